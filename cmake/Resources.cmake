@@ -1,0 +1,23 @@
+# Resources the application reads at run time. They are copied beside the executable
+# (share/quillmot), where `ResourceLocator` finds them; the markdown renderer comes from npm.
+set(QUILLMOT_RESOURCE_DIR "${PROJECT_BINARY_DIR}/share/quillmot")
+set(markdown_it_js "${PROJECT_SOURCE_DIR}/node_modules/markdown-it/dist/markdown-it.min.js")
+if(NOT EXISTS "${markdown_it_js}")
+  message(FATAL_ERROR "markdown-it is missing: run `npm ci` in ${PROJECT_SOURCE_DIR} (scripts/run and scripts/test do).")
+endif()
+file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS RELATIVE "${PROJECT_SOURCE_DIR}/resources"
+  "${PROJECT_SOURCE_DIR}/resources/*")
+set(resource_outputs)
+foreach(rel IN LISTS resource_files)
+  set(out "${QUILLMOT_RESOURCE_DIR}/${rel}")
+  add_custom_command(OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PROJECT_SOURCE_DIR}/resources/${rel}" "${out}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/resources/${rel}" VERBATIM)
+  list(APPEND resource_outputs "${out}")
+endforeach()
+set(markdown_out "${QUILLMOT_RESOURCE_DIR}/vendor/markdown-it/markdown-it.min.js")
+add_custom_command(OUTPUT "${markdown_out}"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${markdown_it_js}" "${markdown_out}"
+  DEPENDS "${markdown_it_js}" VERBATIM)
+list(APPEND resource_outputs "${markdown_out}")
+add_custom_target(quillmot_resources ALL DEPENDS ${resource_outputs})

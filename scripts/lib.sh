@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Shared by scripts/run and scripts/test: installs what is missing, then configures and builds.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+say() { printf '\n==> %s\n' "$*"; }
+
+BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config ccache
+  qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qt6-webengine-dev qt6-svg-dev qt6-tools-dev
+  qcoro-qt6-dev libssl-dev libx11-dev libxi-dev libxtst-dev libatspi2.0-dev libpulse-dev
+  libopusenc-dev libopusfile-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+)
+RUNTIME_PACKAGES=(
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
+  qml6-module-qtwebengine qml6-module-qtwebchannel qml6-module-qtquick-dialogs qml6-module-qtmultimedia
+  qt6-qpa-plugins libgl1-mesa-dri at-spi2-core
+)
+# The private desktop the end-to-end tests run on. No dbus-x11: with it Qt starts stray session buses.
+TEST_PACKAGES=(
+  xvfb xauth x11-utils xdotool openbox trayer dbus pulseaudio pulseaudio-utils
+  espeak-ng sox imagemagick procps
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    say "System packages: all present"
+    return
+  fi
+  say "Installing ${#missing[@]} system packages: ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+install_node_modules() {
+  # A machine may carry its own Node.js build (whose package conflicts with Debian's npm):
+  # only ask apt for Node.js when there is no npm at all.
+  if ! command -v npm >/dev/null 2>&1; then
+    install_packages nodejs npm
+  fi
+  if [ -f "$ROOT/node_modules/markdown-it/package.json" ] &&
+     grep -q '"version": "14.2.0"' "$ROOT/node_modules/markdown-it/package.json"; then
+    say "npm packages: present"
+    return
+  fi
+  say "Installing npm packages (npm ci)"
+  (cd "$ROOT" && npm ci --no-audit --no-fund)
+}
+
+configure_and_build() {
+  local build_dir="$1"; shift
+  local cmake_args=("$@")
+  local launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  say "Configuring in $build_dir"
+  cmake -S "$ROOT" -B "$build_dir" -G Ninja "${launcher[@]}" "${cmake_args[@]}"
+  say "Building (this takes a few minutes the first time)"
+  cmake --build "$build_dir" --parallel "$(nproc)"
+}

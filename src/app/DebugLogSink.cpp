@@ -1,0 +1,157 @@
+#include "app/DebugLogSink.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextBoundaryFinder>
+
+namespace quillmot {
+namespace {
+
+const QString logsFolderName = QStringLiteral("logs");
+const QString logFileName = QStringLiteral("quillmot.log");
+const QString previousLogFileName = QStringLiteral("quillmot.previous.log");
+
+struct MaskRule {
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+const std::vector<MaskRule> &maskRules()
+{
+    // Applied in order, each to the result of the one before; replacements are literal.
+    // The key rule takes the whole run of key characters: keys such as "sk-proj-…" carry
+    // hyphens and underscores, and stopping at the first one would leave most of the key readable.
+    static const std::vector<MaskRule> rules = {
+        {QRegularExpression(QStringLiteral(R"(Bearer\s+[A-Za-z0-9_\-\.]+)")), QStringLiteral("Bearer [REDACTED]")},
+        {QRegularExpression(QStringLiteral(R"(\bsk-[A-Za-z0-9_\-]+)")), QStringLiteral("sk-[REDACTED]")},
+        {QRegularExpression(QStringLiteral(R"("apiKey"\s*:\s*"[^"]*")")), QStringLiteral(R"("apiKey":"[REDACTED]")")},
+        {QRegularExpression(QStringLiteral(R"(api[_-]?key\s*[:=]\s*\S+)")), QStringLiteral("apiKey=[REDACTED]")},
+    };
+    return rules;
+}
+
+QString replaceLiterally(const QString &text, const QRegularExpression &pattern, const QString &replacement)
+{
+    QString result;
+    qsizetype last = 0;
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        result += QStringView(text).mid(last, match.capturedStart() - last);
+        result += replacement;
+        last = match.capturedEnd();
+    }
+    if (last == 0)
+        return text;
+    result += QStringView(text).mid(last);
+    return result;
+}
+
+// Cuts to `limit` user-perceived characters (grapheme clusters), or returns the text whole.
+QString cutToGraphemes(const QString &text, int limit)
+{
+    if (text.size() <= limit)
+        return text; // never more clusters than code units
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int clusters = 0;
+    qsizetype position = 0;
+    while (clusters < limit) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        position = next;
+        ++clusters;
+    }
+    if (position >= text.size())
+        return text;
+    return text.left(position) + QChar(0x2026);
+}
+
+} // namespace
+
+DebugLogSink::DebugLogSink(Now now)
+    : m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); }))
+{
+}
+
+QString DebugLogSink::timestamp() const
+{
+    return m_now().toUTC().toString(Qt::ISODateWithMs);
+}
+
+QString DebugLogSink::sanitize(const QString &message)
+{
+    QString text = message;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\n"), QStringLiteral(" | "));
+    for (const MaskRule &rule : maskRules())
+        text = replaceLiterally(text, rule.pattern, rule.replacement);
+    return cutToGraphemes(text, maximumMessageLength);
+}
+
+void DebugLogSink::configure(const QString &logDirectory)
+{
+    const QString root = QDir::cleanPath(QDir(logDirectory).absolutePath());
+    if (!m_configuredRoot.isEmpty() && m_configuredRoot == root && !m_logFilePath.isEmpty())
+        return;
+
+    const QString logsFolder = root + QLatin1Char('/') + logsFolderName;
+    const QString logFile = logsFolder + QLatin1Char('/') + logFileName;
+    const QString previousLogFile = logsFolder + QLatin1Char('/') + previousLogFileName;
+
+    if (!QDir().mkpath(logsFolder)) {
+        m_logFilePath.clear();
+        m_configuredRoot.clear();
+        return;
+    }
+    if (QFileInfo::exists(previousLogFile))
+        QFile::remove(previousLogFile);
+    if (QFileInfo::exists(logFile))
+        QFile::rename(logFile, previousLogFile);
+
+    m_logFilePath = logFile;
+    m_configuredRoot = root;
+    appendRaw(QStringLiteral("\n=== Session ") + timestamp() + QStringLiteral(" ===\n"));
+    appendRaw(QLatin1Char('[') + timestamp() + QStringLiteral("] Log file: ") + logFile + QLatin1Char('\n'));
+    while (!m_pending.empty()) {
+        appendRaw(m_pending.front());
+        m_pending.pop_front();
+    }
+}
+
+void DebugLogSink::log(const QString &message)
+{
+    const QString line = QLatin1Char('[') + timestamp() + QStringLiteral("] ") + sanitize(message) + QLatin1Char('\n');
+    if (!m_logFilePath.isEmpty()) {
+        appendRaw(line);
+        return;
+    }
+    m_pending.push_back(line);
+    while (m_pending.size() > static_cast<size_t>(maximumPendingLines))
+        m_pending.pop_front();
+}
+
+void DebugLogSink::appendRaw(const QString &text)
+{
+    if (m_logFilePath.isEmpty())
+        return;
+    const QByteArray bytes = text.toUtf8();
+    QFile file(m_logFilePath);
+    if (file.exists()) {
+        // Append only: a file that cannot be opened loses this line, never its earlier content.
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(bytes);
+        return;
+    }
+    QSaveFile fresh(m_logFilePath);
+    if (fresh.open(QIODevice::WriteOnly)) {
+        fresh.write(bytes);
+        fresh.commit();
+    }
+}
+
+} // namespace quillmot

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+class QDateTime;
+
+namespace quillmot {
+
+// The single writer of the debug log file. Not thread-safe on its own: `DebugLogger` runs it
+// on one worker thread. Tests drive it directly and synchronously.
+class DebugLogSink {
+public:
+    using Now = std::function<QDateTime()>;
+
+    static constexpr int maximumPendingLines = 200;
+    static constexpr int maximumMessageLength = 600;
+
+    explicit DebugLogSink(Now now = {});
+
+    // Points the log at "<folder>/logs/quillmot.log", rotating the file of the run before.
+    void configure(const QString &logDirectory);
+    // Formats, masks and writes one message (or buffers it while no folder is known).
+    void log(const QString &message);
+
+    QString logFilePath() const { return m_logFilePath; }
+    int pendingLineCount() const { return static_cast<int>(m_pending.size()); }
+
+    // Line breaks, credentials and length, as written to the file.
+    static QString sanitize(const QString &message);
+
+private:
+    QString timestamp() const;
+    void appendRaw(const QString &text);
+
+    QString m_logFilePath;
+    QString m_configuredRoot;
+    std::deque<QString> m_pending;
+    Now m_now;
+};
+
+} // namespace quillmot

@@ -1,0 +1,1 @@
+#include "app/SingleInstanceGuard.h"
