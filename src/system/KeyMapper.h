@@ -1,3 +1,43 @@
 #pragma once
 
-// Being written.
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace quillmot {
+
+// The key table behind every shortcut. Settings and helper files store key names ("a", "7",
+// "right_option", "cmd" …); the table turns them into virtual key codes and back.
+//
+// The codes are the classic Apple virtual key codes (kVK_ANSI_A = 0, kVK_Command = 55 …). They
+// stay the identifiers everywhere above the platform layer, so stored files, signatures and tests
+// keep their meaning; only the X11 layer translates a code into a keysym/keycode.
+//
+// The table holds the 26 letters, the 10 digits and 12 modifier-key names, 48 names in all, all
+// lower case. No space bar, arrows, function row or punctuation: a shortcut on any other key
+// cannot be registered (HotKeyError::unsupportedKey).
+//
+// Three names are aliases of another name: "alt" = "option" (58), "cmd" = "command" (55),
+// "ctrl" = "control" (59). The reverse table skips them, so every code maps back to one name.
+//
+// The tables are built once on first use and never change; any thread may read them.
+class KeyMapper {
+public:
+    KeyMapper() = delete;
+
+    // Lower-case key name → virtual key code; 48 entries.
+    static const QHash<QString, quint32> &keyCodes();
+    // Exactly "alt", "cmd" and "ctrl".
+    static const QSet<QString> &reverseLookupAliases();
+    // Code → key name, built from keyCodes() without the aliases; 45 entries.
+    static const QHash<quint32, QString> &keyNamesByCode();
+
+    // Lower-cases `name` (nothing is trimmed: " a" is not found) and looks it up in keyCodes().
+    static std::optional<quint32> keyCode(const QString &name);
+    // The name of a code, or nothing for a code outside the table (the space bar's 49, say).
+    static std::optional<QString> keyName(quint16 keyCode);
+};
+
+} // namespace quillmot
