@@ -1,0 +1,349 @@
+#include "app/StatusItemImages.h"
+
+#include "platform/SymbolImages.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmot {
+namespace {
+
+// Paints in y-up point coordinates, as the figures below are given.
+class FlippedPainter {
+public:
+    FlippedPainter(QImage &image, qreal height)
+        : painter(&image)
+    {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(0, height);
+        painter.scale(1, -1);
+    }
+    QPainter painter;
+};
+
+QPen whitePen(qreal width, qreal opacity = 1.0)
+{
+    QColor color(Qt::white);
+    color.setAlphaF(opacity);
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+// Draws an image upright, centred at a y-up point, on a painter that is not flipped.
+void drawImageCentered(QPainter &painter, const QImage &image, QPointF centreUp, QSizeF size, qreal height)
+{
+    const QPointF centreDown(centreUp.x(), height - centreUp.y());
+    painter.drawImage(QRectF(centreDown - QPointF(size.width() / 2, size.height() / 2), size), image);
+}
+
+
+} // namespace
+
+StatusItemPreviewBadge statusItemPreviewBadgeFromString(const std::optional<QString> &stored)
+{
+    if (!stored)
+        return StatusItemPreviewBadge::none;
+    const QString value = stored->trimmed().toLower();
+    if (value == QLatin1String("update"))
+        return StatusItemPreviewBadge::update;
+    if (value == QLatin1String("warning"))
+        return StatusItemPreviewBadge::warning;
+    return StatusItemPreviewBadge::none;
+}
+
+StatusItemImages::StatusItemImages(qreal scale, QColor templateColor)
+    : m_scale(scale)
+    , m_templateColor(std::move(templateColor))
+{
+}
+
+QImage StatusItemImages::blankImage() const
+{
+    QImage image(QSize(qCeil(width * m_scale), qCeil(barThickness * m_scale)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(m_scale);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage StatusItemImages::indicatorImage(const QString &systemSymbolName) const
+{
+    // The symbol at 18 points, fitted into the icon by the smaller of the two scales.
+    constexpr qreal symbolPoints = 18.0;
+    const QSize symbolPixels(qCeil(symbolPoints * m_scale), qCeil(symbolPoints * m_scale));
+    const QImage symbol = SymbolImages::render(systemSymbolName, symbolPixels, m_templateColor, 2.0);
+    if (symbol.isNull())
+        return {};
+    QImage image = blankImage();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal w = std::max<qreal>(symbolPoints, 1), h = std::max<qreal>(symbolPoints, 1);
+    const qreal s = std::min(width / w, barThickness / h);
+    const QSizeF drawn(std::floor(s * w), std::floor(s * h));
+    drawImageCentered(painter, symbol, bounds().center(), drawn, barThickness);
+    return image;
+}
+
+QImage StatusItemImages::readyMascotIndicatorImage(std::optional<MascotBadgeKind> badge) const
+{
+    QImage image = blankImage();
+    FlippedPainter flipped(image, barThickness);
+    QPainter &p = flipped.painter;
+    const QRectF r = bounds();
+
+    const qreal s = std::min(1.02 * r.width(), 0.82 * r.height());
+    const qreal bw = 0.8 * s, bh = s;
+    const QRectF b(r.center().x() - bw / 2, r.center().y() - bh / 2, bw, bh);
+    const qreal lineWidth = std::max(0.048 * s, 0.95);
+    const qreal c = 0.13 * bw, f = 0.34 * bw;
+
+    p.setPen(whitePen(lineWidth));
+    p.setBrush(Qt::NoBrush);
+
+    QPainterPath outline;
+    outline.moveTo(b.left() + c, b.bottom());
+    outline.lineTo(b.right() - f, b.bottom());
+    outline.lineTo(b.right(), b.bottom() - f);
+    outline.lineTo(b.right(), b.top() + c);
+    outline.cubicTo(b.right(), b.top() + 0.45 * c, b.right() - 0.45 * c, b.top(), b.right() - c, b.top());
+    outline.lineTo(b.left() + c, b.top());
+    outline.cubicTo(b.left() + 0.45 * c, b.top(), b.left(), b.top() + 0.45 * c, b.left(), b.top() + c);
+    outline.lineTo(b.left(), b.bottom() - c);
+    outline.cubicTo(b.left(), b.bottom() - 0.45 * c, b.left() + 0.45 * c, b.bottom(), b.left() + c, b.bottom());
+    p.drawPath(outline);
+
+    // In y-up terms QRectF's top() is the smallest y and bottom() the largest.
+    QPainterPath fold;
+    fold.moveTo(b.right() - f, b.bottom());
+    fold.lineTo(b.right() - f, b.bottom() - 0.66 * f);
+    fold.cubicTo(b.right() - f, b.bottom() - f, b.right() - f, b.bottom() - f, b.right() - 0.66 * f, b.bottom() - f);
+    fold.lineTo(b.right(), b.bottom() - f);
+    p.drawPath(fold);
+
+    const qreal eye = 1.05 * lineWidth;
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(b.left() + 0.34 * bw, b.top() + 0.51 * bh), eye, eye);
+    p.drawEllipse(QPointF(b.left() + 0.66 * bw, b.top() + 0.51 * bh), eye, eye);
+
+    QPainterPath smile;
+    smile.moveTo(b.left() + 0.32 * bw, b.top() + 0.34 * bh);
+    smile.cubicTo(b.left() + 0.42 * bw, b.top() + 0.22 * bh, b.left() + 0.58 * bw, b.top() + 0.22 * bh,
+                  b.left() + 0.68 * bw, b.top() + 0.34 * bh);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(whitePen(lineWidth));
+    p.drawPath(smile);
+
+    if (badge)
+        drawMascotStatusBadge(p, r, *badge);
+    return image;
+}
+
+QRectF StatusItemImages::mascotBadgeRect(const QRectF &iconRect)
+{
+    const qreal w = iconRect.width();
+    const qreal side = 0.46 * w;
+    return QRectF(iconRect.right() - side - 0.015 * w, iconRect.top() + 0.015 * w, side, side);
+}
+
+void StatusItemImages::drawMascotStatusBadge(QPainter &painter, const QRectF &iconRect, MascotBadgeKind kind)
+{
+    const qreal w = iconRect.width();
+    const QRectF badge = mascotBadgeRect(iconRect);
+    const qreal corner = 0.18 * badge.width();
+    const qreal grow = 0.022 * w;
+
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    QColor halo(Qt::white);
+    halo.setAlphaF(0.95);
+    painter.setBrush(halo);
+    painter.drawRoundedRect(badge.adjusted(-grow, -grow, grow, grow), corner, corner);
+    painter.setBrush(kind == MascotBadgeKind::update ? QColor(59, 130, 246) : QColor(255, 77, 79));
+    painter.drawRoundedRect(badge, corner, corner);
+    painter.restore();
+
+    if (kind == MascotBadgeKind::update)
+        drawUpdateBadgeGlyph(painter, badge);
+    else
+        drawWarningBadgeGlyph(painter, badge);
+}
+
+void StatusItemImages::drawUpdateBadgeGlyph(QPainter &painter, const QRectF &rect)
+{
+    const qreal w = rect.width(), h = rect.height();
+    const qreal cx = rect.center().x(), y0 = rect.center().y() + 0.06 * h;
+    QPainterPath path;
+    path.moveTo(cx, y0 + 0.21 * w);
+    path.lineTo(cx, y0 - 0.04 * w);
+    path.moveTo(cx - 0.19 * w, y0 + 0.02 * w);
+    path.lineTo(cx, y0 - 0.16 * w);
+    path.lineTo(cx + 0.19 * w, y0 + 0.02 * w);
+    path.moveTo(cx - 0.25 * w, y0 - 0.22 * w);
+    path.lineTo(cx + 0.25 * w, y0 - 0.22 * w);
+    painter.save();
+    painter.setPen(whitePen(std::max(0.16 * w, 2.2)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void StatusItemImages::drawWarningBadgeGlyph(QPainter &painter, const QRectF &rect)
+{
+    const qreal w = rect.width(), h = rect.height();
+    const qreal cx = rect.center().x(), y0 = rect.center().y() + 0.02 * h;
+    painter.save();
+    painter.setPen(whitePen(std::max(0.16 * w, 1.8)));
+    painter.drawLine(QPointF(cx, y0 + 0.18 * w), QPointF(cx, y0 - 0.03 * w));
+    const qreal radius = std::max(0.06 * w, 1.1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(cx - radius, y0 - 0.21 * w - radius, 2 * radius, 2 * radius));
+    painter.restore();
+}
+
+QImage StatusItemImages::sparkleDriftIndicatorImage(double elapsed) const
+{
+    constexpr qreal symbolPoints = 11.7;
+    const QSize pixels(qCeil(symbolPoints * m_scale), qCeil(symbolPoints * m_scale));
+    const QImage symbol = SymbolImages::render(QStringLiteral("sparkle"), pixels, m_templateColor, 2.4);
+    if (symbol.isNull())
+        return {};
+    struct Copy {
+        double phase, size, dx, dy;
+    };
+    static constexpr Copy copies[] = {{0, 1, -5.2, -2.4}, {1.1, 0.78, 5.0, -5.3}, {2.0, 0.68, 4.3, 4.1}};
+
+    QImage image = blankImage();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF mid = bounds().center();
+    for (const Copy &copy : copies) {
+        const double pulse = (std::sin(5.2 * elapsed + copy.phase) * 0.5 + 0.5) * 0.68 + 0.32;
+        const double bob = 1.1 * std::sin(3.1 * elapsed + copy.phase);
+        const double scale = (0.32 * pulse + 0.74) * copy.size;
+        painter.setOpacity(0.76 * pulse + 0.24);
+        drawImageCentered(painter, symbol, QPointF(mid.x() + copy.dx, mid.y() + copy.dy + bob),
+                          QSizeF(scale * symbolPoints, scale * symbolPoints), barThickness);
+    }
+    return image;
+}
+
+double StatusItemImages::waveformHeightFactor(double level)
+{
+    if (std::isnan(level) || level >= 1.0)
+        return 1.0;
+    if (level < 0)
+        return 0.04;
+    static constexpr double points[][2] = {{0, 0.04}, {0.1, 0.08}, {0.28, 0.18}, {0.52, 0.42}, {0.76, 0.68}, {1, 1}};
+    for (size_t i = 1; i < std::size(points); ++i) {
+        const double a = points[i - 1][0], fa = points[i - 1][1];
+        const double b = points[i][0], fb = points[i][1];
+        if (level <= b) {
+            const double v = (level - a) / std::max(b - a, 0.001);
+            return fa + (fb - fa) * v * v * (3 - 2 * v);
+        }
+    }
+    return 1.0;
+}
+
+QImage StatusItemImages::recordingWaveformIndicatorImage(double elapsed, const QList<double> &samples) const
+{
+    QImage image = blankImage();
+    FlippedPainter flipped(image, barThickness);
+    QPainter &p = flipped.painter;
+    const QRectF r = bounds();
+    constexpr int bars = 14;
+    constexpr qreal gap = 1.1;
+    const qreal barWidth = std::clamp((0.9 * r.width() - 14.3) / 14, 1.0, 2.1);
+    const qreal rowWidth = bars * barWidth + 14.3;
+    const double offset = std::fmod(7.7 * elapsed, 1.0);
+    const qsizetype n = samples.size();
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < bars; ++i) {
+        double factor = 0.08;
+        if (n > 0) {
+            const double q = std::max(0.0, std::min(i + offset, double(n - 1)));
+            const qsizetype k = qsizetype(std::floor(q));
+            const double u = q - double(k);
+            const double level = (1 - u) * samples[k] + u * samples[std::min(k + 1, n - 1)];
+            factor = waveformHeightFactor(std::isnan(level) ? level : std::clamp(level, 0.0, 1.0));
+        } else {
+            factor = waveformHeightFactor(0.1);
+        }
+        const qreal height = (std::max(r.height() - 4.8, 2.8) - 2.3) * factor + 2.3;
+        const qreal x = r.center().x() - rowWidth / 2 + i * (barWidth + gap);
+        QColor color(Qt::white);
+        color.setAlphaF(std::clamp(0.84 * factor + 0.14, 0.0, 1.0));
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(x, r.center().y() - height / 2, barWidth, height), barWidth / 2, barWidth / 2);
+    }
+    return image;
+}
+
+QImage StatusItemImages::holdDelayIndicatorImage(double progress) const
+{
+    const double p = std::isnan(progress) ? 1.0 : std::clamp(progress, 0.0, 1.0);
+    QImage image = blankImage();
+    QPainter painter(&image); // y-down: Qt's angles already run counter-clockwise from three o'clock
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = bounds();
+    const qreal radius = 0.43 * std::min(r.width(), r.height());
+    const QRectF circle(r.center() - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+    QColor faint(Qt::white);
+    faint.setAlphaF(0.2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(faint);
+    painter.drawEllipse(circle);
+    if (p > 0) {
+        QPainterPath wedge;
+        wedge.moveTo(r.center());
+        wedge.arcTo(circle, 90.0, -360.0 * p); // from twelve o'clock, clockwise
+        wedge.closeSubpath();
+        painter.setBrush(Qt::white);
+        painter.drawPath(wedge);
+    }
+    QColor ring(Qt::white);
+    ring.setAlphaF(0.9);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(ring, 1.0));
+    painter.drawEllipse(circle);
+    return image;
+}
+
+QImage StatusItemImages::titleImage(const QString &title) const
+{
+    QImage image = blankImage();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(m_templateColor);
+    painter.drawText(bounds(), Qt::AlignCenter, title);
+    return image;
+}
+
+RenderedStatusText renderedStatusText(const QString &title, const QString &detail,
+                                      const std::optional<QString> &helperName)
+{
+    const QString name = helperName ? helperName->trimmed() : QString();
+    if (name.isEmpty())
+        return {title, detail};
+    const QString trimmedDetail = detail.trimmed();
+    return {name, trimmedDetail.isEmpty() ? title.trimmed() : trimmedDetail};
+}
+
+QString recordingTimerText(double elapsedSeconds)
+{
+    const double floored = std::isfinite(elapsedSeconds) ? std::floor(elapsedSeconds) : 0.0;
+    const int s = int(std::clamp(floored, 0.0, 300.0));
+    return QString::asprintf("%d:%02d / 5:00", s / 60, s % 60);
+}
+
+} // namespace quillmot

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace quillmot {
+
+// Small per-user preferences ("Quillmot.<Area>.<Key>": window positions, panel state,
+// one-shot flags), kept in an INI file per build. INI stores every value as text, so values
+// are read back through typed getters that reject what does not parse.
+class UserDefaults {
+public:
+    // The standard defaults: "<XDG config>/<data directory name>/defaults.conf".
+    static UserDefaults &standard();
+    // A store on a given file (tests; the standard one uses this too).
+    explicit UserDefaults(const QString &filePath);
+    ~UserDefaults();
+
+    bool contains(const QString &key) const;
+    std::optional<QString> string(const QString &key) const;
+    std::optional<bool> boolean(const QString &key) const;
+    std::optional<double> number(const QString &key) const;
+    std::optional<qint64> integer(const QString &key) const;
+
+    void setString(const QString &key, const QString &value);
+    void setBoolean(const QString &key, bool value);
+    void setNumber(const QString &key, double value);
+    void setInteger(const QString &key, qint64 value);
+    void remove(const QString &key);
+    void sync();
+
+    QString filePath() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace quillmot
