@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+namespace quillmot {
+
+enum class HotKeyEventKind { pressed, released };
+
+// System-wide press shortcuts. Combinations are given as the key table's virtual key codes and
+// the Carbon modifier masks (command 0x100, shift 0x200, option 0x800, control 0x1000); the
+// implementation alone translates them.
+class HotKeyCenter {
+public:
+    // Keeps one combination registered while it lives.
+    class Registration {
+    public:
+        virtual ~Registration() = default;
+    };
+    using EventHandler = std::function<void(HotKeyEventKind)>;
+
+    virtual ~HotKeyCenter() = default;
+
+    // Makes sure key events can be received: 0, or a non-zero status when they cannot.
+    virtual int installEventSource() = 0;
+    // Registers one combination; null with a non-zero `status` when it was refused (another
+    // program holds it, or the key has no key on this keyboard). Events arrive on the main thread,
+    // one pressed per physical press (auto-repeat filtered) and one released.
+    virtual std::unique_ptr<Registration> registerHotKey(
+        quint32 keyCode, quint32 carbonModifiers, EventHandler onEvent, int &status)
+        = 0;
+};
+
+} // namespace quillmot

@@ -1,0 +1,535 @@
+#include "system/AutoPasteService.h"
+
+#include "app/DebugLogger.h"
+#include "platform/AccessibilityClient.h"
+#include "platform/KeyboardSynthesizer.h"
+#include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
+#include "system/TerminalApplications.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QUuid>
+
+namespace quillmot {
+namespace {
+
+    // Milliseconds with one decimal, in the C locale, for the perf lines.
+    QString ms(const QElapsedTimer &timer)
+    {
+        return QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1);
+    }
+
+    QString boolText(bool value)
+    {
+        return value ? QStringLiteral("true") : QStringLiteral("false");
+    }
+
+    QString errorTypeName(const std::exception &error)
+    {
+        if (dynamic_cast<const AutoPasteService::Error *>(&error))
+            return QStringLiteral("AutoPasteService.Error");
+        if (dynamic_cast<const CancellationError *>(&error))
+            return QStringLiteral("CancellationError");
+        return QStringLiteral("Error");
+    }
+
+    QString errorDescription(const std::exception &error)
+    {
+        if (const auto *own = dynamic_cast<const quillmot::Error *>(&error))
+            return own->message();
+        return QString::fromUtf8(error.what());
+    }
+
+    ModifierFlags settleModifiers()
+    {
+        return ModifierFlags(ModifierFlag::shift) | ModifierFlag::control | ModifierFlag::option | ModifierFlag::command
+            | ModifierFlag::function;
+    }
+
+} // namespace
+
+AutoPasteService::Error::Error(Kind kind)
+    : quillmot::Error(description(kind))
+    , m_kind(kind)
+{
+}
+
+QString AutoPasteService::Error::description(Kind kind)
+{
+    switch (kind) {
+    case Kind::accessibilityPermissionRequired:
+        return QStringLiteral("Auto mode requires an X11 session with the XTest extension.");
+    case Kind::eventCreationFailed:
+        return QStringLiteral("Failed to create keyboard event for auto mode.");
+    case Kind::copyTimedOut:
+        return QStringLiteral("Failed to copy selected text. Make sure some text is selected in the active app.");
+    }
+    return {};
+}
+
+AutoPasteService::AutoPasteService(AccessibilityClient &accessibility, Pasteboard &pasteboard,
+    KeyboardSynthesizer &keyboard, Workspace &workspace, Clock &clock)
+    : m_accessibility(accessibility)
+    , m_pasteboard(pasteboard)
+    , m_keyboard(keyboard)
+    , m_workspace(workspace)
+    , m_clock(clock)
+    , m_clipboard(pasteboard)
+{
+}
+
+QString AutoPasteService::toString(SelectedTextProbeTrigger trigger)
+{
+    switch (trigger) {
+    case SelectedTextProbeTrigger::askPanelOpen:
+        return QStringLiteral("askPanelOpen");
+    case SelectedTextProbeTrigger::helpersPanelOpen:
+        return QStringLiteral("helpersPanelOpen");
+    case SelectedTextProbeTrigger::helperPress:
+        return QStringLiteral("helperPress");
+    case SelectedTextProbeTrigger::helperHold:
+        return QStringLiteral("helperHold");
+    }
+    return {};
+}
+
+QString AutoPasteService::makeProbeMarker()
+{
+    return QLatin1String(probeMarkerPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral("__");
+}
+
+AutoPasteService::SelectedTextProbeResult AutoPasteService::accessibilitySelectionProbeSnapshot()
+{
+    if (!m_accessibility.isProcessTrusted()) {
+        DebugLogger::log(
+            QStringLiteral("Selection probe accessibility snapshot skipped: Accessibility permission is not trusted"));
+        return {};
+    }
+    return accessibilitySelectionProbe();
+}
+
+AutoPasteService::SelectedTextProbeResult AutoPasteService::accessibilitySelectionProbe()
+{
+    const auto focused = m_accessibility.focusedElement();
+    if (!focused.ok()) {
+        DebugLogger::log(QStringLiteral("Selection probe accessibility focused element unavailable: result=%1")
+                             .arg(int(focused.status)));
+        return {};
+    }
+    const auto selected = m_accessibility.selectedText(*focused.value);
+    if (!selected.ok()) {
+        DebugLogger::log(QStringLiteral("Selection probe accessibility selected text unavailable: result=%1")
+                             .arg(int(selected.status)));
+        return {};
+    }
+    const QString text = *selected.value;
+    if (text.trimmed().isEmpty()) {
+        DebugLogger::log(
+            QStringLiteral("Selection probe accessibility selected text was empty: chars=%1").arg(text.size()));
+        return { SelectedTextProbeResult::Kind::noSelection, {} };
+    }
+    return { SelectedTextProbeResult::Kind::text, text };
+}
+
+QCoro::Task<QString> AutoPasteService::captureSelectedTextAtInvocation(
+    SelectedTextProbeTrigger trigger, CancellationToken token)
+{
+    QElapsedTimer started;
+    started.start();
+    const QString name = toString(trigger);
+    DebugLogger::log(QStringLiteral("Selection capture at invocation started: trigger=%1").arg(name));
+
+    const SelectedTextProbeResult probe = accessibilitySelectionProbeSnapshot();
+    switch (probe.kind) {
+    case SelectedTextProbeResult::Kind::text: {
+        const QString trimmed = probe.text.trimmed();
+        DebugLogger::log(QStringLiteral(
+            "Selection capture at invocation succeeded via accessibility: trigger=%1, chars=%2, durationMs=%3")
+                             .arg(name)
+                             .arg(trimmed.size())
+                             .arg(ms(started)));
+        co_return trimmed;
+    }
+    case SelectedTextProbeResult::Kind::noSelection:
+        DebugLogger::log(QStringLiteral(
+            "Selection capture at invocation skipped copy fallback: trigger=%1, reason=ax-empty-selection")
+                             .arg(name));
+        DebugLogger::log(
+            QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=empty-noSelection")
+                .arg(ms(started)));
+        co_return QString();
+    case SelectedTextProbeResult::Kind::unavailable:
+        break;
+    }
+
+    if (trigger == SelectedTextProbeTrigger::helpersPanelOpen) {
+        DebugLogger::log(
+            QStringLiteral("Selection capture at invocation skipped copy fallback: trigger=helpersPanelOpen"));
+        DebugLogger::log(
+            QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=empty-noFallback")
+                .arg(ms(started)));
+        co_return QString();
+    }
+
+    const bool waitForInput = trigger != SelectedTextProbeTrigger::helperHold;
+    try {
+        const QString copied = co_await copySelectedText(waitForInput, token);
+        const QString trimmed = copied.trimmed();
+        DebugLogger::log(QStringLiteral(
+            "Selection capture at invocation succeeded via copy fallback: trigger=%1, chars=%2, durationMs=%3")
+                             .arg(name)
+                             .arg(trimmed.size())
+                             .arg(ms(started)));
+        co_return trimmed;
+    } catch (const std::exception &error) {
+        DebugLogger::log(
+            QStringLiteral("Selection capture at invocation copy fallback failed: trigger=%1, errorType=%2, error=%3")
+                .arg(name, errorTypeName(error), errorDescription(error)));
+    }
+    DebugLogger::log(
+        QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=empty").arg(ms(started)));
+    co_return QString();
+}
+
+QCoro::Task<void> AutoPasteService::waitForModifiersToSettle(const QString &logPrefix)
+{
+    DebugLogger::log(logPrefix + QStringLiteral(" waiting for physical modifiers to settle"));
+    QElapsedTimer started;
+    started.start();
+    const qint64 deadline = m_clock.elapsedMs() + modifierSettleDeadline.count();
+    bool released = false;
+    while (m_clock.elapsedMs() < deadline) {
+        if (!(m_keyboard.physicalModifiers() & settleModifiers())) {
+            released = true;
+            break;
+        }
+        // Not tied to the run's token: a cancelled run still waits out this short bound rather
+        // than spinning, and the copy that follows notices the cancellation.
+        co_await sleepFor(modifierSettlePoll, CancellationToken(), m_clock);
+    }
+    DebugLogger::log(released
+            ? QStringLiteral("perf: physical modifier settle completed durationMs=%1").arg(ms(started))
+            : QStringLiteral("perf: physical modifier settle timed out durationMs=%1").arg(ms(started)));
+    DebugLogger::log(logPrefix + QStringLiteral(" physical modifier wait completed durationMs=%1").arg(ms(started)));
+}
+
+QCoro::Task<void> AutoPasteService::waitForClipboardChange(
+    quint64 seenCount, std::chrono::milliseconds tick, CancellationToken token)
+{
+    token.throwIfCancelled();
+    if (m_pasteboard.changeCount() != seenCount) {
+        co_return;
+    }
+    CancellationSource wake;
+    const auto cancelCallback = token.onCancel([wake]() mutable { wake.cancel(); });
+    m_pasteboard.setChangeHandler([wake]() mutable { wake.cancel(); });
+    try {
+        co_await sleepFor(tick, wake.token(), m_clock);
+    } catch (const CancellationError &) {
+        // The clipboard changed, or the run was cancelled: told apart below.
+    }
+    m_pasteboard.setChangeHandler({});
+    token.removeCallback(cancelCallback);
+    token.throwIfCancelled();
+}
+
+void AutoPasteService::postShortcutKey(quint16 keyCode)
+{
+    ModifierFlags modifiers = ModifierFlag::control;
+    if (const auto front = m_workspace.frontmostApplication()) {
+        const bool terminal = (front->bundleIdentifier && isTerminalApplication(*front->bundleIdentifier))
+            || (front->localizedName && isTerminalApplication(*front->localizedName));
+        if (terminal)
+            modifiers |= ModifierFlag::shift;
+    }
+    if (!m_keyboard.postKeyStroke(keyCode, modifiers))
+        throw Error(Error::Kind::eventCreationFailed);
+}
+
+bool AutoPasteService::restoreSnapshot(const ClipboardService::Snapshot &snapshot, const QString &logPrefix)
+{
+    const bool restored = m_clipboard.restore(snapshot);
+    DebugLogger::log(logPrefix + QStringLiteral(" clipboard restore completed: didRestore=") + boolText(restored));
+    return restored;
+}
+
+QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettle, CancellationToken token)
+{
+    const QString prefix = QStringLiteral("Selection probe");
+    QElapsedTimer started;
+    started.start();
+    DebugLogger::log(QStringLiteral("Selection probe started: waitForInputToSettle=") + boolText(waitForInputToSettle));
+
+    if (!m_accessibility.isProcessTrusted()) {
+        DebugLogger::log(QStringLiteral("Selection probe failed before copy: Accessibility permission is not trusted"));
+        throw Error(Error::Kind::accessibilityPermissionRequired);
+    }
+    if (waitForInputToSettle)
+        co_await waitForModifiersToSettle(prefix);
+
+    const SelectedTextProbeResult probe = accessibilitySelectionProbeSnapshot();
+    if (probe.kind == SelectedTextProbeResult::Kind::text) {
+        DebugLogger::log(QStringLiteral("Selection probe succeeded via accessibility selected text: chars=%1, "
+                                        "trimmedChars=%2, durationMs=%3")
+                             .arg(probe.text.size())
+                             .arg(probe.text.trimmed().size())
+                             .arg(ms(started)));
+        co_return probe.text;
+    }
+    DebugLogger::log(QStringLiteral(
+        "Selection probe accessibility selected text unavailable; probing clipboard with synthetic copy"));
+
+    // The user's clipboard goes back on every path that does not end with the selection in hand.
+    const ClipboardService::Snapshot saved = m_clipboard.snapshot();
+    m_pasteboard.clear();
+    const quint64 initialCount = m_pasteboard.changeCount();
+    DebugLogger::log(QStringLiteral("Selection probe clipboard cleared before copy: changeCount=%1").arg(initialCount));
+
+    try {
+        postShortcutKey(keyCodeC);
+    } catch (const Error &error) {
+        DebugLogger::log(QStringLiteral("Selection probe failed to post synthetic Cmd+C: ") + error.message());
+        restoreSnapshot(saved, prefix);
+        throw;
+    }
+    DebugLogger::log(QStringLiteral("Selection probe posted synthetic Cmd+C"));
+
+    QElapsedTimer copyStarted;
+    copyStarted.start();
+    const qint64 deadline = m_clock.elapsedMs() + copyTimeout.count();
+    quint64 seenCount = initialCount;
+    while (m_clock.elapsedMs() < deadline) {
+        try {
+            const qint64 remaining = deadline - m_clock.elapsedMs();
+            co_await waitForClipboardChange(seenCount, std::min(copyPoll, std::chrono::milliseconds(remaining)), token);
+        } catch (const CancellationError &) {
+            restoreSnapshot(saved, prefix);
+            throw;
+        }
+        const quint64 current = m_pasteboard.changeCount();
+        if (current == initialCount)
+            continue;
+        seenCount = current;
+        DebugLogger::log(QStringLiteral("Selection probe observed clipboard change after Cmd+C: initialChangeCount=%1, "
+                                        "currentChangeCount=%2, elapsedMS=%3")
+                             .arg(initialCount)
+                             .arg(current)
+                             .arg(copyStarted.elapsed()));
+        const std::optional<QString> text = m_pasteboard.readString();
+        if (!text) {
+            DebugLogger::log(
+                QStringLiteral("Selection probe clipboard changed but no string data was available: elapsedMS=%1")
+                    .arg(copyStarted.elapsed()));
+            continue;
+        }
+        if (text->trimmed().isEmpty()) {
+            DebugLogger::log(QStringLiteral(
+                "Selection probe clipboard copy produced empty text: chars=%1, trimmedChars=0, elapsedMS=%2")
+                                 .arg(text->size())
+                                 .arg(copyStarted.elapsed()));
+            continue;
+        }
+        DebugLogger::log(QStringLiteral("Selection probe succeeded via clipboard copy: chars=%1, trimmedChars=%2, "
+                                        "elapsedMS=%3, durationMs=%4")
+                             .arg(text->size())
+                             .arg(text->trimmed().size())
+                             .arg(copyStarted.elapsed())
+                             .arg(ms(started)));
+        co_return *text;
+    }
+
+    const quint64 finalCount = m_pasteboard.changeCount();
+    restoreSnapshot(saved, prefix);
+    DebugLogger::log(
+        QStringLiteral("Selection probe timed out with no selected text: timeoutMS=%1, initialChangeCount=%2, "
+                       "finalChangeCount=%3, durationMs=%4")
+            .arg(copyTimeout.count())
+            .arg(initialCount)
+            .arg(finalCount)
+            .arg(ms(started)));
+    throw Error(Error::Kind::copyTimedOut);
+}
+
+QCoro::Task<QString> AutoPasteService::copySelectedTextWithClipboardMarker(
+    bool waitForInputToSettle, CancellationToken token)
+{
+    const QString prefix = QStringLiteral("Selection marker probe");
+    QElapsedTimer started;
+    started.start();
+    DebugLogger::log(
+        QStringLiteral("Selection marker probe started: waitForInputToSettle=") + boolText(waitForInputToSettle));
+
+    if (!m_accessibility.isProcessTrusted()) {
+        DebugLogger::log(
+            QStringLiteral("Selection marker probe failed before copy: Accessibility permission is not trusted"));
+        throw Error(Error::Kind::accessibilityPermissionRequired);
+    }
+    if (waitForInputToSettle)
+        co_await waitForModifiersToSettle(prefix);
+
+    const ClipboardService::Snapshot saved = m_clipboard.snapshot();
+    const QString marker = makeProbeMarker();
+    m_pasteboard.clear();
+    if (!m_pasteboard.writeString(marker)) {
+        DebugLogger::log(QStringLiteral("Selection marker probe failed to write marker"));
+        restoreSnapshot(saved, prefix);
+        throw Error(Error::Kind::copyTimedOut);
+    }
+    DebugLogger::log(
+        QStringLiteral("Selection marker probe wrote marker: changeCount=%1").arg(m_pasteboard.changeCount()));
+
+    try {
+        postShortcutKey(keyCodeC);
+    } catch (const Error &error) {
+        DebugLogger::log(QStringLiteral("Selection marker probe failed to post synthetic Cmd+C: ") + error.message());
+        restoreSnapshot(saved, prefix);
+        throw;
+    }
+    DebugLogger::log(QStringLiteral("Selection marker probe posted synthetic Cmd+C"));
+
+    QElapsedTimer copyStarted;
+    copyStarted.start();
+    const qint64 deadline = m_clock.elapsedMs() + copyTimeout.count();
+    quint64 seenCount = m_pasteboard.changeCount();
+    while (m_clock.elapsedMs() < deadline) {
+        try {
+            const qint64 remaining = deadline - m_clock.elapsedMs();
+            co_await waitForClipboardChange(seenCount, std::min(copyPoll, std::chrono::milliseconds(remaining)), token);
+        } catch (const CancellationError &) {
+            restoreSnapshot(saved, prefix);
+            throw;
+        }
+        seenCount = m_pasteboard.changeCount();
+        const std::optional<QString> text = m_pasteboard.readString();
+        if (!text || *text == marker)
+            continue;
+        if (text->trimmed().isEmpty()) {
+            DebugLogger::log(QStringLiteral("Selection marker probe clipboard copy produced empty text: chars=%1, "
+                                            "trimmedChars=0, elapsedMS=%2")
+                                 .arg(text->size())
+                                 .arg(copyStarted.elapsed()));
+            break;
+        }
+        DebugLogger::log(
+            QStringLiteral("Selection marker probe succeeded via clipboard copy: chars=%1, trimmedChars=%2, "
+                           "elapsedMS=%3, durationMs=%4")
+                .arg(text->size())
+                .arg(text->trimmed().size())
+                .arg(copyStarted.elapsed())
+                .arg(ms(started)));
+        restoreSnapshot(saved, prefix);
+        co_return *text;
+    }
+
+    DebugLogger::log(QStringLiteral("Selection marker probe timed out with no selected text: timeoutMS=%1, "
+                                    "finalChangeCount=%2, durationMs=%3")
+                         .arg(copyTimeout.count())
+                         .arg(m_pasteboard.changeCount())
+                         .arg(ms(started)));
+    restoreSnapshot(saved, prefix);
+    throw Error(Error::Kind::copyTimedOut);
+}
+
+QCoro::Task<void> AutoPasteService::pasteText(QString text, std::function<void()> onDispatch, CancellationToken token)
+{
+    QElapsedTimer started;
+    started.start();
+    DebugLogger::log(QStringLiteral("perf: auto-paste text begin chars=%1").arg(text.size()));
+    if (!m_accessibility.isProcessTrusted()) {
+        DebugLogger::log(
+            QStringLiteral("perf: auto-paste text rejected reason=accessibility durationMs=%1").arg(ms(started)));
+        throw Error(Error::Kind::accessibilityPermissionRequired);
+    }
+    QElapsedTimer write;
+    write.start();
+    m_pasteboard.clear();
+    m_pasteboard.writeString(text);
+    DebugLogger::log(QStringLiteral("perf: auto-paste text clipboard-write durationMs=%1 changeCount=%2")
+                         .arg(ms(write))
+                         .arg(m_pasteboard.changeCount()));
+    co_await pasteClipboardContents(std::move(onDispatch), token);
+    DebugLogger::log(QStringLiteral("perf: auto-paste text end durationMs=%1").arg(ms(started)));
+}
+
+QCoro::Task<void> AutoPasteService::pasteImage(
+    QByteArray data, QString mimeType, std::function<void()> onDispatch, CancellationToken token)
+{
+    if (!m_accessibility.isProcessTrusted())
+        throw Error(Error::Kind::accessibilityPermissionRequired);
+    m_clipboard.writeImage(data, mimeType);
+    co_await pasteClipboardContents(std::move(onDispatch), token);
+}
+
+QCoro::Task<void> AutoPasteService::pasteClipboardContents(std::function<void()> onDispatch, CancellationToken token)
+{
+    QElapsedTimer started;
+    started.start();
+    DebugLogger::log(QStringLiteral("perf: paste clipboard begin"));
+    co_await sleepFor(pasteWaitBefore, token, m_clock);
+    DebugLogger::log(QStringLiteral("perf: paste clipboard after-preparation-sleep durationMs=%1").arg(ms(started)));
+
+    // A Super or Alt still held would turn Ctrl+V into another shortcut: give it a short while.
+    if (m_keyboard.physicalModifiers() & settleModifiers())
+        co_await waitForModifiersToSettle(QStringLiteral("Paste"));
+    token.throwIfCancelled();
+
+    QElapsedTimer stroke;
+    stroke.start();
+    postShortcutKey(keyCodeV);
+    DebugLogger::log(
+        QStringLiteral("perf: paste clipboard posted Cmd+V durationMs=%1 totalMs=%2").arg(ms(stroke), ms(started)));
+
+    if (onDispatch) {
+        QElapsedTimer dispatch;
+        dispatch.start();
+        onDispatch();
+        DebugLogger::log(QStringLiteral("perf: paste clipboard onDispatch returned durationMs=%1 totalMs=%2")
+                             .arg(ms(dispatch), ms(started)));
+    }
+    co_await sleepFor(pasteWaitAfter, token, m_clock);
+    DebugLogger::log(QStringLiteral("perf: paste clipboard end durationMs=%1").arg(ms(started)));
+}
+
+bool AutoPasteService::focusedEditablePasteTargetAvailable()
+{
+    if (!m_accessibility.isProcessTrusted()) {
+        DebugLogger::log(QStringLiteral("Auto-paste target probe skipped: Accessibility permission is not trusted"));
+        return false;
+    }
+    const auto focused = m_accessibility.focusedElement();
+    if (!focused.ok()) {
+        const AccessibilityStatus status = focused.status;
+        // Many X11 programs (terminals above all) never answer on the accessibility bus; their
+        // silence says nothing about the field, so the paste is tried there.
+        const bool silent = status == AccessibilityStatus::apiDisabled || status == AccessibilityStatus::timedOut
+            || status == AccessibilityStatus::noApplication;
+        if (silent && m_workspace.frontmostApplication()) {
+            DebugLogger::log(QStringLiteral("Auto-paste target probe: no accessibility answer for the window in front "
+                                            "result=%1, available=true")
+                                 .arg(int(status)));
+            return true;
+        }
+        DebugLogger::log(
+            QStringLiteral("Auto-paste target probe failed: focused element unavailable result=%1").arg(int(status)));
+        return false;
+    }
+    const AccessibleElement &element = *focused.value;
+    const bool valueSettable = element.editable && element.hasEditableText;
+    const bool rangeSettable = element.editable && element.hasText;
+    const bool available = valueSettable || rangeSettable;
+    DebugLogger::log(QStringLiteral("Auto-paste target probe completed: role=%1, valueSettable=%2, "
+                                    "selectedTextRangeSettable=%3, available=%4")
+                         .arg(element.role.isEmpty() ? QStringLiteral("nil") : element.role, boolText(valueSettable),
+                             boolText(rangeSettable), boolText(available)));
+    return available;
+}
+
+void AccessibilityPermissionService::openSettings(AccessibilityClient &accessibility)
+{
+    const bool on = accessibility.requestAccessibility();
+    DebugLogger::log(QStringLiteral("Accessibility support switch requested: enabled=") + boolText(on));
+}
+
+} // namespace quillmot

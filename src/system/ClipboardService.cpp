@@ -1,0 +1,85 @@
+#include "system/ClipboardService.h"
+
+#include "app/DebugLogger.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace quillmot {
+namespace {
+
+    const QString pngType = QStringLiteral("image/png");
+
+    // Types the clipboard layer makes up itself from an image; they are not the owner's data and
+    // come back on their own when the image is written again.
+    bool isSynthesizedType(const QString &mimeType)
+    {
+        return mimeType == QLatin1String("application/x-qt-image");
+    }
+
+    std::optional<QByteArray> pngData(const QImage &image)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || bytes.isEmpty())
+            return std::nullopt;
+        return bytes;
+    }
+
+} // namespace
+
+ClipboardService::ClipboardService(Pasteboard &pasteboard)
+    : m_pasteboard(pasteboard)
+{
+}
+
+ClipboardService::Snapshot ClipboardService::snapshot() const
+{
+    Snapshot snapshot;
+    for (const PasteboardFormat &format : m_pasteboard.readFormats()) {
+        // A type that yields no bytes cannot be written back; leave it out.
+        if (format.data.isEmpty() || isSynthesizedType(format.mimeType))
+            continue;
+        snapshot.formats.append(format);
+    }
+    return snapshot;
+}
+
+bool ClipboardService::restore(const Snapshot &snapshot)
+{
+    m_pasteboard.clear();
+    if (snapshot.isEmpty())
+        return true;
+    return m_pasteboard.writeFormats(snapshot.formats);
+}
+
+bool ClipboardService::writeImage(const QByteArray &data, const QString &mimeType)
+{
+    m_pasteboard.clear();
+    const QString type = mimeType.trimmed().toLower();
+    const bool isPng = type == pngType;
+
+    const QImage image = QImage::fromData(data);
+    if (image.isNull()) {
+        // Nothing could read these bytes: hand them on as what they claim to be. Labelling them
+        // PNG would give the pasting application corrupt data.
+        DebugLogger::log(QStringLiteral("Clipboard image write: bytes not decodable, offered as %1 bytes=%2")
+                             .arg(type.isEmpty() ? QStringLiteral("application/octet-stream") : type)
+                             .arg(data.size()));
+        const QString offeredType = type.isEmpty() ? QStringLiteral("application/octet-stream") : type;
+        return m_pasteboard.writeFormats({ PasteboardFormat { offeredType, data } });
+    }
+
+    QList<PasteboardFormat> formats;
+    if (isPng) {
+        formats.append(PasteboardFormat { pngType, data });
+    } else if (const auto png = pngData(image)) {
+        formats.append(PasteboardFormat { pngType, *png });
+        formats.append(PasteboardFormat { type, data });
+    } else {
+        formats.append(PasteboardFormat { type, data });
+    }
+    return m_pasteboard.writeFormats(formats, image);
+}
+
+} // namespace quillmot

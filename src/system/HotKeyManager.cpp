@@ -1,0 +1,84 @@
+#include "system/HotKeyManager.h"
+
+#include "app/DebugLogger.h"
+#include "system/KeyMapper.h"
+
+#include <QStringList>
+
+namespace quillmot {
+
+HotKeyManager::HotKeyManager(HotKeyCenter &center)
+    : m_center(center)
+    , m_self(std::make_shared<HotKeyManager *>(this))
+{
+}
+
+HotKeyManager::~HotKeyManager()
+{
+    *m_self = nullptr;
+    m_hotKeyRefs.clear();
+}
+
+void HotKeyManager::registerHotKeys(const std::vector<HotKeyRegistration> &registrations, Callback onEvent)
+{
+    m_callback = std::move(onEvent);
+    m_lastFailedShortcut.clear();
+
+    if (!m_handlerInstalled) {
+        const int status = m_center.installEventSource();
+        if (status != 0) {
+            DebugLogger::log(QStringLiteral("Hot key event source unavailable: status=%1").arg(status));
+            throw HotKeyError::handlerInstallFailed(status);
+        }
+        m_handlerInstalled = true;
+    }
+
+    m_hotKeyRefs.clear();
+
+    quint32 id = 0;
+    for (const HotKeyRegistration &registration : registrations) {
+        ++id;
+        int status = 0;
+        std::weak_ptr<HotKeyManager *> weak = m_self;
+        auto ref = m_center.registerHotKey(
+            registration.keyCode, registration.modifiers,
+            [weak, id](HotKeyEventKind kind) {
+                if (auto self = weak.lock(); self && *self)
+                    (*self)->deliver(id, kind);
+            },
+            status);
+        if (!ref) {
+            m_lastFailedShortcut = describe(registration);
+            DebugLogger::log(QStringLiteral("Hot key registration failed: shortcut=%1, id=%2, status=%3")
+                                 .arg(m_lastFailedShortcut)
+                                 .arg(id)
+                                 .arg(status));
+            throw HotKeyError::registrationFailed(status);
+        }
+        m_hotKeyRefs.push_back(std::move(ref));
+    }
+}
+
+void HotKeyManager::deliver(quint32 id, HotKeyEventKind kind)
+{
+    if (m_callback)
+        m_callback(id, kind);
+}
+
+QString HotKeyManager::describe(const HotKeyRegistration &registration)
+{
+    QStringList parts;
+    if (registration.modifiers & CarbonModifier::command)
+        parts << QStringLiteral("Super");
+    if (registration.modifiers & CarbonModifier::shift)
+        parts << QStringLiteral("Shift");
+    if (registration.modifiers & CarbonModifier::option)
+        parts << QStringLiteral("Alt");
+    if (registration.modifiers & CarbonModifier::control)
+        parts << QStringLiteral("Ctrl");
+    const auto name = KeyMapper::keyName(quint16(registration.keyCode));
+    parts << (name ? name->toUpper() : QStringLiteral("key code %1").arg(registration.keyCode));
+    return parts.join(QLatin1Char('+'));
+}
+
+} // namespace quillmot

@@ -1,0 +1,43 @@
+#include "support/platform/FakeAccessibilityClient.h"
+
+namespace quillmot::test {
+
+bool FakeAccessibilityClient::requestAccessibility()
+{
+    ++requestCalls;
+    accessibilityOn = true;
+    return true;
+}
+
+AccessibilityResult<AccessibleElement> FakeAccessibilityClient::focusedElement()
+{
+    ++focusedCalls;
+    return focused;
+}
+
+AccessibilityResult<QString> FakeAccessibilityClient::selectedText(const AccessibleElement &)
+{
+    ++selectionCalls;
+    return selection;
+}
+
+void FakeAccessibilityClient::focusTextField(const QString &text)
+{
+    AccessibleElement element;
+    element.service = QStringLiteral(":1.7");
+    element.path = QStringLiteral("/org/a11y/atspi/accessible/12");
+    element.role = QStringLiteral("text");
+    element.editable = true;
+    element.hasText = true;
+    element.hasEditableText = true;
+    focused = { AccessibilityStatus::success, element };
+    selection = { AccessibilityStatus::success, text };
+}
+
+void FakeAccessibilityClient::makeUnavailable(AccessibilityStatus status)
+{
+    focused = { status, std::nullopt };
+    selection = { status, std::nullopt };
+}
+
+} // namespace quillmot::test

@@ -1,0 +1,60 @@
+#include "support/platform/FakeHotKeyCenter.h"
+
+namespace quillmot::test {
+namespace {
+
+    class FakeRegistration final : public HotKeyCenter::Registration {
+    public:
+        explicit FakeRegistration(std::shared_ptr<FakeHotKeyCenter::Entry> entry)
+            : m_entry(std::move(entry))
+        {
+        }
+        ~FakeRegistration() override { m_entry->active = false; }
+
+    private:
+        std::shared_ptr<FakeHotKeyCenter::Entry> m_entry;
+    };
+
+} // namespace
+
+int FakeHotKeyCenter::installEventSource()
+{
+    ++installCalls;
+    return installStatus;
+}
+
+std::unique_ptr<HotKeyCenter::Registration> FakeHotKeyCenter::registerHotKey(
+    quint32 keyCode, quint32 carbonModifiers, EventHandler onEvent, int &status)
+{
+    if (refused && refused->first == keyCode && refused->second == carbonModifiers) {
+        status = refusedStatus;
+        return nullptr;
+    }
+    status = 0;
+    auto entry = std::make_shared<Entry>(Entry { keyCode, carbonModifiers, std::move(onEvent), true });
+    m_entries.append(entry);
+    return std::make_unique<FakeRegistration>(entry);
+}
+
+QList<std::shared_ptr<FakeHotKeyCenter::Entry>> FakeHotKeyCenter::activeEntries() const
+{
+    QList<std::shared_ptr<Entry>> result;
+    for (const auto &entry : m_entries) {
+        if (entry->active)
+            result.append(entry);
+    }
+    return result;
+}
+
+bool FakeHotKeyCenter::send(quint32 keyCode, quint32 modifiers, HotKeyEventKind kind)
+{
+    for (const auto &entry : m_entries) {
+        if (entry->active && entry->keyCode == keyCode && entry->modifiers == modifiers) {
+            entry->onEvent(kind);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace quillmot::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/KeyboardSynthesizer.h"
+
+#include <QList>
+
+#include <functional>
+
+namespace quillmot::test {
+
+// Records key strokes; `onStroke` plays the application that receives them.
+class FakeKeyboardSynthesizer final : public KeyboardSynthesizer {
+public:
+    struct Stroke {
+        quint16 keyCode = 0;
+        ModifierFlags modifiers;
+        qint64 atMs = -1; // when it was posted, on the test's clock (set by the test's hook)
+    };
+
+    ModifierFlags physicalModifiers() const override { return modifiers; }
+    bool postKeyStroke(quint16 keyCode, ModifierFlags strokeModifiers) override;
+
+    QList<Stroke> strokes;
+    ModifierFlags modifiers;
+    bool failStrokes = false;
+    std::function<qint64()> now; // stamps strokes when set
+    std::function<void(const Stroke &)> onStroke; // runs after a stroke was recorded
+};
+
+} // namespace quillmot::test

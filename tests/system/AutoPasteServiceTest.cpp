@@ -1,0 +1,391 @@
+#include "system/AutoPasteService.h"
+#include "CoroutineTestSupport.h"
+#include "core/Error.h"
+#include "support/VirtualClock.h"
+#include "support/platform/FakeAccessibilityClient.h"
+#include "support/platform/FakeKeyboardSynthesizer.h"
+#include "support/platform/FakePasteboard.h"
+#include "support/platform/FakeWorkspace.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmot;
+using namespace std::chrono_literals;
+using namespace quillmot::test;
+using Trigger = AutoPasteService::SelectedTextProbeTrigger;
+using ErrorKind = AutoPasteService::Error::Kind;
+
+namespace {
+
+const QList<PasteboardFormat> userClipboard = {
+    { QStringLiteral("text/plain"), QByteArray("what the user copied") },
+    { QStringLiteral("text/html"), QByteArray("<i>what the user copied</i>") },
+    { QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\n...", 11) },
+};
+
+class AutoPasteServiceTest : public ::testing::Test {
+public:
+    FakeAccessibilityClient accessibility;
+    FakePasteboard pasteboard;
+    FakeKeyboardSynthesizer keyboard;
+    FakeWorkspace workspace;
+    VirtualClock clock;
+    AutoPasteService service { accessibility, pasteboard, keyboard, workspace, clock };
+
+    void SetUp() override
+    {
+        keyboard.now = [this] { return clock.elapsedMs(); };
+        workspace.bringToFront(501, QStringLiteral("Target"), 0x400007);
+        pasteboard.setByOtherProgram(userClipboard);
+    }
+
+    // The application in front answers a Ctrl+C by copying `text` after `after`.
+    void applicationCopies(std::optional<QString> text, std::chrono::milliseconds after = 15ms)
+    {
+        keyboard.onStroke = [this, text, after](const FakeKeyboardSynthesizer::Stroke &stroke) {
+            if (stroke.keyCode != AutoPasteService::keyCodeC)
+                return;
+            clock.schedule(after, [this, text] {
+                if (text)
+                    pasteboard.setByOtherProgram({ { QStringLiteral("text/plain"), text->toUtf8() } });
+                else
+                    pasteboard.setByOtherProgram({ { QStringLiteral("image/png"), QByteArray("png") } });
+            });
+        };
+    }
+
+    template <typename T>
+    void runUntilDone(const std::shared_ptr<Outcome<T>> &outcome, std::chrono::milliseconds limit = 5s)
+    {
+        for (auto spent = 0ms; !outcome->done && spent < limit; spent += 1ms)
+            clock.advance(1ms);
+        ASSERT_TRUE(outcome->done);
+    }
+
+    static std::optional<ErrorKind> errorKind(const std::exception_ptr &error)
+    {
+        try {
+            if (error)
+                std::rethrow_exception(error);
+        } catch (const AutoPasteService::Error &e) {
+            return e.kind();
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(AutoPasteServiceTest, AccessibilitySelectionIsUsedFirstAndTheClipboardIsNotTouched)
+{
+    accessibility.focusTextField(QStringLiteral("  hello world \n"));
+    for (Trigger trigger :
+        { Trigger::askPanelOpen, Trigger::helpersPanelOpen, Trigger::helperPress, Trigger::helperHold }) {
+        auto outcome = start(service.captureSelectedTextAtInvocation(trigger));
+        runUntilDone(outcome);
+        EXPECT_EQ(outcome->value, QStringLiteral("hello world"));
+    }
+    EXPECT_TRUE(keyboard.strokes.isEmpty());
+    EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+}
+
+TEST_F(AutoPasteServiceTest, BlankAccessibilitySelectionMeansNothingSelectedForEveryTrigger)
+{
+    accessibility.focusTextField(QStringLiteral(" \n\t "));
+    for (Trigger trigger :
+        { Trigger::askPanelOpen, Trigger::helpersPanelOpen, Trigger::helperPress, Trigger::helperHold }) {
+        auto outcome = start(service.captureSelectedTextAtInvocation(trigger));
+        runUntilDone(outcome);
+        EXPECT_EQ(outcome->value, QString());
+    }
+    EXPECT_TRUE(keyboard.strokes.isEmpty());
+    EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+}
+
+TEST_F(AutoPasteServiceTest, HelpersPanelNeverCopies)
+{
+    accessibility.makeUnavailable();
+    applicationCopies(QStringLiteral("hello"));
+    auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::helpersPanelOpen));
+    runUntilDone(outcome);
+    EXPECT_EQ(outcome->value, QString());
+    EXPECT_TRUE(keyboard.strokes.isEmpty());
+    EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+}
+
+TEST_F(AutoPasteServiceTest, UnreadableSelectionFallsBackToASyntheticCopyWhoseTextStaysOnTheClipboard)
+{
+    accessibility.makeUnavailable();
+    applicationCopies(QStringLiteral("  hello  "));
+    auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
+    runUntilDone(outcome);
+    EXPECT_EQ(outcome->value, QStringLiteral("hello"));
+    ASSERT_EQ(keyboard.strokes.size(), 1);
+    EXPECT_EQ(keyboard.strokes[0].keyCode, AutoPasteService::keyCodeC);
+    EXPECT_EQ(keyboard.strokes[0].modifiers, ModifierFlags(ModifierFlag::control));
+    EXPECT_EQ(pasteboard.readString(), QStringLiteral("  hello  "));
+    EXPECT_GE(accessibility.focusedCalls, 2) << "the copy asks accessibility once more before it copies";
+}
+
+TEST_F(AutoPasteServiceTest, CopyFallbackPutsTheUsersClipboardBackOnEveryPathWithoutASelection)
+{
+    struct Case {
+        const char *name;
+        std::function<void(AutoPasteServiceTest &)> arrange;
+        std::optional<ErrorKind> expectedError; // none: cancellation
+        bool cancelAfterStroke = false;
+    };
+    const QList<Case> cases = {
+        { "nothing selected: time-out", [](AutoPasteServiceTest &) {}, ErrorKind::copyTimedOut },
+        { "only blanks copied", [](AutoPasteServiceTest &t) { t.applicationCopies(QStringLiteral("   ")); },
+            ErrorKind::copyTimedOut },
+        { "an image copied", [](AutoPasteServiceTest &t) { t.applicationCopies(std::nullopt); },
+            ErrorKind::copyTimedOut },
+        { "key stroke refused", [](AutoPasteServiceTest &t) { t.keyboard.failStrokes = true; },
+            ErrorKind::eventCreationFailed },
+        { "cancelled while waiting", [](AutoPasteServiceTest &) {}, std::nullopt, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pasteboard.setByOtherProgram(userClipboard);
+        keyboard = FakeKeyboardSynthesizer();
+        keyboard.now = [this] { return clock.elapsedMs(); };
+        accessibility.makeUnavailable();
+        c.arrange(*this);
+
+        CancellationSource source;
+        auto outcome = start(service.copySelectedText(false, source.token()));
+        if (c.cancelAfterStroke) {
+            clock.advance(40ms);
+            source.cancel();
+        }
+        runUntilDone(outcome);
+        ASSERT_TRUE(outcome->error);
+        if (c.expectedError)
+            EXPECT_EQ(errorKind(outcome->error), c.expectedError);
+        else
+            EXPECT_TRUE(isCancellation(outcome->error));
+        EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+    }
+}
+
+TEST_F(AutoPasteServiceTest, CopyTimesOutThreeHundredMillisecondsAfterTheKeyStroke)
+{
+    accessibility.makeUnavailable();
+    auto outcome = start(service.copySelectedText(false));
+    runUntilDone(outcome);
+    ASSERT_EQ(keyboard.strokes.size(), 1);
+    EXPECT_EQ(clock.elapsedMs() - keyboard.strokes[0].atMs, 300);
+    EXPECT_EQ(errorKind(outcome->error), ErrorKind::copyTimedOut);
+    EXPECT_EQ(AutoPasteService::Error(ErrorKind::copyTimedOut).message(),
+        QStringLiteral("Failed to copy selected text. Make sure some text is selected in the active app."));
+}
+
+TEST_F(AutoPasteServiceTest, CopyAnswersAsSoonAsTheClipboardChanges)
+{
+    accessibility.makeUnavailable();
+    applicationCopies(QStringLiteral("quick"), 7ms);
+    auto outcome = start(service.copySelectedText(false));
+    runUntilDone(outcome);
+    EXPECT_EQ(outcome->value, QStringLiteral("quick"));
+    EXPECT_EQ(clock.elapsedMs() - keyboard.strokes[0].atMs, 7) << "no need to wait for the next 20 ms poll";
+}
+
+TEST_F(AutoPasteServiceTest, CaptureTurnsEveryCopyFailureIntoAnEmptySelection)
+{
+    accessibility.makeUnavailable();
+    accessibility.trusted = false;
+    auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::askPanelOpen));
+    runUntilDone(outcome);
+    EXPECT_EQ(outcome->value, QString());
+    EXPECT_TRUE(keyboard.strokes.isEmpty());
+    EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+}
+
+TEST_F(AutoPasteServiceTest, PressWaitsForHeldModifiersButHoldDoesNot)
+{
+    accessibility.makeUnavailable();
+    applicationCopies(QStringLiteral("x"));
+    keyboard.modifiers = ModifierFlag::shift;
+    clock.schedule(60ms, [this] { keyboard.modifiers = {}; });
+    auto press = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
+    runUntilDone(press);
+    ASSERT_EQ(keyboard.strokes.size(), 1);
+    EXPECT_EQ(keyboard.strokes[0].atMs, 60) << "the copy starts when Shift is released";
+
+    const qint64 begin = clock.elapsedMs();
+    keyboard.modifiers = ModifierFlag::shift;
+    auto stuck = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
+    runUntilDone(stuck);
+    EXPECT_EQ(keyboard.strokes[1].atMs - begin, 180) << "or after 0.18 s";
+
+    const qint64 holdBegin = clock.elapsedMs();
+    auto hold = start(service.captureSelectedTextAtInvocation(Trigger::helperHold));
+    runUntilDone(hold);
+    EXPECT_EQ(keyboard.strokes[2].atMs, holdBegin) << "a held shortcut copies at once";
+}
+
+TEST_F(AutoPasteServiceTest, MarkerCopyReturnsUntrimmedTextAndAlwaysRestores)
+{
+    applicationCopies(QStringLiteral("  selected  "));
+    QString seenMarker;
+    auto copies = keyboard.onStroke;
+    keyboard.onStroke = [&](const FakeKeyboardSynthesizer::Stroke &stroke) {
+        seenMarker = pasteboard.readString().value_or(QString());
+        copies(stroke);
+    };
+    auto outcome = start(service.copySelectedTextWithClipboardMarker(false));
+    runUntilDone(outcome);
+    EXPECT_EQ(outcome->value, QStringLiteral("  selected  "));
+    EXPECT_TRUE(seenMarker.startsWith(QLatin1String("__QUILLMOT_SELECTION_PROBE_")));
+    EXPECT_TRUE(seenMarker.endsWith(QLatin1String("__")));
+    EXPECT_EQ(seenMarker.size(), 27 + 36 + 2);
+    EXPECT_EQ(seenMarker, seenMarker.toUpper());
+    EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+
+    // Blank text ends the marker copy at once, without waiting for the deadline.
+    applicationCopies(QStringLiteral("  "), 10ms);
+    const qint64 begin = clock.elapsedMs();
+    auto blank = start(service.copySelectedTextWithClipboardMarker(false));
+    runUntilDone(blank);
+    EXPECT_EQ(errorKind(blank->error), ErrorKind::copyTimedOut);
+    EXPECT_LT(clock.elapsedMs() - begin, 300);
+    EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+
+    // An empty clipboard before gives an empty clipboard after.
+    pasteboard.clear();
+    keyboard.onStroke = nullptr;
+    auto empty = start(service.copySelectedTextWithClipboardMarker(false));
+    runUntilDone(empty);
+    EXPECT_EQ(errorKind(empty->error), ErrorKind::copyTimedOut);
+    EXPECT_TRUE(pasteboard.readFormats().isEmpty());
+}
+
+TEST_F(AutoPasteServiceTest, MarkerCopyWithoutTrustLeavesTheClipboardAlone)
+{
+    accessibility.trusted = false;
+    auto outcome = start(service.copySelectedTextWithClipboardMarker(true));
+    runUntilDone(outcome);
+    EXPECT_EQ(errorKind(outcome->error), ErrorKind::accessibilityPermissionRequired);
+    EXPECT_EQ(pasteboard.writeCount, 0);
+    EXPECT_EQ(AutoPasteService::Error(ErrorKind::accessibilityPermissionRequired).message(),
+        QStringLiteral("Auto mode requires an X11 session with the XTest extension."));
+    EXPECT_EQ(AutoPasteService::Error(ErrorKind::eventCreationFailed).message(),
+        QStringLiteral("Failed to create keyboard event for auto mode."));
+}
+
+TEST_F(AutoPasteServiceTest, PasteWaitsBeforeAndAfterTheKeyStrokeAndKeepsTheText)
+{
+    int dispatchedAt = -1;
+    auto outcome = start(service.pasteText(QStringLiteral("result"), [&] { dispatchedAt = int(clock.elapsedMs()); }));
+    runUntilDone(outcome);
+    EXPECT_FALSE(outcome->error);
+    ASSERT_EQ(keyboard.strokes.size(), 1);
+    EXPECT_EQ(keyboard.strokes[0].keyCode, AutoPasteService::keyCodeV);
+    EXPECT_EQ(keyboard.strokes[0].modifiers, ModifierFlags(ModifierFlag::control));
+    EXPECT_EQ(keyboard.strokes[0].atMs, 120);
+    EXPECT_EQ(dispatchedAt, 120);
+    EXPECT_EQ(clock.elapsedMs(), 470);
+    EXPECT_EQ(
+        pasteboard.readFormats(), (QList<PasteboardFormat> { { QStringLiteral("text/plain"), QByteArray("result") } }));
+}
+
+TEST_F(AutoPasteServiceTest, PasteFailuresAndCancellation)
+{
+    accessibility.trusted = false;
+    auto untrusted = start(service.pasteText(QStringLiteral("result")));
+    runUntilDone(untrusted);
+    EXPECT_EQ(errorKind(untrusted->error), ErrorKind::accessibilityPermissionRequired);
+    EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+
+    accessibility.trusted = true;
+    keyboard.failStrokes = true;
+    auto refused = start(service.pasteText(QStringLiteral("result")));
+    runUntilDone(refused);
+    EXPECT_EQ(errorKind(refused->error), ErrorKind::eventCreationFailed);
+    EXPECT_EQ(pasteboard.readString(), QStringLiteral("result")) << "the result stays on the clipboard";
+
+    keyboard.failStrokes = false;
+    CancellationSource source;
+    auto cancelled = start(service.pasteText(QStringLiteral("late"), {}, source.token()));
+    clock.advance(60ms);
+    source.cancel();
+    runUntilDone(cancelled);
+    EXPECT_TRUE(isCancellation(cancelled->error));
+    EXPECT_TRUE(keyboard.strokes.isEmpty()) << "cancelled before the key stroke: nothing is pasted";
+}
+
+TEST_F(AutoPasteServiceTest, TerminalsGetShiftedCopyAndPaste)
+{
+    workspace.bringToFront(777, QStringLiteral("XTerm"), 0x600001);
+    accessibility.makeUnavailable();
+    applicationCopies(QStringLiteral("ls -la"));
+    auto copy = start(service.captureSelectedTextAtInvocation(Trigger::helperHold));
+    runUntilDone(copy);
+    auto paste = start(service.pasteText(QStringLiteral("echo hi")));
+    runUntilDone(paste);
+    const ModifierFlags shifted = ModifierFlags(ModifierFlag::control) | ModifierFlag::shift;
+    ASSERT_EQ(keyboard.strokes.size(), 2);
+    EXPECT_EQ(keyboard.strokes[0].modifiers, shifted);
+    EXPECT_EQ(keyboard.strokes[1].modifiers, shifted);
+}
+
+TEST_F(AutoPasteServiceTest, PasteImageWritesTheImageThenPastes)
+{
+    auto outcome = start(service.pasteImage(QByteArray("not an image"), QStringLiteral("image/webp")));
+    runUntilDone(outcome);
+    EXPECT_FALSE(outcome->error);
+    EXPECT_EQ(pasteboard.readFormats(),
+        (QList<PasteboardFormat> { { QStringLiteral("image/webp"), QByteArray("not an image") } }));
+    EXPECT_EQ(keyboard.strokes.size(), 1);
+}
+
+TEST_F(AutoPasteServiceTest, EditableTargetProbe)
+{
+    struct Case {
+        const char *name;
+        std::function<void(AutoPasteServiceTest &)> arrange;
+        bool expected;
+    };
+    const QList<Case> cases = {
+        { "editable text field", [](AutoPasteServiceTest &t) { t.accessibility.focusTextField({}); }, true },
+        { "read-only text",
+            [](AutoPasteServiceTest &t) {
+                t.accessibility.focusTextField({});
+                t.accessibility.focused.value->editable = false;
+            },
+            false },
+        { "editable without the editable-text interface",
+            [](AutoPasteServiceTest &t) {
+                t.accessibility.focusTextField({});
+                t.accessibility.focused.value->hasEditableText = false;
+            },
+            true },
+        { "no focused element",
+            [](AutoPasteServiceTest &t) { t.accessibility.makeUnavailable(AccessibilityStatus::noFocusedElement); },
+            false },
+        { "program without accessibility (a terminal)",
+            [](AutoPasteServiceTest &t) { t.accessibility.makeUnavailable(AccessibilityStatus::noApplication); },
+            true },
+        { "nothing in front",
+            [](AutoPasteServiceTest &t) {
+                t.accessibility.makeUnavailable(AccessibilityStatus::noApplication);
+                t.workspace.frontmost.reset();
+            },
+            false },
+        { "not trusted",
+            [](AutoPasteServiceTest &t) {
+                t.accessibility.focusTextField({});
+                t.accessibility.trusted = false;
+            },
+            false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility = FakeAccessibilityClient();
+        workspace.bringToFront(501, QStringLiteral("Target"), 0x400007);
+        c.arrange(*this);
+        EXPECT_EQ(service.focusedEditablePasteTargetAvailable(), c.expected);
+    }
+}
+
+} // namespace

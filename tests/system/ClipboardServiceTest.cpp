@@ -1,0 +1,106 @@
+#include "system/ClipboardService.h"
+#include "support/platform/FakePasteboard.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+using namespace quillmot;
+using quillmot::test::FakePasteboard;
+
+namespace {
+
+QByteArray encoded(const char *format)
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+TEST(ClipboardService, MultiFormatClipboardComesBackWhole)
+{
+    FakePasteboard pasteboard;
+    ClipboardService service(pasteboard);
+    const QList<PasteboardFormat> original = {
+        { QStringLiteral("text/plain"), QByteArray("hello") },
+        { QStringLiteral("text/html"), QByteArray("<b>hello</b>") },
+        { QStringLiteral("image/png"), encoded("PNG") },
+        { QStringLiteral("application/x-qt-image"), QByteArray("made up by the clipboard layer") },
+        { QStringLiteral("text/uri-list"), QByteArray() },
+    };
+    pasteboard.setByOtherProgram(original);
+
+    const auto snapshot = service.snapshot();
+    ASSERT_EQ(snapshot.formats.size(), 3) << "empty and synthesized types are left out";
+
+    pasteboard.writeString(QStringLiteral("marker"));
+    EXPECT_TRUE(service.restore(snapshot));
+    EXPECT_EQ(pasteboard.readFormats(), original.mid(0, 3));
+}
+
+TEST(ClipboardService, EmptyClipboardSnapshotRestoresToEmpty)
+{
+    FakePasteboard pasteboard;
+    ClipboardService service(pasteboard);
+    const auto snapshot = service.snapshot();
+    EXPECT_TRUE(snapshot.isEmpty());
+    pasteboard.writeString(QStringLiteral("something"));
+    EXPECT_TRUE(service.restore(snapshot));
+    EXPECT_TRUE(pasteboard.readFormats().isEmpty());
+}
+
+TEST(ClipboardService, WriteImageOffersDecodableImagesAsPngAndUnknownBytesUnderTheirOwnType)
+{
+    struct Case {
+        const char *name;
+        QByteArray data;
+        QString mimeType;
+        QStringList expectedTypes;
+        bool expectImage;
+    };
+    const QByteArray jpeg = encoded("JPEG");
+    const QByteArray png = encoded("PNG");
+    const QByteArray garbage("RIFF\x10\0\0\0WEBPnot really", 24);
+    const QList<Case> cases = {
+        { "jpeg", jpeg, QStringLiteral("image/jpeg"), { "image/png", "image/jpeg" }, true },
+        { "png in capitals", png, QStringLiteral("IMAGE/PNG"), { "image/png" }, true },
+        { "undecodable webp", garbage, QStringLiteral("image/webp"), { "image/webp" }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePasteboard pasteboard;
+        ClipboardService service(pasteboard);
+        pasteboard.writeString(QStringLiteral("earlier"));
+        EXPECT_TRUE(service.writeImage(c.data, c.mimeType));
+        QStringList types;
+        for (const auto &format : pasteboard.readFormats())
+            types << format.mimeType;
+        EXPECT_EQ(types, c.expectedTypes);
+        EXPECT_EQ(!pasteboard.image().isNull(), c.expectImage);
+        EXPECT_FALSE(pasteboard.readString().has_value()) << "the earlier text is gone";
+        if (!c.expectImage)
+            EXPECT_EQ(pasteboard.readFormats().front().data, c.data) << "the bytes are passed on untouched";
+    }
+    FakePasteboard pasteboard;
+    ClipboardService service(pasteboard);
+    const auto png2 = encoded("PNG");
+    service.writeImage(png2, QStringLiteral("image/png"));
+    EXPECT_EQ(pasteboard.readFormats().front().data, png2) << "PNG bytes are kept as given";
+}
+
+TEST(ClipboardService, RefusedWriteReportsFailureAndLeavesTheClipboardCleared)
+{
+    FakePasteboard pasteboard;
+    ClipboardService service(pasteboard);
+    pasteboard.writeString(QStringLiteral("earlier"));
+    pasteboard.refuseWrites = true;
+    EXPECT_FALSE(service.writeImage(encoded("PNG"), QStringLiteral("image/png")));
+    EXPECT_TRUE(pasteboard.readFormats().isEmpty());
+}
+
+} // namespace
