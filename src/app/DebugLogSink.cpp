@@ -11,9 +11,10 @@
 namespace quillmot {
 namespace {
 
-const QString logsFolderName = QStringLiteral("logs");
-const QString logFileName = QStringLiteral("quillmot.log");
-const QString previousLogFileName = QStringLiteral("quillmot.previous.log");
+// Constant-initialised: the log may be used from other static initialisers.
+constexpr QLatin1String logsFolderName("logs");
+constexpr QLatin1String logFileName("quillmot.log");
+constexpr QLatin1String previousLogFileName("quillmot.previous.log");
 
 struct MaskRule {
     QRegularExpression pattern;
@@ -25,13 +26,14 @@ const std::vector<MaskRule> &maskRules()
     // Applied in order, each to the result of the one before; replacements are literal.
     // The key rule takes the whole run of key characters: keys such as "sk-proj-…" carry
     // hyphens and underscores, and stopping at the first one would leave most of the key readable.
-    static const std::vector<MaskRule> rules = {
-        {QRegularExpression(QStringLiteral(R"(Bearer\s+[A-Za-z0-9_\-\.]+)")), QStringLiteral("Bearer [REDACTED]")},
-        {QRegularExpression(QStringLiteral(R"(\bsk-[A-Za-z0-9_\-]+)")), QStringLiteral("sk-[REDACTED]")},
-        {QRegularExpression(QStringLiteral(R"("apiKey"\s*:\s*"[^"]*")")), QStringLiteral(R"("apiKey":"[REDACTED]")")},
-        {QRegularExpression(QStringLiteral(R"(api[_-]?key\s*[:=]\s*\S+)")), QStringLiteral("apiKey=[REDACTED]")},
+    // Never destroyed: the worker thread may still be writing while statics are torn down at exit.
+    static const auto *rules = new std::vector<MaskRule> {
+        { QRegularExpression(QStringLiteral(R"(Bearer\s+[A-Za-z0-9_\-\.]+)")), QStringLiteral("Bearer [REDACTED]") },
+        { QRegularExpression(QStringLiteral(R"(\bsk-[A-Za-z0-9_\-]+)")), QStringLiteral("sk-[REDACTED]") },
+        { QRegularExpression(QStringLiteral(R"("apiKey"\s*:\s*"[^"]*")")), QStringLiteral(R"("apiKey":"[REDACTED]")") },
+        { QRegularExpression(QStringLiteral(R"(api[_-]?key\s*[:=]\s*\S+)")), QStringLiteral("apiKey=[REDACTED]") },
     };
-    return rules;
+    return *rules;
 }
 
 QString replaceLiterally(const QString &text, const QRegularExpression &pattern, const QString &replacement)

@@ -44,18 +44,22 @@ public:
 
     void post(Command command)
     {
+        bool wasEmpty;
         {
             std::lock_guard lock(m_mutex);
+            wasEmpty = m_queue.empty();
             m_queue.push_back(std::move(command));
         }
-        m_ready.notify_one();
+        // The worker waits only on an empty queue: while it is busy, callers skip the wake-up.
+        if (wasEmpty)
+            m_ready.notify_one();
     }
 
     QString barrier()
     {
         auto done = std::make_shared<std::promise<QString>>();
         auto future = done->get_future();
-        post(Barrier{done});
+        post(Barrier { done });
         return future.get();
     }
 
@@ -103,12 +107,12 @@ Worker &worker()
 
 void DebugLogger::configure(const QString &logDirectory)
 {
-    worker().post(Configure{logDirectory});
+    worker().post(Configure { logDirectory });
 }
 
 void DebugLogger::log(const QString &message)
 {
-    worker().post(Message{message});
+    worker().post(Message { message });
 }
 
 void DebugLogger::log(const std::exception &error, const QString &context)

@@ -1,14 +1,93 @@
 #include "app/AppRuntimeMetadata.h"
 #include "app/DebugLogger.h"
+#include "app/SingleInstanceGuard.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+using quillmot::AppRuntimeMetadata;
+using quillmot::DebugLogger;
+
+int signalPipe[2] = { -1, -1 };
+
+void forwardSignal(int signal)
+{
+    const int savedErrno = errno;
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+// SIGTERM and SIGINT end the event loop normally, so the log is flushed and the process exits 0.
+// The handler only writes to a pipe; the event loop reads it (nothing else is safe in a handler).
+void quitOnTerminationSignals(QCoreApplication &app)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        DebugLogger::log(QStringLiteral("Termination signals not handled: cannot create the signal pipe"));
+        return;
+    }
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) == 1) {
+            DebugLogger::log(QStringLiteral("Received %1, quitting")
+                                 .arg(byte == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")));
+            QCoreApplication::quit();
+        }
+    });
+    struct sigaction action { };
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // Before anything else exists: one instance per user.
+    std::unique_ptr<quillmot::SingleInstanceGuard> instanceGuard;
+    try {
+        instanceGuard = std::make_unique<quillmot::SingleInstanceGuard>(AppRuntimeMetadata::bundleIdentifier());
+    } catch (const quillmot::SingleInstanceError &error) {
+        if (error.kind() == quillmot::SingleInstanceError::Kind::alreadyRunning) {
+            DebugLogger::log(QStringLiteral("Second instance detected, exiting."));
+            std::fputs("Quillmot is already running. Second instance will exit.\n", stderr);
+            return 0;
+        }
+        const QString message
+            = QStringLiteral("Failed to initialize single-instance guard: ") + error.errorDescription();
+        DebugLogger::log(message);
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return 1;
+    }
+
     QApplication app(argc, argv);
+    QApplication::setApplicationName(AppRuntimeMetadata::appName());
+    QApplication::setApplicationVersion(AppRuntimeMetadata::shortVersion());
+    // A tray application: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-    quillmot::DebugLogger::log(QStringLiteral("Build info: ") + quillmot::AppRuntimeMetadata::logSummary());
+    quitOnTerminationSignals(app);
+
+    // Stand-in until the application controller exists: the log and the session's identity.
+    DebugLogger::configure(
+        AppRuntimeMetadata::documentsDirectory() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName());
+    DebugLogger::log(QStringLiteral("Build info: ") + AppRuntimeMetadata::logSummary());
+    DebugLogger::log(AppRuntimeMetadata::launchIdentitySummary());
+
     const int status = app.exec();
-    quillmot::DebugLogger::flush();
+    DebugLogger::log(QStringLiteral("Event loop ended, exiting with status %1").arg(status));
+    DebugLogger::flush();
     return status;
 }

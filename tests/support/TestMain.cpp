@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 int main(int argc, char **argv)
 {
@@ -17,6 +19,10 @@ int main(int argc, char **argv)
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QLocale::setDefault(QLocale::c());
+    // Qt wants a private runtime folder; the test desktop gives one, a plain run gets its own.
+    std::optional<QTemporaryDir> runtimeDir; // created 0700
+    if (!std::getenv("XDG_RUNTIME_DIR") && runtimeDir.emplace().isValid())
+        ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()).constData(), 1);
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
