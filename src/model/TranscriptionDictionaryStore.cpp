@@ -1,0 +1,147 @@
+#include "model/TranscriptionDictionaryStore.h"
+
+#include "model/JsonCoding.h"
+#include "model/TranscriptionDictionaryError.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSet>
+
+namespace quillmot {
+
+namespace {
+
+Error formatError(const QString &problem)
+{
+    return Error(QStringLiteral("The dictionary file cannot be read: ") + problem);
+}
+
+DictionaryFileEntry decodeFileEntry(const QJsonValue &value, qsizetype index)
+{
+    const QString position = QString::number(index + 1);
+    if (!value.isObject())
+        throw formatError(QStringLiteral("entry %1 is not an object.").arg(position));
+    const QJsonObject object = value.toObject();
+
+    const auto preferred = json::decode<QString>(object.value(QLatin1String("preferred")));
+    if (!preferred)
+        throw formatError(QStringLiteral("entry %1 has no \"preferred\" text.").arg(position));
+
+    DictionaryFileEntry entry { .preferred = *preferred, .recognized = std::nullopt };
+    const QJsonValue recognized = object.value(QLatin1String("recognized"));
+    if (!recognized.isUndefined() && !recognized.isNull()) {
+        if (!recognized.isString())
+            throw formatError(QStringLiteral("the \"recognized\" value of entry %1 is not text.").arg(position));
+        entry.recognized = recognized.toString();
+    }
+    return entry;
+}
+
+} // namespace
+
+DictionaryFile TranscriptionDictionaryStore::decodeImportData(const QByteArray &data)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        throw formatError(QStringLiteral("it is not valid JSON (%1 at offset %2).")
+                              .arg(parseError.errorString())
+                              .arg(parseError.offset));
+    }
+    if (!document.isObject())
+        throw formatError(QStringLiteral("it does not hold a JSON object."));
+    const QJsonObject object = document.object();
+
+    const auto version = json::decode<qint64>(object.value(QLatin1String("version")));
+    if (!version)
+        throw formatError(QStringLiteral("it has no \"version\" number."));
+    const QJsonValue entriesValue = object.value(QLatin1String("entries"));
+    if (!entriesValue.isArray())
+        throw formatError(QStringLiteral("it has no \"entries\" list."));
+
+    DictionaryFile file;
+    file.version = *version;
+    const QJsonArray entries = entriesValue.toArray();
+    for (qsizetype index = 0; index < entries.size(); ++index)
+        file.entries.append(decodeFileEntry(entries.at(index), index));
+
+    if (file.version != DictionaryFile::currentVersion)
+        throw TranscriptionDictionaryError::unsupportedVersion(file.version);
+    return file;
+}
+
+TranscriptionDictionarySettings TranscriptionDictionaryStore::mergedSettings(
+    const TranscriptionDictionarySettings &existing, const DictionaryFile &importing)
+{
+    // Key → entry. The id is that of the first entry seen with the key; the texts are those of
+    // the last one, so an import updates an entry in place.
+    QHash<QString, DictionaryEntry> byKey;
+    const auto mergeUnderFirstID = [&byKey](const QString &key, DictionaryEntry entry) {
+        const auto found = byKey.constFind(key);
+        if (found != byKey.cend())
+            entry.id = found->id;
+        byKey.insert(key, std::move(entry));
+    };
+
+    for (const DictionaryEntry &entry : existing.entries)
+        mergeUnderFirstID(entry.deduplicationKey(), entry);
+
+    QStringList importedKeys;
+    for (const DictionaryFileEntry &fileEntry : importing.entries) {
+        std::optional<DictionaryEntry> converted = fileEntry.toDictionaryEntry();
+        if (!converted)
+            throw TranscriptionDictionaryError::invalidEntry();
+        const QString key = converted->deduplicationKey();
+        if (!byKey.contains(key))
+            importedKeys.append(key);
+        mergeUnderFirstID(key, std::move(*converted));
+    }
+
+    TranscriptionDictionarySettings merged;
+    QSet<QString> written;
+    for (const DictionaryEntry &entry : existing.entries) {
+        const QString key = entry.deduplicationKey();
+        if (!written.contains(key)) {
+            written.insert(key);
+            merged.entries.append(byKey.value(key, entry));
+        }
+    }
+    for (const QString &key : importedKeys) {
+        if (!written.contains(key)) {
+            written.insert(key);
+            merged.entries.append(byKey.value(key, DictionaryEntry(QUuid(), QString())));
+        }
+    }
+
+    if (merged.entries.size() > TranscriptionDictionarySettings::maximumEntryCount)
+        throw TranscriptionDictionaryError::entryLimitExceeded(TranscriptionDictionarySettings::maximumEntryCount);
+    return merged;
+}
+
+DictionaryFile TranscriptionDictionaryStore::exportFile(const TranscriptionDictionarySettings &settings)
+{
+    DictionaryFile file;
+    for (const DictionaryEntry &entry : settings.entries)
+        file.entries.append(DictionaryFileEntry { .preferred = entry.preferred, .recognized = entry.recognized });
+    return file;
+}
+
+QByteArray TranscriptionDictionaryStore::encodeExportData(const TranscriptionDictionarySettings &settings)
+{
+    const DictionaryFile file = exportFile(settings);
+    QJsonArray entries;
+    for (const DictionaryFileEntry &entry : file.entries) {
+        QJsonObject object { { QLatin1String("preferred"), entry.preferred } };
+        if (entry.recognized)
+            object.insert(QLatin1String("recognized"), *entry.recognized);
+        entries.append(object);
+    }
+    const QJsonObject root {
+        { QLatin1String("version"), file.version },
+        { QLatin1String("entries"), entries },
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+} // namespace quillmot

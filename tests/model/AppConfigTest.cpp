@@ -1,0 +1,273 @@
+#include "model/AppConfig.h"
+#include "core/Error.h"
+
+#include "JsonTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmot;
+using quillmot::test::jsonObject;
+
+namespace {
+
+AppConfig decode(const char *json)
+{
+    return AppConfig::fromJson(jsonObject(json));
+}
+
+} // namespace
+
+TEST(AppConfigTest, EmptyDocumentIsTheDefaultAndWritesOnlyTheDictionary)
+{
+    const AppConfig config = decode("{}");
+    EXPECT_EQ(config, AppConfig());
+    EXPECT_EQ(config.openAI.model, QString("gpt-5.4"));
+    EXPECT_EQ(config.completionSoundID, CompletionSoundID::clickZero);
+    EXPECT_EQ(config.statusAutoDismissSeconds, 3);
+    EXPECT_EQ(config.voice, AppConfig::defaultVoice());
+    EXPECT_EQ(config.logHistory.retentionDays, 30);
+    EXPECT_EQ(config.windowActions, AppConfig::defaultWindowActions());
+    EXPECT_EQ(config.dictionary, TranscriptionDictionarySettings::defaultSettings());
+    EXPECT_TRUE(config.helpers.isEmpty());
+
+    const QJsonObject encoded = config.toJson();
+    EXPECT_EQ(encoded, jsonObject(R"({"dictionary": {"entries": [
+        {"id": "00000000-0000-0000-0000-000000000011", "preferred": "Quillmot", "recognized": "quill mot"}]}})"));
+    EXPECT_EQ(AppConfig::fromJson(encoded), config);
+}
+
+TEST(AppConfigTest, OnlyChangedFieldsAreWritten)
+{
+    AppConfig config;
+    config.startOnLogin = true;
+    EXPECT_EQ(config.toJson().keys(), (QStringList { "dictionary", "startOnLogin" }));
+
+    config = AppConfig();
+    config.dictionary.entries.clear();
+    EXPECT_TRUE(config.toJson().isEmpty());
+
+    config.openAI = OpenAISettings("gpt-4.1");
+    config.completionSoundID = CompletionSoundID::none;
+    config.statusAutoDismissSeconds = 7.5;
+    config.appearancePreference = AppAppearancePreference::dark;
+    config.voice.selectedMicrophoneID = "alsa_input.usb";
+    config.logHistory.retentionDays = 90;
+    config.promptGenerationTranslateToEnglish = true;
+    config.windowActions.capture.includeCursor = true;
+    config.askHelperMigrationCompleted = true;
+    config.helpersDirectoryPath = "/home/me/helpers";
+    config.windowHotkeys.ask = WindowHotkey("k", { HotkeyModifier::option }, true);
+    config.helpers = { Helper({ .name = "Never stored" }) };
+    const QJsonObject encoded = config.toJson();
+    EXPECT_EQ(encoded, jsonObject(R"({
+        "openAI": {"model": "gpt-4.1"},
+        "completionSoundID": "none",
+        "statusAutoDismissSeconds": 7.5,
+        "appearancePreference": "dark",
+        "voice": {"transcriptionModel": "gpt-4o-transcribe", "selectedMicrophoneID": "alsa_input.usb",
+                  "holdActivationDelaySeconds": 0.5, "ducksOutputWhileRecording": true, "duckedOutputVolume": 0.18},
+        "logHistory": {"retentionDays": 90},
+        "promptGenerationTranslateToEnglish": true,
+        "singletons": {
+            "ask": {"name": "Ask AI", "symbolName": "sparkles", "accent": "amber", "baselinePrompt": "",
+                    "lastInputMode": "voice", "lastCompactView": false},
+            "capture": {"includeCursor": true, "defaultInputMode": "voice"}},
+        "askHelperMigrationCompleted": true,
+        "helpersDirectoryPath": "/home/me/helpers",
+        "windowHotkeys": {"ask": {"key": "k", "modifiers": ["option"], "enabled": true}}
+    })"));
+
+    // Read back, the document is the same but for the helpers, which settings.json never holds.
+    AppConfig expected = config;
+    expected.helpers.clear();
+    // An empty dictionary reads back as the default one.
+    expected.dictionary = TranscriptionDictionarySettings::defaultSettings();
+    EXPECT_EQ(AppConfig::fromJson(encoded), expected);
+}
+
+TEST(AppConfigTest, AKeyOfTheWrongTypeFallsBackAlone)
+{
+    const AppConfig config = decode(R"({
+        "statusAutoDismissSeconds": "7",
+        "startOnLogin": true,
+        "appearancePreference": "Dark",
+        "promptGenerationTranslateToEnglish": 1,
+        "voice": 12,
+        "openAI": {"model": "  gpt-4.1\n"},
+        "logHistory": {"retentionDays": "60"},
+        "askHelperMigrationCompleted": null,
+        "windowActions": {"ask": {}, "capture": {}},
+        "unknownKey": [1, 2, 3]
+    })");
+    EXPECT_EQ(config.statusAutoDismissSeconds, 3);
+    EXPECT_TRUE(config.startOnLogin);
+    EXPECT_EQ(config.appearancePreference, AppAppearancePreference::system);
+    EXPECT_FALSE(config.promptGenerationTranslateToEnglish);
+    EXPECT_EQ(config.voice, AppConfig::defaultVoice());
+    EXPECT_EQ(config.openAI.model, QString("gpt-4.1"));
+    EXPECT_EQ(config.logHistory.retentionDays, 30);
+    EXPECT_FALSE(config.askHelperMigrationCompleted);
+    EXPECT_EQ(config.windowActions, AppConfig::defaultWindowActions()); // only "singletons" is read
+    EXPECT_FALSE(config.toJson().contains("unknownKey"));
+}
+
+TEST(AppConfigTest, ClampsHoldAtAndBeyondTheirBounds)
+{
+    struct Case {
+        const char *key;
+        double stored;
+        double read;
+    };
+    const Case cases[] = {
+        { "statusAutoDismissSeconds", 0.1, 0.5 },
+        { "statusAutoDismissSeconds", 0.5, 0.5 },
+        { "statusAutoDismissSeconds", 12.25, 12.25 }, // no rounding
+        { "statusAutoDismissSeconds", 30, 30 },
+        { "statusAutoDismissSeconds", 45, 30 },
+        { "holdActivationDelaySeconds", -1, 0 },
+        { "holdActivationDelaySeconds", 0, 0 },
+        { "holdActivationDelaySeconds", 0.04, 0 },
+        { "holdActivationDelaySeconds", 0.25, 0.3 }, // halves away from zero
+        { "holdActivationDelaySeconds", 5, 5 },
+        { "holdActivationDelaySeconds", 9, 5 },
+        { "duckedOutputVolume", 0, 0.02 },
+        { "duckedOutputVolume", 0.02, 0.02 },
+        { "duckedOutputVolume", 0.045, 0.05 },
+        { "duckedOutputVolume", 0.6, 0.6 },
+        { "duckedOutputVolume", 0.9, 0.6 },
+    };
+    for (const Case &c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        QJsonObject document;
+        if (key == "statusAutoDismissSeconds")
+            document.insert(key, c.stored);
+        else
+            document.insert("voice", QJsonObject { { key, c.stored } });
+        const AppConfig config = AppConfig::fromJson(document);
+        const double read = key == "statusAutoDismissSeconds" ? config.statusAutoDismissSeconds
+            : key == "holdActivationDelaySeconds"             ? config.voice.holdActivationDelaySeconds
+                                                              : config.voice.duckedOutputVolume;
+        EXPECT_DOUBLE_EQ(read, c.read) << c.key << " " << c.stored;
+    }
+}
+
+TEST(AppConfigTest, RetentionIsAWholeNumberAndNotClampedHere)
+{
+    EXPECT_EQ(decode(R"({"logHistory": {"retentionDays": 0}})").logHistory.retentionDays, 0);
+    EXPECT_EQ(decode(R"({"logHistory": {"retentionDays": 5000}})").logHistory.retentionDays, 5000);
+    EXPECT_EQ(decode(R"({"logHistory": {"retentionDays": 7.5}})").logHistory.retentionDays, 30);
+    EXPECT_EQ(decode(R"({"logHistory": {}})").logHistory.retentionDays, 30);
+}
+
+TEST(AppConfigTest, VoiceIsReadKeyByKey)
+{
+    EXPECT_EQ(decode(R"({"voice": {"transcriptionModel": "   "}})").voice, AppConfig::defaultVoice());
+
+    const VoiceSettings voice = decode(R"({"voice": {
+        "transcriptionModel": " whisper-1 ", "selectedMicrophoneID": "  ", "ducksOutputWhileRecording": "no",
+        "holdActivationDelaySeconds": 1.26}})")
+                                    .voice;
+    EXPECT_EQ(voice.transcriptionModel, QString("whisper-1"));
+    EXPECT_EQ(voice.selectedMicrophoneID, std::nullopt);
+    EXPECT_TRUE(voice.ducksOutputWhileRecording);
+    EXPECT_DOUBLE_EQ(voice.holdActivationDelaySeconds, 1.3);
+    EXPECT_DOUBLE_EQ(voice.duckedOutputVolume, 0.18);
+}
+
+TEST(AppConfigTest, CompletionSoundFallsBackToTheOldSwitch)
+{
+    struct Case {
+        const char *json;
+        CompletionSoundID sound;
+    };
+    const Case cases[] = {
+        { R"({"completionSoundID": "bubblePop"})", CompletionSoundID::bubblePop },
+        { R"({"completionSoundID": "bubblePop", "playCompletionSound": false})", CompletionSoundID::bubblePop },
+        { R"({"completionSoundID": "loudHorn", "playCompletionSound": false})", CompletionSoundID::none },
+        { R"({"playCompletionSound": false})", CompletionSoundID::none },
+        { R"({"playCompletionSound": true})", CompletionSoundID::clickZero },
+        { R"({"completionSoundID": 3, "playCompletionSound": "false"})", CompletionSoundID::clickZero },
+        { R"({})", CompletionSoundID::clickZero },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decode(c.json).completionSoundID, c.sound) << c.json;
+    EXPECT_FALSE(decode(R"({"playCompletionSound": false})").toJson().contains("playCompletionSound"));
+}
+
+TEST(AppConfigTest, HelpersDirectoryIsTrimmedOrAbsent)
+{
+    EXPECT_EQ(decode(R"({"helpersDirectoryPath": "  /srv/helpers \n"})").helpersDirectoryPath, QString("/srv/helpers"));
+    EXPECT_EQ(decode(R"({"helpersDirectoryPath": " \t "})").helpersDirectoryPath, std::nullopt);
+    EXPECT_EQ(decode(R"({"helpersDirectoryPath": 42})").helpersDirectoryPath, std::nullopt);
+}
+
+TEST(AppConfigTest, HelperSpotlightShortcutMovesToTheHelpersPanel)
+{
+    const AppConfig moved = decode(R"({"windowHotkeys": {
+        "helperSpotlight": {"key": "Space", "modifiers": ["option"], "enabled": true},
+        "helpersPanel": {"key": "h", "modifiers": ["command", "shift"], "enabled": false}}})");
+    EXPECT_EQ(moved.windowHotkeys.helpersPanel.key, QString("Space")); // as stored
+    EXPECT_EQ(moved.windowHotkeys.helpersPanel.modifiers, QList<HotkeyModifier> { HotkeyModifier::option });
+    EXPECT_TRUE(moved.windowHotkeys.helpersPanel.enabled);
+    EXPECT_EQ(moved.windowHotkeys.helperSpotlight, WindowHotkey());
+
+    const AppConfig kept = decode(R"({"windowHotkeys": {
+        "helperSpotlight": {"key": "space", "modifiers": ["option"], "enabled": true},
+        "helpersPanel": {"key": "h", "modifiers": ["control"], "enabled": true}}})");
+    EXPECT_EQ(kept.windowHotkeys.helpersPanel, WindowHotkey("h", { HotkeyModifier::control }, true));
+    EXPECT_EQ(kept.windowHotkeys.helperSpotlight, WindowHotkey("space", { HotkeyModifier::option }, true));
+
+    // No "helpersPanel" member: its default is in force, so nothing moves.
+    const AppConfig defaulted = decode(R"({"windowHotkeys": {
+        "helperSpotlight": {"key": "space", "modifiers": ["option"], "enabled": true}}})");
+    EXPECT_EQ(defaulted.windowHotkeys.helpersPanel, WindowHotkeys::defaultHelpersPanel());
+    EXPECT_TRUE(defaulted.windowHotkeys.helperSpotlight.enabled);
+}
+
+TEST(AppConfigTest, StoredDictionaryIsNormalised)
+{
+    EXPECT_EQ(
+        decode(R"({"dictionary": {"entries": []}})").dictionary, TranscriptionDictionarySettings::defaultSettings());
+    EXPECT_EQ(
+        decode(
+            R"({"dictionary": {"entries": [{"id": "7D3B4F5E-1C2A-4B6D-8E9F-0A1B2C3D4E5F", "preferred": "QUILLMOT"}]}})")
+            .dictionary,
+        TranscriptionDictionarySettings::defaultSettings());
+    // One unreadable entry spoils the whole dictionary.
+    EXPECT_EQ(decode(R"({"dictionary": {"entries": [
+        {"id": "7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f", "preferred": "Kubernetes", "recognized": "cube netties"},
+        {"preferred": "no id"}]}})")
+                  .dictionary,
+        TranscriptionDictionarySettings::defaultSettings());
+
+    const TranscriptionDictionarySettings kept = decode(R"({"dictionary": {"entries": [
+        {"id": "7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f", "preferred": " Quillmot ", "recognized": null}]}})")
+                                                     .dictionary;
+    ASSERT_EQ(kept.entries.size(), 1);
+    EXPECT_EQ(kept.entries[0].preferred, QString(" Quillmot ")); // stored text is not trimmed
+    EXPECT_EQ(kept.entries[0].id, QUuid("7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f"));
+}
+
+TEST(AppConfigTest, NotAnObjectIsRefused)
+{
+    EXPECT_THROW(AppConfig::fromJson(QJsonValue(QJsonArray { 1 })), Error);
+    EXPECT_THROW(AppConfig::fromJsonData("[]"), Error);
+    EXPECT_THROW(AppConfig::fromJsonData("{\"startOnLogin\": tru"), Error);
+    EXPECT_TRUE(AppConfig::fromJsonData(R"({"startOnLogin": true})").startOnLogin);
+}
+
+TEST(AppConfigTest, EqualityAndHelperOrder)
+{
+    const Helper a({ .name = "A", .order = 0 });
+    const Helper b({ .name = "B", .order = 1 });
+    AppConfig first;
+    first.helpers = { a, b };
+    AppConfig second;
+    second.helpers = { b, a };
+    EXPECT_FALSE(first == second);
+    EXPECT_EQ(AppConfig::make(second).helpers, (QList<Helper> { a, b }));
+
+    AppConfig changed;
+    changed.voice.duckedOutputVolume = 0.2;
+    EXPECT_FALSE(changed == AppConfig());
+}
