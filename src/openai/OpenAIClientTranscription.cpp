@@ -1,0 +1,145 @@
+#include "openai/OpenAIClient.h"
+
+#include "app/DebugLogger.h"
+#include "openai/OpenAIClientError.h"
+#include "openai/OpenAIHttp.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QUuid>
+
+namespace quillmot {
+namespace {
+
+using Config = OpenAIClient::Config;
+
+QString mimeTypeFor(const QFileInfo &file)
+{
+    const QString extension = file.suffix().toLower();
+    if (extension == QLatin1String("m4a") || extension == QLatin1String("mp4"))
+        return QStringLiteral("audio/mp4");
+    if (extension == QLatin1String("wav"))
+        return QStringLiteral("audio/wav");
+    if (extension == QLatin1String("mp3"))
+        return QStringLiteral("audio/mpeg");
+    if (extension == QLatin1String("ogg")) // the recorder's own Ogg/Opus files
+        return QStringLiteral("audio/ogg");
+    return QStringLiteral("application/octet-stream");
+}
+
+Error unreadableFile(const QFileInfo &file, const QString &reason)
+{
+    return Error(QStringLiteral("Could not read the recorded audio file \"%1\": %2").arg(file.fileName(), reason));
+}
+
+QByteArray transcriptionBody(const QFileInfo &file, const QString &model, const QByteArray &boundary)
+{
+    QFile input(file.filePath());
+    if (!input.open(QIODevice::ReadOnly))
+        throw unreadableFile(file, input.errorString());
+    const QByteArray audio = input.readAll();
+    if (input.error() != QFileDevice::NoError)
+        throw unreadableFile(file, input.errorString());
+
+    const QByteArray crlf = "\r\n";
+    const QByteArray delimiter = "--" + boundary + crlf;
+    QByteArray body;
+    body.reserve(audio.size() + 512);
+    body += delimiter;
+    body += "Content-Disposition: form-data; name=\"model\"" + crlf + crlf;
+    body += model.toUtf8() + crlf;
+    body += delimiter;
+    body += "Content-Disposition: form-data; name=\"response_format\"" + crlf + crlf;
+    body += "json" + crlf;
+    body += delimiter;
+    // Recordings are named by the system, so the name needs no escaping.
+    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + file.fileName().toUtf8() + "\"" + crlf;
+    body += "Content-Type: " + mimeTypeFor(file).toUtf8() + crlf + crlf;
+    body += audio;
+    body += crlf;
+    body += "--" + boundary + "--" + crlf;
+    return body;
+}
+
+QString decodeTranscript(const QByteArray &body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw OpenAIDecodingError(QStringLiteral("it is not valid JSON (%1)").arg(parseError.errorString()));
+    if (!document.isObject())
+        throw OpenAIDecodingError(QStringLiteral("it is not a JSON object"));
+    const QJsonValue text = document.object().value(QStringLiteral("text"));
+    if (!text.isString())
+        throw OpenAIDecodingError(QStringLiteral("it has no \"text\" string"));
+    return text.toString();
+}
+
+QCoro::Task<QString> runTranscription(std::shared_ptr<const Config> config, QString filePath, CancellationToken token)
+{
+    token.throwIfCancelled();
+    const QFileInfo file(filePath);
+    if (!file.exists())
+        throw unreadableFile(file, QStringLiteral("the file does not exist"));
+    const qint64 size = file.size();
+    if (size < 1)
+        throw OpenAIClientError::emptyAudioFile();
+    if (size > OpenAIClient::maximumAudioFileBytes)
+        throw OpenAIClientError::audioFileTooLarge(OpenAIClient::maximumAudioFileBytes);
+
+    DebugLogger::log(QStringLiteral("OpenAI transcription started: model=") + config->transcriptionModel
+        + QStringLiteral(", file=") + file.fileName() + QStringLiteral(", fileBytes=") + QString::number(size));
+
+    const QByteArray boundary = "Boundary-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    QNetworkRequest request
+        = openai::makeRequest(openai::endpoint(config->options.baseURL, QStringLiteral("/v1/audio/transcriptions")),
+            config->options.transcriptionTimeout);
+    request.setRawHeader("Authorization", "Bearer " + config->apiKey.toUtf8());
+    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    QByteArray body = transcriptionBody(file, config->transcriptionModel, boundary);
+
+    openai::HttpReply reply;
+    try {
+        reply = co_await openai::send(config->network, request, "POST", std::move(body), token);
+    } catch (const OpenAITransportError &error) {
+        DebugLogger::log(openai::transportFailureLine(error));
+        throw;
+    } catch (const CancellationError &error) {
+        DebugLogger::log(openai::cancellationLine(error));
+        throw;
+    }
+
+    if (reply.status == 0) {
+        DebugLogger::log(QStringLiteral("OpenAI transcription failed: invalid HTTP response"));
+        throw OpenAIClientError::invalidResponse();
+    }
+    if (reply.status < 200 || reply.status > 299) {
+        DebugLogger::log(QStringLiteral("OpenAI transcription failed: category=")
+            + OpenAIClientError::failureCategory(reply.status) + QStringLiteral(", status=")
+            + QString::number(reply.status) + QStringLiteral(", responseBytes=") + QString::number(reply.body.size()));
+        if (const auto message = openai::errorMessage(reply.body))
+            throw OpenAIClientError::apiError(*message);
+        throw OpenAIClientError::httpError(reply.status);
+    }
+
+    const QString transcript = decodeTranscript(reply.body).trimmed();
+    if (transcript.isEmpty()) {
+        DebugLogger::log(QStringLiteral("OpenAI transcription failed: empty output"));
+        throw OpenAIClientError::emptyOutput();
+    }
+    DebugLogger::log(QStringLiteral("OpenAI transcription completed: outputChars=")
+        + QString::number(openai::characterCount(transcript)));
+    co_return transcript;
+}
+
+} // namespace
+
+QCoro::Task<QString> OpenAIClient::transcribeAudio(QString filePath, CancellationToken token) const
+{
+    return runTranscription(m_config, std::move(filePath), std::move(token));
+}
+
+} // namespace quillmot

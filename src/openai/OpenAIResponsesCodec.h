@@ -1,0 +1,34 @@
+#pragma once
+
+// The wire format of the Responses endpoint: the request body and the reading of a reply.
+
+#include "openai/OpenAIClient.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace quillmot::openai {
+
+inline constexpr char sourceStartMarker[] = "<<<QUILLMOT_SOURCE_MATERIAL>>>";
+inline constexpr char sourceEndMarker[] = "<<<END_QUILLMOT_SOURCE_MATERIAL>>>";
+
+// The system message: the trimmed prompt, the response contract and, when delimited, the
+// runtime input contract.
+QString requestPrompt(const QString &prompt, OpenAIClient::SourceTextHandling handling);
+// The user message's text: the source text as is, or between the markers when delimited.
+QString requestText(const QString &text, OpenAIClient::SourceTextHandling handling);
+
+// The compact JSON body of one Responses request, the image-generation tool always offered.
+QByteArray responsesRequestBody(const QString &model, const QString &instructions, const QString &userText,
+    const std::optional<ClipboardImage> &image);
+
+// Reads a 2xx reply body. Throws `OpenAIDecodingError` when the body does not have the
+// reply's shape; returns nothing when it holds neither usable text nor a decodable image.
+std::optional<OpenAIPromptResult> parseResponsesReply(const QByteArray &body);
+
+// Standard Base64 with padding and nothing else; nothing when the text is not exactly that.
+std::optional<QByteArray> decodeBase64Strictly(const QByteArray &text);
+
+} // namespace quillmot::openai
