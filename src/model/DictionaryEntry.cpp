@@ -54,7 +54,8 @@ std::optional<DictionaryEntry> DictionaryEntry::fromJson(const QJsonValue &value
         recognized = recognizedValue.toString();
     }
 
-    DictionaryEntry entry(id, QString());
+    DictionaryEntry entry;
+    entry.id = id;
     entry.preferred = *preferred;
     entry.recognized = recognized;
     return entry;

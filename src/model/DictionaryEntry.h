@@ -16,6 +16,8 @@ namespace quillmot {
 // Stored inside the settings document as {"id": "<uuid>", "preferred": …, "recognized": …},
 // "recognized" only when present.
 struct DictionaryEntry {
+    // An empty entry with a null id, for containers that need a default value.
+    DictionaryEntry() = default;
     // Trims both texts of white space and line breaks; a blank recognized text becomes none.
     DictionaryEntry(const QUuid &id, const QString &preferred, const std::optional<QString> &recognized = std::nullopt);
 

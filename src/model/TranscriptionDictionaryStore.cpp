@@ -110,7 +110,7 @@ TranscriptionDictionarySettings TranscriptionDictionaryStore::mergedSettings(
     for (const QString &key : importedKeys) {
         if (!written.contains(key)) {
             written.insert(key);
-            merged.entries.append(byKey.value(key, DictionaryEntry(QUuid(), QString())));
+            merged.entries.append(byKey.value(key));
         }
     }
 
