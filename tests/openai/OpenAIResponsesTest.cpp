@@ -166,6 +166,11 @@ struct ReplyCase {
     const char *expectedError = ""; // the failure's message (prefix for decoding errors)
 };
 
+void PrintTo(const ReplyCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
 const QByteArray png("\x89PNG-one");
 const QByteArray jpeg("\xff\xd8\xff-two");
 
@@ -260,6 +265,11 @@ struct HttpFailureCase {
     const char *message;
     const char *logLine;
 };
+
+void PrintTo(const HttpFailureCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
 
 class OpenAIResponsesHttpFailureTest : public OpenAIResponsesTest,
                                        public ::testing::WithParamInterface<HttpFailureCase> { };

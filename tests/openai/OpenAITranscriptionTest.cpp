@@ -176,6 +176,11 @@ struct ReplyCase {
     const char *logLine; // empty: no failure line
 };
 
+void PrintTo(const ReplyCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
 class OpenAITranscriptionReplyTest : public OpenAITranscriptionTest,
                                      public ::testing::WithParamInterface<ReplyCase> { };
 
