@@ -1,0 +1,34 @@
+#include "platform/x11/LocalKeyFilter.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace quillmot::x11 {
+
+LocalKeyFilter::LocalKeyFilter(Handler handler)
+    : m_handler(std::move(handler))
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+LocalKeyFilter::~LocalKeyFilter()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool LocalKeyFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key event travels from the window to its widgets or items; the window sees it first.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWindowType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->nativeScanCode() != 0
+            && m_handler(key->nativeScanCode(), event->type() == QEvent::KeyPress, key->isAutoRepeat()))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quillmot::x11

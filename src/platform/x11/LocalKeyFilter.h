@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+namespace quillmot::x11 {
+
+// Sees the key events Qt delivers to this application's own windows (once per event, at the
+// window) and lets a handler swallow them.
+class LocalKeyFilter : public QObject {
+public:
+    // keycode: the X key code (Qt's native scan code on xcb).
+    using Handler = std::function<bool(unsigned int keycode, bool press, bool autoRepeat)>;
+
+    explicit LocalKeyFilter(Handler handler);
+    ~LocalKeyFilter() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Handler m_handler;
+};
+
+} // namespace quillmot::x11

@@ -1,0 +1,222 @@
+#include "platform/x11/X11Connection.h"
+
+#include "app/DebugLogger.h"
+#include "platform/x11/X11KeyTable.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
+namespace quillmot::x11 {
+namespace {
+
+// The error trap of `checked`: only the first error of the trapped requests is kept.
+struct ErrorTrap {
+    Display *display = nullptr;
+    unsigned long firstSerial = 0;
+    int errorCode = 0;
+};
+ErrorTrap *activeTrap = nullptr;
+
+// Installed for the whole process: an X error never ends the program, it is logged.
+int logErrorHandler(Display *display, XErrorEvent *error)
+{
+    if (activeTrap && activeTrap->display == display && error->serial >= activeTrap->firstSerial) {
+        if (activeTrap->errorCode == 0)
+            activeTrap->errorCode = error->error_code;
+        return 0;
+    }
+    char text[128] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    DebugLogger::log(QStringLiteral("X11 error: %1 (code=%2, request=%3.%4)")
+                         .arg(QString::fromLatin1(text))
+                         .arg(error->error_code)
+                         .arg(error->request_code)
+                         .arg(error->minor_code));
+    return 0;
+}
+
+} // namespace
+
+std::shared_ptr<X11Connection> X11Connection::shared()
+{
+    static std::weak_ptr<X11Connection> instance;
+    static bool failed = false;
+    if (auto existing = instance.lock())
+        return existing;
+    if (failed || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return nullptr;
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        failed = true;
+        DebugLogger::log(QStringLiteral("X11: cannot open display %1").arg(qEnvironmentVariable("DISPLAY")));
+        return nullptr;
+    }
+    std::shared_ptr<X11Connection> connection(new X11Connection(display));
+    instance = connection;
+    return connection;
+}
+
+X11Connection::X11Connection(Display *display)
+    : m_display(display)
+    , m_root(DefaultRootWindow(display))
+{
+    XSetErrorHandler(&logErrorHandler);
+    XSetIOErrorExitHandler(display, &X11Connection::onIoErrorExit, this);
+
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) {
+        int major = 2, minor = 2;
+        if (XIQueryVersion(display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2)))
+            m_xiOpcode = opcode;
+    }
+    int major = 0, minor = 0;
+    m_hasXTest = XTestQueryExtension(display, &event, &error, &major, &minor);
+
+    auto *notifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] { dispatchPending(); });
+    // Xlib may read events while it waits for a reply; they would sit in its queue unseen by the
+    // notifier. Look at the queue before the loop sleeps.
+    if (auto *dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!isAlive())
+                return;
+            XFlush(m_display);
+            if (XEventsQueued(m_display, QueuedAlready) > 0)
+                dispatchPending();
+        });
+    }
+}
+
+X11Connection::~X11Connection()
+{
+    if (m_display && !m_broken)
+        XCloseDisplay(m_display);
+}
+
+void X11Connection::onIoErrorExit(Display *, void *data)
+{
+    // The server went away. Xlib calls this instead of exiting; the connection is dead from now on.
+    auto *self = static_cast<X11Connection *>(data);
+    self->m_broken = true;
+    DebugLogger::log(QStringLiteral("X11: connection to the display lost"));
+}
+
+int X11Connection::addListener(Listener listener)
+{
+    m_listeners.emplace(++m_nextListener, std::move(listener));
+    return m_nextListener;
+}
+
+void X11Connection::removeListener(int id)
+{
+    m_listeners.erase(id);
+}
+
+int X11Connection::checked(const std::function<void()> &requests)
+{
+    if (!isAlive())
+        return -1;
+    ErrorTrap trap { m_display, NextRequest(m_display), 0 };
+    ErrorTrap *previous = activeTrap;
+    activeTrap = &trap;
+    requests();
+    XSync(m_display, False);
+    activeTrap = previous;
+    return trap.errorCode;
+}
+
+Atom X11Connection::atom(const char *name)
+{
+    const QByteArray key(name);
+    const auto it = m_atoms.find(key);
+    if (it != m_atoms.end())
+        return it->second;
+    const Atom value = isAlive() ? XInternAtom(m_display, name, False) : 0;
+    m_atoms.emplace(key, value);
+    return value;
+}
+
+WindowProperty X11Connection::property(Window window, Atom name, Atom type, long maxItems)
+{
+    WindowProperty result;
+    if (!isAlive() || !window)
+        return result;
+    unsigned char *data = nullptr;
+    unsigned long after = 0;
+    const int error = checked([&] {
+        XGetWindowProperty(m_display, window, name, 0, maxItems, False, type, &result.type, &result.format,
+            &result.count, &after, &data);
+    });
+    result.data.reset(data);
+    if (error != 0 || result.type == 0) {
+        result.data.reset();
+        result.count = 0;
+    }
+    return result;
+}
+
+unsigned long X11Connection::keysymOf(unsigned int keycode)
+{
+    if (!isAlive())
+        return 0;
+    return XkbKeycodeToKeysym(m_display, KeyCode(keycode), 0, 0);
+}
+
+ModifierFlags X11Connection::modifiersDown()
+{
+    ModifierFlags flags;
+    if (!isAlive())
+        return flags;
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    for (int keycode = 8; keycode < 256; ++keycode) {
+        if (!(keys[keycode / 8] & (1 << (keycode % 8))))
+            continue;
+        if (const auto flag = modifierForKeysym(keysymOf(unsigned(keycode))))
+            flags |= *flag;
+    }
+    return flags;
+}
+
+unsigned int X11Connection::modifierMaskOf(unsigned long keysym)
+{
+    if (!isAlive())
+        return 0;
+    const KeyCode keycode = XKeysymToKeycode(m_display, keysym);
+    if (!keycode)
+        return 0;
+    ModifierKeymapPtr map(XGetModifierMapping(m_display));
+    if (!map)
+        return 0;
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int i = 0; i < map->max_keypermod; ++i) {
+            if (map->modifiermap[modifier * map->max_keypermod + i] == keycode)
+                return 1u << modifier;
+        }
+    }
+    return 0;
+}
+
+void X11Connection::dispatchPending()
+{
+    if (!isAlive())
+        return;
+    while (!m_broken && XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        const bool hasCookie = event.type == GenericEvent && XGetEventData(m_display, &event.xcookie);
+        const auto listeners = m_listeners; // a listener may add or remove listeners
+        for (const auto &[id, listener] : listeners)
+            listener(event);
+        if (hasCookie)
+            XFreeEventData(m_display, &event.xcookie);
+    }
+}
+
+} // namespace quillmot::x11

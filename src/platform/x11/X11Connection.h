@@ -1,0 +1,75 @@
+#pragma once
+
+// Our own connection to the X server, shared by the X11 facilities of this process and kept
+// apart from Qt's. Events are read on the main thread through a socket notifier.
+
+#include "platform/ModifierFlags.h"
+
+// Every Qt header the X11 files use comes before Xlib, whose macros (KeyPress, None, Bool …)
+// would break Qt's declarations.
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QString>
+
+#include "platform/x11/X11Handles.h" // after Qt: Xlib's macros clash with Qt's names
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace quillmot::x11 {
+
+class X11Connection : public QObject {
+public:
+    using Listener = std::function<void(XEvent &event)>;
+
+    // Opened on first use; null when there is no display.
+    static std::shared_ptr<X11Connection> shared();
+    ~X11Connection() override;
+
+    Display *display() const { return m_display; }
+    Window root() const { return m_root; }
+    bool isAlive() const { return m_display && !m_broken; }
+    int xiOpcode() const { return m_xiOpcode; } // -1 without XInput 2.2
+    bool hasXTest() const { return m_hasXTest; }
+
+    int addListener(Listener listener);
+    void removeListener(int id);
+
+    // Runs `requests` and waits for the server: the first X error they caused, 0 when none.
+    // Errors are caught by a temporary handler, never Xlib's default one (which exits).
+    int checked(const std::function<void()> &requests);
+
+    Atom atom(const char *name);
+    WindowProperty property(Window window, Atom property, Atom type, long maxItems = 1024);
+
+    // The keysym on a key's first level in the first group: the key's identity, whatever layout
+    // is active.
+    unsigned long keysymOf(unsigned int keycode);
+    // Modifier keys physically down now, from the server's key map.
+    ModifierFlags modifiersDown();
+    // The modifier mask (Mod1Mask …) that a modifier keysym is mapped to; 0 when it is not.
+    unsigned int modifierMaskOf(unsigned long keysym);
+
+    // Reads and dispatches every event already received.
+    void dispatchPending();
+
+private:
+    explicit X11Connection(Display *display);
+    static void onIoErrorExit(Display *display, void *);
+
+    Display *m_display = nullptr;
+    Window m_root = 0;
+    bool m_broken = false;
+    int m_xiOpcode = -1;
+    bool m_hasXTest = false;
+    int m_nextListener = 0;
+    std::map<int, Listener> m_listeners;
+    std::map<QByteArray, Atom> m_atoms;
+};
+
+} // namespace quillmot::x11

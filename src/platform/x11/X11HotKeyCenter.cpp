@@ -1,0 +1,263 @@
+// Press shortcuts as passive key grabs on the root window.
+#include "platform/HotKeyCenter.h"
+#include "platform/x11/X11Platform.h"
+
+#include "app/DebugLogger.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11KeyTable.h"
+
+#include <QPointer>
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <map>
+
+namespace quillmot::x11 {
+namespace {
+
+constexpr quint32 carbonCommand = 0x100, carbonShift = 0x200, carbonOption = 0x800, carbonControl = 0x1000;
+// No X key sends the one in the table without a keysym; no display at all.
+constexpr int statusNoDisplay = -1;
+constexpr int statusNoSuchKey = -2;
+constexpr int statusAlreadyRegistered = BadAccess;
+
+class X11HotKeyCenter;
+
+struct Grab {
+    quint32 keyCode = 0;
+    quint32 carbonModifiers = 0;
+    KeyCode keycode = 0;
+    unsigned int modifiers = 0;
+    HotKeyCenter::EventHandler onEvent;
+    bool held = false;
+};
+
+class X11HotKeyCenter final : public QObject, public HotKeyCenter {
+public:
+    X11HotKeyCenter()
+        : m_x(X11Connection::shared())
+    {
+    }
+
+    ~X11HotKeyCenter() override
+    {
+        for (auto &[id, grab] : m_grabs)
+            ungrab(grab);
+        if (m_listener && m_x)
+            m_x->removeListener(m_listener);
+    }
+
+    int installEventSource() override
+    {
+        if (!m_x || !m_x->isAlive())
+            return statusNoDisplay;
+        if (!m_listener) {
+            // Auto-repeat then sends presses without releases in between, which are dropped below.
+            Bool supported = False;
+            XkbSetDetectableAutoRepeat(m_x->display(), True, &supported);
+            m_listener = m_x->addListener([this](XEvent &event) { onEvent(event); });
+        }
+        return 0;
+    }
+
+    std::unique_ptr<Registration> registerHotKey(
+        quint32 keyCode, quint32 carbonModifiers, EventHandler onEvent, int &status) override;
+
+    void release(quint64 id)
+    {
+        const auto it = m_grabs.find(id);
+        if (it == m_grabs.end())
+            return;
+        ungrab(it->second);
+        m_grabs.erase(it);
+    }
+
+private:
+    // The lock modifiers the user may have on: a grab must hold with and without them.
+    QList<unsigned int> lockVariants()
+    {
+        const unsigned int numLock = m_x->modifierMaskOf(XK_Num_Lock);
+        QList<unsigned int> variants = { 0, LockMask };
+        if (numLock) {
+            variants << numLock << (numLock | LockMask);
+        }
+        return variants;
+    }
+
+    // Translates the combination for the keyboard as it is mapped now; a status on failure.
+    int resolve(Grab &grab)
+    {
+        const auto keysym = keysymForVirtualKey(quint16(grab.keyCode));
+        if (!keysym)
+            return statusNoSuchKey;
+        grab.keycode = XKeysymToKeycode(m_x->display(), *keysym);
+        if (!grab.keycode)
+            return statusNoSuchKey;
+        const unsigned int superMask = m_x->modifierMaskOf(XK_Super_L);
+        const unsigned int altMask = m_x->modifierMaskOf(XK_Alt_L);
+        grab.modifiers = 0;
+        if (grab.carbonModifiers & carbonCommand)
+            grab.modifiers |= superMask ? superMask : Mod4Mask;
+        if (grab.carbonModifiers & carbonShift)
+            grab.modifiers |= ShiftMask;
+        if (grab.carbonModifiers & carbonOption)
+            grab.modifiers |= altMask ? altMask : Mod1Mask;
+        if (grab.carbonModifiers & carbonControl)
+            grab.modifiers |= ControlMask;
+        return 0;
+    }
+
+    int grabNow(const Grab &grab)
+    {
+        // Each grab is checked at once: another client's grab of the same combination comes
+        // back as BadAccess, which only a synchronous round trip reveals.
+        const auto variants = lockVariants();
+        QList<unsigned int> done;
+        for (unsigned int extra : variants) {
+            const int error = m_x->checked([&] {
+                XGrabKey(m_x->display(), grab.keycode, grab.modifiers | extra, m_x->root(), False, GrabModeAsync,
+                    GrabModeAsync);
+            });
+            if (error != 0) {
+                for (unsigned int undo : done)
+                    XUngrabKey(m_x->display(), grab.keycode, grab.modifiers | undo, m_x->root());
+                XFlush(m_x->display());
+                return error;
+            }
+            done << extra;
+        }
+        return 0;
+    }
+
+    void ungrab(const Grab &grab)
+    {
+        if (!m_x || !m_x->isAlive() || !grab.keycode)
+            return;
+        for (unsigned int extra : lockVariants())
+            XUngrabKey(m_x->display(), grab.keycode, grab.modifiers | extra, m_x->root());
+        XFlush(m_x->display());
+    }
+
+    unsigned int relevantModifiers() const
+    {
+        return ShiftMask | ControlMask | Mod1Mask | Mod4Mask | Mod5Mask | Mod3Mask;
+    }
+
+    void onEvent(XEvent &event)
+    {
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            if (event.xmapping.request == MappingKeyboard || event.xmapping.request == MappingModifier)
+                regrabAll();
+            return;
+        }
+        if (event.type != KeyPress && event.type != KeyRelease)
+            return;
+        const unsigned int lockMask = LockMask | m_x->modifierMaskOf(XK_Num_Lock);
+        // Handlers may release registrations: find the target first, then call it.
+        for (auto &[id, grab] : m_grabs) {
+            if (grab.keycode != event.xkey.keycode)
+                continue;
+            if (event.type == KeyPress) {
+                if ((event.xkey.state & ~lockMask & relevantModifiers()) != grab.modifiers || grab.held)
+                    continue; // another combination on the same key, or auto-repeat
+                grab.held = true;
+                const auto handler = grab.onEvent;
+                handler(HotKeyEventKind::pressed);
+                return;
+            }
+            if (grab.held) {
+                grab.held = false;
+                const auto handler = grab.onEvent;
+                handler(HotKeyEventKind::released);
+                return;
+            }
+        }
+    }
+
+    void regrabAll()
+    {
+        for (auto &[id, grab] : m_grabs) {
+            ungrab(grab);
+            grab.held = false;
+            if (const int status = resolve(grab); status != 0) {
+                DebugLogger::log(QStringLiteral("Hot key lost after keyboard mapping change: keyCode=%1 status=%2")
+                                     .arg(grab.keyCode)
+                                     .arg(status));
+                grab.keycode = 0;
+                continue;
+            }
+            if (const int status = grabNow(grab); status != 0) {
+                DebugLogger::log(
+                    QStringLiteral("Hot key grab refused after keyboard mapping change: keyCode=%1 status=%2")
+                        .arg(grab.keyCode)
+                        .arg(status));
+                grab.keycode = 0;
+            }
+        }
+    }
+
+    std::shared_ptr<X11Connection> m_x;
+    int m_listener = 0;
+    quint64 m_nextId = 0;
+    std::map<quint64, Grab> m_grabs;
+
+    friend class GrabRegistration;
+};
+
+class GrabRegistration final : public HotKeyCenter::Registration {
+public:
+    GrabRegistration(X11HotKeyCenter *center, quint64 id)
+        : m_center(center)
+        , m_id(id)
+    {
+    }
+    ~GrabRegistration() override
+    {
+        if (m_center)
+            m_center->release(m_id);
+    }
+
+private:
+    QPointer<X11HotKeyCenter> m_center;
+    quint64 m_id;
+};
+
+std::unique_ptr<HotKeyCenter::Registration> X11HotKeyCenter::registerHotKey(
+    quint32 keyCode, quint32 carbonModifiers, EventHandler onEvent, int &status)
+{
+    status = installEventSource();
+    if (status != 0)
+        return nullptr;
+    Grab grab { keyCode, carbonModifiers, 0, 0, std::move(onEvent), false };
+    status = resolve(grab);
+    if (status != 0)
+        return nullptr;
+    for (const auto &[id, existing] : m_grabs) {
+        if (existing.keycode == grab.keycode && existing.modifiers == grab.modifiers) {
+            status = statusAlreadyRegistered;
+            return nullptr;
+        }
+    }
+    status = grabNow(grab);
+    if (status != 0) {
+        DebugLogger::log(QStringLiteral("X11 hot key grab refused: keycode=%1 modifiers=0x%2 error=%3")
+                             .arg(grab.keycode)
+                             .arg(grab.modifiers, 0, 16)
+                             .arg(status));
+        return nullptr;
+    }
+    const quint64 id = ++m_nextId;
+    m_grabs.emplace(id, std::move(grab));
+    return std::make_unique<GrabRegistration>(this, id);
+}
+
+} // namespace
+
+std::unique_ptr<HotKeyCenter> createHotKeyCenter()
+{
+    return std::make_unique<X11HotKeyCenter>();
+}
+
+} // namespace quillmot::x11

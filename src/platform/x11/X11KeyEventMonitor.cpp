@@ -1,0 +1,176 @@
+// The keyboard watched through XInput 2 raw events, which arrive whichever window has the
+// focus and even while another client holds a grab.
+#include "platform/KeyEventMonitor.h"
+#include "platform/x11/LocalKeyFilter.h"
+#include "platform/x11/X11Platform.h"
+
+#include "app/DebugLogger.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11KeyTable.h"
+
+#include <X11/extensions/XInput2.h>
+
+#include <map>
+
+namespace quillmot::x11 {
+namespace {
+
+class X11KeyEventMonitor final : public KeyEventMonitor {
+public:
+    X11KeyEventMonitor()
+        : m_x(X11Connection::shared())
+    {
+    }
+
+    ~X11KeyEventMonitor() override
+    {
+        m_global.clear();
+        updateSelection();
+        if (m_listener && m_x)
+            m_x->removeListener(m_listener);
+    }
+
+    MonitorId addGlobalMonitor(GlobalHandler handler) override
+    {
+        if (!m_x || !m_x->isAlive() || m_x->xiOpcode() < 0) {
+            DebugLogger::log(QStringLiteral("Key monitor unavailable: no X11 display with XInput 2.2"));
+            return 0;
+        }
+        m_global.emplace(++m_nextId, std::move(handler));
+        updateSelection();
+        return m_nextId;
+    }
+
+    MonitorId addLocalMonitor(LocalHandler handler) override
+    {
+        m_local.emplace(++m_nextId, std::move(handler));
+        if (!m_filter) {
+            m_filter = std::make_unique<LocalKeyFilter>(
+                [this](unsigned int keycode, bool press, bool repeat) { return onLocal(keycode, press, repeat); });
+        }
+        return m_nextId;
+    }
+
+    void removeMonitor(MonitorId id) override
+    {
+        if (m_global.erase(id))
+            updateSelection();
+        if (m_local.erase(id) && m_local.empty())
+            m_filter.reset();
+    }
+
+    ModifierFlags currentModifierFlags() const override { return m_x ? m_x->modifiersDown() : ModifierFlags(); }
+
+private:
+    void updateSelection()
+    {
+        if (!m_x || !m_x->isAlive() || m_x->xiOpcode() < 0)
+            return;
+        const bool wanted = !m_global.empty();
+        if (wanted == m_selected)
+            return;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        if (wanted) {
+            XISetMask(bits, XI_RawKeyPress);
+            XISetMask(bits, XI_RawKeyRelease);
+            syncDownModifiers();
+            if (!m_listener)
+                m_listener = m_x->addListener([this](XEvent &event) { onXEvent(event); });
+        }
+        XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+        const int error = m_x->checked([&] { XISelectEvents(m_x->display(), m_x->root(), &mask, 1); });
+        if (error != 0)
+            DebugLogger::log(QStringLiteral("Key monitor: selecting raw key events failed error=%1").arg(error));
+        m_selected = wanted;
+    }
+
+    // The modifier keys down right now, so flags are right from the first event on.
+    void syncDownModifiers()
+    {
+        m_downModifiers.clear();
+        char keys[32] = {};
+        XQueryKeymap(m_x->display(), keys);
+        for (unsigned int keycode = 8; keycode < 256; ++keycode) {
+            if (keys[keycode / 8] & (1 << (keycode % 8))) {
+                if (const auto flag = modifierForKeysym(m_x->keysymOf(keycode)))
+                    m_downModifiers[keycode] = *flag;
+            }
+        }
+    }
+
+    ModifierFlags flags() const
+    {
+        ModifierFlags result;
+        for (const auto &[keycode, flag] : m_downModifiers)
+            result |= flag;
+        return result;
+    }
+
+    KeyEvent toKeyEvent(unsigned int keycode, bool press, bool repeat)
+    {
+        const unsigned long keysym = m_x ? m_x->keysymOf(keycode) : 0;
+        KeyEvent event;
+        event.keyCode = virtualKeyForKeysym(keysym).value_or(KeyEvent::unknownKeyCode);
+        event.isRepeat = repeat;
+        if (const auto flag = modifierForKeysym(keysym)) {
+            if (press)
+                m_downModifiers[keycode] = *flag;
+            else
+                m_downModifiers.erase(keycode);
+            event.type = KeyEvent::Type::flagsChanged;
+        } else {
+            event.type = press ? KeyEvent::Type::keyDown : KeyEvent::Type::keyUp;
+        }
+        event.modifiers = flags();
+        return event;
+    }
+
+    void onXEvent(XEvent &event)
+    {
+        if (event.type != GenericEvent || event.xcookie.extension != m_x->xiOpcode() || !event.xcookie.data)
+            return;
+        if (event.xcookie.evtype != XI_RawKeyPress && event.xcookie.evtype != XI_RawKeyRelease)
+            return;
+        const auto *raw = static_cast<const XIRawEvent *>(event.xcookie.data);
+        const bool press = event.xcookie.evtype == XI_RawKeyPress;
+        const KeyEvent keyEvent = toKeyEvent(unsigned(raw->detail), press, press && (raw->flags & XIKeyRepeat));
+        const auto handlers = m_global;
+        for (const auto &[id, handler] : handlers)
+            handler(keyEvent);
+    }
+
+    bool onLocal(unsigned int keycode, bool press, bool repeat)
+    {
+        // The raw stream keeps the modifier state; a local event only reads it.
+        const unsigned long keysym = m_x ? m_x->keysymOf(keycode) : 0;
+        KeyEvent event;
+        event.keyCode = virtualKeyForKeysym(keysym).value_or(KeyEvent::unknownKeyCode);
+        event.isRepeat = repeat;
+        event.type = modifierForKeysym(keysym) ? KeyEvent::Type::flagsChanged
+                                               : (press ? KeyEvent::Type::keyDown : KeyEvent::Type::keyUp);
+        event.modifiers = m_selected ? flags() : currentModifierFlags();
+        bool swallowed = false;
+        const auto handlers = m_local;
+        for (const auto &[id, handler] : handlers)
+            swallowed = handler(event) || swallowed;
+        return swallowed;
+    }
+
+    std::shared_ptr<X11Connection> m_x;
+    int m_listener = 0;
+    bool m_selected = false;
+    MonitorId m_nextId = 0;
+    std::map<MonitorId, GlobalHandler> m_global;
+    std::map<MonitorId, LocalHandler> m_local;
+    std::map<unsigned int, ModifierFlag> m_downModifiers;
+    std::unique_ptr<LocalKeyFilter> m_filter;
+};
+
+} // namespace
+
+std::unique_ptr<KeyEventMonitor> createKeyEventMonitor()
+{
+    return std::make_unique<X11KeyEventMonitor>();
+}
+
+} // namespace quillmot::x11

@@ -1,0 +1,135 @@
+// Global shortcuts and the key monitor against the real X server, driven by xdotool and XTest.
+#include "DesktopSupport.h"
+#include "platform/HotKeyCenter.h"
+#include "platform/KeyEventMonitor.h"
+#include "platform/x11/X11Platform.h"
+#include "support/VirtualClock.h"
+#include "system/GlobalKeyMonitor.h"
+#include "system/HotKeyManager.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+constexpr quint32 keyH = 4, keyJ = 38;
+constexpr quint32 superShift = CarbonModifier::command | CarbonModifier::shift;
+constexpr unsigned int rightAltKeycode = 108;
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+    }
+};
+
+using HotKeyE2E = DesktopTest;
+using KeyMonitorE2E = DesktopTest;
+
+TEST_F(HotKeyE2E, ShortcutFiresOncePerPressEvenWhileHeldAndStopsWithTheManager)
+{
+    auto center = x11::createHotKeyCenter();
+    QList<QPair<quint32, HotKeyEventKind>> events;
+    {
+        HotKeyManager manager(*center);
+        manager.registerHotKeys({ { keyH, superShift } }, [&](quint32 id, HotKeyEventKind kind) {
+            events.append({ id, kind });
+        });
+
+        ASSERT_TRUE(xdotool({ "keydown", "super+shift+h" }));
+        pump(800); // long enough for the keyboard's auto-repeat to start
+        ASSERT_TRUE(xdotool({ "keyup", "super+shift+h" }));
+        ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }, 3000));
+        pump(200);
+        EXPECT_EQ(events,
+            (QList<QPair<quint32, HotKeyEventKind>> {
+                { 1, HotKeyEventKind::pressed }, { 1, HotKeyEventKind::released } }));
+
+        ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
+        ASSERT_TRUE(waitUntil([&] { return events.size() >= 4; }, 3000));
+        EXPECT_EQ(events.at(2), qMakePair(quint32(1), HotKeyEventKind::pressed));
+    }
+    // The manager is gone: the combination is free again and nothing reaches us.
+    events.clear();
+    ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
+    pump(300);
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(HotKeyE2E, CombinationHeldByAnotherClientIsARegistrationFailureAndWeCarryOn)
+{
+    // Another program takes Super+Shift+J first.
+    Display *other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const KeyCode j = XKeysymToKeycode(other, XK_j);
+    XGrabKey(other, j, ShiftMask | Mod4Mask, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    auto center = x11::createHotKeyCenter();
+    HotKeyManager manager(*center);
+    try {
+        manager.registerHotKeys({ { keyJ, superShift } }, {});
+        ADD_FAILURE() << "the grab should have been refused";
+    } catch (const HotKeyError &error) {
+        EXPECT_EQ(error.kind(), HotKeyError::Kind::registrationFailed);
+        EXPECT_EQ(error.status(), BadAccess);
+        EXPECT_EQ(error.message(), QStringLiteral("Failed to register hotkey, OSStatus: 10"));
+    }
+    EXPECT_EQ(manager.lastFailedShortcut(), QStringLiteral("Super+Shift+J"));
+
+    // Still alive, and a free combination still works.
+    QList<quint32> pressed;
+    manager.registerHotKeys({ { keyH, superShift } }, [&](quint32 id, HotKeyEventKind kind) {
+        if (kind == HotKeyEventKind::pressed)
+            pressed << id;
+    });
+    ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
+    EXPECT_TRUE(waitUntil([&] { return pressed == QList<quint32> { 1 }; }, 3000));
+    XCloseDisplay(other);
+}
+
+TEST_F(KeyMonitorE2E, RightAltHoldAndDoublePressReachTheMonitor)
+{
+    auto events = x11::createKeyEventMonitor();
+    GlobalKeyMonitor monitor(*events);
+    QStringList log;
+    auto tag = [&](const char *what) {
+        return [&log, what](const GlobalKeyMonitor::Binding &binding) {
+            log << QString::fromLatin1(what) + QLatin1Char(':') + binding.identifier();
+        };
+    };
+    monitor.start({ { QStringLiteral("right_option"), {} }, { QStringLiteral("option"), {} } }, tag("press"),
+        tag("release"), tag("double"));
+    pump(100);
+
+    fakeKeycode(rightAltKeycode, true);
+    ASSERT_TRUE(waitUntil([&] { return log.size() == 1; }, 2000));
+    pump(600);
+    fakeKeycode(rightAltKeycode, false);
+    ASSERT_TRUE(waitUntil([&] { return log.size() == 2; }, 2000));
+    EXPECT_EQ(log, (QStringList { "press:right_option", "release:right_option" }))
+        << "the left Alt binding never sees the right key";
+
+    pump(500);
+    log.clear();
+    fakeKeycode(rightAltKeycode, true);
+    pump(60);
+    fakeKeycode(rightAltKeycode, false);
+    pump(100);
+    fakeKeycode(rightAltKeycode, true);
+    pump(60);
+    fakeKeycode(rightAltKeycode, false);
+    ASSERT_TRUE(waitUntil([&] { return log.size() == 4; }, 2000));
+    EXPECT_EQ(log,
+        (QStringList { "press:right_option", "release:right_option", "double:right_option", "release:right_option" }));
+    monitor.stop();
+}
+
+} // namespace
