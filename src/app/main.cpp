@@ -28,13 +28,27 @@ void forwardSignal(int signal)
 }
 
 // SIGTERM and SIGINT end the event loop normally, so the log is flushed and the process exits 0.
-// The handler only writes to a pipe; the event loop reads it (nothing else is safe in a handler).
-void quitOnTerminationSignals(QCoreApplication &app)
+// The handler only writes to a pipe (nothing else is safe there); the event loop reads it. The
+// handlers go in before the application object exists, so a signal that comes early is kept in
+// the pipe and acted on as soon as the event loop runs.
+void catchTerminationSignals()
 {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         DebugLogger::log(QStringLiteral("Termination signals not handled: cannot create the signal pipe"));
         return;
     }
+    struct sigaction action { };
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void quitOnTerminationSignals(QCoreApplication &app)
+{
+    if (signalPipe[0] < 0)
+        return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte = 0;
@@ -44,12 +58,6 @@ void quitOnTerminationSignals(QCoreApplication &app)
             QCoreApplication::quit();
         }
     });
-    struct sigaction action { };
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace
@@ -73,6 +81,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    catchTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppRuntimeMetadata::appName());
     QApplication::setApplicationVersion(AppRuntimeMetadata::shortVersion());

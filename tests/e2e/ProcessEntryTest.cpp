@@ -1,0 +1,115 @@
+// The real quillmot binary, started from outside with its own home.
+#include "app/AppRuntimeMetadata.h"
+#include "app/SingleInstanceGuard.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <csignal>
+
+using quillmot::AppRuntimeMetadata;
+using quillmot::SingleInstanceGuard;
+using quillmot::test::readFile;
+using quillmot::test::TempHomeTest;
+using quillmot::test::waitUntil;
+
+namespace {
+
+class ProcessEntryTest : public TempHomeTest {
+protected:
+    void TearDown() override
+    {
+        for (QProcess *process : { &first, &second }) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    // The environment now holds the temporary home (TempHome set it).
+    void launch(QProcess &process)
+    {
+        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
+    }
+
+    QString lockFile() const
+    {
+        const QString identifier = AppRuntimeMetadata::bundleIdentifier();
+        return home.documents() + QLatin1Char('/') + SingleInstanceGuard::folderName(identifier) + QLatin1Char('/')
+            + SingleInstanceGuard::lockFileName(identifier);
+    }
+
+    QString logFile() const
+    {
+        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName()
+            + QStringLiteral("/logs/quillmot.log");
+    }
+
+    QProcess first;
+    QProcess second;
+};
+
+} // namespace
+
+TEST_F(ProcessEntryTest, SecondStartLeavesTheFirstRunningAndSigtermEndsItCleanly)
+{
+    launch(first);
+    const qint64 firstPid = first.processId();
+    const QByteArray pid = QByteArray::number(firstPid) + '\n';
+    ASSERT_TRUE(waitUntil([&] { return readFile(lockFile()) == pid; }, 15000))
+        << "lock file holds: " << readFile(lockFile()).constData()
+        << "\nstderr: " << first.readAllStandardError().constData();
+    // Its session is logged once the event loop runs.
+    ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("Launch identity: "); }, 15000))
+        << first.readAllStandardError().constData();
+
+    launch(second);
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardError(), QByteArray("Quillmot is already running. Second instance will exit.\n"));
+
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(readFile(lockFile()), pid);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
+
+    const QString log = QString::fromUtf8(readFile(logFile()));
+    EXPECT_TRUE(log.startsWith(QStringLiteral("\n=== Session "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("] Log file: ") + logFile() + QLatin1Char('\n'))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("] Build info: version="))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(", pid=") + QString::number(firstPid) + QLatin1Char('\n')))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("] Received SIGTERM, quitting\n"))) << log.toStdString();
+    // The very last thing it logged before exiting made it to the file.
+    EXPECT_TRUE(log.endsWith(QStringLiteral("] Event loop ended, exiting with status 0\n"))) << log.toStdString();
+}
+
+TEST_F(ProcessEntryTest, StartsAgainAfterTheFirstWasKilled)
+{
+    launch(first);
+    const QByteArray firstPid = QByteArray::number(first.processId()) + '\n';
+    ASSERT_TRUE(waitUntil([&] { return readFile(lockFile()) == firstPid; }, 15000));
+    first.kill(); // no chance to clean up, as in a crash
+    ASSERT_TRUE(first.waitForFinished(15000));
+
+    launch(second);
+    const QByteArray secondPid = QByteArray::number(second.processId()) + '\n';
+    EXPECT_TRUE(waitUntil([&] { return readFile(lockFile()) == secondPid; }, 15000))
+        << "lock file holds: " << readFile(lockFile()).constData();
+    EXPECT_EQ(second.state(), QProcess::Running);
+    ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("Launch identity: "); }, 15000));
+    ::kill(static_cast<pid_t>(second.processId()), SIGINT);
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(readFile(logFile()).contains("] Received SIGINT, quitting\n"));
+}
