@@ -9,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+// Xlib's event-type macros would shadow QEvent's names below.
+#undef KeyPress
+#undef KeyRelease
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -130,6 +137,37 @@ TEST_F(KeyMonitorE2E, RightAltHoldAndDoublePressReachTheMonitor)
     EXPECT_EQ(log,
         (QStringList { "press:right_option", "release:right_option", "double:right_option", "release:right_option" }));
     monitor.stop();
+}
+
+TEST_F(KeyMonitorE2E, HoldKeyTypedIntoOurOwnWindowIsSwallowed)
+{
+    auto events = x11::createKeyEventMonitor();
+    GlobalKeyMonitor monitor(*events);
+    QStringList log;
+    monitor.start(
+        { { QStringLiteral("k"), {} } }, [&](const GlobalKeyMonitor::Binding &b) { log << "press:" + b.identifier(); },
+        [&](const GlobalKeyMonitor::Binding &b) { log << "release:" + b.identifier(); });
+
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned int k = XKeysymToKeycode(display, XK_k);
+    const unsigned int l = XKeysymToKeycode(display, XK_l);
+    XCloseDisplay(display);
+
+    struct RecordingWindow : QWindow {
+        QList<int> received;
+        void keyPressEvent(QKeyEvent *event) override { received << event->key(); }
+        void keyReleaseEvent(QKeyEvent *event) override { received << -event->key(); }
+    } window;
+    auto send = [&](QEvent::Type type, Qt::Key key, unsigned int keycode) {
+        QKeyEvent event(type, key, Qt::NoModifier, keycode, 0, 0);
+        QCoreApplication::sendEvent(&window, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_K, k);
+    send(QEvent::KeyRelease, Qt::Key_K, k);
+    send(QEvent::KeyPress, Qt::Key_L, l);
+    EXPECT_EQ(window.received, QList<int> { Qt::Key_L }) << "the hold key never reaches our own window; others do";
+    EXPECT_EQ(log, (QStringList { "press:k", "release:k" }));
 }
 
 } // namespace
