@@ -2,8 +2,8 @@
 
 #include "app/AppRuntimeMetadata.h"
 #include "openai/AESGCM.h"
-#include "openai/OpenAIResponsesCodec.h"
 #include "openai/OwnerOnlyFile.h"
+#include "openai/StrictBase64.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +109,7 @@ std::optional<QString> OpenAIAPIKeyStore::loadAPIKey()
     const QString sealedText = stored.toString().trimmed();
     if (sealedText.isEmpty())
         return std::nullopt;
-    const auto sealed = openai::decodeBase64Strictly(sealedText.toUtf8());
+    const auto sealed = decodeBase64Strictly(sealedText.toUtf8());
     if (!sealed)
         throw OpenAIAPIKeyStoreError::invalidStoredData();
 

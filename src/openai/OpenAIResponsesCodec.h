@@ -28,7 +28,4 @@ QByteArray responsesRequestBody(const QString &model, const QString &instruction
 // reply's shape; returns nothing when it holds neither usable text nor a decodable image.
 std::optional<OpenAIPromptResult> parseResponsesReply(const QByteArray &body);
 
-// Standard Base64 with padding and nothing else; nothing when the text is not exactly that.
-std::optional<QByteArray> decodeBase64Strictly(const QByteArray &text);
-
 } // namespace quillmot::openai

@@ -76,7 +76,8 @@ QByteArray boundaryOf(const RecordedRequest &request)
 
 TEST_F(OpenAITranscriptionTest, UploadsTheMultipartBodyByteForByte)
 {
-    const QByteArray audio("OggS\0\x02\r\n--not-a-boundary\r\n\xff\xfe", 30);
+    static const char raw[] = "OggS\0\x02\r\n--not-a-boundary\r\n\xff\xfe";
+    const QByteArray audio(raw, sizeof(raw) - 1);
     const QString path = audioFile(QStringLiteral("voice-1.ogg"), audio);
     server.enqueue(FakeReply::transcription(QStringLiteral("\n  Hello there.  \n")));
 
@@ -100,7 +101,7 @@ TEST_F(OpenAITranscriptionTest, UploadsTheMultipartBodyByteForByte)
 
     const QString log = debugLogText();
     EXPECT_TRUE(log.contains(
-        QStringLiteral("OpenAI transcription started: model=gpt-4o-transcribe, file=voice-1.ogg, fileBytes=30\n")));
+        QStringLiteral("OpenAI transcription started: model=gpt-4o-transcribe, file=voice-1.ogg, fileBytes=28\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("OpenAI transcription completed: outputChars=12\n")));
 }
 
