@@ -131,6 +131,9 @@ public:
     int openConnectionCount() const { return static_cast<int>(m_connections.size()); }
 
     // Run the event loop until the condition holds or the time passes; return whether it holds.
+    // Call them from the test body: inside a queued callback (QTimer::singleShot(0, …)) the
+    // nested loop may not deliver the client's own queued work. To act when a request arrives
+    // (cancel a call mid-request, say), connect to `requestReceived` instead.
     bool waitForRequests(int count, int timeoutMs = 5000);
     bool waitForClientClose(int count = 1, int timeoutMs = 5000);
 
