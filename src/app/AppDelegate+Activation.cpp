@@ -1,0 +1,149 @@
+// Bringing our windows forward, and returning to the tray-only presence once none is open.
+#include "app/AppDelegate.h"
+
+#include "app/DebugLogger.h"
+#include "panels/HelpersPanelController.h"
+#include "platform/PresentableWindow.h"
+#include "windows/WindowControllers.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace quillmot {
+
+void AppDelegate::presentAppWindow(PresentableWindow *window, bool aboveFloatingPanels)
+{
+    if (activation().policy() != ActivationPolicy::regular)
+        activation().setPolicy(ActivationPolicy::regular);
+    activation().activateIgnoringOtherApps();
+    if (!window)
+        return;
+    suppressAccessoryActivationRestoreUntil = clock().now().addMSecs(750);
+
+    const WindowLevel level = window->level();
+    const WindowLevel restoreLevel = level == WindowLevel::floating ? WindowLevel::normal : level;
+    if (aboveFloatingPanels)
+        window->setLevel(WindowLevel::aboveFloating);
+    else if (level == WindowLevel::normal || level == WindowLevel::floating)
+        window->setLevel(WindowLevel::floating);
+    window->orderFrontRegardless();
+    window->makeKeyAndOrderFront();
+
+    // Raise again shortly after: a window shown while another application is being activated
+    // can end up behind it.
+    std::weak_ptr<char> alive = m_alive;
+    const auto reraise = [this, alive, window, aboveFloatingPanels, restoreLevel](bool final) {
+        if (!alive.lock() || !window->isVisible())
+            return;
+        if (activation().policy() != ActivationPolicy::regular)
+            activation().setPolicy(ActivationPolicy::regular);
+        activation().activateIgnoringOtherApps();
+        if (aboveFloatingPanels)
+            window->setLevel(WindowLevel::aboveFloating);
+        else if (restoreLevel == WindowLevel::normal)
+            window->setLevel(WindowLevel::floating);
+        window->orderFrontRegardless();
+        window->makeKeyAndOrderFront();
+        if (final)
+            window->setLevel(aboveFloatingPanels ? WindowLevel::aboveFloating : restoreLevel);
+    };
+    QTimer::singleShot(0, this, [reraise] { reraise(false); });
+    clock().schedule(std::chrono::milliseconds(200), [reraise] { reraise(true); });
+}
+
+bool AppDelegate::anyPrimaryWindowVisible() const
+{
+    const AppWindowController *windows[] = {
+        settingsWindowController.get(),       runHistoryWindowController.get(),
+        usageStatisticsWindowController.get(), promptSandboxWindowController.get(),
+        generatePromptWindowController.get(), createHelperWizardWindowController.get(),
+        dictionaryWindowController.get(),     helperEditWindowController.get(),
+        onboardingWindowController.get(),
+    };
+    for (const AppWindowController *controller : windows) {
+        if (controller && controller->isWindowVisible())
+            return true;
+    }
+    return false;
+}
+
+void AppDelegate::restoreAccessoryActivationIfNeeded()
+{
+    if (suppressAccessoryActivationRestoreUntil) {
+        const QDateTime now = clock().now();
+        if (now < *suppressAccessoryActivationRestoreUntil) {
+            DebugLogger::log(QStringLiteral("activation restore skipped: app window presentation in progress until=")
+                             + suppressAccessoryActivationRestoreUntil->toString(Qt::ISODateWithMs));
+            const qint64 waitMs = now.msecsTo(*suppressAccessoryActivationRestoreUntil) + 50;
+            std::weak_ptr<char> alive = m_alive;
+            clock().schedule(std::chrono::milliseconds(waitMs), [this, alive] {
+                if (alive.lock())
+                    restoreAccessoryActivationIfNeeded();
+            });
+            return;
+        }
+        suppressAccessoryActivationRestoreUntil.reset();
+    }
+    const bool dictatingIntoGeneratePrompt
+        = voiceInsertionRoute == VoiceInsertionRoute::generatePromptPopup || pendingGeneratePromptVoiceRoute;
+    if (dictatingIntoGeneratePrompt && voiceGeneratePromptWindow)
+        return;
+
+    const bool primaryVisible = anyPrimaryWindowVisible();
+    if (helperEditWindowController) {
+        DebugLogger::log(QStringLiteral("activation restore check: helperEditVisible=%1, hasVisiblePrimaryWindows=%2, policy=%3")
+                             .arg(helperEditWindowController->isWindowVisible() ? QStringLiteral("true") : QStringLiteral("false"),
+                                  primaryVisible ? QStringLiteral("true") : QStringLiteral("false"),
+                                  toString(activation().policy())));
+    }
+    if (primaryVisible || activation().policy() == ActivationPolicy::accessory)
+        return;
+    DebugLogger::log(QStringLiteral("activation restore: switching to accessory"));
+    activation().setPolicy(ActivationPolicy::accessory);
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    configureHoldShortcutMonitor();
+    refreshPanels(true);
+    clearAccessibilityPermissionWarningsIfNeeded();
+    presentOnboardingIfNeeded(QStringLiteral("appDidBecomeActive"));
+}
+
+void AppDelegate::handleExternalApplicationActivated(qint64 processIdentifier, const QString &name,
+                                                     bool isRegularApplication)
+{
+    if (processIdentifier == QCoreApplication::applicationPid() || !isRegularApplication)
+        return;
+    std::weak_ptr<char> alive = m_alive;
+    QTimer::singleShot(0, this, [this, alive, processIdentifier, name] {
+        if (!alive.lock() || !helpersPanelController || !helpersPanelController->isVisible())
+            return;
+        const QString appName = name.isEmpty() ? QStringLiteral("unknown") : name;
+        if (suppressHelpersPanelExternalActivationHideUntil) {
+            if (clock().now() < *suppressHelpersPanelExternalActivationHideUntil) {
+                DebugLogger::log(QStringLiteral("helpers panel external activation hide suppressed: app=%1, pid=%2, until=%3")
+                                     .arg(appName)
+                                     .arg(processIdentifier)
+                                     .arg(suppressHelpersPanelExternalActivationHideUntil->toString(Qt::ISODateWithMs)));
+                return;
+            }
+            suppressHelpersPanelExternalActivationHideUntil.reset();
+        }
+        DebugLogger::log(QStringLiteral("helpers panel hide from external activation: app=%1, pid=%2")
+                             .arg(appName)
+                             .arg(processIdentifier));
+        hideHelpersPanel(true, false);
+    });
+}
+
+void AppDelegate::handleWindowWillClose()
+{
+    std::weak_ptr<char> alive = m_alive;
+    QTimer::singleShot(0, this, [this, alive] {
+        if (alive.lock())
+            restoreAccessoryActivationIfNeeded();
+    });
+}
+
+} // namespace quillmot

@@ -1,0 +1,182 @@
+// Menu commands and the panels and windows they open.
+#include "app/AppDelegate.h"
+
+#include "app/AppRuntimeMetadata.h"
+#include "app/DebugLogger.h"
+#include "panels/HelpersPanelController.h"
+#include "panels/StatusPanelController.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "platform/UserDefaults.h"
+#include "windows/WindowControllers.h"
+
+#include <QTimer>
+
+namespace quillmot {
+namespace {
+
+template <typename Controller>
+Controller &ensureWindow(std::unique_ptr<Controller> &slot)
+{
+    if (!slot)
+        slot = std::make_unique<Controller>();
+    return *slot;
+}
+
+} // namespace
+
+void AppDelegate::ensurePanels()
+{
+    if (!statusPanelController)
+        statusPanelController = std::make_unique<StatusPanelController>();
+    if (!helpersPanelController)
+        helpersPanelController = std::make_unique<HelpersPanelController>();
+}
+
+void AppDelegate::toggleHelpersPanelFromMenu()
+{
+    ensurePanels();
+    if (helpersPanelController->isVisible()) {
+        hideHelpersPanel(true, false);
+        return;
+    }
+    refreshPanels(false);
+    helpersPanelController->show();
+    defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), true);
+}
+
+void AppDelegate::showAllHelpers()
+{
+    DebugLogger::log(QStringLiteral("show all helpers requested"));
+    ensurePanels();
+    if (helpersPanelController->isVisible()) {
+        hideHelpersPanel(true, false);
+        return;
+    }
+    suppressHelpersPanelExternalActivationHideUntil = clock().now().addSecs(1);
+    std::weak_ptr<char> alive = m_alive;
+    QTimer::singleShot(0, this, [this, alive] {
+        if (!alive.lock() || helpersPanelController->isVisible())
+            return;
+        suppressHelpersPanelExternalActivationHideUntil = clock().now().addSecs(1);
+        refreshPanels(false);
+        helpersPanelController->show();
+        defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), true);
+    });
+}
+
+void AppDelegate::openHistoryWindow()
+{
+    RunHistoryWindowController &window = ensureWindow(runHistoryWindowController);
+    window.update(runHistoryEntries, {});
+    window.showWindow();
+    presentAppWindow(window.window(), false);
+}
+
+void AppDelegate::openHistoryEntryFromMenu(qint64 tag)
+{
+    const auto id = logEntryIDByMenuTag.value(tag);
+    DebugLogger::log(QStringLiteral("open history entry from menu tag=%1 id=%2")
+                         .arg(tag)
+                         .arg(id.isNull() ? QStringLiteral("nil") : id.toString(QUuid::WithoutBraces).toUpper()));
+    openHistoryWindow();
+}
+
+void AppDelegate::openUsageStatisticsWindow()
+{
+    dismissStatusPanel(QStringLiteral("openUsageStatisticsWindow()"));
+    UsageStatisticsWindowController &window = ensureWindow(usageStatisticsWindowController);
+    window.update(runHistoryEntries, helpers);
+    window.showWindow();
+    presentAppWindow(window.window(), false);
+}
+
+void AppDelegate::openPromptLibrary()
+{
+    PromptSandboxWindowController &window = ensureWindow(promptSandboxWindowController);
+    window.showWindow();
+    presentAppWindow(window.window(), false);
+}
+
+void AppDelegate::openGeneratePromptFromMenu()
+{
+    GeneratePromptWindowController &window = ensureWindow(generatePromptWindowController);
+    window.showWindow();
+    presentAppWindow(window.window(), false);
+}
+
+void AppDelegate::openFeedback()
+{
+    const QUrl url = AppRuntimeMetadata::feedbackMailtoURL(QStringLiteral("Quillmot Feedback"),
+                                                           QStringLiteral("I'd like to share feedback."));
+    if (!m_services.openURL || !m_services.openURL(url))
+        DebugLogger::log(QStringLiteral("feedback: no mail application could open the feedback link"));
+}
+
+void AppDelegate::openSettings()
+{
+    openSettingsWindow(SettingsOpenTarget::openAI());
+}
+
+void AppDelegate::openSettingsWindow(const SettingsOpenTarget &target)
+{
+    Q_UNUSED(target)
+    SettingsWindowController &window = ensureWindow(settingsWindowController);
+    window.update(config);
+    window.showWindow();
+    presentAppWindow(window.window(), false);
+}
+
+void AppDelegate::checkForUpdates()
+{
+    if (activation().policy() != ActivationPolicy::regular)
+        activation().setPolicy(ActivationPolicy::regular);
+    activation().activateIgnoringOtherApps();
+    DebugLogger::log(QStringLiteral("Autoupdater: user-initiated check requested"));
+}
+
+void AppDelegate::openOnboarding()
+{
+    presentOnboardingIfNeeded(QStringLiteral("manualMenu"));
+    if (!onboardingWindowController) {
+        OnboardingWindowController &window = ensureWindow(onboardingWindowController);
+        window.showWindow();
+        presentAppWindow(window.window(), false);
+    }
+}
+
+void AppDelegate::presentOnboardingIfNeeded(const QString &reason)
+{
+    const bool completed = defaults().boolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce")).value_or(false);
+    const auto prerequisites = onboardingPrerequisites();
+    if (completed && prerequisites.apiKeyStored && prerequisites.accessibilityTrusted)
+        return;
+    if (!onboardingWindowController) {
+        DebugLogger::log(QStringLiteral("onboarding: presenting wizard reason=") + reason);
+        onboardingWindowController = std::make_unique<OnboardingWindowController>();
+    }
+    onboardingWindowController->showWindow();
+    presentAppWindow(onboardingWindowController->window(), false);
+}
+
+AppDelegate::OnboardingPrerequisites AppDelegate::onboardingPrerequisites() const
+{
+    OnboardingPrerequisites result;
+    if (openAIAPIKeyStore) {
+        try {
+            const auto key = openAIAPIKeyStore->loadAPIKey();
+            result.apiKeyStored = key && !key->trimmed().isEmpty();
+        } catch (const std::exception &error) {
+            DebugLogger::log(error, QStringLiteral("onboarding: key store check failed"));
+        }
+    }
+    result.accessibilityTrusted = isAccessibilityTrusted();
+    return result;
+}
+
+void AppDelegate::quitApp()
+{
+    if (m_services.terminate)
+        m_services.terminate();
+}
+
+} // namespace quillmot

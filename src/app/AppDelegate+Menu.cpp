@@ -1,0 +1,175 @@
+// The status menu: rebuilt from the controller's state, never edited in place.
+#include "app/AppDelegate.h"
+
+#include "app/AppRuntimeMetadata.h"
+#include "app/DebugLogger.h"
+#include "app/StatusItem.h"
+#include "panels/HelpersPanelController.h"
+#include "platform/UserDefaults.h"
+#include "storage/UsageStatisticsIndexStore.h"
+#include "windows/UsageStatisticsWindow/UsageStatisticsModel.h"
+#include "windows/WindowControllers.h"
+
+#include <QElapsedTimer>
+#include <QTimeZone>
+#include <QTimer>
+
+namespace quillmot {
+namespace {
+
+QString milliseconds(qint64 nanoseconds)
+{
+    return QString::asprintf("%.1f", double(nanoseconds) / 1e6);
+}
+
+} // namespace
+
+void AppDelegate::rebuildStatusItemMenu()
+{
+    QElapsedTimer timer;
+    timer.start();
+    DebugLogger::log(QStringLiteral("perf: status menu rebuild begin historyEntries=%1 helpers=%2")
+                         .arg(runHistoryEntries.size())
+                         .arg(helpers.size()));
+    logEntryIDByMenuTag.clear();
+
+    StatusMenuModel::Inputs inputs;
+    inputs.updateState = appUpdateState;
+    inputs.appName = AppRuntimeMetadata::appName();
+    inputs.helpersPanelShortcut = windowMenuShortcut(WindowHotkeyTarget::helpersPanel);
+    inputs.history = &runHistoryEntries;
+    inputs.savedTimeTitle = savedTimeMenuTitle();
+    m_currentStatusMenu = StatusMenuModel::build(inputs);
+    logEntryIDByMenuTag = m_currentStatusMenu.logEntryIDByMenuTag;
+    statusItem->setMenu(m_currentStatusMenu);
+
+    DebugLogger::log(QStringLiteral("perf: status menu rebuild end durationMs=") + milliseconds(timer.nsecsElapsed())
+                     + QStringLiteral(" items=") + QString::number(m_currentStatusMenu.items.size())
+                     + QStringLiteral(" recentEntries=") + QString::number(m_currentStatusMenu.recentEntries));
+}
+
+void AppDelegate::scheduleDeferredStatusMenuRebuild()
+{
+    if (statusMenuRebuildScheduled) {
+        DebugLogger::log(QStringLiteral("perf: deferred status menu rebuild skipped reason=alreadyScheduled"));
+        return;
+    }
+    DebugLogger::log(QStringLiteral("perf: deferred status menu rebuild scheduled"));
+    statusMenuRebuildScheduled = true;
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QTimer::singleShot(0, this, [this, waited] {
+        DebugLogger::log(QStringLiteral("perf: deferred status menu rebuild executing waitMs=")
+                         + milliseconds(waited->nsecsElapsed()));
+        statusMenuRebuildScheduled = false;
+        QElapsedTimer rebuild;
+        rebuild.start();
+        rebuildStatusItemMenu();
+        DebugLogger::log(QStringLiteral("perf: deferred status menu rebuild completed durationMs=")
+                         + milliseconds(rebuild.nsecsElapsed()));
+    });
+}
+
+void AppDelegate::menuWillOpen()
+{
+    rebuildStatusItemMenu();
+}
+
+void AppDelegate::setAppUpdateState(const AppUpdateState &state)
+{
+    if (state == appUpdateState)
+        return;
+    const bool noneChanged = state.isNone() != appUpdateState.isNone();
+    appUpdateState = state;
+    if (noneChanged)
+        rebuildStatusItemMenu();
+    refreshUpdateActionTitles();
+}
+
+void AppDelegate::refreshUpdateActionTitles()
+{
+    statusItem->setMenuItemTitle(StatusMenuModel::updateActionTag, StatusMenuModel::updateActionTitle(appUpdateState));
+    if (settingsWindowController) {
+        settingsWindowController->model().updateActionTitle
+            = appUpdateState.isNone() ? QStringLiteral("Check for Updates") : QStringLiteral("Install Update");
+    }
+}
+
+std::optional<MenuKeyEquivalent> AppDelegate::windowMenuShortcut(WindowHotkeyTarget target) const
+{
+    return quillmot::windowMenuShortcut(config.windowHotkeys, target);
+}
+
+std::optional<QString> AppDelegate::windowHotkeyDisplay(WindowHotkeyTarget target) const
+{
+    return quillmot::windowHotkeyDisplay(config.windowHotkeys, target);
+}
+
+std::optional<QString> AppDelegate::savedTimeMenuTitle() const
+{
+    const auto stored = defaults().string(QStringLiteral("Quillmot.UsageStatistics.SelectedRange"));
+    const UsageStatisticsModel::Range range
+        = (stored ? UsageStatisticsModel::rangeFromSavedValue(*stored) : std::nullopt).value_or(UsageStatisticsRange::last7);
+    const auto metrics = UsageStatisticsIndexStore::menuMetrics(usageStatisticsIndex, range, clock().now(),
+                                                                QTimeZone::systemTimeZone());
+    if (metrics.helperUses < 1 || metrics.savedSeconds <= 0)
+        return std::nullopt;
+    return UsageStatisticsModel::formattedDuration(metrics.savedSeconds) + QStringLiteral(" saved ")
+        + UsageStatisticsModel::menuPeriodLabel(metrics.activeDayDenominator, range);
+}
+
+void AppDelegate::refreshUsageStatisticsAfterSuccess(const RunHistoryEntry &entry)
+{
+    const bool completed = !entry.pipelineState || entry.pipelineState == RunHistoryEntry::PipelineState::completed;
+    if (entry.kind != RunHistoryEntry::EntryKind::workflow || !completed)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    syncUsageStatisticsIndex(runHistoryEntries, entry);
+    refreshUsageStatisticsWindowIfVisible();
+    if (helpersPanelController && helpersPanelController->isVisible()) {
+        helpersPanelController->update(helpers, isWorkflowActive(), config.windowActions.ask,
+                                       windowHotkeyDisplay(WindowHotkeyTarget::ask), !config.askHelperMigrationCompleted,
+                                       savedTimeMenuTitle());
+    }
+    scheduleDeferredStatusMenuRebuild();
+    const bool windowVisible = usageStatisticsWindowController && usageStatisticsWindowController->isWindowVisible();
+    DebugLogger::log(QStringLiteral("perf: usage statistics success refresh durationMs=") + milliseconds(timer.nsecsElapsed())
+                     + QStringLiteral(" statsWindowVisible=") + (windowVisible ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void AppDelegate::refreshUsageStatisticsWindowIfVisible()
+{
+    if (usageStatisticsWindowController && usageStatisticsWindowController->isWindowVisible())
+        usageStatisticsWindowController->update(runHistoryEntries, helpers);
+}
+
+void AppDelegate::onStatusItemAction(StatusMenuAction action, qint64 tag)
+{
+    switch (action) {
+    case StatusMenuAction::none:
+        return;
+    case StatusMenuAction::checkForUpdates:
+        return checkForUpdates();
+    case StatusMenuAction::showAllHelpers:
+        return showAllHelpers();
+    case StatusMenuAction::openHistoryEntry:
+        return openHistoryEntryFromMenu(tag);
+    case StatusMenuAction::openHistoryWindow:
+        return openHistoryWindow();
+    case StatusMenuAction::openPromptLibrary:
+        return openPromptLibrary();
+    case StatusMenuAction::openGeneratePrompt:
+        return openGeneratePromptFromMenu();
+    case StatusMenuAction::openUsageStatisticsWindow:
+        return openUsageStatisticsWindow();
+    case StatusMenuAction::openFeedback:
+        return openFeedback();
+    case StatusMenuAction::openSettings:
+        return openSettings();
+    case StatusMenuAction::quitApp:
+        return quitApp();
+    }
+}
+
+} // namespace quillmot

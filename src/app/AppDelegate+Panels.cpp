@@ -1,0 +1,178 @@
+// Keeping the panels and the tray icon in step with the controller's state.
+#include "app/AppDelegate.h"
+
+#include "app/DebugLogger.h"
+#include "app/StatusItem.h"
+#include "panels/HelpersPanelController.h"
+#include "panels/StatusPanelController.h"
+#include "platform/UserDefaults.h"
+#include "windows/WindowControllers.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace quillmot {
+namespace {
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString msSince(const QElapsedTimer &timer)
+{
+    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
+}
+
+} // namespace
+
+void AppDelegate::refreshPanels(bool rebuildMenu)
+{
+    QElapsedTimer t0;
+    t0.start();
+    const bool workflowActive = isWorkflowActive();
+    DebugLogger::log(QStringLiteral("perf: refreshPanels begin rebuildMenu=") + boolText(rebuildMenu)
+                     + QStringLiteral(" helpers=") + QString::number(helpers.size()) + QStringLiteral(" workflowActive=")
+                     + boolText(workflowActive));
+    if (needsHoldShortcutMonitorReconfigure && !workflowActive && !isHoldShortcutWorkflowActiveForMonitorReconfigure()) {
+        DebugLogger::log(QStringLiteral("hold monitor applying deferred reconfigure"));
+        configureHoldShortcutMonitor();
+    }
+    DebugLogger::log(QStringLiteral("perf: refreshPanels after-hold-monitor durationMs=") + msSince(t0));
+    ensurePanels();
+    DebugLogger::log(QStringLiteral("perf: refreshPanels after-ensurePanels durationMs=") + msSince(t0));
+
+    QElapsedTimer t1;
+    t1.start();
+    if (helpersPanelController) {
+        helpersPanelController->update(helpers, isWorkflowActive(), config.windowActions.ask,
+                                       windowHotkeyDisplay(WindowHotkeyTarget::ask), !config.askHelperMigrationCompleted,
+                                       savedTimeMenuTitle());
+    }
+    DebugLogger::log(QStringLiteral("perf: refreshPanels helpersPanel.update durationMs=") + msSince(t1)
+                     + QStringLiteral(" totalMs=") + msSince(t0));
+    if (rebuildMenu) {
+        QElapsedTimer t2;
+        t2.start();
+        rebuildStatusItemMenu();
+        DebugLogger::log(QStringLiteral("perf: refreshPanels rebuildStatusItemMenu durationMs=") + msSince(t2)
+                         + QStringLiteral(" totalMs=") + msSince(t0));
+    }
+    DebugLogger::log(QStringLiteral("perf: refreshPanels end durationMs=") + msSince(t0));
+}
+
+void AppDelegate::clearAccessibilityPermissionWarningsIfNeeded()
+{
+    if (!isAccessibilityTrusted())
+        return;
+    if (settingsWindowController)
+        settingsWindowController->model().refreshPermissionWarnings();
+    if (!statusPanelController)
+        return;
+    const StatusPanelState &shown = statusPanelController->state();
+    const bool warning = shown.phase == StatusPanelPhase::warning || shown.phase == StatusPanelPhase::error;
+    if (warning && shown.terminalAction.kind == StatusPanelTerminalAction::Kind::openAccessibilitySettings) {
+        dismissStatusPanel(QStringLiteral("clearAccessibilityPermissionWarningsIfNeeded()"));
+        stopStatusAnimation();
+        applyIdleStatus();
+    }
+}
+
+void AppDelegate::hideHelpersPanel(bool rebuildMenu, bool preserveFrozenSelection)
+{
+    const qint64 t0 = clock().elapsedMs();
+    const bool visibleBefore = helpersPanelController && helpersPanelController->isVisible();
+    const bool helperEditVisible = helperEditWindowController && helperEditWindowController->isWindowVisible();
+    DebugLogger::log(QStringLiteral("helpers panel hide request: visibleBefore=") + boolText(visibleBefore)
+                     + QStringLiteral(", helperEditVisible=") + boolText(helperEditVisible)
+                     + QStringLiteral(", preserveFrozenSelection=") + boolText(preserveFrozenSelection));
+    shouldRestoreHelpersPanelAfterWorkflow = false;
+    if (helpersPanelController)
+        helpersPanelController->hide();
+    logHelpersPanelAppDelegatePerf(QStringLiteral("hide-after-controller-hide"), t0);
+    defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), false);
+    if (!preserveFrozenSelection) {
+        helpersPanelFrozenSelection.reset();
+        helpersPanelFrozenSelectionCaptured = false;
+    }
+    if (rebuildMenu) {
+        scheduleDeferredStatusMenuRebuild();
+        logHelpersPanelAppDelegatePerf(QStringLiteral("hide-menu-rebuild-scheduled"), t0);
+    }
+    restoreAccessoryActivationIfNeeded();
+}
+
+void AppDelegate::applyIdleStatus()
+{
+    applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
+    if (statusItem && statusItem->hasButton())
+        statusItem->setToolTip(appUpdateState.tooltipText());
+}
+
+void AppDelegate::applyIdleStatusIfPossible()
+{
+    if (isWorkflowActive())
+        return;
+    if (statusPanelController && isInProgress(statusPanelController->state().phase))
+        return;
+    if (isTerminalWarningStatusVisible())
+        return;
+    applyIdleStatus();
+}
+
+void AppDelegate::dismissStatusPanel(const QString &source)
+{
+    if (activeRecordingWarningOverlay)
+        return dismissRecordingWarningOverlay(source);
+    if (activeVoiceRecording || activeAskInstructionRecording) {
+        DebugLogger::log(QStringLiteral("status dismiss skipped because recording is active source=") + source);
+        return;
+    }
+    if (processingTask.isActive()) {
+        DebugLogger::log(QStringLiteral("status dismiss skipped because processing is active source=") + source);
+        return;
+    }
+    const quint64 id = ++statusDismissSequence;
+    const quint64 generation = statusInteractionGeneration;
+    const StatusPanelState shown = statusPanelController ? statusPanelController->state() : StatusPanelState::idle();
+    const bool visible = statusPanelController && statusPanelController->isVisible();
+    DebugLogger::log(QStringLiteral("status dismiss begin id=%1 source=%2 phase=%3 title=%4 action=%5 compact=%6 visible=%7")
+                         .arg(id)
+                         .arg(source, toString(shown.phase), shown.title, shown.terminalAction.logText(),
+                              boolText(shown.usesCompactTerminalLayout), boolText(visible)));
+    statusAutoDismissTask.cancel();
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    pendingStatusResultPanelSource.reset();
+    if (statusPanelController)
+        statusPanelController->update(StatusPanelState::idle());
+    DebugLogger::log(QStringLiteral("status dismiss reset id=%1 visible=%2")
+                         .arg(id)
+                         .arg(boolText(statusPanelController && statusPanelController->isVisible())));
+    recordingLevelTask.cancel();
+    applyIdleStatus();
+    ensureGeneratePromptWindowVisibleForVoice();
+
+    QTimer::singleShot(0, this, [this, id, generation, source] {
+        const bool idle = !statusPanelController || statusPanelController->state().phase == StatusPanelPhase::idle;
+        if (statusDismissSequence != id || statusInteractionGeneration != generation || !idle || activeVoiceRecording
+            || activeAskInstructionRecording)
+            return; // something newer was shown: leave it
+        const bool stillVisible = statusPanelController && statusPanelController->isVisible();
+        DebugLogger::log(QStringLiteral("status dismiss post-runloop id=%1 visible=%2").arg(id).arg(boolText(stillVisible)));
+        if (stillVisible) {
+            statusPanelController->forceHideForDiagnostics(QStringLiteral("dismiss id %1 source %2").arg(id).arg(source));
+            DebugLogger::log(QStringLiteral("status dismiss forced retry id=%1 visible=%2")
+                                 .arg(id)
+                                 .arg(boolText(statusPanelController->isVisible())));
+        }
+    });
+}
+
+void AppDelegate::logHelpersPanelAppDelegatePerf(const QString &phase, qint64 startedAtMs)
+{
+    DebugLogger::log(QStringLiteral("helpers panel app perf: phase=") + phase + QStringLiteral(" elapsedMs=")
+                     + QString::asprintf("%.1f", double(clock().elapsedMs() - startedAtMs)));
+}
+
+} // namespace quillmot

@@ -1,0 +1,118 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppRuntimeMetadata.h"
+#include "app/DebugLogger.h"
+#include "app/FileSystemMonitor.h"
+#include "app/StatusItem.h"
+#include "panels/HelpersPanelController.h"
+#include "panels/StatusPanelController.h"
+#include "platform/UserDefaults.h"
+#include "storage/OutputStore.h"
+#include "system/GlobalKeyMonitor.h"
+#include "system/HotKeyManager.h"
+#include "voice/VoiceRecoveryStore.h"
+#include "windows/WindowControllers.h"
+
+#include <QThread>
+
+namespace quillmot {
+
+QString buildChannelLogText(BuildChannel channel)
+{
+    return channel == BuildChannel::development ? QStringLiteral("Build Channel: Developer")
+                                                : QStringLiteral("Build Channel: Production");
+}
+
+AppDelegate::AppDelegate(Services services, QObject *parent)
+    : QObject(parent)
+    , statusItem(services.statusItem)
+    , fileSystemMonitor(std::make_unique<FileSystemMonitor>())
+    , buildChannel(AppRuntimeMetadata::isDevelopmentBuild() ? BuildChannel::development : BuildChannel::production)
+    , outputStore(std::make_unique<OutputStore>())
+    , voiceRecoveryStore(std::make_unique<VoiceRecoveryStore>())
+    , outputVolumeDucker(std::make_unique<OutputVolumeDucker>())
+    , m_services(std::move(services))
+    , m_clock(m_services.clock ? m_services.clock : &Clock::system())
+    , m_defaults(m_services.defaults ? m_services.defaults : &UserDefaults::standard())
+    , m_activation(m_services.activation)
+{
+    Q_ASSERT(statusItem && m_activation);
+    // Nothing is read or installed here: that waits for the launch.
+    connect(statusItem, &StatusItem::menuAboutToShow, this, &AppDelegate::menuWillOpen);
+    connect(statusItem, &StatusItem::actionTriggered, this, &AppDelegate::onStatusItemAction);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::isAccessibilityTrusted() const
+{
+    return m_services.isAccessibilityTrusted ? m_services.isAccessibilityTrusted() : false;
+}
+
+const QSet<QString> &AppDelegate::openAIConfigurationErrorMessages()
+{
+    static const QSet<QString> messages = {QStringLiteral("OpenAI client is not configured"),
+                                           QStringLiteral("Add an API key in settings.json")};
+    return messages;
+}
+
+QString AppDelegate::hotkeyDebugDescription(const QString &key, const QList<HotkeyModifier> &modifiers)
+{
+    QStringList tokens;
+    for (HotkeyModifier modifier : modifiers)
+        tokens << displayLabel(modifier);
+    const QString k = key.trimmed().toUpper();
+    return tokens.isEmpty() ? k : tokens.join(QLatin1Char('+')) + QLatin1Char('+') + k;
+}
+
+bool AppDelegate::isWorkflowActive() const
+{
+    return processingTask.isActive() || activeVoiceRecording || activeAskInstructionRecording || captureStartPending
+        || captureRegionController || pendingCaptureImage.has_value();
+}
+
+bool AppDelegate::isHoldShortcutWorkflowActiveForMonitorReconfigure() const
+{
+    if (activeHoldHelperID || shouldStopHeldVoiceRecordingOnRelease)
+        return true;
+    return activeVoiceRecording && activeVoiceHelper && activeVoiceHelper->hotkeyMode == Helper::HotkeyMode::hold;
+}
+
+void AppDelegate::configureHoldShortcutMonitor()
+{
+    // The hold monitor is rebuilt from the hold-mode helpers once the trigger subsystem wires it;
+    // until then only the postponement flag is honoured.
+    needsHoldShortcutMonitorReconfigure = false;
+}
+
+bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
+{
+    constexpr int escapeKeyCode = 53;
+    if (virtualKeyCode != escapeKeyCode)
+        return false;
+    if (processingTask.isActive()) {
+        DebugLogger::log(QStringLiteral("escape: cancelling the running workflow"));
+        processingTask.cancel();
+        return true;
+    }
+    return false;
+}
+
+void AppDelegate::dismissRecordingWarningOverlay(const QString &source)
+{
+    activeRecordingWarningOverlay = false;
+    statusAutoDismissTask.cancel();
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    dismissStatusPanel(source);
+    DebugLogger::log(QStringLiteral("recording warning overlay dismissed source=") + source);
+}
+
+void AppDelegate::ensureGeneratePromptWindowVisibleForVoice()
+{
+    const bool routed = voiceInsertionRoute == VoiceInsertionRoute::generatePromptPopup || pendingGeneratePromptVoiceRoute;
+    if (routed && voiceGeneratePromptWindow)
+        presentAppWindow(voiceGeneratePromptWindow, false);
+}
+
+} // namespace quillmot

@@ -1,0 +1,363 @@
+#pragma once
+
+// The application controller: owns every long-lived service and holds the whole runtime state
+// of the workflows. One instance per process, on the main thread. Its members are implemented by
+// concern in the AppDelegate+<Concern>.cpp files beside this header.
+
+#include "app/AppDelegateTypes.h"
+#include "app/AppUpdateState.h"
+#include "app/StatusItemImages.h"
+#include "app/StatusMenuModel.h"
+#include "core/CancellableTask.h"
+#include "core/Clock.h"
+#include "model/AppConfig.h"
+#include "model/Helper.h"
+#include "panels/StatusPanelState.h"
+#include "platform/ApplicationActivation.h"
+#include "storage/RunHistoryEntry.h"
+#include "storage/UsageStatisticsIndex.h"
+#include "storage/OutputSource.h"
+#include "system/ClipboardImage.h"
+#include "system/VoicePasteTargetSnapshot.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmot {
+
+class AskCaptureInstructionPanelController;
+class CaptureRegionController;
+class ConfigLoader;
+class CreateHelperWizardWindowController;
+class DictionaryWindowController;
+class FileSystemMonitor;
+class FloatingPanelManager;
+class GeneratePromptWindowController;
+class GlobalKeyMonitor;
+class HelperEditWindowController;
+class HelpersPanelController;
+class HotKeyManager;
+class OnboardingWindowController;
+class OpenAIAPIKeyStoring;
+class OpenAIAPIKeyTesting;
+class OpenAIClient;
+class OutputStore;
+class OutputVolumeDucker;
+class PresentableWindow;
+class PromptSandboxWindowController;
+class RunHistoryWindowController;
+class SettingsWindowController;
+class StatusItem;
+class StatusPanelController;
+class UsageStatisticsWindowController;
+class UserDefaults;
+class VoiceRecordingSession;
+class VoiceRecoveryStore;
+struct VoicePromptContext;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // What the controller is built with. Tests give fakes; `main` gives the desktop's.
+    struct Services {
+        StatusItem *statusItem = nullptr;
+        ApplicationActivation *activation = nullptr;
+        Clock *clock = nullptr; // defaults to Clock::system()
+        UserDefaults *defaults = nullptr; // defaults to UserDefaults::standard()
+        // Whether the gated operations (synthetic keys, global key monitoring) are available.
+        std::function<bool()> isAccessibilityTrusted;
+        std::function<bool(const QUrl &)> openURL;
+        std::function<void()> terminate; // asks the application to quit
+    };
+
+    explicit AppDelegate(Services services, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // ---- Entry points the platform calls ----
+    void applicationDidBecomeActive();
+
+    // ---- Menu commands (status menu and in-window keys) ----
+    void toggleHelpersPanelFromMenu();
+    void openHistoryWindow();
+    void openUsageStatisticsWindow();
+    void openHistoryEntryFromMenu(qint64 tag);
+    void openPromptLibrary();
+    void openFeedback();
+    void openGeneratePromptFromMenu();
+    void openSettings();
+    void checkForUpdates();
+    void openOnboarding();
+    void showAllHelpers();
+    void quitApp();
+    void openSettingsWindow(const SettingsOpenTarget &target);
+    void ensurePanels();
+
+    // ---- Onboarding ----
+    struct OnboardingPrerequisites {
+        bool apiKeyStored = false; // a key-store error counts as none
+        bool accessibilityTrusted = false;
+        bool microphoneAuthorized = false;
+        bool loginItemEnabled = false;
+    };
+    OnboardingPrerequisites onboardingPrerequisites() const;
+    void presentOnboardingIfNeeded(const QString &reason);
+
+    // ---- Status menu ----
+    void rebuildStatusItemMenu();
+    void scheduleDeferredStatusMenuRebuild();
+    void menuWillOpen();
+    void refreshUpdateActionTitles();
+    void setAppUpdateState(const AppUpdateState &state);
+    std::optional<MenuKeyEquivalent> windowMenuShortcut(WindowHotkeyTarget target) const;
+    std::optional<QString> windowHotkeyDisplay(WindowHotkeyTarget target) const;
+    std::optional<QString> savedTimeMenuTitle() const;
+    void refreshUsageStatisticsAfterSuccess(const RunHistoryEntry &entry);
+    void refreshUsageStatisticsWindowIfVisible();
+    const StatusMenuModel &currentStatusMenu() const { return m_currentStatusMenu; }
+
+    // ---- Status item ----
+    enum class StatusAnimationKind { aiProcessing, voiceRecording, holdDelayCountdown };
+    void applyIndicatorSymbol(const QString &symbolName);
+    void applySparkleDriftIndicator(double elapsed);
+    void startStatusAnimation(StatusAnimationKind kind);
+    void renderStatusAnimationFrame();
+    void stopStatusAnimation();
+    void cleanupCompletionEffect();
+    StatusItemPreviewBadge previewBadge() const;
+
+    // ---- Status presentation ----
+    void setErrorStatus(const QString &title, const QString &detail,
+                        const std::optional<StatusPanelTerminalAction> &action, bool logToHistory);
+    void setSuccessStatus(const QString &title, const QString &detail, const std::optional<QString> &helperName,
+                          bool playsSound);
+    struct TerminalStatus {
+        StatusPanelPhase phase = StatusPanelPhase::success;
+        QString title;
+        QString detail;
+        bool autoDismiss = true;
+        std::optional<double> autoDismissSeconds;
+        StatusPanelTerminalAction action = StatusPanelTerminalAction::dismiss();
+        std::optional<StatusPanelTerminalAction> secondaryAction;
+        bool usesCompactTerminalLayout = false;
+        std::function<void()> onAutoDismiss;
+        StatusPanelSuccessGlyph successGlyph = StatusPanelSuccessGlyph::checkmark;
+        std::optional<QString> helperName;
+        std::optional<QUrl> resultFileURL;
+    };
+    void startTerminalStatus(const TerminalStatus &status);
+    bool isTerminalWarningStatusVisible() const;
+
+    // ---- Run-history bookkeeping ----
+    // Brings the usage index (memory and file) into line with the history.
+    void syncUsageStatisticsIndex(const QList<RunHistoryEntry> &entries, const std::optional<RunHistoryEntry> &changedEntry);
+
+    // ---- Panels, idle status, dismissal ----
+    void refreshPanels(bool rebuildMenu);
+    void clearAccessibilityPermissionWarningsIfNeeded();
+    void hideHelpersPanel(bool rebuildMenu, bool preserveFrozenSelection);
+    void applyIdleStatus();
+    void applyIdleStatusIfPossible();
+    void dismissStatusPanel(const QString &source);
+    void logHelpersPanelAppDelegatePerf(const QString &phase, qint64 startedAtMs);
+
+    // ---- Activation and window presentation ----
+    void presentAppWindow(PresentableWindow *window, bool aboveFloatingPanels);
+    void restoreAccessoryActivationIfNeeded();
+    // Another application came to the front (not this process).
+    void handleExternalApplicationActivated(qint64 processIdentifier, const QString &name, bool isRegularApplication);
+    void handleWindowWillClose();
+
+    // ---- Workflow activity (the trigger subsystem's tests) ----
+    bool isWorkflowActive() const;
+    bool isHoldShortcutWorkflowActiveForMonitorReconfigure() const;
+    void configureHoldShortcutMonitor();
+
+    // ---- Neighbours until their own subsystems land ----
+    bool handleEscapeForHoldWorkflow(int virtualKeyCode);
+    void dismissRecordingWarningOverlay(const QString &source);
+    void ensureGeneratePromptWindowVisibleForVoice();
+
+    // ---- Shared values ----
+    static const QSet<QString> &openAIConfigurationErrorMessages();
+    static QString hotkeyDebugDescription(const QString &key, const QList<HotkeyModifier> &modifiers);
+
+    // ====================================================================================
+    // State, grouped by the subsystem whose operations use it.
+    // ====================================================================================
+
+    // Shell, configuration and updates.
+    StatusItem *statusItem = nullptr;
+    std::shared_ptr<ConfigLoader> configLoader;
+    std::unique_ptr<FileSystemMonitor> fileSystemMonitor;
+    AppConfig config;
+    std::optional<QString> configURL;
+    QList<Helper> helpers;
+    TaskSlot pendingAutoReloadTask;
+    bool suppressAutoReload = false;
+    qint64 ignoreAutoReloadUntilMs = 0;
+    quint64 autoReloadSuppressionGeneration = 0;
+    QSet<QString> monitoredConfigPaths;
+    bool statusMenuRebuildScheduled = false;
+    bool isTerminatingApplication = false;
+    std::optional<QString> logsDirectoryURL;
+    std::optional<QDateTime> suppressAccessoryActivationRestoreUntil;
+    QMap<qint64, QUuid> logEntryIDByMenuTag;
+    const BuildChannel buildChannel;
+    std::optional<QUrl> effectiveUpdateFeedURL;
+    AppUpdateState appUpdateState;
+    std::optional<std::pair<QString, QDateTime>> lastPresentedUpdateFailureAlert;
+
+    // OpenAI access.
+    std::shared_ptr<OpenAIAPIKeyStoring> openAIAPIKeyStore;
+    std::shared_ptr<OpenAIAPIKeyTesting> openAIAPIKeyValidator;
+    std::shared_ptr<OpenAIClient> openAIClient;
+
+    // Triggers and system automation.
+    std::unique_ptr<GlobalKeyMonitor> holdShortcutMonitor;
+    std::unique_ptr<HotKeyManager> hotKeyManager;
+    std::shared_ptr<CaptureRegionController> captureRegionController;
+    std::optional<ClipboardImage> pendingCaptureImage;
+    std::optional<QRectF> pendingCaptureRegion;
+    bool captureStartPending = false;
+    std::optional<QDateTime> captureEscapeSuppressionUntil;
+    QHash<quint32, RegisteredHotKey> registeredHotKeyByRegistrationID;
+    TaskSlot holdVoiceStartDelayTask;
+    std::optional<QUuid> activeHoldHelperID;
+    bool shouldStopHeldVoiceRecordingOnRelease = false;
+    bool ignoreNextHoldReleaseAfterToggle = false;
+    bool needsHoldShortcutMonitorReconfigure = false;
+    quint64 holdShortcutPressSequence = 0;
+    std::optional<QDateTime> holdDelayCompletionTimestamp;
+    bool didShowHoldAccessibilityWarning = false;
+    TaskSlot holdAccessibilityPollingTask;
+    QHash<QUuid, QDateTime> lastHelperHotkeyTriggerAt;
+    const double helperHotkeyDebounceInterval = 0.9;
+
+    // Run history and output storage.
+    std::unique_ptr<OutputStore> outputStore;
+    QList<RunHistoryEntry> runHistoryEntries;
+    UsageStatisticsIndex usageStatisticsIndex;
+
+    // Helper run workflow.
+    TaskSlot processingTask;
+    std::optional<QString> helpersPanelFrozenSelection;
+    bool helpersPanelFrozenSelectionCaptured = false;
+    std::optional<QUuid> activeTransformHistoryEntryID;
+    bool suppressWorkflowErrorUI = false;
+    bool shouldRestoreHelpersPanelAfterWorkflow = false;
+
+    // Workflow status.
+    TaskSlot statusAutoDismissTask;
+    bool activeRecordingWarningOverlay = false;
+    quint64 statusDismissSequence = 0;
+    quint64 statusPresentationSequence = 0;
+    quint64 statusInteractionGeneration = 0;
+    std::optional<OutputSource> pendingStatusResultPanelSource;
+    std::optional<StatusAnimationKind> statusAnimationKind;
+    int statusAnimationStep = 0;
+    double statusAnimationStartTime = 0; // seconds on the clock's monotonic scale
+    std::optional<double> holdDelayProgress;
+    Clock::TimerId statusAnimationTimer = 0;
+    QList<double> statusMenuWaveformSamples;
+
+    // Floating panels.
+    std::unique_ptr<StatusPanelController> statusPanelController;
+    std::unique_ptr<HelpersPanelController> helpersPanelController;
+    std::shared_ptr<FloatingPanelManager> floatingPanelManagerInstance;
+    std::optional<QDateTime> suppressHelpersPanelExternalActivationHideUntil;
+
+    // Voice audio.
+    std::unique_ptr<VoiceRecoveryStore> voiceRecoveryStore;
+    std::unique_ptr<OutputVolumeDucker> outputVolumeDucker;
+
+    // Voice recording control.
+    std::shared_ptr<VoiceRecordingSession> activeVoiceRecording;
+    std::shared_ptr<VoiceRecordingSession> activeAskInstructionRecording;
+    qint64 askInstructionRecordingGeneration = 0;
+    std::optional<Helper> activeVoiceHelper;
+    std::optional<QUuid> activeVoiceEntryID;
+    std::optional<QUuid> activeAskInstructionEntryID;
+    std::optional<QUuid> activeRecoveredVoiceRetryID;
+    std::optional<QUuid> activeVoiceHistoryEntryID;
+    std::optional<PendingVoiceResumeContext> pendingVoiceResumeContext;
+    std::optional<PendingVoiceResumeContext> activeResumedVoiceFirstSegment;
+    std::shared_ptr<VoicePromptContext> activeVoicePromptContext;
+    double activeVoiceRecordingElapsedOffset = 0;
+    std::optional<VoiceRecordingStopMode> activeVoiceRecordingStopMode;
+    TaskSlot recordingLevelTask;
+    std::optional<QDateTime> activeVoiceRecordingStartedAt;
+    bool didTriggerRecordingHardTimeout = false;
+    double recordingNoiseFloor = 0;
+    qint64 recordingSpeechFrames = 0;
+    qint64 recordingFrameCount = 0;
+    double recordingPeakSignal = 0;
+    qint64 recordingLevelLogTick = 0;
+    VoiceInsertionRoute voiceInsertionRoute = VoiceInsertionRoute::externalTarget;
+    std::optional<VoicePasteTargetSnapshot> activeVoicePasteTarget;
+    bool pendingGeneratePromptVoiceRoute = false;
+    PresentableWindow *voiceGeneratePromptWindow = nullptr; // not owned
+
+    // Ask and screen capture.
+    std::shared_ptr<AskCaptureInstructionPanelController> askCaptureInstructionPanelController;
+    std::optional<AskPanelContext> activeAskPanelContext;
+    QString activeAskFrozenSelection;
+    std::optional<InterruptedWorkflowSnapshot> activeInterruptedWorkflowSnapshot;
+    std::optional<QUuid> activeAskHistoryEntryID;
+    std::optional<QUuid> activeCaptureHistoryEntryID;
+
+    // Windows.
+    std::unique_ptr<SettingsWindowController> settingsWindowController;
+    std::unique_ptr<DictionaryWindowController> dictionaryWindowController;
+    std::unique_ptr<OnboardingWindowController> onboardingWindowController;
+    std::unique_ptr<HelperEditWindowController> helperEditWindowController;
+    std::optional<QUuid> helperEditWindowSessionID;
+    std::unique_ptr<RunHistoryWindowController> runHistoryWindowController;
+    std::unique_ptr<UsageStatisticsWindowController> usageStatisticsWindowController;
+    std::unique_ptr<PromptSandboxWindowController> promptSandboxWindowController;
+    std::unique_ptr<GeneratePromptWindowController> generatePromptWindowController;
+    std::unique_ptr<CreateHelperWizardWindowController> createHelperWizardWindowController;
+    std::optional<Helper::Accent> lastCreatedHelperAccent;
+    bool isGeneratingPromptFromPopup = false;
+
+    // Onboarding.
+    std::shared_ptr<VoiceRecordingSession> onboardingTestDriveRecording;
+    std::optional<QUuid> onboardingTestDriveEntryID;
+    bool onboardingTestDriveBusy = false;
+    std::optional<QDateTime> onboardingTestDriveRecordingStartedAt;
+
+    // The platform pieces the controller was built with.
+    Clock &clock() const { return *m_clock; }
+    UserDefaults &defaults() const { return *m_defaults; }
+    ApplicationActivation &activation() const { return *m_activation; }
+    const StatusItemImages &statusImages() const { return m_statusImages; }
+
+private:
+    bool isAccessibilityTrusted() const;
+    bool anyPrimaryWindowVisible() const;
+    void scheduleStatusAnimationTick(std::chrono::milliseconds interval);
+    void onStatusItemAction(StatusMenuAction action, qint64 tag);
+
+    Services m_services;
+    Clock *m_clock;
+    UserDefaults *m_defaults;
+    ApplicationActivation *m_activation;
+    StatusItemImages m_statusImages;
+    StatusMenuModel m_currentStatusMenu;
+    // Guards delayed work: a callback that outlives the controller finds the flag gone.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
+};
+
+} // namespace quillmot

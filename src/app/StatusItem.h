@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/StatusMenuModel.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+namespace quillmot {
+
+// The tray presence: one icon, its tooltip and its menu. The menu is handed over as a model
+// and rendered anew each time; choosing a row comes back as its action and tag.
+class StatusItem : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~StatusItem() override = default;
+
+    // False where the desktop has no tray to show the icon in.
+    virtual bool hasButton() const = 0;
+    // `isTemplate`: a monochrome image the tray may tint; otherwise shown as drawn.
+    virtual void setImage(const QImage &image, bool isTemplate) = 0;
+    // Shown in place of an image when no image can be drawn.
+    virtual void setTitle(const QString &title) = 0;
+    virtual QString toolTip() const = 0;
+    virtual void setToolTip(const QString &toolTip) = 0;
+    virtual void setMenu(const StatusMenuModel &menu) = 0;
+    // Changes the title of the current menu's row with `tag`, if it has one.
+    virtual void setMenuItemTitle(qint64 tag, const QString &title) = 0;
+
+Q_SIGNALS:
+    // The menu is about to open (rebuild it now).
+    void menuAboutToShow();
+    void actionTriggered(quillmot::StatusMenuAction action, qint64 tag);
+};
+
+} // namespace quillmot

@@ -1,0 +1,25 @@
+#include "voice/VoiceRecoveryStore.h"
+
+#include "app/AppRuntimeMetadata.h"
+
+namespace quillmot {
+
+VoiceRecoveryStore::VoiceRecoveryStore(QString rootDirectory)
+    : m_rootDirectory(rootDirectory.isEmpty() ? AppRuntimeMetadata::documentsDirectory() + QLatin1Char('/')
+                                                    + AppRuntimeMetadata::dataDirectoryName()
+                                                    + QStringLiteral("/voicerecoiver")
+                                              : std::move(rootDirectory))
+{
+}
+
+void VoiceRecoveryStore::cleanupExpiredEntries(const QDateTime &)
+{
+    // Nothing is recorded yet, so nothing can have expired.
+}
+
+QList<RecoveredAudioItem> VoiceRecoveryStore::unpresentedActiveItems(const QDateTime &)
+{
+    return {};
+}
+
+} // namespace quillmot

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "model/AppConfig.h"
+#include "model/DictionaryEntry.h"
+#include "storage/RunHistoryEntry.h"
+#include "windows/AppWindowController.h"
+
+#include <QList>
+#include <QString>
+
+namespace quillmot {
+
+// The application's ordinary windows as the controller holds them. Each keeps the data it was
+// last given, so a window built later starts from it.
+
+class SettingsModel {
+public:
+    QString updateActionTitle = QStringLiteral("Check for Updates");
+    bool accessibilityTrusted = false;
+    void refreshPermissionWarnings() {}
+};
+
+class SettingsWindowController : public AppWindowController {
+public:
+    virtual void update(const AppConfig &config) { m_config = config; }
+    SettingsModel &model() { return m_model; }
+    const AppConfig &config() const { return m_config; }
+
+private:
+    SettingsModel m_model;
+    AppConfig m_config;
+};
+
+class DictionaryEditorModel {
+public:
+    QList<DictionaryEntry> entries;
+};
+
+class DictionaryWindowController : public AppWindowController {
+public:
+    DictionaryEditorModel &model() { return m_model; }
+
+private:
+    DictionaryEditorModel m_model;
+};
+
+struct RunPromptOption {
+    enum class Section { myHelpers, promptLibrary };
+    QString id;
+    QString title;
+    QString prompt;
+    Section section = Section::myHelpers;
+    friend bool operator==(const RunPromptOption &, const RunPromptOption &) = default;
+};
+
+class RunHistoryWindowController : public AppWindowController {
+public:
+    virtual void update(const QList<RunHistoryEntry> &entries, const QList<RunPromptOption> &options)
+    {
+        m_entries = entries;
+        m_options = options;
+    }
+
+private:
+    QList<RunHistoryEntry> m_entries;
+    QList<RunPromptOption> m_options;
+};
+
+class UsageStatisticsWindowController : public AppWindowController {
+public:
+    virtual void update(const QList<RunHistoryEntry> &entries, const QList<Helper> &helpers)
+    {
+        m_entries = entries;
+        m_helpers = helpers;
+    }
+
+private:
+    QList<RunHistoryEntry> m_entries;
+    QList<Helper> m_helpers;
+};
+
+class OnboardingWindowController : public AppWindowController {};
+class HelperEditWindowController : public AppWindowController {};
+class PromptSandboxWindowController : public AppWindowController {};
+class GeneratePromptWindowController : public AppWindowController {};
+class CreateHelperWizardWindowController : public AppWindowController {};
+
+} // namespace quillmot
