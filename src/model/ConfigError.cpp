@@ -1,0 +1,22 @@
+#include "model/ConfigError.h"
+
+namespace quillmot {
+
+ConfigError::ConfigError(Kind kind, const QString &message, QString detail)
+    : Error(message)
+    , m_kind(kind)
+    , m_detail(std::move(detail))
+{
+}
+
+ConfigError ConfigError::settingsNotFound(const QString &folderName)
+{
+    return ConfigError(Kind::settingsNotFound, QStringLiteral("Settings file not found: ") + folderName, folderName);
+}
+
+ConfigError ConfigError::invalidHelperFile(const QString &detail)
+{
+    return ConfigError(Kind::invalidHelperFile, QStringLiteral("Invalid helper markdown file: ") + detail, detail);
+}
+
+} // namespace quillmot

@@ -1,0 +1,135 @@
+#include "model/ConfigFileOperations.h"
+
+#include "core/Error.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cxxabi.h>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <typeinfo>
+
+namespace quillmot::configfiles {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path nativePath(const QString &path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+QString reason(const std::error_code &error)
+{
+    return QString::fromLocal8Bit(error.message());
+}
+
+} // namespace
+
+void createDirectories(const QString &path)
+{
+    std::error_code error;
+    fs::create_directories(nativePath(path), error);
+    if (error)
+        throw Error(QStringLiteral("Could not create the folder '%1': %2").arg(path, reason(error)));
+    // create_directories reports nothing when a non-folder already stands at the path.
+    if (!fs::is_directory(nativePath(path), error))
+        throw Error(QStringLiteral("Could not create the folder '%1': %2")
+                        .arg(path, reason(std::make_error_code(std::errc::not_a_directory))));
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Could not write '%1': %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const QString message = file.errorString();
+        file.cancelWriting();
+        throw Error(QStringLiteral("Could not write '%1': %2").arg(path, message));
+    }
+    if (!file.commit())
+        throw Error(QStringLiteral("Could not write '%1': %2").arg(path, file.errorString()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    std::error_code error;
+    if (fs::is_directory(nativePath(path), error))
+        throw Error(QStringLiteral("Could not read '%1': %2")
+                        .arg(path, reason(std::make_error_code(std::errc::is_a_directory))));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Could not read '%1': %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Could not read '%1': %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+QString decodeUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw Error(QStringLiteral("The file is not valid UTF-8 text."));
+    return text;
+}
+
+void removeFile(const QString &path)
+{
+    std::error_code error;
+    if (!fs::remove(nativePath(path), error) && error)
+        throw Error(QStringLiteral("Could not delete '%1': %2").arg(path, reason(error)));
+}
+
+void moveFile(const QString &from, const QString &to)
+{
+    std::error_code error;
+    fs::rename(nativePath(from), nativePath(to), error);
+    if (error)
+        throw Error(QStringLiteral("Could not move '%1' to '%2': %3").arg(from, to, reason(error)));
+}
+
+void copyFile(const QString &from, const QString &to)
+{
+    std::error_code error;
+    fs::copy_file(nativePath(from), nativePath(to), fs::copy_options::none, error);
+    if (error)
+        throw Error(QStringLiteral("Could not copy '%1' to '%2': %3").arg(from, to, reason(error)));
+}
+
+QStringList listDirectory(const QString &path)
+{
+    std::error_code error;
+    fs::directory_iterator it(nativePath(path), error);
+    QStringList names;
+    for (; !error && it != fs::directory_iterator(); it.increment(error))
+        names.append(QFile::decodeName(it->path().filename().c_str()));
+    if (error)
+        throw Error(QStringLiteral("Could not list the folder '%1': %2").arg(path, reason(error)));
+    return names;
+}
+
+bool entryExists(const QString &path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(nativePath(path), error));
+}
+
+QString errorTypeName(const std::exception &error)
+{
+    const char *mangled = typeid(error).name();
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void *)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+    const qsizetype lastSeparator = name.lastIndexOf(QStringLiteral("::"));
+    return lastSeparator >= 0 ? name.mid(lastSeparator + 2) : name;
+}
+
+} // namespace quillmot::configfiles

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "model/AppConfig.h"
+#include "model/Helper.h"
+#include "model/LoadedConfig.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quillmot {
+
+// Everything the system keeps on disk about its configuration: the configuration folder
+// ("Quillmot" or "QuillmotDev" in Documents), "settings.json" in it, the helpers folder with one
+// Markdown file per helper (HelperMarkdownParser), the default helpers copied on the first run,
+// and the two one-time migrations of older configurations.
+//
+// All paths are absolute file-system paths. Every operation is synchronous; failures are thrown
+// as quillmot::Error values (ConfigError for the two cases of its own) whose message names the
+// path and the reason.
+//
+// Users keep their work in the helper files, so a save never destroys what it does not own. The
+// loader remembers, per helpers folder, which files it read as helpers at the last load and
+// wrote at the last save; a save deletes only such a file whose helper is now renamed or
+// removed. A file that failed to read, a folder, and whatever lay in a folder before it became
+// the helpers folder are never deleted or overwritten. A save writes every helper file first
+// (each one atomically) and deletes stale files only after all writes succeeded. File names are
+// compared exactly, as the file system does.
+//
+// One loader per process; it is used on the main thread only.
+class ConfigLoader {
+public:
+    // `configDirectoryURL` replaces the configuration folder (tests, or a caller that keeps its
+    // configuration elsewhere). `defaultHelpersDirectory` replaces the folder the first run copies
+    // the default helpers from (normally the resource folder "default-data/helpers").
+    explicit ConfigLoader(std::optional<QString> configDirectoryURL = std::nullopt,
+        std::optional<QString> defaultHelpersDirectory = std::nullopt);
+
+    const std::optional<QString> &configDirectoryOverrideURL() const { return m_configDirectoryOverrideURL; }
+
+    // Resolves the configuration folder, reads the settings (an unreadable file is set aside as
+    // "invalid.settings.json" and replaced by defaults, with two log lines), makes sure the
+    // helpers folder exists, copies the default helpers on the first run, reads the helper files,
+    // runs both migrations and, when either changed something, writes the settings and the helper
+    // files. A readable configuration that needs no migration is not written.
+    LoadedConfig loadWithSource();
+
+    // Writes `config` as the settings file at `settingsFilePath`, then its helpers into the
+    // helpers folder the document names (resolved against the settings file's folder). The first
+    // failing step throws and the later ones do not run.
+    void saveConfig(const AppConfig &config, const QString &settingsFilePath);
+
+    // The configuration folder, created with its parents when missing. Throws
+    // ConfigError::settingsNotFound when there is no Documents folder, or the creation error.
+    QString resolveConfigDirectory() const;
+
+    // `helpersDirectoryPath` of the document when it is set ("~" is the home folder, a path
+    // starting with "/" is absolute, any other is relative to `settingsDirectoryURL`), otherwise
+    // "helpers" in the settings folder. The folder is not created.
+    static QString resolveHelpersDirectoryURL(const AppConfig &config, const QString &settingsDirectoryURL);
+
+    // Moves the settings file to "invalid.settings.json" beside it (replacing an older one) and
+    // returns the new path.
+    static QString replaceInvalidSettingsFile(const QString &settingsFilePath);
+
+    // Writes the settings document pretty-printed with sorted keys, atomically, creating the
+    // folder when missing.
+    static void writeSettingsFile(const AppConfig &config, const QString &settingsFilePath);
+
+    struct HelperMigrationResult {
+        QList<Helper> helpers; // the remaining helpers, in canonical order
+        bool removedAny = false;
+    };
+    // Drops the legacy screen-capture helpers: every helper with the source screenshot, and every
+    // helper whose name holds the whole word "capture" in any letter case. `config` is not changed.
+    static HelperMigrationResult migrateLegacySystemActionHelpers(const QList<Helper> &helpers, AppConfig &config);
+
+    // Once per configuration: turns the old Ask settings (and an enabled Ask window shortcut) into
+    // an assistant helper placed first, unless an assistant helper exists already, and sets
+    // `askHelperMigrationCompleted`. Returns whether the document changed.
+    static bool migrateLegacyAskSettingsToNormalHelperIfNeeded(AppConfig &config);
+
+    // --- The helpers folder ---
+
+    // Creates the folder with its parents when nothing is there; throws
+    // ConfigError::invalidHelperFile ("Helpers path exists but is not a directory: <path>") when
+    // something other than a folder is.
+    static void ensureHelpersDirectory(const QString &path);
+
+    // Copies each default helper file into the folder unless an entry of that exact name exists.
+    // A copy error is thrown at once; files copied before stay.
+    void seedDefaultHelpers(const QString &helpersDirectory) const;
+
+    // The default helper files, sorted like any listing; none when the folder is missing.
+    QStringList defaultHelperSeedFileURLs() const;
+
+    // The helper files of a folder: its own non-hidden entries whose extension is "md" in any
+    // letter case, sorted by name as the user's language sorts ignoring case (stable, exact
+    // order among equals). Empty when the folder cannot be listed.
+    static QStringList helperFileURLs(const QString &directory);
+
+    // Reads every helper file of the folder into a helper list in canonical order; each helper's
+    // storageFileName is its file's name. A file that cannot be read as UTF-8 or fails to parse is
+    // skipped with the log line "Skipping invalid helper file '<name>': <reason>". A missing
+    // folder reads as an empty list; a folder that cannot be listed throws.
+    QList<Helper> loadHelpers(const QString &helpersDirectory);
+
+    // Writes the helpers (in canonical order) as one file each and then deletes the files of this
+    // folder that the loader owns and that no helper uses any more (see the class comment).
+    // Returns the helpers as written, in canonical order, each with storageFileName set to its
+    // file. A write or deletion error is thrown at once; nothing is deleted after a failed write.
+    QList<Helper> saveHelpers(const QList<Helper> &helpers, const QString &helpersDirectory);
+
+    // The file name for `fileName` (a helper name followed by ".md"): the slug of its last path
+    // component's base name ("helper" when empty) and its extension ("md" when none), with "-2",
+    // "-3" … appended until the name is not in `usedFileNames`, to which it is then added.
+    // Names are compared exactly: the slugs are lower case already.
+    static QString uniqueHelperFileName(const QString &fileName, QSet<QString> &usedFileNames);
+
+    // Lower-cased; letters, marks and digits of every script kept, every run of anything else
+    // written as one "-", dashes trimmed at both ends. May be empty.
+    static QString slugify(const QString &text);
+
+private:
+    static QString folderKey(const QString &directory);
+
+    std::optional<QString> m_configDirectoryOverrideURL;
+    std::optional<QString> m_defaultHelpersDirectory;
+    // Per helpers folder (keyed by folderKey): the file names read as helpers at the last load
+    // and written at the last save. Only these may be deleted or overwritten by a save.
+    QHash<QString, QSet<QString>> m_ownedHelperFiles;
+};
+
+} // namespace quillmot

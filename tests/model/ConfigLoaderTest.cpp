@@ -1,0 +1,314 @@
+#include "ConfigTestSupport.h"
+
+#include "model/ConfigError.h"
+#include "model/ConfigLoader.h"
+#include "model/HelperMarkdownParser.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+QJsonObject jsonFile(const QString &path)
+{
+    return QJsonDocument::fromJson(readFile(path)).object();
+}
+
+// Helpers compared without their ids, which every read draws afresh.
+QList<Helper> withoutIDs(QList<Helper> helpers)
+{
+    for (Helper &helper : helpers)
+        helper.id = QUuid();
+    return helpers;
+}
+
+class ConfigLoaderTest : public ConfigFolderTest {
+protected:
+    QString configFolder() const { return home.path() + QStringLiteral("/config"); }
+    QString settingsFile() const { return configFolder() + QStringLiteral("/settings.json"); }
+    QString helpersFolder() const { return configFolder() + QStringLiteral("/helpers"); }
+    QString helperFileIn(const QString &name) const { return helpersFolder() + QLatin1Char('/') + name; }
+
+    // A loader on the temporary configuration folder, with no default helpers to copy.
+    ConfigLoader loader { configFolder(), home.path() + QStringLiteral("/no-seeds") };
+};
+
+QString sourceSeedsFolder()
+{
+    return QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/resources/default-data/helpers");
+}
+
+} // namespace
+
+TEST_F(ConfigLoaderTest, FirstRunWritesTheSettingsAndTheDefaultHelpersUnderTheirSlugs)
+{
+    AppRuntimeMetadata::setProvider(std::make_shared<FixedBuildMode>(QStringLiteral("release")));
+    ConfigLoader firstLoader; // the real Documents folder of the temporary home and the shipped defaults
+    const LoadedConfig first = firstLoader.loadWithSource();
+
+    const QString folder = home.documents() + QStringLiteral("/Quillmot");
+    EXPECT_EQ(first.directoryURL, folder);
+    EXPECT_EQ(first.url, folder + QStringLiteral("/settings.json"));
+    EXPECT_EQ(first.helpersDirectoryURL, folder + QStringLiteral("/helpers"));
+    EXPECT_FALSE(first.configExists);
+    EXPECT_EQ(jsonFile(first.url).value(QStringLiteral("askHelperMigrationCompleted")), QJsonValue(true));
+
+    // Every shipped default is there, named by its slug, with the Ask helper of the migration first.
+    const QStringList seeds = entries(sourceSeedsFolder());
+    ASSERT_GE(seeds.size(), 5);
+    QStringList expectedFiles = seeds;
+    expectedFiles.append(QStringLiteral("ask-ai.md"));
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    EXPECT_EQ(entries(first.helpersDirectoryURL), expectedFiles);
+    ASSERT_EQ(first.config.helpers.size(), seeds.size() + 1);
+    EXPECT_EQ(first.config.helpers.first().name, QStringLiteral("Ask AI"));
+    EXPECT_EQ(first.config.helpers.first().source, Helper::Source::assistant);
+    for (const Helper &helper : first.config.helpers) {
+        SCOPED_TRACE(helper.name.toStdString());
+        EXPECT_EQ(helper.storageFileName, Helper::defaultStorageFileName(helper.name));
+        EXPECT_FALSE(helper.prompt.isEmpty() && helper.source != Helper::Source::assistant);
+    }
+    // The defaults' shortcuts are allowed ones that clash with nothing, the helpers panel included.
+    EXPECT_NO_THROW(first.config.validate());
+
+    // A second run reads the same configuration back and writes nothing.
+    const QByteArray settingsBytes = readFile(first.url);
+    const QDateTime settingsWritten = QFileInfo(first.url).lastModified();
+    const LoadedConfig second = ConfigLoader().loadWithSource();
+    EXPECT_TRUE(second.configExists);
+    EXPECT_EQ(withoutIDs(second.config.helpers), withoutIDs(first.config.helpers));
+    AppConfig firstWithoutHelpers = first.config;
+    AppConfig secondWithoutHelpers = second.config;
+    firstWithoutHelpers.helpers.clear();
+    secondWithoutHelpers.helpers.clear();
+    EXPECT_EQ(secondWithoutHelpers, firstWithoutHelpers);
+    EXPECT_EQ(readFile(second.url), settingsBytes);
+    EXPECT_EQ(QFileInfo(second.url).lastModified(), settingsWritten);
+}
+
+TEST_F(ConfigLoaderTest, TheFolderNameFollowsTheBuildAndAnOverrideIsCreatedWithItsParents)
+{
+    AppRuntimeMetadata::setProvider(std::make_shared<FixedBuildMode>(QStringLiteral("dev")));
+    EXPECT_EQ(ConfigLoader().resolveConfigDirectory(), home.documents() + QStringLiteral("/QuillmotDev"));
+    EXPECT_TRUE(QFileInfo(home.documents() + QStringLiteral("/QuillmotDev")).isDir());
+
+    const QString deep = home.path() + QStringLiteral("/a/b/../c/");
+    EXPECT_EQ(ConfigLoader(deep).resolveConfigDirectory(), home.path() + QStringLiteral("/a/c"));
+    EXPECT_TRUE(QFileInfo(home.path() + QStringLiteral("/a/c")).isDir());
+}
+
+TEST_F(ConfigLoaderTest, FirstRunRenamesDefaultsToTheirSlugsExceptForLetterCase)
+{
+    const QString seeds = home.path() + QStringLiteral("/seeds");
+    writeFile(seeds + QStringLiteral("/01 Fix Grammar.md"), "---\nname: Fix Grammar\n---\nFix it.");
+    writeFile(seeds + QStringLiteral("/Notes.md"), "---\nname: Notes\n---\nTake notes.");
+    ConfigLoader seeded(configFolder(), seeds);
+
+    const LoadedConfig loaded = seeded.loadWithSource();
+    EXPECT_EQ(entries(helpersFolder()), QStringList({ "Notes.md", "ask-ai.md", "fix-grammar.md" }));
+    EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Ask AI", "Fix Grammar", "Notes" }));
+    EXPECT_EQ(loaded.config.helpers.at(1).storageFileName, QStringLiteral("fix-grammar.md"));
+    EXPECT_EQ(
+        withoutIDs(ConfigLoader(configFolder()).loadWithSource().config.helpers), withoutIDs(loaded.config.helpers));
+}
+
+TEST_F(ConfigLoaderTest, UnreadableSettingsAreSetAsideAndReplacedByDefaults)
+{
+    writeFile(settingsFile(), "not json");
+    writeFile(helperFileIn(QStringLiteral("mine.md")), "---\nname: Mine\n---\nMy prompt.");
+    ConfigLoader seeded(configFolder(), QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/resources/default-data/helpers"));
+
+    const LoadedConfig loaded = seeded.loadWithSource();
+    EXPECT_TRUE(loaded.configExists);
+    const QString invalidFile = configFolder() + QStringLiteral("/invalid.settings.json");
+    EXPECT_EQ(readFile(invalidFile), QByteArray("not json"));
+    AppConfig expected;
+    expected.askHelperMigrationCompleted = true; // the migration of the default document ran
+    EXPECT_EQ(AppConfig::fromJsonData(readFile(settingsFile())), expected);
+    // The user's helpers stay; no default helper is copied over a configuration that existed.
+    EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Ask AI", "Mine" }));
+    EXPECT_EQ(entries(helpersFolder()), QStringList({ "ask-ai.md", "mine.md" }));
+
+    const QString log = debugLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("config load failed settingsURL=") + settingsFile()
+        + QStringLiteral(" bytes=8 errorType=Error error=The settings document is not valid JSON")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("config load recovered settingsURL=") + settingsFile()
+        + QStringLiteral(" invalidSettingsURL=") + invalidFile))
+        << log.toStdString();
+
+    // The next unreadable file replaces the one set aside before.
+    writeFile(settingsFile(), "[1, 2]");
+    EXPECT_TRUE(ConfigLoader(configFolder()).loadWithSource().configExists);
+    EXPECT_EQ(readFile(invalidFile), QByteArray("[1, 2]"));
+}
+
+TEST_F(ConfigLoaderTest, TheHelpersFolderFollowsTheSettings)
+{
+    struct Case {
+        std::optional<QString> setting;
+        QString expected;
+    };
+    const Case cases[] = {
+        { std::nullopt, configFolder() + QStringLiteral("/helpers") },
+        { QString(), configFolder() + QStringLiteral("/helpers") },
+        { QStringLiteral("~/Helpers"), home.path() + QStringLiteral("/Helpers") },
+        { QStringLiteral("~"), home.path() },
+        { QStringLiteral("Team Helpers"), configFolder() + QStringLiteral("/Team Helpers") },
+        { QStringLiteral("../shared/./helpers"), home.path() + QStringLiteral("/shared/helpers") },
+        { QStringLiteral("/srv/helpers/"), QStringLiteral("/srv/helpers") },
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.setting.value_or(QStringLiteral("(absent)")).toStdString());
+        AppConfig config;
+        config.helpersDirectoryPath = testCase.setting;
+        EXPECT_EQ(ConfigLoader::resolveHelpersDirectoryURL(config, configFolder()), testCase.expected);
+    }
+}
+
+TEST_F(ConfigLoaderTest, AHelpersPathThatIsAFileFailsTheLoad)
+{
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true})");
+    writeFile(helpersFolder(), "a file");
+    try {
+        loader.loadWithSource();
+        FAIL() << "loaded";
+    } catch (const ConfigError &error) {
+        EXPECT_EQ(error.message(),
+            QStringLiteral("Invalid helper markdown file: Helpers path exists but is not a directory: ")
+                + helpersFolder());
+    }
+}
+
+TEST_F(ConfigLoaderTest, AReadableConfigurationWithNothingToMigrateIsNotWritten)
+{
+    const QByteArray settings = R"({"askHelperMigrationCompleted": true, "somethingUnknown": 1})";
+    const QByteArray handWritten = "---\nname:   Tidy  \nunknownKey: x\n---\n\n\nTidy up.\n\n";
+    writeFile(settingsFile(), settings);
+    writeFile(helperFileIn(QStringLiteral("tidy.md")), handWritten);
+
+    const LoadedConfig loaded = loader.loadWithSource();
+    EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Tidy" }));
+    EXPECT_EQ(readFile(settingsFile()), settings);
+    EXPECT_EQ(readFile(helperFileIn(QStringLiteral("tidy.md"))), handWritten);
+}
+
+// A configuration from before the Ask panel became a helper: its name, prompt, look and window
+// shortcut become an assistant helper, written once.
+TEST_F(ConfigLoaderTest, OldAskSettingsBecomeAnAssistantHelper)
+{
+    writeFile(settingsFile(), R"({
+        "singletons": {
+            "ask": {"name": "  Ask Me ", "symbolName": "bubble.left", "accent": "lilac",
+                    "baselinePrompt": " Answer briefly. ", "lastInputMode": "keyboard", "lastCompactView": true},
+            "capture": {"includeCursor": false, "defaultInputMode": "voice"}
+        },
+        "windowHotkeys": {"ask": {"key": "a", "modifiers": ["command", "shift"], "enabled": true}}
+    })");
+    writeFile(helperFileIn(QStringLiteral("fix.md")), "---\nname: Fix\norder: 0\n---\nFix it.");
+
+    const LoadedConfig loaded = loader.loadWithSource();
+    ASSERT_EQ(helperNames(loaded.config.helpers), QStringList({ "Ask Me", "Fix" }));
+    const Helper &ask = loaded.config.helpers.first();
+    EXPECT_EQ(ask.source, Helper::Source::assistant);
+    EXPECT_EQ(ask.prompt, QStringLiteral("Answer briefly."));
+    EXPECT_EQ(ask.symbolName, QStringLiteral("bubble.left"));
+    EXPECT_EQ(ask.accent, Helper::Accent::lilac);
+    EXPECT_EQ(ask.outputMode, Helper::OutputMode::popupWindow);
+    EXPECT_EQ(ask.askLastInputMode, RuntimeInputMode::keyboard);
+    EXPECT_EQ(ask.askLastCompactView, std::nullopt);
+    EXPECT_EQ(ask.order, 0);
+    EXPECT_EQ(ask.hotkeyDisplay(), QStringLiteral("Super+Shift+A"));
+    EXPECT_EQ(loaded.config.windowHotkeys.ask, WindowHotkey());
+    EXPECT_TRUE(loaded.config.askHelperMigrationCompleted);
+
+    // Both files are written, so the next load finds the migration done and the shortcut moved.
+    const QJsonObject settings = jsonFile(settingsFile());
+    EXPECT_EQ(settings.value(QStringLiteral("askHelperMigrationCompleted")), QJsonValue(true));
+    EXPECT_FALSE(settings.value(QStringLiteral("windowHotkeys")).toObject().contains(QStringLiteral("ask")));
+    const Helper written
+        = HelperMarkdownParser::parse(QString::fromUtf8(readFile(helperFileIn(QStringLiteral("ask-me.md")))), "x");
+    EXPECT_EQ(written.pressKey, QStringLiteral("a"));
+    EXPECT_EQ(written.pressModifiers, QList<HotkeyModifier>({ HotkeyModifier::command, HotkeyModifier::shift }));
+
+    const LoadedConfig again = ConfigLoader(configFolder()).loadWithSource();
+    ASSERT_EQ(helperNames(again.config.helpers), QStringList({ "Ask Me", "Fix" }));
+    EXPECT_EQ(again.config.helpers.first().hotkeyDisplay(), QStringLiteral("Super+Shift+A"));
+    EXPECT_EQ(again.config.windowHotkeys.ask, WindowHotkey());
+}
+
+TEST_F(ConfigLoaderTest, AskMigrationAddsNoHelperWhenAnAssistantExists)
+{
+    writeFile(settingsFile(), R"({"windowHotkeys": {"ask": {"key": "a", "modifiers": ["command"], "enabled": true}}})");
+    writeFile(helperFileIn(QStringLiteral("ask.md")), "---\nname: Ask\nsource: ask\n---\n");
+
+    const LoadedConfig loaded = loader.loadWithSource();
+    EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Ask" }));
+    EXPECT_EQ(loaded.config.windowHotkeys.ask.key, QStringLiteral("a")); // left as it was
+    EXPECT_TRUE(jsonFile(settingsFile()).value(QStringLiteral("askHelperMigrationCompleted")).toBool());
+    EXPECT_EQ(entries(helpersFolder()), QStringList({ "ask.md" }));
+    EXPECT_TRUE(readFile(helperFileIn(QStringLiteral("ask.md"))).contains("source: assistant"));
+}
+
+TEST_F(ConfigLoaderTest, ScreenCaptureHelpersAreDroppedWithTheirFiles)
+{
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true, "somethingUnknown": 1})");
+    writeFile(helperFileIn(QStringLiteral("screen-capture.md")), "---\nname: Screen Capture\n---\nDescribe.");
+    writeFile(helperFileIn(QStringLiteral("shot.md")), "---\nname: Shot\nsource: screenshot\n---\nLook.");
+    writeFile(helperFileIn(QStringLiteral("capturing.md")), "---\nname: Capturing notes\n---\nKeep.");
+    writeFile(helperFileIn(QStringLiteral("broken-capture.md")), "---\nname: Capture\n");
+
+    const LoadedConfig loaded = loader.loadWithSource();
+    EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Capturing notes" }));
+    // The kept helper moves to the file of its name; the unreadable file is not the loader's to delete.
+    EXPECT_EQ(entries(helpersFolder()), QStringList({ "broken-capture.md", "capturing-notes.md" }));
+    // The settings file is rewritten: unknown keys are gone.
+    const QJsonObject settings = jsonFile(settingsFile());
+    EXPECT_FALSE(settings.contains(QStringLiteral("somethingUnknown")));
+    EXPECT_EQ(settings.value(QStringLiteral("askHelperMigrationCompleted")), QJsonValue(true));
+}
+
+TEST_F(ConfigLoaderTest, SavingWritesTheSettingsAndTheHelpersWhereTheSettingsSay)
+{
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true})");
+    writeFile(helperFileIn(QStringLiteral("one.md")), "---\nname: One\n---\nFirst.");
+    LoadedConfig loaded = loader.loadWithSource();
+
+    // A folder named for the first time keeps what was in it before.
+    const QString teamFolder = configFolder() + QStringLiteral("/Team Helpers");
+    writeFile(teamFolder + QStringLiteral("/earlier.md"), "---\nname: Earlier\n---\nFrom before.");
+    loaded.config.helpersDirectoryPath = QStringLiteral("Team Helpers");
+    loaded.config.startOnLogin = true;
+    loaded.config.helpers.append(Helper({ .name = "Two", .prompt = "Second.", .order = 1 }));
+    loader.saveConfig(loaded.config, loaded.url);
+
+    EXPECT_EQ(entries(teamFolder), QStringList({ "earlier.md", "one.md", "two.md" }));
+    EXPECT_EQ(entries(helpersFolder()), QStringList({ "one.md" }));
+    const QByteArray settings = readFile(settingsFile());
+    EXPECT_EQ(QJsonDocument::fromJson(settings).object().value(QStringLiteral("helpersDirectoryPath")),
+        QJsonValue(QStringLiteral("Team Helpers")));
+    // Indented, keys in order, as people read and diff it.
+    EXPECT_EQ(settings, QJsonDocument(loaded.config.toJson()).toJson(QJsonDocument::Indented));
+    EXPECT_LT(settings.indexOf("\"askHelperMigrationCompleted\""), settings.indexOf("\"startOnLogin\""));
+
+    const LoadedConfig reloaded = ConfigLoader(configFolder()).loadWithSource();
+    EXPECT_EQ(reloaded.helpersDirectoryURL, teamFolder);
+    EXPECT_EQ(helperNames(reloaded.config.helpers), QStringList({ "Earlier", "One", "Two" }));
+}
+
+TEST_F(ConfigLoaderTest, ASaveThatCannotWriteTheSettingsStopsBeforeTheHelpers)
+{
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true})");
+    writeFile(helperFileIn(QStringLiteral("one.md")), "---\nname: One\n---\nFirst.");
+    LoadedConfig loaded = loader.loadWithSource();
+    loaded.config.helpers.clear();
+
+    ASSERT_TRUE(QDir().mkpath(configFolder() + QStringLiteral("/blocked.json")));
+    EXPECT_THROW(loader.saveConfig(loaded.config, configFolder() + QStringLiteral("/blocked.json")), Error);
+    EXPECT_TRUE(QFileInfo::exists(helperFileIn(QStringLiteral("one.md"))));
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/AppRuntimeMetadata.h"
+#include "app/DebugLogger.h"
+#include "model/Helper.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quillmot::test {
+
+// A build of the given mode ("release" or "dev"), for the folder names that follow it.
+class FixedBuildMode final : public RuntimeInfoProvider {
+public:
+    explicit FixedBuildMode(QString mode)
+        : m_mode(std::move(mode))
+    {
+    }
+    QVariant infoValue(const QString &key) const override
+    {
+        return key == QLatin1String("QuillmotBuildMode") ? QVariant(m_mode) : QVariant();
+    }
+    std::optional<QString> bundleIdentifier() const override { return std::nullopt; }
+    QString bundlePath() const override { return {}; }
+    std::optional<QString> executablePath() const override { return std::nullopt; }
+    QStringList arguments() const override { return {}; }
+    qint64 processIdentifier() const override { return 1; }
+    QString operatingSystemVersion() const override { return {}; }
+
+private:
+    QString m_mode;
+};
+
+// A temporary home whose debug log starts afresh in it, with helpers to read the log and to look
+// at folders.
+class ConfigFolderTest : public TempHomeTest {
+protected:
+    void SetUp() override { DebugLogger::configure(home.path() + QStringLiteral("/log")); }
+    void TearDown() override
+    {
+        DebugLogger::flush();
+        AppRuntimeMetadata::setProvider(nullptr);
+    }
+
+    // What the debug log holds so far.
+    static QString debugLog()
+    {
+        DebugLogger::flush();
+        QFile file(DebugLogger::logFilePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The folder's entries (hidden ones included), sorted by exact name.
+    static QStringList entries(const QString &folder)
+    {
+        QStringList names
+            = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static QStringList helperNames(const QList<Helper> &helpers)
+    {
+        QStringList names;
+        for (const Helper &helper : helpers)
+            names.append(helper.name);
+        return names;
+    }
+};
+
+} // namespace quillmot::test
