@@ -87,6 +87,8 @@ public:
     ~AppDelegate() override;
 
     // ---- Entry points the platform calls ----
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
     void applicationDidBecomeActive();
 
     // ---- Menu commands (status menu and in-window keys) ----

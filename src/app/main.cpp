@@ -1,9 +1,16 @@
 #include "app/AppRuntimeMetadata.h"
 #include "app/DebugLogger.h"
+#include "app/AppDelegate.h"
 #include "app/SingleInstanceGuard.h"
+#include "app/SystemTrayStatusItem.h"
+#include "platform/ApplicationActivation.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QUrl>
 
 #include <cerrno>
 #include <csignal>
@@ -89,11 +96,26 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
 
-    // Stand-in until the application controller exists: the log and the session's identity.
-    DebugLogger::configure(
-        AppRuntimeMetadata::documentsDirectory() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName());
-    DebugLogger::log(QStringLiteral("Build info: ") + AppRuntimeMetadata::logSummary());
-    DebugLogger::log(AppRuntimeMetadata::launchIdentitySummary());
+    // The controller, with the desktop's tray and activation. Everything else starts from its
+    // launch, once the event loop runs.
+    quillmot::SystemTrayStatusItem statusItem;
+    quillmot::DesktopApplicationActivation activation;
+    quillmot::AppDelegate::Services services;
+    services.statusItem = &statusItem;
+    services.activation = &activation;
+    services.isAccessibilityTrusted = [] { return quillmot::x11::hasKeyboardAccess(); };
+    services.openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    services.terminate = [] { QCoreApplication::quit(); };
+    quillmot::AppDelegate delegate(services);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &quillmot::AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, &delegate, [&] {
+        delegate.applicationDidFinishLaunching();
+        statusItem.show();
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &delegate, [&](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                delegate.applicationDidBecomeActive();
+        });
+    });
 
     const int status = app.exec();
     DebugLogger::log(QStringLiteral("Event loop ended, exiting with status %1").arg(status));
