@@ -1,0 +1,113 @@
+// Loading the Activity Log file happens at every configuration reload and before every change to
+// the history; an append reads, rewrites and replaces the whole file. Both run on the main
+// thread, so they bound how long a finished run holds up the interface.
+#include "storage/LogHistoryStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace quillmot;
+
+const QDateTime now = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9), Qt::UTC);
+
+QString text(const QString &seed, int length)
+{
+    QString result;
+    while (result.size() < length)
+        result += seed + QStringLiteral(" ");
+    result.truncate(length);
+    return result;
+}
+
+// A run of the size users produce: a paragraph in, a rewritten paragraph out, a helper prompt,
+// and the output file's path.
+RunHistoryEntry typicalEntry(int index)
+{
+    RunHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.createdAt = now.addSecs(-600 * index);
+    entry.pipelineState = RunHistoryEntry::PipelineState::completed;
+    entry.helperName = QStringLiteral("Rewrite formally");
+    entry.sourceLabel = index % 3 == 0 ? QStringLiteral("Voice") : QStringLiteral("Selected Text");
+    entry.inputText = text(QStringLiteral("The quick brown fox jumps over the lazy dog, \"quoted\"\nand"), 600);
+    entry.prompt = text(QStringLiteral("Rewrite the text in a formal register; keep the meaning."), 300);
+    entry.outputText = text(QStringLiteral("A swift auburn fox leaps above an idle hound – ünïcödé"), 700);
+    entry.outputFilePath = QStringLiteral("/home/user/Documents/quillmot/outputs/2026-03-05_14-07-09_rewrite_%1.md")
+                               .arg(index, 8, 16, QLatin1Char('0'));
+    entry.artifactFilePaths = QStringList { *entry.outputFilePath };
+    if (index % 3 == 0) {
+        entry.transcript = entry.outputText;
+        entry.audioDurationSeconds = 12.5;
+    }
+    return entry;
+}
+
+struct HistoryFixture {
+    QTemporaryDir folder;
+    LogHistoryStore store { folder.path() + QStringLiteral("/Quillmot"), folder.path() + QStringLiteral("/outputs") };
+
+    HistoryFixture()
+    {
+        QList<RunHistoryEntry> entries;
+        for (int i = 0; i < LogHistoryStore::maximumEntries; ++i)
+            entries.append(typicalEntry(i + 1));
+        store.save(entries);
+    }
+    qint64 fileSize() const { return QFileInfo(store.filePath()).size(); }
+};
+
+void BM_LoadFullHistory(benchmark::State &state)
+{
+    HistoryFixture fixture;
+    for (auto _ : state) {
+        const QList<RunHistoryEntry> entries = fixture.store.load();
+        benchmark::DoNotOptimize(entries.size());
+    }
+    state.counters["fileBytes"] = static_cast<double>(fixture.fileSize());
+    state.SetBytesProcessed(state.iterations() * fixture.fileSize());
+}
+BENCHMARK(BM_LoadFullHistory)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeFullHistory(benchmark::State &state)
+{
+    HistoryFixture fixture;
+    QFile file(fixture.store.filePath());
+    file.open(QIODevice::ReadOnly);
+    const QByteArray content = file.readAll();
+    for (auto _ : state) {
+        const QList<RunHistoryEntry> entries = LogHistoryStore::decode(content, QStringLiteral("bench"));
+        benchmark::DoNotOptimize(entries.size());
+    }
+}
+BENCHMARK(BM_DecodeFullHistory)->Unit(benchmark::kMillisecond);
+
+void BM_AppendToFullHistory(benchmark::State &state)
+{
+    HistoryFixture fixture;
+    int index = 0;
+    for (auto _ : state) {
+        RunHistoryEntry entry = typicalEntry(0);
+        entry.createdAt = now.addSecs(++index);
+        const QList<RunHistoryEntry> entries = fixture.store.append(entry, 365, now.addSecs(index));
+        benchmark::DoNotOptimize(entries.size());
+    }
+}
+BENCHMARK(BM_AppendToFullHistory)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

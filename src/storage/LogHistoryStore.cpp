@@ -1,0 +1,253 @@
+#include "storage/LogHistoryStore.h"
+
+#include "app/DebugLogger.h"
+#include "storage/OutputStore.h"
+#include "storage/RunHistoryJson.h"
+#include "storage/StorageError.h"
+#include "storage/StorageJson.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace quillmot {
+namespace {
+
+QString milliseconds(const QElapsedTimer &timer)
+{
+    return QLocale::c().toString(static_cast<double>(timer.nsecsElapsed()) / 1e6, 'f', 1);
+}
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+void log(const QString &message)
+{
+    DebugLogger::log(QStringLiteral("perf: log history store ") + message);
+}
+
+QString describe(const QString &path)
+{
+    return QStringLiteral("the Activity Log file ") + path;
+}
+
+} // namespace
+
+LogHistoryStore::LogHistoryStore(QString directoryPath, QString outputsDirectory)
+    : m_directoryPath(std::move(directoryPath))
+    , m_outputsDirectory(outputsDirectory.isEmpty() ? OutputStore::defaultRootDirectory() : std::move(outputsDirectory))
+{
+}
+
+QString LogHistoryStore::filePath() const
+{
+    return m_directoryPath + QLatin1Char('/') + fileName();
+}
+
+void LogHistoryStore::sortNewestFirst(QList<RunHistoryEntry> &entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const RunHistoryEntry &a, const RunHistoryEntry &b) {
+        return a.createdAt.toMSecsSinceEpoch() > b.createdAt.toMSecsSinceEpoch();
+    });
+}
+
+QByteArray LogHistoryStore::encode(const QList<RunHistoryEntry> &entries)
+{
+    return runhistoryjson::encode(entries);
+}
+
+QList<RunHistoryEntry> LogHistoryStore::decode(const QByteArray &content, const QString &source)
+{
+    return runhistoryjson::decode(content, source);
+}
+
+QList<RunHistoryEntry> LogHistoryStore::load() const
+{
+    const QString path = filePath();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        log(QStringLiteral("load skipped missingFile path=") + path);
+        return {};
+    }
+    QElapsedTimer total;
+    total.start();
+    log(QStringLiteral("load begin path=") + path + QStringLiteral(" bytes=") + number(info.size()));
+
+    QElapsedTimer step;
+    step.start();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StorageError(
+            QStringLiteral("Could not read ") + describe(path) + QStringLiteral(": ") + file.errorString());
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw StorageError(
+            QStringLiteral("Could not read ") + describe(path) + QStringLiteral(": ") + file.errorString());
+    log(QStringLiteral("load read durationMs=") + milliseconds(step) + QStringLiteral(" bytes=")
+        + number(content.size()));
+
+    if (content.isEmpty()) {
+        log(QStringLiteral("load empty durationMs=") + milliseconds(total));
+        return {};
+    }
+
+    step.restart();
+    QList<RunHistoryEntry> entries = decode(content, describe(path));
+    sortNewestFirst(entries);
+    log(QStringLiteral("load decode durationMs=") + milliseconds(step) + QStringLiteral(" entries=")
+        + number(entries.size()));
+    log(QStringLiteral("load end durationMs=") + milliseconds(total) + QStringLiteral(" entries=")
+        + number(entries.size()));
+    return entries;
+}
+
+void LogHistoryStore::save(const QList<RunHistoryEntry> &entries) const
+{
+    const QString path = filePath();
+    QElapsedTimer total;
+    total.start();
+    log(QStringLiteral("save begin path=") + path + QStringLiteral(" entries=") + number(entries.size()));
+
+    QElapsedTimer step;
+    step.start();
+    if (!QDir().mkpath(m_directoryPath))
+        throw StorageError(QStringLiteral("Could not create the folder ") + m_directoryPath
+            + QStringLiteral(" for the Activity Log."));
+    log(QStringLiteral("save create-directory durationMs=") + milliseconds(step));
+
+    step.restart();
+    QList<RunHistoryEntry> sorted = entries;
+    sortNewestFirst(sorted);
+    if (sorted.size() > maximumEntries)
+        sorted.resize(maximumEntries);
+    const QByteArray content = encode(sorted);
+    log(QStringLiteral("save encode durationMs=") + milliseconds(step) + QStringLiteral(" entries=")
+        + number(sorted.size()) + QStringLiteral(" bytes=") + number(content.size()));
+
+    step.restart();
+    storagejson::writeFileAtomically(path, content, describe(path));
+    log(QStringLiteral("save write durationMs=") + milliseconds(step) + QStringLiteral(" bytes=")
+        + number(content.size()));
+    log(QStringLiteral("save end durationMs=") + milliseconds(total) + QStringLiteral(" entries=")
+        + number(sorted.size()));
+}
+
+int LogHistoryStore::clampedRetentionDays(int retentionDays)
+{
+    return std::clamp(retentionDays, minimumRetentionDays, maximumRetentionDays);
+}
+
+QList<RunHistoryEntry> LogHistoryStore::prune(
+    const QList<RunHistoryEntry> &entries, int retentionDays, const QDateTime &now)
+{
+    const qint64 cutoff = now.toMSecsSinceEpoch() - qint64(clampedRetentionDays(retentionDays)) * 86'400'000;
+    QList<RunHistoryEntry> kept;
+    kept.reserve(entries.size());
+    for (const RunHistoryEntry &entry : entries) {
+        if (entry.createdAt.toMSecsSinceEpoch() >= cutoff)
+            kept.append(entry);
+    }
+    sortNewestFirst(kept);
+    return kept;
+}
+
+HistoryArtifactCleaner::Report LogHistoryStore::deleteArtifacts(
+    const QList<RunHistoryEntry> &before, const QList<RunHistoryEntry> &kept) const
+{
+    QSet<QUuid> keptIds;
+    for (const RunHistoryEntry &entry : kept)
+        keptIds.insert(entry.id);
+    QList<RunHistoryEntry> dropped;
+    for (const RunHistoryEntry &entry : before) {
+        if (!keptIds.contains(entry.id))
+            dropped.append(entry);
+    }
+    if (dropped.isEmpty())
+        return {};
+    const HistoryArtifactCleaner cleaner(
+        m_outputsDirectory, m_directoryPath + QLatin1Char('/') + voiceRecoveryDirectoryName());
+    return cleaner.deleteArtifacts(dropped, kept);
+}
+
+QList<RunHistoryEntry> LogHistoryStore::change(const QString &operation, const RunHistoryEntry &entry,
+    int retentionDays, const QDateTime &now, bool replaceExisting) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    log(operation + QStringLiteral(" begin entryID=") + storagejson::uuidString(entry.id)
+        + QStringLiteral(" retentionDays=") + number(retentionDays));
+
+    QList<RunHistoryEntry> entries = load();
+    log(operation + QStringLiteral(" after-load durationMs=") + milliseconds(timer) + QStringLiteral(" loaded=")
+        + number(entries.size()));
+
+    if (replaceExisting) {
+        const auto existing = std::find_if(entries.begin(), entries.end(),
+            [&entry](const RunHistoryEntry &candidate) { return candidate.id == entry.id; });
+        if (existing != entries.end()) {
+            log(operation + QStringLiteral(" replaced index=") + number(existing - entries.begin()));
+            *existing = entry;
+        } else {
+            log(operation + QStringLiteral(" inserted new entry"));
+            entries.prepend(entry);
+        }
+    } else {
+        entries.append(entry);
+    }
+
+    const QList<RunHistoryEntry> kept = prune(entries, retentionDays, now);
+    log(operation + QStringLiteral(" after-prune durationMs=") + milliseconds(timer) + QStringLiteral(" kept=")
+        + number(kept.size()));
+
+    save(kept);
+    deleteArtifacts(entries, kept);
+    log(operation + QStringLiteral(" after-delete-artifacts durationMs=") + milliseconds(timer));
+    log(operation + QStringLiteral(" end durationMs=") + milliseconds(timer) + QStringLiteral(" entries=")
+        + number(kept.size()));
+    return kept;
+}
+
+QList<RunHistoryEntry> LogHistoryStore::append(
+    const RunHistoryEntry &entry, int retentionDays, const QDateTime &now) const
+{
+    return change(QStringLiteral("append"), entry, retentionDays, now, false);
+}
+
+QList<RunHistoryEntry> LogHistoryStore::upsert(
+    const RunHistoryEntry &entry, int retentionDays, const QDateTime &now) const
+{
+    return change(QStringLiteral("upsert"), entry, retentionDays, now, true);
+}
+
+QList<RunHistoryEntry> LogHistoryStore::remove(const QSet<QUuid> &ids) const
+{
+    const QList<RunHistoryEntry> entries = load();
+    if (ids.isEmpty())
+        return entries;
+    QList<RunHistoryEntry> kept;
+    kept.reserve(entries.size());
+    for (const RunHistoryEntry &entry : entries) {
+        if (!ids.contains(entry.id))
+            kept.append(entry);
+    }
+    save(kept);
+    deleteArtifacts(entries, kept);
+    return kept;
+}
+
+QList<RunHistoryEntry> LogHistoryStore::loadPruneAndSave(int retentionDays, const QDateTime &now) const
+{
+    const QList<RunHistoryEntry> entries = load();
+    const QList<RunHistoryEntry> kept = prune(entries, retentionDays, now);
+    save(kept);
+    deleteArtifacts(entries, kept);
+    return kept;
+}
+
+} // namespace quillmot

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "storage/HistoryArtifactCleaner.h"
+#include "storage/RunHistoryEntry.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+namespace quillmot {
+
+// The run history on disk: "log-history.json" in the configuration folder, newest first, at
+// most 2000 entries. Stateless: every operation reads the file afresh, so a store may be made
+// for each use. Every operation throws StorageError on a read, decode or write failure; a file
+// that cannot be read is never overwritten, repaired or moved.
+//
+// Changes save first and delete the files of dropped entries only after the save succeeded,
+// so a failed save never leaves kept entries pointing at deleted files.
+class LogHistoryStore {
+public:
+    static constexpr int maximumEntries = 2000;
+    static constexpr int minimumRetentionDays = 1;
+    static constexpr int maximumRetentionDays = 365;
+
+    static QString fileName() { return QStringLiteral("log-history.json"); }
+    // The voice-recovery folder inside the configuration folder; recordings listed as artifacts
+    // may be deleted there.
+    static QString voiceRecoveryDirectoryName() { return QStringLiteral("voicerecoiver"); }
+
+    // `outputsDirectory` is the only place (besides recovery audio) where files are deleted;
+    // empty means the default outputs folder.
+    explicit LogHistoryStore(QString directoryPath, QString outputsDirectory = {});
+
+    QString directoryPath() const { return m_directoryPath; }
+    QString filePath() const;
+
+    // A missing or zero-byte file is an empty history. Sorted newest first.
+    QList<RunHistoryEntry> load() const;
+    // Creates the folder, sorts newest first, writes the newest 2000 atomically. Entries cut by
+    // the limit leave the file only; their files stay.
+    void save(const QList<RunHistoryEntry> &entries) const;
+
+    // Keeps the entries created at or after now minus the clamped number of days (whole days of
+    // 86,400 s), sorted newest first. Touches no file.
+    static QList<RunHistoryEntry> prune(const QList<RunHistoryEntry> &entries, int retentionDays, const QDateTime &now);
+    static int clampedRetentionDays(int retentionDays);
+
+    // Adds a new entry, prunes, saves, then deletes the files of the entries pruning dropped.
+    // Returns the pruned list (not cut to 2000).
+    QList<RunHistoryEntry> append(const RunHistoryEntry &entry, int retentionDays, const QDateTime &now) const;
+    // Replaces the first (newest) entry with the same id, or inserts the entry at the front;
+    // then as append.
+    QList<RunHistoryEntry> upsert(const RunHistoryEntry &entry, int retentionDays, const QDateTime &now) const;
+    // Removes the entries with these ids (no retention pruning), saves, deletes their files.
+    // An empty set writes nothing.
+    QList<RunHistoryEntry> remove(const QSet<QUuid> &ids) const;
+    // The configuration reload's pass: load, prune, save, then delete what pruning dropped.
+    QList<RunHistoryEntry> loadPruneAndSave(int retentionDays, const QDateTime &now) const;
+
+    // Deletes the files of the entries of `before` whose id is not among `kept`, except those a
+    // kept entry still references. Call it only once `kept` is saved.
+    HistoryArtifactCleaner::Report deleteArtifacts(
+        const QList<RunHistoryEntry> &before, const QList<RunHistoryEntry> &kept) const;
+
+    // The file's JSON form (sorted keys, indented) and its reader; `source` names the file in
+    // error messages.
+    static QByteArray encode(const QList<RunHistoryEntry> &entries);
+    static QList<RunHistoryEntry> decode(const QByteArray &content, const QString &source);
+
+    static void sortNewestFirst(QList<RunHistoryEntry> &entries);
+
+private:
+    QList<RunHistoryEntry> change(const QString &operation, const RunHistoryEntry &entry, int retentionDays,
+        const QDateTime &now, bool replaceExisting) const;
+
+    QString m_directoryPath;
+    QString m_outputsDirectory;
+};
+
+} // namespace quillmot

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "storage/RunHistoryEntry.h"
+#include "storage/UsageStatisticsIndex.h"
+#include "storage/UsageStatisticsRules.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace quillmot {
+
+// Reads, checks, rebuilds and updates the usage index, "usage-statistics-index.json" in the
+// configuration folder, and answers the status menu's saved-time question. The time zone stands
+// for the user's calendar: it decides where days begin. Stateless; a store may be made per use.
+class UsageStatisticsIndexStore {
+public:
+    static QString fileName() { return QStringLiteral("usage-statistics-index.json"); }
+
+    struct MenuMetrics {
+        double savedSeconds = 0.0;
+        int helperUses = 0;
+        int activeDayDenominator = 0;
+        friend bool operator==(const MenuMetrics &, const MenuMetrics &) = default;
+    };
+
+    explicit UsageStatisticsIndexStore(QString directoryPath);
+
+    QString directoryPath() const { return m_directoryPath; }
+    QString filePath() const;
+
+    // None when the file is missing or empty; throws StorageError when it cannot be read or
+    // decoded (the file is left as it is).
+    std::optional<UsageStatisticsIndex> load() const;
+    // Creates the folder and writes the file atomically; throws StorageError.
+    void save(const UsageStatisticsIndex &index) const;
+    // The stored index when it has schema 2 and exactly one snapshot per entry id (contents are
+    // not compared); otherwise a rebuilt index, saved. Throws what load and save throw.
+    UsageStatisticsIndex loadOrRebuild(const QList<RunHistoryEntry> &entries, const QTimeZone &timeZone) const;
+
+    static QByteArray encode(const UsageStatisticsIndex &index);
+
+    // A fresh index over the entries, with the speaking rate observed over the counted ones.
+    static UsageStatisticsIndex rebuild(const QList<RunHistoryEntry> &entries, const QTimeZone &timeZone);
+    // Replaces one entry's contribution.
+    static void apply(const RunHistoryEntry &entry, UsageStatisticsIndex &index, const QTimeZone &timeZone,
+        std::optional<double> observedSpeakingWPM);
+    static MenuMetrics menuMetrics(
+        const UsageStatisticsIndex &index, UsageStatisticsRange range, const QDateTime &now, const QTimeZone &timeZone);
+
+    // "2026-03-05": the day of `moment` in the zone.
+    static QString dayKey(const QDateTime &moment, const QTimeZone &timeZone);
+    static QString dayKey(QDate date);
+    // The start of the day a key names; none for a key that is not three whole numbers
+    // forming a date.
+    static std::optional<QDateTime> date(const QString &dayKey, const QTimeZone &timeZone);
+    // The day keys of the range up to today, oldest first; none for all time.
+    static std::optional<QStringList> dayKeysInRange(
+        UsageStatisticsRange range, const QDateTime &now, const QTimeZone &timeZone);
+
+private:
+    static void subtract(const UsageStatisticsIndex::EntrySnapshot &snapshot, UsageStatisticsIndex &index);
+
+    QString m_directoryPath;
+};
+
+} // namespace quillmot
