@@ -44,7 +44,18 @@ SystemTrayStatusItem::SystemTrayStatusItem(QObject *parent)
     , m_menu(std::make_unique<QMenu>())
 {
     m_tray->setContextMenu(m_menu.get());
-    connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItem::menuAboutToShow);
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
+        m_opening = true;
+        Q_EMIT menuAboutToShow();
+        m_opening = false;
+    });
+    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
+        // Applied once the menu is closed (a queued call: the menu is still tearing down here).
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_pendingMenu && !m_menu->isVisible())
+                populate(*std::exchange(m_pendingMenu, std::nullopt));
+        }, Qt::QueuedConnection);
+    });
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A left click opens the same menu: the tray item has no other function.
         if (reason == QSystemTrayIcon::Trigger)
@@ -92,6 +103,18 @@ void SystemTrayStatusItem::setToolTip(const QString &toolTip)
 }
 
 void SystemTrayStatusItem::setMenu(const StatusMenuModel &model)
+{
+    // Rows of an open menu are never swapped under the pointer: a change that comes while the
+    // menu is open waits until it closes (opening it rebuilds it anyway).
+    if (m_menu->isVisible() && !m_opening) {
+        m_pendingMenu = model;
+        return;
+    }
+    m_pendingMenu.reset();
+    populate(model);
+}
+
+void SystemTrayStatusItem::populate(const StatusMenuModel &model)
 {
     // The menu object stays (trays keep a pointer to it); its rows are rebuilt from the model.
     m_menu->clear();

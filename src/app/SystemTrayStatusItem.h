@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -33,9 +34,13 @@ public:
     QMenu *menu() const { return m_menu.get(); }
 
 private:
+    void populate(const StatusMenuModel &model);
+
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_menu;
     QString m_title;
+    bool m_opening = false;
+    std::optional<StatusMenuModel> m_pendingMenu;
 };
 
 } // namespace quillmot
