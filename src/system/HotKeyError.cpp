@@ -21,6 +21,13 @@ HotKeyError HotKeyError::registrationFailed(qint32 status)
         QStringLiteral("Failed to register hotkey, OSStatus: ") + QString::number(status), QString(), status);
 }
 
+HotKeyError HotKeyError::registrationFailed(qint32 status, const QString &shortcut)
+{
+    return HotKeyError(Kind::registrationFailed,
+        QStringLiteral("Failed to register hotkey ") + shortcut + QStringLiteral(", X error: ") + QString::number(status),
+        QString(), status);
+}
+
 HotKeyError HotKeyError::handlerInstallFailed(qint32 status)
 {
     return HotKeyError(Kind::handlerInstallFailed,

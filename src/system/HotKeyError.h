@@ -21,6 +21,9 @@ public:
     static HotKeyError unsupportedKey(const QString &keyName);
     // "Failed to register hotkey, OSStatus: <status>"
     static HotKeyError registrationFailed(qint32 status);
+    // The same refusal naming the shortcut, in X11's terms (the desktop or another client
+    // holds the combination): "Failed to register hotkey Super+Shift+J, X error: 10"
+    static HotKeyError registrationFailed(qint32 status, const QString &shortcut);
     // "Failed to install hotkey handler, OSStatus: <status>"
     static HotKeyError handlerInstallFailed(qint32 status);
 

@@ -53,7 +53,7 @@ void HotKeyManager::registerHotKeys(const std::vector<HotKeyRegistration> &regis
                                  .arg(m_lastFailedShortcut)
                                  .arg(id)
                                  .arg(status));
-            throw HotKeyError::registrationFailed(status);
+            throw HotKeyError::registrationFailed(status, m_lastFailedShortcut);
         }
         m_hotKeyRefs.push_back(std::move(ref));
     }

@@ -87,7 +87,7 @@ TEST_F(HotKeyE2E, CombinationHeldByAnotherClientIsARegistrationFailureAndWeCarry
     } catch (const HotKeyError &error) {
         EXPECT_EQ(error.kind(), HotKeyError::Kind::registrationFailed);
         EXPECT_EQ(error.status(), BadAccess);
-        EXPECT_EQ(error.message(), QStringLiteral("Failed to register hotkey, OSStatus: 10"));
+        EXPECT_EQ(error.message(), QStringLiteral("Failed to register hotkey Super+Shift+J, X error: 10"));
     }
     EXPECT_EQ(manager.lastFailedShortcut(), QStringLiteral("Super+Shift+J"));
 

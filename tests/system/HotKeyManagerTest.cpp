@@ -53,7 +53,7 @@ TEST(HotKeyManager, RefusedShortcutStopsThePassAndKeepsEarlierOnes)
     } catch (const HotKeyError &error) {
         EXPECT_EQ(error.kind(), HotKeyError::Kind::registrationFailed);
         EXPECT_EQ(error.status(), 10);
-        EXPECT_EQ(error.message(), QStringLiteral("Failed to register hotkey, OSStatus: 10"));
+        EXPECT_EQ(error.message(), QStringLiteral("Failed to register hotkey Super+Shift+K, X error: 10"));
     }
     EXPECT_EQ(manager.lastFailedShortcut(), QStringLiteral("Super+Shift+K"));
     ASSERT_EQ(center.entries().size(), 1) << "the third shortcut is never attempted";
