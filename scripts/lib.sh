@@ -60,15 +60,20 @@ install_node_modules() {
   (cd "$ROOT" && npm ci --no-audit --no-fund)
 }
 
+# Parallel jobs for the build and the unit tests; QUILLMOT_JOBS overrides.
+JOBS="${QUILLMOT_JOBS:-$(nproc)}"
+
 configure_and_build() {
   local build_dir="$1"; shift
   local cmake_args=("$@")
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Precompiled headers are cacheable only with this sloppiness; paths relative to the source
+    # folder let another checkout of the project (CI's clone) reuse the cache.
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;CCACHE_BASEDIR=$ROOT;ccache")
   fi
   say "Configuring in $build_dir"
   cmake -S "$ROOT" -B "$build_dir" -G Ninja "${launcher[@]}" "${cmake_args[@]}"
-  say "Building (this takes a few minutes the first time)"
-  cmake --build "$build_dir" --parallel "$(nproc)"
+  say "Building with $JOBS jobs (this takes a few minutes the first time)"
+  cmake --build "$build_dir" --parallel "$JOBS"
 }

@@ -79,6 +79,11 @@ private:
 // The holder of one current task (the controller's processing task).
 class TaskSlot {
 public:
+    TaskSlot() = default;
+    // A run's finish refers to the slot that started it: a slot stays where it was made.
+    TaskSlot(const TaskSlot &) = delete;
+    TaskSlot &operator=(const TaskSlot &) = delete;
+
     // Starts a new run and holds it. An earlier run is not cancelled here: callers decide.
     std::shared_ptr<CancellableTask> start(CancellableTask::Body body, CancellableTask::Completion onFinished = {});
     void cancel();
