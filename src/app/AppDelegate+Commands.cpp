@@ -132,6 +132,8 @@ void AppDelegate::checkForUpdates()
         activation().setPolicy(ActivationPolicy::regular);
     activation().activateIgnoringOtherApps();
     DebugLogger::log(QStringLiteral("Autoupdater: user-initiated check requested"));
+    updateController().checkForUpdates();
+    scheduleUpdateWindowForegroundPasses();
 }
 
 void AppDelegate::openOnboarding()

@@ -3,18 +3,253 @@
 
 #include "app/AppRuntimeMetadata.h"
 #include "app/DebugLogger.h"
+#include "app/StatusItem.h"
+#include "model/ConfigFileOperations.h"
+#include "model/ConfigLoader.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "voice/VoiceRecoveryStore.h"
+#include "windows/WindowControllers.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
 
 namespace quillmot {
+namespace {
+
+constexpr int escapeKeyCode = 53;
+constexpr auto activeWindowPollInterval = std::chrono::milliseconds(250);
+
+// Sees every top-level window of the application being closed.
+class WindowCloseFilter final : public QObject {
+public:
+    explicit WindowCloseFilter(std::function<void()> onClose)
+        : m_onClose(std::move(onClose))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            const auto *widget = qobject_cast<QWidget *>(watched);
+            const auto *window = qobject_cast<QWindow *>(watched);
+            if ((widget && widget->isWindow()) || (window && !window->parent()))
+                m_onClose();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_onClose;
+};
+
+} // namespace
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    DebugLogger::configure(AppRuntimeMetadata::documentsDirectory() + QLatin1Char('/')
-                           + AppRuntimeMetadata::dataDirectoryName());
+    // Without a folder the log keeps its lines in memory until the reload names one.
+    try {
+        DebugLogger::configure(configLoader->resolveConfigDirectory());
+    } catch (const std::exception &) {
+    }
     DebugLogger::log(QStringLiteral("applicationDidFinishLaunching"));
     DebugLogger::log(QStringLiteral("Build info: ") + AppRuntimeMetadata::logSummary());
     DebugLogger::log(AppRuntimeMetadata::launchIdentitySummary());
+
+    configureUpdateController();
+    startUpdateController();
+    configureMainMenu();
+    // The tray scales its icon itself; there is no button layer to prepare.
     applyIdleStatus();
     rebuildStatusItemMenu();
+    configureEscapeCancellationMonitor();
+    configureExternalActivationPanelBehavior();
+    configureWindowLifecycleTracking();
+
+    try {
+        voiceRecoveryStore->cleanupExpiredEntries(clock().now());
+        reloadConfiguration();
+    } catch (const std::exception &error) {
+        reportLaunchFailure(error);
+        // The reminder to move the application into an applications folder has no Linux
+        // counterpart: where the binary lies matters neither for autostart nor for AT-SPI.
+        return;
+    }
+
+    const bool completedOnce = defaults().boolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce")).value_or(false);
+    const OnboardingPrerequisites prerequisites = onboardingPrerequisites();
+    if (!completedOnce || !prerequisites.apiKeyStored || !prerequisites.accessibilityTrusted) {
+        setSetupRequiredState();
+        showLaunchSetupRequiredStatus();
+    } else if (hasUnpresentedRecoverableVoiceOnLaunch()) {
+        showRecoverableVoiceStatusIfNeeded();
+    } else {
+        stopStatusAnimation();
+        applyIdleStatus();
+        showLaunchWelcomeStatus();
+    }
+    presentOnboardingIfNeeded(QStringLiteral("launch"));
+    openSettingsOnLaunchIfRequested();
+}
+
+void AppDelegate::reportLaunchFailure(const std::exception &error)
+{
+    const QString description = QString::fromUtf8(error.what());
+    DebugLogger::log(QStringLiteral("Startup failed: ") + description);
+    DebugLogger::log(QStringLiteral("Startup failed details errorType=") + configfiles::errorTypeName(error)
+        + QStringLiteral(" error=") + description);
+    setErrorStatus(QStringLiteral("Failed to start"), description, StatusPanelTerminalAction::openActivityLog(), true);
+}
+
+void AppDelegate::configureMainMenu()
+{
+    mainMenuUpdateItem = MainMenuItem { appUpdateState.isNone() ? QStringLiteral("Check for Updates...")
+                                                                : QStringLiteral("Install Update") };
+}
+
+void AppDelegate::configureEscapeCancellationMonitor()
+{
+    KeyEventMonitor *monitor = m_services.keyEventMonitor;
+    if (!monitor)
+        return;
+    if (globalEscapeMonitor) {
+        monitor->removeMonitor(globalEscapeMonitor);
+        globalEscapeMonitor = 0;
+    }
+    if (localEscapeMonitor) {
+        monitor->removeMonitor(localEscapeMonitor);
+        localEscapeMonitor = 0;
+    }
+    std::weak_ptr<char> alive = m_alive;
+    globalEscapeMonitor = monitor->addGlobalMonitor([this, alive](const KeyEvent &event) {
+        if (event.type != KeyEvent::Type::keyDown || event.keyCode != escapeKeyCode || !alive.lock())
+            return;
+        handleEscapeForHoldWorkflow(event.keyCode);
+    });
+    localEscapeMonitor = monitor->addLocalMonitor([this, alive](const KeyEvent &event) {
+        if (event.type != KeyEvent::Type::keyDown || !alive.lock())
+            return false;
+        return handleEscapeForHoldWorkflow(event.keyCode);
+    });
+    if (!globalEscapeMonitor)
+        DebugLogger::log(QStringLiteral("Escape monitor: keys pressed in other applications cannot be watched"));
+}
+
+void AppDelegate::configureExternalActivationPanelBehavior()
+{
+    if (!m_services.workspace)
+        return;
+    if (const auto front = m_services.workspace->frontmostApplication())
+        lastObservedActiveWindow = std::pair(front->processIdentifier, front->windowNumber.value_or(0));
+    scheduleActiveWindowPoll();
+}
+
+void AppDelegate::scheduleActiveWindowPoll()
+{
+    std::weak_ptr<char> alive = m_alive;
+    externalActivationObserver = clock().schedule(activeWindowPollInterval, [this, alive] {
+        if (!alive.lock() || !externalActivationObserver)
+            return;
+        pollActiveWindow();
+        scheduleActiveWindowPoll();
+    });
+}
+
+void AppDelegate::pollActiveWindow()
+{
+    const auto front = m_services.workspace->frontmostApplication();
+    const std::optional<std::pair<qint32, quint32>> current
+        = front ? std::optional(std::pair(front->processIdentifier, front->windowNumber.value_or(0))) : std::nullopt;
+    if (current == lastObservedActiveWindow)
+        return;
+    const bool applicationChanged
+        = !lastObservedActiveWindow || !current || lastObservedActiveWindow->first != current->first;
+    lastObservedActiveWindow = current;
+    if (!front || !applicationChanged)
+        return;
+    if (front->processIdentifier == m_services.workspace->currentProcessIdentifier())
+        return;
+    handleExternalApplicationActivated(front->processIdentifier,
+        front->localizedName.value_or(front->bundleIdentifier.value_or(QString())), front->isRegular);
+}
+
+void AppDelegate::configureWindowLifecycleTracking()
+{
+    if (!qApp)
+        return;
+    std::weak_ptr<char> alive = m_alive;
+    auto filter = std::make_unique<WindowCloseFilter>([this, alive] {
+        if (alive.lock())
+            handleWindowWillClose();
+    });
+    qApp->installEventFilter(filter.get());
+    windowWillCloseObserver = std::move(filter);
+}
+
+void AppDelegate::setSetupRequiredState()
+{
+    stopStatusAnimation();
+    applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
+    if (statusItem && statusItem->hasButton())
+        statusItem->setToolTip(appUpdateState.tooltipText());
+}
+
+void AppDelegate::showLaunchSetupRequiredStatus()
+{
+    TerminalStatus status;
+    status.phase = StatusPanelPhase::success;
+    status.title = QStringLiteral("Setup required");
+    status.detail = QStringLiteral("Please finish setup to start using Quillmot.");
+    status.successGlyph = StatusPanelSuccessGlyph::mascot;
+    startTerminalStatus(status);
+}
+
+void AppDelegate::showLaunchWelcomeStatus()
+{
+    TerminalStatus status;
+    status.phase = StatusPanelPhase::success;
+    status.title = QStringLiteral("Ready to Help");
+    status.detail = QStringLiteral("Quillmot is active");
+    status.successGlyph = StatusPanelSuccessGlyph::mascot;
+    startTerminalStatus(status);
+}
+
+bool AppDelegate::hasUnpresentedRecoverableVoiceOnLaunch()
+{
+    if (processingTask.isActive() || activeVoiceRecording || activeAskInstructionRecording)
+        return false;
+    try {
+        return !voiceRecoveryStore->unpresentedActiveItems(clock().now()).isEmpty();
+    } catch (const std::exception &) {
+        return false; // an unreadable store counts as no recording waiting
+    }
+}
+
+void AppDelegate::openSettingsOnLaunchIfRequested()
+{
+    if (onboardingWindowController)
+        return; // the key stays for a launch without the wizard
+    const QString key = QStringLiteral("Quillmot.OpenSettingsOnLaunch");
+    if (!defaults().boolean(key).value_or(false))
+        return;
+    defaults().remove(key);
+    DebugLogger::log(QStringLiteral("Opening Settings from launch preference"));
+    openSettingsWindow(SettingsOpenTarget::openAI());
+}
+
+void AppDelegate::showRecoverableVoiceStatusIfNeeded()
+{
+    // The recording-control subsystem shows the retry status; until it lands the waiting
+    // recordings are only noted.
+    try {
+        const auto items = voiceRecoveryStore->unpresentedActiveItems(clock().now());
+        DebugLogger::log(QStringLiteral("recoverable recordings waiting at launch: count=%1").arg(items.size()));
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("recoverable recordings could not be listed"));
+    }
 }
 
 } // namespace quillmot

@@ -4,6 +4,11 @@
 #include "app/DebugLogger.h"
 #include "app/FileSystemMonitor.h"
 #include "app/StatusItem.h"
+#include "model/ConfigLoader.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "openai/OpenAIAPIKeyValidator.h"
+#include "openai/OpenAIClient.h"
+#include "openai/OpenAINetwork.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "platform/UserDefaults.h"
@@ -13,6 +18,8 @@
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 
+#include <QDir>
+#include <QNetworkAccessManager>
 #include <QThread>
 
 namespace quillmot {
@@ -37,6 +44,15 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     , m_activation(m_services.activation)
 {
     Q_ASSERT(statusItem && m_activation);
+    fileSystemMonitor = std::make_unique<FileSystemMonitor>(*m_clock);
+    configLoader = std::make_shared<ConfigLoader>(m_services.configDirectoryOverride, m_services.defaultHelpersDirectory);
+    networkSession = m_services.network ? m_services.network : makeOpenAINetworkSession();
+    // The store touches nothing until it is asked for the key.
+    const QString configFolder = m_services.configDirectoryOverride
+        ? QDir::cleanPath(QDir(*m_services.configDirectoryOverride).absolutePath())
+        : AppRuntimeMetadata::documentsDirectory() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+    openAIAPIKeyStore = m_services.apiKeyStore ? m_services.apiKeyStore : OpenAIAPIKeyStores::production(configFolder);
+    openAIAPIKeyValidator = std::make_shared<OpenAIAPIKeyValidator>(networkSession);
     // Nothing is read or installed here: that waits for the launch.
     connect(statusItem, &StatusItem::menuAboutToShow, this, &AppDelegate::menuWillOpen);
     connect(statusItem, &StatusItem::actionTriggered, this, &AppDelegate::onStatusItemAction);

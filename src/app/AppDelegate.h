@@ -8,16 +8,21 @@
 #include "app/AppUpdateState.h"
 #include "app/StatusItemImages.h"
 #include "app/StatusMenuModel.h"
+#include "app/Updater.h"
 #include "core/CancellableTask.h"
 #include "core/Clock.h"
 #include "model/AppConfig.h"
 #include "model/Helper.h"
+#include "model/LoadedConfig.h"
 #include "panels/StatusPanelState.h"
 #include "platform/ApplicationActivation.h"
+#include "platform/HotKeyCenter.h"
+#include "platform/KeyEventMonitor.h"
 #include "storage/RunHistoryEntry.h"
 #include "storage/UsageStatisticsIndex.h"
 #include "storage/OutputSource.h"
 #include "system/ClipboardImage.h"
+#include "system/HotKeyManager.h"
 #include "system/VoicePasteTargetSnapshot.h"
 
 #include <QColor>
@@ -32,9 +37,12 @@
 #include <QUuid>
 
 #include <chrono>
+#include <compare>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QNetworkAccessManager;
 
 namespace quillmot {
 
@@ -59,6 +67,7 @@ class OutputVolumeDucker;
 class PresentableWindow;
 class PromptSandboxWindowController;
 class RunHistoryWindowController;
+struct RunPromptOption;
 class SettingsWindowController;
 class StatusItem;
 class StatusPanelController;
@@ -66,6 +75,7 @@ class UsageStatisticsWindowController;
 class UserDefaults;
 class VoiceRecordingSession;
 class VoiceRecoveryStore;
+class Workspace;
 struct VoicePromptContext;
 
 class AppDelegate : public QObject {
@@ -81,6 +91,18 @@ public:
         std::function<bool()> isAccessibilityTrusted;
         std::function<bool(const QUrl &)> openURL;
         std::function<void()> terminate; // asks the application to quit
+        // The X11 layer. Without one, that facility is off: no Escape monitor, no activation
+        // observer, no global shortcuts.
+        KeyEventMonitor *keyEventMonitor = nullptr;
+        Workspace *workspace = nullptr;
+        HotKeyCenter *hotKeyCenter = nullptr;
+        // Where the API key is kept; default: the sealed store of the configuration folder.
+        std::shared_ptr<OpenAIAPIKeyStoring> apiKeyStore;
+        // Replace the configuration folder and the default helpers' folder (tests).
+        std::optional<QString> configDirectoryOverride;
+        std::optional<QString> defaultHelpersDirectory;
+        // The one network session of the OpenAI client and the update check; default: a new one.
+        std::shared_ptr<QNetworkAccessManager> network;
     };
 
     explicit AppDelegate(Services services, QObject *parent = nullptr);
@@ -106,6 +128,70 @@ public:
     void quitApp();
     void openSettingsWindow(const SettingsOpenTarget &target);
     void ensurePanels();
+
+    // ---- Launch ----
+    // The in-window Ctrl keys belong to the windows themselves; this keeps the update item's
+    // title for whoever shows it (X11 has no global menu bar).
+    void configureMainMenu();
+    void configureEscapeCancellationMonitor();
+    // Watches which window is active and reports other applications' activation.
+    void configureExternalActivationPanelBehavior();
+    void configureWindowLifecycleTracking();
+    void setSetupRequiredState();
+    void showLaunchSetupRequiredStatus();
+    bool hasUnpresentedRecoverableVoiceOnLaunch();
+    void showLaunchWelcomeStatus();
+    void openSettingsOnLaunchIfRequested();
+
+    // ---- Configuration reload, auto-reload, save and apply ----
+    // Throws the loader's error or the shortcut registration's; a registration error is thrown
+    // only after the rest of the reload ran, so menus, panels and file watches stay current.
+    void reloadConfiguration();
+    void configureOpenAIClient();
+    void configureFileMonitoring(const LoadedConfig &loaded);
+    void scheduleAutoReload();
+    void applyAppearancePreference(AppAppearancePreference preference);
+    // Throws the validation error, the configuration-folder error or the file error.
+    void saveConfiguration(const AppConfig &newConfig, const std::optional<QUuid> &savingHelperID = std::nullopt);
+    void applySavedConfiguration(const AppConfig &saved, const AppConfig &previousConfig);
+    QList<RunPromptOption> makeRunPromptOptions() const;
+
+    // ---- Press shortcuts ----
+    // Throws HotKeyError; afterwards no press shortcut is registered.
+    void registerHotkeys();
+    std::optional<HotKeyRegistration> makeWindowRegistration(WindowHotkeyTarget target) const;
+    static QStringList pressHotkeySignature(const QList<Helper> &helpers);
+    static QStringList holdHotkeySignature(const QList<Helper> &helpers);
+    static QStringList windowHotkeySignature(const WindowHotkeys &hotkeys);
+    static QStringList helpersPresentationSignature(const QList<Helper> &helpers);
+    void handleRegisteredHotKeyEvent(quint32 registrationID, HotKeyEventKind kind);
+
+    // ---- Software updates ----
+    Updater &updateController();
+    void configureUpdateController();
+    void startUpdateController();
+    static std::optional<QUrl> overrideUpdateFeedURL();
+    std::optional<QString> feedURLString() const;
+    std::optional<UpdateItem> bestValidUpdate(const QList<UpdateItem> &items) const;
+    static std::optional<UpdateItem> bestValidUpdate(
+        const QList<UpdateItem> &items, const QString &shortVersion, const QString &buildNumber);
+    static QList<qint64> numericVersionComponents(const QString &version);
+    // less: `a` is older than `b`.
+    static std::strong_ordering compareVersion(const QString &a, const QString &b);
+    static QString updateDisplayVersion(const UpdateItem &item);
+    void updaterDidFindValidUpdate(const UpdateItem &item);
+    void updaterFailedToDownloadUpdate(const UpdateItem &item, const UpdaterError &error);
+    void updaterDidNotFindUpdate();
+    void updaterUserDidMakeChoice(UpdateChoice choice, const UpdateItem &item);
+    void updaterDidAbortWithError(const UpdaterError &error);
+    void updaterWillScheduleUpdateCheckAfterDelay(double seconds);
+    void updaterWillNotScheduleUpdateCheck();
+    static bool shouldPresentUpdateFailureAlert(const std::exception &error, bool afterFindingUpdate);
+    void presentUpdateFailureAlert(const std::exception &error, const std::optional<QString> &version);
+    void scheduleUpdateWindowForegroundPasses();
+    void presentUpdateWindows();
+    static bool isUpdateWindow(const QString &title, const QString &className);
+    static QUrl productHomePageURL();
 
     // ---- Onboarding ----
     struct OnboardingPrerequisites {
@@ -189,6 +275,28 @@ public:
 
     // ---- Neighbours until their own subsystems land ----
     bool handleEscapeForHoldWorkflow(int virtualKeyCode);
+    void showRecoverableVoiceStatusIfNeeded();
+    // Run-history bookkeeping that launch, reload and shutdown rely on.
+    RunHistoryEntry upsertRunHistoryEntry(const RunHistoryEntry &entry);
+    struct RunHistoryPipelineChange {
+        std::optional<RunHistoryEntry::EntryKind> kind;
+        RunHistoryEntry::PipelineState pipelineState = RunHistoryEntry::PipelineState::processing;
+        std::optional<QString> inputText;
+        std::optional<QString> prompt;
+        std::optional<QString> outputText;
+        std::optional<QString> outputFilePath;
+        // Outer absent: leave the entry's value.
+        std::optional<std::optional<QString>> transcript;
+        std::optional<std::optional<QString>> audioFilePath;
+        std::optional<std::optional<double>> audioDurationSeconds;
+        std::optional<std::optional<QUuid>> recoveryEntryID;
+    };
+    void updateRunHistoryPipeline(const std::optional<QUuid> &id, const RunHistoryPipelineChange &change);
+    std::optional<QUuid> ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
+        const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration);
+    void reconcileInterruptedRunHistoryEntriesAfterLaunch();
+    void reconcileRecoverableVoiceEntriesToHistoryOnLaunch();
+    void cleanupVoiceRecoveryHistoryEntries(const std::optional<QUuid> &keepingRecoveryEntryID);
     void dismissRecordingWarningOverlay(const QString &source);
     void ensureGeneratePromptWindowVisibleForVoice();
 
@@ -221,6 +329,20 @@ public:
     std::optional<QUrl> effectiveUpdateFeedURL;
     AppUpdateState appUpdateState;
     std::optional<std::pair<QString, QDateTime>> lastPresentedUpdateFailureAlert;
+    // The update command's title as a menu would show it ("Check for Updates..." or "Install Update").
+    struct MainMenuItem {
+        QString title;
+    };
+    std::optional<MainMenuItem> mainMenuUpdateItem;
+    KeyEventMonitor::MonitorId globalEscapeMonitor = 0;
+    KeyEventMonitor::MonitorId localEscapeMonitor = 0;
+    // The poll of the active window (X11 reports activation as a root-window property).
+    Clock::TimerId externalActivationObserver = 0;
+    std::optional<std::pair<qint32, quint32>> lastObservedActiveWindow; // pid and window
+    std::unique_ptr<QObject> windowWillCloseObserver;
+    std::unique_ptr<Updater> updateControllerInstance;
+    std::shared_ptr<QNetworkAccessManager> networkSession;
+    AppAppearancePreference appliedAppearancePreference = AppAppearancePreference::system;
 
     // OpenAI access.
     std::shared_ptr<OpenAIAPIKeyStoring> openAIAPIKeyStore;
@@ -351,6 +473,15 @@ private:
     bool anyPrimaryWindowVisible() const;
     void scheduleStatusAnimationTick(std::chrono::milliseconds interval);
     void onStatusItemAction(StatusMenuAction action, qint64 tag);
+    void scheduleActiveWindowPoll();
+    void pollActiveWindow();
+    void reportLaunchFailure(const std::exception &error);
+    void dismissConfigurationFailureStatus();
+    void reloadRunHistory();
+    void persistInterruptedWorkflowSnapshotIfNeeded();
+    void appendInterruptedSnapshotEntry(const RunHistoryEntry &entry);
+    void markActiveEntryInterrupted(std::optional<QUuid> &id);
+    void markActiveVoiceEntryInterrupted();
 
     Services m_services;
     Clock *m_clock;

@@ -4,9 +4,13 @@
 #include "app/SingleInstanceGuard.h"
 #include "app/SystemTrayStatusItem.h"
 #include "platform/ApplicationActivation.h"
+#include "platform/HotKeyCenter.h"
+#include "platform/KeyEventMonitor.h"
+#include "platform/Workspace.h"
 #include "platform/x11/X11Platform.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QDesktopServices>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -34,7 +38,8 @@ void forwardSignal(int signal)
     errno = savedErrno;
 }
 
-// SIGTERM and SIGINT end the event loop normally, so the log is flushed and the process exits 0.
+// SIGTERM, SIGINT and SIGHUP end the event loop normally, so the controller shuts down, the log
+// is flushed and the process exits 0.
 // The handler only writes to a pipe (nothing else is safe there); the event loop reads it. The
 // handlers go in before the application object exists, so a signal that comes early is kept in
 // the pipe and acted on as soon as the event loop runs.
@@ -50,6 +55,19 @@ void catchTerminationSignals()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+QString signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("SIGTERM");
+    }
 }
 
 void quitOnTerminationSignals(QCoreApplication &app)
@@ -60,8 +78,7 @@ void quitOnTerminationSignals(QCoreApplication &app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte = 0;
         while (::read(signalPipe[0], &byte, 1) == 1) {
-            DebugLogger::log(QStringLiteral("Received %1, quitting")
-                                 .arg(byte == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")));
+            DebugLogger::log(QStringLiteral("Received %1, quitting").arg(signalName(byte)));
             QCoreApplication::quit();
         }
     });
@@ -100,14 +117,25 @@ int main(int argc, char **argv)
     // launch, once the event loop runs.
     quillmot::SystemTrayStatusItem statusItem;
     quillmot::DesktopApplicationActivation activation;
+    const std::unique_ptr<quillmot::HotKeyCenter> hotKeyCenter = quillmot::x11::createHotKeyCenter();
+    const std::unique_ptr<quillmot::KeyEventMonitor> keyEventMonitor = quillmot::x11::createKeyEventMonitor();
+    const std::unique_ptr<quillmot::Workspace> workspace = quillmot::x11::createWorkspace();
     quillmot::AppDelegate::Services services;
     services.statusItem = &statusItem;
     services.activation = &activation;
+    services.hotKeyCenter = hotKeyCenter.get();
+    services.keyEventMonitor = keyEventMonitor.get();
+    services.workspace = workspace.get();
     services.isAccessibilityTrusted = [] { return quillmot::x11::hasKeyboardAccess(); };
     services.openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     services.terminate = [] { QCoreApplication::quit(); };
     quillmot::AppDelegate delegate(services);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &quillmot::AppDelegate::applicationWillTerminate);
+    // The session is ending (log-out, shutdown): quit like "Quit Quillmot" does.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [](QSessionManager &) {
+        DebugLogger::log(QStringLiteral("Session is ending, quitting"));
+        QCoreApplication::quit();
+    });
     QTimer::singleShot(0, &delegate, [&] {
         delegate.applicationDidFinishLaunching();
         statusItem.show();

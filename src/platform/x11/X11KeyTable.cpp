@@ -51,6 +51,8 @@ std::optional<quint16> virtualKeyForKeysym(unsigned long keysym)
             return key.keyCode;
     }
     switch (keysym) {
+    case XK_Escape: // not in the key table, but monitors watch for it to cancel a workflow
+        return 53;
     case XK_ISO_Level3_Shift: // AltGr sits where the right Alt key is
     case XK_Meta_R:
         return 61;

@@ -14,7 +14,7 @@ namespace quillmot::x11 {
 // none for codes without a key on X11 ("fn").
 std::optional<unsigned long> keysymForVirtualKey(quint16 keyCode);
 // The virtual key code of a keysym as the keyboard's first level reports it; AltGr counts as
-// the right Alt key.
+// the right Alt key, and Escape is 53.
 std::optional<quint16> virtualKeyForKeysym(unsigned long keysym);
 // The modifier a modifier key's keysym stands for; none for other keys.
 std::optional<ModifierFlag> modifierForKeysym(unsigned long keysym);

@@ -1,0 +1,218 @@
+// Reading the configuration from disk and making the running system follow it, again whenever
+// the files change from outside.
+#include "app/AppDelegate.h"
+
+#include "app/DebugLogger.h"
+#include "app/FileSystemMonitor.h"
+#include "app/LaunchAtLoginService.h"
+#include "model/ConfigLoader.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "openai/OpenAIClient.h"
+#include "panels/StatusPanelController.h"
+#include "storage/LogHistoryStore.h"
+#include "windows/WindowControllers.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace quillmot {
+namespace {
+
+constexpr auto autoReloadDelay = std::chrono::milliseconds(300);
+
+QList<Helper> helpersInRunOrder(QList<Helper> helpers)
+{
+    std::stable_sort(
+        helpers.begin(), helpers.end(), [](const Helper &a, const Helper &b) { return a.order < b.order; });
+    return helpers;
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+void AppDelegate::reloadConfiguration()
+{
+    const LoadedConfig loaded = configLoader->loadWithSource();
+    DebugLogger::configure(loaded.directoryURL);
+    logsDirectoryURL = loaded.directoryURL;
+    DebugLogger::log(
+        QStringLiteral("reloadConfiguration: settingsURL=%1, configExists=%2, helpersDirectoryURL=%3, helpers=%4")
+            .arg(loaded.url, boolText(loaded.configExists), loaded.helpersDirectoryURL)
+            .arg(loaded.config.helpers.size()));
+    config = loaded.config;
+    applyAppearancePreference(config.appearancePreference);
+    configURL = loaded.url;
+    helpers = helpersInRunOrder(config.helpers);
+
+    reloadRunHistory();
+    syncUsageStatisticsIndex(runHistoryEntries, std::nullopt);
+    reconcileInterruptedRunHistoryEntriesAfterLaunch();
+    reconcileRecoverableVoiceEntriesToHistoryOnLaunch();
+    cleanupVoiceRecoveryHistoryEntries(std::nullopt);
+
+    try {
+        LaunchAtLoginService::setEnabled(config.startOnLogin);
+    } catch (const std::exception &error) {
+        DebugLogger::log(QStringLiteral("Launch at login sync failed: ") + QString::fromUtf8(error.what()));
+    }
+    configureOpenAIClient();
+
+    // A shortcut that cannot be registered must not leave the rest of the system on the old
+    // document: the hold monitor, the menus and above all the file watch still follow this
+    // load, so a corrected file reloads by itself. The error is reported once all that is done.
+    std::exception_ptr registrationError;
+    try {
+        registerHotkeys();
+    } catch (const HotKeyError &) {
+        registrationError = std::current_exception();
+    }
+    configureHoldShortcutMonitor();
+    rebuildStatusItemMenu();
+    refreshPanels(true);
+    if (settingsWindowController)
+        settingsWindowController->update(config);
+    if (dictionaryWindowController)
+        dictionaryWindowController->model().entries = config.dictionary.entries;
+    configureFileMonitoring(loaded);
+    if (registrationError)
+        std::rethrow_exception(registrationError);
+}
+
+void AppDelegate::reloadRunHistory()
+{
+    // A history that cannot be read or written stays empty in memory, without a message.
+    try {
+        runHistoryEntries
+            = LogHistoryStore(*logsDirectoryURL).loadPruneAndSave(config.logHistory.retentionDays, clock().now());
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("reloadConfiguration: run history unavailable"));
+        runHistoryEntries.clear();
+    }
+}
+
+void AppDelegate::configureOpenAIClient()
+{
+    std::optional<QString> key;
+    try {
+        key = openAIAPIKeyStore->loadAPIKey();
+    } catch (const std::exception &error) {
+        DebugLogger::log(QStringLiteral("OpenAI client setup failed: ") + QString::fromUtf8(error.what()));
+        openAIClient.reset();
+        return;
+    }
+    if (!key) {
+        DebugLogger::log(QStringLiteral("OpenAI client not configured: missing API key"));
+        openAIClient.reset();
+        return;
+    }
+    try {
+        openAIClient = std::make_shared<OpenAIClient>(
+            *key, config.openAI.model, config.voice.transcriptionModel, networkSession);
+    } catch (const std::exception &error) {
+        DebugLogger::log(QStringLiteral("OpenAI client setup failed: ") + QString::fromUtf8(error.what()));
+        openAIClient.reset();
+        return;
+    }
+    DebugLogger::log(QStringLiteral("OpenAI client configured: model=%1, transcriptionModel=%2")
+                         .arg(config.openAI.model, config.voice.transcriptionModel));
+}
+
+void AppDelegate::configureFileMonitoring(const LoadedConfig &loaded)
+{
+    const QStringList urls = { loaded.url, loaded.helpersDirectoryURL };
+    QSet<QString> paths;
+    for (const QString &url : urls)
+        paths.insert(QDir::cleanPath(QDir(url).absolutePath()));
+    if (paths == monitoredConfigPaths) {
+        DebugLogger::log(QStringLiteral("configureFileMonitoring unchanged"));
+        return;
+    }
+    monitoredConfigPaths = paths;
+    DebugLogger::log(QStringLiteral("configureFileMonitoring: watchedURLs=") + urls.join(QStringLiteral(", ")));
+    std::weak_ptr<char> alive = m_alive;
+    fileSystemMonitor->start(urls, [this, alive] {
+        if (alive.lock())
+            scheduleAutoReload();
+    });
+}
+
+void AppDelegate::scheduleAutoReload()
+{
+    const qint64 uptime = clock().elapsedMs();
+    // Events of the system's own saves are dropped, not postponed.
+    if (suppressAutoReload) {
+        DebugLogger::log(QStringLiteral("auto reload ignored reason=saveInProgress"));
+        return;
+    }
+    if (uptime < ignoreAutoReloadUntilMs) {
+        DebugLogger::log(QStringLiteral("auto reload ignored reason=recentSave"));
+        return;
+    }
+    pendingAutoReloadTask.cancel();
+    std::weak_ptr<char> alive = m_alive;
+    Clock *clockRef = &clock();
+    pendingAutoReloadTask.start([this, alive, clockRef](CancellationToken token) -> QCoro::Task<void> {
+        if (!alive.lock())
+            co_return;
+        try {
+            co_await sleepFor(autoReloadDelay, token, *clockRef);
+        } catch (const CancellationError &) {
+            co_return; // a newer request replaced this one
+        }
+        if (!alive.lock() || token.isCancelled())
+            co_return;
+        try {
+            reloadConfiguration();
+        } catch (const std::exception &error) {
+            const QString description = QString::fromUtf8(error.what());
+            DebugLogger::log(QStringLiteral("Auto reload failed: ") + description);
+            setErrorStatus(
+                QStringLiteral("Auto reload failed"), description, StatusPanelTerminalAction::openActivityLog(), true);
+            co_return;
+        }
+        stopStatusAnimation();
+        dismissConfigurationFailureStatus();
+        applyIdleStatus();
+    });
+}
+
+void AppDelegate::dismissConfigurationFailureStatus()
+{
+    // The file is fine again: a failure it caused earlier no longer holds.
+    if (!statusPanelController || !statusPanelController->isVisible())
+        return;
+    const StatusPanelState &shown = statusPanelController->state();
+    if (shown.phase == StatusPanelPhase::error
+        && (shown.title == QLatin1String("Failed to start") || shown.title == QLatin1String("Auto reload failed")))
+        dismissStatusPanel(QStringLiteral("configurationReloaded"));
+}
+
+void AppDelegate::applyAppearancePreference(AppAppearancePreference preference)
+{
+    // Windows and panels read it when they draw; "system" follows the desktop's colour scheme.
+    appliedAppearancePreference = preference;
+}
+
+// ---- Run-history bookkeeping of the status subsystem, as far as reload and shutdown need it ----
+
+void AppDelegate::reconcileInterruptedRunHistoryEntriesAfterLaunch()
+{
+    // Entries left in progress become interrupted once runs exist that can leave them so.
+}
+
+void AppDelegate::reconcileRecoverableVoiceEntriesToHistoryOnLaunch()
+{
+    // Recoverable recordings get their entries once recording exists.
+}
+
+void AppDelegate::cleanupVoiceRecoveryHistoryEntries(const std::optional<QUuid> &)
+{
+    // Entries of recordings that can no longer be retried are removed once recording exists.
+}
+
+} // namespace quillmot

@@ -1,0 +1,222 @@
+// Saving a changed settings document and applying exactly what changed, without taking our own
+// file writes for an outside edit.
+#include "app/AppDelegate.h"
+
+#include "app/DebugLogger.h"
+#include "app/LaunchAtLoginService.h"
+#include "model/ConfigLoader.h"
+#include "storage/LogHistoryStore.h"
+#include "windows/WindowControllers.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace quillmot {
+namespace {
+
+constexpr auto suppressionRelease = std::chrono::milliseconds(700);
+constexpr qint64 ignoreAfterSaveMs = 2000;
+
+QString ms(const QElapsedTimer &timer)
+{
+    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QList<Helper> sortedByOrder(QList<Helper> helpers)
+{
+    std::stable_sort(
+        helpers.begin(), helpers.end(), [](const Helper &a, const Helper &b) { return a.order < b.order; });
+    return helpers;
+}
+
+} // namespace
+
+void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optional<QUuid> &savingHelperID)
+{
+    if (!configURL) {
+        QString folder;
+        try {
+            folder = configLoader->resolveConfigDirectory();
+        } catch (const std::exception &error) {
+            DebugLogger::log(QStringLiteral("settings: app save skipped reason=configURL nil error=")
+                + QString::fromUtf8(error.what()));
+            throw;
+        }
+        configURL = folder + QStringLiteral("/settings.json");
+        DebugLogger::log(QStringLiteral("settings: app save recovered missing configURL configURL=") + *configURL);
+    }
+    const QString settingsFile = *configURL;
+
+    QElapsedTimer total;
+    total.start();
+    const AppConfig previousConfig = config;
+    AppConfig toSave = newConfig;
+    toSave.helpers = sortedByOrder(toSave.helpers);
+    toSave.validate(savingHelperID);
+
+    const QString helperCount = QString::number(toSave.helpers.size());
+    DebugLogger::log(QStringLiteral("settings: app save begin helpers=") + helperCount + QStringLiteral(" configURL=")
+        + settingsFile);
+    if (toSave == previousConfig) {
+        DebugLogger::log(QStringLiteral("settings: app save skipped reason=unchanged durationMs=") + ms(total)
+            + QStringLiteral(" helpers=") + helperCount);
+        return;
+    }
+
+    // From just before the write until the newest save is 0.7 s old, file events are ours.
+    const quint64 generation = ++autoReloadSuppressionGeneration;
+    suppressAutoReload = true;
+    pendingAutoReloadTask.cancel();
+
+    QElapsedTimer step;
+    step.start();
+    try {
+        configLoader->saveConfig(toSave, settingsFile);
+    } catch (...) {
+        suppressAutoReload = false;
+        throw;
+    }
+    DebugLogger::log(QStringLiteral("settings: disk save end durationMs=") + ms(step));
+
+    const QString settingsFolder = QFileInfo(settingsFile).absolutePath();
+    QString helpersFolder;
+    try {
+        helpersFolder = ConfigLoader::resolveHelpersDirectoryURL(toSave, settingsFolder);
+    } catch (...) {
+        suppressAutoReload = false;
+        throw;
+    }
+    logsDirectoryURL = settingsFolder;
+    configURL = settingsFile;
+
+    step.restart();
+    applySavedConfiguration(toSave, previousConfig);
+    DebugLogger::log(QStringLiteral("settings: app apply end durationMs=") + ms(step));
+
+    step.restart();
+    configureFileMonitoring(LoadedConfig { toSave, settingsFile, settingsFolder, helpersFolder, true });
+    DebugLogger::log(QStringLiteral("settings: file monitor update end durationMs=") + ms(step));
+
+    ignoreAutoReloadUntilMs = std::max(ignoreAutoReloadUntilMs, clock().elapsedMs() + ignoreAfterSaveMs);
+    std::weak_ptr<char> alive = m_alive;
+    clock().schedule(suppressionRelease, [this, alive, generation] {
+        if (!alive.lock() || autoReloadSuppressionGeneration != generation)
+            return; // a newer save lifts it
+        suppressAutoReload = false;
+        DebugLogger::log(QStringLiteral("settings: auto reload suppression released generation=%1").arg(generation));
+    });
+    DebugLogger::log(
+        QStringLiteral("settings: app save end durationMs=") + ms(total) + QStringLiteral(" helpers=") + helperCount);
+}
+
+void AppDelegate::applySavedConfiguration(const AppConfig &saved, const AppConfig &previousConfig)
+{
+    const bool openAIChanged = previousConfig.openAI.model != saved.openAI.model
+        || previousConfig.voice.transcriptionModel != saved.voice.transcriptionModel;
+    const bool pressHotkeysChanged
+        = pressHotkeySignature(previousConfig.helpers) != pressHotkeySignature(saved.helpers);
+    const bool windowHotkeysChanged
+        = windowHotkeySignature(previousConfig.windowHotkeys) != windowHotkeySignature(saved.windowHotkeys);
+    const bool holdHotkeysChanged = holdHotkeySignature(previousConfig.helpers) != holdHotkeySignature(saved.helpers);
+    const bool helpersChanged = previousConfig.helpers != saved.helpers;
+    const bool presentationChanged
+        = helpersPresentationSignature(previousConfig.helpers) != helpersPresentationSignature(saved.helpers);
+    const bool loginChanged = previousConfig.startOnLogin != saved.startOnLogin;
+    const bool retentionChanged = previousConfig.logHistory.retentionDays != saved.logHistory.retentionDays;
+    const bool appearanceChanged = previousConfig.appearancePreference != saved.appearancePreference;
+
+    QElapsedTimer step;
+    step.start();
+    config = saved;
+    applyAppearancePreference(config.appearancePreference);
+    helpers = sortedByOrder(config.helpers);
+    DebugLogger::log(QStringLiteral("settings: apply step stateAssign durationMs=") + ms(step));
+    DebugLogger::log(
+        QStringLiteral("settings: apply diff openAIChanged=%1 pressHotkeysChanged=%2 holdHotkeysChanged=%3 "
+                       "helpersChanged=%4 helpersPresentationChanged=%5")
+            .arg(boolText(openAIChanged), boolText(pressHotkeysChanged), boolText(holdHotkeysChanged),
+                boolText(helpersChanged), boolText(presentationChanged)));
+
+    if (openAIChanged) {
+        step.restart();
+        configureOpenAIClient();
+        DebugLogger::log(QStringLiteral("settings: configureOpenAIClient durationMs=") + ms(step));
+    }
+    if (loginChanged) {
+        try {
+            LaunchAtLoginService::setEnabled(config.startOnLogin);
+        } catch (const std::exception &error) {
+            DebugLogger::log(QStringLiteral("Launch at login update failed: ") + QString::fromUtf8(error.what()));
+        }
+    }
+    if (retentionChanged) {
+        step.restart();
+        if (logsDirectoryURL) {
+            try {
+                runHistoryEntries = LogHistoryStore(*logsDirectoryURL)
+                                        .loadPruneAndSave(config.logHistory.retentionDays, clock().now());
+            } catch (const std::exception &error) {
+                DebugLogger::log(error, QStringLiteral("settings: history pruning failed, history kept"));
+            }
+        }
+        syncUsageStatisticsIndex(runHistoryEntries, std::nullopt);
+        if (runHistoryWindowController && runHistoryWindowController->isWindowVisible())
+            runHistoryWindowController->update(runHistoryEntries, makeRunPromptOptions());
+        refreshUsageStatisticsWindowIfVisible();
+        DebugLogger::log(QStringLiteral("settings: apply step logRetention durationMs=") + ms(step));
+    }
+    // Open result windows follow an appearance change once they exist; they read
+    // `appliedAppearancePreference` when they draw.
+    Q_UNUSED(appearanceChanged)
+    if (helpersChanged) {
+        step.restart();
+        refreshUsageStatisticsWindowIfVisible();
+        DebugLogger::log(QStringLiteral("settings: apply step usageStatisticsUpdate durationMs=") + ms(step));
+    }
+    if (pressHotkeysChanged || windowHotkeysChanged) {
+        step.restart();
+        try {
+            registerHotkeys();
+            DebugLogger::log(QStringLiteral("settings: registerHotkeys durationMs=") + ms(step));
+        } catch (const std::exception &error) {
+            // The save stands; the shortcuts are off until a registration succeeds.
+            DebugLogger::log(
+                QStringLiteral("registerHotkeys failed after config save: ") + QString::fromUtf8(error.what()));
+        }
+    }
+    if (holdHotkeysChanged) {
+        step.restart();
+        configureHoldShortcutMonitor();
+        DebugLogger::log(QStringLiteral("settings: configureHoldShortcutMonitor durationMs=") + ms(step));
+    }
+    if (presentationChanged) {
+        step.restart();
+        refreshPanels(true);
+        DebugLogger::log(QStringLiteral("settings: refreshPanels durationMs=") + ms(step));
+    } else if (helpersChanged) {
+        DebugLogger::log(QStringLiteral("settings: refreshPanels skipped reason=contentOnlyHelperChange"));
+    }
+}
+
+QList<RunPromptOption> AppDelegate::makeRunPromptOptions() const
+{
+    QList<RunPromptOption> options;
+    for (const Helper &helper : sortedByOrder(helpers)) {
+        if (helper.prompt.trimmed().isEmpty())
+            continue;
+        options << RunPromptOption { QStringLiteral("helper::") + helper.id.toString(QUuid::WithoutBraces).toLower(),
+            helper.name, helper.prompt, RunPromptOption::Section::myHelpers };
+    }
+    // The prompt library's templates follow here once the library exists; an unreadable library
+    // gives the helper options only.
+    return options;
+}
+
+} // namespace quillmot

@@ -1,0 +1,177 @@
+#pragma once
+
+// A controller on fakes of the desktop, a virtual clock and a temporary home, for the tests of
+// launch, reload, save, shortcuts, updates and shutdown.
+
+#include "app/AppDelegate.h"
+#include "app/AppRuntimeMetadata.h"
+#include "app/DebugLogger.h"
+#include "app/FakeStatusItem.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+#include "support/platform/FakeHotKeyCenter.h"
+#include "support/platform/FakeKeyEventMonitor.h"
+#include "support/platform/FakeWorkspace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <gtest/gtest.h>
+
+namespace quillmot::test {
+
+// The API key held in memory; a test can make reading it fail.
+class MemoryKeyStore final : public OpenAIAPIKeyStoring {
+public:
+    std::optional<QString> key;
+    bool failReading = false;
+    std::optional<QString> loadAPIKey() override
+    {
+        if (failReading)
+            throw OpenAIAPIKeyStoreError::decryptionFailed();
+        return key;
+    }
+    void saveAPIKey(const std::optional<QString> &apiKey) override { key = apiKey; }
+};
+
+// An update feed served over HTTP on 127.0.0.1.
+inline QByteArray feedDocument(const QList<std::pair<QString, QString>> &displayAndBuild)
+{
+    QByteArray xml
+        = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\" xmlns:quillmot=\"https://quillmot.org/xml/updates\">"
+          "<channel><title>Quillmot</title>";
+    for (const auto &[display, build] : displayAndBuild) {
+        xml += "<item><title>Quillmot " + display.toUtf8() + "</title><link>https://quillmot.org/download/"
+            + build.toUtf8() + "</link><quillmot:displayVersion>" + display.toUtf8()
+            + "</quillmot:displayVersion><quillmot:buildVersion>" + build.toUtf8() + "</quillmot:buildVersion></item>";
+    }
+    return xml + "</channel></rss>\n";
+}
+
+class ControllerFixture : public TempHomeTest {
+protected:
+    ControllerFixture()
+        : defaults(home.file(QStringLiteral("defaults.conf")))
+        , savedFeedVariable(qgetenv("QUILLMOT_UPDATE_FEED_URL"))
+        , hadFeedVariable(qEnvironmentVariableIsSet("QUILLMOT_UPDATE_FEED_URL"))
+    {
+        // The launch checks for updates: against a feed of our own, never the real host.
+        serveFeed({});
+        qputenv("QUILLMOT_UPDATE_FEED_URL", (feedServer.url().toString() + QStringLiteral("/feed.xml")).toUtf8());
+    }
+
+    ~ControllerFixture() override
+    {
+        if (delegate && !delegate->isTerminatingApplication)
+            delegate->applicationWillTerminate();
+        delegate.reset();
+        // Cancelled waits resume on the next turn and refer to this test's clock: let them end now.
+        QCoreApplication::processEvents();
+        if (hadFeedVariable)
+            qputenv("QUILLMOT_UPDATE_FEED_URL", savedFeedVariable);
+        else
+            qunsetenv("QUILLMOT_UPDATE_FEED_URL");
+    }
+
+    void serveFeed(const QList<std::pair<QString, QString>> &items)
+    {
+        feedServer.setDefaultReply(
+            QStringLiteral("/feed.xml"), FakeReply::raw(200, feedDocument(items), "application/rss+xml"));
+    }
+
+    AppDelegate &make()
+    {
+        AppDelegate::Services services;
+        services.statusItem = &tray;
+        services.activation = &activation;
+        services.clock = &clock;
+        services.defaults = &defaults;
+        services.isAccessibilityTrusted = [this] { return trusted; };
+        services.openURL = [this](const QUrl &url) {
+            openedURLs << url;
+            return browserAvailable;
+        };
+        services.terminate = [this] { ++terminateRequests; };
+        services.keyEventMonitor = &keys;
+        services.workspace = &workspace;
+        services.hotKeyCenter = &hotKeys;
+        services.apiKeyStore = keyStore;
+        delegate = std::make_unique<AppDelegate>(services);
+        return *delegate;
+    }
+
+    AppDelegate &launch()
+    {
+        if (!delegate)
+            make();
+        delegate->applicationDidFinishLaunching();
+        return *delegate;
+    }
+
+    QString configFolder() const
+    {
+        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+    }
+    QString settingsFile() const { return configFolder() + QStringLiteral("/settings.json"); }
+    QString helpersFolder() const { return configFolder() + QStringLiteral("/helpers"); }
+
+    // Everything logged so far in this test's log file.
+    QString log() const
+    {
+        DebugLogger::flush();
+        return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log")));
+    }
+    int logCount(const QString &text) const { return int(log().count(text)); }
+
+    // A settings file with no helpers of its own (so no default helper is copied in).
+    void writeSettings(const QByteArray &json)
+    {
+        writeFile(settingsFile(), json);
+        QDir().mkpath(helpersFolder());
+    }
+
+    // Waits (in real time) until the file monitor has seen a change and scheduled its report.
+    ::testing::AssertionResult waitForFileEvent(int before)
+    {
+        if (waitUntil([&] { return clock.pendingTimers() > before; }, 4000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no file event seen";
+    }
+
+    // An outside edit, saved atomically as most editors do (a new file renamed over the old).
+    void editOutside(const QString &path, const QByteArray &contents)
+    {
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        ASSERT_TRUE(file.commit());
+    }
+
+    void processEvents() { QCoreApplication::processEvents(); }
+
+    FakeOpenAIServer feedServer;
+    FakeStatusItem tray;
+    FakeActivation activation;
+    VirtualClock clock;
+    UserDefaults defaults;
+    FakeKeyEventMonitor keys;
+    FakeWorkspace workspace;
+    FakeHotKeyCenter hotKeys;
+    std::shared_ptr<MemoryKeyStore> keyStore = std::make_shared<MemoryKeyStore>();
+    bool trusted = true;
+    bool browserAvailable = true;
+    QList<QUrl> openedURLs;
+    int terminateRequests = 0;
+    std::unique_ptr<AppDelegate> delegate;
+
+private:
+    QByteArray savedFeedVariable;
+    bool hadFeedVariable;
+};
+
+} // namespace quillmot::test

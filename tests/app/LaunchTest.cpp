@@ -1,0 +1,229 @@
+// The launch sequence: what the user sees first, and how a failed start is reported.
+#include "app/ControllerFixture.h"
+
+#include "panels/HelpersPanelController.h"
+#include "panels/StatusPanelController.h"
+#include "storage/LogHistoryStore.h"
+#include "windows/WindowControllers.h"
+
+#include <QDir>
+#include <QWidget>
+
+using namespace quillmot;
+using namespace quillmot::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LaunchTest : public ControllerFixture {
+protected:
+    const StatusPanelState &shownStatus() const { return delegate->statusPanelController->state(); }
+};
+
+struct LaunchCase {
+    const char *name;
+    bool completedOnce;
+    bool keyStored;
+    bool trusted;
+    bool ready;
+};
+
+} // namespace
+
+TEST_F(LaunchTest, LaunchStatusFollowsOnboardingKeyAndTrust)
+{
+    const LaunchCase cases[] = {
+        { "first launch", false, false, true, false },
+        { "key but onboarding never finished", false, true, true, false },
+        { "finished but key removed", true, false, true, false },
+        { "finished but no X11 keyboard access", true, true, false, false },
+        { "everything in place", true, true, true, true },
+    };
+    for (const LaunchCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome caseHome;
+        UserDefaults caseDefaults(caseHome.file(QStringLiteral("defaults.conf")));
+        caseDefaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), c.completedOnce);
+        keyStore->key = c.keyStored ? std::optional(QStringLiteral("sk-test")) : std::nullopt;
+        trusted = c.trusted;
+        AppDelegate::Services services;
+        services.statusItem = &tray;
+        services.activation = &activation;
+        services.clock = &clock;
+        services.defaults = &caseDefaults;
+        services.isAccessibilityTrusted = [this] { return trusted; };
+        services.apiKeyStore = keyStore;
+        services.hotKeyCenter = &hotKeys;
+        AppDelegate controller(services);
+        controller.applicationDidFinishLaunching();
+
+        const StatusPanelState &status = controller.statusPanelController->state();
+        EXPECT_EQ(status.phase, StatusPanelPhase::success);
+        EXPECT_EQ(status.successGlyph, StatusPanelSuccessGlyph::mascot);
+        EXPECT_EQ(status.terminalAction, StatusPanelTerminalAction::dismiss());
+        if (c.ready) {
+            EXPECT_EQ(status.title, QStringLiteral("Ready to Help"));
+            EXPECT_EQ(status.detail, QStringLiteral("Quillmot is active"));
+            EXPECT_FALSE(controller.onboardingWindowController);
+        } else {
+            EXPECT_EQ(status.title, QStringLiteral("Setup required"));
+            EXPECT_EQ(status.detail, QStringLiteral("Please finish setup to start using Quillmot."));
+            EXPECT_TRUE(controller.onboardingWindowController);
+        }
+        // The client exists exactly when a key is stored.
+        EXPECT_EQ(bool(controller.openAIClient), c.keyStored);
+        controller.applicationWillTerminate();
+        processEvents(); // cancelled waits end while their clock still exists
+    }
+}
+
+TEST_F(LaunchTest, ReadyLaunchLogsTheClientAndDismissesItselfAfterTheConfiguredTime)
+{
+    defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+    keyStore->key = QStringLiteral("sk-test");
+    writeSettings(R"({"statusAutoDismissSeconds": 2})");
+    launch();
+    EXPECT_EQ(shownStatus().title, QStringLiteral("Ready to Help"));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("OpenAI client configured: model=gpt-5.4, transcriptionModel=gpt-4o-transcribe")));
+    clock.advance(1900ms);
+    EXPECT_TRUE(delegate->statusPanelController->isVisible());
+    clock.advance(200ms);
+    EXPECT_FALSE(delegate->statusPanelController->isVisible()) << log().toStdString();
+}
+
+TEST_F(LaunchTest, WithoutAKeyTheClientIsNotConfiguredAndTheWizardOpens)
+{
+    launch();
+    EXPECT_FALSE(delegate->openAIClient);
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral("OpenAI client not configured: missing API key")));
+    EXPECT_TRUE(text.contains(QStringLiteral("onboarding: presenting wizard reason=launch")));
+    EXPECT_EQ(tray.tip, QStringLiteral("Quillmot"));
+
+    // An unreadable key store counts as no key and says why.
+    keyStore->failReading = true;
+    delegate->configureOpenAIClient();
+    EXPECT_FALSE(delegate->openAIClient);
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("OpenAI client setup failed: Stored OpenAI API key could not be decrypted")));
+}
+
+TEST_F(LaunchTest, SettingsOpenOnceOnReadyLaunchButWaitBehindTheWizard)
+{
+    const QString key = QStringLiteral("Quillmot.OpenSettingsOnLaunch");
+    defaults.setBoolean(key, true);
+    launch(); // first launch: the wizard comes first and the request waits
+    EXPECT_TRUE(delegate->onboardingWindowController);
+    EXPECT_FALSE(delegate->settingsWindowController);
+    EXPECT_EQ(defaults.boolean(key), true);
+    delegate->applicationWillTerminate();
+    delegate.reset();
+
+    defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+    keyStore->key = QStringLiteral("sk-test");
+    launch();
+    EXPECT_TRUE(delegate->settingsWindowController);
+    EXPECT_FALSE(defaults.contains(key));
+    EXPECT_TRUE(log().contains(QStringLiteral("Opening Settings from launch preference")));
+}
+
+TEST_F(LaunchTest, BrokenSettingsFileIsSetAsideAndTheLaunchGoesOn)
+{
+    writeSettings("{ \"statusAutoDismissSeconds\": ");
+    launch();
+    EXPECT_EQ(readFile(configFolder() + QStringLiteral("/invalid.settings.json")),
+        QByteArray("{ \"statusAutoDismissSeconds\": "));
+    EXPECT_EQ(shownStatus().title, QStringLiteral("Setup required"));
+    EXPECT_EQ(delegate->configURL, settingsFile());
+    EXPECT_FALSE(log().contains(QStringLiteral("Startup failed")));
+}
+
+TEST_F(LaunchTest, ConfigurationThatCannotBeLoadedFailsTheStartVisibly)
+{
+    // The helpers folder the settings name is a file: the loader refuses it.
+    const QString blocker = home.file(QStringLiteral("not-a-folder"));
+    writeFile(blocker, "x");
+    writeSettings(QStringLiteral(R"({"helpersDirectoryPath": "%1"})").arg(blocker).toUtf8());
+    launch();
+
+    const StatusPanelState &status = shownStatus();
+    EXPECT_EQ(status.phase, StatusPanelPhase::error);
+    EXPECT_EQ(status.title, QStringLiteral("Failed to start"));
+    const QString description
+        = QStringLiteral("Invalid helper markdown file: Helpers path exists but is not a directory: ") + blocker;
+    EXPECT_EQ(status.detail.toStdString(), description.toStdString());
+    EXPECT_EQ(status.terminalAction, StatusPanelTerminalAction::openActivityLog());
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral("] Startup failed: ") + description + QLatin1Char('\n')));
+    EXPECT_TRUE(text.contains(QStringLiteral("] Startup failed details errorType=ConfigError error=") + description))
+        << text.toStdString();
+    // No launch status and no wizard; the failure is in the Activity Log.
+    EXPECT_FALSE(delegate->onboardingWindowController);
+    ASSERT_FALSE(delegate->runHistoryEntries.isEmpty());
+    EXPECT_EQ(delegate->runHistoryEntries.first().kind, RunHistoryEntry::EntryKind::error);
+    // The tray and its menu were set up before and stay usable.
+    EXPECT_GE(tray.menuBuilds, 1);
+}
+
+TEST_F(LaunchTest, EscapeFromAnyApplicationCancelsTheRunningWorkflow)
+{
+    launch();
+    ASSERT_EQ(keys.globalMonitorCount(), 1);
+    ASSERT_EQ(keys.localMonitorCount(), 1);
+
+    delegate->processingTask.start(
+        [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
+    KeyEvent other;
+    other.keyCode = 0; // "a"
+    keys.sendGlobal(other);
+    processEvents();
+    EXPECT_TRUE(delegate->processingTask.isActive());
+    EXPECT_FALSE(keys.sendLocal(other));
+
+    KeyEvent escapeUp;
+    escapeUp.type = KeyEvent::Type::keyUp;
+    escapeUp.keyCode = 53;
+    keys.sendGlobal(escapeUp);
+    processEvents();
+    EXPECT_TRUE(delegate->processingTask.isActive());
+
+    KeyEvent escape;
+    escape.keyCode = 53;
+    EXPECT_TRUE(keys.sendLocal(escape)); // our own window: consumed because it acted
+    ASSERT_TRUE(waitUntil([&] { return !delegate->processingTask.isActive(); }));
+
+    // Installing again replaces both monitors.
+    delegate->configureEscapeCancellationMonitor();
+    EXPECT_EQ(keys.globalMonitorCount(), 1);
+    EXPECT_EQ(keys.localMonitorCount(), 1);
+}
+
+TEST_F(LaunchTest, AnotherApplicationComingToTheFrontHidesTheHelpersPanel)
+{
+    workspace.bringToFront(4242, QStringLiteral("quillmot"), 7); // ourselves
+    workspace.ownProcessIdentifier = 4242;
+    launch();
+    delegate->toggleHelpersPanelFromMenu();
+    ASSERT_TRUE(delegate->helpersPanelController->isVisible());
+
+    clock.advance(1s); // nothing changed in front
+    EXPECT_TRUE(delegate->helpersPanelController->isVisible());
+
+    workspace.bringToFront(1001, QStringLiteral("XTerm"), 99);
+    clock.advance(300ms);
+    processEvents();
+    EXPECT_FALSE(delegate->helpersPanelController->isVisible());
+    EXPECT_TRUE(log().contains(QStringLiteral("helpers panel hide from external activation: app=xterm, pid=1001")));
+}
+
+TEST_F(LaunchTest, ClosingAWindowReturnsToTheTrayOnlyPresence)
+{
+    launch();
+    activation.current = ActivationPolicy::regular;
+    auto *window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return activation.current == ActivationPolicy::accessory; }));
+}

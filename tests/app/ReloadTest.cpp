@@ -1,0 +1,259 @@
+// Reload on outside edits, and the system's own saves that must not cause one.
+#include "app/ControllerFixture.h"
+
+#include "app/LaunchAtLoginService.h"
+#include "model/ConfigValidation.h"
+#include "panels/StatusPanelController.h"
+
+#include <QFileInfo>
+
+using namespace quillmot;
+using namespace quillmot::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A settings file as the user edits it (past the one-time Ask migration, which would rewrite it).
+QByteArray dismissAfter(int seconds)
+{
+    return QStringLiteral(R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": %1})")
+        .arg(seconds)
+        .toUtf8();
+}
+
+class ReloadTest : public ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        writeSettings(dismissAfter(3));
+        launch();
+        reloadsAtLaunch = reloads();
+    }
+
+    int reloads() const { return logCount(QStringLiteral("] reloadConfiguration: settingsURL=")); }
+    int reloadsSinceLaunch() const { return reloads() - reloadsAtLaunch; }
+
+    // An outside edit of the settings file, seen by the monitor.
+    void outsideEdit(int seconds)
+    {
+        const int before = clock.pendingTimers();
+        writeFile(settingsFile(), dismissAfter(seconds));
+        ASSERT_TRUE(waitForFileEvent(before));
+    }
+
+    Helper helper(const QString &name, qint64 order)
+    {
+        return Helper({ .name = name, .prompt = QStringLiteral("Do it."), .order = order });
+    }
+
+    int reloadsAtLaunch = 0;
+};
+
+} // namespace
+
+TEST_F(ReloadTest, AnOutsideEditReloadsHalfASecondLater)
+{
+    outsideEdit(7);
+    clock.advance(499ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 0);
+    clock.advance(1ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
+    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 7);
+    EXPECT_TRUE(log().contains(QStringLiteral("configureFileMonitoring unchanged")));
+}
+
+TEST_F(ReloadTest, TwoEditsAQuarterSecondApartReloadOnce)
+{
+    outsideEdit(7);
+    clock.advance(250ms); // the first request now waits its 0.3 s
+    outsideEdit(8);
+    clock.advance(499ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 0);
+    clock.advance(1ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
+    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 8);
+    clock.advance(2s);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
+}
+
+TEST_F(ReloadTest, OwnSavesNeverReloadAndHideOutsideEditsForTwoSeconds)
+{
+    AppConfig changed = delegate->config;
+    changed.statusAutoDismissSeconds = 5;
+    const int before = clock.pendingTimers();
+    delegate->saveConfiguration(changed);
+    EXPECT_TRUE(delegate->suppressAutoReload);
+    EXPECT_EQ(AppConfig::fromJsonData(readFile(settingsFile())).statusAutoDismissSeconds, 5);
+    ASSERT_TRUE(waitForFileEvent(before));
+    clock.advance(700ms);
+    EXPECT_FALSE(delegate->suppressAutoReload);
+    EXPECT_TRUE(log().contains(QStringLiteral("settings: auto reload suppression released generation=1")));
+
+    clock.advance(800ms); // 1.5 s after the save
+    outsideEdit(9);
+    clock.advance(1s);
+    EXPECT_EQ(reloadsSinceLaunch(), 0);
+    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 5); // dropped, not postponed
+
+    clock.advance(500ms); // 3 s after the save
+    outsideEdit(10);
+    clock.advance(500ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
+    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 10);
+}
+
+TEST_F(ReloadTest, OnlyTheNewestSaveLiftsTheSuppressionAndLaterEditsAreStillSeen)
+{
+    AppConfig changed = delegate->config;
+    for (int i = 1; i <= 3; ++i) {
+        changed.statusAutoDismissSeconds = 3 + i;
+        delegate->saveConfiguration(changed);
+        clock.advance(500ms);
+        // The release task of the previous save found a newer generation.
+        EXPECT_TRUE(delegate->suppressAutoReload) << "after save " << i;
+    }
+    clock.advance(200ms);
+    EXPECT_FALSE(delegate->suppressAutoReload);
+    EXPECT_EQ(logCount(QStringLiteral("settings: auto reload suppression released")), 1);
+    EXPECT_EQ(reloadsSinceLaunch(), 0);
+
+    // Every save replaced the file; the watch followed it.
+    clock.advance(3s);
+    outsideEdit(12);
+    clock.advance(500ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
+    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 12);
+}
+
+TEST_F(ReloadTest, SavingTheDocumentInForceWritesNothing)
+{
+    const QDateTime written = QFileInfo(settingsFile()).lastModified();
+    AppConfig same = delegate->config;
+    std::reverse(same.helpers.begin(), same.helpers.end()); // the save puts them back in order first
+    delegate->saveConfiguration(same);
+    EXPECT_TRUE(log().contains(QStringLiteral("settings: app save skipped reason=unchanged durationMs=")));
+    EXPECT_FALSE(delegate->suppressAutoReload);
+    EXPECT_EQ(delegate->autoReloadSuppressionGeneration, 0u);
+    EXPECT_EQ(QFileInfo(settingsFile()).lastModified(), written);
+}
+
+TEST_F(ReloadTest, ASaveThatFailsValidationChangesNothing)
+{
+    AppConfig clash = delegate->config;
+    Helper first = helper(QStringLiteral("First"), 0);
+    first.pressKey = QStringLiteral("k");
+    first.pressModifiers = { HotkeyModifier::command, HotkeyModifier::shift };
+    Helper second = first;
+    second.id = QUuid::createUuid();
+    second.name = QStringLiteral("Second");
+    second.storageFileName = QStringLiteral("second.md");
+    clash.helpers = { first, second };
+    const QByteArray before = readFile(settingsFile());
+    EXPECT_THROW(delegate->saveConfiguration(clash, second.id), HelperValidationError);
+    EXPECT_EQ(readFile(settingsFile()), before);
+    EXPECT_FALSE(delegate->suppressAutoReload);
+    EXPECT_NE(delegate->config, clash);
+}
+
+TEST_F(ReloadTest, PromptOnlyChangeIsAppliedWithoutRebuildingPanelsOrShortcuts)
+{
+    AppConfig withHelper = delegate->config;
+    Helper fix = helper(QStringLiteral("Fix"), 0);
+    fix.pressKey = QStringLiteral("g");
+    fix.pressModifiers = { HotkeyModifier::command, HotkeyModifier::shift };
+    withHelper.helpers = { fix };
+    delegate->saveConfiguration(withHelper);
+    EXPECT_TRUE(log().contains(QStringLiteral("settings: registerHotkeys durationMs=")));
+    const int registrations = hotKeys.entries().size();
+    const int menuBuilds = tray.menuBuilds;
+
+    clock.advance(3s);
+    AppConfig promptOnly = delegate->config;
+    promptOnly.helpers[0].prompt = QStringLiteral("Do it better.");
+    delegate->saveConfiguration(promptOnly);
+    const QString text = log();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("settings: apply diff openAIChanged=false pressHotkeysChanged=false "
+                                     "holdHotkeysChanged=false helpersChanged=true helpersPresentationChanged=false")));
+    EXPECT_TRUE(text.contains(QStringLiteral("settings: refreshPanels skipped reason=contentOnlyHelperChange")));
+    EXPECT_EQ(hotKeys.entries().size(), registrations);
+    processEvents();
+    EXPECT_EQ(tray.menuBuilds, menuBuilds);
+    EXPECT_EQ(delegate->helpers.first().prompt, QStringLiteral("Do it better."));
+}
+
+TEST_F(ReloadTest, StartOnLoginWritesAndRemovesTheAutostartEntry)
+{
+    const QString entry = LaunchAtLoginService::autostartFilePath();
+    EXPECT_EQ(entry,
+        home.path() + QStringLiteral("/.config/autostart/") + AppRuntimeMetadata::bundleIdentifier()
+            + QStringLiteral(".desktop"));
+    EXPECT_FALSE(QFileInfo::exists(entry));
+
+    // From the file, at the reload…
+    const int before = clock.pendingTimers();
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true, "startOnLogin": true})");
+    ASSERT_TRUE(waitForFileEvent(before));
+    clock.advance(500ms);
+    ASSERT_TRUE(QFileInfo::exists(entry));
+    const QString text = QString::fromUtf8(readFile(entry));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\nName=Quillmot\n")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("\nExec=\"") + QCoreApplication::applicationFilePath() + QStringLiteral("\"\n")));
+
+    // …and from a save.
+    clock.advance(3s);
+    AppConfig off = delegate->config;
+    off.startOnLogin = false;
+    delegate->saveConfiguration(off);
+    EXPECT_FALSE(QFileInfo::exists(entry));
+}
+
+TEST(LaunchAtLoginServiceTest, ExecArgumentIsQuotedAndEscaped)
+{
+    EXPECT_EQ(LaunchAtLoginService::quotedExecArgument(QStringLiteral("/opt/Quillmot/quillmot")),
+        QStringLiteral("\"/opt/Quillmot/quillmot\""));
+    EXPECT_EQ(LaunchAtLoginService::quotedExecArgument(QStringLiteral("/home/a b/100%/$x\"y\\z")),
+        QStringLiteral("\"/home/a b/100%%/\\\\$x\\\\\"y\\\\\\\\z\""));
+}
+
+TEST_F(ReloadTest, AnUnregistrableShortcutShowsTheErrorAndACorrectedFileStillReloads)
+{
+    delegate->applicationWillTerminate();
+    delegate.reset();
+    // Another program holds Super+Shift+H.
+    hotKeys.refused = std::pair<quint32, quint32>(4, CarbonModifier::command | CarbonModifier::shift);
+    launch();
+    const StatusPanelState &status = delegate->statusPanelController->state();
+    EXPECT_EQ(status.title, QStringLiteral("Failed to start"));
+    EXPECT_EQ(status.detail.toStdString(), "Failed to register hotkey Super+Shift+H, X error: 10");
+    EXPECT_FALSE(delegate->hotKeyManager);
+    EXPECT_TRUE(delegate->registeredHotKeyByRegistrationID.isEmpty());
+    // The rest of the reload ran: the file is watched.
+    EXPECT_FALSE(delegate->monitoredConfigPaths.isEmpty());
+
+    const int before = clock.pendingTimers();
+    writeFile(settingsFile(),
+        R"({"askHelperMigrationCompleted": true,
+                  "windowHotkeys": {"helpersPanel": {"key": "j", "modifiers": ["command", "shift"], "enabled": true}}})");
+    ASSERT_TRUE(waitForFileEvent(before));
+    clock.advance(500ms);
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("hotkey registration complete: count=1, registrations=window:helpersPanel=Super+Shift+J")));
+    EXPECT_TRUE(delegate->hotKeyManager);
+    EXPECT_FALSE(delegate->statusPanelController->isVisible()); // the failure no longer holds
+}
+
+TEST_F(ReloadTest, ABrokenOutsideEditIsSetAsideAndReloadsAsDefaults)
+{
+    outsideEdit(7);
+    clock.advance(500ms);
+    ASSERT_EQ(delegate->config.statusAutoDismissSeconds, 7);
+    const int before = clock.pendingTimers();
+    writeFile(settingsFile(), "{ not json");
+    ASSERT_TRUE(waitForFileEvent(before));
+    clock.advance(500ms);
+    EXPECT_EQ(readFile(configFolder() + QStringLiteral("/invalid.settings.json")), QByteArray("{ not json"));
+    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 3);
+    EXPECT_FALSE(delegate->isTerminalWarningStatusVisible());
+}
