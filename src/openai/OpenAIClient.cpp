@@ -42,31 +42,10 @@ QCoro::Task<OpenAIPromptResult> runTransform(std::shared_ptr<const Config> confi
     QByteArray body = openai::responsesRequestBody(
         config->textModel, openai::requestPrompt(prompt, handling), openai::requestText(text, handling), image);
 
-    openai::HttpReply reply;
-    try {
-        reply = co_await openai::send(config->network, request, "POST", std::move(body), token);
-    } catch (const OpenAITransportError &error) {
-        DebugLogger::log(openai::transportFailureLine(error));
-        throw;
-    } catch (const CancellationError &error) {
-        DebugLogger::log(openai::cancellationLine(error));
-        throw;
-    }
+    const QByteArray replyBody = co_await openai::sendExpectingSuccess(
+        config->network, request, std::move(body), token, QStringLiteral("OpenAI request failed"));
 
-    if (reply.status == 0) {
-        DebugLogger::log(QStringLiteral("OpenAI request failed: invalid HTTP response"));
-        throw OpenAIClientError::invalidResponse();
-    }
-    if (reply.status < 200 || reply.status > 299) {
-        DebugLogger::log(QStringLiteral("OpenAI request failed: category=")
-            + OpenAIClientError::failureCategory(reply.status) + QStringLiteral(", status=")
-            + QString::number(reply.status) + QStringLiteral(", responseBytes=") + QString::number(reply.body.size()));
-        if (const auto message = openai::errorMessage(reply.body))
-            throw OpenAIClientError::apiError(*message);
-        throw OpenAIClientError::httpError(reply.status);
-    }
-
-    const std::optional<OpenAIPromptResult> result = openai::parseResponsesReply(reply.body);
+    const std::optional<OpenAIPromptResult> result = openai::parseResponsesReply(replyBody);
     if (!result) {
         DebugLogger::log(QStringLiteral("OpenAI request failed: empty output"));
         throw OpenAIClientError::emptyOutput();

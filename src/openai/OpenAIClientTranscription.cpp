@@ -101,31 +101,10 @@ QCoro::Task<QString> runTranscription(std::shared_ptr<const Config> config, QStr
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
     QByteArray body = transcriptionBody(file, config->transcriptionModel, boundary);
 
-    openai::HttpReply reply;
-    try {
-        reply = co_await openai::send(config->network, request, "POST", std::move(body), token);
-    } catch (const OpenAITransportError &error) {
-        DebugLogger::log(openai::transportFailureLine(error));
-        throw;
-    } catch (const CancellationError &error) {
-        DebugLogger::log(openai::cancellationLine(error));
-        throw;
-    }
+    const QByteArray replyBody = co_await openai::sendExpectingSuccess(
+        config->network, request, std::move(body), token, QStringLiteral("OpenAI transcription failed"));
 
-    if (reply.status == 0) {
-        DebugLogger::log(QStringLiteral("OpenAI transcription failed: invalid HTTP response"));
-        throw OpenAIClientError::invalidResponse();
-    }
-    if (reply.status < 200 || reply.status > 299) {
-        DebugLogger::log(QStringLiteral("OpenAI transcription failed: category=")
-            + OpenAIClientError::failureCategory(reply.status) + QStringLiteral(", status=")
-            + QString::number(reply.status) + QStringLiteral(", responseBytes=") + QString::number(reply.body.size()));
-        if (const auto message = openai::errorMessage(reply.body))
-            throw OpenAIClientError::apiError(*message);
-        throw OpenAIClientError::httpError(reply.status);
-    }
-
-    const QString transcript = decodeTranscript(reply.body).trimmed();
+    const QString transcript = decodeTranscript(replyBody).trimmed();
     if (transcript.isEmpty()) {
         DebugLogger::log(QStringLiteral("OpenAI transcription failed: empty output"));
         throw OpenAIClientError::emptyOutput();

@@ -1,6 +1,8 @@
 #include "openai/OpenAIHttp.h"
 
+#include "app/DebugLogger.h"
 #include "core/CancellableTask.h"
+#include "openai/OpenAIClientError.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -140,6 +142,35 @@ qsizetype characterCount(const QString &text)
     while (finder.toNextBoundary() != -1)
         ++count;
     return count;
+}
+
+QCoro::Task<QByteArray> sendExpectingSuccess(std::shared_ptr<QNetworkAccessManager> network, QNetworkRequest request,
+    QByteArray body, CancellationToken token, QString failurePrefix)
+{
+    HttpReply reply;
+    try {
+        reply = co_await send(std::move(network), std::move(request), "POST", std::move(body), token);
+    } catch (const OpenAITransportError &error) {
+        DebugLogger::log(transportFailureLine(error));
+        throw;
+    } catch (const CancellationError &error) {
+        DebugLogger::log(cancellationLine(error));
+        throw;
+    }
+
+    if (reply.status == 0) {
+        DebugLogger::log(failurePrefix + QStringLiteral(": invalid HTTP response"));
+        throw OpenAIClientError::invalidResponse();
+    }
+    if (reply.status < 200 || reply.status > 299) {
+        DebugLogger::log(failurePrefix + QStringLiteral(": category=") + OpenAIClientError::failureCategory(reply.status)
+            + QStringLiteral(", status=") + QString::number(reply.status) + QStringLiteral(", responseBytes=")
+            + QString::number(reply.body.size()));
+        if (const auto message = errorMessage(reply.body))
+            throw OpenAIClientError::apiError(*message);
+        throw OpenAIClientError::httpError(reply.status);
+    }
+    co_return reply.body;
 }
 
 } // namespace quillmot::openai

@@ -37,6 +37,13 @@ struct HttpReply {
 QCoro::Task<HttpReply> send(std::shared_ptr<QNetworkAccessManager> network, QNetworkRequest request, QByteArray verb,
     QByteArray body, CancellationToken token);
 
+// `send`, then the checks every model call makes: transport failures and cancellation logged and
+// rethrown, a reply that is not HTTP or not 2xx logged under `failurePrefix` ("OpenAI request
+// failed") and thrown as an OpenAIClientError (the provider's message when the body has one).
+// Returns the body of a 2xx reply.
+QCoro::Task<QByteArray> sendExpectingSuccess(std::shared_ptr<QNetworkAccessManager> network, QNetworkRequest request,
+    QByteArray body, CancellationToken token, QString failurePrefix);
+
 // The debug-log line of a transport failure. A cancellation is logged as a cancelled request.
 QString transportFailureLine(const OpenAITransportError &error);
 QString cancellationLine(const CancellationError &error);
