@@ -1,9 +1,9 @@
 #include "model/ConfigFileOperations.h"
 
+#include "core/AtomicFile.h"
 #include "core/Error.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cxxabi.h>
@@ -44,16 +44,8 @@ void createDirectories(const QString &path)
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Could not write '%1': %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString message = file.errorString();
-        file.cancelWriting();
-        throw Error(QStringLiteral("Could not write '%1': %2").arg(path, message));
-    }
-    if (!file.commit())
-        throw Error(QStringLiteral("Could not write '%1': %2").arg(path, file.errorString()));
+    if (const auto failure = quillmot::writeFileAtomically(path, bytes))
+        throw Error(QStringLiteral("Could not write '%1': %2").arg(path, *failure));
 }
 
 QByteArray readFile(const QString &path)

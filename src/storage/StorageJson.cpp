@@ -1,8 +1,9 @@
 #include "storage/StorageJson.h"
 
+#include "core/AtomicFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -185,29 +186,9 @@ void writeFileAtomically(const QString &path, const QByteArray &content, const Q
     if (!QDir().mkpath(folder))
         throw StorageError(QStringLiteral("Could not create the folder ") + folder + QStringLiteral(" for ") + what
             + QLatin1Char('.'));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw StorageError(QStringLiteral("Could not write ") + what + QStringLiteral(" at ") + path
-            + QStringLiteral(": ") + file.errorString());
-    // Check the flush and the size on disk before the rename: on a full disk the first write can
-    // land partly and the file engine then reports success, and committing would replace a good
-    // file with a truncated one.
-    bool written = file.write(content) == content.size() && file.flush();
-    QString reason = file.errorString();
-    if (written) {
-        struct stat status { };
-        written = ::fstat(file.handle(), &status) == 0 && status.st_size == content.size();
-        reason = QStringLiteral("the file was written only in part");
-    }
-    if (written && !file.commit()) {
-        written = false;
-        reason = file.errorString();
-    }
-    if (!written) {
-        file.cancelWriting();
+    if (const auto reason = quillmot::writeFileAtomically(path, content))
         throw StorageError(
-            QStringLiteral("Could not write ") + what + QStringLiteral(" at ") + path + QStringLiteral(": ") + reason);
-    }
+            QStringLiteral("Could not write ") + what + QStringLiteral(" at ") + path + QStringLiteral(": ") + *reason);
 }
 
 } // namespace quillmot::storagejson
