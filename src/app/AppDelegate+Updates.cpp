@@ -299,6 +299,8 @@ void AppDelegate::presentUpdateFailureAlert(const std::exception &error, const s
             + productHomePageURL().toString() + QLatin1Char('.') + errorPart);
         QPushButton *open = alert->addButton(QStringLiteral("Open ") + productHost(), QMessageBox::AcceptRole);
         alert->addButton(QMessageBox::Ok);
+        // Two accepting buttons leave no escape button, and the box would refuse to close.
+        alert->setEscapeButton(QMessageBox::Ok);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         // Not modal: the tray and the panels stay usable while it is open.
         alert->setWindowModality(Qt::NonModal);

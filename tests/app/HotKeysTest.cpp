@@ -1,0 +1,239 @@
+// Registering the press shortcuts, and the signatures that decide when to register again.
+#include "app/ControllerFixture.h"
+
+#include "panels/HelpersPanelController.h"
+
+using namespace quillmot;
+using namespace quillmot::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr quint32 superShift = CarbonModifier::command | CarbonModifier::shift;
+
+Helper pressHelper(const QString &name, const QString &key, QList<HotkeyModifier> modifiers, qint64 order = 0)
+{
+    return Helper({ .name = name,
+        .prompt = QStringLiteral("Do it."),
+        .pressKey = key,
+        .pressModifiers = modifiers,
+        .order = order });
+}
+
+Helper holdHelper(const QString &name, const QString &key)
+{
+    return Helper(
+        { .name = name, .source = Helper::Source::voice, .hotkeyMode = Helper::HotkeyMode::hold, .holdKey = key });
+}
+
+class HotKeysTest : public ControllerFixture {
+protected:
+    HotKeysTest()
+    {
+        make();
+        DebugLogger::configure(configFolder()); // no launch here to point the log at it
+    }
+
+    QList<std::pair<quint32, quint32>> activeCombinations() const
+    {
+        QList<std::pair<quint32, quint32>> result;
+        for (const auto &entry : hotKeys.activeEntries())
+            result.append({ entry->keyCode, entry->modifiers });
+        return result;
+    }
+
+    void registerWith(const QList<Helper> &helpers)
+    {
+        delegate->helpers = helpers;
+        delegate->registerHotkeys();
+    }
+};
+
+} // namespace
+
+TEST_F(HotKeysTest, DefaultSettingsRegisterOnlyTheHelpersPanel)
+{
+    registerWith({});
+    ASSERT_EQ(activeCombinations(), (QList<std::pair<quint32, quint32>> { { 4, superShift } })); // h
+    EXPECT_EQ(
+        delegate->registeredHotKeyByRegistrationID.value(1), RegisteredHotKey { WindowHotkeyTarget::helpersPanel });
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("hotkey registration complete: count=1, registrations=window:helpersPanel=Super+Shift+H\n")));
+}
+
+TEST_F(HotKeysTest, HelpersTakeTheFirstIdsInHelperOrderAndRestrictedOnesAreSkipped)
+{
+    const Helper fix
+        = pressHelper(QStringLiteral("Fix"), QStringLiteral("g"), { HotkeyModifier::command, HotkeyModifier::shift });
+    const Helper superOnly = pressHelper(QStringLiteral("Grab"), QStringLiteral("k"), { HotkeyModifier::command });
+    const Helper ctrlOnly = pressHelper(QStringLiteral("Copy"), QStringLiteral("c"), { HotkeyModifier::control });
+    const Helper sum
+        = pressHelper(QStringLiteral("Sum"), QStringLiteral("s"), { HotkeyModifier::option, HotkeyModifier::control });
+    const Helper dictate = holdHelper(QStringLiteral("Dictate"), QStringLiteral("right_control"));
+    registerWith({ fix, superOnly, ctrlOnly, sum, dictate });
+
+    EXPECT_EQ(activeCombinations(),
+        (QList<std::pair<quint32, quint32>> {
+            { 5, superShift }, { 1, CarbonModifier::option | CarbonModifier::control }, { 4, superShift } }));
+    EXPECT_EQ(delegate->registeredHotKeyByRegistrationID.value(1), RegisteredHotKey { fix.id });
+    EXPECT_EQ(delegate->registeredHotKeyByRegistrationID.value(2), RegisteredHotKey { sum.id });
+    EXPECT_EQ(
+        delegate->registeredHotKeyByRegistrationID.value(3), RegisteredHotKey { WindowHotkeyTarget::helpersPanel });
+    const QString text = log();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Skipped restricted hotkey for helper=Grab: Super+K (Super-only shortcuts are blocked)")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Skipped restricted hotkey for helper=Copy: Ctrl+C (Ctrl-only shortcuts are blocked)")));
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "registrations=helper:Fix=Super+Shift+G; helper:Sum=Alt+Ctrl+S; window:helpersPanel=Super+Shift+H")));
+}
+
+TEST_F(HotKeysTest, AHelperKeyOutsideTheTableFailsThePassAndNothingStaysRegistered)
+{
+    registerWith({});
+    ASSERT_EQ(activeCombinations().size(), 1);
+    const Helper space = pressHelper(QStringLiteral("Space"), QStringLiteral("space"), { HotkeyModifier::option });
+    try {
+        registerWith({ space });
+        FAIL() << "expected HotKeyError";
+    } catch (const HotKeyError &error) {
+        EXPECT_EQ(error.kind(), HotKeyError::Kind::unsupportedKey);
+        EXPECT_EQ(error.message().toStdString(), "Unsupported hotkey key: space");
+    }
+    EXPECT_TRUE(activeCombinations().isEmpty());
+    EXPECT_FALSE(delegate->hotKeyManager);
+    EXPECT_TRUE(delegate->registeredHotKeyByRegistrationID.isEmpty());
+}
+
+TEST_F(HotKeysTest, AWindowKeyOutsideTheTableIsLeftOutAndTheRestWork)
+{
+    delegate->config.windowHotkeys.ask = WindowHotkey(QStringLiteral("space"), { HotkeyModifier::option }, true);
+    delegate->config.windowHotkeys.activityLog = WindowHotkey(QStringLiteral("l"), { HotkeyModifier::command }, true);
+    // Never registered, whatever they hold.
+    delegate->config.windowHotkeys.capture = WindowHotkey(QStringLiteral("x"), { HotkeyModifier::option }, true);
+    delegate->config.windowHotkeys.helperSpotlight
+        = WindowHotkey(QStringLiteral("y"), { HotkeyModifier::option }, true);
+    registerWith({});
+    // Super alone is fine for a window shortcut.
+    EXPECT_EQ(activeCombinations(),
+        (QList<std::pair<quint32, quint32>> { { 4, superShift }, { 37, CarbonModifier::command } }));
+    EXPECT_EQ(
+        delegate->registeredHotKeyByRegistrationID.value(2), RegisteredHotKey { WindowHotkeyTarget::activityLog });
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("Window hotkey registration failed target=ask: Unsupported hotkey key: space")));
+}
+
+TEST_F(HotKeysTest, ACombinationHeldElsewhereFailsThePassAndReleasesTheOthers)
+{
+    hotKeys.refused = std::pair<quint32, quint32>(4, superShift);
+    const Helper fix
+        = pressHelper(QStringLiteral("Fix"), QStringLiteral("g"), { HotkeyModifier::command, HotkeyModifier::shift });
+    EXPECT_THROW(registerWith({ fix }), HotKeyError);
+    EXPECT_TRUE(activeCombinations().isEmpty()); // Fix was taken first and given back
+    EXPECT_FALSE(delegate->hotKeyManager);
+
+    hotKeys.refused.reset();
+    registerWith({ fix });
+    EXPECT_EQ(activeCombinations().size(), 2);
+}
+
+TEST_F(HotKeysTest, TheHelpersPanelShortcutTogglesThePanel)
+{
+    registerWith({});
+    ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::pressed));
+    processEvents();
+    ASSERT_TRUE(delegate->helpersPanelController);
+    EXPECT_TRUE(delegate->helpersPanelController->isVisible());
+    EXPECT_TRUE(log().contains(QStringLiteral("hotkey pressed: id=1 target=window:helpersPanel")));
+    ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::released));
+    processEvents();
+    EXPECT_TRUE(delegate->helpersPanelController->isVisible());
+    ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::pressed));
+    processEvents();
+    EXPECT_FALSE(delegate->helpersPanelController->isVisible());
+}
+
+TEST(ShortcutSignaturesTest, EachSignatureChangesOnlyWithWhatItStandsFor)
+{
+    const Helper fix = pressHelper(
+        QStringLiteral("Fix"), QStringLiteral("g"), { HotkeyModifier::shift, HotkeyModifier::command }, 1);
+    const Helper dictate = holdHelper(QStringLiteral("Dictate"), QStringLiteral("right_control"));
+    const QString fixID = fix.id.toString(QUuid::WithoutBraces).toUpper();
+    const QString dictateID = dictate.id.toString(QUuid::WithoutBraces).toUpper();
+    const QList<Helper> base = { fix, dictate };
+
+    EXPECT_EQ(AppDelegate::pressHotkeySignature(base), QStringList { fixID + QStringLiteral("|g|command,shift") });
+    EXPECT_EQ(AppDelegate::holdHotkeySignature(base), QStringList { dictateID + QStringLiteral("|right_control|") });
+
+    struct Change {
+        const char *name;
+        std::function<void(QList<Helper> &)> apply;
+        bool press, hold, presentation;
+    };
+    const Change changes[] = {
+        { "rename", [](QList<Helper> &h) { h[0].name = QStringLiteral("Fix It"); }, false, false, true },
+        { "prompt only", [](QList<Helper> &h) { h[0].prompt = QStringLiteral("Other."); }, false, false, false },
+        { "modifier order",
+            [](QList<Helper> &h) {
+                h[0].pressModifiers = { HotkeyModifier::command, HotkeyModifier::shift };
+            },
+            false, false, false },
+        { "press key", [](QList<Helper> &h) { h[0].pressKey = QStringLiteral("j"); }, true, false, true },
+        { "hold key", [](QList<Helper> &h) { h[1].holdKey = QStringLiteral("right_shift"); }, false, true, true },
+        { "reorder", [](QList<Helper> &h) { std::swap(h[0].order, h[1].order); }, false, false, true },
+        { "list order", [](QList<Helper> &h) { h.swapItemsAt(0, 1); }, false, false, false },
+        { "accent", [](QList<Helper> &h) { h[0].accent = Helper::Accent::sage; }, false, false, true },
+        { "output mode", [](QList<Helper> &h) { h[0].outputMode = Helper::OutputMode::popupWindow; }, false, false,
+            false },
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        QList<Helper> changed = base;
+        change.apply(changed);
+        EXPECT_EQ(AppDelegate::pressHotkeySignature(changed) != AppDelegate::pressHotkeySignature(base), change.press);
+        EXPECT_EQ(AppDelegate::holdHotkeySignature(changed) != AppDelegate::holdHotkeySignature(base), change.hold);
+        EXPECT_EQ(AppDelegate::helpersPresentationSignature(changed) != AppDelegate::helpersPresentationSignature(base),
+            change.presentation);
+    }
+}
+
+TEST(ShortcutSignaturesTest, WindowSignatureHasFiveTargetsAndIgnoresTheUnregisteredOnes)
+{
+    WindowHotkeys hotkeys;
+    EXPECT_EQ(AppDelegate::windowHotkeySignature(hotkeys),
+        (QStringList { QStringLiteral("ask|false||"), QStringLiteral("helpersPanel|true|h|command,shift"),
+            QStringLiteral("promptSandbox|false||"), QStringLiteral("generatePrompt|false||"),
+            QStringLiteral("activityLog|false||") }));
+    WindowHotkeys other = hotkeys;
+    other.capture = WindowHotkey(QStringLiteral("x"), { HotkeyModifier::option }, true);
+    other.helperSpotlight = WindowHotkey(QStringLiteral("y"), { HotkeyModifier::option }, true);
+    EXPECT_EQ(AppDelegate::windowHotkeySignature(other), AppDelegate::windowHotkeySignature(hotkeys));
+    other.ask = WindowHotkey(QStringLiteral("a"), { HotkeyModifier::option }, false);
+    EXPECT_EQ(AppDelegate::windowHotkeySignature(other).first(), QStringLiteral("ask|false||"));
+    other.ask.enabled = true;
+    EXPECT_EQ(AppDelegate::windowHotkeySignature(other).first(), QStringLiteral("ask|true|a|option"));
+}
+
+TEST_F(HotKeysTest, ASavedWindowShortcutChangeRegistersAgainAndAPromptChangeDoesNot)
+{
+    writeSettings(R"({"askHelperMigrationCompleted": true})");
+    launch();
+    const int registrations = hotKeys.entries().size();
+
+    AppConfig promptOnly = delegate->config;
+    promptOnly.helpers = { pressHelper(QStringLiteral("Fix"), QStringLiteral("g"), { HotkeyModifier::option }) };
+    delegate->saveConfiguration(promptOnly);
+    const int afterHelper = hotKeys.entries().size();
+    EXPECT_EQ(afterHelper, registrations + 2); // a new pass: Fix and the helpers panel
+    promptOnly = delegate->config;
+    promptOnly.helpers[0].prompt = QStringLiteral("Do it differently.");
+    delegate->saveConfiguration(promptOnly);
+    EXPECT_EQ(hotKeys.entries().size(), afterHelper);
+
+    AppConfig windowOnly = delegate->config;
+    windowOnly.windowHotkeys.activityLog = WindowHotkey(QStringLiteral("l"), { HotkeyModifier::option }, true);
+    delegate->saveConfiguration(windowOnly);
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("pressHotkeysChanged=false holdHotkeysChanged=false helpersChanged=false")));
+    EXPECT_EQ(hotKeys.activeEntries().size(), 3);
+}

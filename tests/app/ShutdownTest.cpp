@@ -1,0 +1,205 @@
+// Shutdown: the history is left truthful, recordings are kept, monitors and tasks released.
+#include "app/ControllerFixture.h"
+
+#include "storage/LogHistoryStore.h"
+#include "voice/VoiceRecoveryStore.h"
+
+using namespace quillmot;
+using namespace quillmot::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString interrupted = QStringLiteral("Interrupted because Quillmot was restarted before a result was produced.");
+
+class RecordingSession final : public VoiceRecordingSession {
+public:
+    int *preserved;
+    explicit RecordingSession(int *counter)
+        : preserved(counter)
+    {
+        recoveryEntryID = QUuid::createUuid();
+    }
+    void preserveForRecovery() override { ++*preserved; }
+};
+
+class CountingDucker final : public OutputVolumeDucker {
+public:
+    int *ends;
+    explicit CountingDucker(int *counter)
+        : ends(counter)
+    {
+    }
+    void end() override { ++*ends; }
+};
+
+class ShutdownTest : public ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        writeSettings(R"({"askHelperMigrationCompleted": true})");
+        launch();
+    }
+
+    QList<RunHistoryEntry> storedHistory() const { return LogHistoryStore(configFolder()).load(); }
+
+    RunHistoryEntry storedEntry(const QString &input)
+    {
+        RunHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.createdAt = clock.now();
+        entry.kind = RunHistoryEntry::EntryKind::workflow;
+        entry.pipelineState = RunHistoryEntry::PipelineState::processing;
+        entry.helperName = QStringLiteral("Ask");
+        entry.sourceLabel = QStringLiteral("Selected Text");
+        entry.inputText = input;
+        entry.prompt = QStringLiteral("Answer.");
+        entry.outputText = QStringLiteral("Working.");
+        delegate->upsertRunHistoryEntry(entry);
+        return entry;
+    }
+
+    InterruptedWorkflowSnapshot snapshot(const QString &input)
+    {
+        return { QStringLiteral("Ask"), QStringLiteral("Selected Text"), input, QStringLiteral("Explain this"),
+            QStringLiteral("Explain the text.") };
+    }
+};
+
+} // namespace
+
+TEST_F(ShutdownTest, AnAskRunWithoutAnEntryIsWrittenAsInterrupted)
+{
+    const QString input = QStringLiteral("  hello \n");
+    delegate->activeInterruptedWorkflowSnapshot = snapshot(input);
+    delegate->applicationWillTerminate();
+
+    EXPECT_FALSE(delegate->activeInterruptedWorkflowSnapshot);
+    const QList<RunHistoryEntry> stored = storedHistory();
+    ASSERT_EQ(stored.size(), 1);
+    const RunHistoryEntry &entry = stored.first();
+    EXPECT_EQ(entry.kind, RunHistoryEntry::EntryKind::workflow);
+    EXPECT_EQ(entry.pipelineState, RunHistoryEntry::PipelineState::interrupted);
+    EXPECT_EQ(entry.inputText, input); // as held, not trimmed
+    EXPECT_EQ(entry.userPromptText, QStringLiteral("Explain this"));
+    EXPECT_EQ(entry.prompt, QStringLiteral("Explain the text."));
+    EXPECT_EQ(entry.outputText, interrupted);
+    EXPECT_FALSE(entry.outputFilePath || entry.audioFilePath || entry.recoveryEntryID || entry.artifactFilePaths);
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "persist interrupted workflow snapshot: helper=Ask, sourceLabel=Selected Text, inputChars=5\n")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("perf: run history append begin helper=Ask source=Selected Text kind=workflow "
+                       "pipeline=interrupted entriesBefore=0 rebuildMenu=true inputChars=9 outputChars=")));
+    EXPECT_TRUE(text.contains(QStringLiteral("perf: run history append end durationMs=")));
+}
+
+TEST_F(ShutdownTest, AWhiteSpaceSnapshotWritesNothing)
+{
+    delegate->activeInterruptedWorkflowSnapshot = snapshot(QStringLiteral(" \n\t "));
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(delegate->activeInterruptedWorkflowSnapshot);
+    EXPECT_TRUE(storedHistory().isEmpty());
+}
+
+TEST_F(ShutdownTest, ARunWithItsOwnEntryIsMarkedInterruptedInsteadOfTheSnapshot)
+{
+    const RunHistoryEntry running = storedEntry(QStringLiteral("the selection"));
+    delegate->activeAskHistoryEntryID = running.id;
+    delegate->activeInterruptedWorkflowSnapshot = snapshot(QStringLiteral("the selection"));
+    const QUuid deleted = QUuid::createUuid();
+    delegate->activeCaptureHistoryEntryID = deleted; // its entry was removed meanwhile
+    delegate->applicationWillTerminate();
+
+    const QList<RunHistoryEntry> stored = storedHistory();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().id, running.id);
+    EXPECT_EQ(stored.first().pipelineState, RunHistoryEntry::PipelineState::interrupted);
+    EXPECT_EQ(stored.first().outputText, interrupted);
+    EXPECT_EQ(stored.first().inputText, QStringLiteral("the selection"));
+    EXPECT_EQ(stored.first().prompt, QStringLiteral("Answer."));
+    EXPECT_FALSE(delegate->activeAskHistoryEntryID);
+    EXPECT_FALSE(delegate->activeCaptureHistoryEntryID);
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral("perf: run history pipeline update begin id=")
+        + running.id.toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(" pipeline=interrupted inputChanged=false outputChanged=true\n")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("perf: run history pipeline update skipped reason=missingEntry durationMs=")));
+    EXPECT_FALSE(text.contains(QStringLiteral("persist interrupted workflow snapshot")));
+}
+
+TEST_F(ShutdownTest, ARecordingGetsItsEntryIsKeptForRecoveryAndTheVolumeComesBack)
+{
+    int preserved = 0;
+    int volumeRestores = 0;
+    delegate->outputVolumeDucker = std::make_unique<CountingDucker>(&volumeRestores);
+    auto recording = std::make_shared<RecordingSession>(&preserved);
+    delegate->activeVoiceRecording = recording;
+    delegate->activeVoiceHelper = Helper({ .name = QStringLiteral("Dictation"), .source = Helper::Source::voice });
+    delegate->activeVoiceRecordingStartedAt = clock.now().addSecs(60); // a start in the future counts as 0 s
+    delegate->applicationWillTerminate();
+
+    EXPECT_EQ(preserved, 1);
+    EXPECT_EQ(volumeRestores, 1);
+    EXPECT_FALSE(delegate->activeVoiceRecording);
+    EXPECT_FALSE(delegate->activeVoiceHistoryEntryID);
+    const QList<RunHistoryEntry> stored = storedHistory();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().pipelineState, RunHistoryEntry::PipelineState::interrupted);
+    EXPECT_EQ(stored.first().inputText, QStringLiteral("Recording interrupted."));
+    EXPECT_EQ(stored.first().outputText, interrupted);
+    EXPECT_EQ(stored.first().recoveryEntryID, recording->recoveryEntryID);
+    EXPECT_EQ(stored.first().audioDurationSeconds, 0.0);
+    EXPECT_TRUE(log().contains(QStringLiteral(" pipeline=interrupted inputChanged=true outputChanged=true\n")));
+}
+
+TEST_F(ShutdownTest, AudioWaitingForTranscriptionKeepsItsRecoveryEntry)
+{
+    const RunHistoryEntry running = storedEntry(QStringLiteral("Recording in progress."));
+    RunHistoryEntry withRecovery = running;
+    withRecovery.recoveryEntryID = QUuid::createUuid();
+    delegate->upsertRunHistoryEntry(withRecovery);
+    delegate->activeVoiceHistoryEntryID = running.id;
+    delegate->activeVoiceEntryID = withRecovery.recoveryEntryID;
+    delegate->applicationWillTerminate();
+    const RunHistoryEntry stored = storedHistory().first();
+    EXPECT_EQ(stored.inputText, QStringLiteral("Audio recorded. Waiting for transcription."));
+    EXPECT_EQ(stored.recoveryEntryID, withRecovery.recoveryEntryID);
+}
+
+TEST_F(ShutdownTest, MonitorsObserversAndTasksAreReleasedInOrder)
+{
+    ASSERT_EQ(keys.globalMonitorCount(), 1);
+    ASSERT_TRUE(delegate->externalActivationObserver);
+    ASSERT_TRUE(delegate->windowWillCloseObserver);
+    delegate->processingTask.start(
+        [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
+    delegate->activeInterruptedWorkflowSnapshot = snapshot(QStringLiteral("text"));
+    delegate->applicationWillTerminate();
+
+    EXPECT_TRUE(delegate->isTerminatingApplication);
+    EXPECT_EQ(keys.globalMonitorCount(), 0);
+    EXPECT_EQ(keys.localMonitorCount(), 0);
+    EXPECT_FALSE(delegate->externalActivationObserver);
+    EXPECT_FALSE(delegate->windowWillCloseObserver);
+    EXPECT_TRUE(delegate->processingTask.current()->isCancelled());
+    // The history is written before anything is torn down, and the log ends flushed.
+    const QString text = log();
+    const qsizetype start = text.indexOf(QStringLiteral("] applicationWillTerminate\n"));
+    const qsizetype persisted = text.indexOf(QStringLiteral("] persist interrupted workflow snapshot"));
+    const qsizetype stopped = text.indexOf(QStringLiteral("] FileSystemMonitor stop\n"));
+    ASSERT_GE(start, 0);
+    EXPECT_LT(start, persisted);
+    EXPECT_LT(persisted, stopped);
+
+    // Quit and the session's end may both arrive: the second call does nothing.
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(logCount(QStringLiteral("] applicationWillTerminate\n")), 1);
+}
+
+TEST_F(ShutdownTest, QuitFromTheMenuAsksTheApplicationToTerminate)
+{
+    delegate->quitApp();
+    EXPECT_EQ(terminateRequests, 1);
+}
