@@ -1,0 +1,295 @@
+// The real binary from start to quit: what the launch shows, reloads after outside edits, the
+// autostart entry, update checks against a local feed, global shortcuts and a clean exit on
+// signals. Run inside the test desktop (scripts/with-test-desktop).
+#include "app/AppRuntimeMetadata.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "platform/HotKeyCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/x11/X11Platform.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+#include "system/HotKeyManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <csignal>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+QByteArray feed(const QList<std::pair<QString, QString>> &displayAndBuild)
+{
+    QByteArray xml
+        = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\" xmlns:quillmot=\"https://quillmot.org/xml/updates\">"
+          "<channel>";
+    for (const auto &[display, build] : displayAndBuild) {
+        xml += "<item><title>Quillmot " + display.toUtf8() + "</title><link>https://quillmot.org/download</link>"
+            + "<quillmot:displayVersion>" + display.toUtf8() + "</quillmot:displayVersion><quillmot:buildVersion>"
+            + build.toUtf8() + "</quillmot:buildVersion></item>";
+    }
+    return xml + "</channel></rss>\n";
+}
+
+// The time a log line was written ("[2026-…Z] text").
+std::optional<QDateTime> lineTime(const QString &log, const QString &text, int occurrence)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= occurrence; ++i) {
+        at = log.indexOf(text, at + 1);
+        if (at < 0)
+            return std::nullopt;
+    }
+    const qsizetype start = log.lastIndexOf(QLatin1Char('['), at);
+    const qsizetype end = log.indexOf(QLatin1Char(']'), start);
+    return QDateTime::fromString(log.mid(start + 1, end - start - 1), Qt::ISODateWithMs);
+}
+
+class LifecycleTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        server.setDefaultReply(QStringLiteral("/feed.xml"), FakeReply::raw(200, feed({}), "application/rss+xml"));
+    }
+
+    void TearDown() override
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+    }
+
+    QString configFolder() const
+    {
+        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+    }
+    QString settingsFile() const { return configFolder() + QStringLiteral("/settings.json"); }
+    QString logFile() const { return configFolder() + QStringLiteral("/logs/quillmot.log"); }
+    QString log() const { return QString::fromUtf8(readFile(logFile())); }
+
+    // A configuration of the user's own: these settings and an empty helpers folder.
+    void writeSettings(const QByteArray &json)
+    {
+        writeFile(settingsFile(), json);
+        QDir().mkpath(configFolder() + QStringLiteral("/helpers"));
+    }
+
+    void launch()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
+        environment.insert(
+            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed.xml"));
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
+    }
+
+    ::testing::AssertionResult waitForLog(const QString &text, int timeoutMs = 15000)
+    {
+        if (waitUntil([&] { return log().contains(text); }, timeoutMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not logged: " << text.toStdString() << "\n--- log:\n"
+                                             << log().toStdString() << "--- stderr:\n"
+                                             << app.readAllStandardError().toStdString();
+    }
+
+    // Ends the process with a signal; it must shut down and exit 0 with everything logged.
+    void endWith(int signal, const char *name)
+    {
+        ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), signal), 0);
+        ASSERT_TRUE(app.waitForFinished(15000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+        const QString text = log();
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("] Received ") + QLatin1String(name) + QStringLiteral(", quitting\n")));
+        EXPECT_TRUE(text.contains(QStringLiteral("] applicationWillTerminate\n")));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("] Event loop ended, exiting with status 0\n"))) << text.toStdString();
+    }
+
+    FakeOpenAIServer server;
+    QProcess app;
+};
+
+} // namespace
+
+TEST_F(LifecycleTest, WithoutAKeySetupIsRequiredAndWithOneTheLaunchIsReady)
+{
+    launch();
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: terminal status shown phase=success title=Setup required")));
+    EXPECT_TRUE(log().contains(QStringLiteral("] OpenAI client not configured: missing API key\n")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("] onboarding: presenting wizard reason=launch\n"), 5000));
+    endWith(SIGTERM, "SIGTERM");
+
+    // The user finished the onboarding and stored a key.
+    OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
+    UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
+    defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+    defaults.sync();
+    launch();
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: terminal status shown phase=success title=Ready to Help")));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("] OpenAI client configured: model=gpt-5.4, transcriptionModel=gpt-4o-transcribe\n")));
+    EXPECT_FALSE(log().contains(QStringLiteral("onboarding: presenting wizard")));
+    endWith(SIGHUP, "SIGHUP");
+}
+
+TEST_F(LifecycleTest, ABrokenSettingsFileIsSetAsideAndTheLaunchSucceeds)
+{
+    writeSettings("{\"startOnLogin\": tru");
+    launch();
+    ASSERT_TRUE(waitForLog(QStringLiteral("title=Setup required")));
+    EXPECT_EQ(
+        readFile(configFolder() + QStringLiteral("/invalid.settings.json")), QByteArray("{\"startOnLogin\": tru"));
+    EXPECT_TRUE(log().contains(QStringLiteral("] config load recovered settingsURL=") + settingsFile()));
+    EXPECT_FALSE(log().contains(QStringLiteral("Startup failed")));
+    endWith(SIGINT, "SIGINT");
+}
+
+TEST_F(LifecycleTest, OutsideEditsReloadAboutHalfASecondLaterAndABurstReloadsOnce)
+{
+    writeSettings(R"({"askHelperMigrationCompleted": true})");
+    launch();
+    const QString reloadLine = QStringLiteral("] reloadConfiguration: settingsURL=");
+    ASSERT_TRUE(waitForLog(QStringLiteral("] configureFileMonitoring: watchedURLs=")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("title=Setup required")));
+
+    const QDateTime edited = QDateTime::currentDateTimeUtc();
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 4})");
+    ASSERT_TRUE(waitUntil([&] { return log().count(reloadLine) == 2; }, 5000)) << log().toStdString();
+    const auto reloaded = lineTime(log(), reloadLine, 1);
+    ASSERT_TRUE(reloaded);
+    const qint64 delay = edited.msecsTo(*reloaded);
+    std::printf("[measure] outside edit to reload: %lld ms\n", static_cast<long long>(delay));
+    EXPECT_GE(delay, 450);
+    EXPECT_LE(delay, 1000);
+    EXPECT_TRUE(waitForLog(QStringLiteral("] configureFileMonitoring unchanged\n"), 5000));
+
+    // Two edits 0.25 s apart: the second replaces the first's pending reload.
+    QTest::qWait(1000);
+    const QDateTime first = QDateTime::currentDateTimeUtc();
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 5})");
+    QTest::qWait(250);
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 6})");
+    ASSERT_TRUE(waitUntil([&] { return log().count(reloadLine) == 3; }, 5000));
+    QTest::qWait(1500);
+    EXPECT_EQ(log().count(reloadLine), 3);
+    const qint64 burstDelay = first.msecsTo(*lineTime(log(), reloadLine, 2));
+    std::printf("[measure] first of two edits to the one reload: %lld ms\n", static_cast<long long>(burstDelay));
+    EXPECT_GE(burstDelay, 700);
+    EXPECT_LE(burstDelay, 1300);
+    endWith(SIGTERM, "SIGTERM");
+}
+
+TEST_F(LifecycleTest, StartOnLoginWritesTheAutostartEntryAndTurningItOffRemovesIt)
+{
+    const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/") + AppRuntimeMetadata::bundleIdentifier() + QStringLiteral(".desktop");
+    writeSettings(R"({"askHelperMigrationCompleted": true, "startOnLogin": true})");
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(entry); }, 15000)) << log().toStdString();
+    const QString desktopEntry = QString::fromUtf8(readFile(entry));
+    EXPECT_TRUE(desktopEntry.contains(QStringLiteral("\nExec=\"")
+        + QFileInfo(QStringLiteral(QUILLMOT_EXECUTABLE)).canonicalFilePath() + QStringLiteral("\"\n")))
+        << desktopEntry.toStdString();
+
+    ASSERT_TRUE(waitForLog(QStringLiteral("] configureFileMonitoring: watchedURLs=")));
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true, "startOnLogin": false})");
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(entry); }, 5000));
+    endWith(SIGTERM, "SIGTERM");
+}
+
+TEST_F(LifecycleTest, AnUpdateCheckFindsTheBestNewerBuildAndNothingOtherwise)
+{
+    const QString current = AppRuntimeMetadata::shortVersion();
+    const int build = AppRuntimeMetadata::buildNumber().toInt();
+    const QRegularExpression menuItems(QStringLiteral(R"(perf: status menu rebuild end durationMs=\S+ items=(\d+))"));
+    const auto lastMenuSize = [&] {
+        int items = -1;
+        for (auto it = menuItems.globalMatch(log()); it.hasNext();)
+            items = it.next().captured(1).toInt();
+        return items;
+    };
+
+    // Nothing newer: an older display version and the running build itself.
+    server.setDefaultReply(QStringLiteral("/feed.xml"),
+        FakeReply::raw(200,
+            feed({ { QStringLiteral("0.0.1"), QString::number(build + 9) }, { current, QString::number(build) } }),
+            "application/rss+xml"));
+    launch();
+    ASSERT_TRUE(waitForLog(QStringLiteral("] Autoupdater did not find an update\n")));
+    EXPECT_TRUE(log().contains(QStringLiteral("] Autoupdater update ignored because display version is older: current=")
+        + current + QStringLiteral(", update=0.0.1")));
+    const int plainMenu = lastMenuSize();
+    endWith(SIGTERM, "SIGTERM");
+    EXPECT_GE(server.requestCount(), 1);
+
+    // Two newer builds: the higher one is offered, and the menu gains its update rows.
+    server.setDefaultReply(QStringLiteral("/feed.xml"),
+        FakeReply::raw(200,
+            feed({ { current, QString::number(build + 1) },
+                { current + QStringLiteral(".2"), QString::number(build + 2) } }),
+            "application/rss+xml"));
+    launch();
+    ASSERT_TRUE(
+        waitForLog(QStringLiteral("] Autoupdater update available: version=") + current + QStringLiteral(".2\n")));
+    ASSERT_TRUE(waitUntil([&] { return lastMenuSize() == plainMenu + 3; }, 5000))
+        << "menu items: " << lastMenuSize() << " (without update: " << plainMenu << ")";
+    EXPECT_TRUE(waitForLog(QStringLiteral("] Autoupdater scheduled next update check: delaySeconds=86400\n"), 5000));
+    endWith(SIGTERM, "SIGTERM");
+}
+
+TEST_F(LifecycleTest, TheHelpersPanelShortcutIsTheOneRegistrationAndFiresFromTheKeyboard)
+{
+    writeSettings(R"({"askHelperMigrationCompleted": true})");
+    // A helper on Super alone is not taken: the desktop uses those keys.
+    writeFile(configFolder() + QStringLiteral("/helpers/grab.md"),
+        "---\nname: Grab\nsource: selectedText\nhotkeyMode: press\npressHotkey: command + k\n---\nGrab it.\n");
+    launch();
+    ASSERT_TRUE(waitForLog(
+        QStringLiteral("] hotkey registration complete: count=1, registrations=window:helpersPanel=Super+Shift+H\n")));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("] Skipped restricted hotkey for helper=Grab: Super+K (Super-only shortcuts are blocked)\n")));
+
+    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+h") });
+    EXPECT_TRUE(waitForLog(QStringLiteral("] hotkey pressed: id=1 target=window:helpersPanel\n"), 5000));
+    endWith(SIGTERM, "SIGTERM");
+}
+
+TEST_F(LifecycleTest, AShortcutHeldByAnotherProgramFailsTheStartAndTheCorrectedFileStillReloads)
+{
+    // This test process holds Super+Shift+H, as another program on the desktop would.
+    const std::unique_ptr<HotKeyCenter> center = x11::createHotKeyCenter();
+    HotKeyManager other(*center);
+    other.registerHotKeys({ { 4, CarbonModifier::command | CarbonModifier::shift } }, {});
+
+    writeSettings(R"({"askHelperMigrationCompleted": true})");
+    launch();
+    ASSERT_TRUE(waitForLog(QStringLiteral("] Startup failed: Failed to register hotkey Super+Shift+H, X error: ")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("] error status: Failed to start: Failed to register hotkey Super+Shift+H")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("] configureFileMonitoring: watchedURLs=")));
+
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true,
+        "windowHotkeys": {"helpersPanel": {"key": "j", "modifiers": ["command", "shift"], "enabled": true}}})");
+    ASSERT_TRUE(waitForLog(
+        QStringLiteral("] hotkey registration complete: count=1, registrations=window:helpersPanel=Super+Shift+J\n"),
+        5000));
+    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+j") });
+    EXPECT_TRUE(waitForLog(QStringLiteral("] hotkey pressed: id=1 target=window:helpersPanel\n"), 5000));
+    endWith(SIGTERM, "SIGTERM");
+}
