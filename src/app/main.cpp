@@ -1,6 +1,7 @@
 #include "app/AppRuntimeMetadata.h"
 #include "app/DebugLogger.h"
 #include "app/AppDelegate.h"
+#include "app/ApplicationActivityWatcher.h"
 #include "app/SingleInstanceGuard.h"
 #include "app/SystemTrayStatusItem.h"
 #include "platform/ApplicationActivation.h"
@@ -139,10 +140,9 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &delegate, [&] {
         delegate.applicationDidFinishLaunching();
         statusItem.show();
-        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &delegate, [&](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                delegate.applicationDidBecomeActive();
-        });
+        auto *activity = new quillmot::ApplicationActivityWatcher(&delegate);
+        QObject::connect(activity, &quillmot::ApplicationActivityWatcher::becameActive, &delegate,
+                         &quillmot::AppDelegate::applicationDidBecomeActive);
     });
 
     const int status = app.exec();

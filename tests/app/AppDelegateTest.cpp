@@ -52,6 +52,13 @@ protected:
         delegate = std::make_unique<AppDelegate>(services);
     }
 
+    ~AppDelegateTest() override
+    {
+        // Work the controller posted must run (or be dropped) while the clock it uses still exists.
+        delegate.reset();
+        QCoreApplication::processEvents();
+    }
+
     void processEvents() { QCoreApplication::processEvents(); }
 
     FakeStatusItem tray;

@@ -100,6 +100,14 @@ protected:
         return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/logs/quillmot.log");
     }
 
+    // The update check must not reach for the real feed host from a test.
+    static QProcessEnvironment environment()
+    {
+        QProcessEnvironment result = QProcessEnvironment::systemEnvironment();
+        result.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/quillmot-appcast.xml"));
+        return result;
+    }
+
     QString artifact(const QString &name) const { return QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/") + name; }
 
     QProcess app;
@@ -115,9 +123,13 @@ TEST_F(TrayTest, IconDocksInTheTrayAndQuitFromTheMenuEndsCleanly)
     app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
     ASSERT_TRUE(app.waitForStarted(10000));
 
+    // Docked, and placed: the tray host first maps an icon off-screen, then moves it into place.
     std::optional<QRect> icon;
-    ASSERT_TRUE(waitUntil([&] { return (icon = dockedIconGeometry()).has_value(); }, 15000))
-        << "no docked icon; stderr: " << app.readAllStandardError().constData();
+    const auto placed = [&] {
+        icon = dockedIconGeometry();
+        return icon && icon->x() >= 0 && icon->y() >= 0;
+    };
+    ASSERT_TRUE(waitUntil(placed, 15000)) << "no docked icon; stderr: " << app.readAllStandardError().constData();
     const qint64 dockedAfterMs = sinceStart.elapsed();
     std::printf("[measure] process start to icon docked in the tray: %lld ms\n", static_cast<long long>(dockedAfterMs));
 
@@ -126,6 +138,7 @@ TEST_F(TrayTest, IconDocksInTheTrayAndQuitFromTheMenuEndsCleanly)
         << "icon at " << icon->x() << "," << icon->y();
 
     QTest::qWait(1000);
+    ASSERT_TRUE(placed()); // where it settled
     std::printf("[measure] resident memory one second after start: %lld KiB\n", static_cast<long long>(residentKiB(app.processId())));
 
     // The menu opens on the icon; the last row is "Quit Quillmot".
@@ -158,9 +171,9 @@ TEST_F(TrayTest, WithoutATrayHostItStillStartsAndSaysSo)
     ASSERT_TRUE(waitUntil([&] { return xvfb.canReadLine(); }, 10000)) << "Xvfb did not report its display";
     const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed();
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    app.setProcessEnvironment(environment);
+    QProcessEnvironment bare = environment();
+    bare.insert(QStringLiteral("DISPLAY"), display);
+    app.setProcessEnvironment(bare);
     app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
     ASSERT_TRUE(app.waitForStarted(10000));
     EXPECT_TRUE(waitUntil([&] { return readFile(logFile()).contains("no system tray is available"); }, 15000))
