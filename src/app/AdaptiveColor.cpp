@@ -40,12 +40,12 @@ std::optional<QString> Appearance::bestMatch(const QStringList &candidates) cons
 
 Appearance Appearance::light()
 {
-    return {QStringLiteral("NSAppearanceNameAqua"), {QStringLiteral("NSAppearanceNameAqua")}};
+    return { QStringLiteral("NSAppearanceNameAqua"), { QStringLiteral("NSAppearanceNameAqua") } };
 }
 
 Appearance Appearance::dark()
 {
-    return {QStringLiteral("NSAppearanceNameDarkAqua"), {QStringLiteral("NSAppearanceNameDarkAqua")}};
+    return { QStringLiteral("NSAppearanceNameDarkAqua"), { QStringLiteral("NSAppearanceNameDarkAqua") } };
 }
 
 Appearance Appearance::forPreference(AppAppearancePreference preference)

@@ -54,10 +54,14 @@ void AppDelegate::presentAppWindow(PresentableWindow *window, bool aboveFloating
 bool AppDelegate::anyPrimaryWindowVisible() const
 {
     const AppWindowController *windows[] = {
-        settingsWindowController.get(),       runHistoryWindowController.get(),
-        usageStatisticsWindowController.get(), promptSandboxWindowController.get(),
-        generatePromptWindowController.get(), createHelperWizardWindowController.get(),
-        dictionaryWindowController.get(),     helperEditWindowController.get(),
+        settingsWindowController.get(),
+        runHistoryWindowController.get(),
+        usageStatisticsWindowController.get(),
+        promptSandboxWindowController.get(),
+        generatePromptWindowController.get(),
+        createHelperWizardWindowController.get(),
+        dictionaryWindowController.get(),
+        helperEditWindowController.get(),
         onboardingWindowController.get(),
     };
     for (const AppWindowController *controller : windows) {
@@ -73,7 +77,7 @@ void AppDelegate::restoreAccessoryActivationIfNeeded()
         const QDateTime now = clock().now();
         if (now < *suppressAccessoryActivationRestoreUntil) {
             DebugLogger::log(QStringLiteral("activation restore skipped: app window presentation in progress until=")
-                             + suppressAccessoryActivationRestoreUntil->toString(Qt::ISODateWithMs));
+                + suppressAccessoryActivationRestoreUntil->toString(Qt::ISODateWithMs));
             const qint64 waitMs = now.msecsTo(*suppressAccessoryActivationRestoreUntil) + 50;
             std::weak_ptr<char> alive = m_alive;
             clock().schedule(std::chrono::milliseconds(waitMs), [this, alive] {
@@ -91,10 +95,11 @@ void AppDelegate::restoreAccessoryActivationIfNeeded()
 
     const bool primaryVisible = anyPrimaryWindowVisible();
     if (helperEditWindowController) {
-        DebugLogger::log(QStringLiteral("activation restore check: helperEditVisible=%1, hasVisiblePrimaryWindows=%2, policy=%3")
-                             .arg(helperEditWindowController->isWindowVisible() ? QStringLiteral("true") : QStringLiteral("false"),
-                                  primaryVisible ? QStringLiteral("true") : QStringLiteral("false"),
-                                  toString(activation().policy())));
+        DebugLogger::log(
+            QStringLiteral("activation restore check: helperEditVisible=%1, hasVisiblePrimaryWindows=%2, policy=%3")
+                .arg(helperEditWindowController->isWindowVisible() ? QStringLiteral("true") : QStringLiteral("false"),
+                    primaryVisible ? QStringLiteral("true") : QStringLiteral("false"),
+                    toString(activation().policy())));
     }
     if (primaryVisible || activation().policy() == ActivationPolicy::accessory)
         return;
@@ -110,8 +115,8 @@ void AppDelegate::applicationDidBecomeActive()
     presentOnboardingIfNeeded(QStringLiteral("appDidBecomeActive"));
 }
 
-void AppDelegate::handleExternalApplicationActivated(qint64 processIdentifier, const QString &name,
-                                                     bool isRegularApplication)
+void AppDelegate::handleExternalApplicationActivated(
+    qint64 processIdentifier, const QString &name, bool isRegularApplication)
 {
     if (processIdentifier == QCoreApplication::applicationPid() || !isRegularApplication)
         return;
@@ -122,10 +127,11 @@ void AppDelegate::handleExternalApplicationActivated(qint64 processIdentifier, c
         const QString appName = name.isEmpty() ? QStringLiteral("unknown") : name;
         if (suppressHelpersPanelExternalActivationHideUntil) {
             if (clock().now() < *suppressHelpersPanelExternalActivationHideUntil) {
-                DebugLogger::log(QStringLiteral("helpers panel external activation hide suppressed: app=%1, pid=%2, until=%3")
-                                     .arg(appName)
-                                     .arg(processIdentifier)
-                                     .arg(suppressHelpersPanelExternalActivationHideUntil->toString(Qt::ISODateWithMs)));
+                DebugLogger::log(
+                    QStringLiteral("helpers panel external activation hide suppressed: app=%1, pid=%2, until=%3")
+                        .arg(appName)
+                        .arg(processIdentifier)
+                        .arg(suppressHelpersPanelExternalActivationHideUntil->toString(Qt::ISODateWithMs)));
                 return;
             }
             suppressHelpersPanelExternalActivationHideUntil.reset();

@@ -3,9 +3,9 @@
 
 #include "app/AppRuntimeMetadata.h"
 #include "app/DebugLogger.h"
+#include "openai/OpenAIAPIKeyStore.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
-#include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
 #include "windows/WindowControllers.h"
 
@@ -14,8 +14,7 @@
 namespace quillmot {
 namespace {
 
-template <typename Controller>
-Controller &ensureWindow(std::unique_ptr<Controller> &slot)
+template <typename Controller> Controller &ensureWindow(std::unique_ptr<Controller> &slot)
 {
     if (!slot)
         slot = std::make_unique<Controller>();
@@ -106,8 +105,8 @@ void AppDelegate::openGeneratePromptFromMenu()
 
 void AppDelegate::openFeedback()
 {
-    const QUrl url = AppRuntimeMetadata::feedbackMailtoURL(QStringLiteral("Quillmot Feedback"),
-                                                           QStringLiteral("I'd like to share feedback."));
+    const QUrl url = AppRuntimeMetadata::feedbackMailtoURL(
+        QStringLiteral("Quillmot Feedback"), QStringLiteral("I'd like to share feedback."));
     if (!m_services.openURL || !m_services.openURL(url))
         DebugLogger::log(QStringLiteral("feedback: no mail application could open the feedback link"));
 }

@@ -44,8 +44,8 @@ void AppDelegate::rebuildStatusItemMenu()
     statusItem->setMenu(m_currentStatusMenu);
 
     DebugLogger::log(QStringLiteral("perf: status menu rebuild end durationMs=") + milliseconds(timer.nsecsElapsed())
-                     + QStringLiteral(" items=") + QString::number(m_currentStatusMenu.items.size())
-                     + QStringLiteral(" recentEntries=") + QString::number(m_currentStatusMenu.recentEntries));
+        + QStringLiteral(" items=") + QString::number(m_currentStatusMenu.items.size())
+        + QStringLiteral(" recentEntries=") + QString::number(m_currentStatusMenu.recentEntries));
 }
 
 void AppDelegate::scheduleDeferredStatusMenuRebuild()
@@ -60,13 +60,13 @@ void AppDelegate::scheduleDeferredStatusMenuRebuild()
     waited->start();
     QTimer::singleShot(0, this, [this, waited] {
         DebugLogger::log(QStringLiteral("perf: deferred status menu rebuild executing waitMs=")
-                         + milliseconds(waited->nsecsElapsed()));
+            + milliseconds(waited->nsecsElapsed()));
         statusMenuRebuildScheduled = false;
         QElapsedTimer rebuild;
         rebuild.start();
         rebuildStatusItemMenu();
         DebugLogger::log(QStringLiteral("perf: deferred status menu rebuild completed durationMs=")
-                         + milliseconds(rebuild.nsecsElapsed()));
+            + milliseconds(rebuild.nsecsElapsed()));
     });
 }
 
@@ -109,9 +109,10 @@ std::optional<QString> AppDelegate::savedTimeMenuTitle() const
 {
     const auto stored = defaults().string(QStringLiteral("Quillmot.UsageStatistics.SelectedRange"));
     const UsageStatisticsModel::Range range
-        = (stored ? UsageStatisticsModel::rangeFromSavedValue(*stored) : std::nullopt).value_or(UsageStatisticsRange::last7);
-    const auto metrics = UsageStatisticsIndexStore::menuMetrics(usageStatisticsIndex, range, clock().now(),
-                                                                QTimeZone::systemTimeZone());
+        = (stored ? UsageStatisticsModel::rangeFromSavedValue(*stored) : std::nullopt)
+              .value_or(UsageStatisticsRange::last7);
+    const auto metrics = UsageStatisticsIndexStore::menuMetrics(
+        usageStatisticsIndex, range, clock().now(), QTimeZone::systemTimeZone());
     if (metrics.helperUses < 1 || metrics.savedSeconds <= 0)
         return std::nullopt;
     return UsageStatisticsModel::formattedDuration(metrics.savedSeconds) + QStringLiteral(" saved ")
@@ -129,13 +130,13 @@ void AppDelegate::refreshUsageStatisticsAfterSuccess(const RunHistoryEntry &entr
     refreshUsageStatisticsWindowIfVisible();
     if (helpersPanelController && helpersPanelController->isVisible()) {
         helpersPanelController->update(helpers, isWorkflowActive(), config.windowActions.ask,
-                                       windowHotkeyDisplay(WindowHotkeyTarget::ask), !config.askHelperMigrationCompleted,
-                                       savedTimeMenuTitle());
+            windowHotkeyDisplay(WindowHotkeyTarget::ask), !config.askHelperMigrationCompleted, savedTimeMenuTitle());
     }
     scheduleDeferredStatusMenuRebuild();
     const bool windowVisible = usageStatisticsWindowController && usageStatisticsWindowController->isWindowVisible();
-    DebugLogger::log(QStringLiteral("perf: usage statistics success refresh durationMs=") + milliseconds(timer.nsecsElapsed())
-                     + QStringLiteral(" statsWindowVisible=") + (windowVisible ? QStringLiteral("true") : QStringLiteral("false")));
+    DebugLogger::log(QStringLiteral("perf: usage statistics success refresh durationMs=")
+        + milliseconds(timer.nsecsElapsed()) + QStringLiteral(" statsWindowVisible=")
+        + (windowVisible ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 void AppDelegate::refreshUsageStatisticsWindowIfVisible()

@@ -32,9 +32,10 @@ void AppDelegate::refreshPanels(bool rebuildMenu)
     t0.start();
     const bool workflowActive = isWorkflowActive();
     DebugLogger::log(QStringLiteral("perf: refreshPanels begin rebuildMenu=") + boolText(rebuildMenu)
-                     + QStringLiteral(" helpers=") + QString::number(helpers.size()) + QStringLiteral(" workflowActive=")
-                     + boolText(workflowActive));
-    if (needsHoldShortcutMonitorReconfigure && !workflowActive && !isHoldShortcutWorkflowActiveForMonitorReconfigure()) {
+        + QStringLiteral(" helpers=") + QString::number(helpers.size()) + QStringLiteral(" workflowActive=")
+        + boolText(workflowActive));
+    if (needsHoldShortcutMonitorReconfigure && !workflowActive
+        && !isHoldShortcutWorkflowActiveForMonitorReconfigure()) {
         DebugLogger::log(QStringLiteral("hold monitor applying deferred reconfigure"));
         configureHoldShortcutMonitor();
     }
@@ -46,17 +47,16 @@ void AppDelegate::refreshPanels(bool rebuildMenu)
     t1.start();
     if (helpersPanelController) {
         helpersPanelController->update(helpers, isWorkflowActive(), config.windowActions.ask,
-                                       windowHotkeyDisplay(WindowHotkeyTarget::ask), !config.askHelperMigrationCompleted,
-                                       savedTimeMenuTitle());
+            windowHotkeyDisplay(WindowHotkeyTarget::ask), !config.askHelperMigrationCompleted, savedTimeMenuTitle());
     }
     DebugLogger::log(QStringLiteral("perf: refreshPanels helpersPanel.update durationMs=") + msSince(t1)
-                     + QStringLiteral(" totalMs=") + msSince(t0));
+        + QStringLiteral(" totalMs=") + msSince(t0));
     if (rebuildMenu) {
         QElapsedTimer t2;
         t2.start();
         rebuildStatusItemMenu();
         DebugLogger::log(QStringLiteral("perf: refreshPanels rebuildStatusItemMenu durationMs=") + msSince(t2)
-                         + QStringLiteral(" totalMs=") + msSince(t0));
+            + QStringLiteral(" totalMs=") + msSince(t0));
     }
     DebugLogger::log(QStringLiteral("perf: refreshPanels end durationMs=") + msSince(t0));
 }
@@ -84,8 +84,8 @@ void AppDelegate::hideHelpersPanel(bool rebuildMenu, bool preserveFrozenSelectio
     const bool visibleBefore = helpersPanelController && helpersPanelController->isVisible();
     const bool helperEditVisible = helperEditWindowController && helperEditWindowController->isWindowVisible();
     DebugLogger::log(QStringLiteral("helpers panel hide request: visibleBefore=") + boolText(visibleBefore)
-                     + QStringLiteral(", helperEditVisible=") + boolText(helperEditVisible)
-                     + QStringLiteral(", preserveFrozenSelection=") + boolText(preserveFrozenSelection));
+        + QStringLiteral(", helperEditVisible=") + boolText(helperEditVisible)
+        + QStringLiteral(", preserveFrozenSelection=") + boolText(preserveFrozenSelection));
     shouldRestoreHelpersPanelAfterWorkflow = false;
     if (helpersPanelController)
         helpersPanelController->hide();
@@ -136,10 +136,11 @@ void AppDelegate::dismissStatusPanel(const QString &source)
     const quint64 generation = statusInteractionGeneration;
     const StatusPanelState shown = statusPanelController ? statusPanelController->state() : StatusPanelState::idle();
     const bool visible = statusPanelController && statusPanelController->isVisible();
-    DebugLogger::log(QStringLiteral("status dismiss begin id=%1 source=%2 phase=%3 title=%4 action=%5 compact=%6 visible=%7")
-                         .arg(id)
-                         .arg(source, toString(shown.phase), shown.title, shown.terminalAction.logText(),
-                              boolText(shown.usesCompactTerminalLayout), boolText(visible)));
+    DebugLogger::log(
+        QStringLiteral("status dismiss begin id=%1 source=%2 phase=%3 title=%4 action=%5 compact=%6 visible=%7")
+            .arg(id)
+            .arg(source, toString(shown.phase), shown.title, shown.terminalAction.logText(),
+                boolText(shown.usesCompactTerminalLayout), boolText(visible)));
     statusAutoDismissTask.cancel();
     stopStatusAnimation();
     cleanupCompletionEffect();
@@ -159,9 +160,11 @@ void AppDelegate::dismissStatusPanel(const QString &source)
             || activeAskInstructionRecording)
             return; // something newer was shown: leave it
         const bool stillVisible = statusPanelController && statusPanelController->isVisible();
-        DebugLogger::log(QStringLiteral("status dismiss post-runloop id=%1 visible=%2").arg(id).arg(boolText(stillVisible)));
+        DebugLogger::log(
+            QStringLiteral("status dismiss post-runloop id=%1 visible=%2").arg(id).arg(boolText(stillVisible)));
         if (stillVisible) {
-            statusPanelController->forceHideForDiagnostics(QStringLiteral("dismiss id %1 source %2").arg(id).arg(source));
+            statusPanelController->forceHideForDiagnostics(
+                QStringLiteral("dismiss id %1 source %2").arg(id).arg(source));
             DebugLogger::log(QStringLiteral("status dismiss forced retry id=%1 visible=%2")
                                  .arg(id)
                                  .arg(boolText(statusPanelController->isVisible())));
@@ -172,7 +175,7 @@ void AppDelegate::dismissStatusPanel(const QString &source)
 void AppDelegate::logHelpersPanelAppDelegatePerf(const QString &phase, qint64 startedAtMs)
 {
     DebugLogger::log(QStringLiteral("helpers panel app perf: phase=") + phase + QStringLiteral(" elapsedMs=")
-                     + QString::asprintf("%.1f", double(clock().elapsedMs() - startedAtMs)));
+        + QString::asprintf("%.1f", double(clock().elapsedMs() - startedAtMs)));
 }
 
 } // namespace quillmot

@@ -23,8 +23,8 @@ bool isConsistent(const UsageStatisticsIndex &index, const QList<RunHistoryEntry
 
 } // namespace
 
-void AppDelegate::syncUsageStatisticsIndex(const QList<RunHistoryEntry> &entries,
-                                           const std::optional<RunHistoryEntry> &changedEntry)
+void AppDelegate::syncUsageStatisticsIndex(
+    const QList<RunHistoryEntry> &entries, const std::optional<RunHistoryEntry> &changedEntry)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     if (!changedEntry) {

@@ -39,8 +39,9 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &status)
     statusPanelController->update(state);
     if (statusItem && statusItem->hasButton())
         statusItem->setToolTip(appUpdateState.tooltipText());
-    DebugLogger::log(QStringLiteral("perf: terminal status shown phase=") + toString(status.phase) + QStringLiteral(" title=")
-                     + state.title + QStringLiteral(" autoDismiss=") + (status.autoDismiss ? QStringLiteral("true") : QStringLiteral("false")));
+    DebugLogger::log(QStringLiteral("perf: terminal status shown phase=") + toString(status.phase)
+        + QStringLiteral(" title=") + state.title + QStringLiteral(" autoDismiss=")
+        + (status.autoDismiss ? QStringLiteral("true") : QStringLiteral("false")));
 
     if (!status.autoDismiss)
         return;
@@ -59,8 +60,8 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &status)
     });
 }
 
-void AppDelegate::setSuccessStatus(const QString &title, const QString &detail, const std::optional<QString> &helperName,
-                                   bool playsSound)
+void AppDelegate::setSuccessStatus(
+    const QString &title, const QString &detail, const std::optional<QString> &helperName, bool playsSound)
 {
     Q_UNUSED(playsSound) // the completion sound comes with the sound service
     stopStatusAnimation();
@@ -74,7 +75,7 @@ void AppDelegate::setSuccessStatus(const QString &title, const QString &detail, 
 }
 
 void AppDelegate::setErrorStatus(const QString &title, const QString &detail,
-                                 const std::optional<StatusPanelTerminalAction> &action, bool logToHistory)
+    const std::optional<StatusPanelTerminalAction> &action, bool logToHistory)
 {
     stopStatusAnimation();
     DebugLogger::log(QStringLiteral("error status: ") + title + QStringLiteral(": ") + detail);

@@ -66,7 +66,8 @@ void AppDelegate::startStatusAnimation(StatusAnimationKind kind)
         return;
     const double now = double(clock().elapsedMs()) / 1000.0;
     const bool countdownFinished = kind == StatusAnimationKind::voiceRecording
-        && statusAnimationKind == StatusAnimationKind::holdDelayCountdown && holdDelayProgress && *holdDelayProgress >= 1;
+        && statusAnimationKind == StatusAnimationKind::holdDelayCountdown && holdDelayProgress
+        && *holdDelayProgress >= 1;
     if (countdownFinished) {
         // The full pie stays until the first waveform tick.
         clock().cancel(statusAnimationTimer);

@@ -45,7 +45,8 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
 {
     Q_ASSERT(statusItem && m_activation);
     fileSystemMonitor = std::make_unique<FileSystemMonitor>(*m_clock);
-    configLoader = std::make_shared<ConfigLoader>(m_services.configDirectoryOverride, m_services.defaultHelpersDirectory);
+    configLoader
+        = std::make_shared<ConfigLoader>(m_services.configDirectoryOverride, m_services.defaultHelpersDirectory);
     networkSession = m_services.network ? m_services.network : makeOpenAINetworkSession();
     // The store touches nothing until it is asked for the key.
     const QString configFolder = m_services.configDirectoryOverride
@@ -67,8 +68,8 @@ bool AppDelegate::isAccessibilityTrusted() const
 
 const QSet<QString> &AppDelegate::openAIConfigurationErrorMessages()
 {
-    static const QSet<QString> messages = {QStringLiteral("OpenAI client is not configured"),
-                                           QStringLiteral("Add an API key in settings.json")};
+    static const QSet<QString> messages
+        = { QStringLiteral("OpenAI client is not configured"), QStringLiteral("Add an API key in settings.json") };
     return messages;
 }
 
@@ -126,7 +127,8 @@ void AppDelegate::dismissRecordingWarningOverlay(const QString &source)
 
 void AppDelegate::ensureGeneratePromptWindowVisibleForVoice()
 {
-    const bool routed = voiceInsertionRoute == VoiceInsertionRoute::generatePromptPopup || pendingGeneratePromptVoiceRoute;
+    const bool routed
+        = voiceInsertionRoute == VoiceInsertionRoute::generatePromptPopup || pendingGeneratePromptVoiceRoute;
     if (routed && voiceGeneratePromptWindow)
         presentAppWindow(voiceGeneratePromptWindow, false);
 }

@@ -18,9 +18,9 @@
 #include "platform/ApplicationActivation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyEventMonitor.h"
+#include "storage/OutputSource.h"
 #include "storage/RunHistoryEntry.h"
 #include "storage/UsageStatisticsIndex.h"
-#include "storage/OutputSource.h"
 #include "system/ClipboardImage.h"
 #include "system/HotKeyManager.h"
 #include "system/VoicePasteTargetSnapshot.h"
@@ -228,9 +228,9 @@ public:
 
     // ---- Status presentation ----
     void setErrorStatus(const QString &title, const QString &detail,
-                        const std::optional<StatusPanelTerminalAction> &action, bool logToHistory);
-    void setSuccessStatus(const QString &title, const QString &detail, const std::optional<QString> &helperName,
-                          bool playsSound);
+        const std::optional<StatusPanelTerminalAction> &action, bool logToHistory);
+    void setSuccessStatus(
+        const QString &title, const QString &detail, const std::optional<QString> &helperName, bool playsSound);
     struct TerminalStatus {
         StatusPanelPhase phase = StatusPanelPhase::success;
         QString title;
@@ -250,7 +250,8 @@ public:
 
     // ---- Run-history bookkeeping ----
     // Brings the usage index (memory and file) into line with the history.
-    void syncUsageStatisticsIndex(const QList<RunHistoryEntry> &entries, const std::optional<RunHistoryEntry> &changedEntry);
+    void syncUsageStatisticsIndex(
+        const QList<RunHistoryEntry> &entries, const std::optional<RunHistoryEntry> &changedEntry);
 
     // ---- Panels, idle status, dismissal ----
     void refreshPanels(bool rebuildMenu);

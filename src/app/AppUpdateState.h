@@ -12,8 +12,8 @@ struct AppUpdateState {
     QString version;
 
     static AppUpdateState none() { return {}; }
-    static AppUpdateState available(QString version) { return {Kind::available, std::move(version)}; }
-    static AppUpdateState downloaded(QString version) { return {Kind::downloaded, std::move(version)}; }
+    static AppUpdateState available(QString version) { return { Kind::available, std::move(version) }; }
+    static AppUpdateState downloaded(QString version) { return { Kind::downloaded, std::move(version) }; }
 
     bool isNone() const { return kind == Kind::none; }
     friend bool operator==(const AppUpdateState &a, const AppUpdateState &b)

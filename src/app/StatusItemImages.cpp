@@ -41,7 +41,6 @@ void drawImageCentered(QPainter &painter, const QImage &image, QPointF centreUp,
     painter.drawImage(QRectF(centreDown - QPointF(size.width() / 2, size.height() / 2), size), image);
 }
 
-
 } // namespace
 
 StatusItemPreviewBadge statusItemPreviewBadgeFromString(const std::optional<QString> &stored)
@@ -133,7 +132,7 @@ QImage StatusItemImages::readyMascotIndicatorImage(std::optional<MascotBadgeKind
     QPainterPath smile;
     smile.moveTo(b.left() + 0.32 * bw, b.top() + 0.34 * bh);
     smile.cubicTo(b.left() + 0.42 * bw, b.top() + 0.22 * bh, b.left() + 0.58 * bw, b.top() + 0.22 * bh,
-                  b.left() + 0.68 * bw, b.top() + 0.34 * bh);
+        b.left() + 0.68 * bw, b.top() + 0.34 * bh);
     p.setBrush(Qt::NoBrush);
     p.setPen(whitePen(lineWidth));
     p.drawPath(smile);
@@ -216,7 +215,7 @@ QImage StatusItemImages::sparkleDriftIndicatorImage(double elapsed) const
     struct Copy {
         double phase, size, dx, dy;
     };
-    static constexpr Copy copies[] = {{0, 1, -5.2, -2.4}, {1.1, 0.78, 5.0, -5.3}, {2.0, 0.68, 4.3, 4.1}};
+    static constexpr Copy copies[] = { { 0, 1, -5.2, -2.4 }, { 1.1, 0.78, 5.0, -5.3 }, { 2.0, 0.68, 4.3, 4.1 } };
 
     QImage image = blankImage();
     QPainter painter(&image);
@@ -228,7 +227,7 @@ QImage StatusItemImages::sparkleDriftIndicatorImage(double elapsed) const
         const double scale = (0.32 * pulse + 0.74) * copy.size;
         painter.setOpacity(0.76 * pulse + 0.24);
         drawImageCentered(painter, symbol, QPointF(mid.x() + copy.dx, mid.y() + copy.dy + bob),
-                          QSizeF(scale * symbolPoints, scale * symbolPoints), barThickness);
+            QSizeF(scale * symbolPoints, scale * symbolPoints), barThickness);
     }
     return image;
 }
@@ -239,7 +238,8 @@ double StatusItemImages::waveformHeightFactor(double level)
         return 1.0;
     if (level < 0)
         return 0.04;
-    static constexpr double points[][2] = {{0, 0.04}, {0.1, 0.08}, {0.28, 0.18}, {0.52, 0.42}, {0.76, 0.68}, {1, 1}};
+    static constexpr double points[][2]
+        = { { 0, 0.04 }, { 0.1, 0.08 }, { 0.28, 0.18 }, { 0.52, 0.42 }, { 0.76, 0.68 }, { 1, 1 } };
     for (size_t i = 1; i < std::size(points); ++i) {
         const double a = points[i - 1][0], fa = points[i - 1][1];
         const double b = points[i][0], fb = points[i][1];
@@ -329,14 +329,14 @@ QImage StatusItemImages::titleImage(const QString &title) const
     return image;
 }
 
-RenderedStatusText renderedStatusText(const QString &title, const QString &detail,
-                                      const std::optional<QString> &helperName)
+RenderedStatusText renderedStatusText(
+    const QString &title, const QString &detail, const std::optional<QString> &helperName)
 {
     const QString name = helperName ? helperName->trimmed() : QString();
     if (name.isEmpty())
-        return {title, detail};
+        return { title, detail };
     const QString trimmedDetail = detail.trimmed();
-    return {name, trimmedDetail.isEmpty() ? title.trimmed() : trimmedDetail};
+    return { name, trimmedDetail.isEmpty() ? title.trimmed() : trimmedDetail };
 }
 
 QString recordingTimerText(double elapsedSeconds)

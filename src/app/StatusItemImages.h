@@ -62,8 +62,8 @@ struct RenderedStatusText {
     QString title;
     QString detail;
 };
-RenderedStatusText renderedStatusText(const QString &title, const QString &detail,
-                                      const std::optional<QString> &helperName);
+RenderedStatusText renderedStatusText(
+    const QString &title, const QString &detail, const std::optional<QString> &helperName);
 // "m:ss / 5:00", capped at five minutes.
 QString recordingTimerText(double elapsedSeconds);
 

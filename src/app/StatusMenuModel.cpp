@@ -23,16 +23,26 @@ QString pipelineLabel(const std::optional<RunHistoryEntry::PipelineState> &state
     if (!state)
         return QStringLiteral("Cancelled");
     switch (*state) {
-    case State::cancelled: return QStringLiteral("Cancelled");
-    case State::recovery: return QStringLiteral("Recovery");
-    case State::audioRecorded: return QStringLiteral("Audio recorded");
-    case State::transcribing: return QStringLiteral("Transcribing");
-    case State::transcribed: return QStringLiteral("Transcribed");
-    case State::processing: return QStringLiteral("Processing");
-    case State::completed: return QStringLiteral("Completed");
-    case State::failed: return QStringLiteral("Failed");
-    case State::unrecoverable: return QStringLiteral("Unrecoverable");
-    case State::interrupted: return QStringLiteral("Interrupted");
+    case State::cancelled:
+        return QStringLiteral("Cancelled");
+    case State::recovery:
+        return QStringLiteral("Recovery");
+    case State::audioRecorded:
+        return QStringLiteral("Audio recorded");
+    case State::transcribing:
+        return QStringLiteral("Transcribing");
+    case State::transcribed:
+        return QStringLiteral("Transcribed");
+    case State::processing:
+        return QStringLiteral("Processing");
+    case State::completed:
+        return QStringLiteral("Completed");
+    case State::failed:
+        return QStringLiteral("Failed");
+    case State::unrecoverable:
+        return QStringLiteral("Unrecoverable");
+    case State::interrupted:
+        return QStringLiteral("Interrupted");
     }
     return QStringLiteral("Cancelled");
 }
@@ -133,8 +143,8 @@ QString StatusMenuModel::activitySubtitle(const RunHistoryEntry &entry)
     if (isInterrupted(entry)) {
         subtitle = entry.helperName + QStringLiteral(" | Interrupted");
     } else if (entry.kind == Kind::workflow) {
-        const QString source = entry.sourceLabel == QLatin1String("Selected Text") ? QStringLiteral("Clipboard")
-                                                                                   : entry.sourceLabel;
+        const QString source
+            = entry.sourceLabel == QLatin1String("Selected Text") ? QStringLiteral("Clipboard") : entry.sourceLabel;
         subtitle = entry.helperName + QStringLiteral(" | ") + source;
     } else {
         subtitle = entry.helperName + QStringLiteral(" | ") + pipelineLabel(entry.pipelineState);
@@ -192,7 +202,8 @@ StatusMenuModel StatusMenuModel::build(const Inputs &inputs)
     items << showAll << separator();
 
     items << header(QStringLiteral("ACTIVITY"));
-    const QList<RunHistoryEntry> recent = inputs.history ? recentEntriesForMenu(*inputs.history) : QList<RunHistoryEntry>();
+    const QList<RunHistoryEntry> recent
+        = inputs.history ? recentEntriesForMenu(*inputs.history) : QList<RunHistoryEntry>();
     if (recent.isEmpty()) {
         StatusMenuItem none = action(QStringLiteral("No recent activity"), StatusMenuAction::none);
         none.enabled = false;
@@ -231,9 +242,9 @@ StatusMenuModel StatusMenuModel::build(const Inputs &inputs)
     feedback.symbolDescription = QStringLiteral("Feedback");
     // In-window keys use Ctrl on Linux.
     StatusMenuItem settings = action(QStringLiteral("Settings"), StatusMenuAction::openSettings);
-    settings.keyEquivalent = MenuKeyEquivalent{QStringLiteral(","), {HotkeyModifier::control}};
+    settings.keyEquivalent = MenuKeyEquivalent { QStringLiteral(","), { HotkeyModifier::control } };
     StatusMenuItem quit = action(QStringLiteral("Quit Quillmot"), StatusMenuAction::quitApp);
-    quit.keyEquivalent = MenuKeyEquivalent{QStringLiteral("q"), {HotkeyModifier::control}};
+    quit.keyEquivalent = MenuKeyEquivalent { QStringLiteral("q"), { HotkeyModifier::control } };
     items << feedback << settings << separator() << quit;
     return model;
 }
@@ -255,7 +266,7 @@ std::optional<MenuKeyEquivalent> windowMenuShortcut(const WindowHotkeys &hotkeys
     const QString key = hotkey.key->toLower();
     if (key.isEmpty())
         return std::nullopt;
-    return MenuKeyEquivalent{key == QLatin1String("space") ? QStringLiteral(" ") : key, hotkey.modifiers};
+    return MenuKeyEquivalent { key == QLatin1String("space") ? QStringLiteral(" ") : key, hotkey.modifiers };
 }
 
 std::optional<QString> windowHotkeyDisplay(const WindowHotkeys &hotkeys, WindowHotkeyTarget target)

@@ -51,10 +51,13 @@ SystemTrayStatusItem::SystemTrayStatusItem(QObject *parent)
     });
     connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
         // Applied once the menu is closed (a queued call: the menu is still tearing down here).
-        QMetaObject::invokeMethod(this, [this] {
-            if (m_pendingMenu && !m_menu->isVisible())
-                populate(*std::exchange(m_pendingMenu, std::nullopt));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_pendingMenu && !m_menu->isVisible())
+                    populate(*std::exchange(m_pendingMenu, std::nullopt));
+            },
+            Qt::QueuedConnection);
     });
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A left click opens the same menu: the tray item has no other function.
@@ -73,7 +76,8 @@ bool SystemTrayStatusItem::hasButton() const
 void SystemTrayStatusItem::show()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-        DebugLogger::log(QStringLiteral("status item: no system tray is available yet; the icon appears when one starts"));
+        DebugLogger::log(
+            QStringLiteral("status item: no system tray is available yet; the icon appears when one starts"));
     m_tray->show();
 }
 

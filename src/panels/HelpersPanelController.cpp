@@ -4,13 +4,13 @@
 
 namespace quillmot {
 
-void HelpersPanelController::update(const QList<Helper> &helpers, bool isBusy, const AskWindowActionSettings &askSettings,
-                                    const std::optional<QString> &askHotkeyDisplay, bool showsSystemAskFallback,
-                                    const std::optional<QString> &savedTimeMenuTitle)
+void HelpersPanelController::update(const QList<Helper> &helpers, bool isBusy,
+    const AskWindowActionSettings &askSettings, const std::optional<QString> &askHotkeyDisplay,
+    bool showsSystemAskFallback, const std::optional<QString> &savedTimeMenuTitle)
 {
     m_content.helpers = helpers;
     std::stable_sort(m_content.helpers.begin(), m_content.helpers.end(),
-                     [](const Helper &a, const Helper &b) { return a.order < b.order; });
+        [](const Helper &a, const Helper &b) { return a.order < b.order; });
     m_content.isBusy = isBusy;
     m_content.askSettings = askSettings;
     m_content.askHotkeyDisplay = askHotkeyDisplay;

@@ -26,8 +26,8 @@ public:
     virtual ~HelpersPanelController() = default;
 
     virtual void update(const QList<Helper> &helpers, bool isBusy, const AskWindowActionSettings &askSettings,
-                        const std::optional<QString> &askHotkeyDisplay, bool showsSystemAskFallback,
-                        const std::optional<QString> &savedTimeMenuTitle);
+        const std::optional<QString> &askHotkeyDisplay, bool showsSystemAskFallback,
+        const std::optional<QString> &savedTimeMenuTitle);
     virtual void show();
     virtual void hide();
     virtual bool isVisible() const { return m_visible; }

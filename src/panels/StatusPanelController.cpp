@@ -15,8 +15,8 @@ void StatusPanelController::forceHideForDiagnostics(const QString &reason)
     const bool before = isVisible();
     m_visible = false;
     DebugLogger::log(QStringLiteral("status panel force hide reason=") + reason + QStringLiteral(" visibleBefore=")
-                     + (before ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" visibleAfter=")
-                     + (isVisible() ? QStringLiteral("true") : QStringLiteral("false")));
+        + (before ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" visibleAfter=")
+        + (isVisible() ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 } // namespace quillmot

@@ -5,15 +5,24 @@ namespace quillmot {
 QString toString(StatusPanelPhase phase)
 {
     switch (phase) {
-    case StatusPanelPhase::idle: return QStringLiteral("idle");
-    case StatusPanelPhase::reading: return QStringLiteral("reading");
-    case StatusPanelPhase::applying: return QStringLiteral("applying");
-    case StatusPanelPhase::recording: return QStringLiteral("recording");
-    case StatusPanelPhase::transcribing: return QStringLiteral("transcribing");
-    case StatusPanelPhase::postProcessing: return QStringLiteral("postProcessing");
-    case StatusPanelPhase::warning: return QStringLiteral("warning");
-    case StatusPanelPhase::success: return QStringLiteral("success");
-    case StatusPanelPhase::error: return QStringLiteral("error");
+    case StatusPanelPhase::idle:
+        return QStringLiteral("idle");
+    case StatusPanelPhase::reading:
+        return QStringLiteral("reading");
+    case StatusPanelPhase::applying:
+        return QStringLiteral("applying");
+    case StatusPanelPhase::recording:
+        return QStringLiteral("recording");
+    case StatusPanelPhase::transcribing:
+        return QStringLiteral("transcribing");
+    case StatusPanelPhase::postProcessing:
+        return QStringLiteral("postProcessing");
+    case StatusPanelPhase::warning:
+        return QStringLiteral("warning");
+    case StatusPanelPhase::success:
+        return QStringLiteral("success");
+    case StatusPanelPhase::error:
+        return QStringLiteral("error");
     }
     return {};
 }
@@ -75,15 +84,33 @@ QString StatusPanelTerminalAction::logText() const
 {
     QString name;
     switch (kind) {
-    case Kind::openActivityLogEntry: name = QStringLiteral("openActivityLogEntry"); break;
-    case Kind::retryVoiceRecovery: name = QStringLiteral("retryVoiceRecovery"); break;
-    case Kind::dismissVoiceRecovery: name = QStringLiteral("dismissVoiceRecovery"); break;
-    case Kind::resumeVoiceRecording: name = QStringLiteral("resumeVoiceRecording"); break;
-    case Kind::dismiss: name = QStringLiteral("dismiss"); break;
-    case Kind::openResult: name = QStringLiteral("openResult"); break;
-    case Kind::openAccessibilitySettings: name = QStringLiteral("openAccessibilitySettings"); break;
-    case Kind::openScreenRecordingSettings: name = QStringLiteral("openScreenRecordingSettings"); break;
-    case Kind::openActivityLog: name = QStringLiteral("openActivityLog"); break;
+    case Kind::openActivityLogEntry:
+        name = QStringLiteral("openActivityLogEntry");
+        break;
+    case Kind::retryVoiceRecovery:
+        name = QStringLiteral("retryVoiceRecovery");
+        break;
+    case Kind::dismissVoiceRecovery:
+        name = QStringLiteral("dismissVoiceRecovery");
+        break;
+    case Kind::resumeVoiceRecording:
+        name = QStringLiteral("resumeVoiceRecording");
+        break;
+    case Kind::dismiss:
+        name = QStringLiteral("dismiss");
+        break;
+    case Kind::openResult:
+        name = QStringLiteral("openResult");
+        break;
+    case Kind::openAccessibilitySettings:
+        name = QStringLiteral("openAccessibilitySettings");
+        break;
+    case Kind::openScreenRecordingSettings:
+        name = QStringLiteral("openScreenRecordingSettings");
+        break;
+    case Kind::openActivityLog:
+        name = QStringLiteral("openActivityLog");
+        break;
     }
     if (carriesID())
         name += QLatin1Char('(') + id.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char(')');

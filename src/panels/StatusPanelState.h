@@ -8,7 +8,17 @@
 
 namespace quillmot {
 
-enum class StatusPanelPhase { idle, reading, applying, recording, transcribing, postProcessing, warning, success, error };
+enum class StatusPanelPhase {
+    idle,
+    reading,
+    applying,
+    recording,
+    transcribing,
+    postProcessing,
+    warning,
+    success,
+    error
+};
 
 QString toString(StatusPanelPhase phase);
 bool isInProgress(StatusPanelPhase phase);
@@ -36,11 +46,11 @@ struct StatusPanelTerminalAction {
     Kind kind = Kind::dismiss;
     QUuid id; // only for the four kinds that carry one
 
-    static StatusPanelTerminalAction dismiss() { return {Kind::dismiss, {}}; }
-    static StatusPanelTerminalAction openActivityLog() { return {Kind::openActivityLog, {}}; }
-    static StatusPanelTerminalAction openActivityLogEntry(QUuid entry) { return {Kind::openActivityLogEntry, entry}; }
-    static StatusPanelTerminalAction openResult() { return {Kind::openResult, {}}; }
-    static StatusPanelTerminalAction openAccessibilitySettings() { return {Kind::openAccessibilitySettings, {}}; }
+    static StatusPanelTerminalAction dismiss() { return { Kind::dismiss, {} }; }
+    static StatusPanelTerminalAction openActivityLog() { return { Kind::openActivityLog, {} }; }
+    static StatusPanelTerminalAction openActivityLogEntry(QUuid entry) { return { Kind::openActivityLogEntry, entry }; }
+    static StatusPanelTerminalAction openResult() { return { Kind::openResult, {} }; }
+    static StatusPanelTerminalAction openAccessibilitySettings() { return { Kind::openAccessibilitySettings, {} }; }
 
     bool carriesID() const;
     // The button's title ("Open Log", "Retry", "Dismiss", "View" …).

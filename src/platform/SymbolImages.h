@@ -19,8 +19,8 @@ public:
     // The SVG source with its strokes in `color`, for QML (as a data URL) and for painting.
     static std::optional<QByteArray> svg(const QString &symbolName, const QColor &color);
     // Renders the symbol into a transparent image of `pixelSize`; null image when unknown.
-    static QImage render(const QString &symbolName, const QSize &pixelSize, const QColor &color,
-                         qreal strokeWidth = 2.0);
+    static QImage render(
+        const QString &symbolName, const QSize &pixelSize, const QColor &color, qreal strokeWidth = 2.0);
 };
 
 } // namespace quillmot

@@ -20,8 +20,7 @@ QVariant raw(const QSettings &settings, const QString &key)
 UserDefaults &UserDefaults::standard()
 {
     static UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                                 + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName()
-                                 + QStringLiteral("/defaults.conf"));
+        + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
     return defaults;
 }
 
@@ -80,12 +79,33 @@ std::optional<qint64> UserDefaults::integer(const QString &key) const
     return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
-void UserDefaults::setString(const QString &key, const QString &value) { m_settings->setValue(key, value); }
-void UserDefaults::setBoolean(const QString &key, bool value) { m_settings->setValue(key, value); }
-void UserDefaults::setNumber(const QString &key, double value) { m_settings->setValue(key, QLocale::c().toString(value, 'g', 17)); }
-void UserDefaults::setInteger(const QString &key, qint64 value) { m_settings->setValue(key, QString::number(value)); }
-void UserDefaults::remove(const QString &key) { m_settings->remove(key); }
-void UserDefaults::sync() { m_settings->sync(); }
-QString UserDefaults::filePath() const { return m_settings->fileName(); }
+void UserDefaults::setString(const QString &key, const QString &value)
+{
+    m_settings->setValue(key, value);
+}
+void UserDefaults::setBoolean(const QString &key, bool value)
+{
+    m_settings->setValue(key, value);
+}
+void UserDefaults::setNumber(const QString &key, double value)
+{
+    m_settings->setValue(key, QLocale::c().toString(value, 'g', 17));
+}
+void UserDefaults::setInteger(const QString &key, qint64 value)
+{
+    m_settings->setValue(key, QString::number(value));
+}
+void UserDefaults::remove(const QString &key)
+{
+    m_settings->remove(key);
+}
+void UserDefaults::sync()
+{
+    m_settings->sync();
+}
+QString UserDefaults::filePath() const
+{
+    return m_settings->fileName();
+}
 
 } // namespace quillmot

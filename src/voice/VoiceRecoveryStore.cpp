@@ -6,8 +6,7 @@ namespace quillmot {
 
 VoiceRecoveryStore::VoiceRecoveryStore(QString rootDirectory)
     : m_rootDirectory(rootDirectory.isEmpty() ? AppRuntimeMetadata::documentsDirectory() + QLatin1Char('/')
-                                                    + AppRuntimeMetadata::dataDirectoryName()
-                                                    + QStringLiteral("/voicerecoiver")
+                + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/voicerecoiver")
                                               : std::move(rootDirectory))
 {
 }

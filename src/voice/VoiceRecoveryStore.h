@@ -37,7 +37,7 @@ public:
     virtual ~VoiceRecordingSession() = default;
     QUuid recoveryEntryID;
     // Finalises the recording and keeps it for a retry after the next launch.
-    virtual void preserveForRecovery() {}
+    virtual void preserveForRecovery() { }
 };
 
 // The prompt to apply to a transcript, with its mode and optional source.
@@ -50,7 +50,7 @@ class OutputVolumeDucker {
 public:
     virtual ~OutputVolumeDucker() = default;
     // Ends a duck in force (restores the volume unless the user changed it); nothing otherwise.
-    virtual void end() {}
+    virtual void end() { }
 };
 
 } // namespace quillmot

@@ -11,7 +11,7 @@ public:
     virtual ~AppWindowController() = default;
     // The window, once it exists.
     virtual PresentableWindow *window() const { return nullptr; }
-    virtual void showWindow() {}
+    virtual void showWindow() { }
     bool isWindowVisible() const { return window() && window()->isVisible(); }
 };
 

@@ -17,7 +17,7 @@ class SettingsModel {
 public:
     QString updateActionTitle = QStringLiteral("Check for Updates");
     bool accessibilityTrusted = false;
-    void refreshPermissionWarnings() {}
+    void refreshPermissionWarnings() { }
 };
 
 class SettingsWindowController : public AppWindowController {
@@ -79,10 +79,10 @@ private:
     QList<Helper> m_helpers;
 };
 
-class OnboardingWindowController : public AppWindowController {};
-class HelperEditWindowController : public AppWindowController {};
-class PromptSandboxWindowController : public AppWindowController {};
-class GeneratePromptWindowController : public AppWindowController {};
-class CreateHelperWizardWindowController : public AppWindowController {};
+class OnboardingWindowController : public AppWindowController { };
+class HelperEditWindowController : public AppWindowController { };
+class PromptSandboxWindowController : public AppWindowController { };
+class GeneratePromptWindowController : public AppWindowController { };
+class CreateHelperWizardWindowController : public AppWindowController { };
 
 } // namespace quillmot

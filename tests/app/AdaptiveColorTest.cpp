@@ -12,14 +12,17 @@ TEST(AdaptiveColor, ResolvesByBestMatchThenByName)
         QColor expected;
     };
     const Case cases[] = {
-        {Appearance::light(), Qt::white},
-        {Appearance::dark(), Qt::black},
-        {{QStringLiteral("custom"), {QStringLiteral("NSAppearanceNameVibrantDark")}}, Qt::black},
-        {{QStringLiteral("custom"), {QStringLiteral("NSAppearanceNameAccessibilityHighContrastAqua")}}, Qt::white},
+        { Appearance::light(), Qt::white },
+        { Appearance::dark(), Qt::black },
+        { { QStringLiteral("custom"), { QStringLiteral("NSAppearanceNameVibrantDark") } }, Qt::black },
+        { { QStringLiteral("custom"), { QStringLiteral("NSAppearanceNameAccessibilityHighContrastAqua") } },
+            Qt::white },
         // The first candidate in the list wins when an appearance stands for several.
-        {{QStringLiteral("mixed"), {QStringLiteral("NSAppearanceNameAqua"), QStringLiteral("NSAppearanceNameDarkAqua")}}, Qt::black},
-        {{QStringLiteral("Adwaita-DARK"), {}}, Qt::black},
-        {{QStringLiteral("Breeze"), {}}, Qt::white},
+        { { QStringLiteral("mixed"),
+              { QStringLiteral("NSAppearanceNameAqua"), QStringLiteral("NSAppearanceNameDarkAqua") } },
+            Qt::black },
+        { { QStringLiteral("Adwaita-DARK"), {} }, Qt::black },
+        { { QStringLiteral("Breeze"), {} }, Qt::white },
     };
     for (const Case &c : cases)
         EXPECT_EQ(colour.resolve(c.appearance), c.expected) << c.appearance.name.toStdString();

@@ -102,7 +102,7 @@ TEST_F(AppDelegateTest, OpeningTheMenuRebuildsItFromState)
     EXPECT_EQ(tray.menuBuilds, 1);
     EXPECT_TRUE(tray.titles().contains(QStringLiteral("No recent activity")));
 
-    delegate->runHistoryEntries = {completedVoiceRun(clock.now(), 3)};
+    delegate->runHistoryEntries = { completedVoiceRun(clock.now(), 3) };
     Q_EMIT tray.menuAboutToShow();
     EXPECT_EQ(tray.menuBuilds, 2);
     EXPECT_FALSE(tray.titles().contains(QStringLiteral("No recent activity")));
@@ -114,8 +114,8 @@ TEST_F(AppDelegateTest, SavedTimeLineFollowsTheIndexAndTheStoredRange)
     EXPECT_FALSE(delegate->savedTimeMenuTitle());
     // 420 words of transform input save 420 × 1.71 s ≈ 12 minutes.
     const auto run = completedVoiceRun(clock.now(), 420);
-    delegate->runHistoryEntries = {run};
-    delegate->usageStatisticsIndex = UsageStatisticsIndexStore::rebuild({run}, QTimeZone::systemTimeZone());
+    delegate->runHistoryEntries = { run };
+    delegate->usageStatisticsIndex = UsageStatisticsIndexStore::rebuild({ run }, QTimeZone::systemTimeZone());
     EXPECT_EQ(delegate->savedTimeMenuTitle(), QStringLiteral("12m saved in last 1 day"));
     defaults.setString(QStringLiteral("Quillmot.UsageStatistics.SelectedRange"), QStringLiteral("All Time"));
     EXPECT_EQ(delegate->savedTimeMenuTitle(), QStringLiteral("12m saved in all time"));
@@ -146,9 +146,8 @@ TEST_F(AppDelegateTest, DismissalIsRefusedWhileATaskRunsAndKeepsANewerStatus)
 
     // A running task keeps the panel.
     CancellationSource never;
-    delegate->processingTask.start([&](CancellationToken) -> QCoro::Task<void> {
-        co_await sleepFor(1h, never.token(), clock);
-    });
+    delegate->processingTask.start(
+        [&](CancellationToken) -> QCoro::Task<void> { co_await sleepFor(1h, never.token(), clock); });
     delegate->dismissStatusPanel(QStringLiteral("test"));
     EXPECT_TRUE(delegate->statusPanelController->isVisible());
     never.cancel();

@@ -25,7 +25,8 @@ TEST(StatusItemImages, BadgeColoursByKind)
         MascotBadgeKind kind;
         QColor colour;
     };
-    for (const Case &c : {Case{MascotBadgeKind::update, QColor(59, 130, 246)}, Case{MascotBadgeKind::warning, QColor(255, 77, 79)}}) {
+    for (const Case &c : { Case { MascotBadgeKind::update, QColor(59, 130, 246) },
+             Case { MascotBadgeKind::warning, QColor(255, 77, 79) } }) {
         const QImage image = images.readyMascotIndicatorImage(c.kind);
         const QColor drawn = image.pixelColor(pixel);
         EXPECT_NEAR(drawn.red(), c.colour.red(), 3);
@@ -49,9 +50,11 @@ TEST(StatusItemImages, PreviewBadgeIsTrimmedAndCaseBlind)
         StatusItemPreviewBadge badge;
     };
     const Case cases[] = {
-        {std::nullopt, StatusItemPreviewBadge::none},          {QStringLiteral(" Warning "), StatusItemPreviewBadge::warning},
-        {QStringLiteral("UPDATE"), StatusItemPreviewBadge::update}, {QStringLiteral("none"), StatusItemPreviewBadge::none},
-        {QStringLiteral("badge"), StatusItemPreviewBadge::none},
+        { std::nullopt, StatusItemPreviewBadge::none },
+        { QStringLiteral(" Warning "), StatusItemPreviewBadge::warning },
+        { QStringLiteral("UPDATE"), StatusItemPreviewBadge::update },
+        { QStringLiteral("none"), StatusItemPreviewBadge::none },
+        { QStringLiteral("badge"), StatusItemPreviewBadge::none },
     };
     for (const Case &c : cases)
         EXPECT_EQ(statusItemPreviewBadgeFromString(c.stored), c.badge) << c.stored.value_or("<absent>").toStdString();
@@ -60,7 +63,12 @@ TEST(StatusItemImages, PreviewBadgeIsTrimmedAndCaseBlind)
 TEST(StatusItemImages, RecordingClockIsCappedAtFiveMinutes)
 {
     const std::pair<double, const char *> cases[] = {
-        {0, "0:00 / 5:00"}, {75.9, "1:15 / 5:00"}, {299.99, "4:59 / 5:00"}, {300, "5:00 / 5:00"}, {4000, "5:00 / 5:00"}, {-3, "0:00 / 5:00"},
+        { 0, "0:00 / 5:00" },
+        { 75.9, "1:15 / 5:00" },
+        { 299.99, "4:59 / 5:00" },
+        { 300, "5:00 / 5:00" },
+        { 4000, "5:00 / 5:00" },
+        { -3, "0:00 / 5:00" },
     };
     for (const auto &[seconds, text] : cases)
         EXPECT_EQ(recordingTimerText(seconds), QString::fromLatin1(text)) << seconds;
@@ -78,7 +86,8 @@ TEST(StatusItemImages, StatusTextTakesTheHelperNameAsHeading)
 
 TEST(StatusItemImages, WaveformCurvePassesThroughItsPoints)
 {
-    const std::pair<double, double> points[] = {{0, 0.04}, {0.1, 0.08}, {0.28, 0.18}, {0.52, 0.42}, {0.76, 0.68}, {1, 1}, {-1, 0.04}, {5, 1}};
+    const std::pair<double, double> points[] = { { 0, 0.04 }, { 0.1, 0.08 }, { 0.28, 0.18 }, { 0.52, 0.42 },
+        { 0.76, 0.68 }, { 1, 1 }, { -1, 0.04 }, { 5, 1 } };
     for (const auto &[level, factor] : points)
         EXPECT_NEAR(StatusItemImages::waveformHeightFactor(level), factor, 1e-9) << level;
     EXPECT_EQ(StatusItemImages::waveformHeightFactor(std::nan("")), 1.0);

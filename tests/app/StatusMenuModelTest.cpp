@@ -8,7 +8,7 @@ using namespace quillmot;
 namespace {
 
 RunHistoryEntry entry(RunHistoryEntry::EntryKind kind, const QString &input, const QString &output, int minute,
-                      const QString &source = QStringLiteral("Selected Text"))
+    const QString &source = QStringLiteral("Selected Text"))
 {
     RunHistoryEntry e;
     e.id = QUuid::createUuid();
@@ -29,13 +29,13 @@ QStringList titles(const StatusMenuModel &model)
     return result;
 }
 
-StatusMenuModel build(const QList<RunHistoryEntry> &history, AppUpdateState update = {},
-                      std::optional<QString> saved = std::nullopt)
+StatusMenuModel build(
+    const QList<RunHistoryEntry> &history, AppUpdateState update = {}, std::optional<QString> saved = std::nullopt)
 {
     StatusMenuModel::Inputs inputs;
     inputs.updateState = update;
     inputs.appName = QStringLiteral("Quillmot");
-    inputs.helpersPanelShortcut = windowMenuShortcut(WindowHotkeys{}, WindowHotkeyTarget::helpersPanel);
+    inputs.helpersPanelShortcut = windowMenuShortcut(WindowHotkeys {}, WindowHotkeyTarget::helpersPanel);
     inputs.history = &history;
     inputs.savedTimeTitle = saved;
     return StatusMenuModel::build(inputs);
@@ -47,9 +47,9 @@ TEST(StatusMenuModel, EmptyHistoryShowsNoRecentActivityAndNoSavedTime)
 {
     const StatusMenuModel model = build({});
     EXPECT_EQ(titles(model),
-              (QStringList{"QUILLMOT", "Show All Helpers", "---", "ACTIVITY", "No recent activity", "Open Activity Log", "---",
-                           "EXPLORE", "Prompt Sandbox", "Generate Prompt", "---", "Feedback", "Settings", "---",
-                           "Quit Quillmot"}));
+        (QStringList { "QUILLMOT", "Show All Helpers", "---", "ACTIVITY", "No recent activity", "Open Activity Log",
+            "---", "EXPLORE", "Prompt Sandbox", "Generate Prompt", "---", "Feedback", "Settings", "---",
+            "Quit Quillmot" }));
     EXPECT_TRUE(model.logEntryIDByMenuTag.isEmpty());
     const StatusMenuItem *showAll = model.itemWithTag(StatusMenuModel::showAllHelpersTag);
     ASSERT_TRUE(showAll && showAll->keyEquivalent);
@@ -60,10 +60,10 @@ TEST(StatusMenuModel, EmptyHistoryShowsNoRecentActivityAndNoSavedTime)
 TEST(StatusMenuModel, UpdateKnownPutsTheUpdateRowsFirst)
 {
     const StatusMenuModel model = build({}, AppUpdateState::available(QStringLiteral("1.2")));
-    EXPECT_EQ(titles(model).mid(0, 4), (QStringList{"Update 1.2 available", "Install Update", "---", "QUILLMOT"}));
+    EXPECT_EQ(titles(model).mid(0, 4), (QStringList { "Update 1.2 available", "Install Update", "---", "QUILLMOT" }));
     EXPECT_EQ(model.items[1].tag, StatusMenuModel::updateActionTag);
     EXPECT_EQ(AppUpdateState::downloaded(QStringLiteral("1.2")).menuLineText(QStringLiteral("Quillmot")),
-              QStringLiteral("Update 1.2 ready to install"));
+        QStringLiteral("Update 1.2 ready to install"));
 }
 
 TEST(StatusMenuModel, ActivityRowsAreTheTwoNewestWithStableTies)
@@ -72,9 +72,9 @@ TEST(StatusMenuModel, ActivityRowsAreTheTwoNewestWithStableTies)
     const auto older = entry(Kind::workflow, QStringLiteral("in"), QStringLiteral("oldest"), 1);
     const auto tieA = entry(Kind::workflow, QStringLiteral("in"), QStringLiteral("tie A"), 5);
     const auto tieB = entry(Kind::workflow, QStringLiteral("in"), QStringLiteral("tie B"), 5);
-    const StatusMenuModel model = build({older, tieA, tieB}, {}, QStringLiteral("12m saved in last 7 days"));
+    const StatusMenuModel model = build({ older, tieA, tieB }, {}, QStringLiteral("12m saved in last 7 days"));
     const QStringList all = titles(model);
-    EXPECT_EQ(all.mid(4, 3), (QStringList{"tie A", "tie B", "Open Activity Log"}));
+    EXPECT_EQ(all.mid(4, 3), (QStringList { "tie A", "tie B", "Open Activity Log" }));
     EXPECT_EQ(model.logEntryIDByMenuTag.value(2000), tieA.id);
     EXPECT_EQ(model.logEntryIDByMenuTag.value(2001), tieB.id);
     EXPECT_EQ(model.recentEntries, 2);
@@ -102,12 +102,13 @@ TEST(StatusMenuModel, RowTitlesSubtitlesAndSymbols)
     auto longName = entry(Kind::workflow, s36, QString(), 1, QStringLiteral("Voice"));
     longName.helperName = QString(40, QLatin1Char('n'));
     const Case cases[] = {
-        {errorInterrupted, "System Error", "System Error", "exclamationmark.triangle.fill"},
-        {cancelledNoState, "Fix Grammar cancelled", "Fix Grammar | Cancelled", "xmark.circle.fill"},
-        {interrupted, "a b", "Fix Grammar | Interrupted", "exclamationmark.arrow.trianglehead.2.clockwise.rotate.90"},
-        {blankOutput, "Fix Grammar", "Fix Grammar | Clipboard", "doc.text"},
-        {entry(Kind::workflow, s37, QString(), 1), QString(36, QLatin1Char('b')) + QChar(0x2026), "Fix Grammar | Clipboard", "doc.text"},
-        {longName, s36, QString(40, QLatin1Char('n')) + QStringLiteral(" | V") + QChar(0x2026), "mic"},
+        { errorInterrupted, "System Error", "System Error", "exclamationmark.triangle.fill" },
+        { cancelledNoState, "Fix Grammar cancelled", "Fix Grammar | Cancelled", "xmark.circle.fill" },
+        { interrupted, "a b", "Fix Grammar | Interrupted", "exclamationmark.arrow.trianglehead.2.clockwise.rotate.90" },
+        { blankOutput, "Fix Grammar", "Fix Grammar | Clipboard", "doc.text" },
+        { entry(Kind::workflow, s37, QString(), 1), QString(36, QLatin1Char('b')) + QChar(0x2026),
+            "Fix Grammar | Clipboard", "doc.text" },
+        { longName, s36, QString(40, QLatin1Char('n')) + QStringLiteral(" | V") + QChar(0x2026), "mic" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -125,17 +126,18 @@ TEST(StatusMenuModel, WindowShortcutNeedsEnabledKeyAndModifier)
         std::optional<QString> display;
     };
     const Case cases[] = {
-        {WindowHotkey(QStringLiteral("h"), {HotkeyModifier::command, HotkeyModifier::shift}, true), QStringLiteral("Super+Shift+H")},
-        {WindowHotkey(QStringLiteral("space"), {HotkeyModifier::option}, true), QStringLiteral("Alt+Space")},
-        {WindowHotkey(QStringLiteral("h"), {HotkeyModifier::command}, false), std::nullopt},
-        {WindowHotkey(QStringLiteral("h"), {}, true), std::nullopt},
-        {WindowHotkey(std::nullopt, {HotkeyModifier::command}, true), std::nullopt},
+        { WindowHotkey(QStringLiteral("h"), { HotkeyModifier::command, HotkeyModifier::shift }, true),
+            QStringLiteral("Super+Shift+H") },
+        { WindowHotkey(QStringLiteral("space"), { HotkeyModifier::option }, true), QStringLiteral("Alt+Space") },
+        { WindowHotkey(QStringLiteral("h"), { HotkeyModifier::command }, false), std::nullopt },
+        { WindowHotkey(QStringLiteral("h"), {}, true), std::nullopt },
+        { WindowHotkey(std::nullopt, { HotkeyModifier::command }, true), std::nullopt },
     };
     for (const Case &c : cases) {
         hotkeys.set(WindowHotkeyTarget::ask, c.hotkey);
         EXPECT_EQ(windowHotkeyDisplay(hotkeys, WindowHotkeyTarget::ask), c.display);
         EXPECT_EQ(windowMenuShortcut(hotkeys, WindowHotkeyTarget::ask).has_value(), c.display.has_value());
     }
-    hotkeys.set(WindowHotkeyTarget::ask, WindowHotkey(QStringLiteral("space"), {HotkeyModifier::option}, true));
+    hotkeys.set(WindowHotkeyTarget::ask, WindowHotkey(QStringLiteral("space"), { HotkeyModifier::option }, true));
     EXPECT_EQ(windowMenuShortcut(hotkeys, WindowHotkeyTarget::ask)->key, QStringLiteral(" "));
 }

@@ -23,7 +23,8 @@ using quillmot::test::waitUntil;
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+QString run(const QString &program, const QStringList &arguments,
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -35,9 +36,10 @@ QString run(const QString &program, const QStringList &arguments, const QProcess
 // The docked icon: a "quillmot" window that the tray host has reparented (not a top-level).
 std::optional<QRect> dockedIconGeometry()
 {
-    const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    const QString tree = run(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") });
     static const QRegularExpression line(
-        QStringLiteral(R"(^(\s+)0x[0-9a-f]+ "Quillmot": \("quillmot" "Quillmot"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"),
+        QStringLiteral(
+            R"(^(\s+)0x[0-9a-f]+ "Quillmot": \("quillmot" "Quillmot"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"),
         QRegularExpression::MultilineOption);
     auto it = line.globalMatch(tree);
     while (it.hasNext()) {
@@ -45,7 +47,7 @@ std::optional<QRect> dockedIconGeometry()
         // Top-level windows sit at depth 5 under the root; the docked icon is nested deeper.
         if (match.captured(1).size() > 5) {
             return QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(),
-                         match.captured(3).toInt());
+                match.captured(3).toInt());
         }
     }
     return std::nullopt;
@@ -53,7 +55,7 @@ std::optional<QRect> dockedIconGeometry()
 
 QImage screenshot(const QString &path)
 {
-    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    run(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), path });
     return QImage(path);
 }
 
@@ -97,14 +99,16 @@ protected:
 
     QString logFile() const
     {
-        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/logs/quillmot.log");
+        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName()
+            + QStringLiteral("/logs/quillmot.log");
     }
 
     // The update check must not reach for the real feed host from a test.
     static QProcessEnvironment environment()
     {
         QProcessEnvironment result = QProcessEnvironment::systemEnvironment();
-        result.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/quillmot-appcast.xml"));
+        result.insert(
+            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/quillmot-appcast.xml"));
         return result;
     }
 
@@ -134,22 +138,25 @@ TEST_F(TrayTest, IconDocksInTheTrayAndQuitFromTheMenuEndsCleanly)
     std::printf("[measure] process start to icon docked in the tray: %lld ms\n", static_cast<long long>(dockedAfterMs));
 
     // The mascot is drawn in white: the icon's area shows it.
-    ASSERT_TRUE(waitUntil([&] { return brightPixels(screenshot(artifact(QStringLiteral("tray.png"))), *icon) > 20; }, 5000))
+    ASSERT_TRUE(
+        waitUntil([&] { return brightPixels(screenshot(artifact(QStringLiteral("tray.png"))), *icon) > 20; }, 5000))
         << "icon at " << icon->x() << "," << icon->y();
 
     QTest::qWait(1000);
     ASSERT_TRUE(placed()); // where it settled
-    std::printf("[measure] resident memory one second after start: %lld KiB\n", static_cast<long long>(residentKiB(app.processId())));
+    std::printf("[measure] resident memory one second after start: %lld KiB\n",
+        static_cast<long long>(residentKiB(app.processId())));
 
     // The menu opens on the icon; the last row is "Quit Quillmot".
     const QPoint centre = icon->center();
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                                     QStringLiteral("click"), QStringLiteral("3")});
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+            QStringLiteral("click"), QStringLiteral("3") });
     ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).count("perf: status menu rebuild end") >= 2; }, 5000))
         << "the menu did not rebuild on opening";
     QTest::qWait(300);
     screenshot(artifact(QStringLiteral("tray-menu.png")));
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return") });
 
     ASSERT_TRUE(app.waitForFinished(10000)) << "Quit Quillmot did not end the process";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
@@ -164,9 +171,9 @@ TEST_F(TrayTest, WithoutATrayHostItStillStartsAndSaysSo)
 {
     // A bare X server of its own: no window manager, no tray.
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
     ASSERT_TRUE(xvfb.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return xvfb.canReadLine(); }, 10000)) << "Xvfb did not report its display";
     const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed();

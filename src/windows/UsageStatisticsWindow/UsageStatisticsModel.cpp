@@ -14,7 +14,8 @@ std::optional<UsageStatisticsModel::Range> UsageStatisticsModel::rangeFromSavedV
         return Range::last7;
     if (savedValue == QLatin1String("30 Days"))
         return Range::last30;
-    if (savedValue == QLatin1String("All") || savedValue == QLatin1String("All Time") || savedValue == QLatin1String("all"))
+    if (savedValue == QLatin1String("All") || savedValue == QLatin1String("All Time")
+        || savedValue == QLatin1String("all"))
         return Range::allTime;
     return std::nullopt;
 }
@@ -29,7 +30,8 @@ QString UsageStatisticsModel::menuPeriodLabel(int activeDayDenominator, Range ra
     case Range::last7:
     case Range::last30: {
         const int n = activeDayDenominator >= 1 ? activeDayDenominator : (range == Range::last7 ? 7 : 30);
-        return QStringLiteral("in last ") + QString::number(n) + (n == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+        return QStringLiteral("in last ") + QString::number(n)
+            + (n == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
     }
     }
     return {};
