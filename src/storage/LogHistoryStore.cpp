@@ -81,14 +81,7 @@ QList<RunHistoryEntry> LogHistoryStore::load() const
 
     QElapsedTimer step;
     step.start();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StorageError(
-            QStringLiteral("Could not read ") + describe(path) + QStringLiteral(": ") + file.errorString());
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw StorageError(
-            QStringLiteral("Could not read ") + describe(path) + QStringLiteral(": ") + file.errorString());
+    const QByteArray content = storagejson::readWholeFile(path, describe(path));
     log(QStringLiteral("load read durationMs=") + milliseconds(step) + QStringLiteral(" bytes=")
         + number(content.size()));
 

@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -189,6 +190,17 @@ void writeFileAtomically(const QString &path, const QByteArray &content, const Q
     if (const auto reason = quillmot::writeFileAtomically(path, content))
         throw StorageError(
             QStringLiteral("Could not write ") + what + QStringLiteral(" at ") + path + QStringLiteral(": ") + *reason);
+}
+
+QByteArray readWholeFile(const QString &path, const QString &what)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StorageError(QStringLiteral("Could not read ") + what + QStringLiteral(": ") + file.errorString());
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw StorageError(QStringLiteral("Could not read ") + what + QStringLiteral(": ") + file.errorString());
+    return content;
 }
 
 } // namespace quillmot::storagejson

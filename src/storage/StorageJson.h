@@ -56,5 +56,7 @@ private:
 // replaces the old file, so a failed write leaves the previous content as it was. Creates the
 // folder first. `what` names the file in error messages ("the Activity Log file").
 void writeFileAtomically(const QString &path, const QByteArray &content, const QString &what);
+// The whole file; throws StorageError "Could not read <what>: <reason>".
+QByteArray readWholeFile(const QString &path, const QString &what);
 
 } // namespace quillmot::storagejson

@@ -50,14 +50,7 @@ std::optional<UsageStatisticsIndex> UsageStatisticsIndexStore::load() const
     const QString path = filePath();
     if (!QFileInfo::exists(path))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StorageError(
-            QStringLiteral("Could not read ") + describe(path) + QStringLiteral(": ") + file.errorString());
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw StorageError(
-            QStringLiteral("Could not read ") + describe(path) + QStringLiteral(": ") + file.errorString());
+    const QByteArray content = storagejson::readWholeFile(path, describe(path));
     if (content.isEmpty())
         return std::nullopt;
 

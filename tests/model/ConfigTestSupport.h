@@ -3,6 +3,7 @@
 #include "app/AppRuntimeMetadata.h"
 #include "app/DebugLogger.h"
 #include "model/Helper.h"
+#include "support/FixedBuildMode.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -16,27 +17,6 @@
 
 namespace quillmot::test {
 
-// A build of the given mode ("release" or "dev"), for the folder names that follow it.
-class FixedBuildMode final : public RuntimeInfoProvider {
-public:
-    explicit FixedBuildMode(QString mode)
-        : m_mode(std::move(mode))
-    {
-    }
-    QVariant infoValue(const QString &key) const override
-    {
-        return key == QLatin1String("QuillmotBuildMode") ? QVariant(m_mode) : QVariant();
-    }
-    std::optional<QString> bundleIdentifier() const override { return std::nullopt; }
-    QString bundlePath() const override { return {}; }
-    std::optional<QString> executablePath() const override { return std::nullopt; }
-    QStringList arguments() const override { return {}; }
-    qint64 processIdentifier() const override { return 1; }
-    QString operatingSystemVersion() const override { return {}; }
-
-private:
-    QString m_mode;
-};
 
 // A temporary home whose debug log starts afresh in it, with helpers to read the log and to look
 // at folders.

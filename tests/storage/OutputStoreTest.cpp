@@ -3,6 +3,7 @@
 #include "app/AppRuntimeMetadata.h"
 #include "storage/StorageError.h"
 #include "storage/StorageTestSupport.h"
+#include "support/FixedBuildMode.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -225,33 +226,13 @@ TEST_F(OutputStoreTest, AnOutputsPathThatIsAFileFailsWithAnError)
     EXPECT_THROW(store().save(record()), StorageError);
 }
 
-class FixedBuild final : public RuntimeInfoProvider {
-public:
-    explicit FixedBuild(QString mode)
-        : m_mode(std::move(mode))
-    {
-    }
-    QVariant infoValue(const QString &key) const override
-    {
-        return key == QLatin1String("QuillmotBuildMode") ? QVariant(m_mode) : QVariant();
-    }
-    std::optional<QString> bundleIdentifier() const override { return std::nullopt; }
-    QString bundlePath() const override { return {}; }
-    std::optional<QString> executablePath() const override { return std::nullopt; }
-    QStringList arguments() const override { return {}; }
-    qint64 processIdentifier() const override { return 1; }
-    QString operatingSystemVersion() const override { return {}; }
-
-private:
-    QString m_mode;
-};
 
 TEST_F(OutputStoreTest, DefaultFolderIsNamedByTheBuildInDocuments)
 {
     const QString documents = AppRuntimeMetadata::documentsDirectory();
-    AppRuntimeMetadata::setProvider(std::make_shared<FixedBuild>(QStringLiteral("release")));
+    AppRuntimeMetadata::setProvider(std::make_shared<quillmot::test::FixedBuildMode>(QStringLiteral("release")));
     EXPECT_EQ(OutputStore().rootDirectory(), documents + QStringLiteral("/quillmot/outputs"));
-    AppRuntimeMetadata::setProvider(std::make_shared<FixedBuild>(QStringLiteral("dev")));
+    AppRuntimeMetadata::setProvider(std::make_shared<quillmot::test::FixedBuildMode>(QStringLiteral("dev")));
     EXPECT_EQ(OutputStore::defaultRootDirectory(), documents + QStringLiteral("/QuillmotDev/outputs"));
     AppRuntimeMetadata::setProvider(nullptr);
     EXPECT_TRUE(documents.startsWith(home.path()));
