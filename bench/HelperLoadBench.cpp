@@ -1,6 +1,7 @@
 // Every configuration reload (at launch and after each outside edit of a helper file) lists,
 // reads and parses every helper file on the main thread. A user with many helpers should not
 // notice it: 200 files are meant to load in well under 10 ms.
+#include "QtBenchmarkMain.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperMarkdownParser.h"
 
@@ -91,13 +92,4 @@ BENCHMARK(BM_ParseHelperFile)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLMOT_QT_BENCHMARK_MAIN()

@@ -1,6 +1,7 @@
 // Loading the Activity Log file happens at every configuration reload and before every change to
 // the history; an append reads, rewrites and replaces the whole file. Both run on the main
 // thread, so they bound how long a finished run holds up the interface.
+#include "QtBenchmarkMain.h"
 #include "storage/LogHistoryStore.h"
 
 #include <benchmark/benchmark.h>
@@ -101,13 +102,4 @@ BENCHMARK(BM_AppendToFullHistory)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLMOT_QT_BENCHMARK_MAIN()
