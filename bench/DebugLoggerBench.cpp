@@ -1,5 +1,5 @@
 // What a caller pays for `DebugLogger::log` while the sink is busy writing earlier lines.
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 
 #include <benchmark/benchmark.h>
 

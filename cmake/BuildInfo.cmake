@@ -16,5 +16,5 @@ if(GIT_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
     set(QUILLMOT_GIT_COMMIT "${commit}")
   endif()
 endif()
-configure_file("${PROJECT_SOURCE_DIR}/src/app/BuildInfo.cpp.in"
+configure_file("${PROJECT_SOURCE_DIR}/src/core/BuildInfo.cpp.in"
                "${PROJECT_BINARY_DIR}/generated/BuildInfo.cpp" @ONLY)

@@ -1,7 +1,7 @@
 // Bringing our windows forward, and returning to the tray-only presence once none is open.
 #include "app/AppDelegate.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "panels/HelpersPanelController.h"
 #include "platform/PresentableWindow.h"
 #include "windows/WindowControllers.h"

@@ -1,8 +1,8 @@
 // Menu commands and the panels and windows they open.
 #include "app/AppDelegate.h"
 
-#include "app/AppRuntimeMetadata.h"
-#include "app/DebugLogger.h"
+#include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"

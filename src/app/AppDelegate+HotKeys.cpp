@@ -2,8 +2,8 @@
 // configuration needs them registered again.
 #include "app/AppDelegate.h"
 
-#include "app/DebugLogger.h"
-#include "system/KeyMapper.h"
+#include "core/DebugLogger.h"
+#include "triggers/KeyMapper.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 // Bringing the system up once the event loop runs.
 #include "app/AppDelegate.h"
 
-#include "app/AppRuntimeMetadata.h"
-#include "app/DebugLogger.h"
+#include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
 #include "app/StatusItem.h"
 #include "model/ConfigFileOperations.h"
 #include "model/ConfigLoader.h"

@@ -1,8 +1,8 @@
 // The status menu: rebuilt from the controller's state, never edited in place.
 #include "app/AppDelegate.h"
 
-#include "app/AppRuntimeMetadata.h"
-#include "app/DebugLogger.h"
+#include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
 #include "app/StatusItem.h"
 #include "panels/HelpersPanelController.h"
 #include "platform/UserDefaults.h"

@@ -1,7 +1,7 @@
 // Keeping the panels and the tray icon in step with the controller's state.
 #include "app/AppDelegate.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "app/StatusItem.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"

@@ -2,8 +2,8 @@
 // the files change from outside.
 #include "app/AppDelegate.h"
 
-#include "app/DebugLogger.h"
-#include "app/FileSystemMonitor.h"
+#include "core/DebugLogger.h"
+#include "core/FileSystemMonitor.h"
 #include "app/LaunchAtLoginService.h"
 #include "model/ConfigLoader.h"
 #include "openai/OpenAIAPIKeyStore.h"

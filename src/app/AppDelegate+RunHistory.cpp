@@ -1,7 +1,7 @@
 // Keeping the usage index in step with the run history.
 #include "app/AppDelegate.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "storage/UsageStatisticsIndexStore.h"
 

@@ -2,7 +2,7 @@
 // file writes for an outside edit.
 #include "app/AppDelegate.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "app/LaunchAtLoginService.h"
 #include "model/ConfigLoader.h"
 #include "storage/LogHistoryStore.h"

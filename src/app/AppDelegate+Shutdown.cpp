@@ -2,8 +2,8 @@
 // recovery, and whatever must not outlive the process is released.
 #include "app/AppDelegate.h"
 
-#include "app/DebugLogger.h"
-#include "app/FileSystemMonitor.h"
+#include "core/DebugLogger.h"
+#include "core/FileSystemMonitor.h"
 #include "storage/LogHistoryStore.h"
 #include "system/GlobalKeyMonitor.h"
 #include "voice/VoiceRecoveryStore.h"

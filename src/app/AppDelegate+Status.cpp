@@ -1,7 +1,7 @@
 // Final statuses in the status panel, with their automatic dismissal.
 #include "app/AppDelegate.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "app/StatusItem.h"
 #include "panels/StatusPanelController.h"
 

@@ -2,8 +2,8 @@
 // shown in the tray, failure alerts, and bringing the update windows forward.
 #include "app/AppDelegate.h"
 
-#include "app/AppRuntimeMetadata.h"
-#include "app/DebugLogger.h"
+#include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
 
-#include "app/AppRuntimeMetadata.h"
-#include "app/DebugLogger.h"
-#include "app/FileSystemMonitor.h"
+#include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
+#include "core/FileSystemMonitor.h"
 #include "app/StatusItem.h"
 #include "model/ConfigLoader.h"
 #include "openai/OpenAIAPIKeyStore.h"

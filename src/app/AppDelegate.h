@@ -21,7 +21,7 @@
 #include "storage/OutputSource.h"
 #include "storage/RunHistoryEntry.h"
 #include "storage/UsageStatisticsIndex.h"
-#include "system/ClipboardImage.h"
+#include "triggers/ClipboardImage.h"
 #include "system/HotKeyManager.h"
 #include "system/VoicePasteTargetSnapshot.h"
 

@@ -1,6 +1,6 @@
 #include "app/LaunchAtLoginService.h"
 
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 #include "core/Error.h"
 
 #include <QCoreApplication>

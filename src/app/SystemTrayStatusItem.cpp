@@ -1,6 +1,6 @@
 #include "app/SystemTrayStatusItem.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "app/StatusItemImages.h"
 #include "platform/SymbolImages.h"
 

@@ -1,7 +1,7 @@
 #include "app/Updater.h"
 
-#include "app/AppRuntimeMetadata.h"
-#include "app/DebugLogger.h"
+#include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
 #include "platform/UserDefaults.h"
 
 #include <QMessageBox>

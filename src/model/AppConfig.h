@@ -8,7 +8,7 @@
 #include "model/VoiceSettings.h"
 #include "model/WindowActionSettings.h"
 #include "model/WindowHotkeys.h"
-#include "system/CompletionSoundID.h"
+#include "triggers/CompletionSoundID.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 // files, and naming them.
 #include "model/ConfigLoader.h"
 
-#include "app/DebugLogger.h"
-#include "app/ResourceLocator.h"
+#include "core/DebugLogger.h"
+#include "core/ResourceLocator.h"
 #include "model/ConfigError.h"
 #include "model/ConfigFileOperations.h"
 #include "model/HelperMarkdownParser.h"

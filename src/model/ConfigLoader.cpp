@@ -1,7 +1,7 @@
 #include "model/ConfigLoader.h"
 
-#include "app/AppRuntimeMetadata.h"
-#include "app/DebugLogger.h"
+#include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
 #include "model/ConfigError.h"
 #include "model/ConfigFileOperations.h"
 

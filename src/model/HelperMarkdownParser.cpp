@@ -1,8 +1,8 @@
 #include "model/HelperMarkdownParser.h"
 
 #include "model/ConfigError.h"
-#include "system/HotKeyError.h"
-#include "system/KeyMapper.h"
+#include "triggers/HotKeyError.h"
+#include "triggers/KeyMapper.h"
 
 #include <QHash>
 #include <QStringList>

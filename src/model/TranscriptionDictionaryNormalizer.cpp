@@ -1,6 +1,6 @@
 #include "model/TranscriptionDictionaryNormalizer.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "model/LocalizedCompare.h"
 
 #include <QRegularExpression>

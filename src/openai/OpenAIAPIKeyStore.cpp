@@ -1,6 +1,6 @@
 #include "openai/OpenAIAPIKeyStore.h"
 
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 #include "openai/AESGCM.h"
 #include "openai/OwnerOnlyFile.h"
 #include "openai/StrictBase64.h"

@@ -1,6 +1,6 @@
 #include "openai/OpenAIClient.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "openai/OpenAIClientError.h"
 #include "openai/OpenAIHttp.h"
 #include "openai/OpenAIResponsesCodec.h"

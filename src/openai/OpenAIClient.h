@@ -2,7 +2,7 @@
 
 #include "core/Cancellation.h"
 #include "openai/OpenAIPromptResult.h"
-#include "system/ClipboardImage.h"
+#include "triggers/ClipboardImage.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "openai/OpenAIHttp.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "core/CancellableTask.h"
 #include "openai/OpenAIClientError.h"
 

@@ -1,6 +1,6 @@
 #include "panels/StatusPanelController.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 
 namespace quillmot {
 

@@ -1,6 +1,6 @@
 #include "platform/ApplicationActivation.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -1,6 +1,6 @@
 #include "platform/SymbolImages.h"
 
-#include "app/ResourceLocator.h"
+#include "core/ResourceLocator.h"
 
 #include <QFile>
 #include <QFileInfo>

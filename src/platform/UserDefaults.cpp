@@ -1,6 +1,6 @@
 #include "platform/UserDefaults.h"
 
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 
 #include <QLocale>
 #include <QSettings>

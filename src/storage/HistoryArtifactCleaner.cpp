@@ -1,6 +1,6 @@
 #include "storage/HistoryArtifactCleaner.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 
 #include <QDir>
 #include <QFile>

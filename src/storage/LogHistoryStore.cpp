@@ -1,6 +1,6 @@
 #include "storage/LogHistoryStore.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "storage/OutputStore.h"
 #include "storage/RunHistoryJson.h"
 #include "storage/StorageError.h"

@@ -1,6 +1,6 @@
 #include "system/AutoPasteService.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "platform/AccessibilityClient.h"
 #include "platform/KeyboardSynthesizer.h"
 #include "platform/Pasteboard.h"

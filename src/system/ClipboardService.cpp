@@ -1,6 +1,6 @@
 #include "system/ClipboardService.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 
 #include <QBuffer>
 #include <QImage>

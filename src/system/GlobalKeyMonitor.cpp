@@ -1,7 +1,7 @@
 #include "system/GlobalKeyMonitor.h"
 
-#include "system/HotKeyError.h"
-#include "system/KeyMapper.h"
+#include "triggers/HotKeyError.h"
+#include "triggers/KeyMapper.h"
 
 #include <QPointer>
 #include <QTimer>

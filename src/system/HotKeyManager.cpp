@@ -1,7 +1,7 @@
 #include "system/HotKeyManager.h"
 
-#include "app/DebugLogger.h"
-#include "system/KeyMapper.h"
+#include "core/DebugLogger.h"
+#include "triggers/KeyMapper.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/HotKeyCenter.h"
-#include "system/HotKeyError.h"
+#include "triggers/HotKeyError.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "voice/VoiceRecoveryStore.h"
 
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 
 namespace quillmot {
 

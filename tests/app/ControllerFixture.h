@@ -4,8 +4,8 @@
 // launch, reload, save, shortcuts, updates and shutdown.
 
 #include "app/AppDelegate.h"
-#include "app/AppRuntimeMetadata.h"
-#include "app/DebugLogger.h"
+#include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
 #include "app/FakeStatusItem.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"

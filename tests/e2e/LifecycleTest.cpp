@@ -1,7 +1,7 @@
 // The real binary from start to quit: what the launch shows, reloads after outside edits, the
 // autostart entry, update checks against a local feed, global shortcuts and a clean exit on
 // signals. Run inside the test desktop (scripts/with-test-desktop).
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/UserDefaults.h"

@@ -1,6 +1,6 @@
 // The real quillmot binary, started from outside with its own home.
-#include "app/AppRuntimeMetadata.h"
-#include "app/SingleInstanceGuard.h"
+#include "core/AppRuntimeMetadata.h"
+#include "core/SingleInstanceGuard.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 

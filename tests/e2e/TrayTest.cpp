@@ -1,5 +1,5 @@
 // The tray presence of the real binary: icon docked in the tray host, its menu, quitting from it.
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 

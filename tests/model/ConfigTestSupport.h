@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppRuntimeMetadata.h"
-#include "app/DebugLogger.h"
+#include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
 #include "model/Helper.h"
 #include "support/FixedBuildMode.h"
 #include "support/TempHome.h"

@@ -1,6 +1,6 @@
 #include "model/HelperMarkdownParser.h"
 #include "model/ConfigError.h"
-#include "system/HotKeyError.h"
+#include "triggers/HotKeyError.h"
 
 #include <gtest/gtest.h>
 

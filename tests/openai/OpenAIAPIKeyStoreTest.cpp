@@ -1,5 +1,5 @@
 #include "openai/OpenAIAPIKeyStore.h"
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 #include "openai/OwnerOnlyFile.h"
 #include "support/TempHome.h"
 

@@ -3,7 +3,7 @@
 // Shared by the OpenAI tests: running a coroutine to its end inside a real event loop, and
 // reading what the debug log received.
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "core/Error.h"
 
 #include <gtest/gtest.h>

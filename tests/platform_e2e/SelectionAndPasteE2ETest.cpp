@@ -1,6 +1,6 @@
 // Reading the selection of another program and pasting into it, on the real desktop.
 #include "DesktopSupport.h"
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "platform/AccessibilityClient.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyboardSynthesizer.h"

@@ -1,6 +1,6 @@
 #include "storage/OutputStore.h"
 
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 #include "storage/StorageError.h"
 #include "storage/StorageTestSupport.h"
 #include "support/FixedBuildMode.h"

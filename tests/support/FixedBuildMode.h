@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 
 namespace quillmot::test {
 

@@ -1,7 +1,7 @@
 #include "system/GlobalKeyMonitor.h"
 #include "support/VirtualClock.h"
 #include "support/platform/FakeKeyEventMonitor.h"
-#include "system/HotKeyError.h"
+#include "triggers/HotKeyError.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/Workspace.h"
 #include "platform/x11/X11Platform.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

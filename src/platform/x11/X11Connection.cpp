@@ -1,6 +1,6 @@
 #include "platform/x11/X11Connection.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "platform/x11/X11KeyTable.h"
 
 #include <QAbstractEventDispatcher>

@@ -2,7 +2,7 @@
 #include "platform/HotKeyCenter.h"
 #include "platform/x11/X11Platform.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyTable.h"
 

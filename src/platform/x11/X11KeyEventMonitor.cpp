@@ -4,7 +4,7 @@
 #include "platform/x11/LocalKeyFilter.h"
 #include "platform/x11/X11Platform.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyTable.h"
 

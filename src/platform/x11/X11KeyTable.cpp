@@ -1,6 +1,6 @@
 #include "platform/x11/X11KeyTable.h"
 
-#include "system/KeyMapper.h"
+#include "triggers/KeyMapper.h"
 
 #include <X11/keysym.h>
 

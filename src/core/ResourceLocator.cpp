@@ -1,4 +1,4 @@
-#include "app/ResourceLocator.h"
+#include "core/ResourceLocator.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/DebugLogSink.h"
+#include "core/DebugLogSink.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/FileSystemMonitor.h"
+#include "core/FileSystemMonitor.h"
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 
-#include "app/BuildInfo.h"
+#include "core/BuildInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/SingleInstanceGuard.h"
+#include "core/SingleInstanceGuard.h"
 
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "system/HotKeyError.h"
+#include "triggers/HotKeyError.h"
 
 namespace quillmot {
 

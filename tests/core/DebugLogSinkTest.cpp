@@ -1,4 +1,4 @@
-#include "app/DebugLogSink.h"
+#include "core/DebugLogSink.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "system/CompletionSoundID.h"
+#include "triggers/CompletionSoundID.h"
 
 namespace quillmot {
 

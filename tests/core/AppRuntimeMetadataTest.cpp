@@ -1,4 +1,4 @@
-#include "app/AppRuntimeMetadata.h"
+#include "core/AppRuntimeMetadata.h"
 
 #include <gtest/gtest.h>
 

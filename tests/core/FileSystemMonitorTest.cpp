@@ -1,5 +1,5 @@
-#include "app/FileSystemMonitor.h"
-#include "app/DebugLogger.h"
+#include "core/FileSystemMonitor.h"
+#include "core/DebugLogger.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 

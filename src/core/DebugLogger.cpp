@@ -1,6 +1,6 @@
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 
-#include "app/DebugLogSink.h"
+#include "core/DebugLogSink.h"
 
 #include <condition_variable>
 #include <cstdlib>

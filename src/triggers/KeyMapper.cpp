@@ -1,4 +1,4 @@
-#include "system/KeyMapper.h"
+#include "triggers/KeyMapper.h"
 
 namespace quillmot {
 

@@ -1,6 +1,6 @@
-#include "system/KeyMapper.h"
-#include "system/CompletionSoundID.h"
-#include "system/HotKeyError.h"
+#include "triggers/KeyMapper.h"
+#include "triggers/CompletionSoundID.h"
+#include "triggers/HotKeyError.h"
 
 #include <gtest/gtest.h>
 
