@@ -18,7 +18,7 @@ void AppDelegate::presentAppWindow(PresentableWindow *window, bool aboveFloating
     activation().activateIgnoringOtherApps();
     if (!window)
         return;
-    suppressAccessoryActivationRestoreUntil = clock().now().addMSecs(750);
+    shell.suppressAccessoryActivationRestoreUntil = clock().now().addMSecs(750);
 
     const WindowLevel level = window->level();
     const WindowLevel restoreLevel = level == WindowLevel::floating ? WindowLevel::normal : level;
@@ -53,18 +53,18 @@ void AppDelegate::presentAppWindow(PresentableWindow *window, bool aboveFloating
 
 bool AppDelegate::anyPrimaryWindowVisible() const
 {
-    const AppWindowController *windows[] = {
-        settingsWindowController.get(),
-        runHistoryWindowController.get(),
-        usageStatisticsWindowController.get(),
-        promptSandboxWindowController.get(),
-        generatePromptWindowController.get(),
-        createHelperWizardWindowController.get(),
-        dictionaryWindowController.get(),
-        helperEditWindowController.get(),
-        onboardingWindowController.get(),
+    const AppWindowController *primaryWindows[] = {
+        windows.settings.get(),
+        windows.runHistory.get(),
+        windows.usageStatistics.get(),
+        windows.promptSandbox.get(),
+        windows.generatePrompt.get(),
+        windows.createHelperWizard.get(),
+        windows.dictionary.get(),
+        windows.helperEdit.get(),
+        windows.onboarding.get(),
     };
-    for (const AppWindowController *controller : windows) {
+    for (const AppWindowController *controller : primaryWindows) {
         if (controller && controller->isWindowVisible())
             return true;
     }
@@ -73,12 +73,12 @@ bool AppDelegate::anyPrimaryWindowVisible() const
 
 void AppDelegate::restoreAccessoryActivationIfNeeded()
 {
-    if (suppressAccessoryActivationRestoreUntil) {
+    if (shell.suppressAccessoryActivationRestoreUntil) {
         const QDateTime now = clock().now();
-        if (now < *suppressAccessoryActivationRestoreUntil) {
+        if (now < *shell.suppressAccessoryActivationRestoreUntil) {
             DebugLogger::log(QStringLiteral("activation restore skipped: app window presentation in progress until=")
-                + suppressAccessoryActivationRestoreUntil->toString(Qt::ISODateWithMs));
-            const qint64 waitMs = now.msecsTo(*suppressAccessoryActivationRestoreUntil) + 50;
+                + shell.suppressAccessoryActivationRestoreUntil->toString(Qt::ISODateWithMs));
+            const qint64 waitMs = now.msecsTo(*shell.suppressAccessoryActivationRestoreUntil) + 50;
             std::weak_ptr<char> alive = m_alive;
             clock().schedule(std::chrono::milliseconds(waitMs), [this, alive] {
                 if (alive.lock())
@@ -86,18 +86,18 @@ void AppDelegate::restoreAccessoryActivationIfNeeded()
             });
             return;
         }
-        suppressAccessoryActivationRestoreUntil.reset();
+        shell.suppressAccessoryActivationRestoreUntil.reset();
     }
     const bool dictatingIntoGeneratePrompt
-        = voiceInsertionRoute == VoiceInsertionRoute::generatePromptPopup || pendingGeneratePromptVoiceRoute;
-    if (dictatingIntoGeneratePrompt && voiceGeneratePromptWindow)
+        = voice.insertionRoute == VoiceInsertionRoute::generatePromptPopup || voice.pendingGeneratePromptRoute;
+    if (dictatingIntoGeneratePrompt && voice.generatePromptWindow)
         return;
 
     const bool primaryVisible = anyPrimaryWindowVisible();
-    if (helperEditWindowController) {
+    if (windows.helperEdit) {
         DebugLogger::log(
             QStringLiteral("activation restore check: helperEditVisible=%1, hasVisiblePrimaryWindows=%2, policy=%3")
-                .arg(helperEditWindowController->isWindowVisible() ? QStringLiteral("true") : QStringLiteral("false"),
+                .arg(windows.helperEdit->isWindowVisible() ? QStringLiteral("true") : QStringLiteral("false"),
                     primaryVisible ? QStringLiteral("true") : QStringLiteral("false"),
                     toString(activation().policy())));
     }
@@ -122,19 +122,19 @@ void AppDelegate::handleExternalApplicationActivated(
         return;
     std::weak_ptr<char> alive = m_alive;
     QTimer::singleShot(0, this, [this, alive, processIdentifier, name] {
-        if (!alive.lock() || !helpersPanelController || !helpersPanelController->isVisible())
+        if (!alive.lock() || !panels.helpersPanelController || !panels.helpersPanelController->isVisible())
             return;
         const QString appName = name.isEmpty() ? QStringLiteral("unknown") : name;
-        if (suppressHelpersPanelExternalActivationHideUntil) {
-            if (clock().now() < *suppressHelpersPanelExternalActivationHideUntil) {
+        if (panels.suppressHelpersPanelExternalActivationHideUntil) {
+            if (clock().now() < *panels.suppressHelpersPanelExternalActivationHideUntil) {
                 DebugLogger::log(
                     QStringLiteral("helpers panel external activation hide suppressed: app=%1, pid=%2, until=%3")
                         .arg(appName)
                         .arg(processIdentifier)
-                        .arg(suppressHelpersPanelExternalActivationHideUntil->toString(Qt::ISODateWithMs)));
+                        .arg(panels.suppressHelpersPanelExternalActivationHideUntil->toString(Qt::ISODateWithMs)));
                 return;
             }
-            suppressHelpersPanelExternalActivationHideUntil.reset();
+            panels.suppressHelpersPanelExternalActivationHideUntil.reset();
         }
         DebugLogger::log(QStringLiteral("helpers panel hide from external activation: app=%1, pid=%2")
                              .arg(appName)

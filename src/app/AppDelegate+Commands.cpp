@@ -25,21 +25,21 @@ template <typename Controller> Controller &ensureWindow(std::unique_ptr<Controll
 
 void AppDelegate::ensurePanels()
 {
-    if (!statusPanelController)
-        statusPanelController = std::make_unique<StatusPanelController>();
-    if (!helpersPanelController)
-        helpersPanelController = std::make_unique<HelpersPanelController>();
+    if (!panels.statusPanelController)
+        panels.statusPanelController = std::make_unique<StatusPanelController>();
+    if (!panels.helpersPanelController)
+        panels.helpersPanelController = std::make_unique<HelpersPanelController>();
 }
 
 void AppDelegate::toggleHelpersPanelFromMenu()
 {
     ensurePanels();
-    if (helpersPanelController->isVisible()) {
+    if (panels.helpersPanelController->isVisible()) {
         hideHelpersPanel(true, false);
         return;
     }
     refreshPanels(false);
-    helpersPanelController->show();
+    panels.helpersPanelController->show();
     defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), true);
 }
 
@@ -47,33 +47,33 @@ void AppDelegate::showAllHelpers()
 {
     DebugLogger::log(QStringLiteral("show all helpers requested"));
     ensurePanels();
-    if (helpersPanelController->isVisible()) {
+    if (panels.helpersPanelController->isVisible()) {
         hideHelpersPanel(true, false);
         return;
     }
-    suppressHelpersPanelExternalActivationHideUntil = clock().now().addSecs(1);
+    panels.suppressHelpersPanelExternalActivationHideUntil = clock().now().addSecs(1);
     std::weak_ptr<char> alive = m_alive;
     QTimer::singleShot(0, this, [this, alive] {
-        if (!alive.lock() || helpersPanelController->isVisible())
+        if (!alive.lock() || panels.helpersPanelController->isVisible())
             return;
-        suppressHelpersPanelExternalActivationHideUntil = clock().now().addSecs(1);
+        panels.suppressHelpersPanelExternalActivationHideUntil = clock().now().addSecs(1);
         refreshPanels(false);
-        helpersPanelController->show();
+        panels.helpersPanelController->show();
         defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), true);
     });
 }
 
 void AppDelegate::openHistoryWindow()
 {
-    RunHistoryWindowController &window = ensureWindow(runHistoryWindowController);
-    window.update(runHistoryEntries, {});
+    RunHistoryWindowController &window = ensureWindow(windows.runHistory);
+    window.update(history.entries, {});
     window.showWindow();
     presentAppWindow(window.window(), false);
 }
 
 void AppDelegate::openHistoryEntryFromMenu(qint64 tag)
 {
-    const auto id = logEntryIDByMenuTag.value(tag);
+    const auto id = shell.logEntryIDByMenuTag.value(tag);
     DebugLogger::log(QStringLiteral("open history entry from menu tag=%1 id=%2")
                          .arg(tag)
                          .arg(id.isNull() ? QStringLiteral("nil") : id.toString(QUuid::WithoutBraces).toUpper()));
@@ -83,22 +83,22 @@ void AppDelegate::openHistoryEntryFromMenu(qint64 tag)
 void AppDelegate::openUsageStatisticsWindow()
 {
     dismissStatusPanel(QStringLiteral("openUsageStatisticsWindow()"));
-    UsageStatisticsWindowController &window = ensureWindow(usageStatisticsWindowController);
-    window.update(runHistoryEntries, helpers);
+    UsageStatisticsWindowController &window = ensureWindow(windows.usageStatistics);
+    window.update(history.entries, shell.helpers);
     window.showWindow();
     presentAppWindow(window.window(), false);
 }
 
 void AppDelegate::openPromptLibrary()
 {
-    PromptSandboxWindowController &window = ensureWindow(promptSandboxWindowController);
+    PromptSandboxWindowController &window = ensureWindow(windows.promptSandbox);
     window.showWindow();
     presentAppWindow(window.window(), false);
 }
 
 void AppDelegate::openGeneratePromptFromMenu()
 {
-    GeneratePromptWindowController &window = ensureWindow(generatePromptWindowController);
+    GeneratePromptWindowController &window = ensureWindow(windows.generatePrompt);
     window.showWindow();
     presentAppWindow(window.window(), false);
 }
@@ -119,8 +119,8 @@ void AppDelegate::openSettings()
 void AppDelegate::openSettingsWindow(const SettingsOpenTarget &target)
 {
     Q_UNUSED(target)
-    SettingsWindowController &window = ensureWindow(settingsWindowController);
-    window.update(config);
+    SettingsWindowController &window = ensureWindow(windows.settings);
+    window.update(shell.config);
     window.showWindow();
     presentAppWindow(window.window(), false);
 }
@@ -138,8 +138,8 @@ void AppDelegate::checkForUpdates()
 void AppDelegate::openOnboarding()
 {
     presentOnboardingIfNeeded(QStringLiteral("manualMenu"));
-    if (!onboardingWindowController) {
-        OnboardingWindowController &window = ensureWindow(onboardingWindowController);
+    if (!windows.onboarding) {
+        OnboardingWindowController &window = ensureWindow(windows.onboarding);
         window.showWindow();
         presentAppWindow(window.window(), false);
     }
@@ -151,20 +151,20 @@ void AppDelegate::presentOnboardingIfNeeded(const QString &reason)
     const auto prerequisites = onboardingPrerequisites();
     if (completed && prerequisites.apiKeyStored && prerequisites.accessibilityTrusted)
         return;
-    if (!onboardingWindowController) {
+    if (!windows.onboarding) {
         DebugLogger::log(QStringLiteral("onboarding: presenting wizard reason=") + reason);
-        onboardingWindowController = std::make_unique<OnboardingWindowController>();
+        windows.onboarding = std::make_unique<OnboardingWindowController>();
     }
-    onboardingWindowController->showWindow();
-    presentAppWindow(onboardingWindowController->window(), false);
+    windows.onboarding->showWindow();
+    presentAppWindow(windows.onboarding->window(), false);
 }
 
 AppDelegate::OnboardingPrerequisites AppDelegate::onboardingPrerequisites() const
 {
     OnboardingPrerequisites result;
-    if (openAIAPIKeyStore) {
+    if (openAI.apiKeyStore) {
         try {
-            const auto key = openAIAPIKeyStore->loadAPIKey();
+            const auto key = openAI.apiKeyStore->loadAPIKey();
             result.apiKeyStored = key && !key->trimmed().isEmpty();
         } catch (const std::exception &error) {
             DebugLogger::log(error, QStringLiteral("onboarding: key store check failed"));

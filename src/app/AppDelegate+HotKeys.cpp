@@ -85,14 +85,14 @@ QString describe(const RegisteredHotKey &owner)
 void AppDelegate::registerHotkeys()
 {
     // The old manager releases its shortcuts before anything new is taken.
-    hotKeyManager.reset();
-    registeredHotKeyByRegistrationID.clear();
+    triggers.hotKeyManager.reset();
+    triggers.registeredHotKeyByRegistrationID.clear();
 
     std::vector<HotKeyRegistration> registrations;
     QList<RegisteredHotKey> owners;
     QStringList descriptions;
 
-    for (const Helper &helper : std::as_const(helpers)) {
+    for (const Helper &helper : std::as_const(shell.helpers)) {
         if (!hasPressShortcut(helper))
             continue;
         const QString key = *helper.effectiveKey();
@@ -115,7 +115,7 @@ void AppDelegate::registerHotkeys()
         const std::optional<HotKeyRegistration> registration = makeWindowRegistration(target);
         if (!registration)
             continue;
-        const WindowHotkey &hotkey = config.windowHotkeys.get(target);
+        const WindowHotkey &hotkey = shell.config.windowHotkeys.get(target);
         registrations.push_back(*registration);
         owners << RegisteredHotKey { target };
         descriptions << QStringLiteral("window:") + toString(target) + QLatin1Char('=')
@@ -143,8 +143,8 @@ void AppDelegate::registerHotkeys()
     });
 
     for (int i = 0; i < owners.size(); ++i)
-        registeredHotKeyByRegistrationID.insert(quint32(i + 1), owners.at(i));
-    hotKeyManager = std::move(manager);
+        triggers.registeredHotKeyByRegistrationID.insert(quint32(i + 1), owners.at(i));
+    triggers.hotKeyManager = std::move(manager);
     DebugLogger::log(QStringLiteral("hotkey registration complete: count=%1, registrations=%2")
                          .arg(registrations.size())
                          .arg(descriptions.join(QStringLiteral("; "))));
@@ -152,7 +152,7 @@ void AppDelegate::registerHotkeys()
 
 std::optional<HotKeyRegistration> AppDelegate::makeWindowRegistration(WindowHotkeyTarget target) const
 {
-    const WindowHotkey &hotkey = config.windowHotkeys.get(target);
+    const WindowHotkey &hotkey = shell.config.windowHotkeys.get(target);
     if (!hotkey.enabled || !hotkey.key || hotkey.modifiers.isEmpty())
         return std::nullopt;
     const std::optional<quint32> code = KeyMapper::keyCode(*hotkey.key);
@@ -166,8 +166,8 @@ std::optional<HotKeyRegistration> AppDelegate::makeWindowRegistration(WindowHotk
 
 void AppDelegate::handleRegisteredHotKeyEvent(quint32 registrationID, HotKeyEventKind kind)
 {
-    const auto owner = registeredHotKeyByRegistrationID.constFind(registrationID);
-    if (owner == registeredHotKeyByRegistrationID.constEnd())
+    const auto owner = triggers.registeredHotKeyByRegistrationID.constFind(registrationID);
+    if (owner == triggers.registeredHotKeyByRegistrationID.constEnd())
         return; // a stale event of an earlier registration
     if (kind != HotKeyEventKind::pressed)
         return;

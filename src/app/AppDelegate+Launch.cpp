@@ -1,9 +1,9 @@
 // Bringing the system up once the event loop runs.
 #include "app/AppDelegate.h"
 
+#include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
-#include "app/StatusItem.h"
 #include "model/ConfigFileOperations.h"
 #include "model/ConfigLoader.h"
 #include "platform/UserDefaults.h"
@@ -52,7 +52,7 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     // Without a folder the log keeps its lines in memory until the reload names one.
     try {
-        DebugLogger::configure(configLoader->resolveConfigDirectory());
+        DebugLogger::configure(shell.configLoader->resolveConfigDirectory());
     } catch (const std::exception &) {
     }
     DebugLogger::log(QStringLiteral("applicationDidFinishLaunching"));
@@ -70,7 +70,7 @@ void AppDelegate::applicationDidFinishLaunching()
     configureWindowLifecycleTracking();
 
     try {
-        voiceRecoveryStore->cleanupExpiredEntries(clock().now());
+        voiceAudio.recoveryStore->cleanupExpiredEntries(clock().now());
         reloadConfiguration();
     } catch (const std::exception &error) {
         reportLaunchFailure(error);
@@ -106,8 +106,9 @@ void AppDelegate::reportLaunchFailure(const std::exception &error)
 
 void AppDelegate::configureMainMenu()
 {
-    mainMenuUpdateItem = MainMenuItem { appUpdateState.isNone() ? QStringLiteral("Check for Updates...")
-                                                                : QStringLiteral("Install Update") };
+    shell.mainMenuUpdateItem
+        = ShellState::MainMenuItem { shell.appUpdateState.isNone() ? QStringLiteral("Check for Updates...")
+                                                                   : QStringLiteral("Install Update") };
 }
 
 void AppDelegate::configureEscapeCancellationMonitor()
@@ -115,26 +116,26 @@ void AppDelegate::configureEscapeCancellationMonitor()
     KeyEventMonitor *monitor = m_services.keyEventMonitor;
     if (!monitor)
         return;
-    if (globalEscapeMonitor) {
-        monitor->removeMonitor(globalEscapeMonitor);
-        globalEscapeMonitor = 0;
+    if (shell.globalEscapeMonitor) {
+        monitor->removeMonitor(shell.globalEscapeMonitor);
+        shell.globalEscapeMonitor = 0;
     }
-    if (localEscapeMonitor) {
-        monitor->removeMonitor(localEscapeMonitor);
-        localEscapeMonitor = 0;
+    if (shell.localEscapeMonitor) {
+        monitor->removeMonitor(shell.localEscapeMonitor);
+        shell.localEscapeMonitor = 0;
     }
     std::weak_ptr<char> alive = m_alive;
-    globalEscapeMonitor = monitor->addGlobalMonitor([this, alive](const KeyEvent &event) {
+    shell.globalEscapeMonitor = monitor->addGlobalMonitor([this, alive](const KeyEvent &event) {
         if (event.type != KeyEvent::Type::keyDown || event.keyCode != escapeKeyCode || !alive.lock())
             return;
         handleEscapeForHoldWorkflow(event.keyCode);
     });
-    localEscapeMonitor = monitor->addLocalMonitor([this, alive](const KeyEvent &event) {
+    shell.localEscapeMonitor = monitor->addLocalMonitor([this, alive](const KeyEvent &event) {
         if (event.type != KeyEvent::Type::keyDown || !alive.lock())
             return false;
         return handleEscapeForHoldWorkflow(event.keyCode);
     });
-    if (!globalEscapeMonitor)
+    if (!shell.globalEscapeMonitor)
         DebugLogger::log(QStringLiteral("Escape monitor: keys pressed in other applications cannot be watched"));
 }
 
@@ -143,15 +144,15 @@ void AppDelegate::configureExternalActivationPanelBehavior()
     if (!m_services.workspace)
         return;
     if (const auto front = m_services.workspace->frontmostApplication())
-        lastObservedActiveWindow = std::pair(front->processIdentifier, front->windowNumber.value_or(0));
+        shell.lastObservedActiveWindow = std::pair(front->processIdentifier, front->windowNumber.value_or(0));
     scheduleActiveWindowPoll();
 }
 
 void AppDelegate::scheduleActiveWindowPoll()
 {
     std::weak_ptr<char> alive = m_alive;
-    externalActivationObserver = clock().schedule(activeWindowPollInterval, [this, alive] {
-        if (!alive.lock() || !externalActivationObserver)
+    shell.externalActivationObserver = clock().schedule(activeWindowPollInterval, [this, alive] {
+        if (!alive.lock() || !shell.externalActivationObserver)
             return;
         pollActiveWindow();
         scheduleActiveWindowPoll();
@@ -163,11 +164,11 @@ void AppDelegate::pollActiveWindow()
     const auto front = m_services.workspace->frontmostApplication();
     const std::optional<std::pair<qint32, quint32>> current
         = front ? std::optional(std::pair(front->processIdentifier, front->windowNumber.value_or(0))) : std::nullopt;
-    if (current == lastObservedActiveWindow)
+    if (current == shell.lastObservedActiveWindow)
         return;
     const bool applicationChanged
-        = !lastObservedActiveWindow || !current || lastObservedActiveWindow->first != current->first;
-    lastObservedActiveWindow = current;
+        = !shell.lastObservedActiveWindow || !current || shell.lastObservedActiveWindow->first != current->first;
+    shell.lastObservedActiveWindow = current;
     if (!front || !applicationChanged)
         return;
     if (front->processIdentifier == m_services.workspace->currentProcessIdentifier())
@@ -186,43 +187,43 @@ void AppDelegate::configureWindowLifecycleTracking()
             handleWindowWillClose();
     });
     qApp->installEventFilter(filter.get());
-    windowWillCloseObserver = std::move(filter);
+    shell.windowWillCloseObserver = std::move(filter);
 }
 
 void AppDelegate::setSetupRequiredState()
 {
     stopStatusAnimation();
     applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
-    if (statusItem && statusItem->hasButton())
-        statusItem->setToolTip(appUpdateState.tooltipText());
+    if (shell.statusItem && shell.statusItem->hasButton())
+        shell.statusItem->setToolTip(shell.appUpdateState.tooltipText());
 }
 
 void AppDelegate::showLaunchSetupRequiredStatus()
 {
-    TerminalStatus status;
-    status.phase = StatusPanelPhase::success;
-    status.title = QStringLiteral("Setup required");
-    status.detail = QStringLiteral("Please finish setup to start using Quillmot.");
-    status.successGlyph = StatusPanelSuccessGlyph::mascot;
-    startTerminalStatus(status);
+    TerminalStatus terminal;
+    terminal.phase = StatusPanelPhase::success;
+    terminal.title = QStringLiteral("Setup required");
+    terminal.detail = QStringLiteral("Please finish setup to start using Quillmot.");
+    terminal.successGlyph = StatusPanelSuccessGlyph::mascot;
+    startTerminalStatus(terminal);
 }
 
 void AppDelegate::showLaunchWelcomeStatus()
 {
-    TerminalStatus status;
-    status.phase = StatusPanelPhase::success;
-    status.title = QStringLiteral("Ready to Help");
-    status.detail = QStringLiteral("Quillmot is active");
-    status.successGlyph = StatusPanelSuccessGlyph::mascot;
-    startTerminalStatus(status);
+    TerminalStatus terminal;
+    terminal.phase = StatusPanelPhase::success;
+    terminal.title = QStringLiteral("Ready to Help");
+    terminal.detail = QStringLiteral("Quillmot is active");
+    terminal.successGlyph = StatusPanelSuccessGlyph::mascot;
+    startTerminalStatus(terminal);
 }
 
 bool AppDelegate::hasUnpresentedRecoverableVoiceOnLaunch()
 {
-    if (processingTask.isActive() || activeVoiceRecording || activeAskInstructionRecording)
+    if (run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
         return false;
     try {
-        return !voiceRecoveryStore->unpresentedActiveItems(clock().now()).isEmpty();
+        return !voiceAudio.recoveryStore->unpresentedActiveItems(clock().now()).isEmpty();
     } catch (const std::exception &) {
         return false; // an unreadable store counts as no recording waiting
     }
@@ -230,7 +231,7 @@ bool AppDelegate::hasUnpresentedRecoverableVoiceOnLaunch()
 
 void AppDelegate::openSettingsOnLaunchIfRequested()
 {
-    if (onboardingWindowController)
+    if (windows.onboarding)
         return; // the key stays for a launch without the wizard
     const QString key = QStringLiteral("Quillmot.OpenSettingsOnLaunch");
     if (!defaults().boolean(key).value_or(false))
@@ -245,7 +246,7 @@ void AppDelegate::showRecoverableVoiceStatusIfNeeded()
     // The recording-control subsystem shows the retry status; until it lands the waiting
     // recordings are only noted.
     try {
-        const auto items = voiceRecoveryStore->unpresentedActiveItems(clock().now());
+        const auto items = voiceAudio.recoveryStore->unpresentedActiveItems(clock().now());
         DebugLogger::log(QStringLiteral("recoverable recordings waiting at launch: count=%1").arg(items.size()));
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("recoverable recordings could not be listed"));

@@ -1,9 +1,9 @@
 // The status menu: rebuilt from the controller's state, never edited in place.
 #include "app/AppDelegate.h"
 
+#include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
-#include "app/StatusItem.h"
 #include "panels/HelpersPanelController.h"
 #include "platform/UserDefaults.h"
 #include "storage/UsageStatisticsIndexStore.h"
@@ -29,19 +29,19 @@ void AppDelegate::rebuildStatusItemMenu()
     QElapsedTimer timer;
     timer.start();
     DebugLogger::log(QStringLiteral("perf: status menu rebuild begin historyEntries=%1 helpers=%2")
-                         .arg(runHistoryEntries.size())
-                         .arg(helpers.size()));
-    logEntryIDByMenuTag.clear();
+                         .arg(history.entries.size())
+                         .arg(shell.helpers.size()));
+    shell.logEntryIDByMenuTag.clear();
 
     StatusMenuModel::Inputs inputs;
-    inputs.updateState = appUpdateState;
+    inputs.updateState = shell.appUpdateState;
     inputs.appName = AppRuntimeMetadata::appName();
     inputs.helpersPanelShortcut = windowMenuShortcut(WindowHotkeyTarget::helpersPanel);
-    inputs.history = &runHistoryEntries;
+    inputs.history = &history.entries;
     inputs.savedTimeTitle = savedTimeMenuTitle();
     m_currentStatusMenu = StatusMenuModel::build(inputs);
-    logEntryIDByMenuTag = m_currentStatusMenu.logEntryIDByMenuTag;
-    statusItem->setMenu(m_currentStatusMenu);
+    shell.logEntryIDByMenuTag = m_currentStatusMenu.logEntryIDByMenuTag;
+    shell.statusItem->setMenu(m_currentStatusMenu);
 
     DebugLogger::log(QStringLiteral("perf: status menu rebuild end durationMs=") + milliseconds(timer.nsecsElapsed())
         + QStringLiteral(" items=") + QString::number(m_currentStatusMenu.items.size())
@@ -50,18 +50,18 @@ void AppDelegate::rebuildStatusItemMenu()
 
 void AppDelegate::scheduleDeferredStatusMenuRebuild()
 {
-    if (statusMenuRebuildScheduled) {
+    if (shell.statusMenuRebuildScheduled) {
         DebugLogger::log(QStringLiteral("perf: deferred status menu rebuild skipped reason=alreadyScheduled"));
         return;
     }
     DebugLogger::log(QStringLiteral("perf: deferred status menu rebuild scheduled"));
-    statusMenuRebuildScheduled = true;
+    shell.statusMenuRebuildScheduled = true;
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
     QTimer::singleShot(0, this, [this, waited] {
         DebugLogger::log(QStringLiteral("perf: deferred status menu rebuild executing waitMs=")
             + milliseconds(waited->nsecsElapsed()));
-        statusMenuRebuildScheduled = false;
+        shell.statusMenuRebuildScheduled = false;
         QElapsedTimer rebuild;
         rebuild.start();
         rebuildStatusItemMenu();
@@ -77,10 +77,10 @@ void AppDelegate::menuWillOpen()
 
 void AppDelegate::setAppUpdateState(const AppUpdateState &state)
 {
-    if (state == appUpdateState)
+    if (state == shell.appUpdateState)
         return;
-    const bool noneChanged = state.isNone() != appUpdateState.isNone();
-    appUpdateState = state;
+    const bool noneChanged = state.isNone() != shell.appUpdateState.isNone();
+    shell.appUpdateState = state;
     if (noneChanged)
         rebuildStatusItemMenu();
     refreshUpdateActionTitles();
@@ -88,21 +88,22 @@ void AppDelegate::setAppUpdateState(const AppUpdateState &state)
 
 void AppDelegate::refreshUpdateActionTitles()
 {
-    statusItem->setMenuItemTitle(StatusMenuModel::updateActionTag, StatusMenuModel::updateActionTitle(appUpdateState));
-    if (settingsWindowController) {
-        settingsWindowController->model().updateActionTitle
-            = appUpdateState.isNone() ? QStringLiteral("Check for Updates") : QStringLiteral("Install Update");
+    shell.statusItem->setMenuItemTitle(
+        StatusMenuModel::updateActionTag, StatusMenuModel::updateActionTitle(shell.appUpdateState));
+    if (windows.settings) {
+        windows.settings->model().updateActionTitle
+            = shell.appUpdateState.isNone() ? QStringLiteral("Check for Updates") : QStringLiteral("Install Update");
     }
 }
 
 std::optional<MenuKeyEquivalent> AppDelegate::windowMenuShortcut(WindowHotkeyTarget target) const
 {
-    return quillmot::windowMenuShortcut(config.windowHotkeys, target);
+    return quillmot::windowMenuShortcut(shell.config.windowHotkeys, target);
 }
 
 std::optional<QString> AppDelegate::windowHotkeyDisplay(WindowHotkeyTarget target) const
 {
-    return quillmot::windowHotkeyDisplay(config.windowHotkeys, target);
+    return quillmot::windowHotkeyDisplay(shell.config.windowHotkeys, target);
 }
 
 std::optional<QString> AppDelegate::savedTimeMenuTitle() const
@@ -111,8 +112,8 @@ std::optional<QString> AppDelegate::savedTimeMenuTitle() const
     const UsageStatisticsModel::Range range
         = (stored ? UsageStatisticsModel::rangeFromSavedValue(*stored) : std::nullopt)
               .value_or(UsageStatisticsRange::last7);
-    const auto metrics = UsageStatisticsIndexStore::menuMetrics(
-        usageStatisticsIndex, range, clock().now(), QTimeZone::systemTimeZone());
+    const auto metrics
+        = UsageStatisticsIndexStore::menuMetrics(history.usageIndex, range, clock().now(), QTimeZone::systemTimeZone());
     if (metrics.helperUses < 1 || metrics.savedSeconds <= 0)
         return std::nullopt;
     return UsageStatisticsModel::formattedDuration(metrics.savedSeconds) + QStringLiteral(" saved ")
@@ -126,14 +127,15 @@ void AppDelegate::refreshUsageStatisticsAfterSuccess(const RunHistoryEntry &entr
         return;
     QElapsedTimer timer;
     timer.start();
-    syncUsageStatisticsIndex(runHistoryEntries, entry);
+    syncUsageStatisticsIndex(history.entries, entry);
     refreshUsageStatisticsWindowIfVisible();
-    if (helpersPanelController && helpersPanelController->isVisible()) {
-        helpersPanelController->update(helpers, isWorkflowActive(), config.windowActions.ask,
-            windowHotkeyDisplay(WindowHotkeyTarget::ask), !config.askHelperMigrationCompleted, savedTimeMenuTitle());
+    if (panels.helpersPanelController && panels.helpersPanelController->isVisible()) {
+        panels.helpersPanelController->update(shell.helpers, isWorkflowActive(), shell.config.windowActions.ask,
+            windowHotkeyDisplay(WindowHotkeyTarget::ask), !shell.config.askHelperMigrationCompleted,
+            savedTimeMenuTitle());
     }
     scheduleDeferredStatusMenuRebuild();
-    const bool windowVisible = usageStatisticsWindowController && usageStatisticsWindowController->isWindowVisible();
+    const bool windowVisible = windows.usageStatistics && windows.usageStatistics->isWindowVisible();
     DebugLogger::log(QStringLiteral("perf: usage statistics success refresh durationMs=")
         + milliseconds(timer.nsecsElapsed()) + QStringLiteral(" statsWindowVisible=")
         + (windowVisible ? QStringLiteral("true") : QStringLiteral("false")));
@@ -141,8 +143,8 @@ void AppDelegate::refreshUsageStatisticsAfterSuccess(const RunHistoryEntry &entr
 
 void AppDelegate::refreshUsageStatisticsWindowIfVisible()
 {
-    if (usageStatisticsWindowController && usageStatisticsWindowController->isWindowVisible())
-        usageStatisticsWindowController->update(runHistoryEntries, helpers);
+    if (windows.usageStatistics && windows.usageStatistics->isWindowVisible())
+        windows.usageStatistics->update(history.entries, shell.helpers);
 }
 
 void AppDelegate::onStatusItemAction(StatusMenuAction action, qint64 tag)

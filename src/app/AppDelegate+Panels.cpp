@@ -1,8 +1,8 @@
 // Keeping the panels and the tray icon in step with the controller's state.
 #include "app/AppDelegate.h"
 
-#include "core/DebugLogger.h"
 #include "app/StatusItem.h"
+#include "core/DebugLogger.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "platform/UserDefaults.h"
@@ -32,9 +32,9 @@ void AppDelegate::refreshPanels(bool rebuildMenu)
     t0.start();
     const bool workflowActive = isWorkflowActive();
     DebugLogger::log(QStringLiteral("perf: refreshPanels begin rebuildMenu=") + boolText(rebuildMenu)
-        + QStringLiteral(" helpers=") + QString::number(helpers.size()) + QStringLiteral(" workflowActive=")
+        + QStringLiteral(" helpers=") + QString::number(shell.helpers.size()) + QStringLiteral(" workflowActive=")
         + boolText(workflowActive));
-    if (needsHoldShortcutMonitorReconfigure && !workflowActive
+    if (triggers.needsHoldShortcutMonitorReconfigure && !workflowActive
         && !isHoldShortcutWorkflowActiveForMonitorReconfigure()) {
         DebugLogger::log(QStringLiteral("hold monitor applying deferred reconfigure"));
         configureHoldShortcutMonitor();
@@ -45,9 +45,10 @@ void AppDelegate::refreshPanels(bool rebuildMenu)
 
     QElapsedTimer t1;
     t1.start();
-    if (helpersPanelController) {
-        helpersPanelController->update(helpers, isWorkflowActive(), config.windowActions.ask,
-            windowHotkeyDisplay(WindowHotkeyTarget::ask), !config.askHelperMigrationCompleted, savedTimeMenuTitle());
+    if (panels.helpersPanelController) {
+        panels.helpersPanelController->update(shell.helpers, isWorkflowActive(), shell.config.windowActions.ask,
+            windowHotkeyDisplay(WindowHotkeyTarget::ask), !shell.config.askHelperMigrationCompleted,
+            savedTimeMenuTitle());
     }
     DebugLogger::log(QStringLiteral("perf: refreshPanels helpersPanel.update durationMs=") + msSince(t1)
         + QStringLiteral(" totalMs=") + msSince(t0));
@@ -65,11 +66,11 @@ void AppDelegate::clearAccessibilityPermissionWarningsIfNeeded()
 {
     if (!isAccessibilityTrusted())
         return;
-    if (settingsWindowController)
-        settingsWindowController->model().refreshPermissionWarnings();
-    if (!statusPanelController)
+    if (windows.settings)
+        windows.settings->model().refreshPermissionWarnings();
+    if (!panels.statusPanelController)
         return;
-    const StatusPanelState &shown = statusPanelController->state();
+    const StatusPanelState &shown = panels.statusPanelController->state();
     const bool warning = shown.phase == StatusPanelPhase::warning || shown.phase == StatusPanelPhase::error;
     if (warning && shown.terminalAction.kind == StatusPanelTerminalAction::Kind::openAccessibilitySettings) {
         dismissStatusPanel(QStringLiteral("clearAccessibilityPermissionWarningsIfNeeded()"));
@@ -81,19 +82,19 @@ void AppDelegate::clearAccessibilityPermissionWarningsIfNeeded()
 void AppDelegate::hideHelpersPanel(bool rebuildMenu, bool preserveFrozenSelection)
 {
     const qint64 t0 = clock().elapsedMs();
-    const bool visibleBefore = helpersPanelController && helpersPanelController->isVisible();
-    const bool helperEditVisible = helperEditWindowController && helperEditWindowController->isWindowVisible();
+    const bool visibleBefore = panels.helpersPanelController && panels.helpersPanelController->isVisible();
+    const bool helperEditVisible = windows.helperEdit && windows.helperEdit->isWindowVisible();
     DebugLogger::log(QStringLiteral("helpers panel hide request: visibleBefore=") + boolText(visibleBefore)
         + QStringLiteral(", helperEditVisible=") + boolText(helperEditVisible)
         + QStringLiteral(", preserveFrozenSelection=") + boolText(preserveFrozenSelection));
-    shouldRestoreHelpersPanelAfterWorkflow = false;
-    if (helpersPanelController)
-        helpersPanelController->hide();
+    run.shouldRestoreHelpersPanelAfterWorkflow = false;
+    if (panels.helpersPanelController)
+        panels.helpersPanelController->hide();
     logHelpersPanelAppDelegatePerf(QStringLiteral("hide-after-controller-hide"), t0);
     defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), false);
     if (!preserveFrozenSelection) {
-        helpersPanelFrozenSelection.reset();
-        helpersPanelFrozenSelectionCaptured = false;
+        run.helpersPanelFrozenSelection.reset();
+        run.helpersPanelFrozenSelectionCaptured = false;
     }
     if (rebuildMenu) {
         scheduleDeferredStatusMenuRebuild();
@@ -105,15 +106,15 @@ void AppDelegate::hideHelpersPanel(bool rebuildMenu, bool preserveFrozenSelectio
 void AppDelegate::applyIdleStatus()
 {
     applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
-    if (statusItem && statusItem->hasButton())
-        statusItem->setToolTip(appUpdateState.tooltipText());
+    if (shell.statusItem && shell.statusItem->hasButton())
+        shell.statusItem->setToolTip(shell.appUpdateState.tooltipText());
 }
 
 void AppDelegate::applyIdleStatusIfPossible()
 {
     if (isWorkflowActive())
         return;
-    if (statusPanelController && isInProgress(statusPanelController->state().phase))
+    if (panels.statusPanelController && isInProgress(panels.statusPanelController->state().phase))
         return;
     if (isTerminalWarningStatusVisible())
         return;
@@ -122,52 +123,54 @@ void AppDelegate::applyIdleStatusIfPossible()
 
 void AppDelegate::dismissStatusPanel(const QString &source)
 {
-    if (activeRecordingWarningOverlay)
+    if (status.activeRecordingWarningOverlay)
         return dismissRecordingWarningOverlay(source);
-    if (activeVoiceRecording || activeAskInstructionRecording) {
+    if (voice.activeRecording || voice.activeAskInstructionRecording) {
         DebugLogger::log(QStringLiteral("status dismiss skipped because recording is active source=") + source);
         return;
     }
-    if (processingTask.isActive()) {
+    if (run.processingTask.isActive()) {
         DebugLogger::log(QStringLiteral("status dismiss skipped because processing is active source=") + source);
         return;
     }
-    const quint64 id = ++statusDismissSequence;
-    const quint64 generation = statusInteractionGeneration;
-    const StatusPanelState shown = statusPanelController ? statusPanelController->state() : StatusPanelState::idle();
-    const bool visible = statusPanelController && statusPanelController->isVisible();
+    const quint64 id = ++status.dismissSequence;
+    const quint64 generation = status.interactionGeneration;
+    const StatusPanelState shown
+        = panels.statusPanelController ? panels.statusPanelController->state() : StatusPanelState::idle();
+    const bool visible = panels.statusPanelController && panels.statusPanelController->isVisible();
     DebugLogger::log(
         QStringLiteral("status dismiss begin id=%1 source=%2 phase=%3 title=%4 action=%5 compact=%6 visible=%7")
             .arg(id)
             .arg(source, toString(shown.phase), shown.title, shown.terminalAction.logText(),
                 boolText(shown.usesCompactTerminalLayout), boolText(visible)));
-    statusAutoDismissTask.cancel();
+    status.autoDismissTask.cancel();
     stopStatusAnimation();
     cleanupCompletionEffect();
-    pendingStatusResultPanelSource.reset();
-    if (statusPanelController)
-        statusPanelController->update(StatusPanelState::idle());
+    status.pendingResultPanelSource.reset();
+    if (panels.statusPanelController)
+        panels.statusPanelController->update(StatusPanelState::idle());
     DebugLogger::log(QStringLiteral("status dismiss reset id=%1 visible=%2")
                          .arg(id)
-                         .arg(boolText(statusPanelController && statusPanelController->isVisible())));
-    recordingLevelTask.cancel();
+                         .arg(boolText(panels.statusPanelController && panels.statusPanelController->isVisible())));
+    voice.levelTask.cancel();
     applyIdleStatus();
     ensureGeneratePromptWindowVisibleForVoice();
 
     QTimer::singleShot(0, this, [this, id, generation, source] {
-        const bool idle = !statusPanelController || statusPanelController->state().phase == StatusPanelPhase::idle;
-        if (statusDismissSequence != id || statusInteractionGeneration != generation || !idle || activeVoiceRecording
-            || activeAskInstructionRecording)
+        const bool idle
+            = !panels.statusPanelController || panels.statusPanelController->state().phase == StatusPanelPhase::idle;
+        if (status.dismissSequence != id || status.interactionGeneration != generation || !idle || voice.activeRecording
+            || voice.activeAskInstructionRecording)
             return; // something newer was shown: leave it
-        const bool stillVisible = statusPanelController && statusPanelController->isVisible();
+        const bool stillVisible = panels.statusPanelController && panels.statusPanelController->isVisible();
         DebugLogger::log(
             QStringLiteral("status dismiss post-runloop id=%1 visible=%2").arg(id).arg(boolText(stillVisible)));
         if (stillVisible) {
-            statusPanelController->forceHideForDiagnostics(
+            panels.statusPanelController->forceHideForDiagnostics(
                 QStringLiteral("dismiss id %1 source %2").arg(id).arg(source));
             DebugLogger::log(QStringLiteral("status dismiss forced retry id=%1 visible=%2")
                                  .arg(id)
-                                 .arg(boolText(statusPanelController->isVisible())));
+                                 .arg(boolText(panels.statusPanelController->isVisible())));
         }
     });
 }

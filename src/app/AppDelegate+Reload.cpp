@@ -2,9 +2,9 @@
 // the files change from outside.
 #include "app/AppDelegate.h"
 
+#include "app/LaunchAtLoginService.h"
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
-#include "app/LaunchAtLoginService.h"
 #include "model/ConfigLoader.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "openai/OpenAIClient.h"
@@ -37,26 +37,26 @@ QString boolText(bool value)
 
 void AppDelegate::reloadConfiguration()
 {
-    const LoadedConfig loaded = configLoader->loadWithSource();
+    const LoadedConfig loaded = shell.configLoader->loadWithSource();
     DebugLogger::configure(loaded.directoryURL);
-    logsDirectoryURL = loaded.directoryURL;
+    shell.logsDirectoryURL = loaded.directoryURL;
     DebugLogger::log(
         QStringLiteral("reloadConfiguration: settingsURL=%1, configExists=%2, helpersDirectoryURL=%3, helpers=%4")
             .arg(loaded.url, boolText(loaded.configExists), loaded.helpersDirectoryURL)
             .arg(loaded.config.helpers.size()));
-    config = loaded.config;
-    applyAppearancePreference(config.appearancePreference);
-    configURL = loaded.url;
-    helpers = helpersInRunOrder(config.helpers);
+    shell.config = loaded.config;
+    applyAppearancePreference(shell.config.appearancePreference);
+    shell.configURL = loaded.url;
+    shell.helpers = helpersInRunOrder(shell.config.helpers);
 
     reloadRunHistory();
-    syncUsageStatisticsIndex(runHistoryEntries, std::nullopt);
+    syncUsageStatisticsIndex(history.entries, std::nullopt);
     reconcileInterruptedRunHistoryEntriesAfterLaunch();
     reconcileRecoverableVoiceEntriesToHistoryOnLaunch();
     cleanupVoiceRecoveryHistoryEntries(std::nullopt);
 
     try {
-        LaunchAtLoginService::setEnabled(config.startOnLogin);
+        LaunchAtLoginService::setEnabled(shell.config.startOnLogin);
     } catch (const std::exception &error) {
         DebugLogger::log(QStringLiteral("Launch at login sync failed: ") + QString::fromUtf8(error.what()));
     }
@@ -74,10 +74,10 @@ void AppDelegate::reloadConfiguration()
     configureHoldShortcutMonitor();
     rebuildStatusItemMenu();
     refreshPanels(true);
-    if (settingsWindowController)
-        settingsWindowController->update(config);
-    if (dictionaryWindowController)
-        dictionaryWindowController->model().entries = config.dictionary.entries;
+    if (windows.settings)
+        windows.settings->update(shell.config);
+    if (windows.dictionary)
+        windows.dictionary->model().entries = shell.config.dictionary.entries;
     configureFileMonitoring(loaded);
     if (registrationError)
         std::rethrow_exception(registrationError);
@@ -87,11 +87,11 @@ void AppDelegate::reloadRunHistory()
 {
     // A history that cannot be read or written stays empty in memory, without a message.
     try {
-        runHistoryEntries
-            = LogHistoryStore(*logsDirectoryURL).loadPruneAndSave(config.logHistory.retentionDays, clock().now());
+        history.entries = LogHistoryStore(*shell.logsDirectoryURL)
+                              .loadPruneAndSave(shell.config.logHistory.retentionDays, clock().now());
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("reloadConfiguration: run history unavailable"));
-        runHistoryEntries.clear();
+        history.entries.clear();
     }
 }
 
@@ -99,27 +99,27 @@ void AppDelegate::configureOpenAIClient()
 {
     std::optional<QString> key;
     try {
-        key = openAIAPIKeyStore->loadAPIKey();
+        key = openAI.apiKeyStore->loadAPIKey();
     } catch (const std::exception &error) {
         DebugLogger::log(QStringLiteral("OpenAI client setup failed: ") + QString::fromUtf8(error.what()));
-        openAIClient.reset();
+        openAI.client.reset();
         return;
     }
     if (!key) {
         DebugLogger::log(QStringLiteral("OpenAI client not configured: missing API key"));
-        openAIClient.reset();
+        openAI.client.reset();
         return;
     }
     try {
-        openAIClient = std::make_shared<OpenAIClient>(
-            *key, config.openAI.model, config.voice.transcriptionModel, networkSession);
+        openAI.client = std::make_shared<OpenAIClient>(
+            *key, shell.config.openAI.model, shell.config.voice.transcriptionModel, shell.networkSession);
     } catch (const std::exception &error) {
         DebugLogger::log(QStringLiteral("OpenAI client setup failed: ") + QString::fromUtf8(error.what()));
-        openAIClient.reset();
+        openAI.client.reset();
         return;
     }
     DebugLogger::log(QStringLiteral("OpenAI client configured: model=%1, transcriptionModel=%2")
-                         .arg(config.openAI.model, config.voice.transcriptionModel));
+                         .arg(shell.config.openAI.model, shell.config.voice.transcriptionModel));
 }
 
 void AppDelegate::configureFileMonitoring(const LoadedConfig &loaded)
@@ -128,14 +128,14 @@ void AppDelegate::configureFileMonitoring(const LoadedConfig &loaded)
     QSet<QString> paths;
     for (const QString &url : urls)
         paths.insert(QDir::cleanPath(QDir(url).absolutePath()));
-    if (paths == monitoredConfigPaths) {
+    if (paths == shell.monitoredConfigPaths) {
         DebugLogger::log(QStringLiteral("configureFileMonitoring unchanged"));
         return;
     }
-    monitoredConfigPaths = paths;
+    shell.monitoredConfigPaths = paths;
     DebugLogger::log(QStringLiteral("configureFileMonitoring: watchedURLs=") + urls.join(QStringLiteral(", ")));
     std::weak_ptr<char> alive = m_alive;
-    fileSystemMonitor->start(urls, [this, alive] {
+    shell.fileSystemMonitor->start(urls, [this, alive] {
         if (alive.lock())
             scheduleAutoReload();
     });
@@ -145,18 +145,18 @@ void AppDelegate::scheduleAutoReload()
 {
     const qint64 uptime = clock().elapsedMs();
     // Events of the system's own saves are dropped, not postponed.
-    if (suppressAutoReload) {
+    if (shell.suppressAutoReload) {
         DebugLogger::log(QStringLiteral("auto reload ignored reason=saveInProgress"));
         return;
     }
-    if (uptime < ignoreAutoReloadUntilMs) {
+    if (uptime < shell.ignoreAutoReloadUntilMs) {
         DebugLogger::log(QStringLiteral("auto reload ignored reason=recentSave"));
         return;
     }
-    pendingAutoReloadTask.cancel();
+    shell.pendingAutoReloadTask.cancel();
     std::weak_ptr<char> alive = m_alive;
     Clock *clockRef = &clock();
-    pendingAutoReloadTask.start([this, alive, clockRef](CancellationToken token) -> QCoro::Task<void> {
+    shell.pendingAutoReloadTask.start([this, alive, clockRef](CancellationToken token) -> QCoro::Task<void> {
         if (!alive.lock())
             co_return;
         try {
@@ -184,9 +184,9 @@ void AppDelegate::scheduleAutoReload()
 void AppDelegate::dismissConfigurationFailureStatus()
 {
     // The file is fine again: a failure it caused earlier no longer holds.
-    if (!statusPanelController || !statusPanelController->isVisible())
+    if (!panels.statusPanelController || !panels.statusPanelController->isVisible())
         return;
-    const StatusPanelState &shown = statusPanelController->state();
+    const StatusPanelState &shown = panels.statusPanelController->state();
     if (shown.phase == StatusPanelPhase::error
         && (shown.title == QLatin1String("Failed to start") || shown.title == QLatin1String("Auto reload failed")))
         dismissStatusPanel(QStringLiteral("configurationReloaded"));
@@ -195,7 +195,7 @@ void AppDelegate::dismissConfigurationFailureStatus()
 void AppDelegate::applyAppearancePreference(AppAppearancePreference preference)
 {
     // Windows and panels read it when they draw; "system" follows the desktop's colour scheme.
-    appliedAppearancePreference = preference;
+    shell.appliedAppearancePreference = preference;
 }
 
 // ---- Run-history bookkeeping of the status subsystem, as far as reload and shutdown need it ----

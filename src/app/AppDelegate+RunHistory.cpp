@@ -28,25 +28,25 @@ void AppDelegate::syncUsageStatisticsIndex(
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     if (!changedEntry) {
-        if (!logsDirectoryURL) {
-            usageStatisticsIndex = UsageStatisticsIndexStore::rebuild(entries, zone);
+        if (!shell.logsDirectoryURL) {
+            history.usageIndex = UsageStatisticsIndexStore::rebuild(entries, zone);
         } else {
             try {
-                usageStatisticsIndex = UsageStatisticsIndexStore(*logsDirectoryURL).loadOrRebuild(entries, zone);
+                history.usageIndex = UsageStatisticsIndexStore(*shell.logsDirectoryURL).loadOrRebuild(entries, zone);
             } catch (const std::exception &error) {
                 DebugLogger::log(error, QStringLiteral("usage index: load failed, rebuilding"));
-                usageStatisticsIndex = UsageStatisticsIndexStore::rebuild(entries, zone);
+                history.usageIndex = UsageStatisticsIndexStore::rebuild(entries, zone);
             }
         }
     } else {
-        UsageStatisticsIndexStore::apply(*changedEntry, usageStatisticsIndex, zone, std::nullopt);
-        if (!isConsistent(usageStatisticsIndex, entries))
-            usageStatisticsIndex = UsageStatisticsIndexStore::rebuild(entries, zone);
+        UsageStatisticsIndexStore::apply(*changedEntry, history.usageIndex, zone, std::nullopt);
+        if (!isConsistent(history.usageIndex, entries))
+            history.usageIndex = UsageStatisticsIndexStore::rebuild(entries, zone);
     }
-    if (!logsDirectoryURL)
+    if (!shell.logsDirectoryURL)
         return;
     try {
-        UsageStatisticsIndexStore(*logsDirectoryURL).save(usageStatisticsIndex);
+        UsageStatisticsIndexStore(*shell.logsDirectoryURL).save(history.usageIndex);
     } catch (const std::exception &error) {
         // The in-memory index stays right; the file catches up at the next sync.
         DebugLogger::log(error, QStringLiteral("usage index: save failed"));

@@ -2,8 +2,8 @@
 // file writes for an outside edit.
 #include "app/AppDelegate.h"
 
-#include "core/DebugLogger.h"
 #include "app/LaunchAtLoginService.h"
+#include "core/DebugLogger.h"
 #include "model/ConfigLoader.h"
 #include "storage/LogHistoryStore.h"
 #include "windows/WindowControllers.h"
@@ -40,23 +40,24 @@ QList<Helper> sortedByOrder(QList<Helper> helpers)
 
 void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optional<QUuid> &savingHelperID)
 {
-    if (!configURL) {
+    if (!shell.configURL) {
         QString folder;
         try {
-            folder = configLoader->resolveConfigDirectory();
+            folder = shell.configLoader->resolveConfigDirectory();
         } catch (const std::exception &error) {
             DebugLogger::log(QStringLiteral("settings: app save skipped reason=configURL nil error=")
                 + QString::fromUtf8(error.what()));
             throw;
         }
-        configURL = folder + QStringLiteral("/settings.json");
-        DebugLogger::log(QStringLiteral("settings: app save recovered missing configURL configURL=") + *configURL);
+        shell.configURL = folder + QStringLiteral("/settings.json");
+        DebugLogger::log(
+            QStringLiteral("settings: app save recovered missing configURL configURL=") + *shell.configURL);
     }
-    const QString settingsFile = *configURL;
+    const QString settingsFile = *shell.configURL;
 
     QElapsedTimer total;
     total.start();
-    const AppConfig previousConfig = config;
+    const AppConfig previousConfig = shell.config;
     AppConfig toSave = newConfig;
     toSave.helpers = sortedByOrder(toSave.helpers);
     toSave.validate(savingHelperID);
@@ -71,16 +72,16 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
     }
 
     // From just before the write until the newest save is 0.7 s old, file events are ours.
-    const quint64 generation = ++autoReloadSuppressionGeneration;
-    suppressAutoReload = true;
-    pendingAutoReloadTask.cancel();
+    const quint64 generation = ++shell.autoReloadSuppressionGeneration;
+    shell.suppressAutoReload = true;
+    shell.pendingAutoReloadTask.cancel();
 
     QElapsedTimer step;
     step.start();
     try {
-        configLoader->saveConfig(toSave, settingsFile);
+        shell.configLoader->saveConfig(toSave, settingsFile);
     } catch (...) {
-        suppressAutoReload = false;
+        shell.suppressAutoReload = false;
         throw;
     }
     DebugLogger::log(QStringLiteral("settings: disk save end durationMs=") + ms(step));
@@ -90,11 +91,11 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
     try {
         helpersFolder = ConfigLoader::resolveHelpersDirectoryURL(toSave, settingsFolder);
     } catch (...) {
-        suppressAutoReload = false;
+        shell.suppressAutoReload = false;
         throw;
     }
-    logsDirectoryURL = settingsFolder;
-    configURL = settingsFile;
+    shell.logsDirectoryURL = settingsFolder;
+    shell.configURL = settingsFile;
 
     step.restart();
     applySavedConfiguration(toSave, previousConfig);
@@ -104,12 +105,12 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
     configureFileMonitoring(LoadedConfig { toSave, settingsFile, settingsFolder, helpersFolder, true });
     DebugLogger::log(QStringLiteral("settings: file monitor update end durationMs=") + ms(step));
 
-    ignoreAutoReloadUntilMs = std::max(ignoreAutoReloadUntilMs, clock().elapsedMs() + ignoreAfterSaveMs);
+    shell.ignoreAutoReloadUntilMs = std::max(shell.ignoreAutoReloadUntilMs, clock().elapsedMs() + ignoreAfterSaveMs);
     std::weak_ptr<char> alive = m_alive;
     clock().schedule(suppressionRelease, [this, alive, generation] {
-        if (!alive.lock() || autoReloadSuppressionGeneration != generation)
+        if (!alive.lock() || shell.autoReloadSuppressionGeneration != generation)
             return; // a newer save lifts it
-        suppressAutoReload = false;
+        shell.suppressAutoReload = false;
         DebugLogger::log(QStringLiteral("settings: auto reload suppression released generation=%1").arg(generation));
     });
     DebugLogger::log(
@@ -134,9 +135,9 @@ void AppDelegate::applySavedConfiguration(const AppConfig &saved, const AppConfi
 
     QElapsedTimer step;
     step.start();
-    config = saved;
-    applyAppearancePreference(config.appearancePreference);
-    helpers = sortedByOrder(config.helpers);
+    shell.config = saved;
+    applyAppearancePreference(shell.config.appearancePreference);
+    shell.helpers = sortedByOrder(shell.config.helpers);
     DebugLogger::log(QStringLiteral("settings: apply step stateAssign durationMs=") + ms(step));
     DebugLogger::log(
         QStringLiteral("settings: apply diff openAIChanged=%1 pressHotkeysChanged=%2 holdHotkeysChanged=%3 "
@@ -151,24 +152,24 @@ void AppDelegate::applySavedConfiguration(const AppConfig &saved, const AppConfi
     }
     if (loginChanged) {
         try {
-            LaunchAtLoginService::setEnabled(config.startOnLogin);
+            LaunchAtLoginService::setEnabled(shell.config.startOnLogin);
         } catch (const std::exception &error) {
             DebugLogger::log(QStringLiteral("Launch at login update failed: ") + QString::fromUtf8(error.what()));
         }
     }
     if (retentionChanged) {
         step.restart();
-        if (logsDirectoryURL) {
+        if (shell.logsDirectoryURL) {
             try {
-                runHistoryEntries = LogHistoryStore(*logsDirectoryURL)
-                                        .loadPruneAndSave(config.logHistory.retentionDays, clock().now());
+                history.entries = LogHistoryStore(*shell.logsDirectoryURL)
+                                      .loadPruneAndSave(shell.config.logHistory.retentionDays, clock().now());
             } catch (const std::exception &error) {
                 DebugLogger::log(error, QStringLiteral("settings: history pruning failed, history kept"));
             }
         }
-        syncUsageStatisticsIndex(runHistoryEntries, std::nullopt);
-        if (runHistoryWindowController && runHistoryWindowController->isWindowVisible())
-            runHistoryWindowController->update(runHistoryEntries, makeRunPromptOptions());
+        syncUsageStatisticsIndex(history.entries, std::nullopt);
+        if (windows.runHistory && windows.runHistory->isWindowVisible())
+            windows.runHistory->update(history.entries, makeRunPromptOptions());
         refreshUsageStatisticsWindowIfVisible();
         DebugLogger::log(QStringLiteral("settings: apply step logRetention durationMs=") + ms(step));
     }
@@ -208,7 +209,7 @@ void AppDelegate::applySavedConfiguration(const AppConfig &saved, const AppConfi
 QList<RunPromptOption> AppDelegate::makeRunPromptOptions() const
 {
     QList<RunPromptOption> options;
-    for (const Helper &helper : sortedByOrder(helpers)) {
+    for (const Helper &helper : sortedByOrder(shell.helpers)) {
         if (helper.prompt.trimmed().isEmpty())
             continue;
         options << RunPromptOption { QStringLiteral("helper::") + helper.id.toString(QUuid::WithoutBraces).toLower(),

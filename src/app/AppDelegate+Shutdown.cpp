@@ -38,60 +38,60 @@ QString idText(const std::optional<QUuid> &id)
 
 void AppDelegate::applicationWillTerminate()
 {
-    if (isTerminatingApplication)
+    if (shell.isTerminatingApplication)
         return; // a quit request and the session's end may both arrive
     DebugLogger::log(QStringLiteral("applicationWillTerminate"));
-    isTerminatingApplication = true;
+    shell.isTerminatingApplication = true;
     persistInterruptedWorkflowSnapshotIfNeeded();
-    markActiveEntryInterrupted(activeAskHistoryEntryID);
-    markActiveEntryInterrupted(activeTransformHistoryEntryID);
-    markActiveEntryInterrupted(activeCaptureHistoryEntryID);
+    markActiveEntryInterrupted(ask.activeHistoryEntryID);
+    markActiveEntryInterrupted(run.activeTransformHistoryEntryID);
+    markActiveEntryInterrupted(ask.activeCaptureHistoryEntryID);
     markActiveVoiceEntryInterrupted();
 
-    processingTask.cancel();
-    statusAutoDismissTask.cancel();
+    run.processingTask.cancel();
+    status.autoDismissTask.cancel();
     stopStatusAnimation();
     cleanupCompletionEffect();
-    pendingAutoReloadTask.cancel();
-    fileSystemMonitor->stop();
-    holdVoiceStartDelayTask.cancel();
-    recordingLevelTask.cancel();
-    holdAccessibilityPollingTask.cancel();
-    if (updateControllerInstance)
-        updateControllerInstance->stop();
+    shell.pendingAutoReloadTask.cancel();
+    shell.fileSystemMonitor->stop();
+    triggers.holdVoiceStartDelayTask.cancel();
+    voice.levelTask.cancel();
+    triggers.holdAccessibilityPollingTask.cancel();
+    if (shell.updateControllerInstance)
+        shell.updateControllerInstance->stop();
 
-    if (activeVoiceRecording)
-        activeVoiceRecording->preserveForRecovery();
-    activeVoiceRecording.reset();
-    if (activeAskInstructionRecording)
-        activeAskInstructionRecording->preserveForRecovery();
-    activeAskInstructionRecording.reset();
+    if (voice.activeRecording)
+        voice.activeRecording->preserveForRecovery();
+    voice.activeRecording.reset();
+    if (voice.activeAskInstructionRecording)
+        voice.activeAskInstructionRecording->preserveForRecovery();
+    voice.activeAskInstructionRecording.reset();
 
-    outputVolumeDucker->end();
+    voiceAudio.volumeDucker->end();
 
     // The region overlay comes with the capture workflow; its state is reset here.
-    captureRegionController.reset();
-    captureStartPending = false;
-    captureEscapeSuppressionUntil.reset();
-    pendingCaptureImage.reset();
-    pendingCaptureRegion.reset();
+    ask.captureRegionController.reset();
+    ask.captureStartPending = false;
+    ask.captureEscapeSuppressionUntil.reset();
+    ask.pendingCaptureImage.reset();
+    ask.pendingCaptureRegion.reset();
 
-    if (holdShortcutMonitor)
-        holdShortcutMonitor->stop();
+    if (triggers.holdShortcutMonitor)
+        triggers.holdShortcutMonitor->stop();
     if (KeyEventMonitor *monitor = m_services.keyEventMonitor) {
-        monitor->removeMonitor(globalEscapeMonitor);
-        monitor->removeMonitor(localEscapeMonitor);
+        monitor->removeMonitor(shell.globalEscapeMonitor);
+        monitor->removeMonitor(shell.localEscapeMonitor);
     }
-    globalEscapeMonitor = 0;
-    localEscapeMonitor = 0;
-    if (externalActivationObserver) {
-        clock().cancel(externalActivationObserver);
-        externalActivationObserver = 0;
+    shell.globalEscapeMonitor = 0;
+    shell.localEscapeMonitor = 0;
+    if (shell.externalActivationObserver) {
+        clock().cancel(shell.externalActivationObserver);
+        shell.externalActivationObserver = 0;
     }
-    if (windowWillCloseObserver) {
+    if (shell.windowWillCloseObserver) {
         if (QCoreApplication *app = QCoreApplication::instance())
-            app->removeEventFilter(windowWillCloseObserver.get());
-        windowWillCloseObserver.reset();
+            app->removeEventFilter(shell.windowWillCloseObserver.get());
+        shell.windowWillCloseObserver.reset();
     }
     DebugLogger::flush();
 }
@@ -110,35 +110,35 @@ void AppDelegate::markActiveEntryInterrupted(std::optional<QUuid> &id)
 
 void AppDelegate::markActiveVoiceEntryInterrupted()
 {
-    if (activeVoiceRecording) {
+    if (voice.activeRecording) {
         std::optional<double> duration;
-        if (activeVoiceRecordingStartedAt)
-            duration = std::max(0.0, double(activeVoiceRecordingStartedAt->msecsTo(clock().now())) / 1000.0);
-        ensureActiveVoiceHistoryEntry(activeVoiceHelper, activeVoiceRecording->recoveryEntryID, duration);
+        if (voice.recordingStartedAt)
+            duration = std::max(0.0, double(voice.recordingStartedAt->msecsTo(clock().now())) / 1000.0);
+        ensureActiveVoiceHistoryEntry(voice.activeHelper, voice.activeRecording->recoveryEntryID, duration);
     }
-    if (!activeVoiceHistoryEntryID)
+    if (!voice.activeHistoryEntryID)
         return;
     RunHistoryPipelineChange change;
     change.kind = RunHistoryEntry::EntryKind::workflow;
     change.pipelineState = RunHistoryEntry::PipelineState::interrupted;
-    change.inputText = activeVoiceEntryID ? QStringLiteral("Audio recorded. Waiting for transcription.")
-                                          : QStringLiteral("Recording interrupted.");
+    change.inputText = voice.activeEntryID ? QStringLiteral("Audio recorded. Waiting for transcription.")
+                                           : QStringLiteral("Recording interrupted.");
     change.outputText = interruptedOutput();
-    if (activeVoiceRecording)
-        change.recoveryEntryID = std::optional<QUuid>(activeVoiceRecording->recoveryEntryID);
-    updateRunHistoryPipeline(activeVoiceHistoryEntryID, change);
-    activeVoiceHistoryEntryID.reset();
+    if (voice.activeRecording)
+        change.recoveryEntryID = std::optional<QUuid>(voice.activeRecording->recoveryEntryID);
+    updateRunHistoryPipeline(voice.activeHistoryEntryID, change);
+    voice.activeHistoryEntryID.reset();
 }
 
 void AppDelegate::persistInterruptedWorkflowSnapshotIfNeeded()
 {
-    if (!activeInterruptedWorkflowSnapshot)
+    if (!ask.interruptedWorkflowSnapshot)
         return;
-    const InterruptedWorkflowSnapshot snapshot = *activeInterruptedWorkflowSnapshot;
-    activeInterruptedWorkflowSnapshot.reset();
+    const InterruptedWorkflowSnapshot snapshot = *ask.interruptedWorkflowSnapshot;
+    ask.interruptedWorkflowSnapshot.reset();
     // A run with an entry of its own is marked interrupted through that entry instead.
-    if (activeAskHistoryEntryID || activeTransformHistoryEntryID || activeCaptureHistoryEntryID
-        || activeVoiceHistoryEntryID)
+    if (ask.activeHistoryEntryID || run.activeTransformHistoryEntryID || ask.activeCaptureHistoryEntryID
+        || voice.activeHistoryEntryID)
         return;
     const QString trimmed = snapshot.inputText.trimmed();
     if (trimmed.isEmpty())
@@ -168,7 +168,7 @@ void AppDelegate::appendInterruptedSnapshotEntry(const RunHistoryEntry &entry)
         QStringLiteral("perf: run history append begin helper=%1 source=%2 kind=workflow pipeline=interrupted "
                        "entriesBefore=%3 rebuildMenu=true inputChars=%4 outputChars=%5")
             .arg(entry.helperName, entry.sourceLabel)
-            .arg(runHistoryEntries.size())
+            .arg(history.entries.size())
             .arg(entry.inputText.size())
             .arg(entry.outputText.size()));
     DebugLogger::log(QStringLiteral("perf: run history append entry-created durationMs=%1 entryID=%2")
@@ -177,16 +177,16 @@ void AppDelegate::appendInterruptedSnapshotEntry(const RunHistoryEntry &entry)
     QElapsedTimer step;
     step.start();
     const auto keepInMemory = [this, &entry] {
-        runHistoryEntries.prepend(entry);
-        if (runHistoryEntries.size() > inMemoryHistoryLimit)
-            runHistoryEntries.resize(inMemoryHistoryLimit);
+        history.entries.prepend(entry);
+        if (history.entries.size() > inMemoryHistoryLimit)
+            history.entries.resize(inMemoryHistoryLimit);
     };
-    if (!logsDirectoryURL) {
+    if (!shell.logsDirectoryURL) {
         keepInMemory();
     } else {
         try {
-            runHistoryEntries
-                = LogHistoryStore(*logsDirectoryURL).append(entry, config.logHistory.retentionDays, clock().now());
+            history.entries = LogHistoryStore(*shell.logsDirectoryURL)
+                                  .append(entry, shell.config.logHistory.retentionDays, clock().now());
         } catch (const std::exception &error) {
             DebugLogger::log(QStringLiteral("Failed to persist log history entry: ") + QString::fromUtf8(error.what()));
             keepInMemory();
@@ -194,12 +194,12 @@ void AppDelegate::appendInterruptedSnapshotEntry(const RunHistoryEntry &entry)
     }
     DebugLogger::log(QStringLiteral("perf: run history append persistence end durationMs=%1 totalMs=%2 entriesAfter=%3")
                          .arg(ms(step), ms(total))
-                         .arg(runHistoryEntries.size()));
+                         .arg(history.entries.size()));
 
     step.restart();
-    const bool visible = runHistoryWindowController && runHistoryWindowController->isWindowVisible();
+    const bool visible = windows.runHistory && windows.runHistory->isWindowVisible();
     if (visible)
-        runHistoryWindowController->update(runHistoryEntries, makeRunPromptOptions());
+        windows.runHistory->update(history.entries, makeRunPromptOptions());
     DebugLogger::log(QStringLiteral("perf: run history append activity-window-update durationMs=%1 visible=%2")
                          .arg(ms(step), visible ? QStringLiteral("true") : QStringLiteral("false")));
 
@@ -215,29 +215,29 @@ void AppDelegate::appendInterruptedSnapshotEntry(const RunHistoryEntry &entry)
 RunHistoryEntry AppDelegate::upsertRunHistoryEntry(const RunHistoryEntry &entry)
 {
     bool stored = false;
-    if (logsDirectoryURL) {
+    if (shell.logsDirectoryURL) {
         try {
-            runHistoryEntries
-                = LogHistoryStore(*logsDirectoryURL).upsert(entry, config.logHistory.retentionDays, clock().now());
+            history.entries = LogHistoryStore(*shell.logsDirectoryURL)
+                                  .upsert(entry, shell.config.logHistory.retentionDays, clock().now());
             stored = true;
         } catch (const std::exception &error) {
             DebugLogger::log(error, QStringLiteral("Failed to upsert log history entry"));
         }
     }
     if (!stored) {
-        const auto existing = std::find_if(runHistoryEntries.begin(), runHistoryEntries.end(),
+        const auto existing = std::find_if(history.entries.begin(), history.entries.end(),
             [&entry](const RunHistoryEntry &e) { return e.id == entry.id; });
-        if (existing != runHistoryEntries.end())
+        if (existing != history.entries.end())
             *existing = entry;
         else
-            runHistoryEntries.prepend(entry);
-        LogHistoryStore::sortNewestFirst(runHistoryEntries);
-        if (runHistoryEntries.size() > inMemoryHistoryLimit)
-            runHistoryEntries.resize(inMemoryHistoryLimit);
+            history.entries.prepend(entry);
+        LogHistoryStore::sortNewestFirst(history.entries);
+        if (history.entries.size() > inMemoryHistoryLimit)
+            history.entries.resize(inMemoryHistoryLimit);
     }
-    if (runHistoryWindowController && runHistoryWindowController->isWindowVisible())
-        runHistoryWindowController->update(runHistoryEntries, makeRunPromptOptions());
-    syncUsageStatisticsIndex(runHistoryEntries, entry);
+    if (windows.runHistory && windows.runHistory->isWindowVisible())
+        windows.runHistory->update(history.entries, makeRunPromptOptions());
+    syncUsageStatisticsIndex(history.entries, entry);
     refreshUsageStatisticsWindowIfVisible();
     scheduleDeferredStatusMenuRebuild();
     return entry;
@@ -252,10 +252,10 @@ void AppDelegate::updateRunHistoryPipeline(const std::optional<QUuid> &id, const
             .arg(idText(id), toString(change.pipelineState),
                 change.inputText ? QStringLiteral("true") : QStringLiteral("false"),
                 change.outputText ? QStringLiteral("true") : QStringLiteral("false")));
-    const auto found = id ? std::find_if(runHistoryEntries.cbegin(), runHistoryEntries.cend(),
+    const auto found = id ? std::find_if(history.entries.cbegin(), history.entries.cend(),
                            [&id](const RunHistoryEntry &e) { return e.id == *id; })
-                          : runHistoryEntries.cend();
-    if (found == runHistoryEntries.cend()) {
+                          : history.entries.cend();
+    if (found == history.entries.cend()) {
         DebugLogger::log(
             QStringLiteral("perf: run history pipeline update skipped reason=missingEntry durationMs=") + ms(timer));
         return;
@@ -287,8 +287,8 @@ void AppDelegate::updateRunHistoryPipeline(const std::optional<QUuid> &id, const
 std::optional<QUuid> AppDelegate::ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
     const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration)
 {
-    if (activeVoiceHistoryEntryID)
-        return activeVoiceHistoryEntryID;
+    if (voice.activeHistoryEntryID)
+        return voice.activeHistoryEntryID;
     if (!helper || !recoveryEntryID)
         return std::nullopt;
     RunHistoryEntry entry;
@@ -303,8 +303,8 @@ std::optional<QUuid> AppDelegate::ensureActiveVoiceHistoryEntry(const std::optio
     entry.audioDurationSeconds = recordingDuration;
     entry.recoveryEntryID = recoveryEntryID;
     upsertRunHistoryEntry(entry);
-    activeVoiceHistoryEntryID = entry.id;
-    return activeVoiceHistoryEntryID;
+    voice.activeHistoryEntryID = entry.id;
+    return voice.activeHistoryEntryID;
 }
 
 } // namespace quillmot

@@ -1,57 +1,57 @@
 // Final statuses in the status panel, with their automatic dismissal.
 #include "app/AppDelegate.h"
 
-#include "core/DebugLogger.h"
 #include "app/StatusItem.h"
+#include "core/DebugLogger.h"
 #include "panels/StatusPanelController.h"
 
 #include <cmath>
 
 namespace quillmot {
 
-void AppDelegate::startTerminalStatus(const TerminalStatus &status)
+void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
 {
     ensurePanels();
-    const quint64 sequence = ++statusPresentationSequence;
-    const quint64 generation = statusInteractionGeneration;
-    statusAutoDismissTask.cancel();
+    const quint64 sequence = ++status.presentationSequence;
+    const quint64 generation = status.interactionGeneration;
+    status.autoDismissTask.cancel();
 
-    const RenderedStatusText text = renderedStatusText(status.title, status.detail, status.helperName);
+    const RenderedStatusText text = renderedStatusText(terminal.title, terminal.detail, terminal.helperName);
     StatusPanelState state;
-    state.phase = status.phase;
+    state.phase = terminal.phase;
     state.title = text.title;
     state.detail = text.detail;
-    state.helperName = status.helperName;
-    state.terminalAction = status.action;
-    state.secondaryTerminalAction = status.secondaryAction;
-    state.usesCompactTerminalLayout = status.usesCompactTerminalLayout;
-    state.successGlyph = status.successGlyph;
-    state.resultFileURL = status.resultFileURL;
+    state.helperName = terminal.helperName;
+    state.terminalAction = terminal.action;
+    state.secondaryTerminalAction = terminal.secondaryAction;
+    state.usesCompactTerminalLayout = terminal.usesCompactTerminalLayout;
+    state.successGlyph = terminal.successGlyph;
+    state.resultFileURL = terminal.resultFileURL;
 
-    const qint64 seconds = status.autoDismissSeconds
-        ? qint64(std::max(1.0, *status.autoDismissSeconds))
-        : std::max<qint64>(1, qint64(std::llround(config.statusAutoDismissSeconds)));
-    if (status.autoDismiss) {
+    const qint64 seconds = terminal.autoDismissSeconds
+        ? qint64(std::max(1.0, *terminal.autoDismissSeconds))
+        : std::max<qint64>(1, qint64(std::llround(shell.config.statusAutoDismissSeconds)));
+    if (terminal.autoDismiss) {
         state.countdownSeconds = seconds;
         state.countdownTotalSeconds = seconds;
         state.countdownProgress = 0.0;
     }
-    statusPanelController->update(state);
-    if (statusItem && statusItem->hasButton())
-        statusItem->setToolTip(appUpdateState.tooltipText());
-    DebugLogger::log(QStringLiteral("perf: terminal status shown phase=") + toString(status.phase)
+    panels.statusPanelController->update(state);
+    if (shell.statusItem && shell.statusItem->hasButton())
+        shell.statusItem->setToolTip(shell.appUpdateState.tooltipText());
+    DebugLogger::log(QStringLiteral("perf: terminal status shown phase=") + toString(terminal.phase)
         + QStringLiteral(" title=") + state.title + QStringLiteral(" autoDismiss=")
-        + (status.autoDismiss ? QStringLiteral("true") : QStringLiteral("false")));
+        + (terminal.autoDismiss ? QStringLiteral("true") : QStringLiteral("false")));
 
-    if (!status.autoDismiss)
+    if (!terminal.autoDismiss)
         return;
     Clock *clockRef = &clock();
-    std::function<void()> onAutoDismiss = status.onAutoDismiss;
+    std::function<void()> onAutoDismiss = terminal.onAutoDismiss;
     std::weak_ptr<char> alive = m_alive;
-    statusAutoDismissTask.start([this, alive, clockRef, seconds, sequence, generation, onAutoDismiss](
-                                    CancellationToken token) -> QCoro::Task<void> {
+    status.autoDismissTask.start([this, alive, clockRef, seconds, sequence, generation, onAutoDismiss](
+                                     CancellationToken token) -> QCoro::Task<void> {
         co_await sleepFor(std::chrono::seconds(seconds), token, *clockRef);
-        if (!alive.lock() || statusPresentationSequence != sequence || statusInteractionGeneration != generation)
+        if (!alive.lock() || status.presentationSequence != sequence || status.interactionGeneration != generation)
             co_return; // a newer status or the user came first
         if (onAutoDismiss)
             onAutoDismiss();
@@ -66,12 +66,12 @@ void AppDelegate::setSuccessStatus(
     Q_UNUSED(playsSound) // the completion sound comes with the sound service
     stopStatusAnimation();
     applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
-    TerminalStatus status;
-    status.phase = StatusPanelPhase::success;
-    status.title = title;
-    status.detail = detail;
-    status.helperName = helperName;
-    startTerminalStatus(status);
+    TerminalStatus terminal;
+    terminal.phase = StatusPanelPhase::success;
+    terminal.title = title;
+    terminal.detail = detail;
+    terminal.helperName = helperName;
+    startTerminalStatus(terminal);
 }
 
 void AppDelegate::setErrorStatus(const QString &title, const QString &detail,
@@ -88,24 +88,24 @@ void AppDelegate::setErrorStatus(const QString &title, const QString &detail,
         entry.sourceLabel = QStringLiteral("System");
         entry.inputText = title;
         entry.outputText = detail;
-        runHistoryEntries.prepend(entry);
+        history.entries.prepend(entry);
         scheduleDeferredStatusMenuRebuild();
     }
     applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
-    TerminalStatus status;
-    status.phase = StatusPanelPhase::error;
-    status.title = title;
-    status.detail = detail;
-    status.autoDismiss = false;
-    status.action = action.value_or(StatusPanelTerminalAction::dismiss());
-    startTerminalStatus(status);
+    TerminalStatus terminal;
+    terminal.phase = StatusPanelPhase::error;
+    terminal.title = title;
+    terminal.detail = detail;
+    terminal.autoDismiss = false;
+    terminal.action = action.value_or(StatusPanelTerminalAction::dismiss());
+    startTerminalStatus(terminal);
 }
 
 bool AppDelegate::isTerminalWarningStatusVisible() const
 {
-    if (!statusPanelController)
+    if (!panels.statusPanelController)
         return false;
-    const StatusPanelPhase phase = statusPanelController->state().phase;
+    const StatusPanelPhase phase = panels.statusPanelController->state().phase;
     return phase == StatusPanelPhase::warning || phase == StatusPanelPhase::error;
 }
 

@@ -21,7 +21,7 @@ StatusItemPreviewBadge AppDelegate::previewBadge() const
 
 void AppDelegate::applyIndicatorSymbol(const QString &symbolName)
 {
-    if (!statusItem || !statusItem->hasButton())
+    if (!shell.statusItem || !shell.statusItem->hasButton())
         return;
     std::optional<std::optional<MascotBadgeKind>> mascot;
     switch (previewBadge()) {
@@ -35,50 +35,50 @@ void AppDelegate::applyIndicatorSymbol(const QString &symbolName)
         if (symbolName == QLatin1String("exclamationmark.triangle"))
             mascot = MascotBadgeKind::warning;
         else if (symbolName == QLatin1String("checkmark.circle"))
-            mascot = appUpdateState.isNone() ? std::optional<MascotBadgeKind>() : MascotBadgeKind::update;
+            mascot = shell.appUpdateState.isNone() ? std::optional<MascotBadgeKind>() : MascotBadgeKind::update;
         break;
     }
     if (mascot) {
-        statusItem->setImage(m_statusImages.readyMascotIndicatorImage(*mascot), false);
+        shell.statusItem->setImage(m_statusImages.readyMascotIndicatorImage(*mascot), false);
         return;
     }
     const QImage image = m_statusImages.indicatorImage(symbolName);
     if (image.isNull()) {
-        statusItem->setTitle(QStringLiteral("H"));
+        shell.statusItem->setTitle(QStringLiteral("H"));
         return;
     }
-    statusItem->setImage(image, true);
+    shell.statusItem->setImage(image, true);
 }
 
 void AppDelegate::applySparkleDriftIndicator(double elapsed)
 {
-    if (!statusItem || !statusItem->hasButton())
+    if (!shell.statusItem || !shell.statusItem->hasButton())
         return;
     const QImage frame = m_statusImages.sparkleDriftIndicatorImage(elapsed);
     if (frame.isNull())
         return applyIndicatorSymbol(QStringLiteral("sparkles"));
-    statusItem->setImage(frame, true);
+    shell.statusItem->setImage(frame, true);
 }
 
 void AppDelegate::startStatusAnimation(StatusAnimationKind kind)
 {
-    if (statusAnimationKind == kind && statusAnimationTimer)
+    if (status.animationKind == kind && status.animationTimer)
         return;
     const double now = double(clock().elapsedMs()) / 1000.0;
     const bool countdownFinished = kind == StatusAnimationKind::voiceRecording
-        && statusAnimationKind == StatusAnimationKind::holdDelayCountdown && holdDelayProgress
-        && *holdDelayProgress >= 1;
+        && status.animationKind == StatusAnimationKind::holdDelayCountdown && status.holdDelayProgress
+        && *status.holdDelayProgress >= 1;
     if (countdownFinished) {
         // The full pie stays until the first waveform tick.
-        clock().cancel(statusAnimationTimer);
-        statusAnimationTimer = 0;
-        statusAnimationKind = kind;
-        statusAnimationStartTime = now;
-        holdDelayProgress.reset();
+        clock().cancel(status.animationTimer);
+        status.animationTimer = 0;
+        status.animationKind = kind;
+        status.animationStartTime = now;
+        status.holdDelayProgress.reset();
     } else {
         stopStatusAnimation();
-        statusAnimationKind = kind;
-        statusAnimationStartTime = now;
+        status.animationKind = kind;
+        status.animationStartTime = now;
         renderStatusAnimationFrame();
     }
     const auto interval = kind == StatusAnimationKind::holdDelayCountdown ? countdownInterval : frameInterval;
@@ -89,7 +89,7 @@ void AppDelegate::scheduleStatusAnimationTick(std::chrono::milliseconds interval
 {
     // A repeating timer on the injectable clock: each tick schedules the next one.
     std::weak_ptr<char> alive = m_alive;
-    statusAnimationTimer = clock().schedule(interval, [this, alive, interval] {
+    status.animationTimer = clock().schedule(interval, [this, alive, interval] {
         if (!alive.lock())
             return;
         scheduleStatusAnimationTick(interval);
@@ -99,37 +99,38 @@ void AppDelegate::scheduleStatusAnimationTick(std::chrono::milliseconds interval
 
 void AppDelegate::renderStatusAnimationFrame()
 {
-    if (!statusAnimationKind)
+    if (!status.animationKind)
         return;
-    const double elapsed = std::max(double(clock().elapsedMs()) / 1000.0 - statusAnimationStartTime, 0.0);
-    switch (*statusAnimationKind) {
+    const double elapsed = std::max(double(clock().elapsedMs()) / 1000.0 - status.animationStartTime, 0.0);
+    switch (*status.animationKind) {
     case StatusAnimationKind::aiProcessing:
         return applySparkleDriftIndicator(elapsed);
     case StatusAnimationKind::voiceRecording: {
-        const QImage frame = m_statusImages.recordingWaveformIndicatorImage(elapsed, statusMenuWaveformSamples);
+        const QImage frame = m_statusImages.recordingWaveformIndicatorImage(elapsed, status.menuWaveformSamples);
         if (frame.isNull())
             return applyIndicatorSymbol(QStringLiteral("mic.circle.fill"));
-        if (statusItem && statusItem->hasButton())
-            statusItem->setImage(frame, true);
+        if (shell.statusItem && shell.statusItem->hasButton())
+            shell.statusItem->setImage(frame, true);
         return;
     }
     case StatusAnimationKind::holdDelayCountdown:
-        if (statusItem && statusItem->hasButton())
-            statusItem->setImage(m_statusImages.holdDelayIndicatorImage(holdDelayProgress.value_or(0)), false);
+        if (shell.statusItem && shell.statusItem->hasButton())
+            shell.statusItem->setImage(
+                m_statusImages.holdDelayIndicatorImage(status.holdDelayProgress.value_or(0)), false);
         return;
     }
 }
 
 void AppDelegate::stopStatusAnimation()
 {
-    if (statusAnimationTimer) {
-        clock().cancel(statusAnimationTimer);
-        statusAnimationTimer = 0;
+    if (status.animationTimer) {
+        clock().cancel(status.animationTimer);
+        status.animationTimer = 0;
     }
-    statusAnimationStep = 0;
-    statusAnimationKind.reset();
-    statusAnimationStartTime = 0;
-    holdDelayProgress.reset();
+    status.animationStep = 0;
+    status.animationKind.reset();
+    status.animationStartTime = 0;
+    status.holdDelayProgress.reset();
 }
 
 void AppDelegate::cleanupCompletionEffect()

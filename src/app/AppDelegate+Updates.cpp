@@ -41,7 +41,7 @@ QUrl AppDelegate::productHomePageURL()
 
 Updater &AppDelegate::updateController()
 {
-    if (!updateControllerInstance) {
+    if (!shell.updateControllerInstance) {
         std::weak_ptr<char> alive = m_alive;
         // Every callback holds the controller weakly: the updater may report after it is gone.
         const auto guarded = [this, alive](auto member) {
@@ -71,10 +71,11 @@ Updater &AppDelegate::updateController()
         };
         delegate.openURL
             = [this, alive](const QUrl &url) { return alive.lock() && m_services.openURL && m_services.openURL(url); };
-        updateControllerInstance = std::make_unique<Updater>(std::move(delegate), networkSession, clock(), &defaults());
-        updateControllerInstance->start();
+        shell.updateControllerInstance
+            = std::make_unique<Updater>(std::move(delegate), shell.networkSession, clock(), &defaults());
+        shell.updateControllerInstance->start();
     }
-    return *updateControllerInstance;
+    return *shell.updateControllerInstance;
 }
 
 std::optional<QUrl> AppDelegate::overrideUpdateFeedURL()
@@ -91,7 +92,7 @@ std::optional<QUrl> AppDelegate::overrideUpdateFeedURL()
 void AppDelegate::configureUpdateController()
 {
     if (const std::optional<QUrl> override = overrideUpdateFeedURL()) {
-        effectiveUpdateFeedURL = override;
+        shell.effectiveUpdateFeedURL = override;
         DebugLogger::log(QStringLiteral("Autoupdater feed override configured: ") + override->toString());
         return;
     }
@@ -108,7 +109,7 @@ void AppDelegate::configureUpdateController()
         DebugLogger::log(QStringLiteral("Autoupdater feed URL is invalid: ") + text);
         return;
     }
-    effectiveUpdateFeedURL = url;
+    shell.effectiveUpdateFeedURL = url;
     DebugLogger::log(QStringLiteral("Autoupdater feed configured from build channel: ") + channel
         + QStringLiteral(" -> ") + url.toString());
 }
@@ -125,9 +126,9 @@ void AppDelegate::startUpdateController()
 
 std::optional<QString> AppDelegate::feedURLString() const
 {
-    if (!effectiveUpdateFeedURL)
+    if (!shell.effectiveUpdateFeedURL)
         return std::nullopt;
-    return effectiveUpdateFeedURL->toString();
+    return shell.effectiveUpdateFeedURL->toString();
 }
 
 QList<qint64> AppDelegate::numericVersionComponents(const QString &version)
@@ -243,7 +244,7 @@ void AppDelegate::updaterUserDidMakeChoice(UpdateChoice choice, const UpdateItem
 void AppDelegate::updaterDidAbortWithError(const UpdaterError &error)
 {
     DebugLogger::log(QStringLiteral("Autoupdater update cycle aborted: ") + error.message());
-    if (shouldPresentUpdateFailureAlert(error, !appUpdateState.isNone()))
+    if (shouldPresentUpdateFailureAlert(error, !shell.appUpdateState.isNone()))
         presentUpdateFailureAlert(error, std::nullopt);
 }
 
@@ -283,10 +284,10 @@ void AppDelegate::presentUpdateFailureAlert(const std::exception &error, const s
         + (version ? QLatin1Char(' ') + *version : QString()) + QLatin1Char('.');
     const QString key = title + QLatin1Char('\n') + detail;
     const QDateTime now = clock().now();
-    if (lastPresentedUpdateFailureAlert && lastPresentedUpdateFailureAlert->first == key
-        && lastPresentedUpdateFailureAlert->second.msecsTo(now) < duplicateAlertWindowMs)
+    if (shell.lastPresentedUpdateFailureAlert && shell.lastPresentedUpdateFailureAlert->first == key
+        && shell.lastPresentedUpdateFailureAlert->second.msecsTo(now) < duplicateAlertWindowMs)
         return;
-    lastPresentedUpdateFailureAlert = std::pair(key, now);
+    shell.lastPresentedUpdateFailureAlert = std::pair(key, now);
 
     std::weak_ptr<char> alive = m_alive;
     QTimer::singleShot(0, this, [this, alive, title, errorPart] {
@@ -337,8 +338,8 @@ void AppDelegate::presentUpdateWindows()
     if (activation().policy() != ActivationPolicy::regular)
         activation().setPolicy(ActivationPolicy::regular);
     activation().activateIgnoringOtherApps();
-    if (updateControllerInstance)
-        updateControllerInstance->showUpdateInFocus();
+    if (shell.updateControllerInstance)
+        shell.updateControllerInstance->showUpdateInFocus();
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     for (QWidget *widget : QApplication::topLevelWidgets()) {

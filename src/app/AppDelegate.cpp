@@ -1,9 +1,9 @@
 #include "app/AppDelegate.h"
 
+#include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
-#include "app/StatusItem.h"
 #include "model/ConfigLoader.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "openai/OpenAIAPIKeyValidator.h"
@@ -32,31 +32,30 @@ QString buildChannelLogText(BuildChannel channel)
 
 AppDelegate::AppDelegate(Services services, QObject *parent)
     : QObject(parent)
-    , statusItem(services.statusItem)
-    , fileSystemMonitor(std::make_unique<FileSystemMonitor>())
     , buildChannel(AppRuntimeMetadata::isDevelopmentBuild() ? BuildChannel::development : BuildChannel::production)
-    , outputStore(std::make_unique<OutputStore>())
-    , voiceRecoveryStore(std::make_unique<VoiceRecoveryStore>())
-    , outputVolumeDucker(std::make_unique<OutputVolumeDucker>())
     , m_services(std::move(services))
     , m_clock(m_services.clock ? m_services.clock : &Clock::system())
     , m_defaults(m_services.defaults ? m_services.defaults : &UserDefaults::standard())
     , m_activation(m_services.activation)
 {
-    Q_ASSERT(statusItem && m_activation);
-    fileSystemMonitor = std::make_unique<FileSystemMonitor>(*m_clock);
-    configLoader
+    shell.statusItem = m_services.statusItem;
+    history.outputStore = std::make_unique<OutputStore>();
+    voiceAudio.recoveryStore = std::make_unique<VoiceRecoveryStore>();
+    voiceAudio.volumeDucker = std::make_unique<OutputVolumeDucker>();
+    Q_ASSERT(shell.statusItem && m_activation);
+    shell.fileSystemMonitor = std::make_unique<FileSystemMonitor>(*m_clock);
+    shell.configLoader
         = std::make_shared<ConfigLoader>(m_services.configDirectoryOverride, m_services.defaultHelpersDirectory);
-    networkSession = m_services.network ? m_services.network : makeOpenAINetworkSession();
+    shell.networkSession = m_services.network ? m_services.network : makeOpenAINetworkSession();
     // The store touches nothing until it is asked for the key.
     const QString configFolder = m_services.configDirectoryOverride
         ? QDir::cleanPath(QDir(*m_services.configDirectoryOverride).absolutePath())
         : AppRuntimeMetadata::documentsDirectory() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
-    openAIAPIKeyStore = m_services.apiKeyStore ? m_services.apiKeyStore : OpenAIAPIKeyStores::production(configFolder);
-    openAIAPIKeyValidator = std::make_shared<OpenAIAPIKeyValidator>(networkSession);
+    openAI.apiKeyStore = m_services.apiKeyStore ? m_services.apiKeyStore : OpenAIAPIKeyStores::production(configFolder);
+    openAI.apiKeyValidator = std::make_shared<OpenAIAPIKeyValidator>(shell.networkSession);
     // Nothing is read or installed here: that waits for the launch.
-    connect(statusItem, &StatusItem::menuAboutToShow, this, &AppDelegate::menuWillOpen);
-    connect(statusItem, &StatusItem::actionTriggered, this, &AppDelegate::onStatusItemAction);
+    connect(shell.statusItem, &StatusItem::menuAboutToShow, this, &AppDelegate::menuWillOpen);
+    connect(shell.statusItem, &StatusItem::actionTriggered, this, &AppDelegate::onStatusItemAction);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -84,22 +83,22 @@ QString AppDelegate::hotkeyDebugDescription(const QString &key, const QList<Hotk
 
 bool AppDelegate::isWorkflowActive() const
 {
-    return processingTask.isActive() || activeVoiceRecording || activeAskInstructionRecording || captureStartPending
-        || captureRegionController || pendingCaptureImage.has_value();
+    return run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording
+        || ask.captureStartPending || ask.captureRegionController || ask.pendingCaptureImage.has_value();
 }
 
 bool AppDelegate::isHoldShortcutWorkflowActiveForMonitorReconfigure() const
 {
-    if (activeHoldHelperID || shouldStopHeldVoiceRecordingOnRelease)
+    if (triggers.activeHoldHelperID || triggers.shouldStopHeldVoiceRecordingOnRelease)
         return true;
-    return activeVoiceRecording && activeVoiceHelper && activeVoiceHelper->hotkeyMode == Helper::HotkeyMode::hold;
+    return voice.activeRecording && voice.activeHelper && voice.activeHelper->hotkeyMode == Helper::HotkeyMode::hold;
 }
 
 void AppDelegate::configureHoldShortcutMonitor()
 {
     // The hold monitor is rebuilt from the hold-mode helpers once the trigger subsystem wires it;
     // until then only the postponement flag is honoured.
-    needsHoldShortcutMonitorReconfigure = false;
+    triggers.needsHoldShortcutMonitorReconfigure = false;
 }
 
 bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
@@ -107,9 +106,9 @@ bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
     constexpr int escapeKeyCode = 53;
     if (virtualKeyCode != escapeKeyCode)
         return false;
-    if (processingTask.isActive()) {
+    if (run.processingTask.isActive()) {
         DebugLogger::log(QStringLiteral("escape: cancelling the running workflow"));
-        processingTask.cancel();
+        run.processingTask.cancel();
         return true;
     }
     return false;
@@ -117,8 +116,8 @@ bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
 
 void AppDelegate::dismissRecordingWarningOverlay(const QString &source)
 {
-    activeRecordingWarningOverlay = false;
-    statusAutoDismissTask.cancel();
+    status.activeRecordingWarningOverlay = false;
+    status.autoDismissTask.cancel();
     stopStatusAnimation();
     cleanupCompletionEffect();
     dismissStatusPanel(source);
@@ -128,9 +127,9 @@ void AppDelegate::dismissRecordingWarningOverlay(const QString &source)
 void AppDelegate::ensureGeneratePromptWindowVisibleForVoice()
 {
     const bool routed
-        = voiceInsertionRoute == VoiceInsertionRoute::generatePromptPopup || pendingGeneratePromptVoiceRoute;
-    if (routed && voiceGeneratePromptWindow)
-        presentAppWindow(voiceGeneratePromptWindow, false);
+        = voice.insertionRoute == VoiceInsertionRoute::generatePromptPopup || voice.pendingGeneratePromptRoute;
+    if (routed && voice.generatePromptWindow)
+        presentAppWindow(voice.generatePromptWindow, false);
 }
 
 } // namespace quillmot

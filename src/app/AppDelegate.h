@@ -6,6 +6,7 @@
 
 #include "app/AppDelegateTypes.h"
 #include "app/AppUpdateState.h"
+#include "app/ShellState.h"
 #include "app/StatusItemImages.h"
 #include "app/StatusMenuModel.h"
 #include "app/Updater.h"
@@ -14,16 +15,26 @@
 #include "model/AppConfig.h"
 #include "model/Helper.h"
 #include "model/LoadedConfig.h"
+#include "openai/OpenAIAccessState.h"
+#include "panels/PanelState.h"
 #include "panels/StatusPanelState.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyEventMonitor.h"
 #include "storage/OutputSource.h"
 #include "storage/RunHistoryEntry.h"
+#include "storage/RunHistoryState.h"
 #include "storage/UsageStatisticsIndex.h"
-#include "triggers/ClipboardImage.h"
 #include "system/HotKeyManager.h"
 #include "system/VoicePasteTargetSnapshot.h"
+#include "triggers/ClipboardImage.h"
+#include "voice/VoiceAudioState.h"
+#include "windows/OnboardingState.h"
+#include "windows/WindowState.h"
+#include "workflows/AskCaptureState.h"
+#include "workflows/HelperRunState.h"
+#include "workflows/StatusState.h"
+#include "workflows/VoiceRecordingState.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -217,7 +228,7 @@ public:
     const StatusMenuModel &currentStatusMenu() const { return m_currentStatusMenu; }
 
     // ---- Status item ----
-    enum class StatusAnimationKind { aiProcessing, voiceRecording, holdDelayCountdown };
+    using StatusAnimationKind = quillmot::StatusAnimationKind;
     void applyIndicatorSymbol(const QString &symbolName);
     void applySparkleDriftIndicator(double elapsed);
     void startStatusAnimation(StatusAnimationKind kind);
@@ -306,162 +317,22 @@ public:
     static QString hotkeyDebugDescription(const QString &key, const QList<HotkeyModifier> &modifiers);
 
     // ====================================================================================
-    // State, grouped by the subsystem whose operations use it.
+    // State, one struct per subsystem; the operations that use it live in the matching
+    // AppDelegate+<Concern>.cpp.
     // ====================================================================================
-
-    // Shell, configuration and updates.
-    StatusItem *statusItem = nullptr;
-    std::shared_ptr<ConfigLoader> configLoader;
-    std::unique_ptr<FileSystemMonitor> fileSystemMonitor;
-    AppConfig config;
-    std::optional<QString> configURL;
-    QList<Helper> helpers;
-    TaskSlot pendingAutoReloadTask;
-    bool suppressAutoReload = false;
-    qint64 ignoreAutoReloadUntilMs = 0;
-    quint64 autoReloadSuppressionGeneration = 0;
-    QSet<QString> monitoredConfigPaths;
-    bool statusMenuRebuildScheduled = false;
-    bool isTerminatingApplication = false;
-    std::optional<QString> logsDirectoryURL;
-    std::optional<QDateTime> suppressAccessoryActivationRestoreUntil;
-    QMap<qint64, QUuid> logEntryIDByMenuTag;
+    ShellState shell;
+    OpenAIAccessState openAI;
+    TriggerState triggers;
+    RunHistoryState history;
+    HelperRunState run;
+    StatusState status;
+    PanelState panels;
+    VoiceAudioState voiceAudio;
+    VoiceRecordingState voice;
+    AskCaptureState ask;
+    WindowState windows;
+    OnboardingState onboarding;
     const BuildChannel buildChannel;
-    std::optional<QUrl> effectiveUpdateFeedURL;
-    AppUpdateState appUpdateState;
-    std::optional<std::pair<QString, QDateTime>> lastPresentedUpdateFailureAlert;
-    // The update command's title as a menu would show it ("Check for Updates..." or "Install Update").
-    struct MainMenuItem {
-        QString title;
-    };
-    std::optional<MainMenuItem> mainMenuUpdateItem;
-    KeyEventMonitor::MonitorId globalEscapeMonitor = 0;
-    KeyEventMonitor::MonitorId localEscapeMonitor = 0;
-    // The poll of the active window (X11 reports activation as a root-window property).
-    Clock::TimerId externalActivationObserver = 0;
-    std::optional<std::pair<qint32, quint32>> lastObservedActiveWindow; // pid and window
-    std::unique_ptr<QObject> windowWillCloseObserver;
-    std::unique_ptr<Updater> updateControllerInstance;
-    std::shared_ptr<QNetworkAccessManager> networkSession;
-    AppAppearancePreference appliedAppearancePreference = AppAppearancePreference::system;
-
-    // OpenAI access.
-    std::shared_ptr<OpenAIAPIKeyStoring> openAIAPIKeyStore;
-    std::shared_ptr<OpenAIAPIKeyTesting> openAIAPIKeyValidator;
-    std::shared_ptr<OpenAIClient> openAIClient;
-
-    // Triggers and system automation.
-    std::unique_ptr<GlobalKeyMonitor> holdShortcutMonitor;
-    std::unique_ptr<HotKeyManager> hotKeyManager;
-    std::shared_ptr<CaptureRegionController> captureRegionController;
-    std::optional<ClipboardImage> pendingCaptureImage;
-    std::optional<QRectF> pendingCaptureRegion;
-    bool captureStartPending = false;
-    std::optional<QDateTime> captureEscapeSuppressionUntil;
-    QHash<quint32, RegisteredHotKey> registeredHotKeyByRegistrationID;
-    TaskSlot holdVoiceStartDelayTask;
-    std::optional<QUuid> activeHoldHelperID;
-    bool shouldStopHeldVoiceRecordingOnRelease = false;
-    bool ignoreNextHoldReleaseAfterToggle = false;
-    bool needsHoldShortcutMonitorReconfigure = false;
-    quint64 holdShortcutPressSequence = 0;
-    std::optional<QDateTime> holdDelayCompletionTimestamp;
-    bool didShowHoldAccessibilityWarning = false;
-    TaskSlot holdAccessibilityPollingTask;
-    QHash<QUuid, QDateTime> lastHelperHotkeyTriggerAt;
-    const double helperHotkeyDebounceInterval = 0.9;
-
-    // Run history and output storage.
-    std::unique_ptr<OutputStore> outputStore;
-    QList<RunHistoryEntry> runHistoryEntries;
-    UsageStatisticsIndex usageStatisticsIndex;
-
-    // Helper run workflow.
-    TaskSlot processingTask;
-    std::optional<QString> helpersPanelFrozenSelection;
-    bool helpersPanelFrozenSelectionCaptured = false;
-    std::optional<QUuid> activeTransformHistoryEntryID;
-    bool suppressWorkflowErrorUI = false;
-    bool shouldRestoreHelpersPanelAfterWorkflow = false;
-
-    // Workflow status.
-    TaskSlot statusAutoDismissTask;
-    bool activeRecordingWarningOverlay = false;
-    quint64 statusDismissSequence = 0;
-    quint64 statusPresentationSequence = 0;
-    quint64 statusInteractionGeneration = 0;
-    std::optional<OutputSource> pendingStatusResultPanelSource;
-    std::optional<StatusAnimationKind> statusAnimationKind;
-    int statusAnimationStep = 0;
-    double statusAnimationStartTime = 0; // seconds on the clock's monotonic scale
-    std::optional<double> holdDelayProgress;
-    Clock::TimerId statusAnimationTimer = 0;
-    QList<double> statusMenuWaveformSamples;
-
-    // Floating panels.
-    std::unique_ptr<StatusPanelController> statusPanelController;
-    std::unique_ptr<HelpersPanelController> helpersPanelController;
-    std::shared_ptr<FloatingPanelManager> floatingPanelManagerInstance;
-    std::optional<QDateTime> suppressHelpersPanelExternalActivationHideUntil;
-
-    // Voice audio.
-    std::unique_ptr<VoiceRecoveryStore> voiceRecoveryStore;
-    std::unique_ptr<OutputVolumeDucker> outputVolumeDucker;
-
-    // Voice recording control.
-    std::shared_ptr<VoiceRecordingSession> activeVoiceRecording;
-    std::shared_ptr<VoiceRecordingSession> activeAskInstructionRecording;
-    qint64 askInstructionRecordingGeneration = 0;
-    std::optional<Helper> activeVoiceHelper;
-    std::optional<QUuid> activeVoiceEntryID;
-    std::optional<QUuid> activeAskInstructionEntryID;
-    std::optional<QUuid> activeRecoveredVoiceRetryID;
-    std::optional<QUuid> activeVoiceHistoryEntryID;
-    std::optional<PendingVoiceResumeContext> pendingVoiceResumeContext;
-    std::optional<PendingVoiceResumeContext> activeResumedVoiceFirstSegment;
-    std::shared_ptr<VoicePromptContext> activeVoicePromptContext;
-    double activeVoiceRecordingElapsedOffset = 0;
-    std::optional<VoiceRecordingStopMode> activeVoiceRecordingStopMode;
-    TaskSlot recordingLevelTask;
-    std::optional<QDateTime> activeVoiceRecordingStartedAt;
-    bool didTriggerRecordingHardTimeout = false;
-    double recordingNoiseFloor = 0;
-    qint64 recordingSpeechFrames = 0;
-    qint64 recordingFrameCount = 0;
-    double recordingPeakSignal = 0;
-    qint64 recordingLevelLogTick = 0;
-    VoiceInsertionRoute voiceInsertionRoute = VoiceInsertionRoute::externalTarget;
-    std::optional<VoicePasteTargetSnapshot> activeVoicePasteTarget;
-    bool pendingGeneratePromptVoiceRoute = false;
-    PresentableWindow *voiceGeneratePromptWindow = nullptr; // not owned
-
-    // Ask and screen capture.
-    std::shared_ptr<AskCaptureInstructionPanelController> askCaptureInstructionPanelController;
-    std::optional<AskPanelContext> activeAskPanelContext;
-    QString activeAskFrozenSelection;
-    std::optional<InterruptedWorkflowSnapshot> activeInterruptedWorkflowSnapshot;
-    std::optional<QUuid> activeAskHistoryEntryID;
-    std::optional<QUuid> activeCaptureHistoryEntryID;
-
-    // Windows.
-    std::unique_ptr<SettingsWindowController> settingsWindowController;
-    std::unique_ptr<DictionaryWindowController> dictionaryWindowController;
-    std::unique_ptr<OnboardingWindowController> onboardingWindowController;
-    std::unique_ptr<HelperEditWindowController> helperEditWindowController;
-    std::optional<QUuid> helperEditWindowSessionID;
-    std::unique_ptr<RunHistoryWindowController> runHistoryWindowController;
-    std::unique_ptr<UsageStatisticsWindowController> usageStatisticsWindowController;
-    std::unique_ptr<PromptSandboxWindowController> promptSandboxWindowController;
-    std::unique_ptr<GeneratePromptWindowController> generatePromptWindowController;
-    std::unique_ptr<CreateHelperWizardWindowController> createHelperWizardWindowController;
-    std::optional<Helper::Accent> lastCreatedHelperAccent;
-    bool isGeneratingPromptFromPopup = false;
-
-    // Onboarding.
-    std::shared_ptr<VoiceRecordingSession> onboardingTestDriveRecording;
-    std::optional<QUuid> onboardingTestDriveEntryID;
-    bool onboardingTestDriveBusy = false;
-    std::optional<QDateTime> onboardingTestDriveRecordingStartedAt;
 
     // The platform pieces the controller was built with.
     Clock &clock() const { return *m_clock; }

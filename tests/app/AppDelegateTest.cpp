@@ -90,10 +90,10 @@ TEST_F(AppDelegateTest, TenDeferredRebuildRequestsGiveOneRebuild)
     for (int i = 0; i < 10; ++i)
         delegate->scheduleDeferredStatusMenuRebuild();
     EXPECT_EQ(tray.menuBuilds, 0);
-    EXPECT_TRUE(delegate->statusMenuRebuildScheduled);
+    EXPECT_TRUE(delegate->shell.statusMenuRebuildScheduled);
     processEvents();
     EXPECT_EQ(tray.menuBuilds, 1);
-    EXPECT_FALSE(delegate->statusMenuRebuildScheduled);
+    EXPECT_FALSE(delegate->shell.statusMenuRebuildScheduled);
 }
 
 TEST_F(AppDelegateTest, OpeningTheMenuRebuildsItFromState)
@@ -102,11 +102,11 @@ TEST_F(AppDelegateTest, OpeningTheMenuRebuildsItFromState)
     EXPECT_EQ(tray.menuBuilds, 1);
     EXPECT_TRUE(tray.titles().contains(QStringLiteral("No recent activity")));
 
-    delegate->runHistoryEntries = { completedVoiceRun(clock.now(), 3) };
+    delegate->history.entries = { completedVoiceRun(clock.now(), 3) };
     Q_EMIT tray.menuAboutToShow();
     EXPECT_EQ(tray.menuBuilds, 2);
     EXPECT_FALSE(tray.titles().contains(QStringLiteral("No recent activity")));
-    EXPECT_EQ(delegate->logEntryIDByMenuTag.value(2000), delegate->runHistoryEntries.first().id);
+    EXPECT_EQ(delegate->shell.logEntryIDByMenuTag.value(2000), delegate->history.entries.first().id);
 }
 
 TEST_F(AppDelegateTest, SavedTimeLineFollowsTheIndexAndTheStoredRange)
@@ -114,8 +114,8 @@ TEST_F(AppDelegateTest, SavedTimeLineFollowsTheIndexAndTheStoredRange)
     EXPECT_FALSE(delegate->savedTimeMenuTitle());
     // 420 words of transform input save 420 × 1.71 s ≈ 12 minutes.
     const auto run = completedVoiceRun(clock.now(), 420);
-    delegate->runHistoryEntries = { run };
-    delegate->usageStatisticsIndex = UsageStatisticsIndexStore::rebuild({ run }, QTimeZone::systemTimeZone());
+    delegate->history.entries = { run };
+    delegate->history.usageIndex = UsageStatisticsIndexStore::rebuild({ run }, QTimeZone::systemTimeZone());
     EXPECT_EQ(delegate->savedTimeMenuTitle(), QStringLiteral("12m saved in last 1 day"));
     defaults.setString(QStringLiteral("Quillmot.UsageStatistics.SelectedRange"), QStringLiteral("All Time"));
     EXPECT_EQ(delegate->savedTimeMenuTitle(), QStringLiteral("12m saved in all time"));
@@ -142,43 +142,43 @@ TEST_F(AppDelegateTest, UpdateStateRebuildsOnlyBetweenNoneAndKnown)
 TEST_F(AppDelegateTest, DismissalIsRefusedWhileATaskRunsAndKeepsANewerStatus)
 {
     delegate->setSuccessStatus(QStringLiteral("Done"), QStringLiteral("Copied"), std::nullopt, false);
-    ASSERT_TRUE(delegate->statusPanelController->isVisible());
+    ASSERT_TRUE(delegate->panels.statusPanelController->isVisible());
 
     // A running task keeps the panel.
     CancellationSource never;
-    delegate->processingTask.start(
+    delegate->run.processingTask.start(
         [&](CancellationToken) -> QCoro::Task<void> { co_await sleepFor(1h, never.token(), clock); });
     delegate->dismissStatusPanel(QStringLiteral("test"));
-    EXPECT_TRUE(delegate->statusPanelController->isVisible());
+    EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
     never.cancel();
     processEvents();
-    ASSERT_FALSE(delegate->processingTask.isActive());
+    ASSERT_FALSE(delegate->run.processingTask.isActive());
 
     // A status shown right after a dismissal survives the dismissal's late step.
     delegate->dismissStatusPanel(QStringLiteral("test"));
-    EXPECT_FALSE(delegate->statusPanelController->isVisible());
+    EXPECT_FALSE(delegate->panels.statusPanelController->isVisible());
     delegate->setErrorStatus(QStringLiteral("Failed"), QStringLiteral("boom"), std::nullopt, false);
     processEvents();
-    EXPECT_TRUE(delegate->statusPanelController->isVisible());
-    EXPECT_EQ(delegate->statusPanelController->state().phase, StatusPanelPhase::error);
+    EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
+    EXPECT_EQ(delegate->panels.statusPanelController->state().phase, StatusPanelPhase::error);
 }
 
 TEST_F(AppDelegateTest, SuccessStatusDismissesItselfUnlessSomethingNewerCame)
 {
-    delegate->config.statusAutoDismissSeconds = 2.4; // rounds to 2 s
+    delegate->shell.config.statusAutoDismissSeconds = 2.4; // rounds to 2 s
     delegate->setSuccessStatus(QStringLiteral("Done"), QString(), QStringLiteral("  Fix Grammar "), false);
-    EXPECT_EQ(delegate->statusPanelController->state().title, QStringLiteral("Fix Grammar"));
-    EXPECT_EQ(delegate->statusPanelController->state().detail, QStringLiteral("Done"));
+    EXPECT_EQ(delegate->panels.statusPanelController->state().title, QStringLiteral("Fix Grammar"));
+    EXPECT_EQ(delegate->panels.statusPanelController->state().detail, QStringLiteral("Done"));
     clock.advance(1900ms);
-    EXPECT_TRUE(delegate->statusPanelController->isVisible());
+    EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
     clock.advance(200ms);
-    EXPECT_FALSE(delegate->statusPanelController->isVisible());
+    EXPECT_FALSE(delegate->panels.statusPanelController->isVisible());
 
     delegate->setSuccessStatus(QStringLiteral("Done"), QString(), std::nullopt, false);
     clock.advance(1000ms);
     delegate->setErrorStatus(QStringLiteral("Failed"), QStringLiteral("boom"), std::nullopt, false);
     clock.advance(5000ms);
-    EXPECT_TRUE(delegate->statusPanelController->isVisible());
+    EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
 }
 
 TEST_F(AppDelegateTest, IdleIconFollowsPreviewBadgeAndUpdateState)
@@ -188,7 +188,7 @@ TEST_F(AppDelegateTest, IdleIconFollowsPreviewBadgeAndUpdateState)
     EXPECT_EQ(tray.image, images.readyMascotIndicatorImage(std::nullopt));
     EXPECT_EQ(tray.tip, QStringLiteral("Quillmot"));
 
-    delegate->appUpdateState = AppUpdateState::available(QStringLiteral("2.0"));
+    delegate->shell.appUpdateState = AppUpdateState::available(QStringLiteral("2.0"));
     delegate->applyIdleStatus();
     EXPECT_EQ(tray.image, images.readyMascotIndicatorImage(MascotBadgeKind::update));
     EXPECT_EQ(tray.tip, QStringLiteral("Quillmot update 2.0 available"));
@@ -205,7 +205,7 @@ TEST_F(AppDelegateTest, IdleIconFollowsPreviewBadgeAndUpdateState)
 TEST_F(AppDelegateTest, ClosingTheLastWindowReturnsToAccessoryAfterTheHoldOff)
 {
     auto *settings = new SettingsWithWindow;
-    delegate->settingsWindowController.reset(settings);
+    delegate->windows.settings.reset(settings);
     delegate->presentAppWindow(&settings->fake, false);
     EXPECT_EQ(activation.current, ActivationPolicy::regular);
     EXPECT_EQ(settings->fake.currentLevel, WindowLevel::floating);
@@ -226,16 +226,16 @@ TEST_F(AppDelegateTest, HelpersPanelHidesOnAnotherApplicationUnlessJustShown)
 {
     delegate->showAllHelpers();
     processEvents();
-    ASSERT_TRUE(delegate->helpersPanelController->isVisible());
+    ASSERT_TRUE(delegate->panels.helpersPanelController->isVisible());
     delegate->handleExternalApplicationActivated(4242, QStringLiteral("editor"), true);
     processEvents();
-    EXPECT_TRUE(delegate->helpersPanelController->isVisible()) << "within a second of showing it";
+    EXPECT_TRUE(delegate->panels.helpersPanelController->isVisible()) << "within a second of showing it";
     clock.advance(1100ms);
     delegate->handleExternalApplicationActivated(4242, QStringLiteral("tray tool"), false);
     processEvents();
-    EXPECT_TRUE(delegate->helpersPanelController->isVisible()) << "accessory applications never hide it";
+    EXPECT_TRUE(delegate->panels.helpersPanelController->isVisible()) << "accessory applications never hide it";
     delegate->handleExternalApplicationActivated(4242, QStringLiteral("editor"), true);
     processEvents();
-    EXPECT_FALSE(delegate->helpersPanelController->isVisible());
+    EXPECT_FALSE(delegate->panels.helpersPanelController->isVisible());
     EXPECT_EQ(defaults.boolean(QStringLiteral("Quillmot.HelpersPanelVisible")), false);
 }

@@ -4,9 +4,9 @@
 // launch, reload, save, shortcuts, updates and shutdown.
 
 #include "app/AppDelegate.h"
+#include "app/FakeStatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
-#include "app/FakeStatusItem.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
@@ -67,7 +67,7 @@ protected:
 
     ~ControllerFixture() override
     {
-        if (delegate && !delegate->isTerminatingApplication)
+        if (delegate && !delegate->shell.isTerminatingApplication)
             delegate->applicationWillTerminate();
         delegate.reset();
         // Cancelled waits resume on the next turn and refer to this test's clock: let them end now.

@@ -44,7 +44,7 @@ protected:
 
     void registerWith(const QList<Helper> &helpers)
     {
-        delegate->helpers = helpers;
+        delegate->shell.helpers = helpers;
         delegate->registerHotkeys();
     }
 };
@@ -55,8 +55,8 @@ TEST_F(HotKeysTest, DefaultSettingsRegisterOnlyTheHelpersPanel)
 {
     registerWith({});
     ASSERT_EQ(activeCombinations(), (QList<std::pair<quint32, quint32>> { { 4, superShift } })); // h
-    EXPECT_EQ(
-        delegate->registeredHotKeyByRegistrationID.value(1), RegisteredHotKey { WindowHotkeyTarget::helpersPanel });
+    EXPECT_EQ(delegate->triggers.registeredHotKeyByRegistrationID.value(1),
+        RegisteredHotKey { WindowHotkeyTarget::helpersPanel });
     EXPECT_TRUE(log().contains(
         QStringLiteral("hotkey registration complete: count=1, registrations=window:helpersPanel=Super+Shift+H\n")));
 }
@@ -75,10 +75,10 @@ TEST_F(HotKeysTest, HelpersTakeTheFirstIdsInHelperOrderAndRestrictedOnesAreSkipp
     EXPECT_EQ(activeCombinations(),
         (QList<std::pair<quint32, quint32>> {
             { 5, superShift }, { 1, CarbonModifier::option | CarbonModifier::control }, { 4, superShift } }));
-    EXPECT_EQ(delegate->registeredHotKeyByRegistrationID.value(1), RegisteredHotKey { fix.id });
-    EXPECT_EQ(delegate->registeredHotKeyByRegistrationID.value(2), RegisteredHotKey { sum.id });
-    EXPECT_EQ(
-        delegate->registeredHotKeyByRegistrationID.value(3), RegisteredHotKey { WindowHotkeyTarget::helpersPanel });
+    EXPECT_EQ(delegate->triggers.registeredHotKeyByRegistrationID.value(1), RegisteredHotKey { fix.id });
+    EXPECT_EQ(delegate->triggers.registeredHotKeyByRegistrationID.value(2), RegisteredHotKey { sum.id });
+    EXPECT_EQ(delegate->triggers.registeredHotKeyByRegistrationID.value(3),
+        RegisteredHotKey { WindowHotkeyTarget::helpersPanel });
     const QString text = log();
     EXPECT_TRUE(text.contains(
         QStringLiteral("Skipped restricted hotkey for helper=Grab: Super+K (Super-only shortcuts are blocked)")));
@@ -101,24 +101,25 @@ TEST_F(HotKeysTest, AHelperKeyOutsideTheTableFailsThePassAndNothingStaysRegister
         EXPECT_EQ(error.message().toStdString(), "Unsupported hotkey key: space");
     }
     EXPECT_TRUE(activeCombinations().isEmpty());
-    EXPECT_FALSE(delegate->hotKeyManager);
-    EXPECT_TRUE(delegate->registeredHotKeyByRegistrationID.isEmpty());
+    EXPECT_FALSE(delegate->triggers.hotKeyManager);
+    EXPECT_TRUE(delegate->triggers.registeredHotKeyByRegistrationID.isEmpty());
 }
 
 TEST_F(HotKeysTest, AWindowKeyOutsideTheTableIsLeftOutAndTheRestWork)
 {
-    delegate->config.windowHotkeys.ask = WindowHotkey(QStringLiteral("space"), { HotkeyModifier::option }, true);
-    delegate->config.windowHotkeys.activityLog = WindowHotkey(QStringLiteral("l"), { HotkeyModifier::command }, true);
+    delegate->shell.config.windowHotkeys.ask = WindowHotkey(QStringLiteral("space"), { HotkeyModifier::option }, true);
+    delegate->shell.config.windowHotkeys.activityLog
+        = WindowHotkey(QStringLiteral("l"), { HotkeyModifier::command }, true);
     // Never registered, whatever they hold.
-    delegate->config.windowHotkeys.capture = WindowHotkey(QStringLiteral("x"), { HotkeyModifier::option }, true);
-    delegate->config.windowHotkeys.helperSpotlight
+    delegate->shell.config.windowHotkeys.capture = WindowHotkey(QStringLiteral("x"), { HotkeyModifier::option }, true);
+    delegate->shell.config.windowHotkeys.helperSpotlight
         = WindowHotkey(QStringLiteral("y"), { HotkeyModifier::option }, true);
     registerWith({});
     // Super alone is fine for a window shortcut.
     EXPECT_EQ(activeCombinations(),
         (QList<std::pair<quint32, quint32>> { { 4, superShift }, { 37, CarbonModifier::command } }));
-    EXPECT_EQ(
-        delegate->registeredHotKeyByRegistrationID.value(2), RegisteredHotKey { WindowHotkeyTarget::activityLog });
+    EXPECT_EQ(delegate->triggers.registeredHotKeyByRegistrationID.value(2),
+        RegisteredHotKey { WindowHotkeyTarget::activityLog });
     EXPECT_TRUE(
         log().contains(QStringLiteral("Window hotkey registration failed target=ask: Unsupported hotkey key: space")));
 }
@@ -130,7 +131,7 @@ TEST_F(HotKeysTest, ACombinationHeldElsewhereFailsThePassAndReleasesTheOthers)
         = pressHelper(QStringLiteral("Fix"), QStringLiteral("g"), { HotkeyModifier::command, HotkeyModifier::shift });
     EXPECT_THROW(registerWith({ fix }), HotKeyError);
     EXPECT_TRUE(activeCombinations().isEmpty()); // Fix was taken first and given back
-    EXPECT_FALSE(delegate->hotKeyManager);
+    EXPECT_FALSE(delegate->triggers.hotKeyManager);
 
     hotKeys.refused.reset();
     registerWith({ fix });
@@ -142,15 +143,15 @@ TEST_F(HotKeysTest, TheHelpersPanelShortcutTogglesThePanel)
     registerWith({});
     ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::pressed));
     processEvents();
-    ASSERT_TRUE(delegate->helpersPanelController);
-    EXPECT_TRUE(delegate->helpersPanelController->isVisible());
+    ASSERT_TRUE(delegate->panels.helpersPanelController);
+    EXPECT_TRUE(delegate->panels.helpersPanelController->isVisible());
     EXPECT_TRUE(log().contains(QStringLiteral("hotkey pressed: id=1 target=window:helpersPanel")));
     ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::released));
     processEvents();
-    EXPECT_TRUE(delegate->helpersPanelController->isVisible());
+    EXPECT_TRUE(delegate->panels.helpersPanelController->isVisible());
     ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::pressed));
     processEvents();
-    EXPECT_FALSE(delegate->helpersPanelController->isVisible());
+    EXPECT_FALSE(delegate->panels.helpersPanelController->isVisible());
 }
 
 TEST(ShortcutSignaturesTest, EachSignatureChangesOnlyWithWhatItStandsFor)
@@ -220,17 +221,17 @@ TEST_F(HotKeysTest, ASavedWindowShortcutChangeRegistersAgainAndAPromptChangeDoes
     launch();
     const int registrations = hotKeys.entries().size();
 
-    AppConfig promptOnly = delegate->config;
+    AppConfig promptOnly = delegate->shell.config;
     promptOnly.helpers = { pressHelper(QStringLiteral("Fix"), QStringLiteral("g"), { HotkeyModifier::option }) };
     delegate->saveConfiguration(promptOnly);
     const int afterHelper = hotKeys.entries().size();
     EXPECT_EQ(afterHelper, registrations + 2); // a new pass: Fix and the helpers panel
-    promptOnly = delegate->config;
+    promptOnly = delegate->shell.config;
     promptOnly.helpers[0].prompt = QStringLiteral("Do it differently.");
     delegate->saveConfiguration(promptOnly);
     EXPECT_EQ(hotKeys.entries().size(), afterHelper);
 
-    AppConfig windowOnly = delegate->config;
+    AppConfig windowOnly = delegate->shell.config;
     windowOnly.windowHotkeys.activityLog = WindowHotkey(QStringLiteral("l"), { HotkeyModifier::option }, true);
     delegate->saveConfiguration(windowOnly);
     EXPECT_TRUE(

@@ -17,7 +17,7 @@ namespace {
 
 class LaunchTest : public ControllerFixture {
 protected:
-    const StatusPanelState &shownStatus() const { return delegate->statusPanelController->state(); }
+    const StatusPanelState &shownStatus() const { return delegate->panels.statusPanelController->state(); }
 };
 
 struct LaunchCase {
@@ -57,21 +57,21 @@ TEST_F(LaunchTest, LaunchStatusFollowsOnboardingKeyAndTrust)
         AppDelegate controller(services);
         controller.applicationDidFinishLaunching();
 
-        const StatusPanelState &status = controller.statusPanelController->state();
+        const StatusPanelState &status = controller.panels.statusPanelController->state();
         EXPECT_EQ(status.phase, StatusPanelPhase::success);
         EXPECT_EQ(status.successGlyph, StatusPanelSuccessGlyph::mascot);
         EXPECT_EQ(status.terminalAction, StatusPanelTerminalAction::dismiss());
         if (c.ready) {
             EXPECT_EQ(status.title, QStringLiteral("Ready to Help"));
             EXPECT_EQ(status.detail, QStringLiteral("Quillmot is active"));
-            EXPECT_FALSE(controller.onboardingWindowController);
+            EXPECT_FALSE(controller.windows.onboarding);
         } else {
             EXPECT_EQ(status.title, QStringLiteral("Setup required"));
             EXPECT_EQ(status.detail, QStringLiteral("Please finish setup to start using Quillmot."));
-            EXPECT_TRUE(controller.onboardingWindowController);
+            EXPECT_TRUE(controller.windows.onboarding);
         }
         // The client exists exactly when a key is stored.
-        EXPECT_EQ(bool(controller.openAIClient), c.keyStored);
+        EXPECT_EQ(bool(controller.openAI.client), c.keyStored);
         controller.applicationWillTerminate();
         processEvents(); // cancelled waits end while their clock still exists
     }
@@ -87,15 +87,15 @@ TEST_F(LaunchTest, ReadyLaunchLogsTheClientAndDismissesItselfAfterTheConfiguredT
     EXPECT_TRUE(log().contains(
         QStringLiteral("OpenAI client configured: model=gpt-5.4, transcriptionModel=gpt-4o-transcribe")));
     clock.advance(1900ms);
-    EXPECT_TRUE(delegate->statusPanelController->isVisible());
+    EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
     clock.advance(200ms);
-    EXPECT_FALSE(delegate->statusPanelController->isVisible()) << log().toStdString();
+    EXPECT_FALSE(delegate->panels.statusPanelController->isVisible()) << log().toStdString();
 }
 
 TEST_F(LaunchTest, WithoutAKeyTheClientIsNotConfiguredAndTheWizardOpens)
 {
     launch();
-    EXPECT_FALSE(delegate->openAIClient);
+    EXPECT_FALSE(delegate->openAI.client);
     const QString text = log();
     EXPECT_TRUE(text.contains(QStringLiteral("OpenAI client not configured: missing API key")));
     EXPECT_TRUE(text.contains(QStringLiteral("onboarding: presenting wizard reason=launch")));
@@ -104,7 +104,7 @@ TEST_F(LaunchTest, WithoutAKeyTheClientIsNotConfiguredAndTheWizardOpens)
     // An unreadable key store counts as no key and says why.
     keyStore->failReading = true;
     delegate->configureOpenAIClient();
-    EXPECT_FALSE(delegate->openAIClient);
+    EXPECT_FALSE(delegate->openAI.client);
     EXPECT_TRUE(
         log().contains(QStringLiteral("OpenAI client setup failed: Stored OpenAI API key could not be decrypted")));
 }
@@ -114,8 +114,8 @@ TEST_F(LaunchTest, SettingsOpenOnceOnReadyLaunchButWaitBehindTheWizard)
     const QString key = QStringLiteral("Quillmot.OpenSettingsOnLaunch");
     defaults.setBoolean(key, true);
     launch(); // first launch: the wizard comes first and the request waits
-    EXPECT_TRUE(delegate->onboardingWindowController);
-    EXPECT_FALSE(delegate->settingsWindowController);
+    EXPECT_TRUE(delegate->windows.onboarding);
+    EXPECT_FALSE(delegate->windows.settings);
     EXPECT_EQ(defaults.boolean(key), true);
     delegate->applicationWillTerminate();
     delegate.reset();
@@ -123,7 +123,7 @@ TEST_F(LaunchTest, SettingsOpenOnceOnReadyLaunchButWaitBehindTheWizard)
     defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
     keyStore->key = QStringLiteral("sk-test");
     launch();
-    EXPECT_TRUE(delegate->settingsWindowController);
+    EXPECT_TRUE(delegate->windows.settings);
     EXPECT_FALSE(defaults.contains(key));
     EXPECT_TRUE(log().contains(QStringLiteral("Opening Settings from launch preference")));
 }
@@ -135,7 +135,7 @@ TEST_F(LaunchTest, BrokenSettingsFileIsSetAsideAndTheLaunchGoesOn)
     EXPECT_EQ(readFile(configFolder() + QStringLiteral("/invalid.settings.json")),
         QByteArray("{ \"statusAutoDismissSeconds\": "));
     EXPECT_EQ(shownStatus().title, QStringLiteral("Setup required"));
-    EXPECT_EQ(delegate->configURL, settingsFile());
+    EXPECT_EQ(delegate->shell.configURL, settingsFile());
     EXPECT_FALSE(log().contains(QStringLiteral("Startup failed")));
 }
 
@@ -159,9 +159,9 @@ TEST_F(LaunchTest, ConfigurationThatCannotBeLoadedFailsTheStartVisibly)
     EXPECT_TRUE(text.contains(QStringLiteral("] Startup failed details errorType=ConfigError error=") + description))
         << text.toStdString();
     // No launch status and no wizard; the failure is in the Activity Log.
-    EXPECT_FALSE(delegate->onboardingWindowController);
-    ASSERT_FALSE(delegate->runHistoryEntries.isEmpty());
-    EXPECT_EQ(delegate->runHistoryEntries.first().kind, RunHistoryEntry::EntryKind::error);
+    EXPECT_FALSE(delegate->windows.onboarding);
+    ASSERT_FALSE(delegate->history.entries.isEmpty());
+    EXPECT_EQ(delegate->history.entries.first().kind, RunHistoryEntry::EntryKind::error);
     // The tray and its menu were set up before and stay usable.
     EXPECT_GE(tray.menuBuilds, 1);
 }
@@ -172,13 +172,13 @@ TEST_F(LaunchTest, EscapeFromAnyApplicationCancelsTheRunningWorkflow)
     ASSERT_EQ(keys.globalMonitorCount(), 1);
     ASSERT_EQ(keys.localMonitorCount(), 1);
 
-    delegate->processingTask.start(
+    delegate->run.processingTask.start(
         [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
     KeyEvent other;
     other.keyCode = 0; // "a"
     keys.sendGlobal(other);
     processEvents();
-    EXPECT_TRUE(delegate->processingTask.isActive());
+    EXPECT_TRUE(delegate->run.processingTask.isActive());
     EXPECT_FALSE(keys.sendLocal(other));
 
     KeyEvent escapeUp;
@@ -186,12 +186,12 @@ TEST_F(LaunchTest, EscapeFromAnyApplicationCancelsTheRunningWorkflow)
     escapeUp.keyCode = 53;
     keys.sendGlobal(escapeUp);
     processEvents();
-    EXPECT_TRUE(delegate->processingTask.isActive());
+    EXPECT_TRUE(delegate->run.processingTask.isActive());
 
     KeyEvent escape;
     escape.keyCode = 53;
     EXPECT_TRUE(keys.sendLocal(escape)); // our own window: consumed because it acted
-    ASSERT_TRUE(waitUntil([&] { return !delegate->processingTask.isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return !delegate->run.processingTask.isActive(); }));
 
     // Installing again replaces both monitors.
     delegate->configureEscapeCancellationMonitor();
@@ -205,15 +205,15 @@ TEST_F(LaunchTest, AnotherApplicationComingToTheFrontHidesTheHelpersPanel)
     workspace.ownProcessIdentifier = 4242;
     launch();
     delegate->toggleHelpersPanelFromMenu();
-    ASSERT_TRUE(delegate->helpersPanelController->isVisible());
+    ASSERT_TRUE(delegate->panels.helpersPanelController->isVisible());
 
     clock.advance(1s); // nothing changed in front
-    EXPECT_TRUE(delegate->helpersPanelController->isVisible());
+    EXPECT_TRUE(delegate->panels.helpersPanelController->isVisible());
 
     workspace.bringToFront(1001, QStringLiteral("XTerm"), 99);
     clock.advance(300ms);
     processEvents();
-    EXPECT_FALSE(delegate->helpersPanelController->isVisible());
+    EXPECT_FALSE(delegate->panels.helpersPanelController->isVisible());
     EXPECT_TRUE(log().contains(QStringLiteral("helpers panel hide from external activation: app=xterm, pid=1001")));
 }
 

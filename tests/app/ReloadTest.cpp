@@ -58,7 +58,7 @@ TEST_F(ReloadTest, AnOutsideEditReloadsHalfASecondLater)
     EXPECT_EQ(reloadsSinceLaunch(), 0);
     clock.advance(1ms);
     EXPECT_EQ(reloadsSinceLaunch(), 1);
-    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 7);
+    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 7);
     EXPECT_TRUE(log().contains(QStringLiteral("configureFileMonitoring unchanged")));
 }
 
@@ -71,49 +71,49 @@ TEST_F(ReloadTest, TwoEditsAQuarterSecondApartReloadOnce)
     EXPECT_EQ(reloadsSinceLaunch(), 0);
     clock.advance(1ms);
     EXPECT_EQ(reloadsSinceLaunch(), 1);
-    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 8);
+    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 8);
     clock.advance(2s);
     EXPECT_EQ(reloadsSinceLaunch(), 1);
 }
 
 TEST_F(ReloadTest, OwnSavesNeverReloadAndHideOutsideEditsForTwoSeconds)
 {
-    AppConfig changed = delegate->config;
+    AppConfig changed = delegate->shell.config;
     changed.statusAutoDismissSeconds = 5;
     const int before = clock.pendingTimers();
     delegate->saveConfiguration(changed);
-    EXPECT_TRUE(delegate->suppressAutoReload);
+    EXPECT_TRUE(delegate->shell.suppressAutoReload);
     EXPECT_EQ(AppConfig::fromJsonData(readFile(settingsFile())).statusAutoDismissSeconds, 5);
     ASSERT_TRUE(waitForFileEvent(before));
     clock.advance(700ms);
-    EXPECT_FALSE(delegate->suppressAutoReload);
+    EXPECT_FALSE(delegate->shell.suppressAutoReload);
     EXPECT_TRUE(log().contains(QStringLiteral("settings: auto reload suppression released generation=1")));
 
     clock.advance(800ms); // 1.5 s after the save
     outsideEdit(9);
     clock.advance(1s);
     EXPECT_EQ(reloadsSinceLaunch(), 0);
-    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 5); // dropped, not postponed
+    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 5); // dropped, not postponed
 
     clock.advance(500ms); // 3 s after the save
     outsideEdit(10);
     clock.advance(500ms);
     EXPECT_EQ(reloadsSinceLaunch(), 1);
-    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 10);
+    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 10);
 }
 
 TEST_F(ReloadTest, OnlyTheNewestSaveLiftsTheSuppressionAndLaterEditsAreStillSeen)
 {
-    AppConfig changed = delegate->config;
+    AppConfig changed = delegate->shell.config;
     for (int i = 1; i <= 3; ++i) {
         changed.statusAutoDismissSeconds = 3 + i;
         delegate->saveConfiguration(changed);
         clock.advance(500ms);
         // The release task of the previous save found a newer generation.
-        EXPECT_TRUE(delegate->suppressAutoReload) << "after save " << i;
+        EXPECT_TRUE(delegate->shell.suppressAutoReload) << "after save " << i;
     }
     clock.advance(200ms);
-    EXPECT_FALSE(delegate->suppressAutoReload);
+    EXPECT_FALSE(delegate->shell.suppressAutoReload);
     EXPECT_EQ(logCount(QStringLiteral("settings: auto reload suppression released")), 1);
     EXPECT_EQ(reloadsSinceLaunch(), 0);
 
@@ -122,24 +122,24 @@ TEST_F(ReloadTest, OnlyTheNewestSaveLiftsTheSuppressionAndLaterEditsAreStillSeen
     outsideEdit(12);
     clock.advance(500ms);
     EXPECT_EQ(reloadsSinceLaunch(), 1);
-    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 12);
+    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 12);
 }
 
 TEST_F(ReloadTest, SavingTheDocumentInForceWritesNothing)
 {
     const QDateTime written = QFileInfo(settingsFile()).lastModified();
-    AppConfig same = delegate->config;
+    AppConfig same = delegate->shell.config;
     std::reverse(same.helpers.begin(), same.helpers.end()); // the save puts them back in order first
     delegate->saveConfiguration(same);
     EXPECT_TRUE(log().contains(QStringLiteral("settings: app save skipped reason=unchanged durationMs=")));
-    EXPECT_FALSE(delegate->suppressAutoReload);
-    EXPECT_EQ(delegate->autoReloadSuppressionGeneration, 0u);
+    EXPECT_FALSE(delegate->shell.suppressAutoReload);
+    EXPECT_EQ(delegate->shell.autoReloadSuppressionGeneration, 0u);
     EXPECT_EQ(QFileInfo(settingsFile()).lastModified(), written);
 }
 
 TEST_F(ReloadTest, ASaveThatFailsValidationChangesNothing)
 {
-    AppConfig clash = delegate->config;
+    AppConfig clash = delegate->shell.config;
     Helper first = helper(QStringLiteral("First"), 0);
     first.pressKey = QStringLiteral("k");
     first.pressModifiers = { HotkeyModifier::command, HotkeyModifier::shift };
@@ -151,13 +151,13 @@ TEST_F(ReloadTest, ASaveThatFailsValidationChangesNothing)
     const QByteArray before = readFile(settingsFile());
     EXPECT_THROW(delegate->saveConfiguration(clash, second.id), HelperValidationError);
     EXPECT_EQ(readFile(settingsFile()), before);
-    EXPECT_FALSE(delegate->suppressAutoReload);
-    EXPECT_NE(delegate->config, clash);
+    EXPECT_FALSE(delegate->shell.suppressAutoReload);
+    EXPECT_NE(delegate->shell.config, clash);
 }
 
 TEST_F(ReloadTest, PromptOnlyChangeIsAppliedWithoutRebuildingPanelsOrShortcuts)
 {
-    AppConfig withHelper = delegate->config;
+    AppConfig withHelper = delegate->shell.config;
     Helper fix = helper(QStringLiteral("Fix"), 0);
     fix.pressKey = QStringLiteral("g");
     fix.pressModifiers = { HotkeyModifier::command, HotkeyModifier::shift };
@@ -168,7 +168,7 @@ TEST_F(ReloadTest, PromptOnlyChangeIsAppliedWithoutRebuildingPanelsOrShortcuts)
     const int menuBuilds = tray.menuBuilds;
 
     clock.advance(3s);
-    AppConfig promptOnly = delegate->config;
+    AppConfig promptOnly = delegate->shell.config;
     promptOnly.helpers[0].prompt = QStringLiteral("Do it better.");
     delegate->saveConfiguration(promptOnly);
     const QString text = log();
@@ -179,7 +179,7 @@ TEST_F(ReloadTest, PromptOnlyChangeIsAppliedWithoutRebuildingPanelsOrShortcuts)
     EXPECT_EQ(hotKeys.entries().size(), registrations);
     processEvents();
     EXPECT_EQ(tray.menuBuilds, menuBuilds);
-    EXPECT_EQ(delegate->helpers.first().prompt, QStringLiteral("Do it better."));
+    EXPECT_EQ(delegate->shell.helpers.first().prompt, QStringLiteral("Do it better."));
 }
 
 TEST_F(ReloadTest, StartOnLoginWritesAndRemovesTheAutostartEntry)
@@ -203,7 +203,7 @@ TEST_F(ReloadTest, StartOnLoginWritesAndRemovesTheAutostartEntry)
 
     // …and from a save.
     clock.advance(3s);
-    AppConfig off = delegate->config;
+    AppConfig off = delegate->shell.config;
     off.startOnLogin = false;
     delegate->saveConfiguration(off);
     EXPECT_FALSE(QFileInfo::exists(entry));
@@ -224,13 +224,13 @@ TEST_F(ReloadTest, AnUnregistrableShortcutShowsTheErrorAndACorrectedFileStillRel
     // Another program holds Super+Shift+H.
     hotKeys.refused = std::pair<quint32, quint32>(4, CarbonModifier::command | CarbonModifier::shift);
     launch();
-    const StatusPanelState &status = delegate->statusPanelController->state();
+    const StatusPanelState &status = delegate->panels.statusPanelController->state();
     EXPECT_EQ(status.title, QStringLiteral("Failed to start"));
     EXPECT_EQ(status.detail.toStdString(), "Failed to register hotkey Super+Shift+H, X error: 10");
-    EXPECT_FALSE(delegate->hotKeyManager);
-    EXPECT_TRUE(delegate->registeredHotKeyByRegistrationID.isEmpty());
+    EXPECT_FALSE(delegate->triggers.hotKeyManager);
+    EXPECT_TRUE(delegate->triggers.registeredHotKeyByRegistrationID.isEmpty());
     // The rest of the reload ran: the file is watched.
-    EXPECT_FALSE(delegate->monitoredConfigPaths.isEmpty());
+    EXPECT_FALSE(delegate->shell.monitoredConfigPaths.isEmpty());
 
     const int before = clock.pendingTimers();
     writeFile(settingsFile(),
@@ -240,20 +240,20 @@ TEST_F(ReloadTest, AnUnregistrableShortcutShowsTheErrorAndACorrectedFileStillRel
     clock.advance(500ms);
     EXPECT_TRUE(log().contains(
         QStringLiteral("hotkey registration complete: count=1, registrations=window:helpersPanel=Super+Shift+J")));
-    EXPECT_TRUE(delegate->hotKeyManager);
-    EXPECT_FALSE(delegate->statusPanelController->isVisible()); // the failure no longer holds
+    EXPECT_TRUE(delegate->triggers.hotKeyManager);
+    EXPECT_FALSE(delegate->panels.statusPanelController->isVisible()); // the failure no longer holds
 }
 
 TEST_F(ReloadTest, ABrokenOutsideEditIsSetAsideAndReloadsAsDefaults)
 {
     outsideEdit(7);
     clock.advance(500ms);
-    ASSERT_EQ(delegate->config.statusAutoDismissSeconds, 7);
+    ASSERT_EQ(delegate->shell.config.statusAutoDismissSeconds, 7);
     const int before = clock.pendingTimers();
     writeFile(settingsFile(), "{ not json");
     ASSERT_TRUE(waitForFileEvent(before));
     clock.advance(500ms);
     EXPECT_EQ(readFile(configFolder() + QStringLiteral("/invalid.settings.json")), QByteArray("{ not json"));
-    EXPECT_EQ(delegate->config.statusAutoDismissSeconds, 3);
+    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 3);
     EXPECT_FALSE(delegate->isTerminalWarningStatusVisible());
 }

@@ -71,10 +71,10 @@ protected:
 TEST_F(ShutdownTest, AnAskRunWithoutAnEntryIsWrittenAsInterrupted)
 {
     const QString input = QStringLiteral("  hello \n");
-    delegate->activeInterruptedWorkflowSnapshot = snapshot(input);
+    delegate->ask.interruptedWorkflowSnapshot = snapshot(input);
     delegate->applicationWillTerminate();
 
-    EXPECT_FALSE(delegate->activeInterruptedWorkflowSnapshot);
+    EXPECT_FALSE(delegate->ask.interruptedWorkflowSnapshot);
     const QList<RunHistoryEntry> stored = storedHistory();
     ASSERT_EQ(stored.size(), 1);
     const RunHistoryEntry &entry = stored.first();
@@ -96,19 +96,19 @@ TEST_F(ShutdownTest, AnAskRunWithoutAnEntryIsWrittenAsInterrupted)
 
 TEST_F(ShutdownTest, AWhiteSpaceSnapshotWritesNothing)
 {
-    delegate->activeInterruptedWorkflowSnapshot = snapshot(QStringLiteral(" \n\t "));
+    delegate->ask.interruptedWorkflowSnapshot = snapshot(QStringLiteral(" \n\t "));
     delegate->applicationWillTerminate();
-    EXPECT_FALSE(delegate->activeInterruptedWorkflowSnapshot);
+    EXPECT_FALSE(delegate->ask.interruptedWorkflowSnapshot);
     EXPECT_TRUE(storedHistory().isEmpty());
 }
 
 TEST_F(ShutdownTest, ARunWithItsOwnEntryIsMarkedInterruptedInsteadOfTheSnapshot)
 {
     const RunHistoryEntry running = storedEntry(QStringLiteral("the selection"));
-    delegate->activeAskHistoryEntryID = running.id;
-    delegate->activeInterruptedWorkflowSnapshot = snapshot(QStringLiteral("the selection"));
+    delegate->ask.activeHistoryEntryID = running.id;
+    delegate->ask.interruptedWorkflowSnapshot = snapshot(QStringLiteral("the selection"));
     const QUuid deleted = QUuid::createUuid();
-    delegate->activeCaptureHistoryEntryID = deleted; // its entry was removed meanwhile
+    delegate->ask.activeCaptureHistoryEntryID = deleted; // its entry was removed meanwhile
     delegate->applicationWillTerminate();
 
     const QList<RunHistoryEntry> stored = storedHistory();
@@ -118,8 +118,8 @@ TEST_F(ShutdownTest, ARunWithItsOwnEntryIsMarkedInterruptedInsteadOfTheSnapshot)
     EXPECT_EQ(stored.first().outputText, interrupted);
     EXPECT_EQ(stored.first().inputText, QStringLiteral("the selection"));
     EXPECT_EQ(stored.first().prompt, QStringLiteral("Answer."));
-    EXPECT_FALSE(delegate->activeAskHistoryEntryID);
-    EXPECT_FALSE(delegate->activeCaptureHistoryEntryID);
+    EXPECT_FALSE(delegate->ask.activeHistoryEntryID);
+    EXPECT_FALSE(delegate->ask.activeCaptureHistoryEntryID);
     const QString text = log();
     EXPECT_TRUE(text.contains(QStringLiteral("perf: run history pipeline update begin id=")
         + running.id.toString(QUuid::WithoutBraces).toUpper()
@@ -133,17 +133,17 @@ TEST_F(ShutdownTest, ARecordingGetsItsEntryIsKeptForRecoveryAndTheVolumeComesBac
 {
     int preserved = 0;
     int volumeRestores = 0;
-    delegate->outputVolumeDucker = std::make_unique<CountingDucker>(&volumeRestores);
+    delegate->voiceAudio.volumeDucker = std::make_unique<CountingDucker>(&volumeRestores);
     auto recording = std::make_shared<RecordingSession>(&preserved);
-    delegate->activeVoiceRecording = recording;
-    delegate->activeVoiceHelper = Helper({ .name = QStringLiteral("Dictation"), .source = Helper::Source::voice });
-    delegate->activeVoiceRecordingStartedAt = clock.now().addSecs(60); // a start in the future counts as 0 s
+    delegate->voice.activeRecording = recording;
+    delegate->voice.activeHelper = Helper({ .name = QStringLiteral("Dictation"), .source = Helper::Source::voice });
+    delegate->voice.recordingStartedAt = clock.now().addSecs(60); // a start in the future counts as 0 s
     delegate->applicationWillTerminate();
 
     EXPECT_EQ(preserved, 1);
     EXPECT_EQ(volumeRestores, 1);
-    EXPECT_FALSE(delegate->activeVoiceRecording);
-    EXPECT_FALSE(delegate->activeVoiceHistoryEntryID);
+    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(delegate->voice.activeHistoryEntryID);
     const QList<RunHistoryEntry> stored = storedHistory();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().pipelineState, RunHistoryEntry::PipelineState::interrupted);
@@ -160,8 +160,8 @@ TEST_F(ShutdownTest, AudioWaitingForTranscriptionKeepsItsRecoveryEntry)
     RunHistoryEntry withRecovery = running;
     withRecovery.recoveryEntryID = QUuid::createUuid();
     delegate->upsertRunHistoryEntry(withRecovery);
-    delegate->activeVoiceHistoryEntryID = running.id;
-    delegate->activeVoiceEntryID = withRecovery.recoveryEntryID;
+    delegate->voice.activeHistoryEntryID = running.id;
+    delegate->voice.activeEntryID = withRecovery.recoveryEntryID;
     delegate->applicationWillTerminate();
     const RunHistoryEntry stored = storedHistory().first();
     EXPECT_EQ(stored.inputText, QStringLiteral("Audio recorded. Waiting for transcription."));
@@ -171,19 +171,19 @@ TEST_F(ShutdownTest, AudioWaitingForTranscriptionKeepsItsRecoveryEntry)
 TEST_F(ShutdownTest, MonitorsObserversAndTasksAreReleasedInOrder)
 {
     ASSERT_EQ(keys.globalMonitorCount(), 1);
-    ASSERT_TRUE(delegate->externalActivationObserver);
-    ASSERT_TRUE(delegate->windowWillCloseObserver);
-    delegate->processingTask.start(
+    ASSERT_TRUE(delegate->shell.externalActivationObserver);
+    ASSERT_TRUE(delegate->shell.windowWillCloseObserver);
+    delegate->run.processingTask.start(
         [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
-    delegate->activeInterruptedWorkflowSnapshot = snapshot(QStringLiteral("text"));
+    delegate->ask.interruptedWorkflowSnapshot = snapshot(QStringLiteral("text"));
     delegate->applicationWillTerminate();
 
-    EXPECT_TRUE(delegate->isTerminatingApplication);
+    EXPECT_TRUE(delegate->shell.isTerminatingApplication);
     EXPECT_EQ(keys.globalMonitorCount(), 0);
     EXPECT_EQ(keys.localMonitorCount(), 0);
-    EXPECT_FALSE(delegate->externalActivationObserver);
-    EXPECT_FALSE(delegate->windowWillCloseObserver);
-    EXPECT_TRUE(delegate->processingTask.current()->isCancelled());
+    EXPECT_FALSE(delegate->shell.externalActivationObserver);
+    EXPECT_FALSE(delegate->shell.windowWillCloseObserver);
+    EXPECT_TRUE(delegate->run.processingTask.current()->isCancelled());
     // The history is written before anything is torn down, and the log ends flushed.
     const QString text = log();
     const qsizetype start = text.indexOf(QStringLiteral("] applicationWillTerminate\n"));

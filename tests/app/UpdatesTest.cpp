@@ -200,12 +200,12 @@ TEST_F(UpdatesTest, ALaunchCheckThatFindsABuildShowsItInTheMenu)
     launch();
     ASSERT_TRUE(
         waitForLog(QStringLiteral("Autoupdater update available: version=") + current + QStringLiteral(".1\n")));
-    EXPECT_EQ(delegate->appUpdateState, AppUpdateState::available(current + QStringLiteral(".1")));
+    EXPECT_EQ(delegate->shell.appUpdateState, AppUpdateState::available(current + QStringLiteral(".1")));
     ASSERT_GE(tray.titles().size(), 2);
     EXPECT_EQ(tray.titles().at(0), QStringLiteral("Update ") + current + QStringLiteral(".1 available"));
     EXPECT_EQ(tray.titles().at(1), QStringLiteral("Install Update"));
     EXPECT_EQ(tray.tip, QStringLiteral("Quillmot update ") + current + QStringLiteral(".1 available"));
-    EXPECT_EQ(delegate->mainMenuUpdateItem->title, QStringLiteral("Install Update"));
+    EXPECT_EQ(delegate->shell.mainMenuUpdateItem->title, QStringLiteral("Install Update"));
     EXPECT_TRUE(log().contains(QStringLiteral("Autoupdater scheduled next update check: delaySeconds=86400")));
     EXPECT_EQ(feedServer.requests().first().path, QStringLiteral("/feed.xml"));
 
@@ -229,9 +229,9 @@ TEST_F(UpdatesTest, NothingNewerMeansNoUpdateAndAUserCheckSaysSo)
     serveFeed({ { current, AppRuntimeMetadata::buildNumber() } });
     launch();
     ASSERT_TRUE(waitForLog(QStringLiteral("Autoupdater did not find an update")));
-    EXPECT_TRUE(delegate->appUpdateState.isNone());
+    EXPECT_TRUE(delegate->shell.appUpdateState.isNone());
     EXPECT_EQ(tray.titles().first(), QStringLiteral("QUILLMOT"));
-    EXPECT_EQ(delegate->mainMenuUpdateItem->title, QStringLiteral("Check for Updates..."));
+    EXPECT_EQ(delegate->shell.mainMenuUpdateItem->title, QStringLiteral("Check for Updates..."));
 
     delegate->checkForUpdates();
     EXPECT_EQ(activation.current, ActivationPolicy::regular);
@@ -246,7 +246,7 @@ TEST_F(UpdatesTest, SkippingTheOfferedBuildReturnsToNoUpdate)
     ASSERT_TRUE(waitForLog(QStringLiteral("Autoupdater update available")));
     const int builds = tray.menuBuilds;
     delegate->updateController().handleUserChoice(UpdateChoice::skip, *delegate->updateController().offeredItem());
-    EXPECT_TRUE(delegate->appUpdateState.isNone());
+    EXPECT_TRUE(delegate->shell.appUpdateState.isNone());
     EXPECT_GT(tray.menuBuilds, builds);
     EXPECT_TRUE(log().contains(QStringLiteral("Autoupdater update skipped by user: version=")));
 }
@@ -286,7 +286,7 @@ TEST_F(UpdatesTest, ADownloadPageThatCannotBeOpenedIsReported)
     make();
     const UpdateItem offered = item(QStringLiteral("9.0"), QStringLiteral("900"));
     delegate->updateController().handleUserChoice(UpdateChoice::install, offered);
-    EXPECT_EQ(delegate->appUpdateState, AppUpdateState::available(QStringLiteral("9.0")));
+    EXPECT_EQ(delegate->shell.appUpdateState, AppUpdateState::available(QStringLiteral("9.0")));
     EXPECT_TRUE(waitUntil([] { return visibleBoxes(QStringLiteral("Update failed")).size() == 1; }));
     const QMessageBox *alert = visibleBoxes(QStringLiteral("Update failed")).first();
     EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("Quillmot couldn't finish installing update 9.0.")));

@@ -1,0 +1,78 @@
+#pragma once
+
+// The shell's state: the loaded configuration and its file watching, the tray icon and menu
+// bookkeeping, updates, the observers installed at launch.
+
+#include "app/AppUpdateState.h"
+#include "core/CancellableTask.h"
+#include "core/Clock.h"
+#include "model/AppAppearancePreference.h"
+#include "model/AppConfig.h"
+#include "model/Helper.h"
+#include "platform/KeyEventMonitor.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace quillmot {
+
+class ConfigLoader;
+class FileSystemMonitor;
+class StatusItem;
+class Updater;
+
+struct ShellState {
+    StatusItem *statusItem = nullptr; // not owned
+    std::shared_ptr<ConfigLoader> configLoader;
+    std::unique_ptr<FileSystemMonitor> fileSystemMonitor;
+    AppConfig config;
+    std::optional<QString> configURL;
+    QList<Helper> helpers;
+
+    // Auto-reload after outside edits; our own saves are not reloaded.
+    TaskSlot pendingAutoReloadTask;
+    bool suppressAutoReload = false;
+    qint64 ignoreAutoReloadUntilMs = 0;
+    quint64 autoReloadSuppressionGeneration = 0;
+    QSet<QString> monitoredConfigPaths;
+
+    bool statusMenuRebuildScheduled = false;
+    bool isTerminatingApplication = false;
+    std::optional<QString> logsDirectoryURL;
+    std::optional<QDateTime> suppressAccessoryActivationRestoreUntil;
+    QMap<qint64, QUuid> logEntryIDByMenuTag;
+
+    // Updates.
+    std::optional<QUrl> effectiveUpdateFeedURL;
+    AppUpdateState appUpdateState;
+    std::optional<std::pair<QString, QDateTime>> lastPresentedUpdateFailureAlert;
+    // The update command's title as a menu would show it ("Check for Updates..." or "Install Update").
+    struct MainMenuItem {
+        QString title;
+    };
+    std::optional<MainMenuItem> mainMenuUpdateItem;
+    std::unique_ptr<Updater> updateControllerInstance;
+    std::shared_ptr<QNetworkAccessManager> networkSession;
+
+    // Observers installed at launch.
+    KeyEventMonitor::MonitorId globalEscapeMonitor = 0;
+    KeyEventMonitor::MonitorId localEscapeMonitor = 0;
+    Clock::TimerId externalActivationObserver = 0;
+    std::optional<std::pair<qint32, quint32>> lastObservedActiveWindow; // pid and window
+    std::unique_ptr<QObject> windowWillCloseObserver;
+    AppAppearancePreference appliedAppearancePreference = AppAppearancePreference::system;
+};
+
+} // namespace quillmot

@@ -1,0 +1,22 @@
+#pragma once
+
+// The controller's live run history, its output store and the usage index derived from it.
+
+#include "storage/RunHistoryEntry.h"
+#include "storage/UsageStatisticsIndex.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace quillmot {
+
+class OutputStore;
+
+struct RunHistoryState {
+    std::unique_ptr<OutputStore> outputStore;
+    QList<RunHistoryEntry> entries;
+    UsageStatisticsIndex usageIndex;
+};
+
+} // namespace quillmot

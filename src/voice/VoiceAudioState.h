@@ -1,0 +1,17 @@
+#pragma once
+
+// The audio services that outlive a recording: the recovery store and the volume ducker.
+
+#include <memory>
+
+namespace quillmot {
+
+class OutputVolumeDucker;
+class VoiceRecoveryStore;
+
+struct VoiceAudioState {
+    std::unique_ptr<VoiceRecoveryStore> recoveryStore;
+    std::unique_ptr<OutputVolumeDucker> volumeDucker;
+};
+
+} // namespace quillmot

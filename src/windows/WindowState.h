@@ -1,0 +1,39 @@
+#pragma once
+
+// The application windows, each created on first use and kept.
+
+#include "model/Helper.h"
+
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace quillmot {
+
+class CreateHelperWizardWindowController;
+class DictionaryWindowController;
+class GeneratePromptWindowController;
+class HelperEditWindowController;
+class OnboardingWindowController;
+class PromptSandboxWindowController;
+class RunHistoryWindowController;
+class SettingsWindowController;
+class UsageStatisticsWindowController;
+
+struct WindowState {
+    std::unique_ptr<SettingsWindowController> settings;
+    std::unique_ptr<DictionaryWindowController> dictionary;
+    std::unique_ptr<OnboardingWindowController> onboarding;
+    std::unique_ptr<HelperEditWindowController> helperEdit;
+    std::optional<QUuid> helperEditSessionID;
+    std::unique_ptr<RunHistoryWindowController> runHistory;
+    std::unique_ptr<UsageStatisticsWindowController> usageStatistics;
+    std::unique_ptr<PromptSandboxWindowController> promptSandbox;
+    std::unique_ptr<GeneratePromptWindowController> generatePrompt;
+    std::unique_ptr<CreateHelperWizardWindowController> createHelperWizard;
+    std::optional<Helper::Accent> lastCreatedHelperAccent;
+    bool isGeneratingPromptFromPopup = false;
+};
+
+} // namespace quillmot

@@ -1,0 +1,36 @@
+#pragma once
+
+// The Ask panel and screen-capture workflows: the open panel's action, its frozen selection, a
+// captured region waiting for its instruction.
+
+#include "triggers/ClipboardImage.h"
+#include "workflows/WorkflowTypes.h"
+
+#include <QDateTime>
+#include <QRectF>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace quillmot {
+
+class AskCaptureInstructionPanelController;
+class CaptureRegionController;
+
+struct AskCaptureState {
+    std::shared_ptr<CaptureRegionController> captureRegionController;
+    std::optional<ClipboardImage> pendingCaptureImage;
+    std::optional<QRectF> pendingCaptureRegion;
+    bool captureStartPending = false;
+    std::optional<QDateTime> captureEscapeSuppressionUntil;
+    std::shared_ptr<AskCaptureInstructionPanelController> instructionPanelController;
+    std::optional<AskPanelContext> activePanelContext;
+    QString frozenSelection;
+    std::optional<InterruptedWorkflowSnapshot> interruptedWorkflowSnapshot;
+    std::optional<QUuid> activeHistoryEntryID;
+    std::optional<QUuid> activeCaptureHistoryEntryID;
+};
+
+} // namespace quillmot

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the status presentation keeps between calls: the dismissal countdown, the sequence
+// numbers that make late timers harmless, and the tray animation.
+
+#include "core/CancellableTask.h"
+#include "core/Clock.h"
+#include "storage/OutputSource.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace quillmot {
+
+// The tray icon's animation: model at work, voice recording, hold countdown.
+enum class StatusAnimationKind { aiProcessing, voiceRecording, holdDelayCountdown };
+
+struct StatusState {
+    TaskSlot autoDismissTask;
+    bool activeRecordingWarningOverlay = false;
+    quint64 dismissSequence = 0;
+    quint64 presentationSequence = 0;
+    quint64 interactionGeneration = 0;
+    std::optional<OutputSource> pendingResultPanelSource;
+    std::optional<StatusAnimationKind> animationKind;
+    int animationStep = 0;
+    double animationStartTime = 0; // seconds on the clock's monotonic scale
+    std::optional<double> holdDelayProgress;
+    Clock::TimerId animationTimer = 0;
+    QList<double> menuWaveformSamples;
+};
+
+} // namespace quillmot

@@ -1,0 +1,48 @@
+#pragma once
+
+// Small values the workflows share with the controller: where dictated text goes, how a
+// recording stops, a paused recording, the Ask panel's action, an Ask run's inputs.
+
+#include "model/Helper.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace quillmot {
+
+// The inputs of an Ask run in flight, so that shutdown can record it even when the run never
+// created its history entry.
+struct InterruptedWorkflowSnapshot {
+    QString helperName;
+    QString sourceLabel;
+    QString inputText;
+    std::optional<QString> userPromptText;
+    QString prompt;
+    friend bool operator==(const InterruptedWorkflowSnapshot &, const InterruptedWorkflowSnapshot &) = default;
+};
+
+// Where dictated text goes, fixed when a recording starts.
+enum class VoiceInsertionRoute { externalTarget, generatePromptPopup, quillmotTextField };
+// Whether a recording stops on release of the hold key or on a second press.
+enum class VoiceRecordingStopMode { release, toggle };
+
+// A paused recording that can be continued.
+struct PendingVoiceResumeContext {
+    QUuid recoveryEntryID;
+    std::optional<Helper> helper;
+    double elapsedSeconds = 0;
+};
+
+// The action behind the open Ask panel.
+struct AskPanelContext {
+    std::optional<QUuid> helperID;
+    QString name;
+    QString symbolName;
+    QString baselinePrompt;
+    Helper::OutputMode outputMode = Helper::OutputMode::automatic;
+    QString submitShortcutText;
+};
+
+} // namespace quillmot
