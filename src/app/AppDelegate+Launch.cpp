@@ -20,7 +20,6 @@ namespace quillmot {
 namespace {
 
 constexpr int escapeKeyCode = 53;
-constexpr auto activeWindowPollInterval = std::chrono::milliseconds(250);
 
 // Sees every top-level window of the application being closed.
 class WindowCloseFilter final : public QObject {
@@ -145,36 +144,36 @@ void AppDelegate::configureExternalActivationPanelBehavior()
         return;
     if (const auto front = m_services.workspace->frontmostApplication())
         shell.lastObservedActiveWindow = std::pair(front->processIdentifier, front->windowNumber.value_or(0));
-    scheduleActiveWindowPoll();
-}
-
-void AppDelegate::scheduleActiveWindowPoll()
-{
     std::weak_ptr<char> alive = m_alive;
-    shell.externalActivationObserver = clock().schedule(activeWindowPollInterval, [this, alive] {
-        if (!alive.lock() || !shell.externalActivationObserver)
-            return;
-        pollActiveWindow();
-        scheduleActiveWindowPoll();
+    shell.observingActiveWindow = m_services.workspace->observeActiveWindow([this, alive] {
+        if (alive.lock() && shell.observingActiveWindow)
+            activeWindowDidChange();
     });
+    if (!shell.observingActiveWindow)
+        DebugLogger::log(QStringLiteral(
+            "Activation watch: the window manager does not announce the active window; other applications' "
+            "activation is not followed"));
 }
 
-void AppDelegate::pollActiveWindow()
+void AppDelegate::activeWindowDidChange()
 {
     const auto front = m_services.workspace->frontmostApplication();
     const std::optional<std::pair<qint32, quint32>> current
         = front ? std::optional(std::pair(front->processIdentifier, front->windowNumber.value_or(0))) : std::nullopt;
     if (current == shell.lastObservedActiveWindow)
         return;
-    const bool applicationChanged
-        = !shell.lastObservedActiveWindow || !current || shell.lastObservedActiveWindow->first != current->first;
+    // A window without _NET_WM_PID (pid 0) cannot be matched to its application: count each
+    // such activation as a change of application.
+    const bool applicationChanged = !shell.lastObservedActiveWindow || !current
+        || shell.lastObservedActiveWindow->first != current->first || current->first == 0;
     shell.lastObservedActiveWindow = current;
     if (!front || !applicationChanged)
         return;
     if (front->processIdentifier == m_services.workspace->currentProcessIdentifier())
         return;
-    handleExternalApplicationActivated(front->processIdentifier,
-        front->localizedName.value_or(front->bundleIdentifier.value_or(QString())), front->isRegular);
+    const QString name = front->localizedName.value_or(front->bundleIdentifier.value_or(QString()));
+    DebugLogger::log(QStringLiteral("activation: app=%1, pid=%2").arg(name).arg(front->processIdentifier));
+    handleExternalApplicationActivated(front->processIdentifier, name, front->isRegular);
 }
 
 void AppDelegate::configureWindowLifecycleTracking()

@@ -1,6 +1,7 @@
 // Winding down when the application quits: the history is left truthful, recordings stay for
 // recovery, and whatever must not outlive the process is released.
 #include "app/AppDelegate.h"
+#include "platform/Workspace.h"
 
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
@@ -84,9 +85,9 @@ void AppDelegate::applicationWillTerminate()
     }
     shell.globalEscapeMonitor = 0;
     shell.localEscapeMonitor = 0;
-    if (shell.externalActivationObserver) {
-        clock().cancel(shell.externalActivationObserver);
-        shell.externalActivationObserver = 0;
+    if (shell.observingActiveWindow) {
+        shell.observingActiveWindow = false;
+        m_services.workspace->observeActiveWindow({});
     }
     if (shell.windowWillCloseObserver) {
         if (QCoreApplication *app = QCoreApplication::instance())

@@ -145,7 +145,7 @@ public:
     // title for whoever shows it (X11 has no global menu bar).
     void configureMainMenu();
     void configureEscapeCancellationMonitor();
-    // Watches which window is active and reports other applications' activation.
+    // Follows the window manager's active window and reports other applications' activation.
     void configureExternalActivationPanelBehavior();
     void configureWindowLifecycleTracking();
     void setSetupRequiredState();
@@ -345,8 +345,7 @@ private:
     bool anyPrimaryWindowVisible() const;
     void scheduleStatusAnimationTick(std::chrono::milliseconds interval);
     void onStatusItemAction(StatusMenuAction action, qint64 tag);
-    void scheduleActiveWindowPoll();
-    void pollActiveWindow();
+    void activeWindowDidChange();
     void reportLaunchFailure(const std::exception &error);
     void dismissConfigurationFailureStatus();
     void reloadRunHistory();

@@ -69,7 +69,7 @@ struct ShellState {
     // Observers installed at launch.
     KeyEventMonitor::MonitorId globalEscapeMonitor = 0;
     KeyEventMonitor::MonitorId localEscapeMonitor = 0;
-    Clock::TimerId externalActivationObserver = 0;
+    bool observingActiveWindow = false;
     std::optional<std::pair<qint32, quint32>> lastObservedActiveWindow; // pid and window
     std::unique_ptr<QObject> windowWillCloseObserver;
     AppAppearancePreference appliedAppearancePreference = AppAppearancePreference::system;

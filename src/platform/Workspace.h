@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 namespace quillmot {
@@ -26,6 +28,10 @@ public:
     virtual std::optional<quint32> frontmostWindowNumber(qint32 processIdentifier) = 0;
     // Asks the window manager to activate a window; false when the request could not be sent.
     virtual bool activateWindow(quint32 windowNumber) = 0;
+    // Calls `onChange` on the main thread each time the desktop announces a new active window,
+    // until the workspace is destroyed. False when it announces none (no window manager that
+    // publishes the active window): then activation cannot be watched.
+    virtual bool observeActiveWindow(std::function<void()> onChange) = 0;
     // This process's id.
     virtual qint32 currentProcessIdentifier() const = 0;
 };

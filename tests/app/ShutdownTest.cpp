@@ -171,7 +171,7 @@ TEST_F(ShutdownTest, AudioWaitingForTranscriptionKeepsItsRecoveryEntry)
 TEST_F(ShutdownTest, MonitorsObserversAndTasksAreReleasedInOrder)
 {
     ASSERT_EQ(keys.globalMonitorCount(), 1);
-    ASSERT_TRUE(delegate->shell.externalActivationObserver);
+    ASSERT_TRUE(delegate->shell.observingActiveWindow);
     ASSERT_TRUE(delegate->shell.windowWillCloseObserver);
     delegate->run.processingTask.start(
         [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
@@ -181,7 +181,7 @@ TEST_F(ShutdownTest, MonitorsObserversAndTasksAreReleasedInOrder)
     EXPECT_TRUE(delegate->shell.isTerminatingApplication);
     EXPECT_EQ(keys.globalMonitorCount(), 0);
     EXPECT_EQ(keys.localMonitorCount(), 0);
-    EXPECT_FALSE(delegate->shell.externalActivationObserver);
+    EXPECT_FALSE(delegate->shell.observingActiveWindow);
     EXPECT_FALSE(delegate->shell.windowWillCloseObserver);
     EXPECT_TRUE(delegate->run.processingTask.current()->isCancelled());
     // The history is written before anything is torn down, and the log ends flushed.

@@ -149,6 +149,36 @@ TEST_F(LifecycleTest, WithoutAKeySetupIsRequiredAndWithOneTheLaunchIsReady)
     endWith(SIGHUP, "SIGHUP");
 }
 
+TEST_F(LifecycleTest, AnotherWindowsActivationIsSeenAtOnceWithoutPolling)
+{
+    launch();
+    ASSERT_TRUE(waitForLog(QStringLiteral("title=Setup required")));
+    QProcess first, second;
+    const auto open = [&](QProcess &window, const QString &name) {
+        window.start(QStringLiteral("xmessage"), { QStringLiteral("-name"), name, name });
+        ASSERT_TRUE(window.waitForStarted(5000));
+        ASSERT_TRUE(waitForLog(QStringLiteral("activation: app=") + name));
+    };
+    open(first, QStringLiteral("probeone"));
+    open(second, QStringLiteral("probetwo"));
+
+    // Back to the first window: the window manager announces it and it reaches us at once.
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("probeone"),
+            QStringLiteral("windowactivate"), QStringLiteral("--sync") });
+    ASSERT_TRUE(xdotool.waitForFinished(5000));
+    const QDateTime active = QDateTime::currentDateTimeUtc();
+    EXPECT_TRUE(waitUntil([&] { return log().count(QStringLiteral("activation: app=probeone")) >= 2; }, 5000));
+    const auto logged = lineTime(log(), QStringLiteral("activation: app=probeone"), 1);
+    first.kill();
+    second.kill();
+    first.waitForFinished(2000);
+    second.waitForFinished(2000);
+    ASSERT_TRUE(logged);
+    EXPECT_LE(active.msecsTo(*logged), 50);
+}
+
 TEST_F(LifecycleTest, ABrokenSettingsFileIsSetAsideAndTheLaunchSucceeds)
 {
     writeSettings("{\"startOnLogin\": tru");

@@ -19,6 +19,36 @@ public:
     {
     }
 
+    ~X11Workspace() override
+    {
+        if (m_x && m_listener)
+            m_x->removeListener(m_listener);
+    }
+
+    bool observeActiveWindow(std::function<void()> onChange) override
+    {
+        if (!m_x || !m_x->isAlive() || !windowManagerPublishesActiveWindow())
+            return false;
+        m_onActiveWindowChange = std::move(onChange);
+        if (!m_listener) {
+            // The window manager rewrites _NET_ACTIVE_WINDOW on the root window at each
+            // activation; a property-change event wakes us then and only then.
+            XWindowAttributes attributes;
+            long mask = 0;
+            if (XGetWindowAttributes(m_x->display(), m_x->root(), &attributes))
+                mask = attributes.your_event_mask;
+            XSelectInput(m_x->display(), m_x->root(), mask | PropertyChangeMask);
+            XFlush(m_x->display());
+            const Atom active = m_x->atom("_NET_ACTIVE_WINDOW");
+            m_listener = m_x->addListener([this, active](XEvent &event) {
+                if (event.type == PropertyNotify && event.xproperty.window == m_x->root()
+                    && event.xproperty.atom == active && m_onActiveWindowChange)
+                    m_onActiveWindowChange();
+            });
+        }
+        return true;
+    }
+
     std::optional<FrontmostApplication> frontmostApplication() override
     {
         if (!m_x || !m_x->isAlive())
@@ -89,6 +119,17 @@ public:
     qint32 currentProcessIdentifier() const override { return qint32(QCoreApplication::applicationPid()); }
 
 private:
+    bool windowManagerPublishesActiveWindow()
+    {
+        const WindowProperty supported = m_x->property(m_x->root(), m_x->atom("_NET_SUPPORTED"), XA_ATOM, 4096);
+        const Atom active = m_x->atom("_NET_ACTIVE_WINDOW");
+        for (unsigned long i = 0; i < supported.count; ++i) {
+            if (Atom(supported.longs()[i]) == active)
+                return true;
+        }
+        return false;
+    }
+
     Window activeWindow()
     {
         const WindowProperty active = m_x->property(m_x->root(), m_x->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
@@ -134,6 +175,8 @@ private:
     }
 
     std::shared_ptr<X11Connection> m_x;
+    int m_listener = 0;
+    std::function<void()> m_onActiveWindowChange;
 };
 
 } // namespace

@@ -25,6 +25,8 @@ void FakeWorkspace::bringToFront(qint32 pid, const QString &wmClass, quint32 win
     app.windowNumber = window;
     frontmost = app;
     frontWindows.insert(pid, window);
+    if (onActiveWindowChange)
+        onActiveWindowChange();
 }
 
 } // namespace quillmot::test
