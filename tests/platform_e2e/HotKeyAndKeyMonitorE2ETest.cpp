@@ -91,6 +91,18 @@ TEST_F(HotKeyE2E, CombinationHeldByAnotherClientIsARegistrationFailureAndWeCarry
     }
     EXPECT_EQ(manager.lastFailedShortcut(), QStringLiteral("Super+Shift+J"));
 
+    // Two of our own shortcuts on one free combination: the X server is never asked twice, and
+    // the message says what happened.
+    try {
+        manager.registerHotKeys({ { keyH, superShift }, { keyH, superShift } }, {});
+        ADD_FAILURE() << "the second registration should have been refused";
+    } catch (const HotKeyError &error) {
+        EXPECT_EQ(error.status(), HotKeyCenter::statusAlreadyRegistered);
+        EXPECT_EQ(error.message(),
+            QStringLiteral(
+                "Failed to register hotkey Super+Shift+H: two of Quillmot's shortcuts use this combination"));
+    }
+
     // Still alive, and a free combination still works.
     QList<quint32> pressed;
     manager.registerHotKeys({ { keyH, superShift } }, [&](quint32 id, HotKeyEventKind kind) {

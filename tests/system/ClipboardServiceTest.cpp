@@ -65,7 +65,9 @@ TEST(ClipboardService, WriteImageOffersDecodableImagesAsPngAndUnknownBytesUnderT
     };
     const QByteArray jpeg = encoded("JPEG");
     const QByteArray png = encoded("PNG");
-    const QByteArray garbage("RIFF\x10\0\0\0WEBPnot really", 24);
+    // The length comes from the literal itself: it holds NUL bytes, so strlen would stop early.
+    static const char garbageBytes[] = "RIFF\x10\0\0\0WEBPnot really";
+    const QByteArray garbage(garbageBytes, sizeof garbageBytes - 1);
     const QList<Case> cases = {
         { "jpeg", jpeg, QStringLiteral("image/jpeg"), { "image/png", "image/jpeg" }, true },
         { "png in capitals", png, QStringLiteral("IMAGE/PNG"), { "image/png" }, true },

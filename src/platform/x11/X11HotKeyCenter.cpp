@@ -17,10 +17,11 @@ namespace quillmot::x11 {
 namespace {
 
 constexpr quint32 carbonCommand = 0x100, carbonShift = 0x200, carbonOption = 0x800, carbonControl = 0x1000;
-// No X key sends the one in the table without a keysym; no display at all.
-constexpr int statusNoDisplay = -1;
-constexpr int statusNoSuchKey = -2;
-constexpr int statusAlreadyRegistered = BadAccess;
+constexpr int statusNoDisplay = HotKeyCenter::statusNoDisplay;
+constexpr int statusNoSuchKey = HotKeyCenter::statusNoSuchKey;
+// Our own grab of the same combination: the X server never sees the second one, so this must
+// not read like its refusal.
+constexpr int statusAlreadyRegistered = HotKeyCenter::statusAlreadyRegistered;
 
 class X11HotKeyCenter;
 
