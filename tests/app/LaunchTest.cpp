@@ -165,7 +165,7 @@ TEST_F(LaunchTest, AHistoryThatCannotBeSavedIsKeptAsRead)
         const FileSizeLimit diskFull(index.size() + 1024); // the index fits, the history does not
         launch();
     }
-    EXPECT_EQ(delegate->runHistoryEntries, entries);
+    EXPECT_EQ(delegate->history.entries, entries);
     EXPECT_EQ(delegate->usageStatisticsIndex.entrySnapshots.size(), size_t(entries.size()));
     EXPECT_EQ(readFile(configFolder() + QStringLiteral("/log-history.json")), history);
     EXPECT_EQ(readFile(indexStore.filePath()), index);
