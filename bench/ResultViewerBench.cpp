@@ -145,6 +145,28 @@ void BM_FirstViewer(benchmark::State &state)
 }
 BENCHMARK(BM_FirstViewer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The application starts the viewer process when a run that will show its answer begins; the
+// viewer opens when the answer arrives.
+void BM_FirstViewerPrepared(benchmark::State &state)
+{
+    Fixture fixture;
+    for (auto _ : state) {
+        fixture.manager->prepare();
+        state.PauseTiming();
+        test::waitUntil([] { return false; }, 3000); // the model answers meanwhile
+        state.ResumeTiming();
+        const auto [id, elapsedMs] = fixture.open();
+        if (elapsedMs < 0) {
+            state.SkipWithError("the viewer did not show");
+            break;
+        }
+        state.SetIterationTime(double(elapsedMs) / 1000.0);
+        fixture.close(id);
+        fixture.waitForNoViewerProcess();
+    }
+}
+BENCHMARK(BM_FirstViewerPrepared)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_SecondViewer(benchmark::State &state)
 {
     Fixture fixture;

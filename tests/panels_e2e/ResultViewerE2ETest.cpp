@@ -407,12 +407,15 @@ TEST_F(ResultViewerE2ETest, WindowFollowsThePageHeightUntilTheUserResizesIt)
 
 TEST_F(ResultViewerE2ETest, WebEngineProcessesEndWithTheLastViewer)
 {
+    // Started ahead of the viewers, as for a run whose answer will be shown; both use it.
+    manager->prepare();
+    ASSERT_TRUE(waitUntil([&] { return !manager->viewerProcessIdentifiers().isEmpty(); }));
+    const QList<qint64> hosts = manager->viewerProcessIdentifiers();
     const QString path = writeResult(header + QStringLiteral("\n\n# One\n"));
     const int first = open(path);
     const int second = open(path);
     ASSERT_EQ(manager->controllers().size(), 2);
-    const QList<qint64> hosts = manager->viewerProcessIdentifiers();
-    ASSERT_EQ(hosts.size(), 1);
+    ASSERT_EQ(manager->viewerProcessIdentifiers(), hosts);
     const QList<ProcessInfo> tree = processTree(hosts.first());
     EXPECT_GE(tree.size(), 2) << "the web engine's helper processes";
     const qint64 ownBefore = totalRssMiB(processTree(QCoreApplication::applicationPid())) - totalRssMiB(tree);

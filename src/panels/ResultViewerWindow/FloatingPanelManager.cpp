@@ -16,6 +16,7 @@
 #include <QJsonValue>
 #include <QProcess>
 #include <QSet>
+#include <QTimer>
 
 #include <cmath>
 
@@ -32,6 +33,8 @@ struct FloatingPanelManager::Host {
     bool retiring = false;
     QHash<int, std::function<void(const QJsonValue &)>> evaluations;
     QHash<int, QElapsedTimer> openedAt;
+    // Ends a prepared process that no viewer came to.
+    QTimer idleTimer;
 };
 
 namespace {
@@ -115,7 +118,7 @@ bool FloatingPanelManager::systemPrefersDark() const
     return m_services.systemPrefersDark && m_services.systemPrefersDark();
 }
 
-FloatingPanelManager::Host *FloatingPanelManager::ensureHost()
+FloatingPanelManager::Host *FloatingPanelManager::ensureHost(bool prepared)
 {
     if (!m_hosts.empty()) {
         Host *current = m_hosts.back().get();
@@ -129,6 +132,8 @@ FloatingPanelManager::Host *FloatingPanelManager::ensureHost()
     QStringList arguments = m_services.viewerArguments;
     if (systemPrefersDark())
         arguments << QStringLiteral("--system-prefers-dark");
+    if (prepared)
+        arguments << QStringLiteral("--prepared");
     process->setProgram(m_services.viewerExecutable);
     process->setArguments(arguments);
     // Its diagnostics go where ours go; its messages come on standard output.
@@ -195,6 +200,7 @@ void FloatingPanelManager::showResultFile(const QUrl &fileURL)
         return;
     }
     Host *host = ensureHost();
+    host->idleTimer.stop();
     const int id = ++m_nextViewerID;
     host->viewers.insert(id);
     host->openedAt[id].start();
@@ -208,6 +214,18 @@ void FloatingPanelManager::showResultFile(const QUrl &fileURL)
             { QStringLiteral("storedWidth"), storedWidth.value_or(0) },
         });
     DebugLogger::log(QStringLiteral("Result viewer opening: path=") + fileURL.toLocalFile());
+}
+
+void FloatingPanelManager::prepare()
+{
+    Host *host = ensureHost(true);
+    if (!host->viewers.isEmpty())
+        return;
+    host->idleTimer.setSingleShot(true);
+    host->idleTimer.setInterval(std::chrono::minutes(1));
+    disconnect(&host->idleTimer, nullptr, this, nullptr);
+    connect(&host->idleTimer, &QTimer::timeout, this, [this, host] { retireHostIfIdle(host); });
+    host->idleTimer.start();
 }
 
 void FloatingPanelManager::setAppearancePreference(AppAppearancePreference preference)

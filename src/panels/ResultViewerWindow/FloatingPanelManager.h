@@ -62,6 +62,10 @@ public:
 
     // Opens a new viewer of a result file, also when the file is open in another one.
     void showResultFile(const QUrl &fileURL);
+    // Starts the viewer process ahead of a viewer about to open (a run whose answer the viewer
+    // will show), so its window appears without the web engine's start-up. When no viewer opens
+    // within a minute the process ends again.
+    void prepare();
     // Every open viewer follows a changed appearance (a viewer in edit mode reloads in preview).
     void setAppearancePreference(AppAppearancePreference preference);
     // Closes every viewer; pending edits are written.
@@ -90,7 +94,7 @@ signals:
 
 private:
     struct Host;
-    Host *ensureHost();
+    Host *ensureHost(bool prepared = false);
     void send(Host *host, const QString &type, const QJsonObject &fields);
     void readHostOutput(Host *host);
     void handleHostEvent(Host *host, const QString &type, const QJsonObject &fields);

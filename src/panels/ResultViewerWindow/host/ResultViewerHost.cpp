@@ -1,11 +1,13 @@
 #include "panels/ResultViewerWindow/host/ResultViewerHost.h"
 
+#include "panels/ResultViewerWindow/MarkdownResultRenderer.h"
 #include "panels/ResultViewerWindow/ResultViewerProtocol.h"
 #include "panels/ResultViewerWindow/host/ResultViewerWindow.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -34,6 +36,14 @@ ResultViewerHost::ResultViewerHost(Options options, QObject *parent)
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
 
+    // The viewers' pages share one renderer process; a page loaded now starts it while the first
+    // window is being built. Started ahead of a viewer, the process has the time to load the
+    // viewer's page itself once, so the first viewer opens like a second one.
+    m_warmUpPage = new QWebEnginePage(m_profile, this);
+    m_warmUpPage->setHtml(m_options.prepared
+            ? MarkdownResultRenderer::htmlDocument(QString(), QString(), QString(), QStringLiteral("light"))
+            : QStringLiteral("<!doctype html><title></title>"));
+
     ::fcntl(m_options.inputFd, F_SETFL, ::fcntl(m_options.inputFd, F_GETFL) | O_NONBLOCK);
     m_inputNotifier = new QSocketNotifier(m_options.inputFd, QSocketNotifier::Read, this);
     connect(m_inputNotifier, &QSocketNotifier::activated, this, &ResultViewerHost::readInput);
@@ -46,6 +56,7 @@ ResultViewerHost::~ResultViewerHost()
     for (auto &[id, window] : m_windows)
         delete window;
     m_windows.clear();
+    delete m_warmUpPage;
 }
 
 void ResultViewerHost::send(const QString &type, QJsonObject fields)

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QSocketNotifier;
+class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace quillmot {
@@ -24,6 +25,8 @@ public:
         int inputFd = 0;
         int outputFd = 1;
         bool systemPrefersDark = false;
+        // Started ahead of its first viewer: there is time to warm the engine up fully.
+        bool prepared = false;
         // Runs scripts in a page on request ("evaluate"), for the end-to-end tests.
         bool testHooks = false;
         // Exports go here without asking (the end-to-end tests' stand-in for the save dialog).
@@ -54,6 +57,7 @@ private:
     QSocketNotifier *m_inputNotifier = nullptr;
     QByteArray m_inputBuffer;
     QWebEngineProfile *m_profile = nullptr;
+    QWebEnginePage *m_warmUpPage = nullptr;
     std::map<int, ResultViewerWindow *> m_windows;
     double m_storedWidth = 0;
     bool m_widthStoredHere = false;

@@ -1,7 +1,7 @@
 // The result viewer process. The application starts it when a viewer opens and closes its input
 // when the last viewer closed; the web engine then ends with every process it started.
 //
-//   quillmot-result-viewer [--system-prefers-dark] [--test-hooks] [--choose-export-path <file>]
+//   quillmot-result-viewer [--prepared] [--system-prefers-dark] [--test-hooks] [--choose-export-path <file>]
 #include "panels/ResultViewerWindow/host/ResultViewerHost.h"
 
 #include <QApplication>
@@ -29,7 +29,9 @@ int main(int argc, char **argv)
 {
     quillmot::ResultViewerHost::Options options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--system-prefers-dark") == 0)
+        if (std::strcmp(argv[i], "--prepared") == 0)
+            options.prepared = true;
+        else if (std::strcmp(argv[i], "--system-prefers-dark") == 0)
             options.systemPrefersDark = true;
         else if (std::strcmp(argv[i], "--test-hooks") == 0)
             options.testHooks = true;
@@ -51,6 +53,9 @@ int main(int argc, char **argv)
     // The web engine's sandbox refuses to run as root; everywhere else it stays on.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Every viewer shows our own page, so they share one renderer process: the second viewer
+    // opens about twice as fast and the process set stays smaller.
+    appendChromiumFlag("--renderer-process-limit=1");
     // The page's "system" colours follow the desktop's scheme.
     if (options.systemPrefersDark)
         appendChromiumFlag("--force-dark-mode");
