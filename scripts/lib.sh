@@ -23,6 +23,7 @@ RUNTIME_PACKAGES=(
 TEST_PACKAGES=(
   xvfb xauth x11-utils xdotool openbox trayer dbus pulseaudio pulseaudio-utils
   espeak-ng sox imagemagick procps
+  python3-gi gir1.2-gtk-3.0 xterm xclip
 )
 
 as_root() {
