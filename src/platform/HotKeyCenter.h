@@ -27,7 +27,9 @@ public:
     virtual int installEventSource() = 0;
     // Registers one combination; null with a non-zero `status` when it was refused (another
     // program holds it, or the key has no key on this keyboard). Events arrive on the main thread,
-    // one pressed per physical press (auto-repeat filtered) and one released.
+    // one pressed per physical press (auto-repeat filtered) and one released. The keyboard is
+    // given back as soon as the press arrives: while the keys are still down the application in
+    // front keeps its focus and receives synthetic key strokes.
     virtual std::unique_ptr<Registration> registerHotKey(
         quint32 keyCode, quint32 carbonModifiers, EventHandler onEvent, int &status)
         = 0;
