@@ -221,11 +221,14 @@ std::unique_ptr<ClipboardOwner> ClipboardOwner::qt(const QString &text, const QB
     return owner;
 }
 
-std::unique_ptr<ClipboardOwner> ClipboardOwner::gtkImage(int width, int height)
+std::unique_ptr<ClipboardOwner> ClipboardOwner::gtkImage(int width, int height, bool noisy)
 {
     std::unique_ptr<ClipboardOwner> owner(new ClipboardOwner);
-    owner->start(QStringLiteral("/usr/bin/python3"),
-        { gtkTarget, QStringLiteral("--own-image"), QStringLiteral("%1x%2").arg(width).arg(height) });
+    QStringList arguments
+        = { gtkTarget, QStringLiteral("--own-image"), QStringLiteral("%1x%2").arg(width).arg(height) };
+    if (noisy)
+        arguments << QStringLiteral("--noise");
+    owner->start(QStringLiteral("/usr/bin/python3"), arguments);
     return owner;
 }
 

@@ -85,7 +85,8 @@ private:
 class ClipboardOwner {
 public:
     static std::unique_ptr<ClipboardOwner> qt(const QString &text, const QByteArray &png);
-    static std::unique_ptr<ClipboardOwner> gtkImage(int width, int height);
+    // `noisy`: random pixels, whose PNG is too large for one transfer.
+    static std::unique_ptr<ClipboardOwner> gtkImage(int width, int height, bool noisy = false);
     ~ClipboardOwner();
 
     // Waits until it holds the clipboard.

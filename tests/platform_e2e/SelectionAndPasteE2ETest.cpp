@@ -272,6 +272,21 @@ TEST_F(SelectionE2E, ACopyThatObtainsNothingGivesTheClipboardBackByteForByte)
     expectUsersClipboard("after the marker copy");
 }
 
+TEST_F(SelectionE2E, ALargeImageComesBackWholeAfterTheMarkerCopy)
+{
+    // GTK hands over anything above 256 KB in increments; we give it back the same way or whole.
+    TargetApplication target({ QStringLiteral("nothing selected here"), -1, 0, false });
+    ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
+    const auto owner = ClipboardOwner::gtkImage(1000, 700, true);
+    ASSERT_TRUE(owner->waitUntilOwning());
+    const auto before = xclipRead(QStringLiteral("clipboard"), QStringLiteral("image/png"));
+    ASSERT_TRUE(before);
+    ASSERT_GT(before->size(), 1024 * 1024);
+
+    EXPECT_FALSE(await(service->copySelectedTextWithClipboardMarker(false)));
+    EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("image/png")), before);
+}
+
 TEST_F(SelectionE2E, MultiLineGtkSelectionsArriveWithLineFeedsOnEveryPath)
 {
     const QString text = QStringLiteral("line one\nline two");

@@ -10,8 +10,10 @@
 #   --select <start> <length>  the selection, in characters
 #   --own-image <w>x<h>        no window: puts a <w>x<h> image on the clipboard and keeps it there;
 #                              a line "own" on standard input takes the clipboard back
+#   --noise                    with --own-image: random pixels (a PNG too large for one transfer)
 # Accessibility follows the environment (NO_AT_BRIDGE=1 turns it off).
 import json
+import os
 import sys
 
 import gi
@@ -27,7 +29,7 @@ def report(line):
 
 
 def parse(argv):
-    options = {"widget": "entry", "text": "", "select": None, "own_image": None}
+    options = {"widget": "entry", "text": "", "select": None, "own_image": None, "noise": False}
     i = 1
     while i < len(argv):
         name = argv[i]
@@ -40,6 +42,9 @@ def parse(argv):
         elif name == "--select":
             options["select"] = (int(argv[i + 1]), int(argv[i + 2]))
             i += 3
+        elif name == "--noise":
+            options["noise"] = True
+            i += 1
         elif name == "--own-image":
             width, height = argv[i + 1].split("x")
             options["own_image"] = (int(width), int(height))
@@ -63,8 +68,13 @@ def screenshot_like(width, height):
     return pixbuf
 
 
-def own_image(width, height):
-    pixbuf = screenshot_like(width, height)
+def noise(width, height):
+    data = GLib.Bytes.new(os.urandom(width * height * 3))
+    return GdkPixbuf.Pixbuf.new_from_bytes(data, GdkPixbuf.Colorspace.RGB, False, 8, width, height, width * 3)
+
+
+def own_image(width, height, noisy):
+    pixbuf = noise(width, height) if noisy else screenshot_like(width, height)
     clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
 
     def take():
@@ -133,7 +143,7 @@ def show_field(options):
 def main():
     options = parse(sys.argv)
     if options["own_image"] is not None:
-        own_image(*options["own_image"])
+        own_image(*options["own_image"], options["noise"])
     else:
         show_field(options)
 
