@@ -329,7 +329,10 @@ TEST_F(SelectionE2E, AClipboardOwnerThatNeverAnswersCostsLittleAndTheEventLoopRu
         static_cast<long long>(took), static_cast<long long>(longestGap));
     EXPECT_LE(took, ClipboardService::snapshotListTimeout.count() + AutoPasteService::copyTimeout.count())
         << "the stopped owner costs its listing wait, not Qt's five seconds";
-    EXPECT_LT(longestGap, 60) << "nothing waited for the owner with the event loop stopped";
+    // Waiting for the stopped owner with the loop stopped would take its listing time at least
+    // (Qt's clipboard would take five seconds); shorter gaps are the busy machine's.
+    EXPECT_LT(longestGap, ClipboardService::snapshotListTimeout.count())
+        << "nothing waited for the owner with the event loop stopped";
 }
 
 } // namespace
