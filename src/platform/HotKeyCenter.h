@@ -32,8 +32,10 @@ public:
     // Makes sure key events can be received: 0, or a non-zero status when they cannot.
     virtual int installEventSource() = 0;
     // Registers one combination; null with a non-zero `status` when it was refused: the window
-    // system's error code (another program holds it), or one of the statuses above. Events arrive on the main thread,
-    // one pressed per physical press (auto-repeat filtered) and one released.
+    // system's error code (another program holds it), or one of the statuses above. Events arrive
+    // on the main thread, one pressed per physical press (auto-repeat filtered) and one released.
+    // The keyboard is given back as soon as the press arrives: while the keys are still down the
+    // application in front keeps its focus and receives synthetic key strokes.
     virtual std::unique_ptr<Registration> registerHotKey(
         quint32 keyCode, quint32 carbonModifiers, EventHandler onEvent, int &status)
         = 0;
