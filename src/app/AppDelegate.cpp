@@ -15,6 +15,8 @@
 #include "storage/OutputStore.h"
 #include "system/GlobalKeyMonitor.h"
 #include "system/HotKeyManager.h"
+#include "voice/OutputVolumeDucker.h"
+#include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 
