@@ -31,8 +31,9 @@ public:
     // it was and no temporary file is left. Throws VoiceAudioMergeError or Error.
     static void mergeAudioFiles(const QStringList &sources, const QString &destination);
 
-    // Re-encoding is the slow part of a merge; this effort keeps a ten-minute merge short.
-    static constexpr int encoderComplexity = 5;
+    // Encoding is the slow half of a merge, and the caller waits for it: the least effort keeps
+    // two five-minute pieces to a few seconds, and speech at 32 kbit/s stays clear.
+    static constexpr int encoderComplexity = 0;
 
     // ".<destination's name>.merge-tmp" beside the destination.
     static QString temporaryFilePath(const QString &destination);
