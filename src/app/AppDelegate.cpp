@@ -16,7 +16,6 @@
 #include "system/GlobalKeyMonitor.h"
 #include "system/HotKeyManager.h"
 #include "voice/OutputVolumeDucker.h"
-#include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 
