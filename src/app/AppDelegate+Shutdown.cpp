@@ -7,6 +7,8 @@
 #include "core/FileSystemMonitor.h"
 #include "storage/LogHistoryStore.h"
 #include "system/GlobalKeyMonitor.h"
+#include "voice/OutputVolumeDucker.h"
+#include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 

@@ -15,6 +15,7 @@
 #include "storage/OutputStore.h"
 #include "system/GlobalKeyMonitor.h"
 #include "system/HotKeyManager.h"
+#include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 
