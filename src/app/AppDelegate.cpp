@@ -82,26 +82,6 @@ QString AppDelegate::hotkeyDebugDescription(const QString &key, const QList<Hotk
     return tokens.isEmpty() ? k : tokens.join(QLatin1Char('+')) + QLatin1Char('+') + k;
 }
 
-bool AppDelegate::isWorkflowActive() const
-{
-    return run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording
-        || ask.captureStartPending || ask.captureRegionController || ask.pendingCaptureImage.has_value();
-}
-
-bool AppDelegate::isHoldShortcutWorkflowActiveForMonitorReconfigure() const
-{
-    if (triggers.activeHoldHelperID || triggers.shouldStopHeldVoiceRecordingOnRelease)
-        return true;
-    return voice.activeRecording && voice.activeHelper && voice.activeHelper->hotkeyMode == Helper::HotkeyMode::hold;
-}
-
-void AppDelegate::configureHoldShortcutMonitor()
-{
-    // The hold monitor is rebuilt from the hold-mode helpers once the trigger subsystem wires it;
-    // until then only the postponement flag is honoured.
-    triggers.needsHoldShortcutMonitorReconfigure = false;
-}
-
 bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
 {
     constexpr int escapeKeyCode = 53;

@@ -26,8 +26,10 @@
 #include "storage/RunHistoryState.h"
 #include "storage/UsageStatisticsIndex.h"
 #include "system/HotKeyManager.h"
+#include "system/HotkeyCaptureShield.h"
 #include "system/VoicePasteTargetSnapshot.h"
 #include "triggers/ClipboardImage.h"
+#include "triggers/CompletionSoundID.h"
 #include "voice/VoiceAudioState.h"
 #include "windows/OnboardingState.h"
 #include "windows/WindowState.h"
@@ -35,6 +37,7 @@
 #include "workflows/HelperRunState.h"
 #include "workflows/StatusState.h"
 #include "workflows/VoiceRecordingState.h"
+#include "workflows/WorkflowTypes.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -80,6 +83,7 @@ class PromptSandboxWindowController;
 class RunHistoryWindowController;
 struct RunPromptOption;
 class SettingsWindowController;
+class SoundPlayer;
 class StatusItem;
 class StatusPanelController;
 class UsageStatisticsWindowController;
@@ -114,6 +118,8 @@ public:
         std::optional<QString> defaultHelpersDirectory;
         // The one network session of the OpenAI client and the update check; default: a new one.
         std::shared_ptr<QNetworkAccessManager> network;
+        // Makes one sound channel (completion sounds, the beep). Without it no sound plays.
+        std::function<std::unique_ptr<SoundPlayer>()> makeSoundPlayer;
     };
 
     explicit AppDelegate(Services services, QObject *parent = nullptr);
@@ -284,6 +290,58 @@ public:
     bool isWorkflowActive() const;
     bool isHoldShortcutWorkflowActiveForMonitorReconfigure() const;
     void configureHoldShortcutMonitor();
+
+    // ---- Shortcut dispatch and the busy rules (AppDelegate+Dispatch.cpp) ----
+    using VoiceTrigger = quillmot::VoiceTrigger;
+    HotkeyCollisionNotice hotkeyCollisionNotice(const RegisteredHotKey &owner) const;
+    std::optional<Helper> helperWithID(const QUuid &id) const;
+    bool shouldStopActiveToggleVoiceRecording(const Helper &helper);
+    // Records the trigger time when it answers true.
+    bool shouldAcceptHotkeyTrigger(const Helper &helper);
+    // The one entry for running a helper on demand (its shortcut, the helpers panel, a double
+    // press): the busy rules, the pre-run housekeeping, then the run with the press trigger.
+    void runHelper(const Helper &helper);
+    void handleWindowHotkey(WindowHotkeyTarget target);
+    void toggleAskPanel();
+    // Refreshes the helpers panel at once; the panel shows after the selection probe.
+    void showHelpersPanel();
+    static QString windowActionTitle(WindowHotkeyTarget target);
+
+    // ---- Hold shortcuts (AppDelegate+HoldShortcuts.cpp) ----
+    void startHoldAccessibilityPollingIfNeeded();
+    void handleHoldHelperPressed(const Helper &helper);
+    void handleHoldHelperReleased(const Helper &helper);
+    void handleHoldHelperDoublePressed(const Helper &helper);
+    // The hold countdown on the tray icon and the preparation of a hold run.
+    void startHoldDelayVisualOnly(double duration, const Helper &helper, quint64 pressSequence);
+    void completeHoldDelayActivation(const Helper &helper, quint64 pressSequence);
+    void cancelPendingHoldHotkeyUI();
+    void prepareHoldHotkeyForNewWorkflow();
+    void clearHoldWorkflowState(const Helper &helper);
+
+    // ---- Sounds (AppDelegate+Sounds.cpp) ----
+    // The alert sound: a refused action.
+    void beep();
+    // The completion sound of the settings; the settings' preview passes its own choice.
+    void playCompletionSound();
+    void playCompletionSound(CompletionSoundID id);
+
+    // ---- Seams to workflows that are not built yet (AppDelegate+HelperRunSeams.cpp) ----
+    // The run itself, routed by the helper's universal flag and source.
+    void runHelper(const Helper &helper, VoiceTrigger trigger);
+    // Ends the active voice recording and starts its transcription.
+    void stopVoiceRecordingAndTranscribe();
+    void setRecordingBlockedNotice(const QString &requestedHelperName);
+    void dismissStaleStatusPanelIfNeeded();
+    void discardRecoverableVoiceFilesForNewWorkflow();
+    // The second half of showing the helpers panel: freeze the selection in front, then show.
+    void showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs);
+    quint64 bumpStatusInteractionGeneration(const QString &reason);
+    // ---- Seams to the Ask and capture workflows (AppDelegate+AskCaptureSeams.cpp) ----
+    void openAskPanel(const std::optional<QString> &initialInstruction, const std::optional<Helper> &helper);
+    void startCaptureWorkflow(const std::optional<QString> &initialInstruction);
+    // A screen-region selection is on screen.
+    bool isCaptureRegionSelectionOnScreen() const;
 
     // ---- Neighbours until their own subsystems land ----
     bool handleEscapeForHoldWorkflow(int virtualKeyCode);

@@ -14,6 +14,7 @@
 #include "support/VirtualClock.h"
 #include "support/platform/FakeHotKeyCenter.h"
 #include "support/platform/FakeKeyEventMonitor.h"
+#include "support/platform/FakeSoundPlayer.h"
 #include "support/platform/FakeWorkspace.h"
 
 #include <QCoreApplication>
@@ -101,6 +102,9 @@ protected:
         services.workspace = &workspace;
         services.hotKeyCenter = &hotKeys;
         services.apiKeyStore = keyStore;
+        services.makeSoundPlayer = [events = sounds, made = std::make_shared<int>(0)] {
+            return std::make_unique<FakeSoundPlayer>(events, ++*made);
+        };
         delegate = std::make_unique<AppDelegate>(services);
         return *delegate;
     }
@@ -163,6 +167,7 @@ protected:
     FakeWorkspace workspace;
     FakeHotKeyCenter hotKeys;
     std::shared_ptr<MemoryKeyStore> keyStore = std::make_shared<MemoryKeyStore>();
+    std::shared_ptr<QStringList> sounds = std::make_shared<QStringList>(); // what the sound channels were asked
     bool trusted = true;
     bool browserAvailable = true;
     QList<QUrl> openedURLs;
