@@ -85,14 +85,17 @@ void AppDelegate::reloadConfiguration()
 
 void AppDelegate::reloadRunHistory()
 {
-    // A history that cannot be read or written stays empty in memory, without a message.
+    // The file must hold what was handed over before it is read again; what it could not take
+    // is put back on top of what is read.
+    flushRunHistoryWrites();
+    QList<RunHistoryEntry> loaded;
     try {
-        history.entries = LogHistoryStore(*shell.logsDirectoryURL)
-                              .loadPruneAndSave(shell.config.logHistory.retentionDays, clock().now());
+        loaded = LogHistoryStore(*shell.logsDirectoryURL)
+                     .loadPruneAndSave(shell.config.logHistory.retentionDays, clock().now());
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("reloadConfiguration: run history unavailable"));
-        history.entries.clear();
     }
+    history.entries = withUnsavedRunHistoryChanges(std::move(loaded));
 }
 
 void AppDelegate::configureOpenAIClient()
@@ -196,23 +199,6 @@ void AppDelegate::applyAppearancePreference(AppAppearancePreference preference)
 {
     // Windows and panels read it when they draw; "system" follows the desktop's colour scheme.
     shell.appliedAppearancePreference = preference;
-}
-
-// ---- Run-history bookkeeping of the status subsystem, as far as reload and shutdown need it ----
-
-void AppDelegate::reconcileInterruptedRunHistoryEntriesAfterLaunch()
-{
-    // Entries left in progress become interrupted once runs exist that can leave them so.
-}
-
-void AppDelegate::reconcileRecoverableVoiceEntriesToHistoryOnLaunch()
-{
-    // Recoverable recordings get their entries once recording exists.
-}
-
-void AppDelegate::cleanupVoiceRecoveryHistoryEntries(const std::optional<QUuid> &)
-{
-    // Entries of recordings that can no longer be retried are removed once recording exists.
 }
 
 } // namespace quillmot
