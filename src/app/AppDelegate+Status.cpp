@@ -89,8 +89,7 @@ void AppDelegate::setErrorStatus(const QString &title, const QString &detail,
         entry.sourceLabel = QStringLiteral("System");
         entry.inputText = title;
         entry.outputText = detail;
-        history.entries.prepend(entry);
-        scheduleDeferredStatusMenuRebuild();
+        appendRunHistoryEntry(entry, true);
     }
     applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
     TerminalStatus terminal;

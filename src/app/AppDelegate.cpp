@@ -2,6 +2,7 @@
 
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
+#include "core/CoalescingWorker.h"
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
 #include "model/ConfigLoader.h"
@@ -12,6 +13,7 @@
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "platform/UserDefaults.h"
+#include "storage/LogHistoryWriter.h"
 #include "storage/OutputStore.h"
 #include "system/GlobalKeyMonitor.h"
 #include "system/HotKeyManager.h"

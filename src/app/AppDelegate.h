@@ -31,10 +31,12 @@
 #include "triggers/ClipboardImage.h"
 #include "triggers/CompletionSoundID.h"
 #include "voice/VoiceAudioState.h"
+#include "voice/VoiceRecoveryHistorySource.h"
 #include "windows/OnboardingState.h"
 #include "windows/WindowState.h"
 #include "workflows/AskCaptureState.h"
 #include "workflows/HelperRunState.h"
+#include "workflows/RunHistoryBookkeeping.h"
 #include "workflows/StatusState.h"
 #include "workflows/VoiceRecordingState.h"
 #include "workflows/WorkflowTypes.h"
@@ -266,9 +268,54 @@ public:
     bool isTerminalWarningStatusVisible() const;
 
     // ---- Run-history bookkeeping ----
+    // Every change of the live history goes through these. The live list answers at once; the
+    // file follows on a worker thread. A change the file could not take is kept and written again
+    // by the next change, the next reload and the quit.
+    //
+    // The one append step; callers give the entry a new id and the current time.
+    void appendRunHistoryEntry(const RunHistoryEntry &entry, bool rebuildMenu);
+    // Replaces the entry with the same id or inserts it; returns its argument.
+    RunHistoryEntry upsertRunHistoryEntry(const RunHistoryEntry &entry);
+    // Completes the run's entry when `existingID` is still in the live list, else appends a new
+    // one with a new id. Returns the entry as recorded.
+    RunHistoryEntry recordWorkflowHistoryEntry(
+        const std::optional<QUuid> &existingID, const WorkflowHistoryRecord &record);
+    RunHistoryEntry recordCancelledRun(const CancelledRunRecord &record);
+    // Nothing for an absent id or one no longer in the live list.
+    void updateRunHistoryPipeline(const std::optional<QUuid> &id, const RunHistoryPipelineUpdate &update);
+    // The entry of the voice recording in progress, appended once when a helper and a recording
+    // are given.
+    std::optional<QUuid> ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
+        const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration);
+    void removeRunHistoryEntries(const QSet<QUuid> &ids);
+    // Writes a text result as an output file; none when that failed (logged).
+    std::optional<QString> saveOpenAIOutput(const QString &markdown, OutputSource source,
+        const std::optional<QString> &helperName, const std::optional<QString> &sourceQuestion,
+        const std::optional<QString> &sourceContext, const std::optional<double> &audioDurationSeconds);
+    // "1440x900" for a source image that decodes; the size part of a capture's image detail.
+    static std::optional<QString> sourceImageSizeText(const ClipboardImage &image);
+    // Blocks until the history file and the usage index hold every change handed over so far (or
+    // their write failed).
+    void flushRunHistoryWrites();
+    // A list read from the history file with the changes it could not take put back on top; also
+    // schedules their write again.
+    QList<RunHistoryEntry> withUnsavedRunHistoryChanges(QList<RunHistoryEntry> loaded);
     // Brings the usage index (memory and file) into line with the history.
     void syncUsageStatisticsIndex(
         const QList<RunHistoryEntry> &entries, const std::optional<RunHistoryEntry> &changedEntry);
+    // Rewrites entries that a crash or quit left in the middle of their run; gives recordings that
+    // can be retried their entry; drops the entries of recordings that cannot. The entries and
+    // recordings of runs still going are left alone, as a reload during a run must.
+    void reconcileInterruptedRunHistoryEntriesAfterLaunch();
+    void reconcileRecoverableVoiceEntriesToHistoryOnLaunch();
+    void cleanupVoiceRecoveryHistoryEntries(const std::optional<QUuid> &keepingRecoveryEntryID);
+    RunHistoryEntry ensureRecoverableVoiceHistoryEntry(const RecoverableRecording &recording);
+    // The recovery store as this bookkeeping asks it (`voiceAudio.recoveryHistory`, made on first
+    // use over `voiceAudio.recoveryStore`).
+    VoiceRecoveryHistorySource &voiceRecoveryHistory();
+    // The entries and the recordings of the transform, voice, Ask and test-drive runs in flight.
+    QSet<QUuid> inFlightRunHistoryEntryIDs() const;
+    QSet<QUuid> inFlightVoiceRecoveryIDs() const;
 
     // ---- Panels, idle status, dismissal ----
     void refreshPanels(bool rebuildMenu);
@@ -346,27 +393,6 @@ public:
     // ---- Neighbours until their own subsystems land ----
     bool handleEscapeForHoldWorkflow(int virtualKeyCode);
     void showRecoverableVoiceStatusIfNeeded();
-    // Run-history bookkeeping that launch, reload and shutdown rely on.
-    RunHistoryEntry upsertRunHistoryEntry(const RunHistoryEntry &entry);
-    struct RunHistoryPipelineChange {
-        std::optional<RunHistoryEntry::EntryKind> kind;
-        RunHistoryEntry::PipelineState pipelineState = RunHistoryEntry::PipelineState::processing;
-        std::optional<QString> inputText;
-        std::optional<QString> prompt;
-        std::optional<QString> outputText;
-        std::optional<QString> outputFilePath;
-        // Outer absent: leave the entry's value.
-        std::optional<std::optional<QString>> transcript;
-        std::optional<std::optional<QString>> audioFilePath;
-        std::optional<std::optional<double>> audioDurationSeconds;
-        std::optional<std::optional<QUuid>> recoveryEntryID;
-    };
-    void updateRunHistoryPipeline(const std::optional<QUuid> &id, const RunHistoryPipelineChange &change);
-    std::optional<QUuid> ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
-        const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration);
-    void reconcileInterruptedRunHistoryEntriesAfterLaunch();
-    void reconcileRecoverableVoiceEntriesToHistoryOnLaunch();
-    void cleanupVoiceRecoveryHistoryEntries(const std::optional<QUuid> &keepingRecoveryEntryID);
     void dismissRecordingWarningOverlay(const QString &source);
     void ensureGeneratePromptWindowVisibleForVoice();
 
@@ -408,7 +434,6 @@ private:
     void dismissConfigurationFailureStatus();
     void reloadRunHistory();
     void persistInterruptedWorkflowSnapshotIfNeeded();
-    void appendInterruptedSnapshotEntry(const RunHistoryEntry &entry);
     void markActiveEntryInterrupted(std::optional<QUuid> &id);
     void markActiveVoiceEntryInterrupted();
 
