@@ -10,6 +10,7 @@
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/FakePanelWindow.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "support/platform/FakeHotKeyCenter.h"
@@ -102,6 +103,7 @@ protected:
         services.hotKeyCenter = &hotKeys;
         services.apiKeyStore = keyStore;
         delegate = std::make_unique<AppDelegate>(services);
+        delegate->panels.makeStatusPanelWindow = [this] { return std::make_unique<FakePanelWindow>(statusWindow); };
         return *delegate;
     }
 
@@ -167,6 +169,8 @@ protected:
     bool browserAvailable = true;
     QList<QUrl> openedURLs;
     int terminateRequests = 0;
+    // Where the status panel's window was put and whether it shows.
+    std::shared_ptr<FakePanelWindow::Record> statusWindow = std::make_shared<FakePanelWindow::Record>();
     std::unique_ptr<AppDelegate> delegate;
 
 private:

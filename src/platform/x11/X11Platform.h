@@ -26,5 +26,11 @@ std::unique_ptr<AccessibilityClient> createAccessibilityClient();
 // True when this session has an X11 display with the XTest and XInput 2.2 extensions.
 bool hasKeyboardAccess();
 
+// True when a compositing manager owns the default screen's `_NET_WM_CM_S<n>` selection: only
+// then can a window with an alpha channel show what lies beneath it.
+bool hasCompositingManager();
+// Asks the window manager to show a window, not yet mapped, on every virtual desktop.
+void showOnAllDesktops(unsigned long windowId);
+
 } // namespace x11
 } // namespace quillmot
