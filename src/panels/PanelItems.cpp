@@ -94,7 +94,7 @@ QPainterPath MascotGlyph::smilePath(const QRectF &rect)
 
 namespace {
 
-// Strokes `path` from its start up to `progress` of its length: one dash as long as that part,
+// Strokes `path` from its start up to `progress` of its length: one dash as long as that stretch,
 // then a gap longer than the rest.
 void strokeTrimmed(QPainter *painter, const QPainterPath &path, double progress, QPen pen)
 {

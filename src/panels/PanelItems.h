@@ -1,6 +1,6 @@
 #pragma once
 
-// Drawing pieces of the floating panels that QML alone cannot draw: the glass plate behind a
+// What the floating panels draw that QML alone cannot: the glass plate behind a
 // panel (soft-light highlight, screen-blended rim) and the status panel's document mascot, whose
 // lines draw themselves.
 

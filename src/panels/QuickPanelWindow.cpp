@@ -176,8 +176,6 @@ void QuickPanelWindow::ensureWindow()
     }
     m_view->setGeometry(m_frame);
     applyShape();
-    if (onX11())
-        x11::showOnAllDesktops(m_view->winId());
     DebugLogger::log(
         QStringLiteral("perf: panel content loaded name=%1 durationMs=%2 translucent=%3")
             .arg(m_name, QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6), boolText(m_translucent)));
@@ -224,6 +222,8 @@ void QuickPanelWindow::orderFrontRegardless()
     }
     // Timed from before the content was built: the first show's figure includes loading it.
     m_view->startMapTimer(timer, firstShow);
+    if (onX11())
+        x11::preparePanelWindow(m_view->winId());
     m_view->show();
     if (m_kind == Kind::keyCapable)
         m_view->requestActivate();

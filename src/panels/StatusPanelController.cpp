@@ -152,7 +152,7 @@ void StatusPanelController::positionWindow()
     }
     using namespace StatusPanelGeometry;
     frame.setSize(QSize(width, frame.height()));
-    // QRect::right() is the last pixel column; the edge lies one past it.
+    // x + width is the right edge (QRect::right() stops one pixel short of it).
     frame.moveTopLeft(QPoint(area->x() + area->width() - width - screenMargin, area->y() + screenMargin));
     m_window->setFrame(frame);
 }

@@ -113,9 +113,9 @@ double StatusPanelModel::sparkleTime() const
 
 QVariantMap StatusPanelModel::sparkle(int index) const
 {
-    const auto &spec = ApplyingSparkles::sparkles().at(size_t(std::clamp(index, 0, 2)));
-    return { { QStringLiteral("pointSize"), spec.pointSize }, { QStringLiteral("offsetX"), spec.offsetX },
-        { QStringLiteral("offsetY"), spec.offsetY } };
+    const auto &shape = ApplyingSparkles::sparkles().at(size_t(std::clamp(index, 0, 2)));
+    return { { QStringLiteral("pointSize"), shape.pointSize }, { QStringLiteral("offsetX"), shape.offsetX },
+        { QStringLiteral("offsetY"), shape.offsetY } };
 }
 
 QVariantMap StatusPanelModel::sparkleFrame(int index, double time) const

@@ -26,7 +26,7 @@ constexpr int screenMargin = 12; // from the right and the top of the screen's u
 int statusPanelHeight(const StatusPanelState &state);
 // The text layout that goes with the taller panel: two title lines and the whole detail.
 bool isExpandedTextState(const StatusPanelState &state);
-// The part of a countdown button to fill, 0…1.
+// How much of a countdown button to fill, 0…1.
 double dismissFillProgress(const StatusPanelState &state);
 // "Cancel" while a run is in progress, else the title of the state's action.
 QString terminalButtonTitle(const StatusPanelState &state);

@@ -191,6 +191,11 @@ TEST_F(StatusPanelE2ETest, TheLaunchStatusShowsTopRightKeepsTheKeyboardAwayAndIt
     const QRect frame = geometry(window);
     EXPECT_EQ(frame, QRect(expectedTopLeft(), QSize(352, 50)));
     EXPECT_EQ(xdotool({ QStringLiteral("getactivewindow") }), probeWindow) << "the panel took the focus";
+    // Above other windows, on every desktop, outside the taskbar.
+    const QString hints = run(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP") });
+    for (const char *hint : { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "= 4294967295" })
+        EXPECT_TRUE(hints.contains(QLatin1String(hint))) << hints.toStdString();
 
     // What it shows, sampled: the plate, the glyph column and the title in the success accent.
     QTest::qWait(300);

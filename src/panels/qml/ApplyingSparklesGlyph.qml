@@ -22,12 +22,12 @@ Item {
             id: sparkle
 
             required property int index
-            readonly property var spec: sparkles.model.sparkle(index)
+            readonly property var shape: sparkles.model.sparkle(index)
             readonly property var frame: sparkles.model.sparkleFrame(index, sparkles.time)
-            readonly property int side: Math.round(spec.pointSize * 1.2)
+            readonly property int side: Math.round(shape.pointSize * 1.2)
 
-            x: (sparkles.width - side) / 2 + spec.offsetX
-            y: (sparkles.height - side) / 2 + spec.offsetY
+            x: (sparkles.width - side) / 2 + shape.offsetX
+            y: (sparkles.height - side) / 2 + shape.offsetY
             width: side
             height: side
             sourceSize: Qt.size(side, side)

@@ -79,6 +79,7 @@ Item {
             Item {
                 width: parent.width
                 height: Math.max(detailText.height, hint.visible ? hint.height : 0)
+                clip: hint.visible // a long hint ends at the buttons
 
                 Text {
                     id: detailText
@@ -145,7 +146,7 @@ Item {
                     StatusTextButton {
                         required property int index
                         objectName: "button" + index
-                        spec: root.model.buttons[index] || ({})
+                        look: root.model.buttons[index] || ({})
                         animationsEnabled: root.model.animationsEnabled
                         onClicked: root.model.press(index)
                     }

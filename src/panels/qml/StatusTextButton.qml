@@ -4,12 +4,12 @@ import QtQuick
 Item {
     id: button
 
-    property var spec: ({})
+    property var look: ({})
     property bool animationsEnabled: true
-    readonly property bool countdown: spec.kind === "dismiss"
+    readonly property bool countdown: look.kind === "dismiss"
     signal clicked
 
-    implicitWidth: label.implicitWidth + 2 * (spec.kind === "stop" ? 10 : 9)
+    implicitWidth: label.implicitWidth + 2 * (look.kind === "stop" ? 10 : 9)
     implicitHeight: 24
     width: implicitWidth
     height: implicitHeight
@@ -17,7 +17,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: mouse.pressed ? (button.spec.pressedFill || "transparent") : (button.spec.baseFill || "transparent")
+        color: mouse.pressed ? (button.look.pressedFill || "transparent") : (button.look.baseFill || "transparent")
     }
 
     Rectangle {
@@ -25,9 +25,9 @@ Item {
         objectName: "progress"
         visible: button.countdown && width > 0
         height: parent.height
-        width: button.countdown ? parent.width * Math.max(0, Math.min(1, button.spec.fill || 0)) : 0
+        width: button.countdown ? parent.width * Math.max(0, Math.min(1, button.look.fill || 0)) : 0
         radius: Math.min(8, width / 2)
-        color: button.spec.progressFill || "transparent"
+        color: button.look.progressFill || "transparent"
 
         Behavior on width {
             enabled: button.countdown && button.animationsEnabled
@@ -42,7 +42,7 @@ Item {
         anchors.fill: parent
         radius: 8
         color: "transparent"
-        border.color: button.spec.stroke || "transparent"
+        border.color: button.look.stroke || "transparent"
         border.width: 1
     }
 
@@ -53,8 +53,8 @@ Item {
 
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: button.spec.title || ""
-            color: button.spec.foreground || "black"
+            text: button.look.title || ""
+            color: button.look.foreground || "black"
             font.pixelSize: 11
             font.weight: Font.DemiBold
             textFormat: Text.PlainText
@@ -63,7 +63,7 @@ Item {
         // The key that does the same, shown beside Cancel.
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
-            visible: button.spec.escapeKeyCap === true
+            visible: button.look.escapeKeyCap === true
             width: escText.implicitWidth + 8
             height: escText.implicitHeight + 2
             radius: 4
@@ -75,7 +75,7 @@ Item {
                 id: escText
                 anchors.centerIn: parent
                 text: "esc"
-                color: button.spec.foreground || "black"
+                color: button.look.foreground || "black"
                 font.pixelSize: 9
                 font.weight: Font.DemiBold
                 textFormat: Text.PlainText

@@ -29,8 +29,10 @@ bool hasKeyboardAccess();
 // True when a compositing manager owns the default screen's `_NET_WM_CM_S<n>` selection: only
 // then can a window with an alpha channel show what lies beneath it.
 bool hasCompositingManager();
-// Asks the window manager to show a window, not yet mapped, on every virtual desktop.
-void showOnAllDesktops(unsigned long windowId);
+// Asks the window manager to show a floating panel, not mapped yet, on every virtual desktop and
+// to leave it out of the taskbar and the pager. The window manager forgets both when the window
+// is hidden, so this runs before every show.
+void preparePanelWindow(unsigned long windowId);
 
 } // namespace x11
 } // namespace quillmot
