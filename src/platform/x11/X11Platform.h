@@ -3,7 +3,10 @@
 // The real platform layer on an X11 desktop. Each factory works without a display too: its
 // object then answers "unavailable" (no hot keys, no key events, no window in front).
 
+#include <QColor>
+
 #include <memory>
+#include <optional>
 
 namespace quillmot {
 
@@ -25,6 +28,13 @@ std::unique_ptr<AccessibilityClient> createAccessibilityClient();
 
 // True when this session has an X11 display with the XTest and XInput 2.2 extensions.
 bool hasKeyboardAccess();
+
+// The colour the system tray asks its icons to draw in (its _NET_SYSTEM_TRAY_COLORS), when a tray
+// runs and says.
+std::optional<QColor> trayForegroundColor();
+// True while a compositing manager runs on the default screen: only then do translucent windows
+// show what lies beneath them.
+bool hasCompositingManager();
 
 } // namespace x11
 } // namespace quillmot
