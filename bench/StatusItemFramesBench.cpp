@@ -15,50 +15,53 @@ using namespace quillmot;
 
 namespace {
 
-const StatusItemImages &images()
+// Argument 1: in the dark ink with its light outline; 0: plain white, without an outline.
+StatusItemImages images(const benchmark::State &state)
 {
-    static const StatusItemImages outlined(2.0, IndicatorInk::forPanel(false));
-    return outlined;
+    return state.range(0) ? StatusItemImages(2.0, IndicatorInk::forPanel(false)) : StatusItemImages(2.0);
 }
 
 void BM_SparkleFrame(benchmark::State &state)
 {
+    const StatusItemImages drawing = images(state);
     double t = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(images().sparkleDriftIndicatorImage(t));
+        benchmark::DoNotOptimize(drawing.sparkleDriftIndicatorImage(t));
         t += 1.0 / 60;
     }
 }
-BENCHMARK(BM_SparkleFrame);
+BENCHMARK(BM_SparkleFrame)->Arg(0)->Arg(1);
 
 void BM_WaveformFrame(benchmark::State &state)
 {
+    const StatusItemImages drawing = images(state);
     QList<double> samples;
     for (int i = 0; i < 16; ++i)
         samples << (i % 5) / 4.0;
     double t = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(images().recordingWaveformIndicatorImage(t, samples));
+        benchmark::DoNotOptimize(drawing.recordingWaveformIndicatorImage(t, samples));
         t += 1.0 / 60;
     }
 }
-BENCHMARK(BM_WaveformFrame);
+BENCHMARK(BM_WaveformFrame)->Arg(0)->Arg(1);
 
 void BM_HoldCountdownFrame(benchmark::State &state)
 {
+    const StatusItemImages drawing = images(state);
     double progress = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(images().holdDelayIndicatorImage(progress));
+        benchmark::DoNotOptimize(drawing.holdDelayIndicatorImage(progress));
         progress = progress >= 1 ? 0 : progress + 0.04;
     }
 }
-BENCHMARK(BM_HoldCountdownFrame);
+BENCHMARK(BM_HoldCountdownFrame)->Arg(0)->Arg(1);
 
 void BM_BurstFrameInTheIcon(benchmark::State &state)
 {
     QRandomGenerator random(1);
     const QList<CompletionParticle> particles = CompletionBurst::makeParticles(random);
-    const QImage icon = images().readyMascotIndicatorImage(std::nullopt);
+    const QImage icon = images(state).readyMascotIndicatorImage(std::nullopt);
     double t = 0;
     for (auto _ : state) {
         QImage frame = icon;
@@ -69,7 +72,7 @@ void BM_BurstFrameInTheIcon(benchmark::State &state)
         t = t >= 0.5 ? 0 : t + 1.0 / 60;
     }
 }
-BENCHMARK(BM_BurstFrameInTheIcon);
+BENCHMARK(BM_BurstFrameInTheIcon)->Arg(1);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillmot {
 namespace {
@@ -114,36 +115,36 @@ QImage StatusItemImages::outlined(const QImage &figure) const
     const int edgeAlpha = m_ink.edge.alpha();
     if (edgeAlpha == 0 || figure.isNull())
         return figure;
-    // A grey-scale dilation of the figure's coverage; the outline is what the dilation adds, so
-    // the figure's own (possibly faint) interior is not darkened or lightened.
+    // A grey-scale dilation of the figure's coverage (a square, in two passes); the outline is
+    // what the dilation adds, so the figure's own, possibly faint, interior stays as drawn.
     const int radius = std::max(1, qRound(0.75 * m_scale));
     const int w = figure.width(), h = figure.height();
-    QImage result(figure.size(), QImage::Format_ARGB32_Premultiplied);
-    result.setDevicePixelRatio(figure.devicePixelRatio());
-    result.fill(Qt::transparent);
     const QImage source = figure.format() == QImage::Format_ARGB32_Premultiplied
         ? figure
         : figure.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::vector<uchar> across(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            int coverage = 0;
+            for (int xx = std::max(0, x - radius); xx <= std::min(w - 1, x + radius); ++xx)
+                coverage = std::max(coverage, qAlpha(row[xx]));
+            across[size_t(y) * size_t(w) + size_t(x)] = uchar(coverage);
+        }
+    }
+    QImage result(figure.size(), QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(figure.devicePixelRatio());
     const QColor edge = m_ink.edge;
     for (int y = 0; y < h; ++y) {
         auto *out = reinterpret_cast<QRgb *>(result.scanLine(y));
         const auto *own = reinterpret_cast<const QRgb *>(source.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             int coverage = 0;
-            for (int dy = -radius; dy <= radius && coverage < 255; ++dy) {
-                const int yy = y + dy;
-                if (yy < 0 || yy >= h)
-                    continue;
-                const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(yy));
-                for (int dx = -radius; dx <= radius; ++dx) {
-                    const int xx = x + dx;
-                    if (xx >= 0 && xx < w && dx * dx + dy * dy <= radius * radius + radius)
-                        coverage = std::max(coverage, qAlpha(row[xx]));
-                }
-            }
+            for (int yy = std::max(0, y - radius); yy <= std::min(h - 1, y + radius); ++yy)
+                coverage = std::max(coverage, int(across[size_t(yy) * size_t(w) + size_t(x)]));
             const int added = coverage - qAlpha(own[x]);
-            if (added > 0)
-                out[x] = qPremultiply(qRgba(edge.red(), edge.green(), edge.blue(), added * edgeAlpha / 255));
+            out[x]
+                = added > 0 ? qPremultiply(qRgba(edge.red(), edge.green(), edge.blue(), added * edgeAlpha / 255)) : 0;
         }
     }
     QPainter painter(&result);
