@@ -59,6 +59,7 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     // Nothing is read or installed here: that waits for the launch.
     connect(shell.statusItem, &StatusItem::menuAboutToShow, this, &AppDelegate::menuWillOpen);
     connect(shell.statusItem, &StatusItem::actionTriggered, this, &AppDelegate::onStatusItemAction);
+    connect(shell.statusItem, &StatusItem::indicatorInkChanged, this, &AppDelegate::redrawStatusIndicator);
 }
 
 AppDelegate::~AppDelegate() = default;

@@ -239,11 +239,20 @@ public:
     using StatusAnimationKind = quillmot::StatusAnimationKind;
     void applyIndicatorSymbol(const QString &symbolName);
     void applySparkleDriftIndicator(double elapsed);
+    void applyRecordingWaveformIndicator(double elapsed);
+    void applyHoldDelayIndicator(double progress);
     void startStatusAnimation(StatusAnimationKind kind);
     void renderStatusAnimationFrame();
     void stopStatusAnimation();
+    // The success burst over the icon; its particles are removed 0.7 s later.
+    void playCompletionEffect();
     void cleanupCompletionEffect();
+    // Draws the icon again in the tray's current ink: the running animation's frame, else the
+    // last static indicator.
+    void redrawStatusIndicator();
     StatusItemPreviewBadge previewBadge() const;
+    // The icon's images, drawn in the ink of the tray's panel.
+    StatusItemImages statusImages() const;
 
     // ---- Status presentation ----
     // An in-progress status: reading, applying, recording, transcribing or postProcessing.
@@ -286,8 +295,6 @@ public:
         const Helper &helper, bool didCopy, const std::optional<QUrl> &outputFileURL, const QString &reason);
     void showCancelledRunStatus(const RunHistoryEntry &entry);
     void showRecordingWarningOverlay(const QString &title, const QString &detail);
-    // The tray's completion burst.
-    void playCompletionEffect();
     // The status panel's accessibility and screen-recording buttons.
     void openAccessibilitySettingsFromStatusPanel();
     void openScreenRecordingSettingsFromStatusPanel();
@@ -446,7 +453,6 @@ public:
     Clock &clock() const { return *m_clock; }
     UserDefaults &defaults() const { return *m_defaults; }
     ApplicationActivation &activation() const { return *m_activation; }
-    const StatusItemImages &statusImages() const { return m_statusImages; }
 
 private:
     bool isAccessibilityTrusted() const;
@@ -465,7 +471,6 @@ private:
     Clock *m_clock;
     UserDefaults *m_defaults;
     ApplicationActivation *m_activation;
-    StatusItemImages m_statusImages;
     StatusMenuModel m_currentStatusMenu;
     // Guards delayed work: a callback that outlives the controller finds the flag gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>();

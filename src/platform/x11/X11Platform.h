@@ -3,7 +3,10 @@
 // The real platform layer on an X11 desktop. Each factory works without a display too: its
 // object then answers "unavailable" (no hot keys, no key events, no window in front).
 
+#include <QColor>
+
 #include <memory>
+#include <optional>
 
 namespace quillmot {
 
@@ -35,6 +38,9 @@ bool hasCompositingManager();
 // to leave it out of the taskbar and the pager. The window manager forgets both when the window
 // is hidden, so this runs before every show.
 void preparePanelWindow(unsigned long windowId);
+// The colour the system tray asks its icons to draw in (its _NET_SYSTEM_TRAY_COLORS), when a tray
+// runs and says.
+std::optional<QColor> trayForegroundColor();
 
 } // namespace x11
 } // namespace quillmot
