@@ -21,10 +21,12 @@
 #include "platform/ApplicationActivation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyEventMonitor.h"
+#include "openai/OpenAIPromptResult.h"
 #include "storage/OutputSource.h"
 #include "storage/RunHistoryEntry.h"
 #include "storage/RunHistoryState.h"
 #include "storage/UsageStatisticsIndex.h"
+#include "system/AutoPasteService.h"
 #include "system/HotKeyManager.h"
 #include "system/VoicePasteTargetSnapshot.h"
 #include "triggers/ClipboardImage.h"
@@ -57,7 +59,10 @@ class QNetworkAccessManager;
 
 namespace quillmot {
 
+class AccessibilityClient;
 class AskCaptureInstructionPanelController;
+class KeyboardSynthesizer;
+class Pasteboard;
 class CaptureRegionController;
 class ConfigLoader;
 class CreateHelperWizardWindowController;
@@ -107,6 +112,10 @@ public:
         KeyEventMonitor *keyEventMonitor = nullptr;
         Workspace *workspace = nullptr;
         HotKeyCenter *hotKeyCenter = nullptr;
+        // Reading the selection and pasting; without all three no helper run can start.
+        AccessibilityClient *accessibility = nullptr;
+        Pasteboard *pasteboard = nullptr;
+        KeyboardSynthesizer *keyboard = nullptr;
         // Where the API key is kept; default: the sealed store of the configuration folder.
         std::shared_ptr<OpenAIAPIKeyStoring> apiKeyStore;
         // Replace the configuration folder and the default helpers' folder (tests).
@@ -312,6 +321,65 @@ public:
     void dismissRecordingWarningOverlay(const QString &source);
     void ensureGeneratePromptWindowVisibleForVoice();
 
+    // ---- Helper runs ----
+    void runSelectionFirstHelper(const Helper &helper, VoiceTrigger trigger);
+    void runTransformHelper(const Helper &helper, VoiceTrigger trigger);
+    void runUniversalHelper(const Helper &helper, VoiceTrigger trigger);
+    void runDictateHelper(const Helper &helper, VoiceTrigger trigger);
+    void startVoiceRecording(const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext);
+    std::optional<QString> consumeHelpersPanelFrozenSelectionIfAvailable();
+    // The trimmed selection; throws AutoPasteService::Error (copyTimedOut) when `required` and empty.
+    QCoro::Task<QString> resolveInvocationSelectedText(
+        AutoPasteService::SelectedTextProbeTrigger trigger, bool required, CancellationToken token = {});
+    // Saves, records and delivers an answer; throws OpenAIClientError (emptyOutput) for an empty one.
+    QCoro::Task<void> finishHelperResult(OpenAIPromptResult result, Helper helper, OutputSource source,
+        QString inputText, QString prompt, std::optional<double> audioDurationSeconds,
+        std::optional<QUuid> historyEntryID);
+    QCoro::Task<void> deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile);
+    QCoro::Task<void> deliverImageResult(ClipboardImage image, Helper helper, std::optional<QString> outputFile);
+    void showFallbackOutputPanel(const QString &filePath, const QString &helperName);
+    void setRecordingBlockedNotice(const QString &requestedHelperName);
+    static bool shouldDismissStaleTerminalStatus(const StatusPanelState &state);
+    void dismissStaleStatusPanelIfNeeded();
+    void discardRecoverableVoiceFilesForNewWorkflow();
+    void restoreHelpersPanelAfterWorkflowIfNeeded();
+
+    // ---- Seams until statuses, bookkeeping, sounds, voice and Ask land in full ----
+    void setActiveStatus(
+        StatusPanelPhase phase, const QString &title, const QString &detail, const std::optional<QString> &helperName);
+    void setResultAvailableStatus(const QString &helperName, const std::optional<QString> &outputFile,
+        const std::optional<OutputSource> &resultPanelSource, const std::optional<QString> &title,
+        const std::optional<QString> &detail, bool playsSound);
+    void showAutoPasteFallbackStatus(const std::exception_ptr &error, const Helper &helper, bool didCopy);
+    void showCancelledRunStatus(const RunHistoryEntry &entry);
+    void showSmartOutputWindowStatus(const Helper &helper);
+    void showVoiceTargetChangedStatus(
+        const Helper &helper, bool didCopy, const std::optional<QString> &outputFile, const QString &reason);
+    void showRecordingWarningOverlay(const QString &title, const QString &detail);
+    RunHistoryEntry appendRunHistoryEntry(const RunHistoryEntry &entry);
+    struct WorkflowHistoryRecord {
+        std::optional<QUuid> existingID;
+        QString helperName;
+        QString sourceLabel;
+        QString inputText;
+        std::optional<QString> userPromptText;
+        QString prompt;
+        QString outputText;
+        std::optional<QString> outputFilePath;
+        std::optional<double> audioDurationSeconds;
+    };
+    RunHistoryEntry recordWorkflowHistoryEntry(const WorkflowHistoryRecord &record);
+    RunHistoryEntry recordCancelledRun(const QString &helperName, const QString &sourceLabel, const QString &inputText,
+        const std::optional<QString> &userPromptText, const QString &prompt, const QString &outputText);
+    void beep();
+    void playCompletionSound(CompletionSoundID sound);
+    void clearHoldWorkflowState(const Helper &helper);
+    void beginVoiceRecording(const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext);
+    void openAskPanel(const std::optional<QString> &initialInstruction, const Helper &helper);
+    void showResultFile(const QString &filePath);
+    // Escape or a Cancel button: stops the run in flight; it records itself as cancelled.
+    void cancelCurrentWorkflow();
+
     // ---- Shared values ----
     static const QSet<QString> &openAIConfigurationErrorMessages();
     static QString hotkeyDebugDescription(const QString &key, const QList<HotkeyModifier> &modifiers);
@@ -341,6 +409,20 @@ public:
     const StatusItemImages &statusImages() const { return m_statusImages; }
 
 private:
+    bool checkHelperRunPreconditions(const Helper &helper, const QString &kindName, const QString &trustTitle);
+    QCoro::Task<void> transformHelperTask(Helper helper, VoiceTrigger trigger, std::shared_ptr<OpenAIClient> client,
+        quint64 runId, CancellationToken token);
+    QCoro::Task<void> universalHelperTask(Helper helper, VoiceTrigger trigger, std::shared_ptr<OpenAIClient> client,
+        quint64 runId, CancellationToken token);
+    void handleTransformFailure(const std::exception_ptr &failure, const Helper &helper, const QString &selectedText,
+        std::optional<QUuid> &entryID, quint64 runId, const CancellationToken &token);
+    void finishHelperRunCleanup(
+        const Helper &helper, VoiceTrigger trigger, quint64 runId, const std::optional<QUuid> &entryID);
+    void scheduleDeferredPanelRefresh();
+    void markDiscardedRecoveryEntriesUnrecoverable();
+    bool copyResultText(const QString &text);
+    void showCopyFailureWarning(const Helper &helper);
+    void showResultOnlyInActivityLogWarning(const Helper &helper);
     bool isAccessibilityTrusted() const;
     bool anyPrimaryWindowVisible() const;
     void scheduleStatusAnimationTick(std::chrono::milliseconds interval);

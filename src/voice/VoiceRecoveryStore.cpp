@@ -1,5 +1,9 @@
 #include "voice/VoiceRecoveryStore.h"
 
+#include "core/Error.h"
+
+#include <QDir>
+
 #include "core/AppRuntimeMetadata.h"
 
 namespace quillmot {
@@ -19,6 +23,15 @@ void VoiceRecoveryStore::cleanupExpiredEntries(const QDateTime &)
 QList<RecoveredAudioItem> VoiceRecoveryStore::unpresentedActiveItems(const QDateTime &)
 {
     return {};
+}
+
+void VoiceRecoveryStore::deleteAllEntryFiles()
+{
+    QDir folder(m_rootDirectory);
+    if (!folder.exists())
+        return;
+    if (!folder.removeRecursively())
+        throw Error(QStringLiteral("Could not delete the recordings in ") + m_rootDirectory);
 }
 
 } // namespace quillmot

@@ -26,6 +26,8 @@ public:
     virtual void cleanupExpiredEntries(const QDateTime &now);
     // Active recordings whose launch presentation has not happened yet.
     virtual QList<RecoveredAudioItem> unpresentedActiveItems(const QDateTime &now);
+    // Deletes every recording of the folder, whatever its state; throws on file errors.
+    virtual void deleteAllEntryFiles();
 
 private:
     QString m_rootDirectory;

@@ -12,8 +12,11 @@
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "support/platform/FakeAccessibilityClient.h"
 #include "support/platform/FakeHotKeyCenter.h"
 #include "support/platform/FakeKeyEventMonitor.h"
+#include "support/platform/FakeKeyboardSynthesizer.h"
+#include "support/platform/FakePasteboard.h"
 #include "support/platform/FakeWorkspace.h"
 
 #include <QCoreApplication>
@@ -100,6 +103,9 @@ protected:
         services.keyEventMonitor = &keys;
         services.workspace = &workspace;
         services.hotKeyCenter = &hotKeys;
+        services.accessibility = &accessibility;
+        services.pasteboard = &pasteboard;
+        services.keyboard = &keyboard;
         services.apiKeyStore = keyStore;
         delegate = std::make_unique<AppDelegate>(services);
         return *delegate;
@@ -162,6 +168,9 @@ protected:
     FakeKeyEventMonitor keys;
     FakeWorkspace workspace;
     FakeHotKeyCenter hotKeys;
+    FakeAccessibilityClient accessibility;
+    FakePasteboard pasteboard;
+    FakeKeyboardSynthesizer keyboard;
     std::shared_ptr<MemoryKeyStore> keyStore = std::make_shared<MemoryKeyStore>();
     bool trusted = true;
     bool browserAvailable = true;
