@@ -6,9 +6,10 @@ set(QUILLMOT_PCH_HEADERS
   <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QList> <QtCore/QObject> <QtCore/QString>
   <QtCore/QStringList> <QtCore/QUuid> <QtCore/QVariant> <functional> <memory> <optional> <vector>)
 
-# quillmot_library(<name> SOURCES <files…> | GLOB <folder> [EXCLUDE <files…>] DEPS <targets…>)
+# quillmot_library(<name> SOURCES <files…> | GLOB <folder> [EXCLUDE <files…>] [EXCLUDE_REGEX <regex>]
+#                  DEPS <targets…>)
 function(quillmot_library name)
-  cmake_parse_arguments(ARG "" "GLOB" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "GLOB;EXCLUDE_REGEX" "SOURCES;EXCLUDE;DEPS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(ARG_GLOB)
     file(GLOB_RECURSE globbed CONFIGURE_DEPENDS
@@ -16,6 +17,9 @@ function(quillmot_library name)
     foreach(excluded IN LISTS ARG_EXCLUDE)
       list(REMOVE_ITEM globbed "${PROJECT_SOURCE_DIR}/${excluded}")
     endforeach()
+    if(ARG_EXCLUDE_REGEX)
+      list(FILTER globbed EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
+    endif()
     list(APPEND sources ${globbed})
   endif()
   if(NOT sources)

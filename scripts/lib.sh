@@ -9,7 +9,7 @@ say() { printf '\n==> %s\n' "$*"; }
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qt6-webengine-dev qt6-svg-dev qt6-tools-dev
-  qcoro-qt6-dev libssl-dev libx11-dev libxi-dev libxtst-dev libatspi2.0-dev libpulse-dev
+  qcoro-qt6-dev libssl-dev libx11-dev libxext-dev libxi-dev libxtst-dev libatspi2.0-dev libpulse-dev
   libopusenc-dev libopusfile-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
@@ -21,8 +21,9 @@ RUNTIME_PACKAGES=(
 )
 # The private desktop the end-to-end tests run on. No dbus-x11: with it Qt starts stray session buses.
 TEST_PACKAGES=(
-  xvfb xauth x11-utils xdotool openbox trayer dbus pulseaudio pulseaudio-utils
+  xvfb xauth x11-utils x11-xserver-utils xdotool openbox trayer dbus pulseaudio pulseaudio-utils
   espeak-ng sox imagemagick procps
+  python3-gi gir1.2-gtk-3.0 xterm xclip
 )
 
 as_root() {

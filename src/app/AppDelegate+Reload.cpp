@@ -85,10 +85,15 @@ void AppDelegate::reloadConfiguration()
 
 void AppDelegate::reloadRunHistory()
 {
-    // A history that cannot be read or written stays empty in memory, without a message.
+    // A history that cannot be read stays empty in memory. One that was read but could not be
+    // saved pruned stays as the file holds it, so the usage index derived from it stays too.
     try {
-        history.entries = LogHistoryStore(*shell.logsDirectoryURL)
-                              .loadPruneAndSave(shell.config.logHistory.retentionDays, clock().now());
+        const LogHistoryStore::ReloadResult reloaded
+            = LogHistoryStore(*shell.logsDirectoryURL).reload(shell.config.logHistory.retentionDays, clock().now());
+        history.entries = reloaded.entries;
+        if (reloaded.saveFailure)
+            DebugLogger::logError(
+                *reloaded.saveFailure, QStringLiteral("reloadConfiguration: run history kept as read"));
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("reloadConfiguration: run history unavailable"));
         history.entries.clear();

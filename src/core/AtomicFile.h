@@ -1,15 +1,33 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace quillmot {
 
-// Writes `bytes` to `path` through a temporary file that is renamed over it only once every
-// byte is known to be on disk, so a failed write never replaces a good file. The folder must
-// exist. Returns the reason of a failure, nothing on success.
+// Writes `bytes` to `path` through a temporary file in the same folder that is renamed over it
+// only once every byte is known to be on disk, so a failed write never replaces a good file.
+// A symbolic link is followed (its target is replaced), and an existing file keeps its
+// permission bits. The folder must exist; it is synced after the rename, so the new name
+// survives a power loss. Returns the reason of a failure, nothing on success.
 std::optional<QString> writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Whether a file name is one of the temporary files writeFileAtomically creates (a hidden name
+// of a fixed shape that no one else uses). A process killed between creating such a file and
+// renaming it leaves a complete or partial copy under that name.
+bool isAtomicWriteTemporaryName(const QString &fileName);
+
+// When this process started (taken when the program's static data was set up).
+QDateTime processStartTime();
+
+// Deletes the temporary files of earlier processes from `folder`: only regular files whose name
+// isAtomicWriteTemporaryName() accepts and that were last modified before `olderThan` (by
+// default, before this process started, so a write in progress is never touched). Each removal
+// is logged. Returns the paths removed; a folder that cannot be listed gives none.
+QStringList removeStaleTemporaryFiles(const QString &folder, const QDateTime &olderThan = processStartTime());
 
 } // namespace quillmot

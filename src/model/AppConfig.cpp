@@ -1,5 +1,6 @@
 #include "model/AppConfig.h"
 
+#include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "model/JsonCoding.h"
 
@@ -94,10 +95,27 @@ WindowHotkeys carryOverHelperSpotlight(WindowHotkeys hotkeys)
 
 // The dictionary is written whenever it holds an entry, default or not, so the example entry
 // a user kept is not mistaken later for an empty dictionary.
+//
+// Entries are read one by one: what had to be repaired or left out is written to the debug log,
+// since the next save stores the dictionary as it was read.
 SettingsOption dictionaryOption()
 {
-    SettingsOption dictionary = option<TranscriptionDictionarySettings>(
-        "dictionary", &AppConfig::dictionary, &TranscriptionDictionarySettings::normalizedStoredSettings);
+    SettingsOption dictionary = option("dictionary", &AppConfig::dictionary);
+    dictionary.read = [](const QJsonObject &document, AppConfig &config) {
+        const QJsonValue stored = document.value(QLatin1String("dictionary"));
+        std::optional<TranscriptionDictionarySettings> read;
+        if (!stored.isUndefined() && !stored.isNull()) {
+            QStringList problems;
+            read = TranscriptionDictionarySettings::fromJson(stored, &problems);
+            for (const QString &problem : std::as_const(problems))
+                DebugLogger::log(QStringLiteral("settings: dictionary ") + problem);
+            if (!read)
+                DebugLogger::log(QStringLiteral("settings: the dictionary is not an object with an \"entries\" list; "
+                                                "the default dictionary is used"));
+        }
+        config.dictionary
+            = TranscriptionDictionarySettings::normalizedStoredSettings(read.value_or(defaults().dictionary));
+    };
     dictionary.write = [](const AppConfig &config, QJsonObject &document) {
         if (!config.dictionary.entries.isEmpty())
             document.insert(QLatin1String("dictionary"), config.dictionary.toJson());

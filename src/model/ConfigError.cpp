@@ -19,4 +19,10 @@ ConfigError ConfigError::invalidHelperFile(const QString &detail)
     return ConfigError(Kind::invalidHelperFile, QStringLiteral("Invalid helper markdown file: ") + detail, detail);
 }
 
+ConfigError ConfigError::settingsUnreadable(const QString &path, const QString &reason)
+{
+    return ConfigError(
+        Kind::settingsUnreadable, reason + QStringLiteral(" The settings file was left as it is."), path);
+}
+
 } // namespace quillmot

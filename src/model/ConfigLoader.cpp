@@ -1,14 +1,16 @@
 #include "model/ConfigLoader.h"
 
 #include "core/AppRuntimeMetadata.h"
+#include "core/AtomicFile.h"
 #include "core/DebugLogger.h"
 #include "model/ConfigError.h"
 #include "model/ConfigFileOperations.h"
+#include "model/HelperMarkdownParser.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 namespace quillmot {
 
@@ -30,11 +32,57 @@ QString fileSizeText(const QString &path)
     return info.exists() ? QString::number(info.size()) : QStringLiteral("unknown");
 }
 
-bool nameMentionsCapture(const QString &name)
+// "invalid.settings.2026-12-12T07-15-03.json" for a file last changed at that local time; a
+// counter follows when that name is taken.
+QString timedInvalidSettingsName(const QString &folder, const QDateTime &modified)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\bcapture\\b"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return pattern.match(name).hasMatch();
+    const QString stamp = (modified.isValid() ? modified : QDateTime::currentDateTime())
+                              .toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss"));
+    for (int counter = 1;; ++counter) {
+        const QString name = QStringLiteral("invalid.settings.") + stamp
+            + (counter == 1 ? QString() : QLatin1Char('-') + QString::number(counter)) + QStringLiteral(".json");
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!files::entryExists(path))
+            return path;
+    }
+}
+
+// A name beside `path` that the helper reader skips (it reads only ".md" files): the file name
+// followed by ".removed", or ".removed-2", ".removed-3" … when that is taken.
+QString setAsidePath(const QString &path)
+{
+    for (int counter = 1;; ++counter) {
+        const QString candidate = path + QStringLiteral(".removed")
+            + (counter == 1 ? QString() : QLatin1Char('-') + QString::number(counter));
+        if (!files::entryExists(candidate))
+            return candidate;
+    }
+}
+
+// Why a helper file could not carry this window shortcut as its press shortcut, if it could not:
+// the text the writer would write must read back.
+std::optional<QString> helperFileRefusal(const WindowHotkey &shortcut)
+{
+    Helper probe;
+    probe.hotkeyMode = Helper::HotkeyMode::press;
+    probe.pressKey = shortcut.key;
+    probe.pressModifiers = shortcut.modifiers;
+    const std::optional<QString> text = HelperMarkdownParser::serializePressHotkey(probe);
+    if (!text)
+        return QStringLiteral("it has no key or no modifier");
+    try {
+        HelperMarkdownParser::parseHotkey(*text);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
+}
+
+// The settings file is read only when it is a file. Anything else standing at its name (a
+// folder, a socket) is not a settings file and is set aside like broken content.
+bool isRegularFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
 }
 
 } // namespace
@@ -79,10 +127,15 @@ QString ConfigLoader::resolveHelpersDirectoryURL(const AppConfig &config, const 
 
 QString ConfigLoader::replaceInvalidSettingsFile(const QString &settingsFilePath)
 {
-    const QString target = parentFolder(settingsFilePath) + QLatin1Char('/') + invalidSettingsFileName;
-    // Only the newest unreadable file is kept.
-    if (files::entryExists(target))
-        files::removeFile(target);
+    const QString folder = parentFolder(settingsFilePath);
+    const QString target = folder + QLatin1Char('/') + invalidSettingsFileName;
+    // The newest unreadable file takes the plain name; an earlier one keeps its content under a
+    // name that tells when it was last changed. It may be all the user has of older settings.
+    if (files::entryExists(target)) {
+        const QString earlier = timedInvalidSettingsName(folder, QFileInfo(target).lastModified());
+        files::moveFile(target, earlier);
+        DebugLogger::log(QStringLiteral("config kept earlier invalid settings as ") + earlier);
+    }
     files::moveFile(settingsFilePath, target);
     return target;
 }
@@ -102,8 +155,24 @@ LoadedConfig ConfigLoader::loadWithSource()
 
     AppConfig config;
     if (configExists) {
+        // A file that exists but cannot be read (no permission, an I/O error) may hold perfectly
+        // good settings: it is reported and left where it is, never replaced by defaults.
+        std::optional<QByteArray> bytes;
+        if (isRegularFile(settingsFile)) {
+            try {
+                bytes = files::readFile(settingsFile);
+            } catch (const std::exception &error) {
+                DebugLogger::log(QStringLiteral("config load failed settingsURL=") + settingsFile
+                    + QStringLiteral(" bytes=") + fileSizeText(settingsFile) + QStringLiteral(" errorType=")
+                    + files::errorTypeName(error) + QStringLiteral(" error=") + QString::fromUtf8(error.what())
+                    + QStringLiteral(" (left in place)"));
+                throw ConfigError::settingsUnreadable(settingsFile, QString::fromUtf8(error.what()));
+            }
+        }
         try {
-            config = AppConfig::fromJsonData(files::readFile(settingsFile));
+            if (!bytes)
+                throw Error(QStringLiteral("'") + settingsFile + QStringLiteral("' is not a file."));
+            config = AppConfig::fromJsonData(*bytes);
         } catch (const std::exception &error) {
             DebugLogger::log(QStringLiteral("config load failed settingsURL=") + settingsFile
                 + QStringLiteral(" bytes=") + fileSizeText(settingsFile) + QStringLiteral(" errorType=")
@@ -125,9 +194,14 @@ LoadedConfig ConfigLoader::loadWithSource()
     if (!configExists)
         seedDefaultHelpers(helpersDirectory);
 
+    removeStaleTemporaryFilesOnce(directory);
+    removeStaleTemporaryFilesOnce(helpersDirectory);
+
     const HelperMigrationResult captureMigration
         = migrateLegacySystemActionHelpers(loadHelpers(helpersDirectory), config);
     config.helpers = captureMigration.helpers;
+    for (const Helper &removed : captureMigration.removed)
+        setAsideRemovedHelperFile(removed, helpersDirectory);
     const bool askMigrationChanged = migrateLegacyAskSettingsToNormalHelperIfNeeded(config);
 
     if (captureMigration.removedAny || askMigrationChanged) {
@@ -144,6 +218,37 @@ LoadedConfig ConfigLoader::loadWithSource()
     };
 }
 
+void ConfigLoader::removeStaleTemporaryFilesOnce(const QString &folder)
+{
+    const QString key = folderKey(folder);
+    if (m_sweptFolders.contains(key))
+        return;
+    m_sweptFolders.insert(key);
+    removeStaleTemporaryFiles(folder);
+}
+
+void ConfigLoader::setAsideRemovedHelperFile(const Helper &helper, const QString &helpersDirectory)
+{
+    if (!helper.storageFileName)
+        return;
+    const QString path = helpersDirectory + QLatin1Char('/') + *helper.storageFileName;
+    if (!QFileInfo(path).isFile())
+        return;
+    // Whatever happens below, the save that follows must not delete this file.
+    m_ownedHelperFiles[folderKey(helpersDirectory)].remove(*helper.storageFileName);
+    const QString aside = setAsidePath(path);
+    try {
+        files::moveFile(path, aside);
+    } catch (const std::exception &error) {
+        DebugLogger::log(QStringLiteral("Removed legacy screenshot helper \"") + helper.name
+            + QStringLiteral("\"; its file could not be set aside and stays as it is: ")
+            + QString::fromUtf8(error.what()));
+        return;
+    }
+    DebugLogger::log(QStringLiteral("Removed legacy screenshot helper \"") + helper.name
+        + QStringLiteral("\"; its file ") + path + QStringLiteral(" was set aside as ") + aside);
+}
+
 void ConfigLoader::saveConfig(const AppConfig &config, const QString &settingsFilePath)
 {
     const QString settingsDirectory = parentFolder(settingsFilePath);
@@ -157,11 +262,15 @@ ConfigLoader::HelperMigrationResult ConfigLoader::migrateLegacySystemActionHelpe
 {
     Q_UNUSED(config); // the document is passed for symmetry with the other migration; it stays as it is
     HelperMigrationResult result;
+    // Only the legacy kind itself: a helper that merely mentions capturing in its name is the
+    // user's own ("Capture meeting notes") and stays.
     for (const Helper &helper : helpers) {
-        if (helper.source == Helper::Source::screenshot || nameMentionsCapture(helper.name))
+        if (helper.source == Helper::Source::screenshot) {
             result.removedAny = true;
-        else
+            result.removed.append(helper);
+        } else {
             result.helpers.append(helper);
+        }
     }
     result.helpers = normalizedHelperOrder(std::move(result.helpers));
     return result;
@@ -195,8 +304,18 @@ bool ConfigLoader::migrateLegacyAskSettingsToNormalHelperIfNeeded(AppConfig &con
         .askLastCompactView = std::nullopt,
     });
 
-    // The Ask window shortcut becomes the helper's press shortcut, taken over as stored.
-    if (const std::optional<WindowHotkey> shortcut = config.windowHotkeys.binding(WindowHotkeyTarget::ask)) {
+    // The Ask window shortcut becomes the helper's press shortcut, taken over as stored, when
+    // the helper file can carry it: a shortcut the helper reader would refuse ("option + space")
+    // would make the file unreadable at the next load, and the helper would be lost for good
+    // once the migration is marked done. Such a shortcut stays on the window.
+    const std::optional<WindowHotkey> shortcut = config.windowHotkeys.binding(WindowHotkeyTarget::ask);
+    std::optional<QString> refusal;
+    if (shortcut)
+        refusal = helperFileRefusal(*shortcut);
+    if (refusal) {
+        DebugLogger::log(QStringLiteral("Ask migration: the Ask window shortcut was not moved to the helper \"")
+            + helper.name + QStringLiteral("\": ") + *refusal);
+    } else if (shortcut) {
         helper.hotkeyMode = Helper::HotkeyMode::press;
         helper.pressKey = shortcut->key;
         helper.key = shortcut->key;

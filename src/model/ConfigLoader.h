@@ -23,7 +23,9 @@ namespace quillmot {
 // as quillmot::Error values (ConfigError for the two cases of its own) whose message names the
 // path and the reason.
 //
-// Users keep their work in the helper files, so a save never destroys what it does not own. The
+// Users keep their work in the helper files, so a save never destroys what it does not own.
+// At its first load of a folder, the loader removes the unfinished saves an earlier run left
+// there (see removeStaleTemporaryFiles). The
 // loader remembers, per helpers folder, which files it read as helpers at the last load and
 // wrote at the last save; a save deletes only such a file whose helper is now renamed or
 // removed. A file that failed to read, a folder, and whatever lay in a folder before it became
@@ -42,8 +44,9 @@ public:
 
     const std::optional<QString> &configDirectoryOverrideURL() const { return m_configDirectoryOverrideURL; }
 
-    // Resolves the configuration folder, reads the settings (an unreadable file is set aside as
-    // "invalid.settings.json" and replaced by defaults, with two log lines), makes sure the
+    // Resolves the configuration folder, reads the settings (a file that does not decode is set
+    // aside as "invalid.settings.json" and replaced by defaults, with two log lines; one that
+    // cannot be read at all is reported and left alone), makes sure the
     // helpers folder exists, copies the default helpers on the first run, reads the helper files,
     // runs both migrations and, when either changed something, writes the settings and the helper
     // files. A readable configuration that needs no migration is not written.
@@ -63,8 +66,13 @@ public:
     // "helpers" in the settings folder. The folder is not created.
     static QString resolveHelpersDirectoryURL(const AppConfig &config, const QString &settingsDirectoryURL);
 
-    // Moves the settings file to "invalid.settings.json" beside it (replacing an older one) and
-    // returns the new path.
+    // Moves the settings file to "invalid.settings.json" beside it and returns the new path. An
+    // earlier "invalid.settings.json" is kept, renamed after the time it was last changed
+    // ("invalid.settings.2026-12-12T07-15-03.json").
+    //
+    // The loader sets aside only what is not a settings file: content that does not decode, or
+    // something other than a file at its name. A settings file that cannot be read is reported
+    // (ConfigError::settingsUnreadable) and left as it is.
     static QString replaceInvalidSettingsFile(const QString &settingsFilePath);
 
     // Writes the settings document pretty-printed with sorted keys, atomically, creating the
@@ -73,10 +81,12 @@ public:
 
     struct HelperMigrationResult {
         QList<Helper> helpers; // the remaining helpers, in canonical order
+        QList<Helper> removed; // in their incoming order
         bool removedAny = false;
     };
-    // Drops the legacy screen-capture helpers: every helper with the source screenshot, and every
-    // helper whose name holds the whole word "capture" in any letter case. `config` is not changed.
+    // Drops the legacy screen-capture helpers: the helpers whose source is screenshot. A helper's
+    // name plays no part. `config` is not changed. The load then sets each removed helper's file
+    // aside as "<file>.removed" (which the reader skips) with a log line; it is never deleted.
     static HelperMigrationResult migrateLegacySystemActionHelpers(const QList<Helper> &helpers, AppConfig &config);
 
     // Once per configuration: turns the old Ask settings (and an enabled Ask window shortcut) into
@@ -127,12 +137,16 @@ public:
 
 private:
     static QString folderKey(const QString &directory);
+    // Removes the unfinished saves of earlier runs from a folder, once per folder and process.
+    void removeStaleTemporaryFilesOnce(const QString &folder);
+    void setAsideRemovedHelperFile(const Helper &helper, const QString &helpersDirectory);
 
     std::optional<QString> m_configDirectoryOverrideURL;
     std::optional<QString> m_defaultHelpersDirectory;
     // Per helpers folder (keyed by folderKey): the file names read as helpers at the last load
     // and written at the last save. Only these may be deleted or overwritten by a save.
     QHash<QString, QSet<QString>> m_ownedHelperFiles;
+    QSet<QString> m_sweptFolders;
 };
 
 } // namespace quillmot

@@ -3,6 +3,7 @@
 #include "model/ConfigValidation.h"
 #include "model/EnumTable.h"
 #include "model/LocalizedCompare.h"
+#include "triggers/KeyMapper.h"
 
 #include <QRegularExpression>
 
@@ -62,10 +63,10 @@ std::optional<QString> normalizedKeyName(const std::optional<QString> &name)
 {
     if (!name)
         return std::nullopt;
-    QString normalized = name->trimmed().toLower();
+    const QString normalized = name->trimmed().toLower();
     if (normalized.isEmpty())
         return std::nullopt;
-    return normalized;
+    return KeyMapper::storedName(normalized);
 }
 
 Helper::Helper()

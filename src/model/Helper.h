@@ -172,7 +172,8 @@ template <> std::optional<Helper::OutputMode> fromString<Helper::OutputMode>(con
 // after every load and before every save.
 QList<Helper> normalizedHelperOrder(QList<Helper> helpers);
 
-// Trimmed of white space and line breaks, lower-cased; absent when nothing is left.
+// Trimmed of white space and line breaks, lower-cased, a Super key's name written as the
+// command key's (KeyMapper::storedName); absent when nothing is left.
 std::optional<QString> normalizedKeyName(const std::optional<QString> &name);
 
 } // namespace quillmot

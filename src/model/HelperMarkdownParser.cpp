@@ -104,6 +104,31 @@ QString singleLine(const QString &value)
     return result;
 }
 
+// Line ends as the reader sees them: carriage returns just before a line feed belong to the
+// line end and go (one or more, so a CR CR LF written by a confused editor reads as one line
+// end too). The writer applies the same rule to the prompt, so a saved prompt reads back
+// exactly as it was saved and nothing is lost one character per save.
+QString withLineFeedEnds(const QString &text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype pendingReturns = 0;
+    for (const QChar c : text) {
+        if (c == u'\r') {
+            ++pendingReturns;
+            continue;
+        }
+        if (c != u'\n')
+            result.append(QString(pendingReturns, u'\r'));
+        pendingReturns = 0;
+        result.append(c);
+    }
+    result.append(QString(pendingReturns, u'\r'));
+    return result;
+}
+
 bool nameRuleSaysUniversal(const QString &name)
 {
     // The same construction a reader goes through when the file has no "universal" line.
@@ -137,9 +162,7 @@ HelperMarkdownParser::Hotkey HelperMarkdownParser::parseHotkey(const QString &te
 
 Helper HelperMarkdownParser::parse(const QString &text, const QString &fallbackName)
 {
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QStringList lines = normalized.split(u'\n');
+    const QStringList lines = withLineFeedEnds(text).split(u'\n');
 
     QHash<QString, QString> header;
     qsizetype bodyStart = 0;
@@ -268,7 +291,7 @@ QString HelperMarkdownParser::serialize(const Helper &helper)
         lines.append(QStringLiteral("askLastCompactView: ")
             + (*helper.askLastCompactView ? QStringLiteral("true") : QStringLiteral("false")));
     lines.append(delimiter);
-    lines.append(helper.prompt.trimmed());
+    lines.append(withLineFeedEnds(helper.prompt).trimmed());
     return lines.join(u'\n');
 }
 

@@ -2,7 +2,34 @@
 
 #include "model/JsonCoding.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace quillmot {
+namespace {
+
+QByteArray compactJson(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    // A scalar: wrapped in a list to be written, then unwrapped.
+    const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+// An id for an entry stored without one: the same for the same texts at the same position, so
+// reading an unsaved file twice gives the dictionary editor the same entry both times.
+QUuid derivedEntryID(const DictionaryEntry &entry, qsizetype index)
+{
+    static const QUuid space(QStringLiteral("6a0f4c8e-2b1d-4e57-9c3a-d81f5b7e2c90"));
+    const QString key = QString::number(index) + QLatin1Char('\n') + entry.preferred + QLatin1Char('\n')
+        + entry.recognized.value_or(QString());
+    return QUuid::createUuidV5(space, key);
+}
+
+} // namespace
 
 QUuid TranscriptionDictionarySettings::defaultExampleEntryID()
 {
@@ -32,14 +59,56 @@ TranscriptionDictionarySettings TranscriptionDictionarySettings::normalizedStore
     return settings;
 }
 
-std::optional<TranscriptionDictionarySettings> TranscriptionDictionarySettings::fromJson(const QJsonValue &value)
+std::optional<TranscriptionDictionarySettings> TranscriptionDictionarySettings::fromJson(
+    const QJsonValue &value, QStringList *problems)
 {
     if (!value.isObject())
         return std::nullopt;
-    auto entries = json::decode<QList<DictionaryEntry>>(value.toObject().value(QLatin1String("entries")));
-    if (!entries)
+    const QJsonValue list = value.toObject().value(QLatin1String("entries"));
+    if (!list.isArray())
         return std::nullopt;
-    return TranscriptionDictionarySettings { .entries = std::move(*entries) };
+
+    const auto note = [problems](qsizetype index, const QJsonValue &item, const QString &problem) {
+        if (problems) {
+            problems->append(QStringLiteral("entry %1 %2: %3")
+                                 .arg(index + 1)
+                                 .arg(problem, QString::fromUtf8(compactJson(item).left(200))));
+        }
+    };
+
+    TranscriptionDictionarySettings settings;
+    const QJsonArray items = list.toArray();
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        const QJsonValue item = items.at(index);
+        if (std::optional<DictionaryEntry> entry = DictionaryEntry::fromJson(item)) {
+            settings.entries.append(std::move(*entry));
+            continue;
+        }
+        const QJsonObject object = item.toObject();
+        const QJsonValue preferred = object.value(QLatin1String("preferred"));
+        if (!item.isObject() || !preferred.isString()) {
+            note(index, item, QStringLiteral("has no \"preferred\" text and was left out"));
+            continue;
+        }
+        DictionaryEntry entry;
+        entry.preferred = preferred.toString();
+        const QJsonValue recognized = object.value(QLatin1String("recognized"));
+        if (recognized.isString())
+            entry.recognized = recognized.toString();
+        else if (!recognized.isUndefined() && !recognized.isNull())
+            note(index, item, QStringLiteral("has a \"recognized\" value that is not text, which was dropped"));
+
+        const std::optional<DictionaryEntry> withGivenID = DictionaryEntry::fromJson(QJsonObject {
+            { QLatin1String("id"), object.value(QLatin1String("id")) }, { QLatin1String("preferred"), preferred } });
+        if (withGivenID) {
+            entry.id = withGivenID->id;
+        } else {
+            entry.id = derivedEntryID(entry, index);
+            note(index, item, QStringLiteral("has no readable \"id\" and was given one"));
+        }
+        settings.entries.append(std::move(entry));
+    }
+    return settings;
 }
 
 QJsonObject TranscriptionDictionarySettings::toJson() const

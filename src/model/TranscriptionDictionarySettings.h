@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -32,9 +33,13 @@ struct TranscriptionDictionarySettings {
     // anything else is kept as it is (no trimming, no de-duplication, no limit).
     static TranscriptionDictionarySettings normalizedStoredSettings(const TranscriptionDictionarySettings &settings);
 
-    // Nothing unless the value is an object whose "entries" is a list of readable entries; one
-    // broken entry makes the whole dictionary unreadable.
-    static std::optional<TranscriptionDictionarySettings> fromJson(const QJsonValue &value);
+    // Nothing unless the value is an object whose "entries" is a list. Entries are read one by
+    // one, so a hand-edited entry never costs the others: an entry without a readable "id" gets
+    // one derived from its texts and position (the same at every read until the dictionary is
+    // saved), a "recognized" of the wrong type is dropped, and an entry without a "preferred"
+    // text is left out. Each repair and each entry left out is described in `problems`.
+    static std::optional<TranscriptionDictionarySettings> fromJson(
+        const QJsonValue &value, QStringList *problems = nullptr);
     QJsonObject toJson() const;
 };
 

@@ -29,7 +29,6 @@ QString completionLine(const OpenAIPromptResult &result)
 QCoro::Task<OpenAIPromptResult> runTransform(std::shared_ptr<const Config> config, QString text, QString prompt,
     std::optional<ClipboardImage> image, OpenAIClient::SourceTextHandling handling, CancellationToken token)
 {
-    token.throwIfCancelled();
     DebugLogger::log(QStringLiteral("OpenAI request started: model=") + config->textModel
         + QStringLiteral(", inputChars=") + QString::number(openai::characterCount(text))
         + QStringLiteral(", imageBytes=") + QString::number(image ? image->data.size() : 0)
@@ -45,7 +44,16 @@ QCoro::Task<OpenAIPromptResult> runTransform(std::shared_ptr<const Config> confi
     const QByteArray replyBody = co_await openai::sendExpectingSuccess(
         config->network, request, std::move(body), token, QStringLiteral("OpenAI request failed"));
 
-    const std::optional<OpenAIPromptResult> result = openai::parseResponsesReply(replyBody);
+    std::optional<OpenAIPromptResult> result;
+    try {
+        result = openai::parseResponsesReply(replyBody);
+    } catch (const OpenAIClientError &error) {
+        DebugLogger::log(QStringLiteral("OpenAI request failed: incomplete reason=")
+            + (error.incompleteReason().isEmpty() ? QStringLiteral("unknown") : error.incompleteReason())
+            + QStringLiteral(", outputChars=")
+            + QString::number(error.partialText() ? openai::characterCount(*error.partialText()) : 0));
+        throw;
+    }
     if (!result) {
         DebugLogger::log(QStringLiteral("OpenAI request failed: empty output"));
         throw OpenAIClientError::emptyOutput();

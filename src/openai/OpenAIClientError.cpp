@@ -56,6 +56,17 @@ OpenAIClientError OpenAIClientError::unexpectedImageOutput()
         Kind::unexpectedImageOutput, QStringLiteral("OpenAI returned an image where text was expected"));
 }
 
+OpenAIClientError OpenAIClientError::incompleteOutput(const QString &reason, const std::optional<QString> &partialText)
+{
+    QString message = QStringLiteral("OpenAI stopped before the answer was complete");
+    if (!reason.isEmpty())
+        message += QStringLiteral(" (") + reason + QLatin1Char(')');
+    OpenAIClientError error(Kind::incompleteOutput, message);
+    error.m_reason = reason;
+    error.m_partialText = partialText;
+    return error;
+}
+
 QString OpenAIClientError::failureCategory(qint64 statusCode)
 {
     if (statusCode == 429)

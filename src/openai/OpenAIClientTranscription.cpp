@@ -80,7 +80,6 @@ QString decodeTranscript(const QByteArray &body)
 
 QCoro::Task<QString> runTranscription(std::shared_ptr<const Config> config, QString filePath, CancellationToken token)
 {
-    token.throwIfCancelled();
     const QFileInfo file(filePath);
     if (!file.exists())
         throw unreadableFile(file, QStringLiteral("the file does not exist"));

@@ -10,7 +10,11 @@
 #include <QNetworkReply>
 #include <QTextBoundaryFinder>
 
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
 
 namespace quillmot::openai {
 namespace {
@@ -123,6 +127,20 @@ QString cancellationLine(const CancellationError &error)
     return transportFailureLine(OpenAITransportError(QNetworkReply::OperationCanceledError, error.message()));
 }
 
+QString clientErrorLine(const std::exception &error)
+{
+    // The error's type names its domain ("quillmot.CancellationError"); our errors carry no
+    // number of their own.
+    const char *mangled = typeid(error).name();
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void *)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    QString domain = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+    domain.replace(QStringLiteral("::"), QStringLiteral("."));
+    return QStringLiteral("OpenAI request failed: category=client_error, domain=") + domain
+        + QStringLiteral(", code=0, message=") + QString::fromUtf8(error.what());
+}
+
 std::optional<QString> errorMessage(const QByteArray &body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
@@ -147,6 +165,13 @@ qsizetype characterCount(const QString &text)
 QCoro::Task<QByteArray> sendExpectingSuccess(std::shared_ptr<QNetworkAccessManager> network, QNetworkRequest request,
     QByteArray body, CancellationToken token, QString failurePrefix)
 {
+    // Cancelled before anything went out: no request was made, so this is not a request that
+    // was cancelled, and it is logged as the failure it is.
+    if (token.isCancelled()) {
+        const CancellationError cancelled;
+        DebugLogger::log(clientErrorLine(cancelled));
+        throw cancelled;
+    }
     HttpReply reply;
     try {
         reply = co_await send(std::move(network), std::move(request), "POST", std::move(body), token);

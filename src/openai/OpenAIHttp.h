@@ -38,15 +38,21 @@ QCoro::Task<HttpReply> send(std::shared_ptr<QNetworkAccessManager> network, QNet
     QByteArray body, CancellationToken token);
 
 // `send`, then the checks every model call makes: transport failures and cancellation logged and
-// rethrown, a reply that is not HTTP or not 2xx logged under `failurePrefix` ("OpenAI request
-// failed") and thrown as an OpenAIClientError (the provider's message when the body has one).
-// Returns the body of a 2xx reply.
+// rethrown (a token cancelled before anything is sent with the client_error line), a reply that
+// is not HTTP or not 2xx logged under `failurePrefix` ("OpenAI request failed") and thrown as an
+// OpenAIClientError (the provider's message when the body has one). Returns the body of a 2xx
+// reply.
 QCoro::Task<QByteArray> sendExpectingSuccess(std::shared_ptr<QNetworkAccessManager> network, QNetworkRequest request,
     QByteArray body, CancellationToken token, QString failurePrefix);
 
-// The debug-log line of a transport failure. A cancellation is logged as a cancelled request.
+// The debug-log line of a transport failure. A cancellation of a request under way is logged
+// as a cancelled request.
 QString transportFailureLine(const OpenAITransportError &error);
 QString cancellationLine(const CancellationError &error);
+// The line of a failure that did not come from the network: "OpenAI request failed:
+// category=client_error, domain=<the error's type>, code=0, message=<its message>". A call whose
+// token is already cancelled fails this way before anything is sent.
+QString clientErrorLine(const std::exception &error);
 
 // The message of a provider error body ({"error": {"message": "…"}}), if the body is one.
 std::optional<QString> errorMessage(const QByteArray &body);

@@ -1,5 +1,6 @@
 #include "openai/OpenAIResponsesCodec.h"
 
+#include "openai/OpenAIClientError.h"
 #include "openai/OpenAINetwork.h"
 #include "openai/StrictBase64.h"
 
@@ -18,17 +19,32 @@ const QString responseContract = QStringLiteral(
     "helper explicitly asks for them.\n"
     "- Do not end with offers such as \"I can also...\", \"Let me know if...\", or \"If you want...\".");
 
+struct ResponseContent {
+    std::optional<QString> type;
+    std::optional<QString> text;
+};
+
 struct ResponseOutput {
     std::optional<QString> type;
-    std::optional<QList<std::optional<QString>>> contentTexts;
+    std::optional<QList<ResponseContent>> content;
     std::optional<QString> result;
     std::optional<QString> outputFormat;
 };
 
 struct ResponsesResponse {
+    std::optional<QString> status;
+    std::optional<QString> incompleteReason;
     std::optional<QString> outputText;
     std::optional<QList<ResponseOutput>> output;
 };
+
+// A member read only when it is a string; anything else counts as absent. For members the reply
+// does not need in order to be read at all.
+std::optional<QString> stringIfPresent(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
 
 // A member that is absent or null counts as absent; any other kind than a string is an error.
 std::optional<QString> optionalString(const QJsonObject &object, const QString &key, const QString &where)
@@ -70,6 +86,9 @@ ResponsesResponse decodeResponses(const QByteArray &body)
     const QJsonObject root = document.object();
 
     ResponsesResponse response;
+    response.status = stringIfPresent(root, QStringLiteral("status"));
+    response.incompleteReason
+        = stringIfPresent(root.value(QStringLiteral("incomplete_details")).toObject(), QStringLiteral("reason"));
     response.outputText = optionalString(root, QStringLiteral("output_text"), QStringLiteral("the reply"));
     if (const auto output = optionalArray(root, QStringLiteral("output"), QStringLiteral("the reply"))) {
         QList<ResponseOutput> items;
@@ -81,12 +100,15 @@ ResponsesResponse decodeResponses(const QByteArray &body)
             item.result = optionalString(object, QStringLiteral("result"), where);
             item.outputFormat = optionalString(object, QStringLiteral("output_format"), where);
             if (const auto content = optionalArray(object, QStringLiteral("content"), where)) {
-                QList<std::optional<QString>> texts;
+                QList<ResponseContent> parts;
                 for (qsizetype j = 0; j < content->size(); ++j) {
                     const QJsonObject part = objectAt(*content, j, QStringLiteral("\"content\" of ") + where);
-                    texts.append(optionalString(part, QStringLiteral("text"), QStringLiteral("content of ") + where));
+                    parts.append(ResponseContent {
+                        stringIfPresent(part, QStringLiteral("type")),
+                        optionalString(part, QStringLiteral("text"), QStringLiteral("content of ") + where),
+                    });
                 }
-                item.contentTexts = texts;
+                item.content = parts;
             }
             items.append(item);
         }
@@ -137,13 +159,15 @@ std::optional<QString> textFrom(const ResponsesResponse &response)
             return text;
     }
     if (response.output) {
+        // The answer is what the model said: the text parts of its messages. Other items carry
+        // text too (a reasoning item's summary or reasoning text), which must never be pasted.
         QStringList parts;
         for (const ResponseOutput &item : *response.output) {
-            if (!item.contentTexts)
+            if (item.type != QLatin1String("message") || !item.content)
                 continue;
-            for (const auto &text : *item.contentTexts) {
-                if (text)
-                    parts.append(*text);
+            for (const ResponseContent &part : *item.content) {
+                if (part.type == QLatin1String("output_text") && part.text)
+                    parts.append(*part.text);
             }
         }
         const QString joined = parts.join(QLatin1Char('\n')).trimmed();
@@ -209,6 +233,8 @@ QByteArray responsesRequestBody(const QString &model, const QString &instruction
 std::optional<OpenAIPromptResult> parseResponsesReply(const QByteArray &body)
 {
     const ResponsesResponse response = decodeResponses(body);
+    if (response.status == QLatin1String("incomplete"))
+        throw OpenAIClientError::incompleteOutput(response.incompleteReason.value_or(QString()), textFrom(response));
 
     QList<OpenAIImageResult> images;
     if (response.output) {

@@ -25,7 +25,10 @@ QByteArray responsesRequestBody(const QString &model, const QString &instruction
     const std::optional<ClipboardImage> &image);
 
 // Reads a 2xx reply body. Throws `OpenAIDecodingError` when the body does not have the
-// reply's shape; returns nothing when it holds neither usable text nor a decodable image.
+// reply's shape, and `OpenAIClientError::incompleteOutput` when the reply says the model stopped
+// before the end ("status": "incomplete"), with what text it had; returns nothing when it holds
+// neither usable text nor a decodable image. The text is "output_text" when it has any, else the
+// "output_text" parts of the "message" items, never the text of other items (reasoning).
 std::optional<OpenAIPromptResult> parseResponsesReply(const QByteArray &body);
 
 } // namespace quillmot::openai

@@ -21,13 +21,21 @@ public:
     };
     using EventHandler = std::function<void(HotKeyEventKind)>;
 
+    // Statuses of a refused registration that did not come from the window system (whose own
+    // error codes are positive).
+    static constexpr int statusNoDisplay = -1; // no connection to a display
+    static constexpr int statusNoSuchKey = -2; // no key of this keyboard sends the key
+    static constexpr int statusAlreadyRegistered = -3; // this program holds the combination already
+
     virtual ~HotKeyCenter() = default;
 
     // Makes sure key events can be received: 0, or a non-zero status when they cannot.
     virtual int installEventSource() = 0;
-    // Registers one combination; null with a non-zero `status` when it was refused (another
-    // program holds it, or the key has no key on this keyboard). Events arrive on the main thread,
-    // one pressed per physical press (auto-repeat filtered) and one released.
+    // Registers one combination; null with a non-zero `status` when it was refused: the window
+    // system's error code (another program holds it), or one of the statuses above. Events arrive
+    // on the main thread, one pressed per physical press (auto-repeat filtered) and one released.
+    // The keyboard is given back as soon as the press arrives: while the keys are still down the
+    // application in front keeps its focus and receives synthetic key strokes.
     virtual std::unique_ptr<Registration> registerHotKey(
         quint32 keyCode, quint32 carbonModifiers, EventHandler onEvent, int &status)
         = 0;

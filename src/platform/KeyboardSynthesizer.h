@@ -13,8 +13,10 @@ public:
 
     // Modifier keys physically down now.
     virtual ModifierFlags physicalModifiers() const = 0;
-    // Posts one key (a virtual key code of the key table) down and up with exactly `modifiers`,
-    // resolved through the active keyboard layout; false when the stroke cannot be made.
+    // Posts one key (a virtual key code of the key table, or 114 for Insert) down and up with
+    // exactly `modifiers`, resolved through the active keyboard layout; false when the stroke
+    // cannot be made. Modifier keys the user still holds are let go first (they would ride along)
+    // and are not pressed again.
     virtual bool postKeyStroke(quint16 keyCode, ModifierFlags modifiers) = 0;
 };
 

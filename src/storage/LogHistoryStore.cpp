@@ -243,4 +243,17 @@ QList<RunHistoryEntry> LogHistoryStore::loadPruneAndSave(int retentionDays, cons
     return kept;
 }
 
+LogHistoryStore::ReloadResult LogHistoryStore::reload(int retentionDays, const QDateTime &now) const
+{
+    const QList<RunHistoryEntry> entries = load();
+    const QList<RunHistoryEntry> kept = prune(entries, retentionDays, now);
+    try {
+        save(kept);
+    } catch (const StorageError &error) {
+        return ReloadResult { entries, error.message() };
+    }
+    deleteArtifacts(entries, kept);
+    return ReloadResult { kept, std::nullopt };
+}
+
 } // namespace quillmot

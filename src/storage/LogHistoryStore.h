@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 namespace quillmot {
 
 // The run history on disk: "log-history.json" in the configuration folder, newest first, at
@@ -59,6 +61,18 @@ public:
     QList<RunHistoryEntry> remove(const QSet<QUuid> &ids) const;
     // The configuration reload's pass: load, prune, save, then delete what pruning dropped.
     QList<RunHistoryEntry> loadPruneAndSave(int retentionDays, const QDateTime &now) const;
+
+    struct ReloadResult {
+        // What the history in memory should hold: the pruned entries, or, when they could not
+        // be saved, the entries as the file still holds them.
+        QList<RunHistoryEntry> entries;
+        // Why the pruned history could not be saved; nothing was then deleted.
+        std::optional<QString> saveFailure;
+    };
+    // The same pass for the configuration reload, which must not lose sight of a history it
+    // could read: a read or decode failure throws, a failed save is returned, not thrown, with
+    // the history as read, so memory and what is derived from it keep matching the file.
+    ReloadResult reload(int retentionDays, const QDateTime &now) const;
 
     // Deletes the files of the entries of `before` whose id is not among `kept`, except those a
     // kept entry still references. Call it only once `kept` is saved.

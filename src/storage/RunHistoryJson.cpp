@@ -9,6 +9,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <locale.h>
+#include <stdlib.h>
+#include <string>
 
 namespace quillmot::runhistoryjson {
 namespace {
@@ -550,11 +553,10 @@ private:
             while (digit())
                 ++m_pos;
         }
-        bool negativeExponent = false;
         if (!atEnd() && (*m_pos == 'e' || *m_pos == 'E')) {
             ++m_pos;
             if (!atEnd() && (*m_pos == '+' || *m_pos == '-'))
-                negativeExponent = *m_pos++ == '-';
+                ++m_pos;
             if (!digit())
                 syntaxError("invalid number", start);
             while (digit())
@@ -563,8 +565,19 @@ private:
         double value = 0.0;
         const auto result = std::from_chars(start, m_pos, value);
         if (result.ec == std::errc::result_out_of_range)
-            return negativeExponent ? 0.0 : HUGE_VAL;
+            return nearestDouble(start, m_pos);
         return value;
+    }
+
+    // A number too small or too large for from_chars: whether it is either can only be told from
+    // its value, not its spelling ("0.000…25" underflows without any exponent). The C library's
+    // reader rounds to the nearest double, a subnormal or 0 for an underflow and infinity for an
+    // overflow, as JSON readers do; the C locale keeps "." as the decimal point.
+    static double nearestDouble(const char *begin, const char *end)
+    {
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        const std::string text(begin, end);
+        return strtod_l(text.c_str(), nullptr, cLocale);
     }
 
     void readLiteral(const char *literal)

@@ -31,6 +31,7 @@ UsageStatisticsIndex UsageStatisticsIndex::fromJson(const QJsonObject &object)
     index.schemaVersion = reader.requiredInt("schemaVersion"_L1);
 
     const QJsonObject buckets = reader.requiredObject("dayBuckets"_L1);
+    qint64 totalUses = 0;
     for (auto it = buckets.begin(); it != buckets.end(); ++it) {
         if (!it.value().isObject())
             storagejson::ObjectReader::fail("dayBuckets"_L1, QStringLiteral("holds a day that is not an object"));
@@ -39,6 +40,9 @@ UsageStatisticsIndex UsageStatisticsIndex::fromJson(const QJsonObject &object)
         DayBucket bucket;
         bucket.savedSeconds = bucketReader.requiredDouble("savedSeconds"_L1);
         bucket.completedHelperUses = bucketReader.requiredInt("completedHelperUses"_L1);
+        if (bucket.completedHelperUses < 0)
+            storagejson::ObjectReader::fail("completedHelperUses"_L1, QStringLiteral("is negative"));
+        totalUses += bucket.completedHelperUses;
         index.dayBuckets.emplace(it.key(), bucket);
     }
 
@@ -56,6 +60,11 @@ UsageStatisticsIndex UsageStatisticsIndex::fromJson(const QJsonObject &object)
         snapshot.savedSeconds = snapshotReader.requiredDouble("savedSeconds"_L1);
         index.entrySnapshots.emplace(it.key(), snapshot);
     }
+    // Every use a bucket counts is one entry's snapshot: more uses than snapshots come from a
+    // damaged or hand-edited file, whose figures would be nonsense (or overflow when summed).
+    if (totalUses > qint64(index.entrySnapshots.size()))
+        storagejson::ObjectReader::fail("dayBuckets"_L1,
+            QStringLiteral("counts %1 helper uses for %2 entries").arg(totalUses).arg(index.entrySnapshots.size()));
     return index;
 }
 

@@ -34,7 +34,9 @@ struct UsageStatisticsIndex {
     std::map<QString, DayBucket> dayBuckets; // by day key "2026-03-05"
     std::map<QString, EntrySnapshot> entrySnapshots; // by the entry id's upper-case UUID string
 
-    // Every key is required when reading; a missing key or a wrong type throws JsonDecodingError.
+    // Every key is required when reading; a missing key or a wrong type throws JsonDecodingError,
+    // and so does a negative use count or more uses in all buckets than there are snapshots
+    // (the index is derived data: the caller rebuilds it from the history).
     QJsonObject toJson() const;
     static UsageStatisticsIndex fromJson(const QJsonObject &object);
 

@@ -121,7 +121,7 @@ void UsageStatisticsIndexStore::subtract(
     const auto bucket = index.dayBuckets.find(snapshot.dayKey);
     if (bucket == index.dayBuckets.end())
         return;
-    if (bucket->second.completedHelperUses - 1 <= 0) {
+    if (bucket->second.completedHelperUses <= 1) {
         index.dayBuckets.erase(bucket);
         return;
     }
@@ -148,7 +148,10 @@ void UsageStatisticsIndexStore::apply(const RunHistoryEntry &entry, UsageStatist
     if (snapshot.countsAsCompleted) {
         UsageStatisticsIndex::DayBucket &bucket = index.dayBuckets[snapshot.dayKey];
         bucket.savedSeconds += snapshot.savedSeconds;
-        bucket.completedHelperUses += 1;
+        // A count at the limit can only come from a damaged file; it stays there instead of
+        // wrapping negative.
+        if (bucket.completedHelperUses < std::numeric_limits<int>::max())
+            bucket.completedHelperUses += 1;
     }
 }
 
@@ -226,9 +229,10 @@ UsageStatisticsIndexStore::MenuMetrics UsageStatisticsIndexStore::menuMetrics(
 
     MenuMetrics metrics;
     std::optional<QDate> earliest;
+    qint64 uses = 0; // summed wide: an index built in memory is not checked like a read one
     for (const QString &key : usedKeys) {
         const UsageStatisticsIndex::DayBucket &bucket = index.dayBuckets.at(key);
-        metrics.helperUses += bucket.completedHelperUses;
+        uses += bucket.completedHelperUses;
         metrics.savedSeconds += bucket.savedSeconds;
         if (const auto start = date(key, timeZone)) {
             const QDate day = start->toTimeZone(timeZone).date();
@@ -236,6 +240,8 @@ UsageStatisticsIndexStore::MenuMetrics UsageStatisticsIndexStore::menuMetrics(
                 earliest = day;
         }
     }
+
+    metrics.helperUses = int(std::min<qint64>(uses, std::numeric_limits<int>::max()));
 
     if (metrics.helperUses == 0) {
         metrics.activeDayDenominator = emptyRangeDenominator(range);

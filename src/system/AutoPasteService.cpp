@@ -14,38 +14,38 @@
 namespace quillmot {
 namespace {
 
-    // Milliseconds with one decimal, in the C locale, for the perf lines.
-    QString ms(const QElapsedTimer &timer)
-    {
-        return QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1);
-    }
+// Milliseconds with one decimal, in the C locale, for the perf lines.
+QString ms(const QElapsedTimer &timer)
+{
+    return QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1);
+}
 
-    QString boolText(bool value)
-    {
-        return value ? QStringLiteral("true") : QStringLiteral("false");
-    }
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
-    QString errorTypeName(const std::exception &error)
-    {
-        if (dynamic_cast<const AutoPasteService::Error *>(&error))
-            return QStringLiteral("AutoPasteService.Error");
-        if (dynamic_cast<const CancellationError *>(&error))
-            return QStringLiteral("CancellationError");
-        return QStringLiteral("Error");
-    }
+QString errorTypeName(const std::exception &error)
+{
+    if (dynamic_cast<const AutoPasteService::Error *>(&error))
+        return QStringLiteral("AutoPasteService.Error");
+    if (dynamic_cast<const CancellationError *>(&error))
+        return QStringLiteral("CancellationError");
+    return QStringLiteral("Error");
+}
 
-    QString errorDescription(const std::exception &error)
-    {
-        if (const auto *own = dynamic_cast<const quillmot::Error *>(&error))
-            return own->message();
-        return QString::fromUtf8(error.what());
-    }
+QString errorDescription(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const quillmot::Error *>(&error))
+        return own->message();
+    return QString::fromUtf8(error.what());
+}
 
-    ModifierFlags settleModifiers()
-    {
-        return ModifierFlags(ModifierFlag::shift) | ModifierFlag::control | ModifierFlag::option | ModifierFlag::command
-            | ModifierFlag::function;
-    }
+ModifierFlags settleModifiers()
+{
+    return ModifierFlags(ModifierFlag::shift) | ModifierFlag::control | ModifierFlag::option | ModifierFlag::command
+        | ModifierFlag::function;
+}
 
 } // namespace
 
@@ -64,6 +64,8 @@ QString AutoPasteService::Error::description(Kind kind)
         return QStringLiteral("Failed to create keyboard event for auto mode.");
     case Kind::copyTimedOut:
         return QStringLiteral("Failed to copy selected text. Make sure some text is selected in the active app.");
+    case Kind::imageIntoTerminal:
+        return QStringLiteral("A terminal cannot take an image. The image is on the clipboard.");
     }
     return {};
 }
@@ -100,6 +102,11 @@ QString AutoPasteService::makeProbeMarker()
         + QStringLiteral("__");
 }
 
+QString AutoPasteService::withUnixLineEnds(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
 AutoPasteService::SelectedTextProbeResult AutoPasteService::accessibilitySelectionProbeSnapshot()
 {
     if (!m_accessibility.isProcessTrusted()) {
@@ -124,13 +131,57 @@ AutoPasteService::SelectedTextProbeResult AutoPasteService::accessibilitySelecti
                              .arg(int(selected.status)));
         return {};
     }
-    const QString text = *selected.value;
+    const QString text = withUnixLineEnds(*selected.value);
     if (text.trimmed().isEmpty()) {
         DebugLogger::log(
             QStringLiteral("Selection probe accessibility selected text was empty: chars=%1").arg(text.size()));
         return { SelectedTextProbeResult::Kind::noSelection, {} };
     }
     return { SelectedTextProbeResult::Kind::text, text };
+}
+
+QCoro::Task<AutoPasteService::SelectedTextProbeResult> AutoPasteService::primarySelectionProbe()
+{
+    const auto front = m_workspace.frontmostApplication();
+    if (!front || !front->windowNumber) {
+        DebugLogger::log(QStringLiteral("Selection probe primary selection unavailable: reason=no-window-in-front"));
+        co_return SelectedTextProbeResult {};
+    }
+    const SelectionText read
+        = co_await m_pasteboard.readPrimaryText(*front->windowNumber, front->processIdentifier, primaryReadTimeout);
+    if (read.kind != SelectionText::Kind::text) {
+        QString reason;
+        switch (read.kind) {
+        case SelectionText::Kind::noOwner:
+            reason = QStringLiteral("no-owner");
+            break;
+        case SelectionText::Kind::otherApplication:
+            reason = QStringLiteral("other-application");
+            break;
+        case SelectionText::Kind::noText:
+            reason = QStringLiteral("no-text");
+            break;
+        case SelectionText::Kind::timedOut:
+            reason = QStringLiteral("timed-out");
+            break;
+        case SelectionText::Kind::text:
+            break;
+        }
+        DebugLogger::log(QStringLiteral("Selection probe primary selection unavailable: reason=") + reason);
+        co_return SelectedTextProbeResult {};
+    }
+    const QString text = withUnixLineEnds(read.text);
+    if (text.trimmed().isEmpty()) {
+        DebugLogger::log(QStringLiteral("Selection probe primary selection was empty: chars=%1").arg(text.size()));
+        co_return SelectedTextProbeResult { SelectedTextProbeResult::Kind::noSelection, {} };
+    }
+    co_return SelectedTextProbeResult { SelectedTextProbeResult::Kind::text, text };
+}
+
+bool AutoPasteService::frontIsTerminal()
+{
+    const auto front = m_workspace.frontmostApplication();
+    return front && isTerminalApplication(*front);
 }
 
 QCoro::Task<QString> AutoPasteService::captureSelectedTextAtInvocation(
@@ -164,12 +215,42 @@ QCoro::Task<QString> AutoPasteService::captureSelectedTextAtInvocation(
         break;
     }
 
+    // What the application in front has highlighted, without a key stroke.
+    const SelectedTextProbeResult primary = co_await primarySelectionProbe();
+    if (primary.kind == SelectedTextProbeResult::Kind::text) {
+        const QString trimmed = primary.text.trimmed();
+        DebugLogger::log(QStringLiteral(
+            "Selection capture at invocation succeeded via primary selection: trigger=%1, chars=%2, durationMs=%3")
+                             .arg(name)
+                             .arg(trimmed.size())
+                             .arg(ms(started)));
+        co_return trimmed;
+    }
+    if (primary.kind == SelectedTextProbeResult::Kind::noSelection) {
+        DebugLogger::log(QStringLiteral(
+            "Selection capture at invocation skipped copy fallback: trigger=%1, reason=primary-empty-selection")
+                             .arg(name));
+        DebugLogger::log(
+            QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=empty-noSelection")
+                .arg(ms(started)));
+        co_return QString();
+    }
+
     if (trigger == SelectedTextProbeTrigger::helpersPanelOpen) {
         DebugLogger::log(
             QStringLiteral("Selection capture at invocation skipped copy fallback: trigger=helpersPanelOpen"));
         DebugLogger::log(
             QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=empty-noFallback")
                 .arg(ms(started)));
+        co_return QString();
+    }
+    if (frontIsTerminal()) {
+        // Ctrl+C would interrupt the program running in it.
+        DebugLogger::log(
+            QStringLiteral("Selection capture at invocation skipped copy fallback: trigger=%1, reason=terminal")
+                .arg(name));
+        DebugLogger::log(QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=empty-terminal")
+                             .arg(ms(started)));
         co_return QString();
     }
 
@@ -235,24 +316,19 @@ QCoro::Task<void> AutoPasteService::waitForClipboardChange(
     token.throwIfCancelled();
 }
 
-void AutoPasteService::postShortcutKey(quint16 keyCode)
+void AutoPasteService::postShortcutKey(quint16 keyCode, ModifierFlags modifiers)
 {
-    ModifierFlags modifiers = ModifierFlag::control;
-    if (const auto front = m_workspace.frontmostApplication()) {
-        const bool terminal = (front->bundleIdentifier && isTerminalApplication(*front->bundleIdentifier))
-            || (front->localizedName && isTerminalApplication(*front->localizedName));
-        if (terminal)
-            modifiers |= ModifierFlag::shift;
-    }
     if (!m_keyboard.postKeyStroke(keyCode, modifiers))
         throw Error(Error::Kind::eventCreationFailed);
 }
 
-bool AutoPasteService::restoreSnapshot(const ClipboardService::Snapshot &snapshot, const QString &logPrefix)
+QCoro::Task<bool> AutoPasteService::restoreSnapshot(
+    std::unique_ptr<PasteboardReading> reading, const QString &logPrefix)
 {
-    const bool restored = m_clipboard.restore(snapshot);
+    const ClipboardService::Snapshot saved = co_await ClipboardService::completeSnapshot(std::move(reading));
+    const bool restored = m_clipboard.restore(saved);
     DebugLogger::log(logPrefix + QStringLiteral(" clipboard restore completed: didRestore=") + boolText(restored));
-    return restored;
+    co_return restored;
 }
 
 QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettle, CancellationToken token)
@@ -266,8 +342,17 @@ QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettl
         DebugLogger::log(QStringLiteral("Selection probe failed before copy: Accessibility permission is not trusted"));
         throw Error(Error::Kind::accessibilityPermissionRequired);
     }
+    if (frontIsTerminal()) {
+        DebugLogger::log(QStringLiteral("Selection probe skipped synthetic copy: a terminal is in front"));
+        throw Error(Error::Kind::copyTimedOut);
+    }
+
+    // The owner of the user's clipboard is asked for its contents while the modifiers settle; it
+    // answers even after the copy below has taken the clipboard from it.
+    auto snapshotRequest = m_clipboard.beginSnapshot();
     if (waitForInputToSettle)
         co_await waitForModifiersToSettle(prefix);
+    std::unique_ptr<PasteboardReading> saved = co_await std::move(snapshotRequest);
 
     const SelectedTextProbeResult probe = accessibilitySelectionProbeSnapshot();
     if (probe.kind == SelectedTextProbeResult::Kind::text) {
@@ -281,17 +366,16 @@ QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettl
     DebugLogger::log(QStringLiteral(
         "Selection probe accessibility selected text unavailable; probing clipboard with synthetic copy"));
 
-    // The user's clipboard goes back on every path that does not end with the selection in hand.
-    const ClipboardService::Snapshot saved = m_clipboard.snapshot();
-    m_pasteboard.clear();
+    // Not cleared first: an application that copies nothing then leaves the user's clipboard as
+    // it was, and the change count alone tells a fresh copy.
     const quint64 initialCount = m_pasteboard.changeCount();
-    DebugLogger::log(QStringLiteral("Selection probe clipboard cleared before copy: changeCount=%1").arg(initialCount));
+    DebugLogger::log(
+        QStringLiteral("Selection probe clipboard observed before copy: changeCount=%1").arg(initialCount));
 
     try {
-        postShortcutKey(keyCodeC);
+        postShortcutKey(keyCodeC, ModifierFlag::control);
     } catch (const Error &error) {
         DebugLogger::log(QStringLiteral("Selection probe failed to post synthetic Cmd+C: ") + error.message());
-        restoreSnapshot(saved, prefix);
         throw;
     }
     DebugLogger::log(QStringLiteral("Selection probe posted synthetic Cmd+C"));
@@ -300,16 +384,17 @@ QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettl
     copyStarted.start();
     const qint64 deadline = m_clock.elapsedMs() + copyTimeout.count();
     quint64 seenCount = initialCount;
+    bool cancelled = false;
     while (m_clock.elapsedMs() < deadline) {
         try {
             const qint64 remaining = deadline - m_clock.elapsedMs();
             co_await waitForClipboardChange(seenCount, std::min(copyPoll, std::chrono::milliseconds(remaining)), token);
         } catch (const CancellationError &) {
-            restoreSnapshot(saved, prefix);
-            throw;
+            cancelled = true;
+            break;
         }
         const quint64 current = m_pasteboard.changeCount();
-        if (current == initialCount)
+        if (current == seenCount)
             continue;
         seenCount = current;
         DebugLogger::log(QStringLiteral("Selection probe observed clipboard change after Cmd+C: initialChangeCount=%1, "
@@ -317,31 +402,45 @@ QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettl
                              .arg(initialCount)
                              .arg(current)
                              .arg(copyStarted.elapsed()));
-        const std::optional<QString> text = m_pasteboard.readString();
-        if (!text) {
+        const qint64 left = std::max<qint64>(1, deadline - m_clock.elapsedMs());
+        const SelectionText read = co_await m_pasteboard.readText(std::chrono::milliseconds(left));
+        if (token.isCancelled()) {
+            cancelled = true;
+            break;
+        }
+        if (read.kind != SelectionText::Kind::text) {
             DebugLogger::log(
                 QStringLiteral("Selection probe clipboard changed but no string data was available: elapsedMS=%1")
                     .arg(copyStarted.elapsed()));
             continue;
         }
-        if (text->trimmed().isEmpty()) {
+        const QString text = withUnixLineEnds(read.text);
+        if (text.trimmed().isEmpty()) {
             DebugLogger::log(QStringLiteral(
                 "Selection probe clipboard copy produced empty text: chars=%1, trimmedChars=0, elapsedMS=%2")
-                                 .arg(text->size())
+                                 .arg(text.size())
                                  .arg(copyStarted.elapsed()));
             continue;
         }
         DebugLogger::log(QStringLiteral("Selection probe succeeded via clipboard copy: chars=%1, trimmedChars=%2, "
                                         "elapsedMS=%3, durationMs=%4")
-                             .arg(text->size())
-                             .arg(text->trimmed().size())
+                             .arg(text.size())
+                             .arg(text.trimmed().size())
                              .arg(copyStarted.elapsed())
                              .arg(ms(started)));
-        co_return *text;
+        co_return text;
     }
 
     const quint64 finalCount = m_pasteboard.changeCount();
-    restoreSnapshot(saved, prefix);
+    if (finalCount != initialCount) {
+        // The application put something on the clipboard that is no selection (blanks, an
+        // image): the user's contents go back.
+        co_await restoreSnapshot(std::move(saved), prefix);
+    } else {
+        DebugLogger::log(QStringLiteral("Selection probe left the clipboard untouched"));
+    }
+    if (cancelled)
+        throw CancellationError();
     DebugLogger::log(
         QStringLiteral("Selection probe timed out with no selected text: timeoutMS=%1, initialChangeCount=%2, "
                        "finalChangeCount=%3, durationMs=%4")
@@ -366,26 +465,48 @@ QCoro::Task<QString> AutoPasteService::copySelectedTextWithClipboardMarker(
             QStringLiteral("Selection marker probe failed before copy: Accessibility permission is not trusted"));
         throw Error(Error::Kind::accessibilityPermissionRequired);
     }
+    if (frontIsTerminal()) {
+        // Ctrl+C would interrupt the program running in it; what it has highlighted is the
+        // primary selection.
+        const SelectedTextProbeResult primary = co_await primarySelectionProbe();
+        if (primary.kind == SelectedTextProbeResult::Kind::text) {
+            DebugLogger::log(QStringLiteral("Selection marker probe succeeded via primary selection in a terminal: "
+                                            "chars=%1, durationMs=%2")
+                                 .arg(primary.text.size())
+                                 .arg(ms(started)));
+            co_return primary.text;
+        }
+        DebugLogger::log(QStringLiteral("Selection marker probe found no selection in the terminal: durationMs=%1")
+                             .arg(ms(started)));
+        throw Error(Error::Kind::copyTimedOut);
+    }
+
+    auto snapshotRequest = m_clipboard.beginSnapshot();
     if (waitForInputToSettle)
         co_await waitForModifiersToSettle(prefix);
+    std::unique_ptr<PasteboardReading> saved = co_await std::move(snapshotRequest);
 
-    const ClipboardService::Snapshot saved = m_clipboard.snapshot();
+    // From here on every way out puts the user's clipboard back.
     const QString marker = makeProbeMarker();
     m_pasteboard.clear();
     if (!m_pasteboard.writeString(marker)) {
         DebugLogger::log(QStringLiteral("Selection marker probe failed to write marker"));
-        restoreSnapshot(saved, prefix);
+        co_await restoreSnapshot(std::move(saved), prefix);
         throw Error(Error::Kind::copyTimedOut);
     }
     DebugLogger::log(
         QStringLiteral("Selection marker probe wrote marker: changeCount=%1").arg(m_pasteboard.changeCount()));
 
+    std::exception_ptr strokeFailure;
     try {
-        postShortcutKey(keyCodeC);
+        postShortcutKey(keyCodeC, ModifierFlag::control);
     } catch (const Error &error) {
         DebugLogger::log(QStringLiteral("Selection marker probe failed to post synthetic Cmd+C: ") + error.message());
-        restoreSnapshot(saved, prefix);
-        throw;
+        strokeFailure = std::current_exception();
+    }
+    if (strokeFailure) {
+        co_await restoreSnapshot(std::move(saved), prefix);
+        std::rethrow_exception(strokeFailure);
     }
     DebugLogger::log(QStringLiteral("Selection marker probe posted synthetic Cmd+C"));
 
@@ -393,43 +514,60 @@ QCoro::Task<QString> AutoPasteService::copySelectedTextWithClipboardMarker(
     copyStarted.start();
     const qint64 deadline = m_clock.elapsedMs() + copyTimeout.count();
     quint64 seenCount = m_pasteboard.changeCount();
+    std::optional<QString> copied;
+    bool cancelled = false;
     while (m_clock.elapsedMs() < deadline) {
         try {
             const qint64 remaining = deadline - m_clock.elapsedMs();
             co_await waitForClipboardChange(seenCount, std::min(copyPoll, std::chrono::milliseconds(remaining)), token);
         } catch (const CancellationError &) {
-            restoreSnapshot(saved, prefix);
-            throw;
+            cancelled = true;
+            break;
         }
-        seenCount = m_pasteboard.changeCount();
-        const std::optional<QString> text = m_pasteboard.readString();
-        if (!text || *text == marker)
+        const quint64 current = m_pasteboard.changeCount();
+        if (current == seenCount)
+            continue; // still the marker
+        seenCount = current;
+        const qint64 left = std::max<qint64>(1, deadline - m_clock.elapsedMs());
+        const SelectionText read = co_await m_pasteboard.readText(std::chrono::milliseconds(left));
+        if (token.isCancelled()) {
+            cancelled = true;
+            break;
+        }
+        if (read.kind != SelectionText::Kind::text || read.text == marker)
             continue;
-        if (text->trimmed().isEmpty()) {
+        const QString text = withUnixLineEnds(read.text);
+        if (text.trimmed().isEmpty()) {
             DebugLogger::log(QStringLiteral("Selection marker probe clipboard copy produced empty text: chars=%1, "
                                             "trimmedChars=0, elapsedMS=%2")
-                                 .arg(text->size())
+                                 .arg(text.size())
                                  .arg(copyStarted.elapsed()));
             break;
         }
         DebugLogger::log(
             QStringLiteral("Selection marker probe succeeded via clipboard copy: chars=%1, trimmedChars=%2, "
                            "elapsedMS=%3, durationMs=%4")
-                .arg(text->size())
-                .arg(text->trimmed().size())
+                .arg(text.size())
+                .arg(text.trimmed().size())
                 .arg(copyStarted.elapsed())
                 .arg(ms(started)));
-        restoreSnapshot(saved, prefix);
-        co_return *text;
+        copied = text;
+        break;
     }
 
-    DebugLogger::log(QStringLiteral("Selection marker probe timed out with no selected text: timeoutMS=%1, "
-                                    "finalChangeCount=%2, durationMs=%3")
-                         .arg(copyTimeout.count())
-                         .arg(m_pasteboard.changeCount())
-                         .arg(ms(started)));
-    restoreSnapshot(saved, prefix);
-    throw Error(Error::Kind::copyTimedOut);
+    if (!copied && !cancelled) {
+        DebugLogger::log(QStringLiteral("Selection marker probe timed out with no selected text: timeoutMS=%1, "
+                                        "finalChangeCount=%2, durationMs=%3")
+                             .arg(copyTimeout.count())
+                             .arg(m_pasteboard.changeCount())
+                             .arg(ms(started)));
+    }
+    co_await restoreSnapshot(std::move(saved), prefix);
+    if (cancelled)
+        throw CancellationError();
+    if (!copied)
+        throw Error(Error::Kind::copyTimedOut);
+    co_return *copied;
 }
 
 QCoro::Task<void> AutoPasteService::pasteText(QString text, std::function<void()> onDispatch, CancellationToken token)
@@ -442,14 +580,18 @@ QCoro::Task<void> AutoPasteService::pasteText(QString text, std::function<void()
             QStringLiteral("perf: auto-paste text rejected reason=accessibility durationMs=%1").arg(ms(started)));
         throw Error(Error::Kind::accessibilityPermissionRequired);
     }
+    const bool terminal = frontIsTerminal();
     QElapsedTimer write;
     write.start();
     m_pasteboard.clear();
     m_pasteboard.writeString(text);
+    // Terminals paste the primary selection with Shift+Insert (some the clipboard): both hold it.
+    if (terminal && !m_pasteboard.writePrimaryString(text))
+        DebugLogger::log(QStringLiteral("Auto-paste could not take the primary selection for the terminal"));
     DebugLogger::log(QStringLiteral("perf: auto-paste text clipboard-write durationMs=%1 changeCount=%2")
                          .arg(ms(write))
                          .arg(m_pasteboard.changeCount()));
-    co_await pasteClipboardContents(std::move(onDispatch), token);
+    co_await pasteClipboardContents(std::move(onDispatch), terminal, token);
     DebugLogger::log(QStringLiteral("perf: auto-paste text end durationMs=%1").arg(ms(started)));
 }
 
@@ -459,10 +601,17 @@ QCoro::Task<void> AutoPasteService::pasteImage(
     if (!m_accessibility.isProcessTrusted())
         throw Error(Error::Kind::accessibilityPermissionRequired);
     m_clipboard.writeImage(data, mimeType);
-    co_await pasteClipboardContents(std::move(onDispatch), token);
+    if (frontIsTerminal()) {
+        // Ctrl+V would type a control character into it, Shift+Insert an older text.
+        DebugLogger::log(QStringLiteral("Auto-paste image skipped: a terminal is in front; the image is on the "
+                                        "clipboard"));
+        throw Error(Error::Kind::imageIntoTerminal);
+    }
+    co_await pasteClipboardContents(std::move(onDispatch), false, token);
 }
 
-QCoro::Task<void> AutoPasteService::pasteClipboardContents(std::function<void()> onDispatch, CancellationToken token)
+QCoro::Task<void> AutoPasteService::pasteClipboardContents(
+    std::function<void()> onDispatch, bool terminal, CancellationToken token)
 {
     QElapsedTimer started;
     started.start();
@@ -470,16 +619,21 @@ QCoro::Task<void> AutoPasteService::pasteClipboardContents(std::function<void()>
     co_await sleepFor(pasteWaitBefore, token, m_clock);
     DebugLogger::log(QStringLiteral("perf: paste clipboard after-preparation-sleep durationMs=%1").arg(ms(started)));
 
-    // A Super or Alt still held would turn Ctrl+V into another shortcut: give it a short while.
+    // A Super or Alt still held would turn Ctrl+V into another shortcut: give it a short while
+    // (the key stroke lets go of whatever is still down).
     if (m_keyboard.physicalModifiers() & settleModifiers())
         co_await waitForModifiersToSettle(QStringLiteral("Paste"));
     token.throwIfCancelled();
 
     QElapsedTimer stroke;
     stroke.start();
-    postShortcutKey(keyCodeV);
+    if (terminal)
+        postShortcutKey(keyCodeInsert, ModifierFlag::shift);
+    else
+        postShortcutKey(keyCodeV, ModifierFlag::control);
     DebugLogger::log(
-        QStringLiteral("perf: paste clipboard posted Cmd+V durationMs=%1 totalMs=%2").arg(ms(stroke), ms(started)));
+        QStringLiteral("perf: paste clipboard posted %1 durationMs=%2 totalMs=%3")
+            .arg(terminal ? QStringLiteral("Shift+Insert") : QStringLiteral("Cmd+V"), ms(stroke), ms(started)));
 
     if (onDispatch) {
         QElapsedTimer dispatch;

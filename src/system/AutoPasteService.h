@@ -20,8 +20,11 @@ class Pasteboard;
 class Workspace;
 
 // Reads the selection of the application in front and pastes results into it. The selection is
-// read through the accessibility bus first; where that cannot answer, a synthetic copy borrows the
-// clipboard and gives the user's contents back whenever it did not produce the selection.
+// read through the accessibility bus first; where that cannot answer, from the primary selection
+// when the application in front holds it (no key stroke, the clipboard untouched); only then
+// through a synthetic copy, which leaves the user's clipboard as it was whenever it did not
+// produce the selection. Terminals never get a synthetic copy or Ctrl+V: their selection is the
+// primary one and they paste with Shift+Insert. Every text read has its line ends as LF.
 class AutoPasteService {
 public:
     // Why the selection is read; log lines name the case.
@@ -36,7 +39,7 @@ public:
 
     class Error : public quillmot::Error {
     public:
-        enum class Kind { accessibilityPermissionRequired, eventCreationFailed, copyTimedOut };
+        enum class Kind { accessibilityPermissionRequired, eventCreationFailed, copyTimedOut, imageIntoTerminal };
         explicit Error(Kind kind);
         Kind kind() const noexcept { return m_kind; }
         static QString description(Kind kind);
@@ -49,33 +52,49 @@ public:
     static constexpr const char *probeMarkerPrefix = "__QUILLMOT_SELECTION_PROBE_";
     static constexpr quint16 keyCodeC = 8;
     static constexpr quint16 keyCodeV = 9;
+    static constexpr quint16 keyCodeInsert = 114;
     static constexpr std::chrono::milliseconds modifierSettleDeadline { 180 };
     static constexpr std::chrono::milliseconds modifierSettlePoll { 10 };
     static constexpr std::chrono::milliseconds copyTimeout { 300 };
     static constexpr std::chrono::milliseconds copyPoll { 20 };
     static constexpr std::chrono::milliseconds pasteWaitBefore { 120 };
     static constexpr std::chrono::milliseconds pasteWaitAfter { 350 };
+    // The application in front answers for its primary selection within this, or it is passed by.
+    static constexpr std::chrono::milliseconds primaryReadTimeout { 150 };
 
     AutoPasteService(AccessibilityClient &accessibility, Pasteboard &pasteboard, KeyboardSynthesizer &keyboard,
         Workspace &workspace, Clock &clock = Clock::system());
 
     static QString toString(SelectedTextProbeTrigger trigger);
     static QString makeProbeMarker();
+    // CRLF turned into LF: applications that offer Windows line ends under the plain text types
+    // (GTK) would otherwise hand a helper text with stray carriage returns.
+    static QString withUnixLineEnds(QString text);
 
     // The trimmed selection, or "" when there is none or it could not be read. Never throws.
+    // Accessibility first, then the primary selection of the application in front, then (not for
+    // the helpers panel, never in a terminal) a synthetic copy.
     QCoro::Task<QString> captureSelectedTextAtInvocation(
         SelectedTextProbeTrigger trigger, CancellationToken token = {});
     // Copies through the clipboard with a probe marker and always puts the user's clipboard back.
     // The copied text, untrimmed; throws Error (copyTimedOut when no text came) or CancellationError.
+    // In a terminal it reads the primary selection instead.
     QCoro::Task<QString> copySelectedTextWithClipboardMarker(bool waitForInputToSettle, CancellationToken token = {});
-    // The copy fallback of the capture: the copied text stays on the clipboard; when nothing is
-    // copied the user's clipboard is put back. Throws like the marker copy.
+    // The copy fallback of the capture: the copied text stays on the clipboard. The clipboard is
+    // not cleared first, so when nothing is copied the user's contents were never touched; when
+    // the application copied something that is no text, they are put back. Throws like the
+    // marker copy; never copies in a terminal (copyTimedOut).
     QCoro::Task<QString> copySelectedText(bool waitForInputToSettle, CancellationToken token = {});
     SelectedTextProbeResult accessibilitySelectionProbeSnapshot();
+    // The primary selection, when the application in front holds it; the text is untrimmed.
+    QCoro::Task<SelectedTextProbeResult> primarySelectionProbe();
 
     // Puts the text on the clipboard and pastes it into the window in front (120 ms before the
-    // key stroke, 350 ms after it). The clipboard keeps the text. Throws Error or CancellationError.
+    // key stroke, 350 ms after it). The clipboard keeps the text. A terminal gets the text as the
+    // primary selection too, and Shift+Insert. Throws Error or CancellationError.
     QCoro::Task<void> pasteText(QString text, std::function<void()> onDispatch = {}, CancellationToken token = {});
+    // Puts the image on the clipboard and pastes it; a terminal takes no image (imageIntoTerminal,
+    // the image stays on the clipboard).
     QCoro::Task<void> pasteImage(
         QByteArray data, QString mimeType, std::function<void()> onDispatch = {}, CancellationToken token = {});
     // Whether the focused element takes a paste. Where the accessibility bus has no answer for
@@ -87,13 +106,15 @@ public:
 private:
     SelectedTextProbeResult accessibilitySelectionProbe();
     QCoro::Task<void> waitForModifiersToSettle(const QString &logPrefix);
-    QCoro::Task<void> pasteClipboardContents(std::function<void()> onDispatch, CancellationToken token);
+    QCoro::Task<void> pasteClipboardContents(std::function<void()> onDispatch, bool terminal, CancellationToken token);
+    bool frontIsTerminal();
     // Waits until the clipboard moves past `seenCount` or `tick` passes, whichever is first.
     QCoro::Task<void> waitForClipboardChange(
         quint64 seenCount, std::chrono::milliseconds tick, CancellationToken token);
-    // Ctrl (with Shift in a terminal) + the key; throws eventCreationFailed.
-    void postShortcutKey(quint16 keyCode);
-    bool restoreSnapshot(const ClipboardService::Snapshot &snapshot, const QString &logPrefix);
+    // The key with these modifiers (held ones are let go first); throws eventCreationFailed.
+    void postShortcutKey(quint16 keyCode, ModifierFlags modifiers);
+    // Waits for the snapshot begun by `reading`, then writes it back.
+    QCoro::Task<bool> restoreSnapshot(std::unique_ptr<PasteboardReading> reading, const QString &logPrefix);
 
     AccessibilityClient &m_accessibility;
     Pasteboard &m_pasteboard;

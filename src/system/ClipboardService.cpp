@@ -8,23 +8,23 @@
 namespace quillmot {
 namespace {
 
-    const QString pngType = QStringLiteral("image/png");
+const QString pngType = QStringLiteral("image/png");
 
-    // Types the clipboard layer makes up itself from an image; they are not the owner's data and
-    // come back on their own when the image is written again.
-    bool isSynthesizedType(const QString &mimeType)
-    {
-        return mimeType == QLatin1String("application/x-qt-image");
-    }
+// Types the clipboard layer makes up itself from an image; they are not the owner's data and
+// come back on their own when the image is written again.
+bool isSynthesizedType(const QString &mimeType)
+{
+    return mimeType == QLatin1String("application/x-qt-image");
+}
 
-    std::optional<QByteArray> pngData(const QImage &image)
-    {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || bytes.isEmpty())
-            return std::nullopt;
-        return bytes;
-    }
+std::optional<QByteArray> pngData(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
 
 } // namespace
 
@@ -33,16 +33,32 @@ ClipboardService::ClipboardService(Pasteboard &pasteboard)
 {
 }
 
-ClipboardService::Snapshot ClipboardService::snapshot() const
+QCoro::Task<std::unique_ptr<PasteboardReading>> ClipboardService::beginSnapshot()
+{
+    return m_pasteboard.startReadingContents(snapshotListTimeout, snapshotBudget);
+}
+
+QCoro::Task<ClipboardService::Snapshot> ClipboardService::completeSnapshot(std::unique_ptr<PasteboardReading> reading)
 {
     Snapshot snapshot;
-    for (const PasteboardFormat &format : m_pasteboard.readFormats()) {
+    if (!reading)
+        co_return snapshot;
+    const PasteboardContents contents = co_await reading->contents();
+    for (const PasteboardFormat &format : contents.formats) {
         // A type that yields no bytes cannot be written back; leave it out.
         if (format.data.isEmpty() || isSynthesizedType(format.mimeType))
             continue;
         snapshot.formats.append(format);
     }
-    return snapshot;
+    snapshot.missing = contents.missing;
+    if (!snapshot.isComplete())
+        DebugLogger::log(QStringLiteral("Clipboard snapshot incomplete: missing=%1").arg(snapshot.missing.join(u',')));
+    co_return snapshot;
+}
+
+QCoro::Task<ClipboardService::Snapshot> ClipboardService::snapshot()
+{
+    co_return co_await completeSnapshot(co_await beginSnapshot());
 }
 
 bool ClipboardService::restore(const Snapshot &snapshot)

@@ -3,25 +3,44 @@
 #include "platform/Pasteboard.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
 
 namespace quillmot {
 
-// The clipboard as the workflows use it: a snapshot of everything on it, to put the user's
-// contents back after borrowing it, and the writer of image results.
+// The clipboard as the workflows use it: a snapshot of what the user had on it, to put it back
+// after borrowing it, and the writer of image results.
 class ClipboardService {
 public:
-    // Every format the clipboard held, in its order; empty for an empty clipboard.
+    // The formats worth keeping that the clipboard held, in its order; empty for an empty
+    // clipboard. `missing` names what its owner did not hand over in time.
     struct Snapshot {
         QList<PasteboardFormat> formats;
+        QStringList missing;
         bool isEmpty() const { return formats.isEmpty(); }
+        bool isComplete() const { return missing.isEmpty(); }
         friend bool operator==(const Snapshot &, const Snapshot &) = default;
     };
 
+    // How long the owner has to list its formats (one that hangs costs this), and to hand them
+    // all over (a large image takes its owner a while to encode).
+    static constexpr std::chrono::milliseconds snapshotListTimeout { 150 };
+    static constexpr std::chrono::milliseconds snapshotBudget { 1000 };
+
     explicit ClipboardService(Pasteboard &pasteboard);
 
-    Snapshot snapshot() const;
+    // Starts a snapshot and returns once the owner has been asked for everything worth keeping:
+    // from then on the clipboard may be taken over, the owner still answers.
+    QCoro::Task<std::unique_ptr<PasteboardReading>> beginSnapshot();
+    // The snapshot begun by `reading`, once its answers are in or its budget is spent.
+    static QCoro::Task<Snapshot> completeSnapshot(std::unique_ptr<PasteboardReading> reading);
+    // Both in one.
+    QCoro::Task<Snapshot> snapshot();
     // Clears the clipboard and writes the snapshot back whole; an empty snapshot leaves the
     // clipboard cleared and counts as restored.
     bool restore(const Snapshot &snapshot);

@@ -6,6 +6,26 @@
 #include <QStringList>
 
 namespace quillmot {
+namespace {
+
+// What the user reads: the X server's error only when the X server refused the grab.
+HotKeyError refusal(int status, const QString &shortcut)
+{
+    switch (status) {
+    case HotKeyCenter::statusAlreadyRegistered:
+        return HotKeyError::registrationFailed(
+            status, shortcut, QStringLiteral("two of Quillmot's shortcuts use this combination"));
+    case HotKeyCenter::statusNoSuchKey:
+        return HotKeyError::registrationFailed(
+            status, shortcut, QStringLiteral("no key of the current keyboard layout types it"));
+    case HotKeyCenter::statusNoDisplay:
+        return HotKeyError::registrationFailed(status, shortcut, QStringLiteral("there is no X display"));
+    default:
+        return HotKeyError::registrationFailed(status, shortcut);
+    }
+}
+
+} // namespace
 
 HotKeyManager::HotKeyManager(HotKeyCenter &center)
     : m_center(center)
@@ -53,7 +73,7 @@ void HotKeyManager::registerHotKeys(const std::vector<HotKeyRegistration> &regis
                                  .arg(m_lastFailedShortcut)
                                  .arg(id)
                                  .arg(status));
-            throw HotKeyError::registrationFailed(status, m_lastFailedShortcut);
+            throw refusal(status, m_lastFailedShortcut);
         }
         m_hotKeyRefs.push_back(std::move(ref));
     }

@@ -45,3 +45,13 @@ bool isTerminalApplication(const QString &windowClass)
 }
 
 } // namespace quillmot
+
+namespace quillmot {
+
+bool isTerminalApplication(const FrontmostApplication &application)
+{
+    return (application.bundleIdentifier && isTerminalApplication(*application.bundleIdentifier))
+        || (application.localizedName && isTerminalApplication(*application.localizedName));
+}
+
+} // namespace quillmot

@@ -28,6 +28,12 @@ HotKeyError HotKeyError::registrationFailed(qint32 status, const QString &shortc
         QString(), status);
 }
 
+HotKeyError HotKeyError::registrationFailed(qint32 status, const QString &shortcut, const QString &reason)
+{
+    return HotKeyError(Kind::registrationFailed,
+        QStringLiteral("Failed to register hotkey ") + shortcut + QStringLiteral(": ") + reason, QString(), status);
+}
+
 HotKeyError HotKeyError::handlerInstallFailed(qint32 status)
 {
     return HotKeyError(Kind::handlerInstallFailed,

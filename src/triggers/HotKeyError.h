@@ -24,6 +24,9 @@ public:
     // The same refusal naming the shortcut, in X11's terms (the desktop or another client
     // holds the combination): "Failed to register hotkey Super+Shift+J, X error: 10"
     static HotKeyError registrationFailed(qint32 status, const QString &shortcut);
+    // A refusal that did not come from the X server, saying why: "Failed to register hotkey
+    // Super+Shift+J: two shortcuts use this combination". Its kind is registrationFailed.
+    static HotKeyError registrationFailed(qint32 status, const QString &shortcut, const QString &reason);
     // "Failed to install hotkey handler, OSStatus: <status>"
     static HotKeyError handlerInstallFailed(qint32 status);
 

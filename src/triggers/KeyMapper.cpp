@@ -49,6 +49,9 @@ const QHash<QString, quint32> &KeyMapper::keyCodes()
         { QStringLiteral("command"), 55 },
         { QStringLiteral("right_command"), 54 },
         { QStringLiteral("cmd"), 55 },
+        { QStringLiteral("super"), 55 },
+        { QStringLiteral("left_super"), 55 },
+        { QStringLiteral("right_super"), 54 },
         { QStringLiteral("control"), 59 },
         { QStringLiteral("right_control"), 62 },
         { QStringLiteral("ctrl"), 59 },
@@ -59,7 +62,8 @@ const QHash<QString, quint32> &KeyMapper::keyCodes()
 
 const QSet<QString> &KeyMapper::reverseLookupAliases()
 {
-    static const QSet<QString> aliases = { QStringLiteral("alt"), QStringLiteral("cmd"), QStringLiteral("ctrl") };
+    static const QSet<QString> aliases = { QStringLiteral("alt"), QStringLiteral("cmd"), QStringLiteral("ctrl"),
+        QStringLiteral("super"), QStringLiteral("left_super"), QStringLiteral("right_super") };
     return aliases;
 }
 
@@ -93,6 +97,15 @@ std::optional<QString> KeyMapper::keyName(quint16 keyCode)
     if (it == names.cend())
         return std::nullopt;
     return it.value();
+}
+
+QString KeyMapper::storedName(const QString &lowerCaseName)
+{
+    if (lowerCaseName == QLatin1String("super") || lowerCaseName == QLatin1String("left_super"))
+        return QStringLiteral("command");
+    if (lowerCaseName == QLatin1String("right_super"))
+        return QStringLiteral("right_command");
+    return lowerCaseName;
 }
 
 } // namespace quillmot

@@ -4,9 +4,12 @@
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "storage/LogHistoryStore.h"
+#include "storage/StorageTestSupport.h"
+#include "storage/UsageStatisticsIndexStore.h"
 #include "windows/WindowControllers.h"
 
 #include <QDir>
+#include <QTimeZone>
 #include <QWidget>
 
 using namespace quillmot;
@@ -137,6 +140,35 @@ TEST_F(LaunchTest, BrokenSettingsFileIsSetAsideAndTheLaunchGoesOn)
     EXPECT_EQ(shownStatus().title, QStringLiteral("Setup required"));
     EXPECT_EQ(delegate->shell.configURL, settingsFile());
     EXPECT_FALSE(log().contains(QStringLiteral("Startup failed")));
+}
+
+// With a disk too full to write the history, the launch keeps the history as the file holds it,
+// and the usage index derived from it stays as it was: nothing the user sees is emptied.
+TEST_F(LaunchTest, AHistoryThatCannotBeSavedIsKeptAsRead)
+{
+    writeSettings(R"({"askHelperMigrationCompleted": true})");
+    QList<RunHistoryEntry> entries;
+    for (int i = 0; i <= 12; ++i) {
+        RunHistoryEntry entry = makeEntry(clock.now().addSecs(-3600 * i), QString(300, QLatin1Char('w')));
+        if (i == 12)
+            entry.createdAt = clock.now().addDays(-40); // pruning would drop it
+        entries.append(entry);
+    }
+    LogHistoryStore(configFolder()).save(entries);
+    const UsageStatisticsIndexStore indexStore(configFolder());
+    indexStore.save(UsageStatisticsIndexStore::rebuild(entries, QTimeZone::systemTimeZone()));
+    const QByteArray history = readFile(configFolder() + QStringLiteral("/log-history.json"));
+    const QByteArray index = readFile(indexStore.filePath());
+    ASSERT_GT(history.size(), index.size() + 2048);
+
+    {
+        const FileSizeLimit diskFull(index.size() + 1024); // the index fits, the history does not
+        launch();
+    }
+    EXPECT_EQ(delegate->history.entries, entries);
+    EXPECT_EQ(delegate->usageStatisticsIndex.entrySnapshots.size(), size_t(entries.size()));
+    EXPECT_EQ(readFile(configFolder() + QStringLiteral("/log-history.json")), history);
+    EXPECT_EQ(readFile(indexStore.filePath()), index);
 }
 
 TEST_F(LaunchTest, ConfigurationThatCannotBeLoadedFailsTheStartVisibly)

@@ -16,10 +16,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUuid>
 
 #include <csignal>
 
@@ -322,4 +326,103 @@ TEST_F(LifecycleTest, AShortcutHeldByAnotherProgramFailsTheStartAndTheCorrectedF
     QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+j") });
     EXPECT_TRUE(waitForLog(QStringLiteral("] hotkey pressed: id=1 target=window:helpersPanel\n"), 5000));
     endWith(SIGTERM, "SIGTERM");
+}
+
+// What a user wrote by hand or kept from an older version survives two launches of the real
+// program: helpers named for capturing, a dictionary entry without an id, an old Ask shortcut
+// that no helper file can carry, and a history holding a number too small for a double.
+TEST_F(LifecycleTest, TwoLaunchesKeepEveryUserFile)
+{
+    const QByteArray ideas = "---\nname: Capture Ideas\nsource: voice\n---\nNote every idea.";
+    const QByteArray meeting = "---\nname: Capture meeting notes\n---\nWrite the minutes.";
+    const QByteArray shot = "---\nname: Shot\nsource: screenshot\n---\nDescribe the screen.";
+    writeSettings(R"({
+        "dictionary": {"entries": [
+            {"id": "7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f", "preferred": "Kubernetes", "recognized": "cube netties"},
+            {"id": "0b7c2a9e-5d41-4f3a-8e6b-1c2d3e4f5a6b", "preferred": "Qt"},
+            {"preferred": "Quillmot", "recognized": "quill mot"}]},
+        "windowHotkeys": {"ask": {"key": "space", "modifiers": ["option"], "enabled": true}}})");
+    const QString helpers = configFolder() + QStringLiteral("/helpers/");
+    writeFile(helpers + QStringLiteral("capture-ideas.md"), ideas);
+    writeFile(helpers + QStringLiteral("capture-meeting-notes.md"), meeting);
+    writeFile(helpers + QStringLiteral("shot.md"), shot);
+    // The history fixture, dated recently so that no retention applies.
+    QByteArray history
+        = readFile(QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/tests/storage/fixtures/history-tiny-duration.json"));
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    history.replace("2026-03-05T14:07:09Z", now.toString(Qt::ISODate).toUtf8());
+    history.replace("2026-03-04T09:00:00Z", now.addSecs(-60).toString(Qt::ISODate).toUtf8());
+    writeFile(configFolder() + QStringLiteral("/log-history.json"), history);
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        QFile::remove(logFile()); // each launch starts its own log
+        launch();
+        ASSERT_TRUE(waitForLog(QStringLiteral("] configureFileMonitoring: watchedURLs=")));
+        endWith(SIGTERM, "SIGTERM");
+        const QString text = log();
+        EXPECT_FALSE(text.contains(QStringLiteral("Skipping invalid helper file"))) << text.toStdString();
+        EXPECT_TRUE(
+            text.contains(QRegularExpression(QStringLiteral("log history store load end durationMs=\\S+ entries=2\n"))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("run history unavailable")));
+    }
+
+    QDir folder(helpers);
+    QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    EXPECT_EQ(names, QStringList({ "ask-ai.md", "capture-ideas.md", "capture-meeting-notes.md", "shot.md.removed" }));
+    EXPECT_TRUE(readFile(helpers + QStringLiteral("capture-ideas.md")).contains("name: Capture Ideas\nsource: voice"));
+    EXPECT_TRUE(readFile(helpers + QStringLiteral("capture-meeting-notes.md")).contains("Write the minutes."));
+    EXPECT_EQ(readFile(helpers + QStringLiteral("shot.md.removed")), shot);
+    EXPECT_FALSE(readFile(helpers + QStringLiteral("ask-ai.md")).contains("pressHotkey"));
+
+    const QJsonObject settings = QJsonDocument::fromJson(readFile(settingsFile())).object();
+    EXPECT_TRUE(settings.value(QStringLiteral("askHelperMigrationCompleted")).toBool());
+    EXPECT_EQ(settings.value(QStringLiteral("windowHotkeys"))
+                  .toObject()
+                  .value(QStringLiteral("ask"))
+                  .toObject()
+                  .value(QStringLiteral("key")),
+        QJsonValue(QStringLiteral("space")));
+    const QJsonArray dictionary
+        = settings.value(QStringLiteral("dictionary")).toObject().value(QStringLiteral("entries")).toArray();
+    QStringList preferred;
+    for (const QJsonValue &entry : dictionary) {
+        preferred.append(entry.toObject().value(QStringLiteral("preferred")).toString());
+        EXPECT_FALSE(QUuid::fromString(entry.toObject().value(QStringLiteral("id")).toString()).isNull());
+    }
+    EXPECT_EQ(preferred, QStringList({ "Kubernetes", "Qt", "Quillmot" }));
+
+    EXPECT_EQ(readFile(configFolder() + QStringLiteral("/log-history.json")).count("\"id\""), 2);
+}
+
+// Settings that could not be read are set aside at every launch and every earlier copy is kept:
+// a folder where the settings file belongs, then broken JSON.
+TEST_F(LifecycleTest, EverySetAsideSettingsFileIsKept)
+{
+    QDir().mkpath(settingsFile());
+    writeFile(settingsFile() + QStringLiteral("/notes.txt"), "first");
+    QDir().mkpath(configFolder() + QStringLiteral("/helpers"));
+    const QString ready = QStringLiteral("] configureFileMonitoring: watchedURLs=");
+
+    launch();
+    ASSERT_TRUE(waitForLog(ready));
+    endWith(SIGTERM, "SIGTERM");
+    EXPECT_FALSE(log().contains(QStringLiteral("Startup failed"))) << log().toStdString();
+
+    writeFile(settingsFile(), "{\"startOnLogin\": tru");
+    QFile::remove(logFile()); // the second launch starts its own log
+    launch();
+    ASSERT_TRUE(waitForLog(ready));
+    endWith(SIGTERM, "SIGTERM");
+    EXPECT_FALSE(log().contains(QStringLiteral("Startup failed"))) << log().toStdString();
+    EXPECT_EQ(
+        readFile(configFolder() + QStringLiteral("/invalid.settings.json")), QByteArray("{\"startOnLogin\": tru"));
+    const QStringList earlier
+        = QDir(configFolder()).entryList({ QStringLiteral("invalid.settings.*T*.json") }, QDir::AllEntries);
+    ASSERT_EQ(earlier.size(), 1) << earlier.join(u' ').toStdString();
+    EXPECT_EQ(readFile(configFolder() + QLatin1Char('/') + earlier.first() + QStringLiteral("/notes.txt")),
+        QByteArray("first"));
+    EXPECT_TRUE(QFileInfo(settingsFile()).isFile());
 }

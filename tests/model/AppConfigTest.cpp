@@ -1,6 +1,8 @@
 #include "model/AppConfig.h"
 #include "core/Error.h"
 
+#include <QJsonDocument>
+
 #include "JsonTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -233,19 +235,64 @@ TEST(AppConfigTest, StoredDictionaryIsNormalised)
             R"({"dictionary": {"entries": [{"id": "7D3B4F5E-1C2A-4B6D-8E9F-0A1B2C3D4E5F", "preferred": "QUILLMOT"}]}})")
             .dictionary,
         TranscriptionDictionarySettings::defaultSettings());
-    // One unreadable entry spoils the whole dictionary.
-    EXPECT_EQ(decode(R"({"dictionary": {"entries": [
-        {"id": "7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f", "preferred": "Kubernetes", "recognized": "cube netties"},
-        {"preferred": "no id"}]}})")
-                  .dictionary,
-        TranscriptionDictionarySettings::defaultSettings());
-
     const TranscriptionDictionarySettings kept = decode(R"({"dictionary": {"entries": [
         {"id": "7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f", "preferred": " Quillmot ", "recognized": null}]}})")
                                                      .dictionary;
     ASSERT_EQ(kept.entries.size(), 1);
     EXPECT_EQ(kept.entries[0].preferred, QString(" Quillmot ")); // stored text is not trimmed
     EXPECT_EQ(kept.entries[0].id, QUuid("7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f"));
+}
+
+// Entries are read one by one: a hand-added entry without an id costs nothing, and one that
+// cannot be an entry at all costs only itself.
+TEST(AppConfigTest, DictionaryEntriesAreReadOneByOne)
+{
+    const char *handEdited = R"({"dictionary": {"entries": [
+        {"id": "7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f", "preferred": "Kubernetes", "recognized": "cube netties"},
+        {"id": "0B7C2A9E-5D41-4F3A-8E6B-1C2D3E4F5A6B", "preferred": "Qt"},
+        {"preferred": "Quillmot", "recognized": "quill mot"}]}})";
+    const AppConfig config = decode(handEdited);
+    ASSERT_EQ(config.dictionary.entries.size(), 3);
+    EXPECT_EQ(config.dictionary.entries[0].preferred, QString("Kubernetes"));
+    EXPECT_EQ(config.dictionary.entries[1].id, QUuid("0b7c2a9e-5d41-4f3a-8e6b-1c2d3e4f5a6b"));
+    const DictionaryEntry &added = config.dictionary.entries[2];
+    EXPECT_EQ(added.preferred, QString("Quillmot"));
+    EXPECT_EQ(added.recognized, QString("quill mot"));
+    EXPECT_FALSE(added.id.isNull());
+    EXPECT_EQ(decode(handEdited).dictionary, config.dictionary) << "the same id at every read until it is saved";
+    // What is saved next holds all three, the new id included, and reads back the same.
+    EXPECT_EQ(AppConfig::fromJson(config.toJson()).dictionary, config.dictionary);
+
+    struct Case {
+        const char *entry;
+        QStringList preferred; // what is left of "Kept" and this entry
+        const char *problem; // what the reader reports, empty when nothing
+    };
+    const Case cases[] = {
+        { R"({"id": "not an id", "preferred": "B"})", { "Kept", "B" }, "has no readable \"id\" and was given one" },
+        { R"({"id": "7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f", "preferred": "B", "recognized": 4})", { "Kept", "B" },
+            "has a \"recognized\" value that is not text, which was dropped" },
+        { R"({"id": "7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f", "recognized": "b"})", { "Kept" },
+            "has no \"preferred\" text and was left out" },
+        { R"("just text")", { "Kept" }, "has no \"preferred\" text and was left out" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QByteArray document = QByteArray(R"({"entries": [{"id": "6f1c1a52-6c2b-4a53-9b0e-8b9a0b6f1c2d",
+            "preferred": "Kept"}, )")
+            + c.entry + "]}";
+        QStringList problems;
+        const auto read
+            = TranscriptionDictionarySettings::fromJson(QJsonDocument::fromJson(document).object(), &problems);
+        ASSERT_TRUE(read.has_value());
+        QStringList preferred;
+        for (const DictionaryEntry &entry : read->entries)
+            preferred.append(entry.preferred);
+        EXPECT_EQ(preferred, c.preferred);
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems.first().startsWith(QStringLiteral("entry 2 ") + QString::fromUtf8(c.problem)))
+            << problems.first().toStdString();
+    }
 }
 
 TEST(AppConfigTest, NotAnObjectIsRefused)

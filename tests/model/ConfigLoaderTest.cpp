@@ -7,6 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace quillmot;
@@ -26,6 +31,34 @@ QList<Helper> withoutIDs(QList<Helper> helpers)
         helper.id = QUuid();
     return helpers;
 }
+
+// While it lives, file permissions hold for this thread even when the tests run as root: the
+// root user's power to read and search any file is dropped from the thread's effective set (and
+// given back afterwards). Without root there is nothing to drop.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = { m_saved[0], m_saved[1] };
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_changed = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (m_changed)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride &) = delete;
+    WithoutPermissionOverride &operator=(const WithoutPermissionOverride &) = delete;
+
+private:
+    __user_cap_header_struct m_header {};
+    __user_cap_data_struct m_saved[2] {};
+    bool m_changed = false;
+};
 
 class ConfigLoaderTest : public ConfigFolderTest {
 protected:
@@ -141,11 +174,63 @@ TEST_F(ConfigLoaderTest, UnreadableSettingsAreSetAsideAndReplacedByDefaults)
     EXPECT_TRUE(log.contains(QStringLiteral("config load recovered settingsURL=") + settingsFile()
         + QStringLiteral(" invalidSettingsURL=") + invalidFile))
         << log.toStdString();
+}
 
-    // The next unreadable file replaces the one set aside before.
+// Every set-aside copy is kept: the newest under the plain name, the earlier ones named after the
+// time they were last changed. A folder standing where the settings file belongs is set aside
+// like broken content, again and again.
+TEST_F(ConfigLoaderTest, EarlierSetAsideSettingsAreKept)
+{
+    const QString invalidFile = configFolder() + QStringLiteral("/invalid.settings.json");
+    const QDateTime firstChanged(QDate(2026, 12, 12), QTime(7, 15, 3));
+
+    ASSERT_TRUE(QDir().mkpath(settingsFile()));
+    writeFile(settingsFile() + QStringLiteral("/inside.txt"), "kept");
+    EXPECT_TRUE(ConfigLoader(configFolder()).loadWithSource().configExists);
+    EXPECT_EQ(readFile(invalidFile + QStringLiteral("/inside.txt")), QByteArray("kept"));
+    const timeval times[2]
+        = { { time_t(firstChanged.toSecsSinceEpoch()), 0 }, { time_t(firstChanged.toSecsSinceEpoch()), 0 } };
+    ASSERT_EQ(::utimes(QFile::encodeName(invalidFile).constData(), times), 0);
+
+    ASSERT_TRUE(QFile::remove(settingsFile())); // the defaults written in its place
+    ASSERT_TRUE(QDir().mkpath(settingsFile()));
+    EXPECT_TRUE(ConfigLoader(configFolder()).loadWithSource().configExists);
     writeFile(settingsFile(), "[1, 2]");
     EXPECT_TRUE(ConfigLoader(configFolder()).loadWithSource().configExists);
+
     EXPECT_EQ(readFile(invalidFile), QByteArray("[1, 2]"));
+    const QString first = configFolder() + QStringLiteral("/invalid.settings.2026-12-12T07-15-03.json");
+    EXPECT_EQ(readFile(first + QStringLiteral("/inside.txt")), QByteArray("kept"));
+    QStringList setAside = entries(configFolder()).filter(QStringLiteral("invalid.settings."));
+    EXPECT_EQ(setAside.size(), 3) << setAside.join(u' ').toStdString();
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("config kept earlier invalid settings as ") + first));
+}
+
+// A settings file the program may not read is not broken: it is reported and left where it is,
+// and nothing replaces it.
+TEST_F(ConfigLoaderTest, ASettingsFileThatCannotBeReadIsReportedAndLeftInPlace)
+{
+    const QByteArray settings = R"({"askHelperMigrationCompleted": true, "startOnLogin": true})";
+    writeFile(settingsFile(), settings);
+    writeFile(helperFileIn(QStringLiteral("mine.md")), "---\nname: Mine\n---\nMy prompt.");
+    ASSERT_TRUE(QFile::setPermissions(settingsFile(), QFileDevice::WriteOwner));
+
+    {
+        const WithoutPermissionOverride asOrdinaryUser;
+        try {
+            loader.loadWithSource();
+            ADD_FAILURE() << "loaded";
+        } catch (const ConfigError &error) {
+            EXPECT_EQ(error.kind(), ConfigError::Kind::settingsUnreadable);
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("Could not read '") + settingsFile()))
+                << error.message().toStdString();
+            EXPECT_TRUE(error.message().endsWith(QStringLiteral(" The settings file was left as it is.")));
+        }
+    }
+    ASSERT_TRUE(QFile::setPermissions(settingsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(readFile(settingsFile()), settings);
+    EXPECT_EQ(entries(configFolder()), QStringList({ "helpers", "settings.json" }));
+    EXPECT_EQ(entries(helpersFolder()), QStringList({ "mine.md" }));
 }
 
 TEST_F(ConfigLoaderTest, TheHelpersFolderFollowsTheSettings)
@@ -255,22 +340,89 @@ TEST_F(ConfigLoaderTest, AskMigrationAddsNoHelperWhenAnAssistantExists)
     EXPECT_TRUE(readFile(helperFileIn(QStringLiteral("ask.md"))).contains("source: assistant"));
 }
 
-TEST_F(ConfigLoaderTest, ScreenCaptureHelpersAreDroppedWithTheirFiles)
+// Only helpers of the legacy screenshot kind go, and their files are set aside, never deleted.
+// Names play no part: "Capture Ideas" and "Capture meeting notes" are the user's own helpers.
+TEST_F(ConfigLoaderTest, OnlyScreenshotHelpersAreRemovedAndTheirFilesAreSetAside)
 {
+    const QByteArray ideas = "---\nname: Capture Ideas\nsource: voice\n---\nNote ideas.";
+    const QByteArray shot = "---\nname: Shot\nsource: screenshot\n---\nLook.";
     writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true, "somethingUnknown": 1})");
-    writeFile(helperFileIn(QStringLiteral("screen-capture.md")), "---\nname: Screen Capture\n---\nDescribe.");
-    writeFile(helperFileIn(QStringLiteral("shot.md")), "---\nname: Shot\nsource: screenshot\n---\nLook.");
-    writeFile(helperFileIn(QStringLiteral("capturing.md")), "---\nname: Capturing notes\n---\nKeep.");
+    writeFile(helperFileIn(QStringLiteral("capture-ideas.md")), ideas);
+    writeFile(helperFileIn(QStringLiteral("shot.md")), shot);
     writeFile(helperFileIn(QStringLiteral("broken-capture.md")), "---\nname: Capture\n");
 
-    const LoadedConfig loaded = loader.loadWithSource();
-    EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Capturing notes" }));
-    // The kept helper moves to the file of its name; the unreadable file is not the loader's to delete.
-    EXPECT_EQ(entries(helpersFolder()), QStringList({ "broken-capture.md", "capturing-notes.md" }));
+    LoadedConfig loaded = loader.loadWithSource();
+    EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Capture Ideas" }));
+    EXPECT_EQ(entries(helpersFolder()), QStringList({ "broken-capture.md", "capture-ideas.md", "shot.md.removed" }));
+    EXPECT_EQ(readFile(helperFileIn(QStringLiteral("shot.md.removed"))), shot);
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("Removed legacy screenshot helper \"Shot\"; its file ")
+        + helperFileIn(QStringLiteral("shot.md")) + QStringLiteral(" was set aside as ")
+        + helperFileIn(QStringLiteral("shot.md.removed"))));
     // The settings file is rewritten: unknown keys are gone.
     const QJsonObject settings = jsonFile(settingsFile());
     EXPECT_FALSE(settings.contains(QStringLiteral("somethingUnknown")));
     EXPECT_EQ(settings.value(QStringLiteral("askHelperMigrationCompleted")), QJsonValue(true));
+
+    // A helper made in the editor with "capture" in its name survives the next launch.
+    loaded.config.helpers.append(Helper({ .name = "Capture meeting notes", .prompt = "Minutes.", .order = 5 }));
+    loader.saveConfig(loaded.config, loaded.url);
+    const LoadedConfig next = ConfigLoader(configFolder()).loadWithSource();
+    EXPECT_EQ(helperNames(next.config.helpers), QStringList({ "Capture Ideas", "Capture meeting notes" }));
+    EXPECT_EQ(readFile(helperFileIn(QStringLiteral("capture-ideas.md"))).contains("source: voice"), true);
+    EXPECT_TRUE(QFileInfo::exists(helperFileIn(QStringLiteral("capture-meeting-notes.md"))));
+    EXPECT_EQ(readFile(helperFileIn(QStringLiteral("shot.md.removed"))), shot);
+}
+
+// An Ask window shortcut the helper file could not carry (no key table name for "space") stays
+// on the window: the helper is written without it and reads back at every later load.
+TEST_F(ConfigLoaderTest, AskMigrationMovesOnlyAShortcutTheHelperFileCanCarry)
+{
+    writeFile(
+        settingsFile(), R"({"windowHotkeys": {"ask": {"key": "space", "modifiers": ["option"], "enabled": true}}})");
+    QDir().mkpath(helpersFolder());
+
+    const LoadedConfig first = loader.loadWithSource();
+    ASSERT_EQ(helperNames(first.config.helpers), QStringList({ "Ask AI" }));
+    EXPECT_FALSE(first.config.helpers.first().hasHotkey());
+    EXPECT_EQ(first.config.windowHotkeys.ask, WindowHotkey(QStringLiteral("space"), { HotkeyModifier::option }, true));
+    EXPECT_FALSE(readFile(helperFileIn(QStringLiteral("ask-ai.md"))).contains("pressHotkey"));
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("Ask migration: the Ask window shortcut was not moved to the helper "
+                                                   "\"Ask AI\": Unsupported hotkey key: space")));
+
+    for (int launch = 2; launch <= 3; ++launch) {
+        SCOPED_TRACE(launch);
+        const LoadedConfig again = ConfigLoader(configFolder()).loadWithSource();
+        EXPECT_EQ(helperNames(again.config.helpers), QStringList({ "Ask AI" }));
+        EXPECT_EQ(again.config.windowHotkeys.ask.key, QStringLiteral("space"));
+    }
+    EXPECT_FALSE(debugLog().contains(QStringLiteral("Skipping invalid helper file")));
+}
+
+// A process killed in the middle of a save leaves its temporary copy; the next run's load
+// removes such copies from the folders it writes, and nothing else.
+TEST_F(ConfigLoaderTest, UnfinishedSavesOfEarlierRunsAreRemoved)
+{
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true})");
+    writeFile(helperFileIn(QStringLiteral("mine.md")), "---\nname: Mine\n---\nMy prompt.");
+    const QStringList stale = { configFolder() + QStringLiteral("/.quillmot-save-Ab12Cd34Ef"),
+        helperFileIn(QStringLiteral(".quillmot-save-0123456789")) };
+    const QStringList users = { configFolder() + QStringLiteral("/settings.json.backup"),
+        helperFileIn(QStringLiteral("mine.md.before")), helperFileIn(QStringLiteral(".quillmot-save-notes")) };
+    for (const QString &path : stale + users) {
+        writeFile(path, "{}");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+
+    const LoadedConfig loaded = loader.loadWithSource();
+    EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Mine" }));
+    for (const QString &path : stale)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString &path : users)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(
+        debugLog().contains(QStringLiteral("Removed an unfinished save left by an earlier run: ") + stale.first()));
 }
 
 TEST_F(ConfigLoaderTest, SavingWritesTheSettingsAndTheHelpersWhereTheSettingsSay)

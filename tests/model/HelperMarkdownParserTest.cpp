@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <limits>
 
 using namespace quillmot;
@@ -275,6 +277,63 @@ TEST(HelperMarkdownParserTest, WhatIsWrittenReadsBackTheSame)
         expectSameHelper(
             HelperMarkdownParser::parse(HelperMarkdownParser::serialize(helper), QStringLiteral("x")), helper);
     }
+}
+
+// The Super keys of this desktop are accepted wherever the command key is: as a key of a press
+// shortcut (as "cmd" is) and as hold keys, which are stored under the command keys' names and
+// shown with their Linux titles.
+TEST(HelperMarkdownParserTest, SuperNamesReadAsTheCommandKeys)
+{
+    struct Case {
+        const char *header;
+        std::optional<QString> key; // the press key in press mode, the hold key in hold mode
+        std::optional<QString> display;
+        const char *writtenLine;
+    };
+    const Case cases[] = {
+        { "pressHotkey: super", "command", std::nullopt, "" }, // a key without modifiers, as with "cmd"
+        { "pressHotkey: shift + super", "command", "Shift+COMMAND", "pressHotkey: shift + command" },
+        { "hotkeyMode: hold\nholdKey: right_super", "right_command", "Right Super", "holdKey: right_command" },
+        { "hotkeyMode: hold\nholdKey: Left_Super", "command", "Left Super", "holdKey: command" },
+        { "hotkeyMode: hold\nholdKey: super", "command", "Left Super", "holdKey: command" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.header);
+        const Helper helper = HelperMarkdownParser::parse(
+            QStringLiteral("---\n") + QString::fromUtf8(c.header) + QStringLiteral("\n---\nPrompt"), "f");
+        EXPECT_EQ(helper.hotkeyMode == Mode::hold ? helper.holdKey : helper.pressKey, c.key);
+        EXPECT_EQ(helper.hotkeyDisplay(), c.display);
+        EXPECT_TRUE(HelperMarkdownParser::serialize(helper).contains(QString::fromUtf8(c.writtenLine)));
+    }
+}
+
+// Reading turns the carriage returns of line ends into nothing, and writing applies the same
+// rule, so a prompt that was read is saved and read back unchanged, however often.
+TEST(HelperMarkdownParserTest, LineEndsReadAndWriteTheSame)
+{
+    struct Case {
+        const char *fixture;
+        QString prompt;
+    };
+    const Case cases[] = {
+        { "helper-cr-cr-lf.md", QStringLiteral("a\nb") },
+        { "helper-crlf.md", QStringLiteral("line one\nline two") },
+        { "helper-stray-cr.md", QStringLiteral("keep\rthis\n\rand this") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        QFile file(QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/tests/model/fixtures/") + QLatin1String(c.fixture));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const Helper read = HelperMarkdownParser::parse(QString::fromUtf8(file.readAll()), "f");
+        EXPECT_EQ(read.prompt, c.prompt);
+        const QString saved = HelperMarkdownParser::serialize(read);
+        const Helper reread = HelperMarkdownParser::parse(saved, "f");
+        EXPECT_EQ(reread.prompt, c.prompt);
+        EXPECT_EQ(HelperMarkdownParser::serialize(reread), saved);
+    }
+    // A prompt typed with Windows line ends is saved as it will read back.
+    const Helper typed({ .name = "Typed", .prompt = "one\r\ntwo" });
+    EXPECT_EQ(HelperMarkdownParser::parse(HelperMarkdownParser::serialize(typed), "f").prompt, QString("one\ntwo"));
 }
 
 // A name with a line break must not add header lines: "x\nsource: voice" would otherwise turn

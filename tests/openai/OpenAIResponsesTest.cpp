@@ -182,26 +182,42 @@ std::vector<ReplyCase> replyCases()
             R { R::Text { QStringLiteral("Hello there") } } },
         { "OutputTextWins",
             FakeReply::json(
-                200, parse(R"({"output_text":" Top ","output":[{"type":"message","content":[{"text":"x"}]}]})")),
+                200, parse(R"({"output_text":" Top ","output":[{"type":"message","content":[{"type":"output_text",
+                          "text":"x"}]}]})")),
             R { R::Text { QStringLiteral("Top") } } },
         { "BlankOutputTextFallsBackToContent",
             FakeReply::json(
-                200, parse(R"({"output_text":" \n ","output":[{"type":"message","content":[{"text":"word"}]}]})")),
+                200, parse(R"({"output_text":" \n ","output":[{"type":"message","content":[{"type":"output_text",
+                          "text":"word"}]}]})")),
             R { R::Text { QStringLiteral("word") } } },
         { "NullOutputTextCountsAsAbsent",
             FakeReply::json(
-                200, parse(R"({"output_text":null,"output":[{"type":"message","content":[{"text":"w"}]}]})")),
+                200, parse(R"({"output_text":null,"output":[{"type":"message","content":[{"type":"output_text",
+                          "text":"w"}]}]})")),
             R { R::Text { QStringLiteral("w") } } },
-        { "ContentTextsOfAllItemsJoined",
-            FakeReply::json(200, parse(R"({"output":[{"type":"reasoning","content":[{"text":"one"},{"type":"x"}]},
-                                                   {"type":"message","content":[{"text":"two"}]}]})")),
+        { "MessageTextsJoined",
+            FakeReply::json(200, parse(R"({"output":[{"type":"message","content":[{"type":"output_text","text":"one"}]},
+                                                   {"type":"message","content":[{"type":"output_text","text":"two"},
+                                                                                {"type":"refusal","refusal":"no"}]}]})")),
             R { R::Text { QStringLiteral("one\ntwo") } } },
+        // As the service sends it: the model's reasoning comes first and must never be pasted.
+        { "ReasoningIsNeverTheAnswer", FakeReply::json(200, parse(R"({"status":"completed","output":[
+                {"id":"rs_1","type":"reasoning","summary":[{"type":"summary_text","text":"Thinking it over"}],
+                 "content":[{"type":"reasoning_text","text":"The user wants a shorter text."}]},
+                {"id":"msg_1","type":"message","role":"assistant","status":"completed",
+                 "content":[{"type":"output_text","text":"Short text.","annotations":[]}]}]})")),
+            R { R::Text { QStringLiteral("Short text.") } } },
+        { "OnlyReasoningIsEmptyOutput", FakeReply::json(200, parse(R"({"output":[{"type":"reasoning",
+                "content":[{"type":"reasoning_text","text":"Hmm."}]}]})")),
+            std::nullopt, "OpenAI returned empty output" },
         { "OneImage", FakeReply::responsesImage(png), R { R::Image { png, QStringLiteral("image/png") } } },
         { "DataURLImageWithText",
             FakeReply::json(200,
                 QJsonObject { { "output",
-                    QJsonArray { QJsonObject { { "type", "message" },
-                                     { "content", QJsonArray { QJsonObject { { "text", "Cap" } } } } },
+                    QJsonArray {
+                        QJsonObject { { "type", "message" },
+                            { "content",
+                                QJsonArray { QJsonObject { { "type", "output_text" }, { "text", "Cap" } } } } },
                         QJsonObject { { "type", "image_generation_call" },
                             { "result", QStringLiteral("data:image/jpeg;base64,") + jpeg.toBase64() } } } } }),
             R { R::Multimodal {
@@ -367,6 +383,8 @@ TEST_F(OpenAIResponsesTest, CancellingInFlightClosesTheConnectionAndThrowsCancel
     EXPECT_TRUE(debugLogText().contains(QStringLiteral("category=request_cancelled")));
 }
 
+// Cancelled before anything went out: nothing is sent, and the log says so with the line of a
+// failure that did not come from the network.
 TEST_F(OpenAIResponsesTest, CancelledTokenSendsNothing)
 {
     CancellationSource source;
@@ -376,6 +394,51 @@ TEST_F(OpenAIResponsesTest, CancelledTokenSendsNothing)
     EXPECT_TRUE(isCancellation(outcome.error));
     QTest::qWait(50);
     EXPECT_EQ(server.connectionCount(), 0);
+    const QString log = debugLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("OpenAI request started: model=gpt-test")));
+    EXPECT_TRUE(log.contains(QStringLiteral("OpenAI request failed: category=client_error, "
+                                            "domain=quillmot.CancellationError, code=0, "
+                                            "message=The operation was cancelled.")))
+        << log.toStdString();
+}
+
+// A reply the service marks as incomplete is a failure naming why, never an answer: half an
+// answer must not replace the user's text. What text there was stays on the error.
+TEST_F(OpenAIResponsesTest, ACutOffAnswerIsAFailureThatKeepsItsText)
+{
+    struct Case {
+        const char *reply;
+        const char *message;
+        const char *reason;
+        std::optional<QString> partialText;
+        const char *logLine;
+    };
+    const Case cases[] = {
+        { R"({"status":"incomplete","incomplete_details":{"reason":"max_output_tokens"},"output":[
+              {"type":"reasoning","content":[{"type":"reasoning_text","text":"Planning."}]},
+              {"type":"message","status":"incomplete","content":[{"type":"output_text","text":"Half an ans"}]}]})",
+            "OpenAI stopped before the answer was complete (max_output_tokens)", "max_output_tokens",
+            QStringLiteral("Half an ans"),
+            "OpenAI request failed: incomplete reason=max_output_tokens, outputChars=11" },
+        { R"({"status":"incomplete","incomplete_details":{"reason":"content_filter"},"output":[]})",
+            "OpenAI stopped before the answer was complete (content_filter)", "content_filter", std::nullopt,
+            "OpenAI request failed: incomplete reason=content_filter, outputChars=0" },
+        { R"({"status":"incomplete","output_text":"Partial"})", "OpenAI stopped before the answer was complete", "",
+            QStringLiteral("Partial"), "OpenAI request failed: incomplete reason=unknown, outputChars=7" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        server.enqueue(FakeReply::json(200, parse(c.reply)));
+        const auto outcome = transform(QStringLiteral("in"), QStringLiteral("p"));
+        const auto *error = outcome.errorAs<OpenAIClientError>();
+        ASSERT_NE(error, nullptr) << outcome.message().toStdString();
+        EXPECT_EQ(error->kind(), OpenAIClientError::Kind::incompleteOutput);
+        EXPECT_EQ(error->message(), QString::fromUtf8(c.message));
+        EXPECT_EQ(error->incompleteReason(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(error->partialText(), c.partialText);
+        EXPECT_TRUE(debugLogText().contains(QString::fromUtf8(c.logLine))) << debugLogText().toStdString();
+        EXPECT_FALSE(debugLogText().contains(QStringLiteral("OpenAI request completed")));
+    }
 }
 
 TEST_F(OpenAIResponsesTest, CallInFlightOutlivesItsClient)

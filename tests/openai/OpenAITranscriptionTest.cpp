@@ -228,6 +228,14 @@ TEST_F(OpenAITranscriptionTest, CancellingTheUploadThrowsCancellation)
 
     EXPECT_TRUE(isCancellation(outcome.error)) << outcome.message().toStdString();
     EXPECT_TRUE(server.waitForClientClose(1, 2000));
+    EXPECT_TRUE(debugLogText().contains(QStringLiteral("OpenAI request failed: category=request_cancelled")));
+
+    // Cancelled before the upload: nothing goes out, and the failure is logged as one of ours.
+    const auto early = runTask(client.transcribeAudio(audioFile(QStringLiteral("w.ogg"), "x"), source.token()));
+    EXPECT_TRUE(isCancellation(early.error));
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_TRUE(debugLogText().contains(QStringLiteral("OpenAI request failed: category=client_error, "
+                                                       "domain=quillmot.CancellationError, code=0")));
 }
 
 } // namespace

@@ -29,6 +29,7 @@ TEST(X11KeyTable, VirtualKeysAndKeysymsMapBothWays)
         { 62, XK_Control_R },
         { 55, XK_Super_L },
         { 54, XK_Super_R },
+        { 114, XK_Insert },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keyCode);

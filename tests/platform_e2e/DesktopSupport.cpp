@@ -5,15 +5,47 @@
 #include "support/VirtualClock.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <csignal>
+
 namespace quillmot::test {
+namespace {
+
+const QString gtkTarget = QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/tests/platform_e2e/target-app/gtk-target.py");
+const QString xtermRecorder
+    = QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/tests/platform_e2e/target-app/xterm-recorder.py");
+
+// Without an accessibility bus a program cannot expose anything.
+void withoutAccessibility(QProcessEnvironment &environment)
+{
+    environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+}
+
+bool waitUntilInFront(qint64 pid, int timeoutMs)
+{
+    auto workspace = x11::createWorkspace();
+    return waitUntil(
+        [&] {
+            const auto front = workspace->frontmostApplication();
+            return front && front->processIdentifier == qint32(pid);
+        },
+        timeoutMs);
+}
+
+} // namespace
 
 bool haveDesktop()
 {
@@ -27,6 +59,45 @@ bool xdotool(const QStringList &arguments)
     if (!process.waitForFinished(5000))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+std::unique_ptr<QProcess> startXdotool(const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(QStringLiteral("xdotool"), arguments);
+    return process;
+}
+
+QString toString(ReleaseOrder order)
+{
+    switch (order) {
+    case ReleaseOrder::letterFirst:
+        return QStringLiteral("letterFirst");
+    case ReleaseOrder::modifiersFirst:
+        return QStringLiteral("modifiersFirst");
+    case ReleaseOrder::modifiersHeldAfterLetter:
+        return QStringLiteral("modifiersHeldAfterLetter");
+    }
+    return {};
+}
+
+QStringList superShiftHArguments(ReleaseOrder order)
+{
+    // A person's press: the modifiers go down first, the letter a moment later.
+    QStringList arguments
+        = { "keydown", "super", "sleep", "0.02", "keydown", "shift", "sleep", "0.02", "keydown", "h", "sleep", "0.06" };
+    switch (order) {
+    case ReleaseOrder::letterFirst:
+        arguments << QStringList { "keyup", "h", "sleep", "0.03", "keyup", "shift", "keyup", "super" };
+        break;
+    case ReleaseOrder::modifiersFirst:
+        arguments << QStringList { "keyup", "shift", "keyup", "super", "sleep", "0.03", "keyup", "h" };
+        break;
+    case ReleaseOrder::modifiersHeldAfterLetter:
+        arguments << QStringList { "keyup", "h", "sleep", "0.3", "keyup", "shift", "keyup", "super" };
+        break;
+    }
+    return arguments;
 }
 
 void fakeKeycode(unsigned int keycode, bool press)
@@ -48,18 +119,40 @@ void pump(int ms)
     }
 }
 
+std::optional<QByteArray> xclipRead(const QString &selection, const QString &target)
+{
+    QProcess process;
+    process.start(QStringLiteral("xclip"), { "-o", "-selection", selection, "-t", target });
+    QByteArray output;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { output += process.readAllStandardOutput(); });
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 5000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return std::nullopt;
+    }
+    output += process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return output;
+}
+
+unsigned long selectionOwner(const char *selection)
+{
+    static Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    return XGetSelectionOwner(display, XInternAtom(display, selection, False));
+}
+
 TargetApplication::TargetApplication(const Options &options)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (options.accessibility) {
+    if (options.accessibility)
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    } else {
-        // No session bus, so no accessibility bus: the program cannot expose anything.
-        environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-    }
+    else
+        withoutAccessibility(environment);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readOutput(); });
@@ -67,7 +160,13 @@ TargetApplication::TargetApplication(const Options &options)
     if (options.selectStart >= 0)
         arguments << QStringLiteral("--select") << QString::number(options.selectStart)
                   << QString::number(options.selectLength);
-    m_process.start(QStringLiteral(QUILLMOT_TEST_TARGET), arguments);
+    if (options.kind == Kind::qtLineEdit) {
+        m_process.start(QStringLiteral(QUILLMOT_TEST_TARGET), arguments);
+    } else {
+        arguments << QStringLiteral("--widget")
+                  << (options.kind == Kind::gtkEntry ? QStringLiteral("entry") : QStringLiteral("textview"));
+        m_process.start(QStringLiteral("/usr/bin/python3"), QStringList { gtkTarget } + arguments);
+    }
 }
 
 TargetApplication::~TargetApplication()
@@ -97,19 +196,145 @@ bool TargetApplication::waitUntilReady(int timeoutMs)
 {
     if (!waitUntil([this] { return m_window != 0; }, timeoutMs))
         return false;
-    auto workspace = x11::createWorkspace();
     // The window manager may still be busy mapping it: wait until it is the active window.
-    return waitUntil(
-        [&] {
-            const auto front = workspace->frontmostApplication();
-            return front && front->processIdentifier == qint32(pid());
-        },
-        timeoutMs);
+    return waitUntilInFront(pid(), timeoutMs);
 }
 
 bool TargetApplication::waitForText(const QString &expected, int timeoutMs)
 {
     return waitUntil([&] { return m_text == expected; }, timeoutMs);
+}
+
+std::unique_ptr<ClipboardOwner> ClipboardOwner::qt(const QString &text, const QByteArray &png)
+{
+    std::unique_ptr<ClipboardOwner> owner(new ClipboardOwner);
+    static int counter = 0;
+    owner->m_pngPath = QStringLiteral("%1/quillmot-owner-%2-%3.png")
+                           .arg(QDir::tempPath())
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(++counter);
+    QFile file(owner->m_pngPath);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(png);
+    file.close();
+    owner->start(QStringLiteral(QUILLMOT_TEST_TARGET), { QStringLiteral("--own-clipboard"), text, owner->m_pngPath });
+    return owner;
+}
+
+std::unique_ptr<ClipboardOwner> ClipboardOwner::gtkImage(int width, int height, bool noisy)
+{
+    std::unique_ptr<ClipboardOwner> owner(new ClipboardOwner);
+    QStringList arguments
+        = { gtkTarget, QStringLiteral("--own-image"), QStringLiteral("%1x%2").arg(width).arg(height) };
+    if (noisy)
+        arguments << QStringLiteral("--noise");
+    owner->start(QStringLiteral("/usr/bin/python3"), arguments);
+    return owner;
+}
+
+void ClipboardOwner::start(const QString &program, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    withoutAccessibility(environment);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+    m_process.setProcessEnvironment(environment);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+        m_buffer += m_process.readAllStandardOutput();
+        int end;
+        while ((end = m_buffer.indexOf('\n')) >= 0) {
+            if (m_buffer.left(end).trimmed() == "owned")
+                ++m_ownedLines;
+            m_buffer.remove(0, end + 1);
+        }
+    });
+    m_process.start(program, arguments);
+}
+
+ClipboardOwner::~ClipboardOwner()
+{
+    thaw();
+    m_process.kill();
+    m_process.waitForFinished(3000);
+    if (!m_pngPath.isEmpty())
+        QFile::remove(m_pngPath);
+}
+
+bool ClipboardOwner::waitUntilOwning(int timeoutMs)
+{
+    return waitUntil([this] { return m_ownedLines > 0; }, timeoutMs);
+}
+
+bool ClipboardOwner::retake(int timeoutMs)
+{
+    const int before = m_ownedLines;
+    m_process.write("own\n");
+    return waitUntil([&] { return m_ownedLines > before; }, timeoutMs);
+}
+
+void ClipboardOwner::freeze()
+{
+    if (m_process.processId() > 0 && !m_frozen) {
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+        m_frozen = true;
+    }
+}
+
+void ClipboardOwner::thaw()
+{
+    if (m_process.processId() > 0 && m_frozen) {
+        ::kill(pid_t(m_process.processId()), SIGCONT);
+        m_frozen = false;
+    }
+}
+
+XtermTarget::XtermTarget()
+    : m_folder(std::make_unique<QTemporaryDir>())
+{
+    m_recordPath = m_folder->filePath(QStringLiteral("received"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    m_process.setProcessEnvironment(environment);
+    // The default font is 6 x 13 pixels with a 2-pixel border: "hello" is at the top left.
+    m_process.start(QStringLiteral("xterm"),
+        { "-geometry", "60x8+120+120", "-title", "Quillmot Xterm Target", "-e", "/usr/bin/python3", xtermRecorder,
+            m_recordPath });
+}
+
+XtermTarget::~XtermTarget()
+{
+    m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
+bool XtermTarget::waitUntilReady(int timeoutMs)
+{
+    if (!waitUntil([this] { return received().contains("<ready>"); }, timeoutMs))
+        return false;
+    return waitUntilInFront(pid(), timeoutMs);
+}
+
+bool XtermTarget::selectHello()
+{
+    auto workspace = x11::createWorkspace();
+    const auto front = workspace->frontmostApplication();
+    if (!front || !front->windowNumber)
+        return false;
+    const QString window = QString::number(*front->windowNumber);
+    if (!xdotool({ "mousemove", "--window", window, "12", "8", "click", "--repeat", "2", "--delay", "80", "1" }))
+        return false;
+    return waitUntil(
+        [] { return xclipRead(QStringLiteral("primary"), QStringLiteral("UTF8_STRING")) == "hello"; }, 3000);
+}
+
+QByteArray XtermTarget::received() const
+{
+    QFile file(m_recordPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool XtermTarget::waitForReceived(const QByteArray &expected, int timeoutMs) const
+{
+    return waitUntil([&] { return received().contains(expected); }, timeoutMs);
 }
 
 } // namespace quillmot::test

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -15,8 +16,22 @@ namespace quillmot::test {
 // True when a display is there; the checks skip themselves otherwise.
 bool haveDesktop();
 
-// Runs xdotool with these arguments and waits for it.
+// Runs xdotool with these arguments and waits for it, event loop stopped: for set-up only, never
+// while a key of ours is to be handled or our clipboard to be served.
 bool xdotool(const QStringList &arguments);
+// Starts xdotool and returns at once: our event loop handles what it sends while it runs, as it
+// would with a person at the keyboard.
+std::unique_ptr<QProcess> startXdotool(const QStringList &arguments);
+
+// How a person lets go of Super+Shift+H.
+enum class ReleaseOrder {
+    letterFirst, // H, then Shift and Super
+    modifiersFirst, // Shift and Super, then H (as `xdotool key super+shift+h` does)
+    modifiersHeldAfterLetter, // H, then Shift and Super 300 ms later
+};
+QString toString(ReleaseOrder order);
+// The xdotool arguments that press Super+Shift+H and let go in that order.
+QStringList superShiftHArguments(ReleaseOrder order);
 
 // Presses or releases a key by its X key code through XTest, on a connection of its own.
 void fakeKeycode(unsigned int keycode, bool press);
@@ -24,14 +39,23 @@ void fakeKeycode(unsigned int keycode, bool press);
 // Lets the event loop run for `ms` milliseconds.
 void pump(int ms);
 
-// The target application: a window with one text field, in a process of its own.
+// Reads a selection's target with xclip, from a process of its own, keeping our event loop
+// running (we may be the owner that must answer). None when xclip failed or took over 5 s.
+std::optional<QByteArray> xclipRead(const QString &selection, const QString &target);
+// The window that holds a selection ("CLIPBOARD", "PRIMARY"); 0 when none does.
+unsigned long selectionOwner(const char *selection);
+
+// The program a test reads from and pastes into: a window with one text field, in a process of
+// its own. Its field is a Qt line edit, a GTK entry or a GTK text view.
 class TargetApplication {
 public:
+    enum class Kind { qtLineEdit, gtkEntry, gtkTextView };
     struct Options {
         QString text;
         int selectStart = -1;
         int selectLength = 0;
         bool accessibility = true;
+        Kind kind = Kind::qtLineEdit;
     };
 
     explicit TargetApplication(const Options &options);
@@ -54,6 +78,57 @@ private:
     QString m_output;
     QString m_text;
     quint32 m_window = 0;
+};
+
+// Another program that holds the clipboard: a Qt one with a text and a PNG image, or a GTK one
+// with a large image (which GTK offers as PNG, BMP, ICO, TIFF … and encodes on request).
+class ClipboardOwner {
+public:
+    static std::unique_ptr<ClipboardOwner> qt(const QString &text, const QByteArray &png);
+    // `noisy`: random pixels, whose PNG is too large for one transfer.
+    static std::unique_ptr<ClipboardOwner> gtkImage(int width, int height, bool noisy = false);
+    ~ClipboardOwner();
+
+    // Waits until it holds the clipboard.
+    bool waitUntilOwning(int timeoutMs = 10000);
+    // Takes the clipboard back (after a paste replaced it) and waits until it holds it.
+    bool retake(int timeoutMs = 5000);
+    qint64 pid() const { return m_process.processId(); }
+    // Stops and continues the process (SIGSTOP, SIGCONT): a hung owner.
+    void freeze();
+    void thaw();
+
+private:
+    ClipboardOwner() = default;
+    void start(const QString &program, const QStringList &arguments);
+
+    QProcess m_process;
+    QByteArray m_buffer;
+    int m_ownedLines = 0;
+    QString m_pngPath;
+    bool m_frozen = false;
+};
+
+// xterm running a small program that shows "hello" and records every byte it receives, and every
+// interrupt (a Ctrl+C would be one), in a file.
+class XtermTarget {
+public:
+    XtermTarget();
+    ~XtermTarget();
+
+    // Waits until xterm is the active window and its program is reading.
+    bool waitUntilReady(int timeoutMs = 10000);
+    // Selects the word "hello" with a double click (xterm then holds the primary selection).
+    bool selectHello();
+    // What the program received so far (an interrupt shows as "<SIGINT>").
+    QByteArray received() const;
+    bool waitForReceived(const QByteArray &expected, int timeoutMs = 5000) const;
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    QString m_recordPath;
+    std::unique_ptr<QTemporaryDir> m_folder;
 };
 
 } // namespace quillmot::test

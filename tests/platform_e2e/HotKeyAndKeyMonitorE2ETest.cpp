@@ -70,6 +70,35 @@ TEST_F(HotKeyE2E, ShortcutFiresOncePerPressEvenWhileHeldAndStopsWithTheManager)
     EXPECT_TRUE(events.isEmpty());
 }
 
+TEST_F(HotKeyE2E, ThePressGivesTheKeyboardBackAtOnceAndTheReleaseIsStillSeen)
+{
+    auto center = x11::createHotKeyCenter();
+    HotKeyManager manager(*center);
+    QList<HotKeyEventKind> events;
+    Display *other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    int grabWhilePressed = -1;
+    manager.registerHotKeys({ { keyH, superShift } }, [&](quint32, HotKeyEventKind kind) {
+        events.append(kind);
+        if (kind == HotKeyEventKind::pressed) {
+            // While a client holds the keyboard nobody else can take it; the application in
+            // front would have lost its focus meanwhile.
+            grabWhilePressed
+                = XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+            XUngrabKeyboard(other, CurrentTime);
+            XSync(other, False);
+        }
+    });
+
+    const auto keys = startXdotool({ "keydown", "super", "keydown", "shift", "keydown", "h", "sleep", "0.4", "keyup",
+        "shift", "keyup", "super", "sleep", "0.05", "keyup", "h" });
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }, 3000));
+    EXPECT_EQ(grabWhilePressed, GrabSuccess) << "the keyboard was free again while the keys were down";
+    EXPECT_EQ(events, (QList<HotKeyEventKind> { HotKeyEventKind::pressed, HotKeyEventKind::released }));
+    waitUntil([&] { return keys->state() == QProcess::NotRunning; }, 3000);
+    XCloseDisplay(other);
+}
+
 TEST_F(HotKeyE2E, CombinationHeldByAnotherClientIsARegistrationFailureAndWeCarryOn)
 {
     // Another program takes Super+Shift+J first.
@@ -90,6 +119,18 @@ TEST_F(HotKeyE2E, CombinationHeldByAnotherClientIsARegistrationFailureAndWeCarry
         EXPECT_EQ(error.message(), QStringLiteral("Failed to register hotkey Super+Shift+J, X error: 10"));
     }
     EXPECT_EQ(manager.lastFailedShortcut(), QStringLiteral("Super+Shift+J"));
+
+    // Two of our own shortcuts on one free combination: the X server is never asked twice, and
+    // the message says what happened.
+    try {
+        manager.registerHotKeys({ { keyH, superShift }, { keyH, superShift } }, {});
+        ADD_FAILURE() << "the second registration should have been refused";
+    } catch (const HotKeyError &error) {
+        EXPECT_EQ(error.status(), HotKeyCenter::statusAlreadyRegistered);
+        EXPECT_EQ(error.message(),
+            QStringLiteral(
+                "Failed to register hotkey Super+Shift+H: two of Quillmot's shortcuts use this combination"));
+    }
 
     // Still alive, and a free combination still works.
     QList<quint32> pressed;

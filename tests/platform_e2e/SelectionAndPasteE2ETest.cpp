@@ -1,4 +1,6 @@
-// Reading the selection of another program and pasting into it, on the real desktop.
+// Reading the selection of other programs and pasting into them, on the real desktop, the way a
+// helper run does: the shortcut is pressed by xdotool running beside us (our event loop handles
+// the press while keys are still down), and the keys are let go in the orders people use.
 #include "DesktopSupport.h"
 #include "core/DebugLogger.h"
 #include "platform/AccessibilityClient.h"
@@ -18,14 +20,29 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
 using namespace quillmot;
 using namespace quillmot::test;
 using Trigger = AutoPasteService::SelectedTextProbeTrigger;
+using Kind = TargetApplication::Kind;
 
 namespace {
+
+const QString userText = QStringLiteral("what the user copied");
+
+QByteArray userImage()
+{
+    QImage image(16, 9, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
 
 class SelectionE2E : public ::testing::Test {
 protected:
@@ -41,26 +58,20 @@ protected:
         ASSERT_TRUE(accessibility->isProcessTrusted()) << "the test desktop has XTest and XInput 2";
     }
 
-    // What the user had copied before: an image.
-    QByteArray putUserImageOnClipboard()
+    // What the user had copied before, held by another program: a text and an image.
+    std::unique_ptr<ClipboardOwner> ownUserClipboard()
     {
-        QImage image(16, 9, QImage::Format_RGB32);
-        image.fill(QColor(30, 120, 200));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        pasteboard->writeFormats({ PasteboardFormat { QStringLiteral("image/png"), png } });
-        return png;
+        auto owner = ClipboardOwner::qt(userText, userImage());
+        EXPECT_TRUE(owner->waitUntilOwning());
+        return owner;
     }
 
-    bool clipboardHoldsImage(const QByteArray &png)
+    // The user's text and image, byte for byte, as another program reads them.
+    static void expectUsersClipboard(const char *when)
     {
-        for (const PasteboardFormat &format : pasteboard->readFormats()) {
-            if (format.mimeType == QLatin1String("image/png"))
-                return format.data == png;
-        }
-        return false;
+        SCOPED_TRACE(when);
+        EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), userText.toUtf8());
+        EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("image/png")), userImage());
     }
 
     template <typename T> std::optional<T> await(QCoro::Task<T> task, int timeoutMs = 5000)
@@ -68,7 +79,10 @@ protected:
         std::optional<T> result;
         bool done = false;
         auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<void> {
-            result = co_await std::move(t);
+            try {
+                result = co_await std::move(t);
+            } catch (const std::exception &) {
+            }
             done = true;
         };
         runner(std::move(task));
@@ -76,19 +90,24 @@ protected:
         return result;
     }
 
-    // Presses the hot key with xdotool and reads the selection when it fires, as a helper run
-    // does; returns the text and the milliseconds from the press event to the text in hand.
-    std::pair<QString, double> selectionOnHotKey()
+    struct Capture {
+        QString text;
+        double ms = -1; // from the press event to the text in hand
+        QString log; // what the capture wrote to the debug log
+    };
+
+    // Presses Super+Shift+H and reads the selection when the press arrives, as a helper run does.
+    Capture captureOnShortcut(ReleaseOrder order, Trigger trigger = Trigger::helperPress)
     {
         auto center = x11::createHotKeyCenter();
         HotKeyManager manager(*center);
-        QString text;
-        double elapsed = -1;
+        Capture capture;
         bool done = false;
         QElapsedTimer timer;
-        auto capture = [&]() -> QCoro::Task<void> {
-            text = co_await service->captureSelectedTextAtInvocation(Trigger::helperPress);
-            elapsed = double(timer.nsecsElapsed()) / 1e6;
+        const qsizetype logStart = debugLog().size();
+        auto run = [&]() -> QCoro::Task<void> {
+            capture.text = co_await service->captureSelectedTextAtInvocation(trigger);
+            capture.ms = double(timer.nsecsElapsed()) / 1e6;
             done = true;
         };
         manager.registerHotKeys(
@@ -96,11 +115,28 @@ protected:
                 if (kind != HotKeyEventKind::pressed)
                     return;
                 timer.start();
-                capture();
+                run();
             });
-        xdotool({ "key", "super+shift+h" });
-        waitUntil([&] { return done; }, 5000);
-        return { text, elapsed };
+        const auto keys = startXdotool(superShiftHArguments(order));
+        EXPECT_TRUE(waitUntil([&] { return done; }, 5000)) << "the press was handled";
+        EXPECT_TRUE(waitUntil([&] { return keys->state() == QProcess::NotRunning; }, 5000));
+        capture.log = debugLog().mid(logStart);
+        return capture;
+    }
+
+    bool paste(const QString &text)
+    {
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            try {
+                co_await service->pasteText(text);
+            } catch (const std::exception &error) {
+                ADD_FAILURE() << error.what();
+            }
+            done = true;
+        };
+        run();
+        return waitUntil([&] { return done; }, 5000);
     }
 
     // The debug log written so far.
@@ -131,78 +167,172 @@ protected:
     std::unique_ptr<AutoPasteService> service;
 };
 
-TEST_F(SelectionE2E, SelectionIsReadThroughAccessibilityWithoutTouchingTheClipboard)
+// One field, and the way its selection is expected to be read.
+struct Field {
+    const char *name;
+    Kind kind;
+    bool accessibility;
+    const char *path; // as the capture's success line names it
+};
+
+const Field fields[] = {
+    { "QtField", Kind::qtLineEdit, true, "accessibility" },
+    { "GtkEntry", Kind::gtkEntry, true, "accessibility" },
+    { "GtkTextView", Kind::gtkTextView, true, "accessibility" },
+    { "GtkEntryWithoutAccessibility", Kind::gtkEntry, false, "primary selection" },
+    { "GtkTextViewWithoutAccessibility", Kind::gtkTextView, false, "primary selection" },
+    // A Qt field publishes no primary selection for a selection made by the program itself.
+    { "QtFieldWithoutAccessibility", Kind::qtLineEdit, false, "copy fallback" },
+};
+const ReleaseOrder orders[]
+    = { ReleaseOrder::letterFirst, ReleaseOrder::modifiersFirst, ReleaseOrder::modifiersHeldAfterLetter };
+
+class ReadAndReplaceE2E : public SelectionE2E,
+                          public ::testing::WithParamInterface<std::tuple<Field, ReleaseOrder>> { };
+
+TEST_P(ReadAndReplaceE2E, SelectionIsReadOnTheShortcutAndAPasteReplacesIt)
 {
-    TargetApplication target({ QStringLiteral("hello world"), 0, 5, true });
+    const auto [field, order] = GetParam();
+    TargetApplication target({ QStringLiteral("hello world"), 0, 5, field.accessibility, field.kind });
     ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
-    const QByteArray image = putUserImageOnClipboard();
-    const quint64 countBefore = pasteboard->changeCount();
+    const auto owner = ownUserClipboard();
+    const unsigned long ownerWindow = selectionOwner("CLIPBOARD");
 
-    const auto focused = accessibility->focusedElement();
-    ASSERT_TRUE(focused.ok()) << "status " << int(focused.status);
-    EXPECT_TRUE(focused.value->editable);
-    EXPECT_TRUE(focused.value->hasText);
+    const Capture capture = captureOnShortcut(order);
+    EXPECT_EQ(capture.text, QStringLiteral("hello")) << capture.log.toStdString();
+    EXPECT_TRUE(capture.log.contains(
+        QStringLiteral("succeeded via %1: trigger=helperPress, chars=5").arg(QLatin1String(field.path))))
+        << capture.log.toStdString();
+    std::printf("[measure] %s, %s: press to selected text via %s: %.1f ms\n", field.name, qPrintable(toString(order)),
+        field.path, capture.ms);
+    if (QLatin1String(field.path) == QLatin1String("copy fallback")) {
+        EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("hello"))
+            << "a successful copy leaves the selection on the clipboard";
+    } else {
+        EXPECT_EQ(selectionOwner("CLIPBOARD"), ownerWindow) << "the read never touched the clipboard";
+        expectUsersClipboard("after the read");
+    }
 
-    const auto [text, ms] = selectionOnHotKey();
-    EXPECT_EQ(text, QStringLiteral("hello"));
-    EXPECT_TRUE(debugLog().contains(QLatin1String("succeeded via accessibility: trigger=helperPress, chars=5")));
-    std::printf("[measure] hot key press to selected text, accessibility path: %.1f ms (goal <= 60 ms)\n", ms);
-    EXPECT_EQ(pasteboard->changeCount(), countBefore) << "the accessibility read never touches the clipboard";
-    EXPECT_TRUE(clipboardHoldsImage(image));
+    ASSERT_TRUE(paste(QStringLiteral("there")));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("there world"))) << target.output().toStdString();
+    EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("there"))
+        << "the pasted text stays on the clipboard";
 }
 
-TEST_F(SelectionE2E, WithAccessibilityOffTheSelectionComesThroughASyntheticCopy)
+INSTANTIATE_TEST_SUITE_P(Fields, ReadAndReplaceE2E,
+    ::testing::Combine(::testing::ValuesIn(fields), ::testing::ValuesIn(orders)), [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + toString(std::get<1>(info.param)).toStdString();
+    });
+
+class XtermE2E : public SelectionE2E, public ::testing::WithParamInterface<ReleaseOrder> { };
+
+TEST_P(XtermE2E, TerminalSelectionIsReadWithoutAnInterruptAndAPasteArrives)
+{
+    XtermTarget xterm;
+    ASSERT_TRUE(xterm.waitUntilReady()) << xterm.received().toStdString();
+    ASSERT_TRUE(xterm.selectHello());
+    const auto owner = ownUserClipboard();
+    const unsigned long ownerWindow = selectionOwner("CLIPBOARD");
+
+    const Capture capture = captureOnShortcut(GetParam());
+    EXPECT_EQ(capture.text, QStringLiteral("hello")) << capture.log.toStdString();
+    EXPECT_TRUE(capture.log.contains(QLatin1String("succeeded via primary selection"))) << capture.log.toStdString();
+    std::printf("[measure] xterm, %s: press to selected text via primary selection: %.1f ms\n",
+        qPrintable(toString(GetParam())), capture.ms);
+    EXPECT_EQ(selectionOwner("CLIPBOARD"), ownerWindow);
+    expectUsersClipboard("after the read");
+
+    ASSERT_TRUE(paste(QStringLiteral("echo pasted")));
+    EXPECT_TRUE(xterm.waitForReceived("echo pasted")) << xterm.received().toStdString();
+    pump(200);
+    EXPECT_FALSE(xterm.received().contains("<SIGINT>")) << xterm.received().toStdString();
+    EXPECT_FALSE(xterm.received().contains('\x16')) << "no Ctrl+V typed into the terminal";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, XtermE2E, ::testing::ValuesIn(orders), [](const auto &info) { return toString(info.param).toStdString(); });
+
+TEST_F(SelectionE2E, ACopyThatObtainsNothingGivesTheClipboardBackByteForByte)
+{
+    // No accessibility, nothing selected: the capture has only the synthetic copy left.
+    TargetApplication target({ QStringLiteral("nothing selected here"), -1, 0, false });
+    ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
+    const auto owner = ownUserClipboard();
+    const unsigned long ownerWindow = selectionOwner("CLIPBOARD");
+
+    const Capture capture = captureOnShortcut(ReleaseOrder::letterFirst);
+    EXPECT_EQ(capture.text, QString());
+    EXPECT_TRUE(capture.log.contains(QLatin1String("posted synthetic Cmd+C"))) << capture.log.toStdString();
+    EXPECT_EQ(selectionOwner("CLIPBOARD"), ownerWindow) << "never cleared, never written";
+    expectUsersClipboard("after the capture");
+
+    // The universal helper's marker copy has to borrow the clipboard, and gives it back.
+    const auto marked = await(service->copySelectedTextWithClipboardMarker(false));
+    EXPECT_FALSE(marked);
+    expectUsersClipboard("after the marker copy");
+}
+
+TEST_F(SelectionE2E, ALargeImageComesBackWholeAfterTheMarkerCopy)
+{
+    // GTK hands over anything above 256 KB in increments; we give it back the same way or whole.
+    TargetApplication target({ QStringLiteral("nothing selected here"), -1, 0, false });
+    ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
+    const auto owner = ClipboardOwner::gtkImage(1000, 700, true);
+    ASSERT_TRUE(owner->waitUntilOwning());
+    const auto before = xclipRead(QStringLiteral("clipboard"), QStringLiteral("image/png"));
+    ASSERT_TRUE(before);
+    ASSERT_GT(before->size(), 1024 * 1024);
+
+    EXPECT_FALSE(await(service->copySelectedTextWithClipboardMarker(false)));
+    EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("image/png")), before);
+}
+
+TEST_F(SelectionE2E, MultiLineGtkSelectionsArriveWithLineFeedsOnEveryPath)
+{
+    const QString text = QStringLiteral("line one\nline two");
+    {
+        TargetApplication target({ text, 0, int(text.size()), true, Kind::gtkTextView });
+        ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
+        EXPECT_EQ(await(service->captureSelectedTextAtInvocation(Trigger::helperHold)), text) << "accessibility";
+    }
+    TargetApplication target({ text, 0, int(text.size()), false, Kind::gtkTextView });
+    ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
+    EXPECT_EQ(await(service->captureSelectedTextAtInvocation(Trigger::helperHold)), text) << "primary selection";
+    EXPECT_EQ(await(service->copySelectedTextWithClipboardMarker(false)), text) << "GTK's own copy";
+}
+
+TEST_F(SelectionE2E, AClipboardOwnerThatNeverAnswersCostsLittleAndTheEventLoopRunsOn)
 {
     TargetApplication target({ QStringLiteral("hello world"), 0, 5, false });
     ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
-    const QByteArray image = putUserImageOnClipboard();
-    EXPECT_FALSE(accessibility->focusedElement().ok());
+    const auto owner = ClipboardOwner::gtkImage(3840, 2160);
+    ASSERT_TRUE(owner->waitUntilOwning());
+    owner->freeze();
 
-    // The universal helper's marker copy always gives the user's clipboard back.
-    const auto marked = await(service->copySelectedTextWithClipboardMarker(false));
-    EXPECT_EQ(marked, QStringLiteral("hello"));
-    EXPECT_TRUE(clipboardHoldsImage(image)) << "the image the user had copied is back";
-
-    // The capture's copy fallback, timed from the hot key press.
-    const auto [text, ms] = selectionOnHotKey();
-    EXPECT_EQ(text, QStringLiteral("hello"));
-    EXPECT_TRUE(debugLog().contains(QLatin1String("succeeded via copy fallback: trigger=helperPress, chars=5")));
-    std::printf("[measure] hot key press to selected text, copy path: %.1f ms (goal <= 350 ms)\n", ms);
-    EXPECT_EQ(pasteboard->readString(), QStringLiteral("hello")) << "a successful copy leaves the selection there";
-}
-
-TEST_F(SelectionE2E, CopyThatFindsNothingPutsTheUsersImageBack)
-{
-    TargetApplication target({ QStringLiteral("nothing selected here"), -1, 0, false });
-    ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
-    const QByteArray image = putUserImageOnClipboard();
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start();
 
     QElapsedTimer timer;
     timer.start();
-    const auto text = await(service->captureSelectedTextAtInvocation(Trigger::helperPress));
-    EXPECT_EQ(text, QString());
-    EXPECT_GE(timer.elapsed(), 280) << "it waited for the 0.3 s copy time-out";
-    EXPECT_TRUE(clipboardHoldsImage(image));
-}
+    const auto copied = await(service->copySelectedTextWithClipboardMarker(false));
+    const qint64 took = timer.elapsed();
+    ticker.stop();
+    owner->thaw();
 
-TEST_F(SelectionE2E, PastedTextReplacesTheSelectionAndStaysOnTheClipboard)
-{
-    TargetApplication target({ QStringLiteral("hello world"), 6, 5, true });
-    ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
-    putUserImageOnClipboard();
-    EXPECT_TRUE(service->focusedEditablePasteTargetAvailable());
-
-    bool dispatched = false;
-    bool done = false;
-    auto paste = [&]() -> QCoro::Task<void> {
-        co_await service->pasteText(QStringLiteral("there"), [&] { dispatched = true; });
-        done = true;
-    };
-    paste();
-    ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
-    EXPECT_TRUE(dispatched);
-    EXPECT_TRUE(target.waitForText(QStringLiteral("hello there"))) << target.output().toStdString();
-    EXPECT_EQ(pasteboard->readString(), QStringLiteral("there"));
+    EXPECT_EQ(copied, QStringLiteral("hello"));
+    std::printf("[measure] marker copy with a stopped clipboard owner: %lld ms, longest event loop gap %lld ms\n",
+        static_cast<long long>(took), static_cast<long long>(longestGap));
+    EXPECT_LE(took, ClipboardService::snapshotListTimeout.count() + AutoPasteService::copyTimeout.count())
+        << "the stopped owner costs its listing wait, not Qt's five seconds";
+    // Waiting for the stopped owner with the loop stopped would take its listing time at least
+    // (Qt's clipboard would take five seconds); shorter gaps are the busy machine's.
+    EXPECT_LT(longestGap, ClipboardService::snapshotListTimeout.count())
+        << "nothing waited for the owner with the event loop stopped";
 }
 
 } // namespace

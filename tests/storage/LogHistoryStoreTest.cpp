@@ -240,6 +240,43 @@ TEST_F(LogHistoryStoreTest, FailedSaveDeletesNoFileOfADroppedEntry)
     EXPECT_EQ(readFile(historyFile()), before);
 }
 
+// The reload's pass keeps sight of a history it read but could not save: it hands back what the
+// file holds, pruned of nothing, with the reason, and deletes nothing.
+TEST_F(LogHistoryStoreTest, AReloadWhoseSaveFailsKeepsTheHistoryAsRead)
+{
+    RunHistoryEntry expired = makeEntry(now.addDays(-40));
+    expired.outputFilePath = makeFile(output("expired.md"));
+    const QList<RunHistoryEntry> entries = saved({ makeEntry(now.addDays(-1)), expired });
+    const QByteArray before = readFile(historyFile());
+
+    LogHistoryStore::ReloadResult result;
+    {
+        test::FileSizeLimit limit(64);
+        result = store().reload(30, now);
+    }
+    EXPECT_EQ(result.entries, entries);
+    ASSERT_TRUE(result.saveFailure.has_value());
+    EXPECT_TRUE(result.saveFailure->startsWith(QStringLiteral("Could not write the Activity Log file")))
+        << result.saveFailure->toStdString();
+    EXPECT_TRUE(QFileInfo::exists(*expired.outputFilePath));
+    EXPECT_EQ(readFile(historyFile()), before);
+
+    const LogHistoryStore::ReloadResult later = store().reload(30, now);
+    EXPECT_EQ(later.entries, QList<RunHistoryEntry> { entries.first() });
+    EXPECT_EQ(later.saveFailure, std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(*expired.outputFilePath));
+}
+
+// A history holding a number too small for a double is read, and appending to it works.
+TEST_F(LogHistoryStoreTest, ATinyNumberDoesNotHideTheHistory)
+{
+    writeFile(historyFile(), test::storageFixture("history-tiny-duration.json"));
+    ASSERT_EQ(store().load().size(), 2);
+    const RunHistoryEntry entry = makeEntry(utc("2026-03-05T15:00:00Z"));
+    EXPECT_EQ(store().append(entry, 365, now).size(), 3);
+    EXPECT_EQ(store().load().size(), 3);
+}
+
 TEST_F(LogHistoryStoreTest, ReloadPassPrunesSavesAndDeletesWhatItDropped)
 {
     RunHistoryEntry expired = makeEntry(now.addDays(-3));

@@ -191,6 +191,37 @@ const SyntaxCase syntaxCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, RunHistoryJsonSyntax, ::testing::ValuesIn(syntaxCases),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A number too small for a double reads as the nearest double, 0 or a subnormal, whatever its
+// spelling, as JSON readers do: one such value must not make the whole history unreadable.
+TEST(RunHistoryJson, NumbersTooSmallForADoubleReadAsTheNearestOne)
+{
+    const QList<RunHistoryEntry> entries
+        = LogHistoryStore::decode(test::storageFixture("history-tiny-duration.json"), QStringLiteral("f"));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].audioDurationSeconds, 0.0);
+
+    struct Case {
+        QByteArray number;
+        double value;
+    };
+    const Case cases[] = {
+        { "1e-400", 0.0 },
+        { "-0." + QByteArray(400, '0') + "7", -0.0 },
+        { "4.9406564584124654e-324", 4.9406564584124654e-324 }, // the smallest subnormal
+        { "0." + QByteArray(320, '0') + "5", 5e-321 },
+        { "123e-330", 1.23e-328 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number.left(40).toStdString());
+        const auto read = decodedByStore(entryWith((", \"audioDurationSeconds\": " + c.number).constData()));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->first().audioDurationSeconds, c.value);
+    }
+    // Too large is still refused: it has no finite value at all.
+    const QByteArray huge = ", \"audioDurationSeconds\": 1" + QByteArray(400, '0');
+    EXPECT_FALSE(decodedByStore(entryWith(huge.constData())).has_value());
+}
+
 TEST(RunHistoryJson, ErrorsNameTheFileAndWhere)
 {
     try {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
 #include <QString>
 #include <QUuid>
@@ -48,6 +49,14 @@ inline RunHistoryEntry makeEntry(const QDateTime &createdAt, const QString &inpu
     entry.prompt = QStringLiteral("Rewrite this.");
     entry.outputText = QStringLiteral("rewritten");
     return entry;
+}
+
+// The bytes of a file of tests/storage/fixtures (also seeds of the readers' fuzzing corpus).
+inline QByteArray storageFixture(const char *name)
+{
+    QFile file(QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/tests/storage/fixtures/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
 }
 
 // Makes every write to a regular file beyond `bytes` fail (EFBIG) while it lives: a real write

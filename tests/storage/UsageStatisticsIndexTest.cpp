@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <limits>
+
 namespace quillmot {
 namespace {
 
@@ -255,6 +257,35 @@ TEST_F(UsageStatisticsIndexStoreTest, DamagedFilesThrowAndStayAsTheyAre)
         EXPECT_THROW(store().loadOrRebuild({}, zone), StorageError);
         EXPECT_EQ(readFile(indexFile()), content);
     }
+}
+
+// A damaged or hand-edited index with absurd counts is refused when read, so the index is
+// rebuilt from the history, and counts at the limits never wrap round.
+TEST_F(UsageStatisticsIndexStoreTest, AbsurdCountsAreRefusedAndCountsNeverWrap)
+{
+    for (const char *fixture : { "usage-index-overflow.json", "usage-index-negative.json" }) {
+        SCOPED_TRACE(fixture);
+        const QByteArray content = test::storageFixture(fixture);
+        writeFile(indexFile(), content);
+        EXPECT_THROW(store().load(), StorageError);
+        EXPECT_EQ(readFile(indexFile()), content);
+    }
+
+    UsageStatisticsIndex index;
+    const RunHistoryEntry entry = makeEntry(utc("2026-03-05T10:00:00Z"), QStringLiteral("one"));
+    const RunHistoryEntry other = makeEntry(utc("2026-03-04T10:00:00Z"), QStringLiteral("one"));
+    Store::apply(entry, index, zone, std::nullopt);
+    Store::apply(other, index, zone, std::nullopt);
+    index.dayBuckets.at("2026-03-04").completedHelperUses = std::numeric_limits<int>::max();
+    const auto metrics = Store::menuMetrics(index, Range::allTime, utc("2026-03-05T12:00:00Z"), zone);
+    EXPECT_EQ(metrics.helperUses, std::numeric_limits<int>::max());
+
+    Store::apply(makeEntry(other.createdAt), index, zone, std::nullopt);
+    EXPECT_EQ(index.dayBuckets.at("2026-03-04").completedHelperUses, std::numeric_limits<int>::max());
+
+    index.dayBuckets.at("2026-03-05").completedHelperUses = std::numeric_limits<int>::min();
+    Store::apply(entry, index, zone, std::nullopt); // takes the entry out, then counts it again
+    EXPECT_EQ(index.dayBuckets.at("2026-03-05").completedHelperUses, 1);
 }
 
 struct MenuCase {

@@ -35,6 +35,7 @@ public:
     void SetUp() override
     {
         keyboard.now = [this] { return clock.elapsedMs(); };
+        pasteboard.clock = &clock;
         workspace.bringToFront(501, QStringLiteral("Target"), 0x400007);
         pasteboard.setByOtherProgram(userClipboard);
     }
@@ -166,6 +167,17 @@ TEST_F(AutoPasteServiceTest, CopyFallbackPutsTheUsersClipboardBackOnEveryPathWit
             EXPECT_TRUE(isCancellation(outcome->error));
         EXPECT_EQ(pasteboard.readFormats(), userClipboard);
     }
+}
+
+TEST_F(AutoPasteServiceTest, CopyThatObtainsNothingNeverTouchesTheClipboard)
+{
+    accessibility.makeUnavailable();
+    const quint64 before = pasteboard.changeCount();
+    auto outcome = start(service.copySelectedText(false));
+    runUntilDone(outcome);
+    EXPECT_EQ(errorKind(outcome->error), ErrorKind::copyTimedOut);
+    EXPECT_EQ(pasteboard.changeCount(), before) << "not cleared before the copy, nothing written back after it";
+    EXPECT_EQ(pasteboard.writeCount + pasteboard.clearCount, 0);
 }
 
 TEST_F(AutoPasteServiceTest, CopyTimesOutThreeHundredMillisecondsAfterTheKeyStroke)
@@ -314,19 +326,182 @@ TEST_F(AutoPasteServiceTest, PasteFailuresAndCancellation)
     EXPECT_TRUE(keyboard.strokes.isEmpty()) << "cancelled before the key stroke: nothing is pasted";
 }
 
-TEST_F(AutoPasteServiceTest, TerminalsGetShiftedCopyAndPaste)
+TEST_F(AutoPasteServiceTest, PrimarySelectionOfTheApplicationInFrontComesAfterAccessibilityAndBeforeACopy)
+{
+    struct Case {
+        const char *name;
+        std::function<void(AutoPasteServiceTest &)> arrange;
+        QString expected;
+        bool copies; // a synthetic Ctrl+C was sent
+    };
+    const QList<Case> cases = {
+        { "held by the application in front",
+            [](AutoPasteServiceTest &t) { t.pasteboard.selectInOtherProgram(QStringLiteral(" hi "), 501, 0x400007); },
+            QStringLiteral("hi"), false },
+        { "held by another of its windows (same process)",
+            [](AutoPasteServiceTest &t) { t.pasteboard.selectInOtherProgram(QStringLiteral("hi"), 501, 0x400099); },
+            QStringLiteral("hi"), false },
+        { "blank: nothing selected, no copy",
+            [](AutoPasteServiceTest &t) { t.pasteboard.selectInOtherProgram(QStringLiteral(" \n"), 501, 0x400007); },
+            QString(), false },
+        { "left by another application: not taken, the copy decides",
+            [](AutoPasteServiceTest &t) {
+                t.pasteboard.selectInOtherProgram(QStringLiteral("stale"), 900, 0x900001);
+                t.applicationCopies(QStringLiteral("copied"));
+            },
+            QStringLiteral("copied"), true },
+        { "accessibility answered with an empty selection: its answer stands",
+            [](AutoPasteServiceTest &t) {
+                t.accessibility.focusTextField(QString());
+                t.pasteboard.selectInOtherProgram(QStringLiteral("hi"), 501, 0x400007);
+            },
+            QString(), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility = FakeAccessibilityClient();
+        accessibility.makeUnavailable();
+        keyboard = FakeKeyboardSynthesizer();
+        keyboard.now = [this] { return clock.elapsedMs(); };
+        pasteboard.setByOtherProgram(userClipboard);
+        pasteboard.primaryText.reset();
+        pasteboard.contentReads = 0;
+        c.arrange(*this);
+        auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
+        runUntilDone(outcome);
+        EXPECT_EQ(outcome->value, c.expected);
+        EXPECT_EQ(keyboard.strokes.size(), c.copies ? 1 : 0);
+        if (!c.copies) {
+            EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+            EXPECT_EQ(pasteboard.contentReads, 0) << "the clipboard snapshot is taken only for a copy";
+        }
+    }
+
+    // The helpers panel never copies, but reads the primary selection.
+    accessibility.makeUnavailable();
+    pasteboard.selectInOtherProgram(QStringLiteral("panel"), 501, 0x400007);
+    auto panel = start(service.captureSelectedTextAtInvocation(Trigger::helpersPanelOpen));
+    runUntilDone(panel);
+    EXPECT_EQ(panel->value, QStringLiteral("panel"));
+}
+
+TEST_F(AutoPasteServiceTest, EveryPathHandsOverLineEndsAsLineFeeds)
+{
+    const QString crlf = QStringLiteral("one\r\ntwo\r\n\r\nthree");
+    const QString lf = QStringLiteral("one\ntwo\n\nthree");
+    EXPECT_EQ(AutoPasteService::withUnixLineEnds(crlf), lf);
+    EXPECT_EQ(AutoPasteService::withUnixLineEnds(QStringLiteral("a\rb")), QStringLiteral("a\rb"))
+        << "a lone carriage return is the text's own";
+
+    accessibility.focusTextField(crlf);
+    auto viaAccessibility = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
+    runUntilDone(viaAccessibility);
+    EXPECT_EQ(viaAccessibility->value, lf);
+
+    accessibility.makeUnavailable();
+    pasteboard.selectInOtherProgram(crlf, 501, 0x400007);
+    auto viaPrimary = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
+    runUntilDone(viaPrimary);
+    EXPECT_EQ(viaPrimary->value, lf);
+
+    pasteboard.primaryText.reset();
+    applicationCopies(crlf);
+    auto viaCopy = start(service.captureSelectedTextAtInvocation(Trigger::helperHold));
+    runUntilDone(viaCopy);
+    EXPECT_EQ(viaCopy->value, lf);
+    auto viaMarker = start(service.copySelectedTextWithClipboardMarker(false));
+    runUntilDone(viaMarker);
+    EXPECT_EQ(viaMarker->value, lf);
+}
+
+TEST_F(AutoPasteServiceTest, AClipboardOwnerThatNeverAnswersCostsTheListingWaitOnly)
+{
+    accessibility.makeUnavailable();
+    pasteboard.ownerHangs = true;
+    auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::helperHold));
+    runUntilDone(outcome);
+    ASSERT_EQ(keyboard.strokes.size(), 1);
+    EXPECT_EQ(keyboard.strokes[0].atMs, ClipboardService::snapshotListTimeout.count())
+        << "the copy goes on once the owner has had its chance to list its formats";
+    EXPECT_EQ(clock.elapsedMs(), ClipboardService::snapshotListTimeout.count() + AutoPasteService::copyTimeout.count());
+    EXPECT_LE(clock.elapsedMs() - keyboard.strokes[0].atMs, AutoPasteService::copyTimeout.count());
+    EXPECT_EQ(outcome->value, QString());
+
+    // With the modifiers still down, the listing wait runs alongside the settle wait.
+    keyboard.strokes.clear();
+    pasteboard.setByOtherProgram(userClipboard);
+    pasteboard.ownerHangs = true;
+    keyboard.modifiers = ModifierFlag::command;
+    const qint64 begin = clock.elapsedMs();
+    auto press = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
+    runUntilDone(press);
+    ASSERT_EQ(keyboard.strokes.size(), 1);
+    EXPECT_EQ(keyboard.strokes[0].atMs - begin, AutoPasteService::modifierSettleDeadline.count());
+}
+
+TEST_F(AutoPasteServiceTest, ASlowOwnerDelaysOnlyThePuttingBackNotTheCopy)
+{
+    // The owner needs 600 ms to encode its image; the copy does not wait for it.
+    accessibility.makeUnavailable();
+    pasteboard.answerDelay = 600ms;
+    applicationCopies(std::nullopt, 15ms); // the application copies an image, no text
+    auto outcome = start(service.copySelectedText(false));
+    runUntilDone(outcome);
+    ASSERT_EQ(keyboard.strokes.size(), 1);
+    EXPECT_EQ(keyboard.strokes[0].atMs, 0);
+    EXPECT_EQ(errorKind(outcome->error), ErrorKind::copyTimedOut);
+    EXPECT_EQ(pasteboard.readFormats(), userClipboard) << "put back once the owner's answers were in";
+    EXPECT_EQ(clock.elapsedMs(), 600);
+
+    // An owner still busy when the budget runs out: what it gave is written back, the rest logged.
+    pasteboard.setByOtherProgram(userClipboard);
+    pasteboard.answerDelay = 5s;
+    applicationCopies(std::nullopt, 15ms);
+    const qint64 begin = clock.elapsedMs();
+    auto late = start(service.copySelectedTextWithClipboardMarker(false));
+    runUntilDone(late);
+    EXPECT_EQ(clock.elapsedMs() - begin, ClipboardService::snapshotBudget.count());
+    EXPECT_TRUE(pasteboard.readFormats().isEmpty());
+}
+
+TEST_F(AutoPasteServiceTest, TerminalsAreReadThroughThePrimarySelectionAndPastedWithShiftInsert)
 {
     workspace.bringToFront(777, QStringLiteral("XTerm"), 0x600001);
     accessibility.makeUnavailable();
-    applicationCopies(QStringLiteral("ls -la"));
-    auto copy = start(service.captureSelectedTextAtInvocation(Trigger::helperHold));
-    runUntilDone(copy);
+    applicationCopies(QStringLiteral("never asked for"));
+
+    pasteboard.selectInOtherProgram(QStringLiteral("ls -la"), 777, 0x600001);
+    auto read = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
+    runUntilDone(read);
+    EXPECT_EQ(read->value, QStringLiteral("ls -la"));
+    auto marker = start(service.copySelectedTextWithClipboardMarker(true));
+    runUntilDone(marker);
+    EXPECT_EQ(marker->value, QStringLiteral("ls -la"));
+
+    pasteboard.primaryText.reset();
+    auto nothing = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
+    runUntilDone(nothing);
+    EXPECT_EQ(nothing->value, QString());
+    auto nothingMarked = start(service.copySelectedTextWithClipboardMarker(true));
+    runUntilDone(nothingMarked);
+    EXPECT_EQ(errorKind(nothingMarked->error), ErrorKind::copyTimedOut);
+    EXPECT_TRUE(keyboard.strokes.isEmpty()) << "Ctrl+C would interrupt the program in the terminal";
+    EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+
     auto paste = start(service.pasteText(QStringLiteral("echo hi")));
     runUntilDone(paste);
-    const ModifierFlags shifted = ModifierFlags(ModifierFlag::control) | ModifierFlag::shift;
-    ASSERT_EQ(keyboard.strokes.size(), 2);
-    EXPECT_EQ(keyboard.strokes[0].modifiers, shifted);
-    EXPECT_EQ(keyboard.strokes[1].modifiers, shifted);
+    ASSERT_EQ(keyboard.strokes.size(), 1);
+    EXPECT_EQ(keyboard.strokes[0].keyCode, AutoPasteService::keyCodeInsert);
+    EXPECT_EQ(keyboard.strokes[0].modifiers, ModifierFlags(ModifierFlag::shift));
+    EXPECT_EQ(pasteboard.readString(), QStringLiteral("echo hi"));
+    EXPECT_EQ(pasteboard.primaryText, QStringLiteral("echo hi"));
+
+    auto image = start(service.pasteImage(QByteArray("png"), QStringLiteral("image/png")));
+    runUntilDone(image);
+    EXPECT_EQ(errorKind(image->error), ErrorKind::imageIntoTerminal);
+    EXPECT_EQ(keyboard.strokes.size(), 1) << "no Ctrl+V typed into the terminal";
+    EXPECT_EQ(AutoPasteService::Error(ErrorKind::imageIntoTerminal).message(),
+        QStringLiteral("A terminal cannot take an image. The image is on the clipboard."));
 }
 
 TEST_F(AutoPasteServiceTest, PasteImageWritesTheImageThenPastes)

@@ -1,4 +1,5 @@
 #include "system/ClipboardService.h"
+#include "CoroutineTestSupport.h"
 #include "support/platform/FakePasteboard.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,14 @@ using namespace quillmot;
 using quillmot::test::FakePasteboard;
 
 namespace {
+
+// The fake's owner answers at once: the snapshot is done when the call returns.
+ClipboardService::Snapshot takeSnapshot(ClipboardService &service)
+{
+    auto outcome = quillmot::test::start(service.snapshot());
+    EXPECT_TRUE(outcome->done);
+    return outcome->value.value_or(ClipboardService::Snapshot {});
+}
 
 QByteArray encoded(const char *format)
 {
@@ -35,7 +44,7 @@ TEST(ClipboardService, MultiFormatClipboardComesBackWhole)
     };
     pasteboard.setByOtherProgram(original);
 
-    const auto snapshot = service.snapshot();
+    const auto snapshot = takeSnapshot(service);
     ASSERT_EQ(snapshot.formats.size(), 3) << "empty and synthesized types are left out";
 
     pasteboard.writeString(QStringLiteral("marker"));
@@ -47,7 +56,7 @@ TEST(ClipboardService, EmptyClipboardSnapshotRestoresToEmpty)
 {
     FakePasteboard pasteboard;
     ClipboardService service(pasteboard);
-    const auto snapshot = service.snapshot();
+    const auto snapshot = takeSnapshot(service);
     EXPECT_TRUE(snapshot.isEmpty());
     pasteboard.writeString(QStringLiteral("something"));
     EXPECT_TRUE(service.restore(snapshot));
@@ -65,7 +74,9 @@ TEST(ClipboardService, WriteImageOffersDecodableImagesAsPngAndUnknownBytesUnderT
     };
     const QByteArray jpeg = encoded("JPEG");
     const QByteArray png = encoded("PNG");
-    const QByteArray garbage("RIFF\x10\0\0\0WEBPnot really", 24);
+    // The length comes from the literal itself: it holds NUL bytes, so strlen would stop early.
+    static const char garbageBytes[] = "RIFF\x10\0\0\0WEBPnot really";
+    const QByteArray garbage(garbageBytes, sizeof garbageBytes - 1);
     const QList<Case> cases = {
         { "jpeg", jpeg, QStringLiteral("image/jpeg"), { "image/png", "image/jpeg" }, true },
         { "png in capitals", png, QStringLiteral("IMAGE/PNG"), { "image/png" }, true },

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using namespace quillmot;
@@ -58,6 +59,46 @@ TEST(HotKeyManager, RefusedShortcutStopsThePassAndKeepsEarlierOnes)
     EXPECT_EQ(manager.lastFailedShortcut(), QStringLiteral("Super+Shift+K"));
     ASSERT_EQ(center.entries().size(), 1) << "the third shortcut is never attempted";
     EXPECT_TRUE(center.entries().front()->active) << "the first stays registered until the manager goes";
+}
+
+// Only a refusal of the window system reads as its error; two of our own shortcuts on one
+// combination (two helpers given the same shortcut by hand) say that instead.
+TEST(HotKeyManager, RefusalsSayWhoRefused)
+{
+    struct Case {
+        const char *name;
+        std::vector<HotKeyRegistration> registrations;
+        std::optional<int> refusedStatus; // the combination keyK + Super+Shift is refused with it
+        int status;
+        const char *message;
+    };
+    const Case cases[] = {
+        { "twoHelpersOneShortcut", { { keyH, superShift }, { keyK, superShift }, { keyK, superShift } }, std::nullopt,
+            HotKeyCenter::statusAlreadyRegistered,
+            "Failed to register hotkey Super+Shift+K: two of Quillmot's shortcuts use this combination" },
+        { "heldByAnotherProgram", { { keyK, superShift } }, 10, 10,
+            "Failed to register hotkey Super+Shift+K, X error: 10" },
+        { "noSuchKeyOnTheLayout", { { keyK, superShift } }, HotKeyCenter::statusNoSuchKey,
+            HotKeyCenter::statusNoSuchKey,
+            "Failed to register hotkey Super+Shift+K: no key of the current keyboard layout types it" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHotKeyCenter center;
+        if (c.refusedStatus) {
+            center.refused = std::make_pair(keyK, superShift);
+            center.refusedStatus = *c.refusedStatus;
+        }
+        HotKeyManager manager(center);
+        try {
+            manager.registerHotKeys(c.registrations, {});
+            ADD_FAILURE() << "registered";
+        } catch (const HotKeyError &error) {
+            EXPECT_EQ(error.kind(), HotKeyError::Kind::registrationFailed);
+            EXPECT_EQ(error.status(), c.status);
+            EXPECT_EQ(error.message(), QString::fromUtf8(c.message));
+        }
+    }
 }
 
 TEST(HotKeyManager, EventSourceFailureRegistersNothing)

@@ -14,8 +14,9 @@ TEST(KeyMapperTest, NamesResolveAfterLowerCasing)
     };
     const Case cases[] = {
         { "A", 0 }, { "Cmd", 55 }, { "RIGHT_OPTION", 61 }, { "k", 40 }, { "7", 26 }, { "alt", 58 }, { "ctrl", 59 },
-        { "fn", 63 }, { "space", std::nullopt }, { "return", std::nullopt }, { "f1", std::nullopt },
-        { "-", std::nullopt }, { "", std::nullopt }, { " a", std::nullopt }, // nothing is trimmed
+        { "fn", 63 }, { "Super", 55 }, { "left_super", 55 }, { "RIGHT_SUPER", 54 }, { "space", std::nullopt },
+        { "return", std::nullopt }, { "f1", std::nullopt }, { "-", std::nullopt }, { "", std::nullopt },
+        { " a", std::nullopt }, // nothing is trimmed
     };
     for (const Case &c : cases)
         EXPECT_EQ(KeyMapper::keyCode(QString::fromUtf8(c.name)), c.code) << c.name;
@@ -23,9 +24,10 @@ TEST(KeyMapperTest, NamesResolveAfterLowerCasing)
 
 TEST(KeyMapperTest, ReverseTableSkipsTheAliases)
 {
-    EXPECT_EQ(KeyMapper::keyCodes().size(), 48);
+    EXPECT_EQ(KeyMapper::keyCodes().size(), 51);
     EXPECT_EQ(KeyMapper::keyNamesByCode().size(), 45);
-    EXPECT_EQ(KeyMapper::reverseLookupAliases(), (QSet<QString> { "alt", "cmd", "ctrl" }));
+    EXPECT_EQ(KeyMapper::reverseLookupAliases(),
+        (QSet<QString> { "alt", "cmd", "ctrl", "super", "left_super", "right_super" }));
 
     EXPECT_EQ(KeyMapper::keyName(58), QString("option"));
     EXPECT_EQ(KeyMapper::keyName(55), QString("command"));

@@ -8,7 +8,9 @@
 #include <QSocketNotifier>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h> // the resource id mask of the connection set-up
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
@@ -77,19 +79,24 @@ X11Connection::X11Connection(Display *display)
     }
     int major = 0, minor = 0;
     m_hasXTest = XTestQueryExtension(display, &event, &error, &major, &minor);
+    // Every client gets the same mask; the bits outside it name the client.
+    m_resourceMask = display->resource_mask;
 
     auto *notifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] { dispatchPending(); });
     // Xlib may read events while it waits for a reply; they would sit in its queue unseen by the
-    // notifier. Look at the queue before the loop sleeps.
+    // notifier. Look at the queue before the loop sleeps, and whenever it runs again (a loop that
+    // is only spun, never left to sleep, would otherwise not see them).
     if (auto *dispatcher = QAbstractEventDispatcher::instance()) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        const auto dispatchQueued = [this] {
             if (!isAlive())
                 return;
             XFlush(m_display);
             if (XEventsQueued(m_display, QueuedAlready) > 0)
                 dispatchPending();
-        });
+        };
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, dispatchQueued);
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, dispatchQueued);
     }
 }
 
@@ -201,6 +208,46 @@ unsigned int X11Connection::modifierMaskOf(unsigned long keysym)
         }
     }
     return 0;
+}
+
+bool X11Connection::sameClient(unsigned long a, unsigned long b) const
+{
+    if (!a || !b || !m_resourceMask)
+        return false;
+    return (a & ~m_resourceMask) == (b & ~m_resourceMask);
+}
+
+qint32 X11Connection::processOf(Window window)
+{
+    return qint32(property(window, atom("_NET_WM_PID"), XA_CARDINAL).first());
+}
+
+bool X11Connection::retainRawKeyEvents()
+{
+    if (!isAlive() || m_xiOpcode < 0)
+        return false;
+    if (m_rawKeyUsers++ > 0)
+        return true;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+    const int error = checked([&] { XISelectEvents(m_display, m_root, &mask, 1); });
+    if (error != 0) {
+        DebugLogger::log(QStringLiteral("X11: selecting raw key events failed error=%1").arg(error));
+        --m_rawKeyUsers;
+        return false;
+    }
+    return true;
+}
+
+void X11Connection::releaseRawKeyEvents()
+{
+    if (m_rawKeyUsers <= 0 || --m_rawKeyUsers > 0 || !isAlive())
+        return;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+    checked([&] { XISelectEvents(m_display, m_root, &mask, 1); });
 }
 
 void X11Connection::dispatchPending()

@@ -55,6 +55,18 @@ public:
     // The modifier mask (Mod1Mask …) that a modifier keysym is mapped to; 0 when it is not.
     unsigned int modifierMaskOf(unsigned long keysym);
 
+    // Whether two resources (windows) were made by the same X client: the connection that
+    // owns a window, not only its process, is what ties a helper window to its application.
+    bool sameClient(unsigned long a, unsigned long b) const;
+    // The process that put `_NET_WM_PID` on a window; 0 when it did not.
+    qint32 processOf(Window window);
+
+    // Raw key events of the master keyboards on the root window, while at least one user wants
+    // them. One selection serves every facility of this connection (a second XISelectEvents on
+    // the same window would replace the first). False without XInput 2.2.
+    bool retainRawKeyEvents();
+    void releaseRawKeyEvents();
+
     // Reads and dispatches every event already received.
     void dispatchPending();
 
@@ -68,6 +80,8 @@ private:
     int m_xiOpcode = -1;
     bool m_hasXTest = false;
     int m_nextListener = 0;
+    int m_rawKeyUsers = 0;
+    unsigned long m_resourceMask = 0;
     std::map<int, Listener> m_listeners;
     std::map<QByteArray, Atom> m_atoms;
 };

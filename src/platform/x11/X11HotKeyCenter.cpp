@@ -1,4 +1,10 @@
 // Press shortcuts as passive key grabs on the root window.
+//
+// A passive grab that fires becomes an active keyboard grab until its key goes up: meanwhile the
+// application in front has lost the focus (GTK then tells the accessibility bus that nothing is
+// focused) and synthetic key strokes come to us instead of it. So the grab is ended as soon as
+// the press arrives, and the key's release is followed through the XInput 2 raw events, which
+// arrive whoever has the keyboard.
 #include "platform/HotKeyCenter.h"
 #include "platform/x11/X11Platform.h"
 
@@ -9,6 +15,7 @@
 #include <QPointer>
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 #include <map>
@@ -17,10 +24,11 @@ namespace quillmot::x11 {
 namespace {
 
 constexpr quint32 carbonCommand = 0x100, carbonShift = 0x200, carbonOption = 0x800, carbonControl = 0x1000;
-// No X key sends the one in the table without a keysym; no display at all.
-constexpr int statusNoDisplay = -1;
-constexpr int statusNoSuchKey = -2;
-constexpr int statusAlreadyRegistered = BadAccess;
+constexpr int statusNoDisplay = HotKeyCenter::statusNoDisplay;
+constexpr int statusNoSuchKey = HotKeyCenter::statusNoSuchKey;
+// Our own grab of the same combination: the X server never sees the second one, so this must
+// not read like its refusal.
+constexpr int statusAlreadyRegistered = HotKeyCenter::statusAlreadyRegistered;
 
 class X11HotKeyCenter;
 
@@ -46,6 +54,8 @@ public:
             ungrab(grab);
         if (m_listener && m_x)
             m_x->removeListener(m_listener);
+        if (m_rawKeys && m_x)
+            m_x->releaseRawKeyEvents();
     }
 
     int installEventSource() override
@@ -57,6 +67,11 @@ public:
             Bool supported = False;
             XkbSetDetectableAutoRepeat(m_x->display(), True, &supported);
             m_listener = m_x->addListener([this](XEvent &event) { onEvent(event); });
+            // Without raw events the release is only seen while the grab lasts: keep it then.
+            m_rawKeys = m_x->retainRawKeyEvents();
+            if (!m_rawKeys)
+                DebugLogger::log(QStringLiteral("Hot keys: no XInput 2 raw events; the keyboard stays grabbed "
+                                                "while a shortcut is held"));
         }
         return 0;
     }
@@ -152,8 +167,20 @@ private:
                 regrabAll();
             return;
         }
+        if (event.type == GenericEvent) {
+            onRawEvent(event);
+            return;
+        }
         if (event.type != KeyPress && event.type != KeyRelease)
             return;
+        if (event.type == KeyPress && m_rawKeys) {
+            // Give the keyboard back before anything else: the handler below reads the focused
+            // field and types into it. An auto-repeated press re-activates the grab; it is
+            // given back the same way.
+            // Synchronously: the application must have its focus back before it is asked for it.
+            XUngrabKeyboard(m_x->display(), CurrentTime);
+            XSync(m_x->display(), False);
+        }
         const unsigned int lockMask = LockMask | m_x->modifierMaskOf(XK_Num_Lock);
         // Handlers may release registrations: find the target first, then call it.
         for (auto &[id, grab] : m_grabs) {
@@ -167,11 +194,40 @@ private:
                 handler(HotKeyEventKind::pressed);
                 return;
             }
-            if (grab.held) {
-                grab.held = false;
-                const auto handler = grab.onEvent;
-                handler(HotKeyEventKind::released);
+            if (releaseHeld(grab))
                 return;
+        }
+    }
+
+    // The key of a grab went up (seen through the grab or the raw events, whichever comes
+    // first); true when that ended a press.
+    static bool releaseHeld(Grab &grab)
+    {
+        if (!grab.held)
+            return false;
+        grab.held = false;
+        const auto handler = grab.onEvent;
+        handler(HotKeyEventKind::released);
+        return true;
+    }
+
+    void onRawEvent(XEvent &event)
+    {
+        if (!m_rawKeys || event.xcookie.extension != m_x->xiOpcode() || !event.xcookie.data)
+            return;
+        if (event.xcookie.evtype != XI_RawKeyPress && event.xcookie.evtype != XI_RawKeyRelease)
+            return;
+        const auto *raw = static_cast<const XIRawEvent *>(event.xcookie.data);
+        for (auto &[id, grab] : m_grabs) {
+            if (grab.keycode != unsigned(raw->detail))
+                continue;
+            if (event.xcookie.evtype == XI_RawKeyRelease) {
+                if (releaseHeld(grab))
+                    return;
+            } else if (!(raw->flags & XIKeyRepeat)) {
+                // A new physical press: whatever release went unseen, the next grabbed press
+                // of this key is a press again, not a repeat.
+                grab.held = false;
             }
         }
     }
@@ -200,6 +256,7 @@ private:
 
     std::shared_ptr<X11Connection> m_x;
     int m_listener = 0;
+    bool m_rawKeys = false;
     quint64 m_nextId = 0;
     std::map<quint64, Grab> m_grabs;
 

@@ -69,18 +69,15 @@ private:
         const bool wanted = !m_global.empty();
         if (wanted == m_selected)
             return;
-        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         if (wanted) {
-            XISetMask(bits, XI_RawKeyPress);
-            XISetMask(bits, XI_RawKeyRelease);
             syncDownModifiers();
             if (!m_listener)
                 m_listener = m_x->addListener([this](XEvent &event) { onXEvent(event); });
+            if (!m_x->retainRawKeyEvents())
+                DebugLogger::log(QStringLiteral("Key monitor: raw key events unavailable"));
+        } else {
+            m_x->releaseRawKeyEvents();
         }
-        XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
-        const int error = m_x->checked([&] { XISelectEvents(m_x->display(), m_x->root(), &mask, 1); });
-        if (error != 0)
-            DebugLogger::log(QStringLiteral("Key monitor: selecting raw key events failed error=%1").arg(error));
         m_selected = wanted;
     }
 

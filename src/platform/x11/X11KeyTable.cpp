@@ -25,6 +25,10 @@ constexpr ModifierKey modifierKeys[] = {
     { 54, XK_Super_R, ModifierFlag::command },
 };
 
+// Keys outside the key table that synthetic strokes need: Insert (where the Help key sits on the
+// keyboards whose codes the table uses) for pasting into terminals.
+constexpr quint16 insertKeyCode = 114;
+
 } // namespace
 
 std::optional<unsigned long> keysymForVirtualKey(quint16 keyCode)
@@ -33,6 +37,8 @@ std::optional<unsigned long> keysymForVirtualKey(quint16 keyCode)
         if (key.keyCode == keyCode)
             return key.keysym;
     }
+    if (keyCode == insertKeyCode)
+        return XK_Insert;
     const auto name = KeyMapper::keyName(keyCode);
     if (!name || name->size() != 1)
         return std::nullopt;
@@ -53,6 +59,8 @@ std::optional<quint16> virtualKeyForKeysym(unsigned long keysym)
     switch (keysym) {
     case XK_Escape: // not in the key table, but monitors watch for it to cancel a workflow
         return 53;
+    case XK_Insert:
+        return insertKeyCode;
     case XK_ISO_Level3_Shift: // AltGr sits where the right Alt key is
     case XK_Meta_R:
         return 61;

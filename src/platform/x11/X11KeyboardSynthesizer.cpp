@@ -47,6 +47,19 @@ public:
             held << code;
         }
         Display *display = m_x->display();
+        // The modifiers the user still holds would ride along (Ctrl+C arriving as
+        // Ctrl+Shift+Super+C copies nothing): let them go first. They are not pressed again;
+        // the user's own release of them then finds them up already.
+        const QList<KeyCode> released = heldModifierKeys();
+        for (KeyCode code : released)
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (!released.isEmpty()) {
+            QStringList codes;
+            for (KeyCode code : released)
+                codes << QString::number(code);
+            DebugLogger::log(QStringLiteral("Synthetic key stroke: released held modifier keys keycodes=%1")
+                                 .arg(codes.join(QLatin1Char(','))));
+        }
         for (KeyCode code : held)
             XTestFakeKeyEvent(display, code, True, CurrentTime);
         XTestFakeKeyEvent(display, key, True, CurrentTime);
@@ -59,6 +72,30 @@ public:
     }
 
 private:
+    // The keys that are down now and act as a modifier (Shift, Ctrl, Alt, Super, AltGr …); the
+    // lock keys are left alone.
+    QList<KeyCode> heldModifierKeys()
+    {
+        Display *display = m_x->display();
+        char keys[32] = {};
+        XQueryKeymap(display, keys);
+        ModifierKeymapPtr map(XGetModifierMapping(display));
+        if (!map)
+            return {};
+        const unsigned int numLock = m_x->modifierMaskOf(XK_Num_Lock);
+        QList<KeyCode> result;
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            if (modifier == LockMapIndex || (numLock && (1u << modifier) == numLock))
+                continue;
+            for (int i = 0; i < map->max_keypermod; ++i) {
+                const KeyCode code = map->modifiermap[modifier * map->max_keypermod + i];
+                if (code && (keys[code / 8] & (1 << (code % 8))) && !result.contains(code))
+                    result << code;
+            }
+        }
+        return result;
+    }
+
     // The key that gives `keysym` in the layout group the user has active, so that Ctrl+C is C
     // on an AZERTY or Dvorak keyboard too; any key with it when the active group has none.
     KeyCode keycodeInActiveLayout(KeySym keysym)

@@ -12,6 +12,7 @@ class HotKeyCenter;
 class KeyboardSynthesizer;
 class KeyEventMonitor;
 class Pasteboard;
+class ScreenCapture;
 class Workspace;
 
 namespace x11 {
@@ -22,6 +23,7 @@ std::unique_ptr<KeyboardSynthesizer> createKeyboardSynthesizer();
 std::unique_ptr<Workspace> createWorkspace();
 std::unique_ptr<Pasteboard> createPasteboard();
 std::unique_ptr<AccessibilityClient> createAccessibilityClient();
+std::unique_ptr<ScreenCapture> createScreenCapture();
 
 // True when this session has an X11 display with the XTest and XInput 2.2 extensions.
 bool hasKeyboardAccess();

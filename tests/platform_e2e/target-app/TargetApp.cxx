@@ -2,18 +2,26 @@
 // It reports what happens to the field on standard output, one line per change:
 //   ready <window id>          the window is shown and the field has the focus
 //   text <text as JSON string> the field's text changed
+//   owned                      it holds the clipboard (clipboard owner mode)
 // Options: --text <initial text>  --select <start> <length>  --title <window title>
+// Clipboard owner mode, without a window: --own-clipboard <text> <PNG file> puts both on the
+// clipboard; a line "own" on standard input takes the clipboard back.
 // (The file extension keeps it out of the test program's own sources.)
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
+#include <unistd.h>
 
 static void report(const QByteArray &line)
 {
@@ -27,6 +35,34 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmot-test-target"));
     const QStringList args = QApplication::arguments();
+
+    if (args.size() == 4 && args[1] == QLatin1String("--own-clipboard")) {
+        const QString text = args[2];
+        QFile file(args[3]);
+        if (!file.open(QIODevice::ReadOnly))
+            return 2;
+        const QByteArray png = file.readAll();
+        auto own = [&] {
+            auto *data = new QMimeData;
+            data->setText(text);
+            data->setData(QStringLiteral("image/png"), png);
+            QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+            report("owned");
+        };
+        own();
+        QSocketNotifier input(0, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, [&] {
+            char line[64] = {};
+            const ssize_t n = ::read(0, line, sizeof line - 1);
+            if (n <= 0) {
+                QApplication::quit();
+                return;
+            }
+            if (QByteArray(line, int(n)).trimmed() == "own")
+                own();
+        });
+        return app.exec();
+    }
 
     QString text;
     QString title = QStringLiteral("Quillmot Test Target");

@@ -30,6 +30,12 @@ std::unique_ptr<HotKeyCenter::Registration> FakeHotKeyCenter::registerHotKey(
         status = refusedStatus;
         return nullptr;
     }
+    for (const auto &entry : std::as_const(m_entries)) {
+        if (entry->active && entry->keyCode == keyCode && entry->modifiers == carbonModifiers) {
+            status = statusAlreadyRegistered;
+            return nullptr;
+        }
+    }
     status = 0;
     auto entry = std::make_shared<Entry>(Entry { keyCode, carbonModifiers, std::move(onEvent), true });
     m_entries.append(entry);

@@ -1,0 +1,180 @@
+// From a shortcut's press to the selected text in hand, per path (accessibility, primary
+// selection, synthetic copy), the way a helper run reads it: Super+Shift+H pressed by xdotool
+// running beside us and let go letter first, a 3840 x 2160 image held on the clipboard by a GTK
+// program (which encodes it as PNG only when asked, in about 600 ms). Goals: 60 ms for the
+// accessibility and primary paths, 350 ms for the copy.
+//
+// It needs real X clients: run it inside the test desktop, from the build folder:
+//   ../../scripts/with-test-desktop bench/bench_SelectionCaptureBench
+// Without a display every benchmark reports that it was skipped.
+#include "DesktopSupport.h"
+#include "core/DebugLogger.h"
+#include "platform/AccessibilityClient.h"
+#include "platform/HotKeyCenter.h"
+#include "platform/KeyboardSynthesizer.h"
+#include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
+#include "platform/x11/X11Platform.h"
+#include "support/VirtualClock.h"
+#include "system/AutoPasteService.h"
+#include "system/HotKeyManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+enum class Path { accessibility, primarySelection, copy };
+
+QString debugLog()
+{
+    DebugLogger::flush();
+    QFile file(DebugLogger::logFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// How the capture's success line names the path.
+QString successLine(Path path)
+{
+    switch (path) {
+    case Path::accessibility:
+        return QStringLiteral("succeeded via accessibility: trigger=helperPress");
+    case Path::primarySelection:
+        return QStringLiteral("succeeded via primary selection: trigger=helperPress");
+    case Path::copy:
+        return QStringLiteral("succeeded via copy fallback: trigger=helperPress");
+    }
+    return {};
+}
+
+struct Desktop {
+    std::unique_ptr<AccessibilityClient> accessibility = x11::createAccessibilityClient();
+    std::unique_ptr<Pasteboard> pasteboard = x11::createPasteboard();
+    std::unique_ptr<KeyboardSynthesizer> keyboard = x11::createKeyboardSynthesizer();
+    std::unique_ptr<Workspace> workspace = x11::createWorkspace();
+    std::unique_ptr<HotKeyCenter> hotKeys = x11::createHotKeyCenter();
+    AutoPasteService service { *accessibility, *pasteboard, *keyboard, *workspace };
+};
+
+void BM_PressToSelectedText(benchmark::State &state, Path path)
+{
+    if (!haveDesktop()) {
+        state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+        return;
+    }
+    Desktop desktop;
+    const auto image = ClipboardOwner::gtkImage(3840, 2160);
+    if (!image->waitUntilOwning()) {
+        state.SkipWithError("the image owner did not start");
+        return;
+    }
+    TargetApplication::Options options { QStringLiteral("hello world"), 0, 5, path == Path::accessibility,
+        path == Path::copy ? TargetApplication::Kind::qtLineEdit : TargetApplication::Kind::gtkEntry };
+    TargetApplication target(options);
+    if (!target.waitUntilReady()) {
+        state.SkipWithError("the target did not start");
+        return;
+    }
+    // The copy is what is left when the application in front does not hold the primary
+    // selection; a Qt field takes it on its first copy, so another program takes it back each time.
+    std::unique_ptr<QProcess> otherPrimary;
+    auto takePrimaryElsewhere = [&] {
+        otherPrimary = std::make_unique<QProcess>();
+        otherPrimary->start(QStringLiteral("xclip"), { "-selection", "primary", "-loops", "1000" });
+        otherPrimary->write("selected elsewhere");
+        otherPrimary->closeWriteChannel();
+        return waitUntil(
+            [] {
+                return xclipRead(QStringLiteral("primary"), QStringLiteral("UTF8_STRING"))
+                    == QByteArray("selected elsewhere");
+            },
+            3000);
+    };
+
+    HotKeyManager manager(*desktop.hotKeys);
+    QString text;
+    bool done = false;
+    QElapsedTimer timer;
+    double elapsedMs = 0;
+    auto capture = [&]() -> QCoro::Task<void> {
+        text = co_await desktop.service.captureSelectedTextAtInvocation(
+            AutoPasteService::SelectedTextProbeTrigger::helperPress);
+        elapsedMs = double(timer.nsecsElapsed()) / 1e6;
+        done = true;
+    };
+    manager.registerHotKeys(
+        { { 4, CarbonModifier::command | CarbonModifier::shift } }, [&](quint32, HotKeyEventKind kind) {
+            if (kind != HotKeyEventKind::pressed)
+                return;
+            timer.start();
+            capture();
+        });
+
+    const qsizetype logStart = debugLog().size();
+    int iterations = 0;
+    for (auto _ : state) {
+        ++iterations;
+        if (path == Path::copy && !takePrimaryElsewhere()) {
+            state.SkipWithError("xclip did not take the primary selection");
+            break;
+        }
+        done = false;
+        const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst));
+        if (!waitUntil([&] { return done; }, 5000) || text != QStringLiteral("hello")) {
+            state.SkipWithError("the selection was not read");
+            break;
+        }
+        state.SetIterationTime(elapsedMs / 1000.0);
+        waitUntil([&] { return keys->state() == QProcess::NotRunning; }, 5000);
+        if (path == Path::copy && !image->retake()) {
+            state.SkipWithError("the image owner did not take the clipboard back");
+            break;
+        }
+        pump(100);
+    }
+    const QString log = debugLog().mid(logStart);
+    if (log.count(successLine(path)) != iterations) {
+        std::fprintf(stderr, "%s", qPrintable(log));
+        state.SkipWithError("the selection came another way than the one measured");
+    }
+    state.counters["goal_ms"] = path == Path::copy ? 350 : 60;
+}
+
+BENCHMARK_CAPTURE(BM_PressToSelectedText, accessibility, Path::accessibility)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
+BENCHMARK_CAPTURE(BM_PressToSelectedText, primarySelection, Path::primarySelection)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
+BENCHMARK_CAPTURE(BM_PressToSelectedText, syntheticCopy, Path::copy)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir logDirectory;
+    DebugLogger::configure(logDirectory.path());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DebugLogger::flush();
+    return 0;
+}
