@@ -191,14 +191,6 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
     beep();
 }
 
-void AppDelegate::showResultFile(const QString &filePath)
-{
-    // Until the result viewer exists, the desktop's own application for Markdown shows the file.
-    const bool opened = m_services.openURL ? m_services.openURL(QUrl::fromLocalFile(filePath)) : false;
-    if (!opened)
-        DebugLogger::log(QStringLiteral("result panel: could not open ") + filePath);
-}
-
 void AppDelegate::cancelCurrentWorkflow()
 {
     if (!run.processingTask.current())

@@ -106,6 +106,8 @@ public:
         // Whether the gated operations (synthetic keys, global key monitoring) are available.
         std::function<bool()> isAccessibilityTrusted;
         std::function<bool(const QUrl &)> openURL;
+        // Shows a result file; default: a new result viewer.
+        std::function<void(const QString &)> showResultFile;
         std::function<void()> terminate; // asks the application to quit
         // The X11 layer. Without one, that facility is off: no Escape monitor, no activation
         // observer, no global shortcuts.
@@ -376,7 +378,13 @@ public:
     void clearHoldWorkflowState(const Helper &helper);
     void beginVoiceRecording(const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext);
     void openAskPanel(const std::optional<QString> &initialInstruction, const Helper &helper);
+    // A new result viewer of the file (made on first use).
     void showResultFile(const QString &filePath);
+    FloatingPanelManager &floatingPanelManager();
+    // Opens the chat service with the result; false when no link could be made or opened.
+    bool continueOutputInChat(const QString &markdown);
+    // The viewers run in a process of their own: their windows are still ours.
+    bool isResultViewerProcess(qint64 processIdentifier) const;
     // Escape or a Cancel button: stops the run in flight; it records itself as cancelled.
     void cancelCurrentWorkflow();
 

@@ -100,6 +100,7 @@ protected:
             return browserAvailable;
         };
         services.terminate = [this] { ++terminateRequests; };
+        services.showResultFile = [this](const QString &path) { shownResultFiles << path; };
         services.keyEventMonitor = &keys;
         services.workspace = &workspace;
         services.hotKeyCenter = &hotKeys;
@@ -175,6 +176,7 @@ protected:
     bool trusted = true;
     bool browserAvailable = true;
     QList<QUrl> openedURLs;
+    QStringList shownResultFiles;
     int terminateRequests = 0;
     std::unique_ptr<AppDelegate> delegate;
 

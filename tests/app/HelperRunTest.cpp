@@ -242,8 +242,8 @@ TEST_F(HelperRunTest, TheResultWindowModeCopiesNothingAndOpensTheAnswer)
     EXPECT_EQ(pasteboard.changeCount(), before);
     EXPECT_EQ(pasteStrokes(), 0);
     EXPECT_EQ(panel().title, QStringLiteral("Result ready"));
-    ASSERT_EQ(openedURLs.size(), 1);
-    EXPECT_EQ(openedURLs.first().toLocalFile(), outputFiles().value(0));
+    ASSERT_EQ(shownResultFiles.size(), 1);
+    EXPECT_EQ(shownResultFiles.first(), outputFiles().value(0));
 }
 
 TEST_F(HelperRunTest, WithNothingPastedOrCopiedTheStatusDoesNotClaimACopy)
