@@ -1,12 +1,17 @@
-// Loading the Activity Log file happens at every configuration reload and before every change to
-// the history; an append reads, rewrites and replaces the whole file. Both run on the main
-// thread, so they bound how long a finished run holds up the interface.
+// Loading the Activity Log file happens at every configuration reload; the store's append reads,
+// rewrites and replaces the whole file. The controller's append is what a finished run waits
+// for on the main thread: the live list changes at once and the file follows on a worker.
 #include "QtBenchmarkMain.h"
+#include "app/AppDelegate.h"
+#include "app/FakeStatusItem.h"
+#include "platform/UserDefaults.h"
 #include "storage/LogHistoryStore.h"
+#include "support/VirtualClock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -99,6 +104,69 @@ void BM_AppendToFullHistory(benchmark::State &state)
     }
 }
 BENCHMARK(BM_AppendToFullHistory)->Unit(benchmark::kMillisecond);
+
+// A controller whose configuration folder holds a full history, as after a reload.
+struct ControllerFixture {
+    HistoryFixture history;
+    test::FakeStatusItem tray;
+    test::FakeActivation activation;
+    test::VirtualClock clock { now };
+    UserDefaults defaults { history.folder.path() + QStringLiteral("/defaults.conf") };
+    std::unique_ptr<AppDelegate> delegate;
+
+    ControllerFixture()
+    {
+        // Nothing here may reach the real home.
+        qputenv("HOME", history.folder.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (history.folder.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_DOCUMENTS_DIR", (history.folder.path() + QStringLiteral("/Documents")).toUtf8());
+        AppDelegate::Services services;
+        services.statusItem = &tray;
+        services.activation = &activation;
+        services.clock = &clock;
+        services.defaults = &defaults;
+        services.configDirectoryOverride = history.store.directoryPath();
+        delegate = std::make_unique<AppDelegate>(services);
+        delegate->shell.logsDirectoryURL = history.store.directoryPath();
+        delegate->history.entries = history.store.load();
+        delegate->syncUsageStatisticsIndex(delegate->history.entries, std::nullopt);
+    }
+    ~ControllerFixture() { delegate->flushRunHistoryWrites(); }
+};
+
+// One finished run recorded while the file is at rest: the time the main thread is held.
+void BM_ControllerAppendToFullHistory(benchmark::State &state)
+{
+    ControllerFixture fixture;
+    int index = 0;
+    for (auto _ : state) {
+        RunHistoryEntry entry = typicalEntry(0);
+        entry.createdAt = now.addSecs(++index);
+        fixture.delegate->appendRunHistoryEntry(entry, true);
+        state.PauseTiming();
+        fixture.delegate->flushRunHistoryWrites();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = static_cast<double>(fixture.delegate->history.entries.size());
+}
+BENCHMARK(BM_ControllerAppendToFullHistory)->Unit(benchmark::kMillisecond);
+
+// A burst of appends: the main thread does not wait for the file, which takes them together.
+void BM_ControllerAppendBurstToFullHistory(benchmark::State &state)
+{
+    ControllerFixture fixture;
+    int index = 0;
+    for (auto _ : state) {
+        RunHistoryEntry entry = typicalEntry(0);
+        entry.createdAt = now.addSecs(++index);
+        fixture.delegate->appendRunHistoryEntry(entry, true);
+    }
+    QElapsedTimer drain;
+    drain.start();
+    fixture.delegate->flushRunHistoryWrites();
+    state.counters["drainMs"] = static_cast<double>(drain.nsecsElapsed()) / 1e6;
+}
+BENCHMARK(BM_ControllerAppendBurstToFullHistory)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

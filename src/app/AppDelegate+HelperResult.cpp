@@ -94,7 +94,6 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
     };
     const auto record = [&](const QString &outputText, const std::optional<QString> &outputFile) {
         WorkflowHistoryRecord entry;
-        entry.existingID = historyEntryID;
         entry.helperName = helper.name;
         entry.sourceLabel = helper.sourceHistoryLabel();
         entry.inputText = inputText;
@@ -102,7 +101,7 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
         entry.outputText = outputText;
         entry.outputFilePath = outputFile;
         entry.audioDurationSeconds = audioDurationSeconds;
-        recordWorkflowHistoryEntry(entry);
+        recordWorkflowHistoryEntry(historyEntryID, entry);
     };
     const Helper::OutputMode mode = helper.outputMode;
     const auto logDecision = [&](const QString &outputChars, const QString &imageBytes, const QString &imageCount) {

@@ -29,6 +29,11 @@ const QString needsX11Detail
 
 } // namespace
 
+void AppDelegate::runHelper(const Helper &helper, VoiceTrigger trigger)
+{
+    runSelectionFirstHelper(helper, trigger);
+}
+
 void AppDelegate::runSelectionFirstHelper(const Helper &helper, VoiceTrigger trigger)
 {
     if (helper.isUniversal) {
@@ -43,7 +48,7 @@ void AppDelegate::runSelectionFirstHelper(const Helper &helper, VoiceTrigger tri
         runDictateHelper(helper, trigger);
         return;
     case Helper::Source::assistant:
-        openAskPanel(std::nullopt, helper);
+        openAskPanel(std::nullopt, std::optional<Helper>(helper));
         return;
     case Helper::Source::screenshot:
         setErrorStatus(QStringLiteral("Screenshot helpers are not supported"),
@@ -144,7 +149,8 @@ QCoro::Task<void> AppDelegate::transformHelperTask(
         entry.inputText = selectedText;
         entry.prompt = helper.prompt;
         entry.outputText = QStringLiteral("Reading selected text.");
-        entryID = appendRunHistoryEntry(entry).id;
+        appendRunHistoryEntry(entry, true);
+        entryID = entry.id;
         run.activeTransformHistoryEntryID = entryID;
         updateRunHistoryPipeline(entryID,
             { RunHistoryEntry::EntryKind::workflow, RunHistoryEntry::PipelineState::processing, selectedText,
@@ -200,8 +206,13 @@ void AppDelegate::handleTransformFailure(const std::exception_ptr &failure, cons
         if (found != history.entries.cend()) {
             entry = *found;
         } else {
-            entry = recordCancelledRun(helper.name, QStringLiteral("Selected Text"), selectedText, std::nullopt,
-                helper.prompt, cancelledBeforeResult);
+            CancelledRunRecord record;
+            record.helperName = helper.name;
+            record.sourceLabel = QStringLiteral("Selected Text");
+            record.inputText = selectedText;
+            record.prompt = helper.prompt;
+            record.outputText = cancelledBeforeResult;
+            entry = recordCancelledRun(record);
         }
         // Let go of the slot first: the status's countdown waits while a task is held.
         run.processingTask.clearIfCurrent(runId);
@@ -221,7 +232,8 @@ void AppDelegate::handleTransformFailure(const std::exception_ptr &failure, cons
             entry.inputText = selectTextFirst;
             entry.prompt = helper.prompt;
             entry.outputText = transformNeedsSelection;
-            entryID = appendRunHistoryEntry(entry).id;
+            appendRunHistoryEntry(entry, true);
+        entryID = entry.id;
             run.activeTransformHistoryEntryID = entryID;
         }
         updateRunHistoryPipeline(entryID,
@@ -240,7 +252,7 @@ void AppDelegate::handleTransformFailure(const std::exception_ptr &failure, cons
         return;
     }
     const QString description = errorDescription(failure);
-    RunHistoryPipelineChange change { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
+    RunHistoryPipelineUpdate change { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
     change.outputText = partialOutputOf(failure).value_or(description);
     updateRunHistoryPipeline(entryID, change);
     run.processingTask.clearIfCurrent(runId);
@@ -315,7 +327,8 @@ QCoro::Task<void> AppDelegate::universalHelperTask(
         entry.inputText = selectedText;
         entry.prompt = helper.prompt;
         entry.outputText = QStringLiteral("Reading selected text.");
-        entryID = appendRunHistoryEntry(entry).id;
+        appendRunHistoryEntry(entry, true);
+        entryID = entry.id;
         run.activeTransformHistoryEntryID = entryID;
         updateRunHistoryPipeline(entryID,
             { RunHistoryEntry::EntryKind::workflow, RunHistoryEntry::PipelineState::processing, selectedText,
@@ -363,7 +376,7 @@ QCoro::Task<void> AppDelegate::universalHelperTask(
             applyIdleStatus();
         } else {
             const QString description = errorDescription(failure);
-            RunHistoryPipelineChange change { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
+            RunHistoryPipelineUpdate change { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
             change.outputText = partialOutputOf(failure).value_or(description);
             updateRunHistoryPipeline(entryID, change);
             run.processingTask.clearIfCurrent(runId);
@@ -460,7 +473,7 @@ void AppDelegate::markDiscardedRecoveryEntriesUnrecoverable()
         const State state = *entry.pipelineState;
         if (state == State::completed || state == State::unrecoverable || state == State::processing)
             continue;
-        RunHistoryPipelineChange change { entry.kind, State::unrecoverable };
+        RunHistoryPipelineUpdate change { entry.kind, State::unrecoverable };
         change.outputText = QStringLiteral("Recovered audio is missing or unusable.");
         updateRunHistoryPipeline(entry.id, change);
     }

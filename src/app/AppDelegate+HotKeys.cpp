@@ -73,13 +73,6 @@ QStringList sortedByID(QList<std::pair<QString, QString>> keyed)
     return result;
 }
 
-QString describe(const RegisteredHotKey &owner)
-{
-    if (const auto *id = std::get_if<QUuid>(&owner.target))
-        return QStringLiteral("helper:") + idText(*id);
-    return QStringLiteral("window:") + toString(std::get<WindowHotkeyTarget>(owner.target));
-}
-
 } // namespace
 
 void AppDelegate::registerHotkeys()
@@ -162,20 +155,6 @@ std::optional<HotKeyRegistration> AppDelegate::makeWindowRegistration(WindowHotk
         return std::nullopt;
     }
     return HotKeyRegistration { *code, carbonModifiers(hotkey.modifiers) };
-}
-
-void AppDelegate::handleRegisteredHotKeyEvent(quint32 registrationID, HotKeyEventKind kind)
-{
-    const auto owner = triggers.registeredHotKeyByRegistrationID.constFind(registrationID);
-    if (owner == triggers.registeredHotKeyByRegistrationID.constEnd())
-        return; // a stale event of an earlier registration
-    if (kind != HotKeyEventKind::pressed)
-        return;
-    DebugLogger::log(QStringLiteral("hotkey pressed: id=%1 target=%2").arg(registrationID).arg(describe(*owner)));
-    // Running helpers and the other window actions come with the shortcut dispatcher.
-    const auto *target = std::get_if<WindowHotkeyTarget>(&owner->target);
-    if (target && (*target == WindowHotkeyTarget::helpersPanel || *target == WindowHotkeyTarget::helperSpotlight))
-        toggleHelpersPanelFromMenu();
 }
 
 QStringList AppDelegate::pressHotkeySignature(const QList<Helper> &helpers)

@@ -85,19 +85,22 @@ void AppDelegate::reloadConfiguration()
 
 void AppDelegate::reloadRunHistory()
 {
-    // A history that cannot be read stays empty in memory. One that was read but could not be
-    // saved pruned stays as the file holds it, so the usage index derived from it stays too.
+    // The file must hold what was handed over before it is read again; what it could not take
+    // is put back on top of what is read. A history that was read but could not be saved pruned
+    // stays as the file holds it, so the usage index derived from it stays too.
+    flushRunHistoryWrites();
+    QList<RunHistoryEntry> loaded;
     try {
         const LogHistoryStore::ReloadResult reloaded
             = LogHistoryStore(*shell.logsDirectoryURL).reload(shell.config.logHistory.retentionDays, clock().now());
-        history.entries = reloaded.entries;
+        loaded = reloaded.entries;
         if (reloaded.saveFailure)
             DebugLogger::logError(
                 *reloaded.saveFailure, QStringLiteral("reloadConfiguration: run history kept as read"));
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("reloadConfiguration: run history unavailable"));
-        history.entries.clear();
     }
+    history.entries = withUnsavedRunHistoryChanges(std::move(loaded));
 }
 
 void AppDelegate::configureOpenAIClient()
@@ -201,23 +204,6 @@ void AppDelegate::applyAppearancePreference(AppAppearancePreference preference)
 {
     // Windows and panels read it when they draw; "system" follows the desktop's colour scheme.
     shell.appliedAppearancePreference = preference;
-}
-
-// ---- Run-history bookkeeping of the status subsystem, as far as reload and shutdown need it ----
-
-void AppDelegate::reconcileInterruptedRunHistoryEntriesAfterLaunch()
-{
-    // Entries left in progress become interrupted once runs exist that can leave them so.
-}
-
-void AppDelegate::reconcileRecoverableVoiceEntriesToHistoryOnLaunch()
-{
-    // Recoverable recordings get their entries once recording exists.
-}
-
-void AppDelegate::cleanupVoiceRecoveryHistoryEntries(const std::optional<QUuid> &)
-{
-    // Entries of recordings that can no longer be retried are removed once recording exists.
 }
 
 } // namespace quillmot

@@ -160,9 +160,11 @@ void AppDelegate::applySavedConfiguration(const AppConfig &saved, const AppConfi
     if (retentionChanged) {
         step.restart();
         if (shell.logsDirectoryURL) {
+            flushRunHistoryWrites();
             try {
-                history.entries = LogHistoryStore(*shell.logsDirectoryURL)
-                                      .loadPruneAndSave(shell.config.logHistory.retentionDays, clock().now());
+                history.entries = withUnsavedRunHistoryChanges(
+                    LogHistoryStore(*shell.logsDirectoryURL)
+                        .loadPruneAndSave(shell.config.logHistory.retentionDays, clock().now()));
             } catch (const std::exception &error) {
                 DebugLogger::log(error, QStringLiteral("settings: history pruning failed, history kept"));
             }

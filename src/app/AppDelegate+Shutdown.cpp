@@ -7,12 +7,14 @@
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
 #include "storage/LogHistoryStore.h"
+#include "storage/LogHistoryWriter.h"
 #include "system/GlobalKeyMonitor.h"
+#include "voice/OutputVolumeDucker.h"
+#include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace quillmot {
 namespace {
@@ -24,16 +26,30 @@ const QString &interruptedOutput()
     return text;
 }
 
-constexpr int inMemoryHistoryLimit = 200;
-
-QString ms(const QElapsedTimer &timer)
+// What the history file could not take before the process ends: one more attempt (the folder
+// may have become writable since the last change), then it is written to the log as lost.
+void finishRunHistoryWrites(AppDelegate &app)
 {
-    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
-}
-
-QString idText(const std::optional<QUuid> &id)
-{
-    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("nil");
+    app.flushRunHistoryWrites();
+    if (!app.history.writer || app.history.writer->unsavedChanges().isEmpty())
+        return;
+    if (app.shell.logsDirectoryURL) {
+        app.history.writer->retry(
+            LogHistoryStore(*app.shell.logsDirectoryURL), app.shell.config.logHistory.retentionDays, app.clock().now());
+        app.flushRunHistoryWrites();
+    }
+    int entries = 0;
+    int removals = 0;
+    for (const LogHistoryWriter::Change &change : app.history.writer->unsavedChanges()) {
+        if (change.operation == LogHistoryWriter::Change::Operation::remove)
+            ++removals;
+        else
+            ++entries;
+    }
+    if (entries + removals > 0)
+        DebugLogger::log(QStringLiteral("run history: changes not saved before quit entries=%1 removals=%2")
+                             .arg(entries)
+                             .arg(removals));
 }
 
 } // namespace
@@ -97,6 +113,7 @@ void AppDelegate::applicationWillTerminate()
     }
     // Open viewers write their pending edits before their process ends.
     panels.floatingPanelManager.reset();
+    finishRunHistoryWrites(*this);
     DebugLogger::flush();
 }
 
@@ -104,11 +121,11 @@ void AppDelegate::markActiveEntryInterrupted(std::optional<QUuid> &id)
 {
     if (!id)
         return;
-    RunHistoryPipelineChange change;
-    change.kind = RunHistoryEntry::EntryKind::workflow;
-    change.pipelineState = RunHistoryEntry::PipelineState::interrupted;
-    change.outputText = interruptedOutput();
-    updateRunHistoryPipeline(id, change);
+    RunHistoryPipelineUpdate update;
+    update.kind = RunHistoryEntry::EntryKind::workflow;
+    update.pipelineState = RunHistoryEntry::PipelineState::interrupted;
+    update.outputText = interruptedOutput();
+    updateRunHistoryPipeline(id, update);
     id.reset();
 }
 
@@ -122,15 +139,15 @@ void AppDelegate::markActiveVoiceEntryInterrupted()
     }
     if (!voice.activeHistoryEntryID)
         return;
-    RunHistoryPipelineChange change;
-    change.kind = RunHistoryEntry::EntryKind::workflow;
-    change.pipelineState = RunHistoryEntry::PipelineState::interrupted;
-    change.inputText = voice.activeEntryID ? QStringLiteral("Audio recorded. Waiting for transcription.")
+    RunHistoryPipelineUpdate update;
+    update.kind = RunHistoryEntry::EntryKind::workflow;
+    update.pipelineState = RunHistoryEntry::PipelineState::interrupted;
+    update.inputText = voice.activeEntryID ? QStringLiteral("Audio recorded. Waiting for transcription.")
                                            : QStringLiteral("Recording interrupted.");
-    change.outputText = interruptedOutput();
+    update.outputText = interruptedOutput();
     if (voice.activeRecording)
-        change.recoveryEntryID = std::optional<QUuid>(voice.activeRecording->recoveryEntryID);
-    updateRunHistoryPipeline(voice.activeHistoryEntryID, change);
+        update.recoveryEntryID = FieldUpdate<QUuid>::set(voice.activeRecording->recoveryEntryID);
+    updateRunHistoryPipeline(voice.activeHistoryEntryID, update);
     voice.activeHistoryEntryID.reset();
 }
 
@@ -161,154 +178,7 @@ void AppDelegate::persistInterruptedWorkflowSnapshotIfNeeded()
     entry.userPromptText = snapshot.userPromptText;
     entry.prompt = snapshot.prompt;
     entry.outputText = interruptedOutput();
-    appendInterruptedSnapshotEntry(entry);
-}
-
-void AppDelegate::appendInterruptedSnapshotEntry(const RunHistoryEntry &entry)
-{
-    QElapsedTimer total;
-    total.start();
-    DebugLogger::log(
-        QStringLiteral("perf: run history append begin helper=%1 source=%2 kind=workflow pipeline=interrupted "
-                       "entriesBefore=%3 rebuildMenu=true inputChars=%4 outputChars=%5")
-            .arg(entry.helperName, entry.sourceLabel)
-            .arg(history.entries.size())
-            .arg(entry.inputText.size())
-            .arg(entry.outputText.size()));
-    DebugLogger::log(QStringLiteral("perf: run history append entry-created durationMs=%1 entryID=%2")
-                         .arg(ms(total), idText(entry.id)));
-
-    QElapsedTimer step;
-    step.start();
-    const auto keepInMemory = [this, &entry] {
-        history.entries.prepend(entry);
-        if (history.entries.size() > inMemoryHistoryLimit)
-            history.entries.resize(inMemoryHistoryLimit);
-    };
-    if (!shell.logsDirectoryURL) {
-        keepInMemory();
-    } else {
-        try {
-            history.entries = LogHistoryStore(*shell.logsDirectoryURL)
-                                  .append(entry, shell.config.logHistory.retentionDays, clock().now());
-        } catch (const std::exception &error) {
-            DebugLogger::log(QStringLiteral("Failed to persist log history entry: ") + QString::fromUtf8(error.what()));
-            keepInMemory();
-        }
-    }
-    DebugLogger::log(QStringLiteral("perf: run history append persistence end durationMs=%1 totalMs=%2 entriesAfter=%3")
-                         .arg(ms(step), ms(total))
-                         .arg(history.entries.size()));
-
-    step.restart();
-    const bool visible = windows.runHistory && windows.runHistory->isWindowVisible();
-    if (visible)
-        windows.runHistory->update(history.entries, makeRunPromptOptions());
-    DebugLogger::log(QStringLiteral("perf: run history append activity-window-update durationMs=%1 visible=%2")
-                         .arg(ms(step), visible ? QStringLiteral("true") : QStringLiteral("false")));
-
-    refreshUsageStatisticsAfterSuccess(entry);
-    step.restart();
-    rebuildStatusItemMenu();
-    DebugLogger::log(QStringLiteral("perf: run history append menu-rebuild durationMs=") + ms(step));
-    DebugLogger::log(QStringLiteral("perf: run history append end durationMs=") + ms(total));
-}
-
-// ---- Run-history bookkeeping of the status subsystem, as far as shutdown needs it ----
-
-RunHistoryEntry AppDelegate::upsertRunHistoryEntry(const RunHistoryEntry &entry)
-{
-    bool stored = false;
-    if (shell.logsDirectoryURL) {
-        try {
-            history.entries = LogHistoryStore(*shell.logsDirectoryURL)
-                                  .upsert(entry, shell.config.logHistory.retentionDays, clock().now());
-            stored = true;
-        } catch (const std::exception &error) {
-            DebugLogger::log(error, QStringLiteral("Failed to upsert log history entry"));
-        }
-    }
-    if (!stored) {
-        const auto existing = std::find_if(history.entries.begin(), history.entries.end(),
-            [&entry](const RunHistoryEntry &e) { return e.id == entry.id; });
-        if (existing != history.entries.end())
-            *existing = entry;
-        else
-            history.entries.prepend(entry);
-        LogHistoryStore::sortNewestFirst(history.entries);
-        if (history.entries.size() > inMemoryHistoryLimit)
-            history.entries.resize(inMemoryHistoryLimit);
-    }
-    if (windows.runHistory && windows.runHistory->isWindowVisible())
-        windows.runHistory->update(history.entries, makeRunPromptOptions());
-    syncUsageStatisticsIndex(history.entries, entry);
-    refreshUsageStatisticsWindowIfVisible();
-    scheduleDeferredStatusMenuRebuild();
-    return entry;
-}
-
-void AppDelegate::updateRunHistoryPipeline(const std::optional<QUuid> &id, const RunHistoryPipelineChange &change)
-{
-    QElapsedTimer timer;
-    timer.start();
-    DebugLogger::log(
-        QStringLiteral("perf: run history pipeline update begin id=%1 pipeline=%2 inputChanged=%3 outputChanged=%4")
-            .arg(idText(id), toString(change.pipelineState),
-                change.inputText ? QStringLiteral("true") : QStringLiteral("false"),
-                change.outputText ? QStringLiteral("true") : QStringLiteral("false")));
-    const auto found = id ? std::find_if(history.entries.cbegin(), history.entries.cend(),
-                           [&id](const RunHistoryEntry &e) { return e.id == *id; })
-                          : history.entries.cend();
-    if (found == history.entries.cend()) {
-        DebugLogger::log(
-            QStringLiteral("perf: run history pipeline update skipped reason=missingEntry durationMs=") + ms(timer));
-        return;
-    }
-    RunHistoryEntry entry = *found;
-    if (change.kind)
-        entry.kind = *change.kind;
-    entry.pipelineState = change.pipelineState;
-    if (change.inputText)
-        entry.inputText = *change.inputText;
-    if (change.prompt)
-        entry.prompt = *change.prompt;
-    if (change.outputText)
-        entry.outputText = *change.outputText;
-    if (change.outputFilePath)
-        entry.outputFilePath = change.outputFilePath;
-    if (change.transcript)
-        entry.transcript = *change.transcript;
-    if (change.audioFilePath)
-        entry.audioFilePath = *change.audioFilePath;
-    if (change.audioDurationSeconds)
-        entry.audioDurationSeconds = *change.audioDurationSeconds;
-    if (change.recoveryEntryID)
-        entry.recoveryEntryID = *change.recoveryEntryID;
-    upsertRunHistoryEntry(entry);
-    DebugLogger::log(QStringLiteral("perf: run history pipeline update end durationMs=") + ms(timer));
-}
-
-std::optional<QUuid> AppDelegate::ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
-    const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration)
-{
-    if (voice.activeHistoryEntryID)
-        return voice.activeHistoryEntryID;
-    if (!helper || !recoveryEntryID)
-        return std::nullopt;
-    RunHistoryEntry entry;
-    entry.id = QUuid::createUuid();
-    entry.createdAt = clock().now();
-    entry.kind = RunHistoryEntry::EntryKind::workflow;
-    entry.pipelineState = RunHistoryEntry::PipelineState::audioRecorded;
-    entry.helperName = helper->name;
-    entry.sourceLabel = helper->sourceHistoryLabel();
-    entry.inputText = QStringLiteral("Recording in progress.");
-    entry.outputText = QStringLiteral("Recording audio.");
-    entry.audioDurationSeconds = recordingDuration;
-    entry.recoveryEntryID = recoveryEntryID;
-    upsertRunHistoryEntry(entry);
-    voice.activeHistoryEntryID = entry.id;
-    return voice.activeHistoryEntryID;
+    appendRunHistoryEntry(entry, true);
 }
 
 } // namespace quillmot

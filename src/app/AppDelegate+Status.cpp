@@ -63,8 +63,9 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
 void AppDelegate::setSuccessStatus(
     const QString &title, const QString &detail, const std::optional<QString> &helperName, bool playsSound)
 {
-    Q_UNUSED(playsSound) // the completion sound comes with the sound service
     stopStatusAnimation();
+    if (playsSound)
+        playCompletionSound();
     applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
     TerminalStatus terminal;
     terminal.phase = StatusPanelPhase::success;
@@ -88,8 +89,7 @@ void AppDelegate::setErrorStatus(const QString &title, const QString &detail,
         entry.sourceLabel = QStringLiteral("System");
         entry.inputText = title;
         entry.outputText = detail;
-        history.entries.prepend(entry);
-        scheduleDeferredStatusMenuRebuild();
+        appendRunHistoryEntry(entry, true);
     }
     applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
     TerminalStatus terminal;

@@ -110,72 +110,11 @@ void AppDelegate::showRecordingWarningOverlay(const QString &title, const QStrin
     startTerminalStatus(warning);
 }
 
-RunHistoryEntry AppDelegate::appendRunHistoryEntry(const RunHistoryEntry &entry)
-{
-    return upsertRunHistoryEntry(entry);
-}
 
-RunHistoryEntry AppDelegate::recordWorkflowHistoryEntry(const WorkflowHistoryRecord &record)
-{
-    RunHistoryEntry entry;
-    const auto existing = std::find_if(history.entries.cbegin(), history.entries.cend(),
-        [&](const RunHistoryEntry &candidate) { return record.existingID && candidate.id == *record.existingID; });
-    if (existing != history.entries.cend()) {
-        entry = *existing;
-    } else {
-        entry.id = QUuid::createUuid();
-        entry.createdAt = clock().now();
-    }
-    entry.kind = RunHistoryEntry::EntryKind::workflow;
-    entry.pipelineState = RunHistoryEntry::PipelineState::completed;
-    entry.helperName = record.helperName;
-    entry.sourceLabel = record.sourceLabel;
-    entry.inputText = record.inputText;
-    entry.prompt = record.prompt;
-    entry.outputText = record.outputText;
-    entry.outputFilePath = record.outputFilePath;
-    entry.audioDurationSeconds = record.audioDurationSeconds;
-    entry.audioFilePath.reset();
-    entry.recoveryEntryID.reset();
-    const RunHistoryEntry stored = upsertRunHistoryEntry(entry);
-    refreshUsageStatisticsAfterSuccess(stored);
-    return stored;
-}
 
-RunHistoryEntry AppDelegate::recordCancelledRun(const QString &helperName, const QString &sourceLabel,
-    const QString &inputText, const std::optional<QString> &userPromptText, const QString &prompt,
-    const QString &outputText)
-{
-    RunHistoryEntry entry;
-    entry.id = QUuid::createUuid();
-    entry.createdAt = clock().now();
-    entry.kind = RunHistoryEntry::EntryKind::cancelled;
-    entry.pipelineState = RunHistoryEntry::PipelineState::cancelled;
-    entry.helperName = helperName;
-    entry.sourceLabel = sourceLabel;
-    entry.inputText = inputText;
-    entry.userPromptText = userPromptText;
-    entry.prompt = prompt;
-    entry.outputText = outputText;
-    return upsertRunHistoryEntry(entry);
-}
 
-void AppDelegate::beep()
-{
-    DebugLogger::log(QStringLiteral("beep"));
-}
 
-void AppDelegate::playCompletionSound(CompletionSoundID sound)
-{
-    DebugLogger::log(QStringLiteral("completion sound: ") + toString(sound));
-}
 
-void AppDelegate::clearHoldWorkflowState(const Helper &helper)
-{
-    if (triggers.activeHoldHelperID == helper.id)
-        triggers.activeHoldHelperID.reset();
-    triggers.shouldStopHeldVoiceRecordingOnRelease = false;
-}
 
 void AppDelegate::beginVoiceRecording(
     const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext)
@@ -184,12 +123,6 @@ void AppDelegate::beginVoiceRecording(
                          .arg(helper.name, toString(trigger), promptContext ? QStringLiteral("yes") : QStringLiteral("no")));
 }
 
-void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction, const Helper &helper)
-{
-    Q_UNUSED(initialInstruction)
-    DebugLogger::log(QStringLiteral("ask panel requested: helper=") + helper.name);
-    beep();
-}
 
 void AppDelegate::cancelCurrentWorkflow()
 {

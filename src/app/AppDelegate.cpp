@@ -3,6 +3,7 @@
 
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
+#include "core/CoalescingWorker.h"
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
 #include "model/ConfigLoader.h"
@@ -13,9 +14,11 @@
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "platform/UserDefaults.h"
+#include "storage/LogHistoryWriter.h"
 #include "storage/OutputStore.h"
 #include "system/GlobalKeyMonitor.h"
 #include "system/HotKeyManager.h"
+#include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 
@@ -83,26 +86,6 @@ QString AppDelegate::hotkeyDebugDescription(const QString &key, const QList<Hotk
         tokens << displayLabel(modifier);
     const QString k = key.trimmed().toUpper();
     return tokens.isEmpty() ? k : tokens.join(QLatin1Char('+')) + QLatin1Char('+') + k;
-}
-
-bool AppDelegate::isWorkflowActive() const
-{
-    return run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording
-        || ask.captureStartPending || ask.captureRegionController || ask.pendingCaptureImage.has_value();
-}
-
-bool AppDelegate::isHoldShortcutWorkflowActiveForMonitorReconfigure() const
-{
-    if (triggers.activeHoldHelperID || triggers.shouldStopHeldVoiceRecordingOnRelease)
-        return true;
-    return voice.activeRecording && voice.activeHelper && voice.activeHelper->hotkeyMode == Helper::HotkeyMode::hold;
-}
-
-void AppDelegate::configureHoldShortcutMonitor()
-{
-    // The hold monitor is rebuilt from the hold-mode helpers once the trigger subsystem wires it;
-    // until then only the postponement flag is honoured.
-    triggers.needsHoldShortcutMonitorReconfigure = false;
 }
 
 bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)

@@ -28,15 +28,20 @@
 #include "storage/UsageStatisticsIndex.h"
 #include "system/AutoPasteService.h"
 #include "system/HotKeyManager.h"
+#include "system/HotkeyCaptureShield.h"
 #include "system/VoicePasteTargetSnapshot.h"
 #include "triggers/ClipboardImage.h"
+#include "triggers/CompletionSoundID.h"
 #include "voice/VoiceAudioState.h"
+#include "voice/VoiceRecoveryHistorySource.h"
 #include "windows/OnboardingState.h"
 #include "windows/WindowState.h"
 #include "workflows/AskCaptureState.h"
 #include "workflows/HelperRunState.h"
+#include "workflows/RunHistoryBookkeeping.h"
 #include "workflows/StatusState.h"
 #include "workflows/VoiceRecordingState.h"
+#include "workflows/WorkflowTypes.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -85,6 +90,7 @@ class PromptSandboxWindowController;
 class RunHistoryWindowController;
 struct RunPromptOption;
 class SettingsWindowController;
+class SoundPlayer;
 class StatusItem;
 class StatusPanelController;
 class UsageStatisticsWindowController;
@@ -125,6 +131,8 @@ public:
         std::optional<QString> defaultHelpersDirectory;
         // The one network session of the OpenAI client and the update check; default: a new one.
         std::shared_ptr<QNetworkAccessManager> network;
+        // Makes one sound channel (completion sounds, the beep). Without it no sound plays.
+        std::function<std::unique_ptr<SoundPlayer>()> makeSoundPlayer;
     };
 
     explicit AppDelegate(Services services, QObject *parent = nullptr);
@@ -271,9 +279,54 @@ public:
     bool isTerminalWarningStatusVisible() const;
 
     // ---- Run-history bookkeeping ----
+    // Every change of the live history goes through these. The live list answers at once; the
+    // file follows on a worker thread. A change the file could not take is kept and written again
+    // by the next change, the next reload and the quit.
+    //
+    // The one append step; callers give the entry a new id and the current time.
+    void appendRunHistoryEntry(const RunHistoryEntry &entry, bool rebuildMenu);
+    // Replaces the entry with the same id or inserts it; returns its argument.
+    RunHistoryEntry upsertRunHistoryEntry(const RunHistoryEntry &entry);
+    // Completes the run's entry when `existingID` is still in the live list, else appends a new
+    // one with a new id. Returns the entry as recorded.
+    RunHistoryEntry recordWorkflowHistoryEntry(
+        const std::optional<QUuid> &existingID, const WorkflowHistoryRecord &record);
+    RunHistoryEntry recordCancelledRun(const CancelledRunRecord &record);
+    // Nothing for an absent id or one no longer in the live list.
+    void updateRunHistoryPipeline(const std::optional<QUuid> &id, const RunHistoryPipelineUpdate &update);
+    // The entry of the voice recording in progress, appended once when a helper and a recording
+    // are given.
+    std::optional<QUuid> ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
+        const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration);
+    void removeRunHistoryEntries(const QSet<QUuid> &ids);
+    // Writes a text result as an output file; none when that failed (logged).
+    std::optional<QString> saveOpenAIOutput(const QString &markdown, OutputSource source,
+        const std::optional<QString> &helperName, const std::optional<QString> &sourceQuestion,
+        const std::optional<QString> &sourceContext, const std::optional<double> &audioDurationSeconds);
+    // "1440x900" for a source image that decodes; the size part of a capture's image detail.
+    static std::optional<QString> sourceImageSizeText(const ClipboardImage &image);
+    // Blocks until the history file and the usage index hold every change handed over so far (or
+    // their write failed).
+    void flushRunHistoryWrites();
+    // A list read from the history file with the changes it could not take put back on top; also
+    // schedules their write again.
+    QList<RunHistoryEntry> withUnsavedRunHistoryChanges(QList<RunHistoryEntry> loaded);
     // Brings the usage index (memory and file) into line with the history.
     void syncUsageStatisticsIndex(
         const QList<RunHistoryEntry> &entries, const std::optional<RunHistoryEntry> &changedEntry);
+    // Rewrites entries that a crash or quit left in the middle of their run; gives recordings that
+    // can be retried their entry; drops the entries of recordings that cannot. The entries and
+    // recordings of runs still going are left alone, as a reload during a run must.
+    void reconcileInterruptedRunHistoryEntriesAfterLaunch();
+    void reconcileRecoverableVoiceEntriesToHistoryOnLaunch();
+    void cleanupVoiceRecoveryHistoryEntries(const std::optional<QUuid> &keepingRecoveryEntryID);
+    RunHistoryEntry ensureRecoverableVoiceHistoryEntry(const RecoverableRecording &recording);
+    // The recovery store as this bookkeeping asks it (`voiceAudio.recoveryHistory`, made on first
+    // use over `voiceAudio.recoveryStore`).
+    VoiceRecoveryHistorySource &voiceRecoveryHistory();
+    // The entries and the recordings of the transform, voice, Ask and test-drive runs in flight.
+    QSet<QUuid> inFlightRunHistoryEntryIDs() const;
+    QSet<QUuid> inFlightVoiceRecoveryIDs() const;
 
     // ---- Panels, idle status, dismissal ----
     void refreshPanels(bool rebuildMenu);
@@ -296,30 +349,61 @@ public:
     bool isHoldShortcutWorkflowActiveForMonitorReconfigure() const;
     void configureHoldShortcutMonitor();
 
+    // ---- Shortcut dispatch and the busy rules (AppDelegate+Dispatch.cpp) ----
+    using VoiceTrigger = quillmot::VoiceTrigger;
+    HotkeyCollisionNotice hotkeyCollisionNotice(const RegisteredHotKey &owner) const;
+    std::optional<Helper> helperWithID(const QUuid &id) const;
+    bool shouldStopActiveToggleVoiceRecording(const Helper &helper);
+    // Records the trigger time when it answers true.
+    bool shouldAcceptHotkeyTrigger(const Helper &helper);
+    // The one entry for running a helper on demand (its shortcut, the helpers panel, a double
+    // press): the busy rules, the pre-run housekeeping, then the run with the press trigger.
+    void runHelper(const Helper &helper);
+    void handleWindowHotkey(WindowHotkeyTarget target);
+    void toggleAskPanel();
+    // Refreshes the helpers panel at once; the panel shows after the selection probe.
+    void showHelpersPanel();
+    static QString windowActionTitle(WindowHotkeyTarget target);
+
+    // ---- Hold shortcuts (AppDelegate+HoldShortcuts.cpp) ----
+    void startHoldAccessibilityPollingIfNeeded();
+    void handleHoldHelperPressed(const Helper &helper);
+    void handleHoldHelperReleased(const Helper &helper);
+    void handleHoldHelperDoublePressed(const Helper &helper);
+    // The hold countdown on the tray icon and the preparation of a hold run.
+    void startHoldDelayVisualOnly(double duration, const Helper &helper, quint64 pressSequence);
+    void completeHoldDelayActivation(const Helper &helper, quint64 pressSequence);
+    void cancelPendingHoldHotkeyUI();
+    void prepareHoldHotkeyForNewWorkflow();
+    void clearHoldWorkflowState(const Helper &helper);
+
+    // ---- Sounds (AppDelegate+Sounds.cpp) ----
+    // The alert sound: a refused action.
+    void beep();
+    // The completion sound of the settings; the settings' preview passes its own choice.
+    void playCompletionSound();
+    void playCompletionSound(CompletionSoundID id);
+
+    // ---- Seams to workflows that are not built yet (AppDelegate+HelperRunSeams.cpp) ----
+    // The run itself, routed by the helper's universal flag and source.
+    void runHelper(const Helper &helper, VoiceTrigger trigger);
+    // Ends the active voice recording and starts its transcription.
+    void stopVoiceRecordingAndTranscribe();
+    void setRecordingBlockedNotice(const QString &requestedHelperName);
+    void dismissStaleStatusPanelIfNeeded();
+    void discardRecoverableVoiceFilesForNewWorkflow();
+    // The second half of showing the helpers panel: freeze the selection in front, then show.
+    void showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs);
+    quint64 bumpStatusInteractionGeneration(const QString &reason);
+    // ---- Seams to the Ask and capture workflows (AppDelegate+AskCaptureSeams.cpp) ----
+    void openAskPanel(const std::optional<QString> &initialInstruction, const std::optional<Helper> &helper);
+    void startCaptureWorkflow(const std::optional<QString> &initialInstruction);
+    // A screen-region selection is on screen.
+    bool isCaptureRegionSelectionOnScreen() const;
+
     // ---- Neighbours until their own subsystems land ----
     bool handleEscapeForHoldWorkflow(int virtualKeyCode);
     void showRecoverableVoiceStatusIfNeeded();
-    // Run-history bookkeeping that launch, reload and shutdown rely on.
-    RunHistoryEntry upsertRunHistoryEntry(const RunHistoryEntry &entry);
-    struct RunHistoryPipelineChange {
-        std::optional<RunHistoryEntry::EntryKind> kind;
-        RunHistoryEntry::PipelineState pipelineState = RunHistoryEntry::PipelineState::processing;
-        std::optional<QString> inputText;
-        std::optional<QString> prompt;
-        std::optional<QString> outputText;
-        std::optional<QString> outputFilePath;
-        // Outer absent: leave the entry's value.
-        std::optional<std::optional<QString>> transcript;
-        std::optional<std::optional<QString>> audioFilePath;
-        std::optional<std::optional<double>> audioDurationSeconds;
-        std::optional<std::optional<QUuid>> recoveryEntryID;
-    };
-    void updateRunHistoryPipeline(const std::optional<QUuid> &id, const RunHistoryPipelineChange &change);
-    std::optional<QUuid> ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
-        const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration);
-    void reconcileInterruptedRunHistoryEntriesAfterLaunch();
-    void reconcileRecoverableVoiceEntriesToHistoryOnLaunch();
-    void cleanupVoiceRecoveryHistoryEntries(const std::optional<QUuid> &keepingRecoveryEntryID);
     void dismissRecordingWarningOverlay(const QString &source);
     void ensureGeneratePromptWindowVisibleForVoice();
 
@@ -340,10 +424,7 @@ public:
     QCoro::Task<void> deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile);
     QCoro::Task<void> deliverImageResult(ClipboardImage image, Helper helper, std::optional<QString> outputFile);
     void showFallbackOutputPanel(const QString &filePath, const QString &helperName);
-    void setRecordingBlockedNotice(const QString &requestedHelperName);
     static bool shouldDismissStaleTerminalStatus(const StatusPanelState &state);
-    void dismissStaleStatusPanelIfNeeded();
-    void discardRecoverableVoiceFilesForNewWorkflow();
     void restoreHelpersPanelAfterWorkflowIfNeeded();
 
     // ---- Seams until statuses, bookkeeping, sounds, voice and Ask land in full ----
@@ -358,26 +439,7 @@ public:
     void showVoiceTargetChangedStatus(
         const Helper &helper, bool didCopy, const std::optional<QString> &outputFile, const QString &reason);
     void showRecordingWarningOverlay(const QString &title, const QString &detail);
-    RunHistoryEntry appendRunHistoryEntry(const RunHistoryEntry &entry);
-    struct WorkflowHistoryRecord {
-        std::optional<QUuid> existingID;
-        QString helperName;
-        QString sourceLabel;
-        QString inputText;
-        std::optional<QString> userPromptText;
-        QString prompt;
-        QString outputText;
-        std::optional<QString> outputFilePath;
-        std::optional<double> audioDurationSeconds;
-    };
-    RunHistoryEntry recordWorkflowHistoryEntry(const WorkflowHistoryRecord &record);
-    RunHistoryEntry recordCancelledRun(const QString &helperName, const QString &sourceLabel, const QString &inputText,
-        const std::optional<QString> &userPromptText, const QString &prompt, const QString &outputText);
-    void beep();
-    void playCompletionSound(CompletionSoundID sound);
-    void clearHoldWorkflowState(const Helper &helper);
     void beginVoiceRecording(const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext);
-    void openAskPanel(const std::optional<QString> &initialInstruction, const Helper &helper);
     // A new result viewer of the file (made on first use).
     void showResultFile(const QString &filePath);
     FloatingPanelManager &floatingPanelManager();
@@ -440,7 +502,6 @@ private:
     void dismissConfigurationFailureStatus();
     void reloadRunHistory();
     void persistInterruptedWorkflowSnapshotIfNeeded();
-    void appendInterruptedSnapshotEntry(const RunHistoryEntry &entry);
     void markActiveEntryInterrupted(std::optional<QUuid> &id);
     void markActiveVoiceEntryInterrupted();
 

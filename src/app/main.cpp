@@ -10,6 +10,7 @@
 #include "platform/KeyEventMonitor.h"
 #include "platform/KeyboardSynthesizer.h"
 #include "platform/Pasteboard.h"
+#include "platform/QtSoundPlayer.h"
 #include "platform/Workspace.h"
 #include "platform/x11/X11Platform.h"
 
@@ -139,6 +140,7 @@ int main(int argc, char **argv)
     services.isAccessibilityTrusted = [] { return quillmot::x11::hasKeyboardAccess(); };
     services.openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     services.terminate = [] { QCoreApplication::quit(); };
+    services.makeSoundPlayer = [] { return std::make_unique<quillmot::QtSoundPlayer>(); };
     quillmot::AppDelegate delegate(services);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &quillmot::AppDelegate::applicationWillTerminate);
     // The session is ending (log-out, shutdown): quit like "Quit Quillmot" does.

@@ -30,6 +30,8 @@ public:
         const std::optional<QString> &savedTimeMenuTitle);
     virtual void show();
     virtual void hide();
+    // Brings a shown panel in front of other windows without taking the keyboard focus.
+    virtual void orderFrontRegardless() { }
     virtual bool isVisible() const { return m_visible; }
     const HelpersPanelContent &content() const { return m_content; }
 

@@ -11,12 +11,17 @@
 
 namespace quillmot {
 
+class CoalescingWorker;
+class LogHistoryWriter;
 class OutputStore;
 
 struct RunHistoryState {
     std::unique_ptr<OutputStore> outputStore;
     QList<RunHistoryEntry> entries;
     UsageStatisticsIndex usageIndex;
+    // Write the history file and the usage index off the main thread.
+    std::unique_ptr<LogHistoryWriter> writer;
+    std::unique_ptr<CoalescingWorker> usageIndexWriter;
 };
 
 } // namespace quillmot

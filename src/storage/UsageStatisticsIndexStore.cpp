@@ -129,6 +129,14 @@ void UsageStatisticsIndexStore::subtract(
     bucket->second.savedSeconds -= snapshot.savedSeconds;
 }
 
+void UsageStatisticsIndexStore::remove(const QString &snapshotKey, UsageStatisticsIndex &index)
+{
+    if (const auto existing = index.entrySnapshots.find(snapshotKey); existing != index.entrySnapshots.end()) {
+        subtract(existing->second, index);
+        index.entrySnapshots.erase(existing);
+    }
+}
+
 void UsageStatisticsIndexStore::apply(const RunHistoryEntry &entry, UsageStatisticsIndex &index,
     const QTimeZone &timeZone, std::optional<double> observedSpeakingWPM)
 {

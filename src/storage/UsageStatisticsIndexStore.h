@@ -50,6 +50,8 @@ public:
     // Replaces one entry's contribution.
     static void apply(const RunHistoryEntry &entry, UsageStatisticsIndex &index, const QTimeZone &timeZone,
         std::optional<double> observedSpeakingWPM);
+    // Takes out the contribution of the entry with this snapshot key (an upper-case id), if any.
+    static void remove(const QString &snapshotKey, UsageStatisticsIndex &index);
     static MenuMetrics menuMetrics(
         const UsageStatisticsIndex &index, UsageStatisticsRange range, const QDateTime &now, const QTimeZone &timeZone);
 

@@ -4,6 +4,7 @@
 
 #include "core/CancellableTask.h"
 #include "model/WindowHotkeyTarget.h"
+#include "platform/SoundPlayer.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -37,8 +38,17 @@ struct TriggerState {
     std::optional<QDateTime> holdDelayCompletionTimestamp;
     bool didShowHoldAccessibilityWarning = false;
     TaskSlot holdAccessibilityPollingTask;
-    QHash<QUuid, QDateTime> lastHelperHotkeyTriggerAt;
+    // When each helper's shortcut was last accepted, on the clock's monotonic milliseconds.
+    QHash<QUuid, qint64> lastHelperHotkeyTriggerAt;
     static constexpr double helperHotkeyDebounceInterval = 0.9;
+    // A press that stops a helper's own toggle recording must come this long after its start.
+    static constexpr double toggleStopMinimumRecordingSeconds = 0.45;
+    // How often a missing trust is looked at again while hold helpers wait for it.
+    static constexpr int holdAccessibilityPollIntervalMs = 700;
+
+    // The sound channels, made on first use: completion sounds, and the alert beep.
+    std::unique_ptr<SoundPlayer> completionSoundOutput;
+    std::unique_ptr<SoundPlayer> alertSoundOutput;
 };
 
 } // namespace quillmot

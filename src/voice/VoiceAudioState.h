@@ -7,11 +7,14 @@
 namespace quillmot {
 
 class OutputVolumeDucker;
+class VoiceRecoveryHistorySource;
 class VoiceRecoveryStore;
 
 struct VoiceAudioState {
     std::unique_ptr<VoiceRecoveryStore> recoveryStore;
     std::unique_ptr<OutputVolumeDucker> volumeDucker;
+    // The recovery store as the run-history bookkeeping sees it.
+    std::shared_ptr<VoiceRecoveryHistorySource> recoveryHistory;
 };
 
 } // namespace quillmot

@@ -1,58 +1,93 @@
 #pragma once
 
+#include "core/Clock.h"
+#include "core/Error.h"
+#include "voice/VoiceRecoveryEntry.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 namespace quillmot {
 
-// A recording that can be retried.
-struct RecoveredAudioItem {
-    QUuid entryID;
-    QString audioFilePath;
+// A recovery file could not be read, written or deleted.
+class VoiceRecoveryStoreError : public Error {
+public:
+    using Error::Error;
 };
 
-// Recoverable recordings, one audio file and one manifest each, in "voicerecoiver" of the
-// configuration folder.
+// A recording that can still be retried.
+struct RecoveredAudioItem {
+    VoiceRecoveryEntry entry;
+
+    const QUuid &id() const { return entry.id; }
+    friend bool operator==(const RecoveredAudioItem &, const RecoveredAudioItem &) = default;
+};
+
+// Keeps recordings safe across crashes, cancellations and failed transcriptions: one audio file
+// and one manifest per recording in one folder. Nothing is cached: every call reads the folder
+// anew, so several stores on one folder always agree. A manifest is changed only by loading it,
+// changing fields and saving it whole.
+//
+// A manifest that cannot be read or decoded is renamed "<name>.unreadable" and logged, and the
+// rest of the folder is handled as usual; such a file and its audio go when they are a day old
+// or when every entry is deleted.
 class VoiceRecoveryStore {
 public:
-    // No root: "<Documents>/<data directory name>/voicerecoiver".
-    explicit VoiceRecoveryStore(QString rootDirectory = {});
-    virtual ~VoiceRecoveryStore() = default;
+    // No root: "<Documents>/<configuration folder>/voicerecoiver". Creates nothing on disk.
+    explicit VoiceRecoveryStore(
+        std::optional<QString> rootDirectory = std::nullopt, const Clock &clock = Clock::system());
 
-    QString rootDirectory() const { return m_rootDirectory; }
-    // Deletes the files of every entry that expired at or before `now`; throws on file errors.
-    virtual void cleanupExpiredEntries(const QDateTime &now);
-    // Active recordings whose launch presentation has not happened yet.
-    virtual QList<RecoveredAudioItem> unpresentedActiveItems(const QDateTime &now);
-    // Deletes every recording of the folder, whatever its state; throws on file errors.
-    virtual void deleteAllEntryFiles();
+    static QString defaultRootDirectory();
+    const QString &rootDirectory() const { return m_root; }
+
+    QString manifestPath(const QUuid &id) const;
+    // Where a new recording's audio goes: "<UUID>.ogg".
+    QString audioFilePath(const QUuid &id) const;
+    // A second audio source, read when the primary is unusable: "<UUID>-checkpoint.ogg".
+    QString checkpointFilePath(const QUuid &id) const;
+
+    void ensureRootDirectoryExists() const;
+    VoiceRecoveryEntry loadEntry(const QUuid &id) const;
+    // Writes the manifest atomically (the old one stays whole when the write fails).
+    void saveEntry(const VoiceRecoveryEntry &entry) const;
+    // Every readable manifest, in the folder's listing order.
+    QList<VoiceRecoveryEntry> loadAllEntries() const;
+
+    // The entry's audio file when usable, else its checkpoint file when usable, else none.
+    std::optional<QString> bestRecoveryAudioURL(const VoiceRecoveryEntry &entry) const;
+    // Not expired, neither dismissed nor unrecoverable, and with usable audio. Never throws.
+    bool isRetryable(const QUuid &id, const QDateTime &now) const;
+    // The retryable recordings, newest first: expired ones are deleted, ones without audio marked
+    // unrecoverable, and recording or retryInProgress ones become pendingRetry.
+    QList<RecoveredAudioItem> activeItems(const QDateTime &now) const;
+    // activeItems() not yet offered at launch.
+    QList<RecoveredAudioItem> unpresentedActiveItems(const QDateTime &now) const;
+    // Marks the entry retryInProgress and returns it; none when it expired (its files are
+    // deleted), has no usable audio (it is marked unrecoverable) or is already being retried.
+    std::optional<VoiceRecoveryEntry> beginRetry(const QUuid &id, const QDateTime &at) const;
+    // Deletes the files of a recording transcribed with success.
+    void completeSuccess(const QUuid &id) const;
+    // Deletes the files of every entry that expired at or before `now`.
+    void cleanupExpiredEntries(const QDateTime &now) const;
+    // Audio, checkpoint, then the manifest last: a failure leaves an entry that can be found again.
+    void deleteEntryFiles(const VoiceRecoveryEntry &entry) const;
+    void deleteManifestIfExists(const QUuid &id) const;
+    void deleteAllEntryFiles() const;
+
+    static constexpr QLatin1StringView folderName { "voicerecoiver" };
+    static constexpr QLatin1StringView unusableAudioMessage { "Recovered audio is missing or unusable." };
 
 private:
-    QString m_rootDirectory;
-};
+    void markUnrecoverable(const QUuid &id) const;
+    // Deletes set-aside manifests (all, or those older than a day) with their audio.
+    void removeSetAsideFiles(const std::optional<QDateTime> &olderThanADayAt) const;
 
-// A live recording with its recovery entry.
-class VoiceRecordingSession {
-public:
-    virtual ~VoiceRecordingSession() = default;
-    QUuid recoveryEntryID;
-    // Finalises the recording and keeps it for a retry after the next launch.
-    virtual void preserveForRecovery() { }
-};
-
-// The prompt to apply to a transcript, with its mode and optional source.
-struct VoicePromptContext {
-    QString prompt;
-};
-
-// Lowers the output volume while recording.
-class OutputVolumeDucker {
-public:
-    virtual ~OutputVolumeDucker() = default;
-    // Ends a duck in force (restores the volume unless the user changed it); nothing otherwise.
-    virtual void end() { }
+    QString m_root;
+    const Clock *m_clock;
 };
 
 } // namespace quillmot

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DebugLogger.h"
 #include "model/AppConfig.h"
 #include "model/DictionaryEntry.h"
 #include "storage/RunHistoryEntry.h"
@@ -18,6 +19,14 @@ public:
     QString updateActionTitle = QStringLiteral("Check for Updates");
     bool accessibilityTrusted = false;
     void refreshPermissionWarnings() { }
+    // The banner that says a pressed shortcut already belongs to `conflictingOwner`.
+    void showDuplicateShortcutBlockedBanner(const std::optional<QString> &conflictingOwner)
+    {
+        duplicateShortcutBannerOwner = conflictingOwner.value_or(QString());
+        DebugLogger::log(QStringLiteral("settings: duplicate shortcut blocked owner=")
+            + conflictingOwner.value_or(QStringLiteral("nil")));
+    }
+    std::optional<QString> duplicateShortcutBannerOwner; // the banner shown last ("" for no owner)
 };
 
 class SettingsWindowController : public AppWindowController {

@@ -35,6 +35,14 @@ enum class VoiceInsertionRoute { externalTarget, generatePromptPopup, quillmotTe
 // Whether a recording stops on release of the hold key or on a second press.
 enum class VoiceRecordingStopMode { release, toggle };
 
+// How a run was started: a press of its shortcut (or the panel, or a double press), or a held key.
+enum class VoiceTrigger { press, hold };
+
+inline QString toString(VoiceTrigger trigger)
+{
+    return trigger == VoiceTrigger::hold ? QStringLiteral("hold") : QStringLiteral("press");
+}
+
 // A paused recording that can be continued.
 struct PendingVoiceResumeContext {
     QUuid recoveryEntryID;

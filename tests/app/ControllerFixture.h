@@ -17,6 +17,7 @@
 #include "support/platform/FakeKeyEventMonitor.h"
 #include "support/platform/FakeKeyboardSynthesizer.h"
 #include "support/platform/FakePasteboard.h"
+#include "support/platform/FakeSoundPlayer.h"
 #include "support/platform/FakeWorkspace.h"
 
 #include <QCoreApplication>
@@ -108,6 +109,9 @@ protected:
         services.pasteboard = &pasteboard;
         services.keyboard = &keyboard;
         services.apiKeyStore = keyStore;
+        services.makeSoundPlayer = [events = sounds, made = std::make_shared<int>(0)] {
+            return std::make_unique<FakeSoundPlayer>(events, ++*made);
+        };
         delegate = std::make_unique<AppDelegate>(services);
         return *delegate;
     }
@@ -173,6 +177,7 @@ protected:
     FakePasteboard pasteboard;
     FakeKeyboardSynthesizer keyboard;
     std::shared_ptr<MemoryKeyStore> keyStore = std::make_shared<MemoryKeyStore>();
+    std::shared_ptr<QStringList> sounds = std::make_shared<QStringList>(); // what the sound channels were asked
     bool trusted = true;
     bool browserAvailable = true;
     QList<QUrl> openedURLs;

@@ -142,10 +142,11 @@ TEST_F(HotKeysTest, TheHelpersPanelShortcutTogglesThePanel)
 {
     registerWith({});
     ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::pressed));
-    processEvents();
-    ASSERT_TRUE(delegate->panels.helpersPanelController);
-    EXPECT_TRUE(delegate->panels.helpersPanelController->isVisible());
-    EXPECT_TRUE(log().contains(QStringLiteral("hotkey pressed: id=1 target=window:helpersPanel")));
+    // It shows once the selection in front has been read, a turn later.
+    EXPECT_TRUE(waitUntil([&] {
+        return delegate->panels.helpersPanelController && delegate->panels.helpersPanelController->isVisible();
+    }, 1000));
+    EXPECT_TRUE(log().contains(QStringLiteral("window hotkey pressed: registrationID=1, target=helpersPanel\n")));
     ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::released));
     processEvents();
     EXPECT_TRUE(delegate->panels.helpersPanelController->isVisible());

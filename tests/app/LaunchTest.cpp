@@ -201,8 +201,9 @@ TEST_F(LaunchTest, ConfigurationThatCannotBeLoadedFailsTheStartVisibly)
 TEST_F(LaunchTest, EscapeFromAnyApplicationCancelsTheRunningWorkflow)
 {
     launch();
-    ASSERT_EQ(keys.globalMonitorCount(), 1);
-    ASSERT_EQ(keys.localMonitorCount(), 1);
+    // The Escape monitor, and the hold monitor for the default Dictation helper's key.
+    ASSERT_EQ(keys.globalMonitorCount(), 2);
+    ASSERT_EQ(keys.localMonitorCount(), 2);
 
     delegate->run.processingTask.start(
         [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
@@ -227,8 +228,8 @@ TEST_F(LaunchTest, EscapeFromAnyApplicationCancelsTheRunningWorkflow)
 
     // Installing again replaces both monitors.
     delegate->configureEscapeCancellationMonitor();
-    EXPECT_EQ(keys.globalMonitorCount(), 1);
-    EXPECT_EQ(keys.localMonitorCount(), 1);
+    EXPECT_EQ(keys.globalMonitorCount(), 2);
+    EXPECT_EQ(keys.localMonitorCount(), 2);
 }
 
 TEST_F(LaunchTest, AnotherApplicationComingToTheFrontHidesTheHelpersPanel)

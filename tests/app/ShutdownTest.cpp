@@ -2,6 +2,9 @@
 #include "app/ControllerFixture.h"
 
 #include "storage/LogHistoryStore.h"
+#include "support/platform/FakeAudio.h"
+#include "voice/OutputVolumeDucker.h"
+#include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 
 using namespace quillmot;
@@ -11,27 +14,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString interrupted = QStringLiteral("Interrupted because Quillmot was restarted before a result was produced.");
-
-class RecordingSession final : public VoiceRecordingSession {
-public:
-    int *preserved;
-    explicit RecordingSession(int *counter)
-        : preserved(counter)
-    {
-        recoveryEntryID = QUuid::createUuid();
-    }
-    void preserveForRecovery() override { ++*preserved; }
-};
-
-class CountingDucker final : public OutputVolumeDucker {
-public:
-    int *ends;
-    explicit CountingDucker(int *counter)
-        : ends(counter)
-    {
-    }
-    void end() override { ++*ends; }
-};
 
 class ShutdownTest : public ControllerFixture {
 protected:
@@ -131,17 +113,24 @@ TEST_F(ShutdownTest, ARunWithItsOwnEntryIsMarkedInterruptedInsteadOfTheSnapshot)
 
 TEST_F(ShutdownTest, ARecordingGetsItsEntryIsKeptForRecoveryAndTheVolumeComesBack)
 {
-    int preserved = 0;
-    int volumeRestores = 0;
-    delegate->voiceAudio.volumeDucker = std::make_unique<CountingDucker>(&volumeRestores);
-    auto recording = std::make_shared<RecordingSession>(&preserved);
+    auto output = std::make_shared<FakeOutputVolume>();
+    output->volume = 0.6f;
+    delegate->voiceAudio.volumeDucker = std::make_unique<OutputVolumeDucker>(output);
+    delegate->voiceAudio.volumeDucker->begin(0.18);
+    VoiceAudioServices services;
+    services.devices = std::make_shared<FakeAudioDevices>();
+    services.makeRecorder = FakeAudioRecorder::factory(std::make_shared<FakeRecorderScript>());
+    services.clock = &clock;
+    auto recording = std::make_shared<VoiceRecordingSession>(
+        *delegate->voiceAudio.recoveryStore, std::nullopt, std::nullopt, true, true, services);
     delegate->voice.activeRecording = recording;
     delegate->voice.activeHelper = Helper({ .name = QStringLiteral("Dictation"), .source = Helper::Source::voice });
     delegate->voice.recordingStartedAt = clock.now().addSecs(60); // a start in the future counts as 0 s
     delegate->applicationWillTerminate();
 
-    EXPECT_EQ(preserved, 1);
-    EXPECT_EQ(volumeRestores, 1);
+    EXPECT_EQ(
+        delegate->voiceAudio.recoveryStore->loadEntry(recording->recoveryEntryID).status, VoiceRecoveryStatus::pendingRetry);
+    EXPECT_FLOAT_EQ(*output->volume, 0.6f);
     EXPECT_FALSE(delegate->voice.activeRecording);
     EXPECT_FALSE(delegate->voice.activeHistoryEntryID);
     const QList<RunHistoryEntry> stored = storedHistory();

@@ -301,7 +301,7 @@ TEST_F(LifecycleTest, TheHelpersPanelShortcutIsTheOneRegistrationAndFiresFromThe
         QStringLiteral("] Skipped restricted hotkey for helper=Grab: Super+K (Super-only shortcuts are blocked)\n")));
 
     QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+h") });
-    EXPECT_TRUE(waitForLog(QStringLiteral("] hotkey pressed: id=1 target=window:helpersPanel\n"), 5000));
+    EXPECT_TRUE(waitForLog(QStringLiteral("] window hotkey pressed: registrationID=1, target=helpersPanel\n"), 5000));
     endWith(SIGTERM, "SIGTERM");
 }
 
@@ -324,7 +324,7 @@ TEST_F(LifecycleTest, AShortcutHeldByAnotherProgramFailsTheStartAndTheCorrectedF
         QStringLiteral("] hotkey registration complete: count=1, registrations=window:helpersPanel=Super+Shift+J\n"),
         5000));
     QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+j") });
-    EXPECT_TRUE(waitForLog(QStringLiteral("] hotkey pressed: id=1 target=window:helpersPanel\n"), 5000));
+    EXPECT_TRUE(waitForLog(QStringLiteral("] window hotkey pressed: registrationID=1, target=helpersPanel\n"), 5000));
     endWith(SIGTERM, "SIGTERM");
 }
 

@@ -1,0 +1,26 @@
+// Stand-ins for the Ask panel and the screen-capture workflow, which shortcuts already reach.
+#include "app/AppDelegate.h"
+
+#include "core/DebugLogger.h"
+
+namespace quillmot {
+
+void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction, const std::optional<Helper> &helper)
+{
+    DebugLogger::log(QStringLiteral("ask panel open seam: helper=") + (helper ? helper->name : QStringLiteral("nil"))
+        + QStringLiteral(" instruction=") + (initialInstruction ? QStringLiteral("given") : QStringLiteral("nil")));
+}
+
+void AppDelegate::startCaptureWorkflow(const std::optional<QString> &initialInstruction)
+{
+    DebugLogger::log(QStringLiteral("capture workflow start seam: instruction=")
+        + (initialInstruction ? QStringLiteral("given") : QStringLiteral("nil")));
+}
+
+bool AppDelegate::isCaptureRegionSelectionOnScreen() const
+{
+    // The capture workflow keeps its region controller only while the overlay is up.
+    return ask.captureRegionController != nullptr;
+}
+
+} // namespace quillmot

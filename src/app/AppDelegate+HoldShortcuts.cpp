@@ -1,0 +1,379 @@
+// Held and double-pressed keys: the hold helpers' bindings on the key monitor, what a press, a
+// release and a double press do, the countdown before a hold run starts, and the wait for the
+// keyboard access that the monitor needs.
+#include "app/AppDelegate.h"
+
+#include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
+#include "panels/HelpersPanelController.h"
+#include "panels/StatusPanelController.h"
+#include "system/GlobalKeyMonitor.h"
+#include "triggers/HotKeyError.h"
+#include "windows/WindowControllers.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace quillmot {
+namespace {
+
+constexpr auto holdCountdownTick = std::chrono::milliseconds(40);
+
+std::optional<QString> holdKeyOf(const Helper &helper)
+{
+    if (helper.hotkeyMode != Helper::HotkeyMode::hold)
+        return std::nullopt;
+    const std::optional<QString> key = helper.holdKey ? helper.holdKey : helper.key;
+    if (!key || key->isEmpty())
+        return std::nullopt;
+    return key;
+}
+
+// What is left to name a hold helper deleted while its key was held.
+Helper removedHoldHelper(const QUuid &id, const QString &binding)
+{
+    Helper removed;
+    removed.id = id;
+    removed.name = binding;
+    removed.hotkeyMode = Helper::HotkeyMode::hold;
+    return removed;
+}
+
+} // namespace
+
+bool AppDelegate::isHoldShortcutWorkflowActiveForMonitorReconfigure() const
+{
+    if (triggers.activeHoldHelperID || triggers.shouldStopHeldVoiceRecordingOnRelease)
+        return true;
+    return voice.activeRecording && voice.activeHelper && voice.activeHelper->hotkeyMode == Helper::HotkeyMode::hold;
+}
+
+void AppDelegate::configureHoldShortcutMonitor()
+{
+    // Rebinding while a key is down would lose its release: the request waits for the next panel
+    // refresh that finds nothing running.
+    if (isCaptureRegionSelectionOnScreen()) {
+        triggers.needsHoldShortcutMonitorReconfigure = true;
+        DebugLogger::log(QStringLiteral("hold monitor reconfigure deferred because capture overlay is active"));
+        return;
+    }
+    if (isHoldShortcutWorkflowActiveForMonitorReconfigure()) {
+        triggers.needsHoldShortcutMonitorReconfigure = true;
+        DebugLogger::log(QStringLiteral("hold monitor reconfigure deferred because a hold workflow is active"));
+        return;
+    }
+
+    triggers.needsHoldShortcutMonitorReconfigure = false;
+    if (triggers.holdShortcutMonitor)
+        triggers.holdShortcutMonitor->stop();
+    triggers.activeHoldHelperID.reset();
+    triggers.shouldStopHeldVoiceRecordingOnRelease = false;
+    voice.recordingStopMode.reset();
+    triggers.ignoreNextHoldReleaseAfterToggle = false;
+
+    QList<Helper> holdHelpers;
+    for (const Helper &candidate : std::as_const(shell.helpers)) {
+        if (holdKeyOf(candidate))
+            holdHelpers << candidate;
+    }
+    if (holdHelpers.isEmpty()) {
+        triggers.didShowHoldAccessibilityWarning = false;
+        triggers.holdAccessibilityPollingTask.cancel();
+        triggers.holdAccessibilityPollingTask.clear();
+        return;
+    }
+
+    if (!isAccessibilityTrusted()) {
+        DebugLogger::log(QStringLiteral("Hold shortcut monitor disabled because Accessibility permission is missing"));
+        if (!triggers.didShowHoldAccessibilityWarning) {
+            triggers.didShowHoldAccessibilityWarning = true;
+            setErrorStatus(QStringLiteral("Hold hotkey needs Accessibility"),
+                AppRuntimeMetadata::appName()
+                    + QStringLiteral(" needs an X11 session (XTest and XInput2) for hold shortcuts"),
+                StatusPanelTerminalAction::openAccessibilitySettings(), false);
+        }
+        startHoldAccessibilityPollingIfNeeded();
+        return;
+    }
+    triggers.didShowHoldAccessibilityWarning = false;
+    triggers.holdAccessibilityPollingTask.cancel();
+    triggers.holdAccessibilityPollingTask.clear();
+
+    if (!triggers.holdShortcutMonitor) {
+        if (!m_services.keyEventMonitor) {
+            DebugLogger::log(QStringLiteral("hold monitor not started: this desktop offers no key monitoring"));
+            return;
+        }
+        triggers.holdShortcutMonitor = std::make_unique<GlobalKeyMonitor>(*m_services.keyEventMonitor, clock());
+    }
+
+    // One helper per key: when two hold helpers share a key, the first in helper order keeps it.
+    QHash<QString, QUuid> helperIDByBinding;
+    QList<GlobalKeyMonitor::Binding> bindings;
+    QStringList descriptions;
+    for (const Helper &holdHelper : std::as_const(holdHelpers)) {
+        const GlobalKeyMonitor::Binding binding { *holdKeyOf(holdHelper), {} };
+        const QString identifier = binding.identifier();
+        if (const auto taken = helperIDByBinding.constFind(identifier); taken != helperIDByBinding.constEnd()) {
+            const std::optional<Helper> owner = helperWithID(*taken);
+            DebugLogger::log(QStringLiteral("hold monitor binding skipped: helper=") + holdHelper.name
+                + QStringLiteral(" binding=") + identifier + QStringLiteral(" already belongs to helper=")
+                + (owner ? owner->name : QStringLiteral("nil")));
+            continue;
+        }
+        helperIDByBinding.insert(identifier, holdHelper.id);
+        bindings << binding;
+        descriptions << holdHelper.name + QStringLiteral("{id=")
+                + holdHelper.id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(",binding=") + identifier
+                + QStringLiteral(",mode=hold}");
+    }
+    DebugLogger::log(QStringLiteral("hold monitor configured bindingsCount=%1 bindings=%2")
+                         .arg(bindings.size())
+                         .arg(descriptions.join(QStringLiteral("; "))));
+
+    // Each event looks its helper up again, so it acts on the helpers as they are now.
+    std::weak_ptr<char> alive = m_alive;
+    const auto route = [this, alive, helperIDByBinding](
+                           const QString &what, void (AppDelegate::*handler)(const Helper &)) {
+        return [this, alive, helperIDByBinding, what, handler](const GlobalKeyMonitor::Binding &binding) {
+            if (!alive.lock())
+                return;
+            const QString identifier = binding.identifier();
+            const auto id = helperIDByBinding.constFind(identifier);
+            const std::optional<Helper> found = id == helperIDByBinding.constEnd() ? std::nullopt : helperWithID(*id);
+            if (!found) {
+                DebugLogger::log(
+                    QStringLiteral("hold monitor ") + what + QStringLiteral(" unresolved binding=") + identifier);
+                // The held helper was deleted while its key was down: its release still ends the
+                // hold, or every later hold press would find one active and be ignored.
+                if (handler == &AppDelegate::handleHoldHelperReleased && id != helperIDByBinding.constEnd()
+                    && triggers.activeHoldHelperID == *id)
+                    handleHoldHelperReleased(removedHoldHelper(*id, identifier));
+                return;
+            }
+            DebugLogger::log(QStringLiteral("hold monitor ") + what + QStringLiteral(" binding=") + identifier
+                + QStringLiteral(" helper=") + found->name + QStringLiteral(" helperID=")
+                + found->id.toString(QUuid::WithoutBraces).toUpper());
+            (this->*handler)(*found);
+        };
+    };
+    try {
+        triggers.holdShortcutMonitor->start(bindings,
+            route(QStringLiteral("press"), &AppDelegate::handleHoldHelperPressed),
+            route(QStringLiteral("release"), &AppDelegate::handleHoldHelperReleased),
+            route(QStringLiteral("double-press"), &AppDelegate::handleHoldHelperDoublePressed));
+    } catch (const HotKeyError &error) {
+        setErrorStatus(QStringLiteral("Hold shortcut failed"), error.message(),
+            StatusPanelTerminalAction::openActivityLog(), true);
+    }
+}
+
+void AppDelegate::startHoldAccessibilityPollingIfNeeded()
+{
+    if (triggers.holdAccessibilityPollingTask.isActive())
+        return;
+    std::weak_ptr<char> alive = m_alive;
+    Clock *clockRef = &clock();
+    // Runs only while the warning stands: an application that has its access never wakes for it.
+    triggers.holdAccessibilityPollingTask.start([this, alive, clockRef](CancellationToken token) -> QCoro::Task<void> {
+        while (!token.isCancelled()) {
+            try {
+                co_await sleepFor(
+                    std::chrono::milliseconds(TriggerState::holdAccessibilityPollIntervalMs), token, *clockRef);
+            } catch (const CancellationError &) {
+                co_return;
+            }
+            if (!alive.lock() || token.isCancelled())
+                co_return;
+            if (!isAccessibilityTrusted())
+                continue;
+            triggers.holdAccessibilityPollingTask.clear();
+            configureHoldShortcutMonitor();
+            clearAccessibilityPermissionWarningsIfNeeded();
+            co_return;
+        }
+    });
+}
+
+void AppDelegate::handleHoldHelperPressed(const Helper &helper)
+{
+    if (windows.onboarding || isWorkflowActive())
+        return; // silently: a busy press is not an error
+    if (panels.helpersPanelController && panels.helpersPanelController->isVisible())
+        hideHelpersPanel(true, false);
+    if (triggers.activeHoldHelperID)
+        return; // another hold key is down
+    triggers.activeHoldHelperID = helper.id;
+    const quint64 sequence = ++triggers.holdShortcutPressSequence;
+
+    const double delay = shell.config.voice.holdActivationDelaySeconds;
+    if (delay <= 0) {
+        prepareHoldHotkeyForNewWorkflow();
+        triggers.shouldStopHeldVoiceRecordingOnRelease = true;
+        DebugLogger::log(QStringLiteral("hold run starting: helper=") + helper.name + QStringLiteral(" delayMs=0"));
+        runHelper(helper, VoiceTrigger::hold);
+        return;
+    }
+    triggers.shouldStopHeldVoiceRecordingOnRelease = false;
+    startHoldDelayVisualOnly(delay, helper, sequence);
+}
+
+void AppDelegate::handleHoldHelperReleased(const Helper &helper)
+{
+    if (windows.onboarding)
+        return;
+    if (triggers.ignoreNextHoldReleaseAfterToggle) {
+        triggers.ignoreNextHoldReleaseAfterToggle = false;
+        DebugLogger::log(QStringLiteral("hold release ignored after toggle activation helper=") + helper.name);
+        return;
+    }
+    if (voice.activeRecording && voice.activeHelper && voice.activeHelper->id == helper.id
+        && voice.recordingStopMode == VoiceRecordingStopMode::toggle) {
+        DebugLogger::log(QStringLiteral("hold release ignored for toggle recording helper=") + helper.name);
+        return;
+    }
+    if (triggers.activeHoldHelperID != helper.id)
+        return; // a release without its press
+    ++triggers.holdShortcutPressSequence; // ends a countdown still running
+    const bool holdStartedRun = std::exchange(triggers.shouldStopHeldVoiceRecordingOnRelease, false);
+    triggers.activeHoldHelperID.reset();
+
+    if (!holdStartedRun) {
+        // Released before the delay ended: nothing ran.
+        stopStatusAnimation();
+        if (!run.processingTask.isActive() && !voice.activeRecording && !voice.activeAskInstructionRecording)
+            applyIdleStatus();
+        return;
+    }
+    if (voice.activeRecording) {
+        stopVoiceRecordingAndTranscribe();
+        return;
+    }
+    if (run.processingTask.isActive())
+        return; // a text run goes on by itself
+    if (panels.statusPanelController && !isIdleOrTerminal(panels.statusPanelController->state().phase))
+        return;
+    dismissStatusPanel(QStringLiteral("handleHoldHelperReleased(_:)"));
+    stopStatusAnimation();
+    applyIdleStatus();
+}
+
+void AppDelegate::handleHoldHelperDoublePressed(const Helper &helper)
+{
+    if (windows.onboarding)
+        return;
+    cancelPendingHoldHotkeyUI();
+    if (panels.helpersPanelController && panels.helpersPanelController->isVisible())
+        hideHelpersPanel(true, false);
+
+    if (voice.activeRecording) {
+        bumpStatusInteractionGeneration(QStringLiteral("hold-double-press-stop"));
+        DebugLogger::log(QStringLiteral("hold double-press stop: helper=") + helper.name);
+        runHelper(helper);
+        return;
+    }
+    bumpStatusInteractionGeneration(QStringLiteral("hold-double-press-start"));
+    status.autoDismissTask.cancel();
+    ++status.dismissSequence;
+    cleanupCompletionEffect();
+    discardRecoverableVoiceFilesForNewWorkflow();
+    stopStatusAnimation();
+    DebugLogger::log(QStringLiteral("hold double-press start: helper=") + helper.name);
+    runHelper(helper);
+    // The second press is still down: its release must not end the recording it just started.
+    if (voice.activeRecording) {
+        triggers.ignoreNextHoldReleaseAfterToggle = true;
+    } else {
+        triggers.ignoreNextHoldReleaseAfterToggle = false;
+        DebugLogger::log(QStringLiteral("hold double-press start rejected helper=") + helper.name);
+    }
+}
+
+void AppDelegate::startHoldDelayVisualOnly(double duration, const Helper &helper, quint64 pressSequence)
+{
+    stopStatusAnimation();
+    status.animationKind = StatusAnimationKind::holdDelayCountdown;
+    status.holdDelayProgress = 0.0;
+    status.animationStartTime = double(clock().elapsedMs()) / 1000.0;
+    renderStatusAnimationFrame();
+
+    const qint64 startedAtMs = clock().elapsedMs();
+    std::weak_ptr<char> alive = m_alive;
+    // A repeating tick on the injectable clock; it stops by itself once the press is stale.
+    std::shared_ptr<std::function<void()>> tick = std::make_shared<std::function<void()>>();
+    *tick = [this, alive, duration, helper, pressSequence, startedAtMs, weakTick = std::weak_ptr(tick)] {
+        if (!alive.lock() || status.animationKind != StatusAnimationKind::holdDelayCountdown
+            || triggers.holdShortcutPressSequence != pressSequence)
+            return;
+        status.animationTimer = 0; // this tick has fired
+        const double elapsed = double(clock().elapsedMs() - startedAtMs) / 1000.0;
+        const double progress = std::min(elapsed / std::max(duration, 0.001), 1.0);
+        status.holdDelayProgress = progress;
+        renderStatusAnimationFrame();
+        if (progress >= 1.0) {
+            completeHoldDelayActivation(helper, pressSequence);
+            return;
+        }
+        if (const auto next = weakTick.lock())
+            status.animationTimer = clock().schedule(holdCountdownTick, [next] { (*next)(); });
+    };
+    status.animationTimer = clock().schedule(holdCountdownTick, [tick] { (*tick)(); });
+}
+
+void AppDelegate::completeHoldDelayActivation(const Helper &helper, quint64 pressSequence)
+{
+    if (triggers.holdShortcutPressSequence != pressSequence
+        || status.animationKind != StatusAnimationKind::holdDelayCountdown || voice.activeRecording)
+        return;
+    prepareHoldHotkeyForNewWorkflow();
+    triggers.shouldStopHeldVoiceRecordingOnRelease = true;
+    // The full ring stays until the run shows its own state (a recording takes it over).
+    status.animationKind = StatusAnimationKind::holdDelayCountdown;
+    status.holdDelayProgress = 1.0;
+    renderStatusAnimationFrame();
+    std::weak_ptr<char> alive = m_alive;
+    QTimer::singleShot(0, this, [this, alive, helper, pressSequence] {
+        if (!alive.lock() || triggers.holdShortcutPressSequence != pressSequence || voice.activeRecording)
+            return;
+        DebugLogger::log(QStringLiteral("hold run starting: helper=") + helper.name + QStringLiteral(" delayMs=")
+            + QString::number(qRound64(shell.config.voice.holdActivationDelaySeconds * 1000)));
+        runHelper(helper, VoiceTrigger::hold);
+    });
+}
+
+void AppDelegate::cancelPendingHoldHotkeyUI()
+{
+    status.autoDismissTask.cancel();
+    ++triggers.holdShortcutPressSequence;
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+}
+
+void AppDelegate::prepareHoldHotkeyForNewWorkflow()
+{
+    bumpStatusInteractionGeneration(QStringLiteral("hold-hotkey-prepare"));
+    status.autoDismissTask.cancel();
+    cleanupCompletionEffect();
+    discardRecoverableVoiceFilesForNewWorkflow();
+    if (voice.activeRecording || voice.activeAskInstructionRecording || run.processingTask.isActive())
+        return;
+    if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)
+        panels.statusPanelController->update(StatusPanelState::idle());
+    stopStatusAnimation();
+    applyIdleStatus();
+}
+
+void AppDelegate::clearHoldWorkflowState(const Helper &helper)
+{
+    voice.recordingStopMode.reset();
+    triggers.ignoreNextHoldReleaseAfterToggle = false;
+    if (helper.hotkeyMode != Helper::HotkeyMode::hold)
+        return;
+    ++triggers.holdShortcutPressSequence;
+    triggers.activeHoldHelperID.reset();
+    triggers.shouldStopHeldVoiceRecordingOnRelease = false;
+}
+
+} // namespace quillmot

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace quillmot {
+
+// What the Ask panel was opened for: an instruction about the selection, or about a screen region.
+enum class AskCaptureInstructionMode { ask, capture };
+
+// The Ask panel as the controller drives it: this keeps its visibility and mode and logs the two
+// actions a shortcut can ask of it; the panel's own window builds on it.
+class AskCaptureInstructionPanelController {
+public:
+    virtual ~AskCaptureInstructionPanelController() = default;
+
+    virtual bool isVisible() const { return m_visible; }
+    virtual AskCaptureInstructionMode mode() const { return m_mode; }
+    virtual void show(AskCaptureInstructionMode mode);
+    virtual void hide();
+    // As the panel's submit shortcut: stops and submits a recording, submits typed text, or
+    // starts voice input.
+    virtual void submitFromHotkey();
+    // In Ask mode: asks for a screen region to add to the instruction.
+    virtual void addCapture();
+
+protected:
+    bool m_visible = false;
+    AskCaptureInstructionMode m_mode = AskCaptureInstructionMode::ask;
+};
+
+} // namespace quillmot

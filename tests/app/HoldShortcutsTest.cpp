@@ -1,0 +1,264 @@
+// Held and double-pressed keys driving their helpers: the hold delay, the release, the double
+// press, onboarding, deferred reconfiguration and the wait for keyboard access.
+#include "app/ControllerFixture.h"
+
+#include "panels/StatusPanelController.h"
+#include "system/GlobalKeyMonitor.h"
+#include "voice/VoiceRecoveryStore.h"
+#include "windows/WindowControllers.h"
+
+using namespace quillmot;
+using namespace quillmot::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr quint16 rightControl = 62, rightShift = 60;
+
+Helper holdHelper(const QString &name, const QString &key)
+{
+    return Helper({ .name = name,
+        .source = Helper::Source::voice,
+        .prompt = QString(),
+        .hotkeyMode = Helper::HotkeyMode::hold,
+        .holdKey = key });
+}
+
+class HoldShortcutsTest : public ControllerFixture {
+protected:
+    HoldShortcutsTest()
+    {
+        make();
+        DebugLogger::configure(configFolder());
+        delegate->shell.helpers = { dictate };
+        delegate->configureHoldShortcutMonitor();
+    }
+
+    // A modifier key on its own, as the key monitor reports it.
+    void key(quint16 code, bool down)
+    {
+        const ModifierFlag flag = code == rightShift ? ModifierFlag::shift : ModifierFlag::control;
+        keys.sendGlobal({ KeyEvent::Type::flagsChanged, code, down ? ModifierFlags(flag) : ModifierFlags() });
+        processEvents();
+    }
+    void tap(quint16 code)
+    {
+        key(code, true);
+        clock.advance(60ms);
+        key(code, false);
+    }
+
+    int runs(const QString &trigger) const
+    {
+        return logCount(QStringLiteral("helper run seam: helper=Dictate trigger=") + trigger + QLatin1Char('\n'));
+    }
+    int stops() const { return logCount(QStringLiteral("voice recording stop seam: helper=Dictate\n")); }
+
+    // What the run would have started: a recording of the held helper.
+    void startRecording(VoiceRecordingStopMode mode)
+    {
+        delegate->voice.activeRecording = std::make_shared<VoiceRecordingSession>();
+        delegate->voice.activeHelper = dictate;
+        delegate->voice.recordingStopMode = mode;
+        delegate->voice.recordingStartedAt = clock.now();
+    }
+
+    bool countingDown() const { return delegate->status.animationKind == StatusAnimationKind::holdDelayCountdown; }
+
+    Helper dictate = holdHelper(QStringLiteral("Dictate"), QStringLiteral("right_control"));
+};
+
+} // namespace
+
+TEST_F(HoldShortcutsTest, TheRunStartsWhenTheDelayHasPassedAndTheReleaseEndsIt)
+{
+    key(rightControl, true);
+    EXPECT_TRUE(countingDown());
+    clock.advance(300ms);
+    key(rightControl, false);
+    processEvents();
+    EXPECT_EQ(runs(QStringLiteral("hold")), 0);
+    EXPECT_FALSE(countingDown());
+
+    // The next press counts down afresh (later than a double press would be).
+    clock.advance(1s);
+    key(rightControl, true);
+    clock.advance(460ms);
+    processEvents();
+    EXPECT_EQ(runs(QStringLiteral("hold")), 0);
+    EXPECT_LT(*delegate->status.holdDelayProgress, 1.0);
+    clock.advance(80ms);
+    processEvents();
+    EXPECT_EQ(runs(QStringLiteral("hold")), 1);
+    startRecording(VoiceRecordingStopMode::release);
+
+    clock.advance(2s);
+    key(rightControl, false);
+    EXPECT_EQ(stops(), 1);
+    EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
+
+    // Without a delay the run starts on key down, and a quick release ends it.
+    delegate->voice.activeRecording.reset();
+    delegate->shell.config.voice.holdActivationDelaySeconds = 0;
+    key(rightControl, true);
+    EXPECT_EQ(runs(QStringLiteral("hold")), 2);
+    startRecording(VoiceRecordingStopMode::release);
+    clock.advance(100ms);
+    key(rightControl, false);
+    EXPECT_EQ(stops(), 2);
+}
+
+TEST_F(HoldShortcutsTest, ReleasingAfterAHeldTextRunEndsOnlyAFinishedStatus)
+{
+    delegate->shell.config.voice.holdActivationDelaySeconds = 0;
+    key(rightControl, true);
+    clock.advance(1s);
+    delegate->run.processingTask.start([this](CancellationToken token) -> QCoro::Task<void> {
+        co_await sleepFor(std::chrono::hours(1), token, clock);
+    });
+    key(rightControl, false);
+    EXPECT_TRUE(delegate->run.processingTask.isActive()); // a text run goes on by itself
+
+    delegate->run.processingTask.cancel();
+    processEvents();
+    clock.advance(1s);
+    key(rightControl, true);
+    delegate->setSuccessStatus(QStringLiteral("Pasted result"), QStringLiteral("done"), std::nullopt, false);
+    key(rightControl, false);
+    EXPECT_EQ(delegate->panels.statusPanelController->state().phase, StatusPanelPhase::idle);
+}
+
+TEST_F(HoldShortcutsTest, ADoublePressRunsTheHelperOnceAsAPressAndATapLeavesItsRecordingAlone)
+{
+    tap(rightControl);
+    clock.advance(100ms);
+    key(rightControl, true);
+    EXPECT_EQ(logCount(QStringLiteral("hold double-press start: helper=Dictate\n")), 1);
+    EXPECT_EQ(runs(QStringLiteral("press")), 1);
+    // Nothing recorded here, so the start is reported as refused.
+    EXPECT_EQ(logCount(QStringLiteral("hold double-press start rejected helper=Dictate\n")), 1);
+    clock.advance(2s);
+    key(rightControl, false);
+    processEvents();
+    EXPECT_EQ(runs(QStringLiteral("press")) + runs(QStringLiteral("hold")), 1);
+    EXPECT_EQ(stops(), 0);
+
+    // A toggle recording of this helper: a single tap neither starts nor stops anything …
+    startRecording(VoiceRecordingStopMode::toggle);
+    clock.advance(1s);
+    tap(rightControl);
+    clock.advance(1s);
+    EXPECT_EQ(logCount(QStringLiteral("hold release ignored for toggle recording helper=Dictate\n")), 1);
+    EXPECT_EQ(stops(), 0);
+    // … and the next double press stops it.
+    tap(rightControl);
+    clock.advance(100ms);
+    key(rightControl, true);
+    EXPECT_EQ(logCount(QStringLiteral("hold double-press stop: helper=Dictate\n")), 1);
+    EXPECT_EQ(stops(), 1);
+}
+
+TEST_F(HoldShortcutsTest, NothingActsWhileOnboardingIsOpen)
+{
+    delegate->windows.onboarding = std::make_unique<OnboardingWindowController>();
+    key(rightControl, true);
+    clock.advance(1s);
+    processEvents();
+    key(rightControl, false);
+    tap(rightControl);
+    clock.advance(100ms);
+    tap(rightControl);
+    EXPECT_EQ(runs(QStringLiteral("hold")) + runs(QStringLiteral("press")), 0);
+    EXPECT_FALSE(log().contains(QStringLiteral("hold double-press")));
+    EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
+}
+
+TEST_F(HoldShortcutsTest, ReconfigurationWaitsUntilTheHeldKeyIsReleasedAndThePanelsRefresh)
+{
+    key(rightControl, true);
+    Helper moved = dictate;
+    moved.holdKey = QStringLiteral("right_shift");
+    delegate->shell.helpers = { moved };
+    delegate->configureHoldShortcutMonitor();
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("hold monitor reconfigure deferred because a hold workflow is active\n")));
+    EXPECT_TRUE(delegate->triggers.needsHoldShortcutMonitorReconfigure);
+
+    // The old binding still sees its release.
+    key(rightControl, false);
+    EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
+    EXPECT_TRUE(delegate->triggers.needsHoldShortcutMonitorReconfigure);
+
+    delegate->refreshPanels(false);
+    EXPECT_TRUE(log().contains(QStringLiteral("hold monitor applying deferred reconfigure\n")));
+    key(rightShift, true);
+    EXPECT_TRUE(log().contains(QStringLiteral("hold monitor press binding=right_shift helper=Dictate")));
+    key(rightShift, false);
+    key(rightControl, true);
+    EXPECT_EQ(logCount(QStringLiteral("hold monitor press binding=right_control")), 1);
+
+    // The held helper deleted meanwhile: its release still ends the hold, or no hold key would
+    // ever act again.
+    clock.advance(1s);
+    key(rightShift, true);
+    delegate->shell.helpers.clear();
+    delegate->configureHoldShortcutMonitor();
+    key(rightShift, false);
+    EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
+    delegate->refreshPanels(false);
+    EXPECT_FALSE(delegate->triggers.needsHoldShortcutMonitorReconfigure);
+    EXPECT_EQ(keys.globalMonitorCount(), 0);
+}
+
+TEST_F(HoldShortcutsTest, WithoutKeyboardAccessTheWarningShowsOnceAndAPollStartsTheMonitorLater)
+{
+    trusted = false;
+    delegate->configureHoldShortcutMonitor();
+    const StatusPanelState &shown = delegate->panels.statusPanelController->state();
+    EXPECT_EQ(shown.phase, StatusPanelPhase::error);
+    EXPECT_EQ(shown.title, QStringLiteral("Hold hotkey needs Accessibility"));
+    EXPECT_EQ(shown.detail, QStringLiteral("Quillmot needs an X11 session (XTest and XInput2) for hold shortcuts"));
+    EXPECT_EQ(shown.terminalAction, StatusPanelTerminalAction::openAccessibilitySettings());
+    EXPECT_TRUE(delegate->history.entries.isEmpty());
+    EXPECT_EQ(keys.globalMonitorCount(), 0);
+
+    clock.advance(700ms);
+    delegate->configureHoldShortcutMonitor(); // the application became active again
+    clock.advance(700ms);
+    EXPECT_EQ(logCount(QStringLiteral("error status: Hold hotkey needs Accessibility")), 1);
+    EXPECT_TRUE(delegate->triggers.holdAccessibilityPollingTask.isActive());
+
+    trusted = true;
+    clock.advance(700ms);
+    processEvents();
+    EXPECT_FALSE(delegate->triggers.holdAccessibilityPollingTask.isActive());
+    EXPECT_EQ(keys.globalMonitorCount(), 1);
+    EXPECT_EQ(delegate->panels.statusPanelController->state().phase, StatusPanelPhase::idle);
+
+    // No hold helper left: no warning and no poll, trusted or not.
+    trusted = false;
+    delegate->shell.helpers.clear();
+    delegate->configureHoldShortcutMonitor();
+    EXPECT_FALSE(delegate->triggers.holdAccessibilityPollingTask.isActive());
+    EXPECT_EQ(keys.globalMonitorCount(), 0);
+    EXPECT_EQ(logCount(QStringLiteral("error status: Hold hotkey needs Accessibility")), 1);
+}
+
+TEST_F(HoldShortcutsTest, AKeyTheMonitorCannotWatchFailsWithItsMessageAndSharedKeysKeepTheFirstHelper)
+{
+    delegate->shell.helpers = { holdHelper(QStringLiteral("Space"), QStringLiteral("space")) };
+    delegate->configureHoldShortcutMonitor();
+    EXPECT_EQ(delegate->panels.statusPanelController->state().title, QStringLiteral("Hold shortcut failed"));
+    EXPECT_EQ(delegate->panels.statusPanelController->state().detail, QStringLiteral("Unsupported hotkey key: space"));
+    ASSERT_EQ(delegate->history.entries.size(), 1);
+    EXPECT_EQ(keys.globalMonitorCount(), 0);
+
+    // The older single key field gives a second helper the same key.
+    Helper legacy = holdHelper(QStringLiteral("Legacy"), QString());
+    legacy.key = QStringLiteral("right_control");
+    delegate->shell.helpers = { dictate, legacy };
+    delegate->configureHoldShortcutMonitor();
+    EXPECT_TRUE(log().contains(QStringLiteral("hold monitor configured bindingsCount=1 bindings=Dictate{id=")));
+    EXPECT_TRUE(log().contains(QStringLiteral(
+        "hold monitor binding skipped: helper=Legacy binding=right_control already belongs to helper=Dictate\n")));
+}
