@@ -23,13 +23,6 @@ struct InterruptedWorkflowSnapshot {
     friend bool operator==(const InterruptedWorkflowSnapshot &, const InterruptedWorkflowSnapshot &) = default;
 };
 
-// How a run was started: a press of its shortcut, or a hold.
-enum class VoiceTrigger { press, hold };
-inline QString toString(VoiceTrigger trigger)
-{
-    return trigger == VoiceTrigger::hold ? QStringLiteral("hold") : QStringLiteral("press");
-}
-
 // Where dictated text goes, fixed when a recording starts.
 enum class VoiceInsertionRoute { externalTarget, generatePromptPopup, quillmotTextField };
 // Whether a recording stops on release of the hold key or on a second press.
