@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
+#include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "workflows/InterruptedHistoryRecoveryPolicy.h"
 #include "workflows/VoiceRecoveryHistoryPolicy.h"

@@ -9,10 +9,13 @@
 #include "core/DebugLogger.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
+#include "voice/VoiceRecordingSession.h"
+#include "voice/VoiceRecoveryStore.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "support/platform/FakeAccessibilityClient.h"
+#include "support/platform/FakeAudio.h"
 #include "support/platform/FakeHotKeyCenter.h"
 #include "support/platform/FakeKeyEventMonitor.h"
 #include "support/platform/FakeKeyboardSynthesizer.h"
@@ -164,6 +167,17 @@ protected:
     }
 
     void processEvents() { QCoreApplication::processEvents(); }
+
+    // A recording in progress, on a fake microphone: what makes a voice workflow active.
+    std::shared_ptr<VoiceRecordingSession> makeRecording()
+    {
+        VoiceAudioServices services;
+        services.devices = std::make_shared<FakeAudioDevices>();
+        services.makeRecorder = FakeAudioRecorder::factory(std::make_shared<FakeRecorderScript>());
+        services.clock = &clock;
+        return std::make_shared<VoiceRecordingSession>(
+            *delegate->voiceAudio.recoveryStore, std::nullopt, std::nullopt, true, true, services);
+    }
 
     FakeOpenAIServer feedServer;
     FakeStatusItem tray;

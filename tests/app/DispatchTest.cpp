@@ -70,7 +70,7 @@ protected:
 
     void startRecording(const Helper &helper, VoiceRecordingStopMode mode)
     {
-        delegate->voice.activeRecording = std::make_shared<VoiceRecordingSession>();
+        delegate->voice.activeRecording = makeRecording();
         delegate->voice.activeHelper = helper;
         delegate->voice.recordingStopMode = mode;
         delegate->voice.recordingStartedAt = clock.now();
@@ -321,7 +321,7 @@ TEST_F(DispatchTest, AWorkflowIsActiveWhileAnyOfItsSixPartsExists)
         { "voice recording", [this] { startRecording(dictate, VoiceRecordingStopMode::toggle); },
             [this] { delegate->voice.activeRecording.reset(); } },
         { "Ask instruction recording",
-            [this] { delegate->voice.activeAskInstructionRecording = std::make_shared<VoiceRecordingSession>(); },
+            [this] { delegate->voice.activeAskInstructionRecording = makeRecording(); },
             [this] { delegate->voice.activeAskInstructionRecording.reset(); } },
         { "capture start pending", [this] { delegate->ask.captureStartPending = true; },
             [this] { delegate->ask.captureStartPending = false; } },

@@ -57,7 +57,7 @@ protected:
     // What the run would have started: a recording of the held helper.
     void startRecording(VoiceRecordingStopMode mode)
     {
-        delegate->voice.activeRecording = std::make_shared<VoiceRecordingSession>();
+        delegate->voice.activeRecording = makeRecording();
         delegate->voice.activeHelper = dictate;
         delegate->voice.recordingStopMode = mode;
         delegate->voice.recordingStartedAt = clock.now();

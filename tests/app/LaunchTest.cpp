@@ -166,7 +166,7 @@ TEST_F(LaunchTest, AHistoryThatCannotBeSavedIsKeptAsRead)
         launch();
     }
     EXPECT_EQ(delegate->history.entries, entries);
-    EXPECT_EQ(delegate->usageStatisticsIndex.entrySnapshots.size(), size_t(entries.size()));
+    EXPECT_EQ(delegate->history.usageIndex.entrySnapshots.size(), size_t(entries.size()));
     EXPECT_EQ(readFile(configFolder() + QStringLiteral("/log-history.json")), history);
     EXPECT_EQ(readFile(indexStore.filePath()), index);
 }

@@ -48,11 +48,6 @@ public:
     }
 };
 
-class Session final : public VoiceRecordingSession {
-public:
-    explicit Session(const QUuid &id) { recoveryEntryID = id; }
-};
-
 class RunHistoryBookkeepingTest : public ControllerFixture {
 protected:
     void SetUp() override
@@ -408,8 +403,8 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
     delegate->ask.activeHistoryEntryID = ask.id;
     delegate->voice.activeHistoryEntryID = dictation.id;
     delegate->voice.activeEntryID = recording;
-    const QUuid testDrive = QUuid::createUuid();
-    delegate->onboarding.testDriveRecording = std::make_shared<Session>(testDrive);
+    delegate->onboarding.testDriveRecording = makeRecording();
+    const QUuid testDrive = delegate->onboarding.testDriveRecording->recoveryEntryID;
     recordings->active = { { recording, QStringLiteral("/recordings/a.ogg"), QStringLiteral("/recordings/a.ogg"), 1.0,
         std::nullopt, std::nullopt } };
 
