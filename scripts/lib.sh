@@ -61,8 +61,24 @@ install_node_modules() {
   (cd "$ROOT" && npm ci --no-audit --no-fund)
 }
 
-# Parallel jobs for the build and the unit tests; QUILLMOT_JOBS overrides.
-JOBS="${QUILLMOT_JOBS:-$(nproc)}"
+# Parallel jobs for the build and the unit tests; QUILLMOT_JOBS overrides. A compile of a test
+# with Qt Quick, Qt Test and GoogleTest (or its precompiled header) peaks near 1 GiB, so a machine
+# that shows many cores but little memory gets one job per 1.5 GiB available, or its compilers
+# are killed mid-build.
+default_jobs() {
+  local cpus mem_kib limit by_memory
+  cpus=$(nproc)
+  mem_kib=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
+  if [ -r /sys/fs/cgroup/memory.max ]; then
+    limit=$(cat /sys/fs/cgroup/memory.max)
+    if [ "$limit" != max ] && [ $((limit / 1024)) -lt "$mem_kib" ]; then mem_kib=$((limit / 1024)); fi
+  fi
+  by_memory=$((mem_kib / (1536 * 1024)))
+  [ "$by_memory" -lt 1 ] && by_memory=1
+  [ "$by_memory" -lt "$cpus" ] && cpus=$by_memory
+  echo "$cpus"
+}
+JOBS="${QUILLMOT_JOBS:-$(default_jobs)}"
 
 configure_and_build() {
   local build_dir="$1"; shift
@@ -76,5 +92,12 @@ configure_and_build() {
   say "Configuring in $build_dir"
   cmake -S "$ROOT" -B "$build_dir" -G Ninja "${launcher[@]}" "${cmake_args[@]}"
   say "Building with $JOBS jobs (this takes a few minutes the first time)"
-  cmake --build "$build_dir" --parallel "$JOBS"
+  say "Disk free: $(df -h --output=avail "$build_dir" | tail -1 | tr -d ' '); memory available: $(awk '/^MemAvailable:/ {printf "%.1f GiB", $2/1048576}' /proc/meminfo)"
+  if ! cmake --build "$build_dir" --parallel "$JOBS"; then
+    # A compiler killed for memory leaves no message of its own; one job at a time either gets
+    # through or ends on the real error, printed last.
+    say "The build failed; building again one job at a time to show the error"
+    df -h "$build_dir" || true
+    cmake --build "$build_dir" --parallel 1
+  fi
 }

@@ -1,6 +1,7 @@
 // Menu commands and the panels and windows they open.
 #include "app/AppDelegate.h"
 
+#include "app/AdaptiveColor.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
 #include "openai/OpenAIAPIKeyStore.h"
@@ -25,8 +26,75 @@ template <typename Controller> Controller &ensureWindow(std::unique_ptr<Controll
 
 void AppDelegate::ensurePanels()
 {
-    if (!panels.statusPanelController)
-        panels.statusPanelController = std::make_unique<StatusPanelController>();
+    if (!panels.statusPanelController) {
+        // Each button holds the controller weakly: a press that arrives as the process shuts
+        // down does nothing.
+        const std::weak_ptr<char> alive = m_alive;
+        const auto guarded = [alive](std::function<void()> action) {
+            return [alive, action = std::move(action)] {
+                if (alive.lock())
+                    action();
+            };
+        };
+        const auto guardedWithID = [alive](std::function<void(const QUuid &)> action) {
+            return [alive, action = std::move(action)](const QUuid &id) {
+                if (alive.lock())
+                    action(id);
+            };
+        };
+        StatusPanelController::Callbacks callbacks;
+        callbacks.onCancel = guarded([this] {
+            // The full cancel (recordings, entries, statuses) comes with recording control.
+            DebugLogger::log(QStringLiteral("status panel: cancel requested"));
+            bumpStatusInteractionGeneration(QStringLiteral("cancel-workflow"));
+            run.processingTask.cancel();
+        });
+        callbacks.onDismiss = guarded([this] {
+            if (status.activeRecordingWarningOverlay)
+                dismissRecordingWarningOverlay(QStringLiteral("ensurePanels()"));
+            else
+                dismissStatusPanel(QStringLiteral("ensurePanels()"));
+        });
+        callbacks.onStopRecording
+            = guarded([] { DebugLogger::log(QStringLiteral("status panel: no recording to stop")); });
+        callbacks.onOpenAccessibilitySettings = guarded([this] { openAccessibilitySettingsFromStatusPanel(); });
+        callbacks.onOpenScreenRecordingSettings = guarded([this] { openScreenRecordingSettingsFromStatusPanel(); });
+        callbacks.onOpenActivityLog = guarded([this] {
+            dismissStatusPanel(QStringLiteral("ensurePanels()"));
+            openHistoryWindow();
+        });
+        callbacks.onOpenActivityLogEntry = guardedWithID([this](const QUuid &id) {
+            dismissStatusPanel(QStringLiteral("ensurePanels()"));
+            DebugLogger::log(QStringLiteral("status panel: open Activity Log at entry ")
+                + id.toString(QUuid::WithoutBraces).toUpper());
+            openHistoryWindow();
+        });
+        const auto voiceRecovery = [](const char *what) {
+            return [what](const QUuid &id) {
+                DebugLogger::log(QStringLiteral("status panel: %1 %2 is not available without voice recording")
+                                     .arg(QLatin1String(what), id.toString(QUuid::WithoutBraces).toUpper()));
+            };
+        };
+        callbacks.onRetryVoiceRecovery = guardedWithID(voiceRecovery("retry of recording"));
+        callbacks.onDismissVoiceRecovery = guardedWithID(voiceRecovery("dismissal of recording"));
+        callbacks.onResumeVoiceRecording = guardedWithID(voiceRecovery("resume of recording"));
+        callbacks.onOpenResult = [this, alive](const QUrl &url) {
+            if (!alive.lock())
+                return;
+            // Until the result viewer exists the file opens in the desktop's own application.
+            bumpStatusInteractionGeneration(QStringLiteral("openResult"));
+            status.pendingResultPanelSource.reset();
+            dismissStatusPanel(QStringLiteral("openResultFromStatusPanel()"));
+            if (!m_services.openURL || !m_services.openURL(url))
+                DebugLogger::log(QStringLiteral("status panel: could not open result ") + url.toString());
+        };
+        callbacks.prefersDark = [this, alive] {
+            return alive.lock()
+                && Appearance::forPreference(shell.appliedAppearancePreference).name == Appearance::dark().name;
+        };
+        panels.statusPanelController = std::make_unique<StatusPanelController>(
+            std::move(callbacks), panels.makeStatusPanelWindow ? panels.makeStatusPanelWindow() : nullptr);
+    }
     if (!panels.helpersPanelController)
         panels.helpersPanelController = std::make_unique<HelpersPanelController>();
 }

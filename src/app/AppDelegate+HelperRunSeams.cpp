@@ -32,11 +32,4 @@ void AppDelegate::showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs)
     logHelpersPanelAppDelegatePerf(QStringLiteral("show-menu-rebuild-scheduled"), showRequestedAtMs);
 }
 
-quint64 AppDelegate::bumpStatusInteractionGeneration(const QString &reason)
-{
-    const quint64 generation = ++status.interactionGeneration;
-    DebugLogger::log(QStringLiteral("status interaction generation=%1 reason=%2").arg(generation).arg(reason));
-    return generation;
-}
-
 } // namespace quillmot

@@ -1,93 +1,342 @@
-// Final statuses in the status panel, with their automatic dismissal.
+// How every workflow shows itself: in-progress and final statuses in the status panel, their
+// automatic dismissal, and the success, error, delivery, cancelled and warning statuses built on
+// them.
 #include "app/AppDelegate.h"
 
 #include "app/StatusItem.h"
 #include "core/DebugLogger.h"
+#include "core/Error.h"
 #include "panels/StatusPanelController.h"
+#include "platform/AccessibilityClient.h"
+#include "platform/x11/X11Platform.h"
+#include "system/AutoPasteService.h"
+#include "windows/WindowControllers.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <cmath>
 
 namespace quillmot {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto countdownTick = 40ms;
+constexpr auto countdownFinalDelay = 260ms;
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString ms(const QElapsedTimer &timer)
+{
+    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
+}
+
+QString nilOr(const std::optional<QString> &text)
+{
+    return text ? *text : QStringLiteral("nil");
+}
+
+// A fresh state of a phase with the texts it shows; every other field at its default.
+StatusPanelState panelState(
+    StatusPanelPhase phase, const RenderedStatusText &text, const std::optional<QString> &helperName)
+{
+    StatusPanelState state;
+    state.phase = phase;
+    state.title = text.title;
+    state.detail = text.detail;
+    state.helperName = helperName;
+    return state;
+}
+
+} // namespace
+
+void AppDelegate::setActiveStatus(
+    StatusPanelPhase phase, const QString &title, const QString &detail, const std::optional<QString> &helperName)
+{
+    QElapsedTimer total;
+    total.start();
+    DebugLogger::log(QStringLiteral("perf: status active begin phase=%1 title=%2 helper=%3")
+                         .arg(toString(phase), title, nilOr(helperName)));
+    status.autoDismissTask.cancel();
+    ++status.presentationSequence;
+    ++status.dismissSequence;
+
+    switch (phase) {
+    case StatusPanelPhase::reading:
+        stopStatusAnimation();
+        applyIndicatorSymbol(QStringLiteral("doc.text.magnifyingglass"));
+        break;
+    case StatusPanelPhase::applying:
+    case StatusPanelPhase::transcribing:
+    case StatusPanelPhase::postProcessing:
+        startStatusAnimation(StatusAnimationKind::aiProcessing);
+        break;
+    case StatusPanelPhase::recording:
+        startStatusAnimation(StatusAnimationKind::voiceRecording);
+        break;
+    case StatusPanelPhase::idle:
+    case StatusPanelPhase::warning:
+    case StatusPanelPhase::success:
+    case StatusPanelPhase::error:
+        stopStatusAnimation();
+        break;
+    }
+
+    const RenderedStatusText text = renderedStatusText(title, detail, helperName);
+    DebugLogger::log(
+        QStringLiteral("perf: status active after-render durationMs=%1 renderedTitle=%2").arg(ms(total), text.title));
+    ensurePanels();
+    DebugLogger::log(QStringLiteral("perf: status active after-ensurePanels durationMs=") + ms(total));
+    if (panels.statusPanelController) {
+        QElapsedTimer update;
+        update.start();
+        panels.statusPanelController->update(panelState(phase, text, helperName));
+        DebugLogger::log(
+            QStringLiteral("perf: status active panel.update durationMs=%1 totalMs=%2").arg(ms(update), ms(total)));
+    }
+    ensureGeneratePromptWindowVisibleForVoice();
+    DebugLogger::log(QStringLiteral("perf: status active after-generate-prompt-check durationMs=") + ms(total));
+    if (shell.statusItem && shell.statusItem->hasButton())
+        shell.statusItem->setToolTip(shell.appUpdateState.tooltipText());
+    DebugLogger::log(QStringLiteral("perf: status active end durationMs=") + ms(total));
+}
+
+qint64 AppDelegate::statusCountdownSeconds(std::optional<int> requested) const
+{
+    const qint64 seconds = requested ? qint64(*requested) : qint64(std::llround(shell.config.statusAutoDismissSeconds));
+    return std::max<qint64>(1, seconds);
+}
 
 void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
 {
-    ensurePanels();
-    const quint64 sequence = ++status.presentationSequence;
-    const quint64 generation = status.interactionGeneration;
+    QElapsedTimer total;
+    total.start();
+    DebugLogger::log(
+        QStringLiteral("perf: terminal status begin phase=%1 title=%2 action=%3 autoDismiss=%4 helper=%5 "
+                       "hasResultFile=%6")
+            .arg(toString(terminal.phase), terminal.title, terminal.action.logText(), boolText(terminal.autoDismiss),
+                nilOr(terminal.helperName), boolText(terminal.resultFileURL.has_value())));
     status.autoDismissTask.cancel();
+    const quint64 sequence = ++status.presentationSequence;
 
+    ensurePanels();
+    DebugLogger::log(QStringLiteral("perf: terminal status after-ensurePanels durationMs=") + ms(total));
+    const qint64 seconds = statusCountdownSeconds(terminal.autoDismissSeconds);
     const RenderedStatusText text = renderedStatusText(terminal.title, terminal.detail, terminal.helperName);
-    StatusPanelState state;
-    state.phase = terminal.phase;
-    state.title = text.title;
-    state.detail = text.detail;
-    state.helperName = terminal.helperName;
+    DebugLogger::log(
+        QStringLiteral("perf: terminal status after-render durationMs=%1 renderedTitle=%2").arg(ms(total), text.title));
+
+    StatusPanelState state = panelState(terminal.phase, text, terminal.helperName);
     state.terminalAction = terminal.action;
     state.secondaryTerminalAction = terminal.secondaryAction;
     state.usesCompactTerminalLayout = terminal.usesCompactTerminalLayout;
     state.successGlyph = terminal.successGlyph;
     state.resultFileURL = terminal.resultFileURL;
-
-    const qint64 seconds = terminal.autoDismissSeconds
-        ? qint64(std::max(1.0, *terminal.autoDismissSeconds))
-        : std::max<qint64>(1, qint64(std::llround(shell.config.statusAutoDismissSeconds)));
+    // Each tick of the countdown shows this state with its own remaining seconds.
+    const StatusPanelState snapshot = state;
     if (terminal.autoDismiss) {
         state.countdownSeconds = seconds;
         state.countdownTotalSeconds = seconds;
         state.countdownProgress = 0.0;
     }
-    panels.statusPanelController->update(state);
+    if (panels.statusPanelController) {
+        QElapsedTimer update;
+        update.start();
+        panels.statusPanelController->update(state);
+        DebugLogger::log(
+            QStringLiteral("perf: terminal status panel.update durationMs=%1 totalMs=%2").arg(ms(update), ms(total)));
+    }
+    ensureGeneratePromptWindowVisibleForVoice();
+    DebugLogger::log(QStringLiteral("perf: terminal status after-generate-prompt-check durationMs=") + ms(total));
     if (shell.statusItem && shell.statusItem->hasButton())
         shell.statusItem->setToolTip(shell.appUpdateState.tooltipText());
-    DebugLogger::log(QStringLiteral("perf: terminal status shown phase=") + toString(terminal.phase)
-        + QStringLiteral(" title=") + state.title + QStringLiteral(" autoDismiss=")
-        + (terminal.autoDismiss ? QStringLiteral("true") : QStringLiteral("false")));
+    DebugLogger::log(QStringLiteral("perf: terminal status after-menu-line durationMs=") + ms(total));
 
-    if (!terminal.autoDismiss)
+    if (!terminal.autoDismiss) {
+        DebugLogger::log(QStringLiteral("perf: terminal status end durationMs=%1 autoDismiss=false").arg(ms(total)));
         return;
+    }
+    const quint64 generation = status.interactionGeneration;
+    DebugLogger::log(QStringLiteral("perf: terminal status scheduling auto-dismiss seconds=%1 durationMs=%2")
+                         .arg(seconds)
+                         .arg(ms(total)));
+
     Clock *clockRef = &clock();
-    std::function<void()> onAutoDismiss = terminal.onAutoDismiss;
-    std::weak_ptr<char> alive = m_alive;
-    status.autoDismissTask.start([this, alive, clockRef, seconds, sequence, generation, onAutoDismiss](
+    const std::function<void()> onAutoDismiss = terminal.onAutoDismiss;
+    const std::weak_ptr<char> alive = m_alive;
+    status.autoDismissTask.start([this, alive, clockRef, seconds, sequence, generation, snapshot, onAutoDismiss](
                                      CancellationToken token) -> QCoro::Task<void> {
-        co_await sleepFor(std::chrono::seconds(seconds), token, *clockRef);
-        if (!alive.lock() || status.presentationSequence != sequence || status.interactionGeneration != generation)
-            co_return; // a newer status or the user came first
+        const auto replaced
+            = [&] { return status.presentationSequence != sequence || status.interactionGeneration != generation; };
+        const auto panelInProgress
+            = [&] { return panels.statusPanelController && isInProgress(panels.statusPanelController->state().phase); };
+        // 25 ticks a second; the remaining seconds in whole numbers, counted without rounding
+        // errors so that 3 s shows 3, 2, 1, 0 at 0, 1, 2 and 3 s.
+        const qint64 ticks = std::max<qint64>(1, std::llround(double(seconds) / 0.04));
+        for (qint64 tick = 1;; ++tick) {
+            co_await sleepFor(countdownTick, token, *clockRef);
+            if (!alive.lock() || replaced() || panelInProgress())
+                co_return;
+            if (panels.statusPanelController) {
+                StatusPanelState shown = snapshot;
+                const qint64 left = seconds * (ticks - tick);
+                shown.countdownSeconds = std::max<qint64>(0, (left + ticks - 1) / ticks);
+                shown.countdownTotalSeconds = seconds;
+                shown.countdownProgress = std::min(1.0, double(tick) / double(ticks));
+                panels.statusPanelController->update(shown);
+            }
+            if (tick >= ticks)
+                break;
+        }
+        co_await sleepFor(countdownFinalDelay, token, *clockRef);
+        if (!alive.lock() || token.isCancelled() || replaced())
+            co_return;
+        if (status.activeRecordingWarningOverlay) {
+            dismissRecordingWarningOverlay(QStringLiteral("auto-dismiss"));
+            co_return;
+        }
+        // A run or a recording keeps the status on screen, its countdown at 0.
+        if (voice.activeRecording || voice.activeAskInstructionRecording || run.processingTask.isActive()
+            || panelInProgress())
+            co_return;
         if (onAutoDismiss)
             onAutoDismiss();
-        else
-            dismissStatusPanel(QStringLiteral("autoDismiss"));
+        status.pendingResultPanelSource.reset();
+        dismissStatusPanel(QStringLiteral("auto-dismiss"));
+        stopStatusAnimation();
+        applyIdleStatus();
     });
+}
+
+quint64 AppDelegate::bumpStatusInteractionGeneration(const QString &reason)
+{
+    const quint64 generation = ++status.interactionGeneration;
+    DebugLogger::log(QStringLiteral("status interaction generation=%1 reason=%2").arg(generation).arg(reason));
+    return generation;
+}
+
+bool AppDelegate::isTerminalWarningStatusVisible() const
+{
+    if (!panels.statusPanelController)
+        return false;
+    const StatusPanelPhase phase = panels.statusPanelController->state().phase;
+    return phase == StatusPanelPhase::warning || phase == StatusPanelPhase::error;
 }
 
 void AppDelegate::setSuccessStatus(
     const QString &title, const QString &detail, const std::optional<QString> &helperName, bool playsSound)
 {
+    QElapsedTimer total;
+    total.start();
+    DebugLogger::log(QStringLiteral("perf: status success begin title=%1 helper=%2 playsSound=%3")
+                         .arg(title, nilOr(helperName), boolText(playsSound)));
     stopStatusAnimation();
-    if (playsSound)
-        playCompletionSound();
     applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
+    if (playsSound) {
+        QElapsedTimer sound;
+        sound.start();
+        playCompletionSound(shell.config.completionSoundID);
+        DebugLogger::log(QStringLiteral("perf: status success sound returned durationMs=%1 soundID=%2")
+                             .arg(ms(sound), toString(shell.config.completionSoundID)));
+    }
+    QElapsedTimer effect;
+    effect.start();
+    playCompletionEffect();
+    DebugLogger::log(QStringLiteral("perf: status success completion-effect returned durationMs=") + ms(effect));
+
+    QElapsedTimer terminalTimer;
+    terminalTimer.start();
     TerminalStatus terminal;
     terminal.phase = StatusPanelPhase::success;
     terminal.title = title;
     terminal.detail = detail;
     terminal.helperName = helperName;
     startTerminalStatus(terminal);
+    DebugLogger::log(QStringLiteral("perf: status success terminal returned durationMs=%1 totalMs=%2")
+                         .arg(ms(terminalTimer), ms(total)));
 }
 
-void AppDelegate::setErrorStatus(const QString &title, const QString &detail,
-    const std::optional<StatusPanelTerminalAction> &action, bool logToHistory)
+void AppDelegate::setResultAvailableStatus(const QString &helperName, const std::optional<QUrl> &outputFileURL,
+    const std::optional<OutputSource> &resultPanelSource, const std::optional<QString> &title,
+    const std::optional<QString> &detail, bool playsSound)
 {
+    QElapsedTimer total;
+    total.start();
+    DebugLogger::log(QStringLiteral("perf: status result-available begin helper=%1 hasOutputFile=%2 playsSound=%3 "
+                                    "resultPanelSource=%4")
+                         .arg(helperName, boolText(outputFileURL.has_value()), boolText(playsSound),
+                             resultPanelSource ? rawValue(*resultPanelSource) : QStringLiteral("nil")));
+    const QString shownTitle = title.value_or(helperName + QStringLiteral(" completed"));
+    if (!outputFileURL) {
+        setSuccessStatus(shownTitle, detail.value_or(QStringLiteral("Done")), helperName, playsSound);
+        DebugLogger::log(QStringLiteral("perf: status result-available delegated-to-success durationMs=") + ms(total));
+        return;
+    }
     stopStatusAnimation();
+    cleanupCompletionEffect();
+    applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
+    if (playsSound) {
+        QElapsedTimer sound;
+        sound.start();
+        playCompletionSound(shell.config.completionSoundID);
+        DebugLogger::log(QStringLiteral("perf: status result-available sound returned durationMs=%1 soundID=%2")
+                             .arg(ms(sound), toString(shell.config.completionSoundID)));
+    }
+    QElapsedTimer effect;
+    effect.start();
+    playCompletionEffect();
+    DebugLogger::log(
+        QStringLiteral("perf: status result-available completion-effect returned durationMs=") + ms(effect));
+    status.pendingResultPanelSource = resultPanelSource;
+
+    QElapsedTimer terminalTimer;
+    terminalTimer.start();
+    TerminalStatus terminal;
+    terminal.phase = StatusPanelPhase::success;
+    terminal.title = shownTitle;
+    terminal.detail = detail.value_or(QStringLiteral("Tap to view result"));
+    terminal.action = StatusPanelTerminalAction::openResult();
+    terminal.helperName = helperName;
+    terminal.resultFileURL = outputFileURL;
+    startTerminalStatus(terminal);
+    DebugLogger::log(QStringLiteral("perf: status result-available terminal returned durationMs=%1 totalMs=%2")
+                         .arg(ms(terminalTimer), ms(total)));
+}
+
+bool AppDelegate::openChatGPTContinuation(const QUrl &url, const QString &successDetail)
+{
+    const bool opened = m_services.openURL && m_services.openURL(url);
+    if (opened) {
+        setSuccessStatus(QStringLiteral("ChatGPT opened"), successDetail, std::nullopt, true);
+    } else {
+        setErrorStatus(QStringLiteral("Continue failed"),
+            QStringLiteral("Could not open ChatGPT. The result popup will reopen."),
+            StatusPanelTerminalAction::openActivityLog(), true);
+    }
+    return opened;
+}
+
+void AppDelegate::setErrorStatus(
+    const QString &title, const QString &detail, const StatusPanelTerminalAction &action, bool logToHistory)
+{
     DebugLogger::log(QStringLiteral("error status: ") + title + QStringLiteral(": ") + detail);
-    if (logToHistory) {
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    const bool onboardingVisible = windows.onboarding && windows.onboarding->isWindowVisible();
+    // The onboarding's test drive shows its own outcome; its failures stay out of the history.
+    if (logToHistory && !onboardingVisible && !onboarding.testDriveRecording && !onboarding.testDriveEntryID) {
         RunHistoryEntry entry;
         entry.id = QUuid::createUuid();
         entry.createdAt = clock().now();
         entry.kind = RunHistoryEntry::EntryKind::error;
-        entry.helperName = QStringLiteral("System");
+        entry.helperName = QStringLiteral("System Error");
         entry.sourceLabel = QStringLiteral("System");
         entry.inputText = title;
+        entry.prompt = QString();
         entry.outputText = detail;
         appendRunHistoryEntry(entry, true);
     }
@@ -97,16 +346,137 @@ void AppDelegate::setErrorStatus(const QString &title, const QString &detail,
     terminal.title = title;
     terminal.detail = detail;
     terminal.autoDismiss = false;
-    terminal.action = action.value_or(StatusPanelTerminalAction::dismiss());
+    terminal.action = action;
+    startTerminalStatus(terminal);
+    beep();
+}
+
+void AppDelegate::showAutoPasteFallbackStatus(const std::exception_ptr &error, const Helper &helper, bool didCopy)
+{
+    bool permissionMissing = false;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const AutoPasteService::Error &pasteError) {
+        permissionMissing = pasteError.kind() == AutoPasteService::Error::Kind::accessibilityPermissionRequired;
+    } catch (...) {
+    }
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
+    TerminalStatus terminal;
+    terminal.phase = StatusPanelPhase::warning;
+    if (permissionMissing) {
+        terminal.title = QStringLiteral("Auto-paste is unavailable in this session");
+        // Only a copy that happened may be claimed; otherwise the result waits in the log.
+        terminal.detail = helper.name + QStringLiteral(" completed.\n")
+            + (didCopy ? QStringLiteral("The result was copied to your clipboard. Paste it manually.")
+                       : QStringLiteral("Copy from Activity Log."));
+        terminal.action = StatusPanelTerminalAction::openAccessibilitySettings();
+    } else {
+        terminal.title = QStringLiteral("Completed with warning");
+        terminal.detail = QStringLiteral("Auto-paste failed. ") + helper.name
+            + (didCopy ? QStringLiteral(" done. Copied; paste manually.")
+                       : QStringLiteral(" done. Copy from Activity Log."));
+    }
+    startTerminalStatus(terminal);
+    beep();
+}
+
+void AppDelegate::showAskOutputWindowStatus(const QString &helperName, bool didCopy)
+{
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
+    TerminalStatus terminal;
+    terminal.phase = StatusPanelPhase::success;
+    terminal.title = QStringLiteral("Showing result window");
+    terminal.detail = QStringLiteral("Could not insert into the focused field, so ") + helperName
+        + QStringLiteral(" opened the result window.")
+        + (didCopy ? QStringLiteral(" The answer was also copied.") : QString());
+    terminal.helperName = helperName;
     startTerminalStatus(terminal);
 }
 
-bool AppDelegate::isTerminalWarningStatusVisible() const
+void AppDelegate::showSmartOutputWindowStatus(const Helper &helper)
 {
-    if (!panels.statusPanelController)
-        return false;
-    const StatusPanelPhase phase = panels.statusPanelController->state().phase;
-    return phase == StatusPanelPhase::warning || phase == StatusPanelPhase::error;
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
+    TerminalStatus terminal;
+    terminal.phase = StatusPanelPhase::success;
+    terminal.title = QStringLiteral("Showing result window");
+    terminal.detail = QStringLiteral("Could not insert into the focused field, so ") + helper.name
+        + QStringLiteral(" opened the result window.");
+    terminal.helperName = helper.name;
+    startTerminalStatus(terminal);
+}
+
+void AppDelegate::showVoiceTargetChangedStatus(
+    const Helper &helper, bool didCopy, const std::optional<QUrl> &outputFileURL, const QString &reason)
+{
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    // The run itself succeeded: the ready symbol stays even when the copy failed.
+    applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
+    TerminalStatus terminal;
+    terminal.phase = didCopy ? StatusPanelPhase::success : StatusPanelPhase::warning;
+    terminal.title = didCopy ? QStringLiteral("Result copied") : QStringLiteral("Completed with warning");
+    terminal.detail = reason
+        + (didCopy ? QStringLiteral(" Result copied; paste manually.") : QStringLiteral(" Copy from Activity Log."));
+    terminal.action = outputFileURL ? StatusPanelTerminalAction::openResult() : StatusPanelTerminalAction::dismiss();
+    terminal.helperName = helper.name;
+    terminal.resultFileURL = outputFileURL;
+    startTerminalStatus(terminal);
+}
+
+void AppDelegate::showCancelledRunStatus(const RunHistoryEntry &entry)
+{
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
+    TerminalStatus terminal;
+    terminal.phase = StatusPanelPhase::warning;
+    terminal.title = QStringLiteral("Cancelled");
+    terminal.detail = QStringLiteral("Open Log to retry.");
+    terminal.action = StatusPanelTerminalAction::openActivityLogEntry(entry.id);
+    terminal.secondaryAction = StatusPanelTerminalAction::dismiss();
+    terminal.usesCompactTerminalLayout = true;
+    startTerminalStatus(terminal);
+}
+
+void AppDelegate::showRecordingWarningOverlay(const QString &title, const QString &detail)
+{
+    if (!voice.activeRecording)
+        return;
+    status.activeRecordingWarningOverlay = true;
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
+    TerminalStatus terminal;
+    terminal.phase = StatusPanelPhase::warning;
+    terminal.title = title;
+    terminal.detail = detail;
+    terminal.usesCompactTerminalLayout = true;
+    startTerminalStatus(terminal);
+}
+
+void AppDelegate::playCompletionEffect()
+{
+    // The tray's completion burst comes with the tray animations.
+}
+
+void AppDelegate::openAccessibilitySettingsFromStatusPanel()
+{
+    const std::unique_ptr<AccessibilityClient> accessibility = x11::createAccessibilityClient();
+    AccessibilityPermissionService::openSettings(*accessibility);
+    dismissStatusPanel(QStringLiteral("openAccessibilitySettingsFromStatusPanel()"));
+}
+
+void AppDelegate::openScreenRecordingSettingsFromStatusPanel()
+{
+    DebugLogger::log(QStringLiteral("screen recording: an X11 session needs no permission to capture the screen"));
+    dismissStatusPanel(QStringLiteral("openScreenRecordingSettingsFromStatusPanel()"));
 }
 
 } // namespace quillmot

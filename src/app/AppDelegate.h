@@ -257,26 +257,51 @@ public:
     StatusItemPreviewBadge previewBadge() const;
 
     // ---- Status presentation ----
-    void setErrorStatus(const QString &title, const QString &detail,
-        const std::optional<StatusPanelTerminalAction> &action, bool logToHistory);
-    void setSuccessStatus(
-        const QString &title, const QString &detail, const std::optional<QString> &helperName, bool playsSound);
+    // An in-progress status: reading, applying, recording, transcribing or postProcessing.
+    void setActiveStatus(
+        StatusPanelPhase phase, const QString &title, const QString &detail, const std::optional<QString> &helperName);
+    // A final status (warning, success or error) with its buttons and, when asked, a countdown
+    // after which it dismisses itself.
     struct TerminalStatus {
         StatusPanelPhase phase = StatusPanelPhase::success;
         QString title;
         QString detail;
         bool autoDismiss = true;
-        std::optional<double> autoDismissSeconds;
+        std::optional<int> autoDismissSeconds; // none: the configured length
         StatusPanelTerminalAction action = StatusPanelTerminalAction::dismiss();
         std::optional<StatusPanelTerminalAction> secondaryAction;
         bool usesCompactTerminalLayout = false;
-        std::function<void()> onAutoDismiss;
+        std::function<void()> onAutoDismiss; // runs only when the countdown dismisses the status
         StatusPanelSuccessGlyph successGlyph = StatusPanelSuccessGlyph::checkmark;
         std::optional<QString> helperName;
         std::optional<QUrl> resultFileURL;
     };
     void startTerminalStatus(const TerminalStatus &status);
+    // The user acted on the status, or a new workflow took it over: pending dismissals stand down.
+    quint64 bumpStatusInteractionGeneration(const QString &reason);
     bool isTerminalWarningStatusVisible() const;
+    // Whole seconds of a countdown: `requested`, else the configured length rounded; at least 1.
+    qint64 statusCountdownSeconds(std::optional<int> requested) const;
+    void setSuccessStatus(
+        const QString &title, const QString &detail, const std::optional<QString> &helperName, bool playsSound);
+    void setResultAvailableStatus(const QString &helperName, const std::optional<QUrl> &outputFileURL,
+        const std::optional<OutputSource> &resultPanelSource, const std::optional<QString> &title,
+        const std::optional<QString> &detail, bool playsSound);
+    bool openChatGPTContinuation(const QUrl &url, const QString &successDetail);
+    void setErrorStatus(
+        const QString &title, const QString &detail, const StatusPanelTerminalAction &action, bool logToHistory);
+    void showAutoPasteFallbackStatus(const std::exception_ptr &error, const Helper &helper, bool didCopy);
+    void showAskOutputWindowStatus(const QString &helperName, bool didCopy);
+    void showSmartOutputWindowStatus(const Helper &helper);
+    void showVoiceTargetChangedStatus(
+        const Helper &helper, bool didCopy, const std::optional<QUrl> &outputFileURL, const QString &reason);
+    void showCancelledRunStatus(const RunHistoryEntry &entry);
+    void showRecordingWarningOverlay(const QString &title, const QString &detail);
+    // The tray's completion burst.
+    void playCompletionEffect();
+    // The status panel's accessibility and screen-recording buttons.
+    void openAccessibilitySettingsFromStatusPanel();
+    void openScreenRecordingSettingsFromStatusPanel();
 
     // ---- Run-history bookkeeping ----
     // Every change of the live history goes through these. The live list answers at once; the
@@ -394,7 +419,6 @@ public:
     void discardRecoverableVoiceFilesForNewWorkflow();
     // The second half of showing the helpers panel: freeze the selection in front, then show.
     void showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs);
-    quint64 bumpStatusInteractionGeneration(const QString &reason);
     // ---- Seams to the Ask and capture workflows (AppDelegate+AskCaptureSeams.cpp) ----
     void openAskPanel(const std::optional<QString> &initialInstruction, const std::optional<Helper> &helper);
     void startCaptureWorkflow(const std::optional<QString> &initialInstruction);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,7 @@ namespace quillmot {
 
 class FloatingPanelManager;
 class HelpersPanelController;
+class PanelWindow;
 class StatusPanelController;
 
 struct PanelState {
@@ -18,6 +20,9 @@ struct PanelState {
     std::unique_ptr<HelpersPanelController> helpersPanelController;
     std::shared_ptr<FloatingPanelManager> floatingPanelManager;
     std::optional<QDateTime> suppressHelpersPanelExternalActivationHideUntil;
+    // Makes the status panel's window; unset, the desktop's. Headless tests put a stand-in here
+    // before the panels exist.
+    std::function<std::unique_ptr<PanelWindow>()> makeStatusPanelWindow;
 };
 
 } // namespace quillmot

@@ -1,25 +1,67 @@
 #pragma once
 
+#include "panels/PanelWindow.h"
+#include "panels/StatusPanelModel.h"
 #include "panels/StatusPanelState.h"
+
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
 
 namespace quillmot {
 
-// The floating status panel. This controller keeps the shown state and the panel's visibility;
-// the panel's window draws from it.
+// The floating status panel at the top right of the screen. It shows one complete state at a
+// time, never takes the keyboard focus, and turns its buttons into the callbacks the
+// application controller gave it.
 class StatusPanelController {
 public:
-    virtual ~StatusPanelController() = default;
+    struct Callbacks {
+        std::function<void()> onCancel;
+        std::function<void()> onDismiss;
+        std::function<void()> onStopRecording;
+        std::function<void()> onOpenAccessibilitySettings;
+        std::function<void()> onOpenScreenRecordingSettings;
+        std::function<void()> onOpenActivityLog;
+        std::function<void(const QUuid &)> onOpenActivityLogEntry;
+        std::function<void(const QUuid &)> onRetryVoiceRecovery;
+        std::function<void(const QUuid &)> onDismissVoiceRecovery;
+        std::function<void(const QUuid &)> onResumeVoiceRecording;
+        std::function<void(const QUrl &)> onOpenResult;
+        // Whether to draw in the dark appearance; read at every update.
+        std::function<bool()> prefersDark;
+    };
 
-    // Replaces the shown state; idle hides the panel, any other phase shows it.
-    virtual void update(const StatusPanelState &state);
-    const StatusPanelState &state() const { return m_state; }
-    virtual bool isVisible() const { return m_visible; }
-    // Hides the panel at once, whatever it shows, and logs why.
-    virtual void forceHideForDiagnostics(const QString &reason);
+    // Without a window: the desktop's panel window, whose content loads on the first show.
+    explicit StatusPanelController(Callbacks callbacks, std::unique_ptr<PanelWindow> window = nullptr);
+    ~StatusPanelController();
 
-protected:
-    StatusPanelState m_state;
-    bool m_visible = false;
+    // Shows a state; the idle state hides the panel.
+    void update(const StatusPanelState &state);
+    // Orders the panel out.
+    void hide();
+    // Orders the panel out at once, whatever it shows (the last resort of a dismissal).
+    void forceHideForDiagnostics(const QString &reason);
+    // A request to close the window: dismisses the status; the window stays.
+    bool windowShouldClose();
+
+    const StatusPanelState &state() const { return m_model.state(); }
+    StatusPanelModel &model() { return m_model; }
+    bool isVisible() const { return m_window->isVisible(); }
+    PanelWindow &window() const { return *m_window; }
+
+    // What choosing a button does (the view's button press).
+    void perform(const StatusPanelButton &button);
+
+private:
+    void syncOpenResultMouseHandling(const StatusPanelState &state);
+    void applyPanelHeight(const StatusPanelState &state);
+    void positionWindow();
+
+    Callbacks m_callbacks;
+    StatusPanelModel m_model;
+    std::unique_ptr<PanelWindow> m_window; // after the model: the view lets go of it first
 };
 
 } // namespace quillmot

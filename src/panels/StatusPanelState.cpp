@@ -27,6 +27,11 @@ QString toString(StatusPanelPhase phase)
     return {};
 }
 
+QString toString(StatusPanelSuccessGlyph glyph)
+{
+    return glyph == StatusPanelSuccessGlyph::mascot ? QStringLiteral("mascot") : QStringLiteral("checkmark");
+}
+
 bool isInProgress(StatusPanelPhase phase)
 {
     switch (phase) {
@@ -73,9 +78,9 @@ QString StatusPanelTerminalAction::buttonTitle() const
     case Kind::openResult:
         return QStringLiteral("View");
     case Kind::openAccessibilitySettings:
-        return QStringLiteral("Accessibility");
+        return QStringLiteral("Turn On");
     case Kind::openScreenRecordingSettings:
-        return QStringLiteral("Screen Recording");
+        return QStringLiteral("Dismiss");
     }
     return {};
 }

@@ -27,6 +27,7 @@ bool isTerminal(StatusPanelPhase phase);
 bool isIdleOrTerminal(StatusPanelPhase phase);
 
 enum class StatusPanelSuccessGlyph { checkmark, mascot };
+QString toString(StatusPanelSuccessGlyph glyph);
 
 // The action behind the status panel's button. Four kinds carry an id (of a history entry or a
 // recorded voice recovery); equal when the kind and the id are equal.
@@ -49,11 +50,17 @@ struct StatusPanelTerminalAction {
     static StatusPanelTerminalAction dismiss() { return { Kind::dismiss, {} }; }
     static StatusPanelTerminalAction openActivityLog() { return { Kind::openActivityLog, {} }; }
     static StatusPanelTerminalAction openActivityLogEntry(QUuid entry) { return { Kind::openActivityLogEntry, entry }; }
+    static StatusPanelTerminalAction retryVoiceRecovery(QUuid entry) { return { Kind::retryVoiceRecovery, entry }; }
+    static StatusPanelTerminalAction dismissVoiceRecovery(QUuid entry) { return { Kind::dismissVoiceRecovery, entry }; }
+    static StatusPanelTerminalAction resumeVoiceRecording(QUuid entry) { return { Kind::resumeVoiceRecording, entry }; }
     static StatusPanelTerminalAction openResult() { return { Kind::openResult, {} }; }
     static StatusPanelTerminalAction openAccessibilitySettings() { return { Kind::openAccessibilitySettings, {} }; }
+    static StatusPanelTerminalAction openScreenRecordingSettings() { return { Kind::openScreenRecordingSettings, {} }; }
 
     bool carriesID() const;
-    // The button's title ("Open Log", "Retry", "Dismiss", "View" …).
+    // The button's title ("Open Log", "Retry", "Dismiss", "View" …). On this desktop the
+    // accessibility button turns the desktop's accessibility support on, hence "Turn On"; screen
+    // recording needs no permission, so that button only dismisses.
     QString buttonTitle() const;
     // The case name, with the id in parentheses for the kinds that carry one (for log lines).
     QString logText() const;

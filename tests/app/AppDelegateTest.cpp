@@ -6,6 +6,7 @@
 #include "platform/PresentableWindow.h"
 #include "platform/UserDefaults.h"
 #include "storage/UsageStatisticsIndexStore.h"
+#include "support/FakePanelWindow.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "windows/WindowControllers.h"
@@ -50,6 +51,7 @@ protected:
         services.defaults = &defaults;
         services.isAccessibilityTrusted = [this] { return trusted; };
         delegate = std::make_unique<AppDelegate>(services);
+        delegate->panels.makeStatusPanelWindow = [] { return std::make_unique<FakePanelWindow>(); };
     }
 
     ~AppDelegateTest() override
@@ -157,7 +159,8 @@ TEST_F(AppDelegateTest, DismissalIsRefusedWhileATaskRunsAndKeepsANewerStatus)
     // A status shown right after a dismissal survives the dismissal's late step.
     delegate->dismissStatusPanel(QStringLiteral("test"));
     EXPECT_FALSE(delegate->panels.statusPanelController->isVisible());
-    delegate->setErrorStatus(QStringLiteral("Failed"), QStringLiteral("boom"), std::nullopt, false);
+    delegate->setErrorStatus(
+        QStringLiteral("Failed"), QStringLiteral("boom"), StatusPanelTerminalAction::dismiss(), false);
     processEvents();
     EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
     EXPECT_EQ(delegate->panels.statusPanelController->state().phase, StatusPanelPhase::error);
@@ -171,12 +174,13 @@ TEST_F(AppDelegateTest, SuccessStatusDismissesItselfUnlessSomethingNewerCame)
     EXPECT_EQ(delegate->panels.statusPanelController->state().detail, QStringLiteral("Done"));
     clock.advance(1900ms);
     EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
-    clock.advance(200ms);
+    clock.advance(400ms); // the last tick at 2 s, the dismissal 0.26 s later
     EXPECT_FALSE(delegate->panels.statusPanelController->isVisible());
 
     delegate->setSuccessStatus(QStringLiteral("Done"), QString(), std::nullopt, false);
     clock.advance(1000ms);
-    delegate->setErrorStatus(QStringLiteral("Failed"), QStringLiteral("boom"), std::nullopt, false);
+    delegate->setErrorStatus(
+        QStringLiteral("Failed"), QStringLiteral("boom"), StatusPanelTerminalAction::dismiss(), false);
     clock.advance(5000ms);
     EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
 }

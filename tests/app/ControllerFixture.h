@@ -12,6 +12,7 @@
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/FakePanelWindow.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "support/platform/FakeAccessibilityClient.h"
@@ -116,6 +117,7 @@ protected:
             return std::make_unique<FakeSoundPlayer>(events, ++*made);
         };
         delegate = std::make_unique<AppDelegate>(services);
+        delegate->panels.makeStatusPanelWindow = [this] { return std::make_unique<FakePanelWindow>(statusWindow); };
         return *delegate;
     }
 
@@ -197,6 +199,8 @@ protected:
     QList<QUrl> openedURLs;
     QStringList shownResultFiles;
     int terminateRequests = 0;
+    // Where the status panel's window was put and whether it shows.
+    std::shared_ptr<FakePanelWindow::Record> statusWindow = std::make_shared<FakePanelWindow::Record>();
     std::unique_ptr<AppDelegate> delegate;
 
 private:

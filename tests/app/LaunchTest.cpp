@@ -58,6 +58,7 @@ TEST_F(LaunchTest, LaunchStatusFollowsOnboardingKeyAndTrust)
         services.apiKeyStore = keyStore;
         services.hotKeyCenter = &hotKeys;
         AppDelegate controller(services);
+        controller.panels.makeStatusPanelWindow = [] { return std::make_unique<FakePanelWindow>(); };
         controller.applicationDidFinishLaunching();
 
         const StatusPanelState &status = controller.panels.statusPanelController->state();
@@ -91,7 +92,7 @@ TEST_F(LaunchTest, ReadyLaunchLogsTheClientAndDismissesItselfAfterTheConfiguredT
         QStringLiteral("OpenAI client configured: model=gpt-5.4, transcriptionModel=gpt-4o-transcribe")));
     clock.advance(1900ms);
     EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
-    clock.advance(200ms);
+    clock.advance(400ms); // the last tick at 2 s, the dismissal 0.26 s later
     EXPECT_FALSE(delegate->panels.statusPanelController->isVisible()) << log().toStdString();
 }
 

@@ -234,7 +234,7 @@ TEST_F(RunHistoryBookkeepingTest, ChangesTheFileCouldNotTakeSurviveAReload)
     const QString aside = historyFile() + QStringLiteral(".aside");
     ASSERT_TRUE(QFile::rename(historyFile(), aside));
     ASSERT_TRUE(QDir().mkpath(historyFile()));
-    delegate->setErrorStatus(QStringLiteral("Auto reload failed"), QStringLiteral("broken"), std::nullopt, true);
+    delegate->setErrorStatus(QStringLiteral("Auto reload failed"), QStringLiteral("broken"), StatusPanelTerminalAction::dismiss(), true);
     delegate->removeRunHistoryEntries({ gone.id });
     delegate->flushRunHistoryWrites();
     const RunHistoryEntry error = delegate->history.entries.first();

@@ -134,7 +134,7 @@ protected:
 TEST_F(LifecycleTest, WithoutAKeySetupIsRequiredAndWithOneTheLaunchIsReady)
 {
     launch();
-    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: terminal status shown phase=success title=Setup required")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: terminal status begin phase=success title=Setup required")));
     EXPECT_TRUE(log().contains(QStringLiteral("] OpenAI client not configured: missing API key\n")));
     EXPECT_TRUE(waitForLog(QStringLiteral("] onboarding: presenting wizard reason=launch\n"), 5000));
     endWith(SIGTERM, "SIGTERM");
@@ -146,7 +146,7 @@ TEST_F(LifecycleTest, WithoutAKeySetupIsRequiredAndWithOneTheLaunchIsReady)
     defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
     defaults.sync();
     launch();
-    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: terminal status shown phase=success title=Ready to Help")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: terminal status begin phase=success title=Ready to Help")));
     EXPECT_TRUE(log().contains(
         QStringLiteral("] OpenAI client configured: model=gpt-5.4, transcriptionModel=gpt-4o-transcribe\n")));
     EXPECT_FALSE(log().contains(QStringLiteral("onboarding: presenting wizard")));

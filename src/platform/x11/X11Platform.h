@@ -28,5 +28,13 @@ std::unique_ptr<ScreenCapture> createScreenCapture();
 // True when this session has an X11 display with the XTest and XInput 2.2 extensions.
 bool hasKeyboardAccess();
 
+// True when a compositing manager owns the default screen's `_NET_WM_CM_S<n>` selection: only
+// then can a window with an alpha channel show what lies beneath it.
+bool hasCompositingManager();
+// Asks the window manager to show a floating panel, not mapped yet, on every virtual desktop and
+// to leave it out of the taskbar and the pager. The window manager forgets both when the window
+// is hidden, so this runs before every show.
+void preparePanelWindow(unsigned long windowId);
+
 } // namespace x11
 } // namespace quillmot

@@ -1,0 +1,178 @@
+// The status panel's cost: the resident memory of the real binary once its panel has shown, and
+// the time from a status call to the panel's first frame on screen (the first show loads the
+// panel's QML; later shows reuse it).
+// Run it inside the test desktop: scripts/with-test-desktop build/test/bench/bench_StatusPanelBench
+#include "app/AppDelegate.h"
+#include "app/FakeStatusItem.h"
+#include "core/AppRuntimeMetadata.h"
+#include "panels/QuickPanelWindow.h"
+#include "panels/StatusPanelController.h"
+#include "support/TempHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+using namespace quillmot;
+
+// Resident memory of a process in MiB.
+double residentMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+bool needsDesktop(benchmark::State &state)
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+    return true;
+}
+
+// The real binary, started without an API key: its launch shows "Setup required" in the panel.
+void BM_BinaryResidentMemoryAfterThePanelShowed(benchmark::State &state)
+{
+    if (needsDesktop(state))
+        return;
+    for (auto _ : state) {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/feed.xml"));
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot"), {});
+        if (!app.waitForStarted(10000)) {
+            state.SkipWithError("the application did not start");
+            return;
+        }
+        const QString logFile = home.path() + QStringLiteral("/Documents/") + AppRuntimeMetadata::dataDirectoryName()
+            + QStringLiteral("/logs/quillmot.log");
+        const QRegularExpression mapped(QStringLiteral(R"(perf: panel mapped name=status durationMs=([\d.]+))"));
+        QRegularExpressionMatch match;
+        QElapsedTimer waited;
+        waited.start();
+        while (!match.hasMatch() && waited.elapsed() < 15000) {
+            QThread::msleep(50);
+            QFile file(logFile);
+            if (file.open(QIODevice::ReadOnly))
+                match = mapped.match(QString::fromUtf8(file.readAll()));
+        }
+        if (!match.hasMatch()) {
+            app.kill();
+            app.waitForFinished();
+            state.SkipWithError("the panel was not mapped");
+            return;
+        }
+        QThread::msleep(1000); // let the first frames and the launch's other work settle
+        state.counters["rss_MiB"] = residentMiB(app.processId());
+        state.counters["first_map_ms"] = match.captured(1).toDouble();
+        app.terminate();
+        app.waitForFinished(10000);
+    }
+}
+BENCHMARK(BM_BinaryResidentMemoryAfterThePanelShowed)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// In this process: a controller on the desktop, timed from the status call to the first frame.
+class PanelFixture {
+public:
+    PanelFixture()
+    {
+        AppDelegate::Services services;
+        services.statusItem = &tray;
+        services.activation = &activation;
+        delegate = std::make_unique<AppDelegate>(services);
+    }
+
+    // Milliseconds from `show` to the panel's next frame on screen.
+    double timeToFrame(const std::function<void()> &show)
+    {
+        delegate->ensurePanels();
+        auto &window = static_cast<QuickPanelWindow &>(delegate->panels.statusPanelController->window());
+        QElapsedTimer timer;
+        timer.start();
+        bool framed = false;
+        QMetaObject::Connection connection;
+        show();
+        QQuickWindow *quick = window.quickWindow();
+        if (!quick)
+            return -1;
+        connection = QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [&] { framed = true; });
+        while (!framed && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QObject::disconnect(connection);
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+
+    test::TempHome home;
+    test::FakeStatusItem tray;
+    test::FakeActivation activation;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+PanelFixture *fixture = nullptr;
+
+void showSuccess()
+{
+    fixture->delegate->setSuccessStatus(QStringLiteral("Fix Grammar"), QStringLiteral("Copied"), std::nullopt, false);
+}
+
+// The first status of the process: builds the window and loads the QML.
+void BM_StatusCallToFirstFrameFirstShow(benchmark::State &state)
+{
+    if (needsDesktop(state))
+        return;
+    if (!fixture)
+        fixture = new PanelFixture;
+    for (auto _ : state)
+        state.SetIterationTime(fixture->timeToFrame(showSuccess) / 1000.0);
+}
+BENCHMARK(BM_StatusCallToFirstFrameFirstShow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Every later status that brings the hidden panel back.
+void BM_StatusCallToFirstFrameAgain(benchmark::State &state)
+{
+    if (needsDesktop(state))
+        return;
+    if (!fixture)
+        fixture = new PanelFixture;
+    for (auto _ : state) {
+        fixture->delegate->dismissStatusPanel(QStringLiteral("bench"));
+        QCoreApplication::processEvents();
+        state.SetIterationTime(fixture->timeToFrame(showSuccess) / 1000.0);
+    }
+}
+BENCHMARK(BM_StatusCallToFirstFrameAgain)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete fixture;
+    return 0;
+}

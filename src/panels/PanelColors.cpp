@@ -1,0 +1,95 @@
+#include "panels/PanelColors.h"
+
+namespace quillmot {
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QColor srgb(double red, double green, double blue, double opacity)
+{
+    return QColor::fromRgbF(float(red), float(green), float(blue), float(opacity));
+}
+
+QColor PanelColors::text(bool dark)
+{
+    return dark ? srgb(1, 1, 1, 0.85) : srgb(0, 0, 0, 0.85);
+}
+
+QColor PanelColors::muted(bool dark)
+{
+    return dark ? srgb(1, 1, 1, 0.55) : srgb(0, 0, 0, 0.5);
+}
+
+QColor PanelColors::soft(bool dark)
+{
+    return dark ? srgb(1, 1, 1, 0.25) : srgb(0, 0, 0, 0.26);
+}
+
+QColor PanelColors::line(bool dark)
+{
+    return withOpacity(separator(dark), 0.65);
+}
+
+QColor PanelColors::button(bool dark)
+{
+    return dark ? srgb(0.118, 0.118, 0.118) : srgb(1, 1, 1);
+}
+
+QColor PanelColors::separator(bool dark)
+{
+    return dark ? srgb(1, 1, 1, 0.1) : srgb(0, 0, 0, 0.1);
+}
+
+QColor PanelColors::windowBackground(bool dark)
+{
+    return dark ? srgb(0.196, 0.196, 0.196) : srgb(0.925, 0.925, 0.925);
+}
+
+QColor PanelColors::systemBlue(bool dark)
+{
+    return dark ? srgb(0.039, 0.518, 1.0) : srgb(0.0, 0.478, 1.0);
+}
+
+QColor PanelColors::systemRed(bool dark)
+{
+    return dark ? srgb(1.0, 0.271, 0.227) : srgb(1.0, 0.231, 0.188);
+}
+
+QColor panelAccentColor(Helper::Accent accent)
+{
+    switch (accent) {
+    case Helper::Accent::blue:
+        return srgb(0.36, 0.50, 0.72);
+    case Helper::Accent::amber:
+        return srgb(0.67, 0.52, 0.28);
+    case Helper::Accent::lilac:
+        return srgb(0.57, 0.47, 0.70);
+    case Helper::Accent::sage:
+        return srgb(0.40, 0.60, 0.44);
+    case Helper::Accent::stone:
+        return srgb(0.48, 0.62, 0.66);
+    }
+    return srgb(0.36, 0.50, 0.72);
+}
+
+QColor panelTitleColor(Helper::Accent accent, bool dark)
+{
+    switch (accent) {
+    case Helper::Accent::blue:
+        return dark ? srgb(0.52, 0.66, 0.90) : srgb(0.20, 0.28, 0.44);
+    case Helper::Accent::amber:
+        return dark ? srgb(0.78, 0.63, 0.36) : srgb(0.43, 0.31, 0.16);
+    case Helper::Accent::lilac:
+        return dark ? srgb(0.66, 0.56, 0.82) : srgb(0.35, 0.26, 0.46);
+    case Helper::Accent::sage:
+        return dark ? srgb(0.50, 0.70, 0.54) : srgb(0.24, 0.36, 0.27);
+    case Helper::Accent::stone:
+        return dark ? srgb(0.58, 0.74, 0.78) : srgb(0.26, 0.38, 0.42);
+    }
+    return PanelColors::text(dark);
+}
+
+} // namespace quillmot

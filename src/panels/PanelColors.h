@@ -1,0 +1,34 @@
+#pragma once
+
+// The shared colours of the floating panels. The panels draw in the appearance the application
+// uses (light unless the settings ask for dark or follow a dark desktop); each colour here is the
+// light or dark variant of the desktop's semantic colour it stands for.
+
+#include "model/Helper.h"
+
+#include <QColor>
+
+namespace quillmot {
+
+// The colour with its opacity multiplied by `opacity` (a colour "at 0.44").
+QColor withOpacity(QColor color, double opacity);
+// An opaque colour from sRGB components in 0…1.
+QColor srgb(double red, double green, double blue, double opacity = 1.0);
+
+struct PanelColors {
+    static QColor text(bool dark); // primary text (the label colour)
+    static QColor muted(bool dark); // secondary text and icons
+    static QColor soft(bool dark); // faint text
+    static QColor line(bool dark); // hairlines and key-cap borders (the separator at 0.65)
+    static QColor button(bool dark); // key-cap and button fills (the control background)
+    static QColor separator(bool dark);
+    static QColor windowBackground(bool dark);
+    static QColor systemBlue(bool dark);
+    static QColor systemRed(bool dark);
+};
+
+// A helper's accent as the panels tint its row, and the colour of its title.
+QColor panelAccentColor(Helper::Accent accent);
+QColor panelTitleColor(Helper::Accent accent, bool dark);
+
+} // namespace quillmot

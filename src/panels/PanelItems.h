@@ -1,0 +1,76 @@
+#pragma once
+
+// What the floating panels draw that QML alone cannot: the glass plate behind a
+// panel (soft-light highlight, screen-blended rim) and the status panel's document mascot, whose
+// lines draw themselves.
+
+#include <QColor>
+#include <QPainterPath>
+#include <QQuickPaintedItem>
+#include <QRectF>
+#include <QtQml/qqmlregistration.h>
+
+namespace quillmot {
+
+// The rounded plate behind a panel's content. On a compositing desktop the backdrop lets the
+// desktop show through a little; without one it is opaque.
+class GlassPanelBackground : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor backdropColor MEMBER m_backdropColor NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(double backdropOpacity MEMBER m_backdropOpacity NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor overlayColor MEMBER m_overlayColor NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(double cornerRadius MEMBER m_cornerRadius NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(double rimOpacity MEMBER m_rimOpacity NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(double highlightGradientStrength MEMBER m_highlightGradientStrength NOTIFY appearanceChanged FINAL)
+
+public:
+    explicit GlassPanelBackground(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+
+Q_SIGNALS:
+    void appearanceChanged();
+
+private:
+    QColor m_backdropColor = Qt::white;
+    double m_backdropOpacity = 1.0;
+    QColor m_overlayColor = Qt::transparent;
+    double m_cornerRadius = 8;
+    double m_rimOpacity = 0.42;
+    double m_highlightGradientStrength = 1;
+};
+
+// The success mascot: a document outline, its folded corner and a smile, each drawn up to its
+// progress, and two eyes.
+class MascotGlyph : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color MEMBER m_color NOTIFY drawingChanged FINAL)
+    Q_PROPERTY(double documentProgress MEMBER m_documentProgress NOTIFY drawingChanged FINAL)
+    Q_PROPERTY(double foldProgress MEMBER m_foldProgress NOTIFY drawingChanged FINAL)
+    Q_PROPERTY(double smileProgress MEMBER m_smileProgress NOTIFY drawingChanged FINAL)
+    Q_PROPERTY(double eyesOpacity MEMBER m_eyesOpacity NOTIFY drawingChanged FINAL)
+    Q_PROPERTY(double leftEyeScaleY MEMBER m_leftEyeScaleY NOTIFY drawingChanged FINAL)
+
+public:
+    explicit MascotGlyph(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+
+    // The three outlines for a document rectangle, each from where its drawing starts.
+    static QPainterPath documentPath(const QRectF &rect);
+    static QPainterPath foldPath(const QRectF &rect);
+    static QPainterPath smilePath(const QRectF &rect);
+
+Q_SIGNALS:
+    void drawingChanged();
+
+private:
+    QColor m_color = QColor::fromRgbF(0.18f, 0.58f, 0.30f);
+    double m_documentProgress = 0;
+    double m_foldProgress = 0;
+    double m_smileProgress = 0;
+    double m_eyesOpacity = 0;
+    double m_leftEyeScaleY = 1;
+};
+
+} // namespace quillmot

@@ -1,0 +1,78 @@
+#include "panels/PanelQml.h"
+
+#include "core/DebugLogger.h"
+#include "platform/SymbolImages.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QUrlQuery>
+
+// Generated with the QML module: registers the panels' C++ types.
+void qml_register_types_Quillmot_Panels();
+
+namespace quillmot::PanelQml {
+namespace {
+
+// Lucide draws on a 24-unit grid with 2-unit strokes; heavier type gets heavier lines.
+double strokeWidth(const QString &weight)
+{
+    if (weight == QLatin1String("bold"))
+        return 2.75;
+    if (weight == QLatin1String("semibold"))
+        return 2.4;
+    return 2.0;
+}
+
+class SymbolImageProvider final : public QQuickImageProvider {
+public:
+    SymbolImageProvider()
+        : QQuickImageProvider(QQuickImageProvider::Image)
+    {
+    }
+
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override
+    {
+        const qsizetype question = id.indexOf(QLatin1Char('?'));
+        const QString name = question < 0 ? id : id.left(question);
+        const QUrlQuery query(question < 0 ? QString() : id.mid(question + 1));
+        const QColor color(query.queryItemValue(QStringLiteral("color")));
+        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(24, 24);
+        QImage image = SymbolImages::render(name, pixels, color.isValid() ? color : QColor(Qt::black),
+            strokeWidth(query.queryItemValue(QStringLiteral("weight"))));
+        if (image.isNull()) {
+            // A name without a mapping draws nothing, as a missing symbol does.
+            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+        }
+        if (size)
+            *size = image.size();
+        return image;
+    }
+};
+
+} // namespace
+
+QQmlEngine *engine()
+{
+    static QQmlEngine *shared = nullptr;
+    if (!shared) {
+        qml_register_types_Quillmot_Panels();
+        // Parented to the application: the panels' windows go before it does.
+        shared = new QQmlEngine(QCoreApplication::instance());
+        shared->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        shared->addImageProvider(QStringLiteral("quillmot-symbols"), new SymbolImageProvider);
+        QObject::connect(shared, &QQmlEngine::warnings, shared, [](const QList<QQmlError> &warnings) {
+            for (const QQmlError &warning : warnings)
+                DebugLogger::log(QStringLiteral("panels: QML warning: ") + warning.toString());
+        });
+    }
+    return shared;
+}
+
+QUrl fileUrl(const QString &fileName)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Quillmot/Panels/") + fileName);
+}
+
+} // namespace quillmot::PanelQml

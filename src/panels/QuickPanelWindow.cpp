@@ -1,0 +1,265 @@
+#include "panels/QuickPanelWindow.h"
+
+#include "core/DebugLogger.h"
+#include "panels/PanelQml.h"
+#include "platform/x11/X11Platform.h"
+
+#include <QBitmap>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QScreen>
+
+#include <mutex>
+
+namespace quillmot {
+
+namespace {
+
+constexpr int panelCornerRadius = 8;
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// The rounded outline of an opaque panel, for the window's shape.
+QRegion roundedRegion(const QSize &size)
+{
+    if (size.isEmpty())
+        return {};
+    QBitmap bitmap(size);
+    bitmap.fill(Qt::color0);
+    QPainter painter(&bitmap);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawRoundedRect(QRect(QPoint(0, 0), size), panelCornerRadius, panelCornerRadius);
+    painter.end();
+    return QRegion(bitmap);
+}
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+} // namespace
+
+// The Qt window of a panel: never closes, hands Escape to its owner in a key-capable panel and
+// reports how long it took from the show request to the first frame on screen.
+class PanelQuickView final : public QQuickView {
+public:
+    PanelQuickView(QQmlEngine *engine, QuickPanelWindow::Kind kind)
+        : QQuickView(engine, nullptr)
+        , m_kind(kind)
+    {
+    }
+
+    std::function<void()> onCloseRequest;
+    std::function<void()> onEscape;
+    QString name;
+
+    // The next expose logs the time since `since`.
+    void startMapTimer(const QElapsedTimer &since, bool firstShow)
+    {
+        m_mapTimer = since;
+        m_firstShow = firstShow;
+        m_waitingForMap = true;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            if (onCloseRequest)
+                onCloseRequest();
+            return true;
+        }
+        if (event->type() == QEvent::Expose && m_waitingForMap && isExposed()) {
+            m_waitingForMap = false;
+            DebugLogger::log(QStringLiteral("perf: panel mapped name=%1 durationMs=%2 firstShow=%3")
+                                 .arg(name, QString::asprintf("%.1f", double(m_mapTimer.nsecsElapsed()) / 1e6),
+                                     boolText(m_firstShow)));
+        }
+        return QQuickView::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (m_kind == QuickPanelWindow::Kind::keyCapable && event->key() == Qt::Key_Escape) {
+            event->accept();
+            if (onEscape)
+                onEscape();
+            return;
+        }
+        QQuickView::keyPressEvent(event);
+    }
+
+private:
+    QuickPanelWindow::Kind m_kind;
+    QElapsedTimer m_mapTimer;
+    bool m_firstShow = false;
+    bool m_waitingForMap = false;
+};
+
+QuickPanelWindow::QuickPanelWindow(Kind kind, QUrl source, QObject *model, QSize initialSize, QString name)
+    : m_kind(kind)
+    , m_source(std::move(source))
+    , m_model(model)
+    , m_frame(QPoint(0, 0), initialSize)
+    , m_name(std::move(name))
+{
+}
+
+QuickPanelWindow::~QuickPanelWindow() = default;
+
+void QuickPanelWindow::prepareSceneGraph()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
+            DebugLogger::log(QStringLiteral("panels: scene graph chosen by the environment"));
+            return;
+        }
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    });
+}
+
+void QuickPanelWindow::ensureWindow()
+{
+    if (m_view)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    prepareSceneGraph();
+    m_translucent = onX11() && x11::hasCompositingManager();
+
+    m_view = std::make_unique<PanelQuickView>(PanelQml::engine(), m_kind);
+    m_view->name = m_name;
+    m_view->setTitle(QStringLiteral("Quillmot ") + m_name);
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    if (m_kind == Kind::nonActivating)
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    m_view->setFlags(flags);
+    if (m_translucent) {
+        QSurfaceFormat format = m_view->format();
+        format.setAlphaBufferSize(8);
+        m_view->setFormat(format);
+        m_view->setColor(Qt::transparent);
+    }
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->onCloseRequest = [this] {
+        if (onCloseRequest)
+            onCloseRequest();
+    };
+    m_view->onEscape = [this] {
+        if (escapeHandler)
+            escapeHandler();
+    };
+    m_view->setInitialProperties({ { QStringLiteral("model"), QVariant::fromValue(m_model.data()) },
+        { QStringLiteral("translucent"), m_translucent } });
+    m_view->setSource(m_source);
+    m_hasContent = m_view->status() == QQuickView::Ready && m_view->rootObject();
+    if (!m_hasContent) {
+        QStringList errors;
+        for (const QQmlError &error : m_view->errors())
+            errors << error.toString();
+        DebugLogger::log(
+            QStringLiteral("panels: %1 content did not load: %2").arg(m_name, errors.join(QStringLiteral("; "))));
+    }
+    m_view->setGeometry(m_frame);
+    applyShape();
+    DebugLogger::log(
+        QStringLiteral("perf: panel content loaded name=%1 durationMs=%2 translucent=%3")
+            .arg(m_name, QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6), boolText(m_translucent)));
+}
+
+void QuickPanelWindow::applyShape()
+{
+    // Only an X11 window needs a shape; with a compositor its alpha rounds the corners.
+    if (!m_view || m_translucent || !onX11())
+        return;
+    m_view->setMask(roundedRegion(m_frame.size()));
+}
+
+bool QuickPanelWindow::isVisible() const
+{
+    return m_view && m_view->isVisible();
+}
+
+QRect QuickPanelWindow::frame() const
+{
+    return m_view ? m_view->geometry() : m_frame;
+}
+
+void QuickPanelWindow::setFrame(const QRect &frame)
+{
+    const bool resized = frame.size() != m_frame.size();
+    m_frame = frame;
+    if (!m_view)
+        return;
+    m_view->setGeometry(frame);
+    if (resized)
+        applyShape();
+}
+
+void QuickPanelWindow::orderFrontRegardless()
+{
+    const bool firstShow = !m_view;
+    QElapsedTimer timer;
+    timer.start();
+    ensureWindow();
+    if (m_view->isVisible()) {
+        m_view->raise();
+        return;
+    }
+    // Timed from before the content was built: the first show's figure includes loading it.
+    m_view->startMapTimer(timer, firstShow);
+    if (onX11())
+        x11::preparePanelWindow(m_view->winId());
+    m_view->show();
+    if (m_kind == Kind::keyCapable)
+        m_view->requestActivate();
+}
+
+void QuickPanelWindow::orderOut()
+{
+    if (m_view)
+        m_view->hide();
+}
+
+void QuickPanelWindow::displayNow()
+{
+    if (m_view)
+        m_view->update();
+}
+
+std::optional<QRect> QuickPanelWindow::placementArea() const
+{
+    QScreen *screen = nullptr;
+    if (QWindow *focus = QGuiApplication::focusWindow())
+        screen = focus->screen();
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().constFirst();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
+}
+
+QQuickWindow *QuickPanelWindow::quickWindow() const
+{
+    return m_view.get();
+}
+
+} // namespace quillmot

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "panels/PanelWindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QQuickView;
+class QQuickWindow;
+
+namespace quillmot {
+
+class PanelQuickView;
+
+// A floating panel on the desktop: a frameless Qt Quick window that stays on top of other
+// windows, on every desktop, and sits outside the taskbar. Its QML content is loaded when it is
+// first shown, not before. Without a compositing manager the desktop cannot blend a window with
+// what lies beneath, so the content is drawn opaque on a rounded window shape.
+class QuickPanelWindow final : public PanelWindow {
+public:
+    enum class Kind {
+        // Never takes the keyboard focus; a click acts at once (the status panel).
+        nonActivating,
+        // Takes the keyboard focus when shown; Escape goes to `escapeHandler` and no further
+        // (the helpers panel and the Ask panel).
+        keyCapable,
+    };
+
+    // `source` is a QML file whose root item declares `model` (given `model`) and
+    // `translucent` (whether the desktop blends the window).
+    QuickPanelWindow(Kind kind, QUrl source, QObject *model, QSize initialSize, QString name);
+    ~QuickPanelWindow() override;
+
+    bool isVisible() const override;
+    QRect frame() const override;
+    void setFrame(const QRect &frame) override;
+    void orderFrontRegardless() override;
+    void orderOut() override;
+    void displayNow() override;
+    std::optional<QRect> placementArea() const override;
+
+    // Runs on Escape in a key-capable panel; nothing runs and the key is still consumed when unset.
+    std::function<void()> escapeHandler;
+
+    // The Qt window once it exists (it is made on the first show).
+    QQuickWindow *quickWindow() const;
+    bool isTranslucent() const { return m_translucent; }
+    // Whether the QML content loaded; its errors are in the debug log.
+    bool hasContent() const { return m_hasContent; }
+
+    // Chooses the software scene graph for every Qt Quick window of the process (measured: a
+    // small panel costs ~40 MiB less than on the OpenGL backend under a software rasteriser),
+    // unless the environment chose a backend. Must run before the first Qt Quick window exists.
+    static void prepareSceneGraph();
+
+private:
+    void ensureWindow();
+    void applyShape();
+
+    Kind m_kind;
+    QUrl m_source;
+    QPointer<QObject> m_model;
+    QRect m_frame;
+    QString m_name;
+    bool m_translucent = false;
+    bool m_hasContent = false;
+    std::unique_ptr<PanelQuickView> m_view;
+};
+
+} // namespace quillmot

@@ -1,0 +1,135 @@
+#include "panels/StatusPanelModel.h"
+
+#include "panels/PanelColors.h"
+
+#include <QDateTime>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace quillmot {
+
+StatusPanelModel::StatusPanelModel(QObject *parent)
+    : QObject(parent)
+{
+    recompute();
+}
+
+void StatusPanelModel::setState(const StatusPanelState &state, bool animated)
+{
+    // The animation switch goes first, so the view's animations already know when the new
+    // values arrive.
+    if (m_animationsEnabled != animated) {
+        m_animationsEnabled = animated;
+        Q_EMIT animationsEnabledChanged();
+    }
+    m_state = state;
+    recompute();
+    Q_EMIT stateChanged();
+}
+
+void StatusPanelModel::setDark(bool dark)
+{
+    if (m_dark == dark)
+        return;
+    m_dark = dark;
+    recompute();
+    Q_EMIT stateChanged();
+}
+
+void StatusPanelModel::setOpenResultTapEnabled(bool enabled)
+{
+    if (m_openResultTapEnabled == enabled)
+        return;
+    m_openResultTapEnabled = enabled;
+    Q_EMIT stateChanged();
+}
+
+void StatusPanelModel::recompute()
+{
+    m_palette = statusPanelPalette(m_state.phase, m_dark);
+    m_glyph = statusGlyphStyle(m_state.phase, m_state.successGlyph, m_dark);
+    m_buttons = statusPanelButtons(m_state, m_dark);
+}
+
+QColor StatusPanelModel::backdrop() const
+{
+    return PanelColors::windowBackground(m_dark);
+}
+
+QColor StatusPanelModel::panelText() const
+{
+    return PanelColors::text(m_dark);
+}
+
+QColor StatusPanelModel::panelButton() const
+{
+    return PanelColors::button(m_dark);
+}
+
+QColor StatusPanelModel::panelLine() const
+{
+    return PanelColors::line(m_dark);
+}
+
+QVariantList StatusPanelModel::buttons() const
+{
+    QVariantList list;
+    for (const StatusPanelButton &button : m_buttons) {
+        QVariantMap item;
+        item.insert(QStringLiteral("title"), button.title);
+        item.insert(QStringLiteral("kind"), toString(button.style.kind));
+        item.insert(QStringLiteral("fill"), button.style.fillProgress);
+        item.insert(QStringLiteral("escapeKeyCap"), button.showsEscapeKeyCap);
+        item.insert(QStringLiteral("foreground"), button.style.foreground);
+        item.insert(QStringLiteral("baseFill"), button.style.fill);
+        item.insert(QStringLiteral("pressedFill"), button.style.pressedFill);
+        item.insert(QStringLiteral("stroke"), button.style.stroke);
+        item.insert(QStringLiteral("progressFill"), button.style.progressFill);
+        list << item;
+    }
+    return list;
+}
+
+void StatusPanelModel::press(int index)
+{
+    if (index < 0 || index >= m_buttons.size() || !onButton)
+        return;
+    // A copy: the callback may replace the state, and with it the row.
+    const StatusPanelButton button = m_buttons.at(index);
+    onButton(button);
+}
+
+void StatusPanelModel::tapPanel()
+{
+    if (m_openResultTapEnabled && onOpenResultTap)
+        onOpenResultTap();
+}
+
+double StatusPanelModel::sparkleTime() const
+{
+    return ApplyingSparkles::referenceSeconds(QDateTime::currentMSecsSinceEpoch());
+}
+
+QVariantMap StatusPanelModel::sparkle(int index) const
+{
+    const auto &shape = ApplyingSparkles::sparkles().at(size_t(std::clamp(index, 0, 2)));
+    return { { QStringLiteral("pointSize"), shape.pointSize }, { QStringLiteral("offsetX"), shape.offsetX },
+        { QStringLiteral("offsetY"), shape.offsetY } };
+}
+
+QVariantMap StatusPanelModel::sparkleFrame(int index, double time) const
+{
+    const auto frame = ApplyingSparkles::frame(index, time);
+    return { { QStringLiteral("opacity"), frame.opacity }, { QStringLiteral("scale"), frame.scale } };
+}
+
+QVariantList StatusPanelModel::waveformBarHeights(double displayedLevel) const
+{
+    QVariantList heights;
+    for (double height : RecordingWaveform::barHeights(displayedLevel))
+        heights << height;
+    return heights;
+}
+
+} // namespace quillmot

@@ -1,0 +1,51 @@
+// What the floating panels need of the window manager beyond Qt's window flags.
+#include "core/DebugLogger.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Platform.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace quillmot::x11 {
+
+bool hasCompositingManager()
+{
+    const auto connection = X11Connection::shared();
+    if (!connection || !connection->isAlive())
+        return false;
+    Display *display = connection->display();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    return XGetSelectionOwner(display, connection->atom(name.constData())) != 0;
+}
+
+void preparePanelWindow(unsigned long windowId)
+{
+    const auto connection = X11Connection::shared();
+    if (!connection || !connection->isAlive() || !windowId)
+        return;
+    Display *display = connection->display();
+    const Atom stateAtom = connection->atom("_NET_WM_STATE");
+    // Whatever state Qt or others put there stays; ours is added.
+    QList<unsigned long> states;
+    const WindowProperty current = connection->property(windowId, stateAtom, XA_ATOM);
+    for (unsigned long i = 0; i < current.count && current.format == 32; ++i)
+        states << current.longs()[i];
+    for (const char *name : { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" }) {
+        const unsigned long state = connection->atom(name);
+        if (!states.contains(state))
+            states << state;
+    }
+    // 0xFFFFFFFF is "all desktops".
+    const unsigned long allDesktops = 0xFFFFFFFFUL;
+    const int error = connection->checked([&] {
+        XChangeProperty(display, windowId, connection->atom("_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char *>(&allDesktops), 1);
+        XChangeProperty(display, windowId, stateAtom, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char *>(states.constData()), int(states.size()));
+    });
+    if (error != 0)
+        DebugLogger::log(
+            QStringLiteral("panels: could not set the panel's desktop and taskbar hints, X error %1").arg(error));
+}
+
+} // namespace quillmot::x11

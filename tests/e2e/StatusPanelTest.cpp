@@ -1,0 +1,242 @@
+// The status panel of the real binary on the test desktop: where it appears and how large, that
+// the window in front keeps the keyboard, what it looks like, and that its button acts on the
+// first click. Run inside the test desktop (scripts/with-test-desktop).
+#include "core/AppRuntimeMetadata.h"
+#include "panels/PanelColors.h"
+#include "panels/StatusPanelPresentation.h"
+#include "platform/HotKeyCenter.h"
+#include "platform/x11/X11Platform.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+#include "system/HotKeyManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString xdotool(const QStringList &arguments)
+{
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+int distance(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+QColor over(QColor top, QColor bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+        float(top.greenF() * a + bottom.greenF() * (1 - a)), float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+int closest(const QImage &image, const QRect &area, QColor color)
+{
+    int best = 1000;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::min(best, distance(image.pixelColor(x, y), color));
+    }
+    return best;
+}
+
+class StatusPanelE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        server.setDefaultReply(
+            QStringLiteral("/feed.xml"), FakeReply::raw(200, "<rss><channel/></rss>", "application/rss+xml"));
+        // Long enough to look at the panel before it dismisses itself.
+        writeFile(configFolder() + QStringLiteral("/settings.json"),
+            R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 30})");
+        QDir().mkpath(configFolder() + QStringLiteral("/helpers"));
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *process : { &app, &probe }) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    QString configFolder() const
+    {
+        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+    }
+    QString log() const { return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log"))); }
+
+    ::testing::AssertionResult waitForLog(const QString &text, int timeoutMs = 15000)
+    {
+        if (waitUntil([&] { return log().contains(text); }, timeoutMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not logged: " << text.toStdString() << "\n--- log:\n"
+                                             << log().toStdString();
+    }
+
+    // Another application's window, in front and holding the keyboard.
+    void openWindowInFront()
+    {
+        probe.start(QStringLiteral("xmessage"),
+            { QStringLiteral("-name"), QStringLiteral("focusprobe"), QStringLiteral("-geometry"),
+                QStringLiteral("+100+300"), QStringLiteral("keyboard stays here") });
+        ASSERT_TRUE(probe.waitForStarted(5000));
+        probeWindow = xdotool({ QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--classname"),
+                                  QStringLiteral("focusprobe") })
+                          .section(QLatin1Char('\n'), 0, 0);
+        ASSERT_FALSE(probeWindow.isEmpty());
+        xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), probeWindow });
+        ASSERT_EQ(xdotool({ QStringLiteral("getactivewindow") }), probeWindow);
+    }
+
+    void launch()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
+        environment.insert(
+            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed.xml"));
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
+    }
+
+    // The panel's window, once it is mapped.
+    QString panelWindow()
+    {
+        QString id;
+        waitUntil(
+            [&] {
+                id = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^Quillmot status$") });
+                return !id.isEmpty();
+            },
+            10000);
+        return id.section(QLatin1Char('\n'), 0, 0);
+    }
+
+    QRect geometry(const QString &window)
+    {
+        const QString text = xdotool({ QStringLiteral("getwindowgeometry"), window });
+        const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
+            QRegularExpression::DotMatchesEverythingOption)
+                               .match(text);
+        if (!match.hasMatch())
+            return {};
+        return QRect(
+            match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+    }
+
+    bool panelVisible()
+    {
+        return !xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QStringLiteral("^Quillmot status$") })
+                    .isEmpty();
+    }
+
+    void clickAt(const QPoint &point)
+    {
+        xdotool({ QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+            QStringLiteral("click"), QStringLiteral("1") });
+    }
+
+    // Where the panel belongs: 12 px in from the top right of the usable area.
+    static QPoint expectedTopLeft()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        return { area.x() + area.width() - 352 - 12, area.y() + 12 };
+    }
+
+    FakeOpenAIServer server;
+    QProcess app;
+    QProcess probe;
+    QString probeWindow;
+};
+
+} // namespace
+
+TEST_F(StatusPanelE2ETest, TheLaunchStatusShowsTopRightKeepsTheKeyboardAwayAndItsButtonDismissesIt)
+{
+    openWindowInFront();
+    launch();
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: terminal status begin phase=success title=Setup required")));
+    const QString window = panelWindow();
+    ASSERT_FALSE(window.isEmpty()) << log().toStdString();
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=status durationMs=")));
+    const QRect frame = geometry(window);
+    EXPECT_EQ(frame, QRect(expectedTopLeft(), QSize(352, 50)));
+    EXPECT_EQ(xdotool({ QStringLiteral("getactivewindow") }), probeWindow) << "the panel took the focus";
+    // Above other windows, on every desktop, outside the taskbar.
+    const QString hints = run(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP") });
+    for (const char *hint : { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "= 4294967295" })
+        EXPECT_TRUE(hints.contains(QLatin1String(hint))) << hints.toStdString();
+
+    // What it shows, sampled: the plate, the glyph column and the title in the success accent.
+    QTest::qWait(300);
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), 352, 50).toImage();
+    const QColor plate = over(QColor::fromRgbF(1, 1, 1, 0.22f), PanelColors::windowBackground(false));
+    EXPECT_LE(distance(image.pixelColor(200, 3), plate), 3 * 8) << image.pixelColor(200, 3).name().toStdString();
+    const StatusPanelPalette palette = statusPanelPalette(StatusPanelPhase::success, false);
+    EXPECT_LE(distance(image.pixelColor(4, 46), over(palette.glyphColumnFill, plate)), 3 * 8)
+        << image.pixelColor(4, 46).name().toStdString();
+    EXPECT_LE(closest(image, QRect(54, 6, 150, 20), palette.title), 3 * 12);
+
+    // One click on "Dismiss", while another application is in front, dismisses it.
+    clickAt(frame.topLeft() + QPoint(352 - 8 - 30, 25));
+    ASSERT_TRUE(waitForLog(QStringLiteral("] status dismiss begin id=1 source=ensurePanels() phase=success"), 5000));
+    EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+    EXPECT_TRUE(log().contains(QStringLiteral("] status dismiss hide orderOut end visible=false\n")));
+    EXPECT_EQ(xdotool({ QStringLiteral("getactivewindow") }), probeWindow);
+}
+
+TEST_F(StatusPanelE2ETest, AFailedStartShowsTheTallErrorAndItsLogButtonClosesIt)
+{
+    // This test process holds the helpers panel's shortcut, so the application cannot start.
+    const std::unique_ptr<HotKeyCenter> center = x11::createHotKeyCenter();
+    HotKeyManager other(*center);
+    other.registerHotKeys({ { 4, CarbonModifier::command | CarbonModifier::shift } }, {});
+
+    openWindowInFront();
+    launch();
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: terminal status begin phase=error title=Failed to start")));
+    const QString window = panelWindow();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=status")));
+    const QRect frame = geometry(window);
+    EXPECT_EQ(frame, QRect(expectedTopLeft(), QSize(352, 72)));
+    EXPECT_EQ(xdotool({ QStringLiteral("getactivewindow") }), probeWindow);
+
+    QTest::qWait(300);
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), 352, 72).toImage();
+    EXPECT_LE(closest(image, QRect(54, 4, 150, 20), statusPanelPalette(StatusPanelPhase::error, false).title), 3 * 12);
+
+    clickAt(frame.topLeft() + QPoint(352 - 8 - 30, 36));
+    ASSERT_TRUE(waitForLog(QStringLiteral("] status dismiss begin id=1 source=ensurePanels() phase=error"), 5000));
+    EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+}

@@ -1,0 +1,188 @@
+// The real status panel window with its QML, rendered offscreen: every phase loads and draws,
+// the colours where the design fixes them, a click on a button, the heights, and Escape in a
+// key-capable panel.
+#include "panels/PanelColors.h"
+#include "panels/PanelQml.h"
+#include "panels/QuickPanelWindow.h"
+#include "panels/StatusPanelController.h"
+#include "panels/StatusPanelPresentation.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillmot;
+
+namespace {
+
+int distance(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// `top` over `bottom`, both drawn opaque.
+QColor over(QColor top, QColor bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+        float(top.greenF() * a + bottom.greenF() * (1 - a)), float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+// The pixel of `image` in `area` closest to `color`, as a distance.
+int closest(const QImage &image, const QRect &area, QColor color)
+{
+    int best = 1000;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::min(best, distance(image.pixelColor(x, y), color));
+    }
+    return best;
+}
+
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+class StatusPanelViewTest : public ::testing::Test {
+protected:
+    StatusPanelViewTest()
+    {
+        QObject::connect(PanelQml::engine(), &QQmlEngine::warnings, &warningSink, [this](const QList<QQmlError> &list) {
+            for (const QQmlError &warning : list)
+                warnings << warning.toString();
+        });
+        StatusPanelController::Callbacks callbacks;
+        callbacks.onDismiss = [this] { calls << QStringLiteral("dismiss"); };
+        callbacks.onOpenActivityLog = [this] { calls << QStringLiteral("log"); };
+        callbacks.onCancel = [this] { calls << QStringLiteral("cancel"); };
+        controller = std::make_unique<StatusPanelController>(callbacks);
+    }
+
+    QuickPanelWindow &panelWindow() { return static_cast<QuickPanelWindow &>(controller->window()); }
+    QQuickWindow *quickWindow() { return panelWindow().quickWindow(); }
+
+    // Shows `state` and waits until the window has drawn it.
+    QImage show(const StatusPanelState &state)
+    {
+        controller->update(state);
+        QQuickWindow *window = quickWindow();
+        if (!window)
+            return {};
+        QTest::qWaitForWindowExposed(window);
+        QCoreApplication::processEvents();
+        return window->grabWindow();
+    }
+
+    static StatusPanelState status(StatusPanelPhase phase)
+    {
+        StatusPanelState state;
+        state.phase = phase;
+        state.title = QStringLiteral("Setup required");
+        state.detail = QStringLiteral("Please finish setup to start using Quillmot.");
+        return state;
+    }
+
+    QObject warningSink;
+    QStringList warnings;
+    QStringList calls;
+    std::unique_ptr<StatusPanelController> controller;
+};
+
+} // namespace
+
+TEST_F(StatusPanelViewTest, EveryPhaseLoadsAndDrawsWithoutWarnings)
+{
+    for (int i = 0; i <= int(StatusPanelPhase::error); ++i) {
+        StatusPanelState state = status(StatusPanelPhase(i));
+        state.successGlyph = i % 2 ? StatusPanelSuccessGlyph::mascot : StatusPanelSuccessGlyph::checkmark;
+        state.recordingLevel = 0.6;
+        state.recordingHintLeading = QStringLiteral("Hold");
+        state.recordingHintHotkey = QStringLiteral("Right Ctrl");
+        state.secondaryTerminalAction = StatusPanelTerminalAction::dismiss();
+        state.countdownSeconds = 2;
+        state.countdownTotalSeconds = 3;
+        state.countdownProgress = 0.3;
+        const QImage image = show(state);
+        if (state.phase == StatusPanelPhase::idle)
+            continue;
+        ASSERT_TRUE(panelWindow().hasContent());
+        EXPECT_EQ(image.height(), statusPanelHeight(state)) << toString(state.phase).toStdString();
+        QTest::qWait(120); // animations and the sparkles' timer run
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StatusPanelViewTest, ColoursAreThoseOfThePhaseOnAnOpaqueBackground)
+{
+    StatusPanelState state = status(StatusPanelPhase::success);
+    const QImage image = show(state);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.size(), QSize(352, 50));
+    EXPECT_FALSE(panelWindow().isTranslucent()) << "offscreen has no compositor";
+
+    // The plate: the window background under white at 0.22, lightened a little by the highlight.
+    const QColor plate = over(QColor::fromRgbF(1, 1, 1, 0.22f), PanelColors::windowBackground(false));
+    EXPECT_LE(distance(image.pixelColor(200, 3), plate), 3 * 8) << image.pixelColor(200, 3).name().toStdString();
+    // The glyph column: the accent at 0.14 over the plate.
+    const StatusPanelPalette palette = statusPanelPalette(StatusPanelPhase::success, false);
+    EXPECT_LE(distance(image.pixelColor(4, 46), over(palette.glyphColumnFill, plate)), 3 * 8)
+        << image.pixelColor(4, 46).name().toStdString();
+    // The title is drawn in the accent.
+    EXPECT_LE(closest(image, QRect(54, 6, 150, 20), palette.title), 3 * 12);
+}
+
+TEST_F(StatusPanelViewTest, AClickOnTheButtonRunsItsCallbackWithoutFocusingThePanel)
+{
+    StatusPanelState state = status(StatusPanelPhase::error);
+    state.terminalAction = StatusPanelTerminalAction::openActivityLog();
+    show(state);
+    QQuickWindow *window = quickWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->height(), 72);
+    EXPECT_TRUE(window->flags() & Qt::WindowDoesNotAcceptFocus);
+    auto *button = findItem(window->contentItem(), QStringLiteral("button0"));
+    ASSERT_TRUE(button);
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    EXPECT_GT(centre.x(), 300);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(calls, QStringList { QStringLiteral("log") });
+
+    // The long text layout: two title lines at most, all the detail.
+    auto *title = findItem(window->contentItem(), QStringLiteral("title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("maximumLineCount").toInt(), 2);
+
+    controller->update(StatusPanelState::idle());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST(QuickPanelWindowTest, AKeyCapablePanelHandsEscapeToItsHandler)
+{
+    StatusPanelModel model;
+    QuickPanelWindow panel(QuickPanelWindow::Kind::keyCapable, PanelQml::fileUrl(QStringLiteral("StatusPanelView.qml")),
+        &model, QSize(352, 50), QStringLiteral("escape-test"));
+    int escapes = 0;
+    panel.escapeHandler = [&] { ++escapes; };
+    panel.orderFrontRegardless();
+    ASSERT_TRUE(panel.quickWindow());
+    EXPECT_FALSE(panel.quickWindow()->flags() & Qt::WindowDoesNotAcceptFocus);
+    QTest::keyClick(panel.quickWindow(), Qt::Key_Escape);
+    QTest::keyClick(panel.quickWindow(), Qt::Key_A);
+    EXPECT_EQ(escapes, 1);
+    panel.orderOut();
+}
