@@ -2,6 +2,8 @@
 // delivery by the helper's output mode (paste, copy, or the result window).
 #include "app/AppDelegate.h"
 
+#include <QUrl>
+
 #include "core/DebugLogger.h"
 #include "openai/OpenAIClientError.h"
 #include "platform/Pasteboard.h"
@@ -15,6 +17,11 @@
 namespace quillmot {
 
 namespace {
+
+std::optional<QUrl> fileURL(const std::optional<QString> &path)
+{
+    return path ? std::optional(QUrl::fromLocalFile(*path)) : std::nullopt;
+}
 
 QString boolText(bool value)
 {
@@ -284,8 +291,7 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
                                  .arg(helper.name)
                                  .arg(chars)
                                  .arg(boolText(didCopy)));
-            showVoiceTargetChangedStatus(
-                helper, didCopy, outputFile, QStringLiteral("The original text field could not be confirmed."));
+            showVoiceTargetChangedStatus(helper, didCopy, fileURL(outputFile), QStringLiteral("The original text field could not be confirmed."));
             co_return;
         }
         if (!voice.pasteTarget->matchesCurrentTarget(*m_services.workspace)) {
@@ -295,7 +301,7 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
                                  .arg(helper.name)
                                  .arg(chars)
                                  .arg(boolText(didCopy), pasteTargetDescription(*voice.pasteTarget)));
-            showVoiceTargetChangedStatus(helper, didCopy, outputFile, QStringLiteral("Focus changed during recording."));
+            showVoiceTargetChangedStatus(helper, didCopy, fileURL(outputFile), QStringLiteral("Focus changed during recording."));
             co_return;
         }
         externalVoiceDelivery = true;
@@ -361,7 +367,7 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
         else
             setSuccessStatus(helper.name + QStringLiteral(" completed"), QStringLiteral("Result copied"), std::nullopt, true);
     } else {
-        setResultAvailableStatus(helper.name, outputFile, std::nullopt, std::nullopt, std::nullopt, !didPaste);
+        setResultAvailableStatus(helper.name, fileURL(outputFile), std::nullopt, std::nullopt, std::nullopt, !didPaste);
     }
 }
 
@@ -396,7 +402,7 @@ QCoro::Task<void> AppDelegate::deliverImageResult(ClipboardImage image, Helper h
         DebugLogger::log(
             QStringLiteral("delivery: image auto-paste succeeded; helper=%1, imageBytes=%2").arg(helper.name).arg(bytes));
         if (outputFile)
-            setResultAvailableStatus(helper.name, outputFile, std::nullopt, std::nullopt, std::nullopt, false);
+            setResultAvailableStatus(helper.name, fileURL(outputFile), std::nullopt, std::nullopt, std::nullopt, false);
         else
             setResultAvailableStatus(helper.name, std::nullopt, std::nullopt, QStringLiteral("Pasted image"),
                 helper.name + QStringLiteral(" completed"), false);

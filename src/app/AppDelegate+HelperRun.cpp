@@ -36,6 +36,7 @@ void AppDelegate::runHelper(const Helper &helper, VoiceTrigger trigger)
 
 void AppDelegate::runSelectionFirstHelper(const Helper &helper, VoiceTrigger trigger)
 {
+    DebugLogger::log(QStringLiteral("helper run: helper=%1 trigger=%2").arg(helper.name, toString(trigger)));
     if (helper.isUniversal) {
         runUniversalHelper(helper, trigger);
         return;

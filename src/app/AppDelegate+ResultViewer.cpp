@@ -25,7 +25,7 @@ FloatingPanelManager &AppDelegate::floatingPanelManager()
             },
             [this, alive](const QString &title, const QString &detail) {
                 if (alive.lock())
-                    setErrorStatus(title, detail, std::nullopt, false);
+                    setErrorStatus(title, detail, StatusPanelTerminalAction::dismiss(), false);
             });
     }
     return *panels.floatingPanelManager;

@@ -451,18 +451,7 @@ public:
     static bool shouldDismissStaleTerminalStatus(const StatusPanelState &state);
     void restoreHelpersPanelAfterWorkflowIfNeeded();
 
-    // ---- Seams until statuses, bookkeeping, sounds, voice and Ask land in full ----
-    void setActiveStatus(
-        StatusPanelPhase phase, const QString &title, const QString &detail, const std::optional<QString> &helperName);
-    void setResultAvailableStatus(const QString &helperName, const std::optional<QString> &outputFile,
-        const std::optional<OutputSource> &resultPanelSource, const std::optional<QString> &title,
-        const std::optional<QString> &detail, bool playsSound);
-    void showAutoPasteFallbackStatus(const std::exception_ptr &error, const Helper &helper, bool didCopy);
-    void showCancelledRunStatus(const RunHistoryEntry &entry);
-    void showSmartOutputWindowStatus(const Helper &helper);
-    void showVoiceTargetChangedStatus(
-        const Helper &helper, bool didCopy, const std::optional<QString> &outputFile, const QString &reason);
-    void showRecordingWarningOverlay(const QString &title, const QString &detail);
+    // ---- Seams until voice runs land ----
     void beginVoiceRecording(const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext);
     // A new result viewer of the file (made on first use).
     void showResultFile(const QString &filePath);

@@ -4,6 +4,7 @@
 
 #include "panels/StatusPanelController.h"
 #include "storage/LogHistoryStore.h"
+#include "storage/OutputStore.h"
 #include "workflows/HelperRunRules.h"
 
 #include <QDirIterator>
@@ -74,7 +75,7 @@ protected:
     QStringList outputFiles() const
     {
         QStringList files;
-        QDirIterator it(configFolder() + QStringLiteral("/outputs"), { QStringLiteral("*.md") }, QDir::Files,
+        QDirIterator it(delegate->history.outputStore->rootDirectory(), { QStringLiteral("*.md") }, QDir::Files,
             QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
@@ -95,7 +96,7 @@ TEST_F(HelperRunTest, RoutingFollowsTheUniversalFlagThenTheSource)
         { Helper::Source::voice, true, "universal helper begin: helper=Route" },
         { Helper::Source::selectedText, false, "transform helper begin: helper=Route" },
         { Helper::Source::voice, false, "dictate helper begin voice-only: helper=Route" },
-        { Helper::Source::assistant, false, "ask panel requested: helper=Route" },
+        { Helper::Source::assistant, false, "ask panel open seam: helper=Route" },
     };
     for (const Case &c : cases) {
         Helper helper = helperNamed(QStringLiteral("Route"), c.source);
