@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <iostream>
+
 using namespace quillmot;
 using namespace quillmot::test;
 
@@ -39,10 +41,10 @@ protected:
     {
         if (!haveDesktop())
             GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
-        writeFile(configFolder() + QStringLiteral("/settings.json"), "{}");
+        writeFile(configFolder() + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true})");
         QDir().mkpath(configFolder() + QStringLiteral("/helpers"));
         writeFile(configFolder() + QStringLiteral("/helpers/fix.md"),
-            helperFile(QStringLiteral("Fix"), QStringLiteral("autoPaste"), QStringLiteral("super + shift + h")));
+            helperFile(QStringLiteral("Fix"), QStringLiteral("autoPaste"), QStringLiteral("command + shift + g")));
         OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
         UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
             + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
@@ -52,6 +54,11 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure()) {
+            const QStringList lines = log().split(QLatin1Char('\n'));
+            std::cerr << "--- the application's log, last lines ---\n"
+                      << lines.mid(std::max(0, int(lines.size()) - 80)).join(QLatin1Char('\n')).toStdString() << '\n';
+        }
         if (app.state() != QProcess::NotRunning) {
             app.terminate();
             if (!app.waitForFinished(5000))
@@ -80,7 +87,7 @@ protected:
         app.setProcessEnvironment(environment);
         app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
         ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_TRUE(waitForLog(QStringLiteral("hotkey registration complete")));
+        ASSERT_TRUE(waitForLog(QStringLiteral("registrations=helper:Fix=Super+Shift+G")));
         ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
     }
 
@@ -110,13 +117,24 @@ protected:
     int outputFileCount() const
     {
         int count = 0;
-        QDirIterator it(configFolder() + QStringLiteral("/outputs"), { QStringLiteral("*.md") }, QDir::Files,
+        QDirIterator it(home.documents() + QLatin1Char('/') + AppRuntimeMetadata::outputDataDirectoryName() + QStringLiteral("/outputs"), { QStringLiteral("*.md") }, QDir::Files,
             QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
             ++count;
         }
         return count;
+    }
+
+    // What reached the model; the update check goes to the same server.
+    QList<RecordedRequest> modelRequests() const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest &request : server.requests()) {
+            if (request.path == QStringLiteral("/v1/responses"))
+                found << request;
+        }
+        return found;
     }
 
     FakeOpenAIServer server;
@@ -133,14 +151,14 @@ TEST_F(HelperRunE2ETest, TheAnswerReplacesTheSelectionInAGtkEntryWhateverTheRele
         TargetApplication field({ word + QStringLiteral(" world"), 0, int(word.size()), true,
             TargetApplication::Kind::gtkEntry });
         ASSERT_TRUE(field.waitUntilReady());
-        server.enqueue(FakeReply::responsesText(QStringLiteral("Hello")));
-        const auto keys = startXdotool(superShiftHArguments(order));
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Hello")));
+        const auto keys = startXdotool(superShiftHArguments(order, QStringLiteral("g")));
         ASSERT_TRUE(field.waitForText(QStringLiteral("Hello world"), 10000)) << field.text().toStdString();
         const QJsonObject entry = finishedEntry(word);
         EXPECT_EQ(entry.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
         EXPECT_EQ(outputFileCount(), run);
-        ASSERT_GE(server.requestCount(), run);
-        EXPECT_TRUE(server.requests().at(run - 1).body.contains(word.toUtf8()));
+        ASSERT_GE(int(modelRequests().size()), run);
+        EXPECT_TRUE(modelRequests().at(run - 1).body.contains(word.toUtf8()));
         keys->waitForFinished(5000);
         pump(600); // the status of the last run dismisses before the next
     }
@@ -152,8 +170,8 @@ TEST_F(HelperRunE2ETest, InXtermTheSelectionIsReadWithoutInterruptAndTheAnswerIs
     XtermTarget terminal;
     ASSERT_TRUE(terminal.waitUntilReady());
     ASSERT_TRUE(terminal.selectHello());
-    server.enqueue(FakeReply::responsesText(QStringLiteral("Hi there")));
-    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::modifiersFirst));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Hi there")));
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::modifiersFirst, QStringLiteral("g")));
     EXPECT_TRUE(terminal.waitForReceived("Hi there", 10000)) << terminal.received().toStdString();
     EXPECT_FALSE(terminal.received().contains("<SIGINT>"));
     EXPECT_EQ(finishedEntry(QStringLiteral("hello")).value(QStringLiteral("pipelineState")).toString(),
@@ -166,8 +184,8 @@ TEST_F(HelperRunE2ETest, AQtFieldGetsTheAnswer)
     launch();
     TargetApplication field({ QStringLiteral("teh cat"), 0, 3, true, TargetApplication::Kind::qtLineEdit });
     ASSERT_TRUE(field.waitUntilReady());
-    server.enqueue(FakeReply::responsesText(QStringLiteral("the")));
-    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::modifiersHeldAfterLetter));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("the")));
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::modifiersHeldAfterLetter, QStringLiteral("g")));
     EXPECT_TRUE(field.waitForText(QStringLiteral("the cat"), 10000)) << field.text().toStdString();
     keys->waitForFinished(5000);
 }
@@ -175,15 +193,15 @@ TEST_F(HelperRunE2ETest, AQtFieldGetsTheAnswer)
 TEST_F(HelperRunE2ETest, NothingSelectedWarnsAndSendsNothing)
 {
     launch();
-    TargetApplication field({ QStringLiteral("no selection here"), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    TargetApplication field({ QStringLiteral("no selection here"), -1, 0, true, TargetApplication::Kind::gtkTextView });
     ASSERT_TRUE(field.waitUntilReady());
-    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst));
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
     ASSERT_TRUE(waitForLog(QStringLiteral("transform helper rejected missing selection: helper=Fix")));
     EXPECT_TRUE(waitForLog(QStringLiteral("title=Select text first")) || log().contains(QStringLiteral("Select text first")));
-    EXPECT_TRUE(log().contains(QStringLiteral("] beep")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("] beep"), 5000));
     EXPECT_EQ(finishedEntry(QStringLiteral("Select text first")).value(QStringLiteral("pipelineState")).toString(),
         QStringLiteral("failed"));
-    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_EQ(int(modelRequests().size()), 0);
     EXPECT_EQ(field.text(), QStringLiteral("no selection here"));
     keys->waitForFinished(5000);
 }
@@ -193,9 +211,9 @@ TEST_F(HelperRunE2ETest, EscapeWhileTheModelThinksCancelsTheRun)
     launch();
     TargetApplication field({ QStringLiteral("wait for it"), 0, 4, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(field.waitUntilReady());
-    server.enqueue(FakeReply::hang());
-    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::modifiersFirst));
-    ASSERT_TRUE(server.waitForRequests(1, 10000));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::hang());
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::modifiersFirst, QStringLiteral("g")));
+    ASSERT_TRUE(waitUntil([&] { return !modelRequests().isEmpty(); }, 10000));
     keys->waitForFinished(5000);
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
     const QJsonObject entry = finishedEntry(QStringLiteral("wait"));
