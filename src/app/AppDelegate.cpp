@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "system/AutoPasteService.h"
 
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
@@ -45,6 +46,9 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     history.outputStore = std::make_unique<OutputStore>();
     voiceAudio.recoveryStore = std::make_unique<VoiceRecoveryStore>();
     voiceAudio.volumeDucker = std::make_unique<OutputVolumeDucker>();
+    if (m_services.accessibility && m_services.pasteboard && m_services.keyboard && m_services.workspace)
+        run.autoPaste = std::make_unique<AutoPasteService>(*m_services.accessibility, *m_services.pasteboard,
+            *m_services.keyboard, *m_services.workspace, *m_clock);
     Q_ASSERT(shell.statusItem && m_activation);
     shell.fileSystemMonitor = std::make_unique<FileSystemMonitor>(*m_clock);
     shell.configLoader
@@ -92,7 +96,7 @@ bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
         return false;
     if (run.processingTask.isActive()) {
         DebugLogger::log(QStringLiteral("escape: cancelling the running workflow"));
-        run.processingTask.cancel();
+        cancelCurrentWorkflow();
         return true;
     }
     return false;
