@@ -22,7 +22,7 @@ RUNTIME_PACKAGES=(
 # The private desktop the end-to-end tests run on. No dbus-x11: with it Qt starts stray session buses.
 TEST_PACKAGES=(
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox trayer dbus pulseaudio pulseaudio-utils
-  espeak-ng sox imagemagick procps
+  espeak-ng sox imagemagick procps xcompmgr
   python3-gi gir1.2-gtk-3.0 xterm xclip
 )
 

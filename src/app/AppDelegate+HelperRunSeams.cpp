@@ -8,11 +8,6 @@
 
 namespace quillmot {
 
-void AppDelegate::runHelper(const Helper &helper, VoiceTrigger trigger)
-{
-    DebugLogger::log(
-        QStringLiteral("helper run seam: helper=") + helper.name + QStringLiteral(" trigger=") + toString(trigger));
-}
 
 void AppDelegate::stopVoiceRecordingAndTranscribe()
 {
@@ -20,20 +15,8 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
         + (voice.activeHelper ? voice.activeHelper->name : QStringLiteral("nil")));
 }
 
-void AppDelegate::setRecordingBlockedNotice(const QString &requestedHelperName)
-{
-    DebugLogger::log(QStringLiteral("recording blocked notice seam: requested=") + requestedHelperName);
-}
 
-void AppDelegate::dismissStaleStatusPanelIfNeeded()
-{
-    DebugLogger::log(QStringLiteral("stale status dismissal seam"));
-}
 
-void AppDelegate::discardRecoverableVoiceFilesForNewWorkflow()
-{
-    DebugLogger::log(QStringLiteral("recoverable voice discard seam"));
-}
 
 void AppDelegate::showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs)
 {

@@ -169,7 +169,8 @@ void AppDelegate::activeWindowDidChange()
     shell.lastObservedActiveWindow = current;
     if (!front || !applicationChanged)
         return;
-    if (front->processIdentifier == m_services.workspace->currentProcessIdentifier())
+    if (front->processIdentifier == m_services.workspace->currentProcessIdentifier()
+        || isResultViewerProcess(front->processIdentifier))
         return;
     const QString name = front->localizedName.value_or(front->bundleIdentifier.value_or(QString()));
     DebugLogger::log(QStringLiteral("activation: app=%1, pid=%2").arg(name).arg(front->processIdentifier));

@@ -1,6 +1,7 @@
 // Winding down when the application quits: the history is left truthful, recordings stay for
 // recovery, and whatever must not outlive the process is released.
 #include "app/AppDelegate.h"
+#include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "platform/Workspace.h"
 
 #include "core/DebugLogger.h"
@@ -110,6 +111,8 @@ void AppDelegate::applicationWillTerminate()
             app->removeEventFilter(shell.windowWillCloseObserver.get());
         shell.windowWillCloseObserver.reset();
     }
+    // Open viewers write their pending edits before their process ends.
+    panels.floatingPanelManager.reset();
     finishRunHistoryWrites(*this);
     DebugLogger::flush();
 }

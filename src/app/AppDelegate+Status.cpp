@@ -461,11 +461,6 @@ void AppDelegate::showRecordingWarningOverlay(const QString &title, const QStrin
     startTerminalStatus(terminal);
 }
 
-void AppDelegate::playCompletionEffect()
-{
-    // The tray's completion burst comes with the tray animations.
-}
-
 void AppDelegate::openAccessibilitySettingsFromStatusPanel()
 {
     const std::unique_ptr<AccessibilityClient> accessibility = x11::createAccessibilityClient();

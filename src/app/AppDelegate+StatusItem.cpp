@@ -1,8 +1,11 @@
-// The tray icon: the static indicators, the badges and the animations.
+// The tray icon: the static indicators, the badges, the animations and the success burst.
 #include "app/AppDelegate.h"
 
+#include "app/CompletionBurst.h"
 #include "app/StatusItem.h"
 #include "platform/UserDefaults.h"
+
+#include <QRandomGenerator>
 
 #include <chrono>
 
@@ -12,6 +15,11 @@ namespace {
 constexpr auto frameInterval = std::chrono::milliseconds(1000 / 60);
 constexpr auto countdownInterval = std::chrono::milliseconds(40);
 
+bool hasButton(const StatusItem *item)
+{
+    return item && item->hasButton();
+}
+
 } // namespace
 
 StatusItemPreviewBadge AppDelegate::previewBadge() const
@@ -19,9 +27,15 @@ StatusItemPreviewBadge AppDelegate::previewBadge() const
     return statusItemPreviewBadgeFromString(defaults().string(QStringLiteral("Quillmot.StatusItemPreviewBadge")));
 }
 
+StatusItemImages AppDelegate::statusImages() const
+{
+    return StatusItemImages(2.0, shell.statusItem ? shell.statusItem->indicatorInk() : IndicatorInk());
+}
+
 void AppDelegate::applyIndicatorSymbol(const QString &symbolName)
 {
-    if (!shell.statusItem || !shell.statusItem->hasButton())
+    status.indicatorSymbolName = symbolName;
+    if (!hasButton(shell.statusItem))
         return;
     std::optional<std::optional<MascotBadgeKind>> mascot;
     switch (previewBadge()) {
@@ -38,11 +52,12 @@ void AppDelegate::applyIndicatorSymbol(const QString &symbolName)
             mascot = shell.appUpdateState.isNone() ? std::optional<MascotBadgeKind>() : MascotBadgeKind::update;
         break;
     }
+    const StatusItemImages images = statusImages();
     if (mascot) {
-        shell.statusItem->setImage(m_statusImages.readyMascotIndicatorImage(*mascot), false);
+        shell.statusItem->setImage(images.readyMascotIndicatorImage(*mascot), false);
         return;
     }
-    const QImage image = m_statusImages.indicatorImage(symbolName);
+    const QImage image = images.indicatorImage(symbolName);
     if (image.isNull()) {
         shell.statusItem->setTitle(QStringLiteral("H"));
         return;
@@ -52,18 +67,35 @@ void AppDelegate::applyIndicatorSymbol(const QString &symbolName)
 
 void AppDelegate::applySparkleDriftIndicator(double elapsed)
 {
-    if (!shell.statusItem || !shell.statusItem->hasButton())
+    if (!hasButton(shell.statusItem))
         return;
-    const QImage frame = m_statusImages.sparkleDriftIndicatorImage(elapsed);
+    const QImage frame = statusImages().sparkleDriftIndicatorImage(elapsed);
     if (frame.isNull())
         return applyIndicatorSymbol(QStringLiteral("sparkles"));
     shell.statusItem->setImage(frame, true);
 }
 
+void AppDelegate::applyRecordingWaveformIndicator(double elapsed)
+{
+    if (!hasButton(shell.statusItem))
+        return;
+    const QImage frame = statusImages().recordingWaveformIndicatorImage(elapsed, status.menuWaveformSamples);
+    if (frame.isNull())
+        return applyIndicatorSymbol(QStringLiteral("mic.circle.fill"));
+    shell.statusItem->setImage(frame, true);
+}
+
+void AppDelegate::applyHoldDelayIndicator(double progress)
+{
+    if (!hasButton(shell.statusItem))
+        return;
+    shell.statusItem->setImage(statusImages().holdDelayIndicatorImage(progress), false);
+}
+
 void AppDelegate::startStatusAnimation(StatusAnimationKind kind)
 {
     if (status.animationKind == kind && status.animationTimer)
-        return;
+        return; // the running animation keeps its phase
     const double now = double(clock().elapsedMs()) / 1000.0;
     const bool countdownFinished = kind == StatusAnimationKind::voiceRecording
         && status.animationKind == StatusAnimationKind::holdDelayCountdown && status.holdDelayProgress
@@ -87,7 +119,8 @@ void AppDelegate::startStatusAnimation(StatusAnimationKind kind)
 
 void AppDelegate::scheduleStatusAnimationTick(std::chrono::milliseconds interval)
 {
-    // A repeating timer on the injectable clock: each tick schedules the next one.
+    // A repeating timer on the injectable clock: each tick schedules the next one, so nothing
+    // stays scheduled once the animation stops.
     std::weak_ptr<char> alive = m_alive;
     status.animationTimer = clock().schedule(interval, [this, alive, interval] {
         if (!alive.lock())
@@ -105,19 +138,10 @@ void AppDelegate::renderStatusAnimationFrame()
     switch (*status.animationKind) {
     case StatusAnimationKind::aiProcessing:
         return applySparkleDriftIndicator(elapsed);
-    case StatusAnimationKind::voiceRecording: {
-        const QImage frame = m_statusImages.recordingWaveformIndicatorImage(elapsed, status.menuWaveformSamples);
-        if (frame.isNull())
-            return applyIndicatorSymbol(QStringLiteral("mic.circle.fill"));
-        if (shell.statusItem && shell.statusItem->hasButton())
-            shell.statusItem->setImage(frame, true);
-        return;
-    }
+    case StatusAnimationKind::voiceRecording:
+        return applyRecordingWaveformIndicator(elapsed);
     case StatusAnimationKind::holdDelayCountdown:
-        if (shell.statusItem && shell.statusItem->hasButton())
-            shell.statusItem->setImage(
-                m_statusImages.holdDelayIndicatorImage(status.holdDelayProgress.value_or(0)), false);
-        return;
+        return applyHoldDelayIndicator(status.holdDelayProgress.value_or(0));
     }
 }
 
@@ -133,9 +157,38 @@ void AppDelegate::stopStatusAnimation()
     status.holdDelayProgress.reset();
 }
 
+void AppDelegate::playCompletionEffect()
+{
+    if (status.completionEffectCleanupTimer) {
+        clock().cancel(status.completionEffectCleanupTimer);
+        status.completionEffectCleanupTimer = 0;
+    }
+    if (!hasButton(shell.statusItem))
+        return;
+    cleanupCompletionEffect();
+    shell.statusItem->addCompletionParticles(CompletionBurst::makeParticles(*QRandomGenerator::global()));
+    std::weak_ptr<char> alive = m_alive;
+    status.completionEffectCleanupTimer
+        = clock().schedule(std::chrono::milliseconds(CompletionBurst::cleanupDelayMs), [this, alive] {
+              if (!alive.lock())
+                  return;
+              status.completionEffectCleanupTimer = 0;
+              cleanupCompletionEffect();
+          });
+}
+
 void AppDelegate::cleanupCompletionEffect()
 {
-    // The success burst is drawn into its own short-lived frames; nothing stays behind to remove.
+    if (hasButton(shell.statusItem))
+        shell.statusItem->removeCompletionParticles();
+}
+
+void AppDelegate::redrawStatusIndicator()
+{
+    if (status.animationKind)
+        renderStatusAnimationFrame();
+    else if (!status.indicatorSymbolName.isEmpty())
+        applyIndicatorSymbol(status.indicatorSymbolName);
 }
 
 } // namespace quillmot

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "system/AutoPasteService.h"
 
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
@@ -45,6 +46,9 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     history.outputStore = std::make_unique<OutputStore>();
     voiceAudio.recoveryStore = std::make_unique<VoiceRecoveryStore>();
     voiceAudio.volumeDucker = std::make_unique<OutputVolumeDucker>();
+    if (m_services.accessibility && m_services.pasteboard && m_services.keyboard && m_services.workspace)
+        run.autoPaste = std::make_unique<AutoPasteService>(*m_services.accessibility, *m_services.pasteboard,
+            *m_services.keyboard, *m_services.workspace, *m_clock);
     Q_ASSERT(shell.statusItem && m_activation);
     shell.fileSystemMonitor = std::make_unique<FileSystemMonitor>(*m_clock);
     shell.configLoader
@@ -59,6 +63,7 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     // Nothing is read or installed here: that waits for the launch.
     connect(shell.statusItem, &StatusItem::menuAboutToShow, this, &AppDelegate::menuWillOpen);
     connect(shell.statusItem, &StatusItem::actionTriggered, this, &AppDelegate::onStatusItemAction);
+    connect(shell.statusItem, &StatusItem::indicatorInkChanged, this, &AppDelegate::redrawStatusIndicator);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -91,7 +96,7 @@ bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
         return false;
     if (run.processingTask.isActive()) {
         DebugLogger::log(QStringLiteral("escape: cancelling the running workflow"));
-        run.processingTask.cancel();
+        cancelCurrentWorkflow();
         return true;
     }
     return false;

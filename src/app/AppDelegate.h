@@ -22,10 +22,12 @@
 #include "platform/ApplicationActivation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyEventMonitor.h"
+#include "openai/OpenAIPromptResult.h"
 #include "storage/OutputSource.h"
 #include "storage/RunHistoryEntry.h"
 #include "storage/RunHistoryState.h"
 #include "storage/UsageStatisticsIndex.h"
+#include "system/AutoPasteService.h"
 #include "system/HotKeyManager.h"
 #include "system/HotkeyCaptureShield.h"
 #include "system/VoicePasteTargetSnapshot.h"
@@ -63,7 +65,10 @@ class QNetworkAccessManager;
 
 namespace quillmot {
 
+class AccessibilityClient;
 class AskCaptureInstructionPanelController;
+class KeyboardSynthesizer;
+class Pasteboard;
 class CaptureRegionController;
 class ConfigLoader;
 class CreateHelperWizardWindowController;
@@ -108,12 +113,18 @@ public:
         // Whether the gated operations (synthetic keys, global key monitoring) are available.
         std::function<bool()> isAccessibilityTrusted;
         std::function<bool(const QUrl &)> openURL;
+        // Shows a result file; default: a new result viewer.
+        std::function<void(const QString &)> showResultFile;
         std::function<void()> terminate; // asks the application to quit
         // The X11 layer. Without one, that facility is off: no Escape monitor, no activation
         // observer, no global shortcuts.
         KeyEventMonitor *keyEventMonitor = nullptr;
         Workspace *workspace = nullptr;
         HotKeyCenter *hotKeyCenter = nullptr;
+        // Reading the selection and pasting; without all three no helper run can start.
+        AccessibilityClient *accessibility = nullptr;
+        Pasteboard *pasteboard = nullptr;
+        KeyboardSynthesizer *keyboard = nullptr;
         // Where the API key is kept; default: the sealed store of the configuration folder.
         std::shared_ptr<OpenAIAPIKeyStoring> apiKeyStore;
         // Replace the configuration folder and the default helpers' folder (tests).
@@ -240,11 +251,20 @@ public:
     using StatusAnimationKind = quillmot::StatusAnimationKind;
     void applyIndicatorSymbol(const QString &symbolName);
     void applySparkleDriftIndicator(double elapsed);
+    void applyRecordingWaveformIndicator(double elapsed);
+    void applyHoldDelayIndicator(double progress);
     void startStatusAnimation(StatusAnimationKind kind);
     void renderStatusAnimationFrame();
     void stopStatusAnimation();
+    // The success burst over the icon; its particles are removed 0.7 s later.
+    void playCompletionEffect();
     void cleanupCompletionEffect();
+    // Draws the icon again in the tray's current ink: the running animation's frame, else the
+    // last static indicator.
+    void redrawStatusIndicator();
     StatusItemPreviewBadge previewBadge() const;
+    // The icon's images, drawn in the ink of the tray's panel.
+    StatusItemImages statusImages() const;
 
     // ---- Status presentation ----
     // An in-progress status: reading, applying, recording, transcribing or postProcessing.
@@ -287,8 +307,6 @@ public:
         const Helper &helper, bool didCopy, const std::optional<QUrl> &outputFileURL, const QString &reason);
     void showCancelledRunStatus(const RunHistoryEntry &entry);
     void showRecordingWarningOverlay(const QString &title, const QString &detail);
-    // The tray's completion burst.
-    void playCompletionEffect();
     // The status panel's accessibility and screen-recording buttons.
     void openAccessibilitySettingsFromStatusPanel();
     void openScreenRecordingSettingsFromStatusPanel();
@@ -437,6 +455,38 @@ public:
     void dismissRecordingWarningOverlay(const QString &source);
     void ensureGeneratePromptWindowVisibleForVoice();
 
+    // ---- Helper runs ----
+    void runSelectionFirstHelper(const Helper &helper, VoiceTrigger trigger);
+    void runTransformHelper(const Helper &helper, VoiceTrigger trigger);
+    void runUniversalHelper(const Helper &helper, VoiceTrigger trigger);
+    void runDictateHelper(const Helper &helper, VoiceTrigger trigger);
+    void startVoiceRecording(const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext);
+    std::optional<QString> consumeHelpersPanelFrozenSelectionIfAvailable();
+    // The trimmed selection; throws AutoPasteService::Error (copyTimedOut) when `required` and empty.
+    QCoro::Task<QString> resolveInvocationSelectedText(
+        AutoPasteService::SelectedTextProbeTrigger trigger, bool required, CancellationToken token = {});
+    // Saves, records and delivers an answer; throws OpenAIClientError (emptyOutput) for an empty one.
+    QCoro::Task<void> finishHelperResult(OpenAIPromptResult result, Helper helper, OutputSource source,
+        QString inputText, QString prompt, std::optional<double> audioDurationSeconds,
+        std::optional<QUuid> historyEntryID);
+    QCoro::Task<void> deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile);
+    QCoro::Task<void> deliverImageResult(ClipboardImage image, Helper helper, std::optional<QString> outputFile);
+    void showFallbackOutputPanel(const QString &filePath, const QString &helperName);
+    static bool shouldDismissStaleTerminalStatus(const StatusPanelState &state);
+    void restoreHelpersPanelAfterWorkflowIfNeeded();
+
+    // ---- Seams until voice runs land ----
+    void beginVoiceRecording(const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext);
+    // A new result viewer of the file (made on first use).
+    void showResultFile(const QString &filePath);
+    FloatingPanelManager &floatingPanelManager();
+    // Opens the chat service with the result; false when no link could be made or opened.
+    bool continueOutputInChat(const QString &markdown);
+    // The viewers run in a process of their own: their windows are still ours.
+    bool isResultViewerProcess(qint64 processIdentifier) const;
+    // Escape or a Cancel button: stops the run in flight; it records itself as cancelled.
+    void cancelCurrentWorkflow();
+
     // ---- Shared values ----
     static const QSet<QString> &openAIConfigurationErrorMessages();
     static QString hotkeyDebugDescription(const QString &key, const QList<HotkeyModifier> &modifiers);
@@ -463,9 +513,22 @@ public:
     Clock &clock() const { return *m_clock; }
     UserDefaults &defaults() const { return *m_defaults; }
     ApplicationActivation &activation() const { return *m_activation; }
-    const StatusItemImages &statusImages() const { return m_statusImages; }
 
 private:
+    bool checkHelperRunPreconditions(const Helper &helper, const QString &kindName, const QString &trustTitle);
+    QCoro::Task<void> transformHelperTask(Helper helper, VoiceTrigger trigger, std::shared_ptr<OpenAIClient> client,
+        quint64 runId, CancellationToken token);
+    QCoro::Task<void> universalHelperTask(Helper helper, VoiceTrigger trigger, std::shared_ptr<OpenAIClient> client,
+        quint64 runId, CancellationToken token);
+    void handleTransformFailure(const std::exception_ptr &failure, const Helper &helper, const QString &selectedText,
+        std::optional<QUuid> &entryID, quint64 runId, const CancellationToken &token);
+    void finishHelperRunCleanup(
+        const Helper &helper, VoiceTrigger trigger, quint64 runId, const std::optional<QUuid> &entryID);
+    void scheduleDeferredPanelRefresh();
+    void markDiscardedRecoveryEntriesUnrecoverable();
+    bool copyResultText(const QString &text);
+    void showCopyFailureWarning(const Helper &helper);
+    void showResultOnlyInActivityLogWarning(const Helper &helper);
     bool isAccessibilityTrusted() const;
     bool anyPrimaryWindowVisible() const;
     void scheduleStatusAnimationTick(std::chrono::milliseconds interval);
@@ -482,7 +545,6 @@ private:
     Clock *m_clock;
     UserDefaults *m_defaults;
     ApplicationActivation *m_activation;
-    StatusItemImages m_statusImages;
     StatusMenuModel m_currentStatusMenu;
     // Guards delayed work: a callback that outlives the controller finds the flag gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>();

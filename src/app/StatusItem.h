@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/CompletionBurst.h"
+#include "app/StatusItemImages.h"
 #include "app/StatusMenuModel.h"
 
 #include <QImage>
@@ -18,7 +20,8 @@ public:
 
     // False where the desktop has no tray to show the icon in.
     virtual bool hasButton() const = 0;
-    // `isTemplate`: a monochrome image the tray may tint; otherwise shown as drawn.
+    // Images come drawn in `indicatorInk()`; `isTemplate` tells a plain monochrome figure from one
+    // with colours of its own (a badge).
     virtual void setImage(const QImage &image, bool isTemplate) = 0;
     // Shown in place of an image when no image can be drawn.
     virtual void setTitle(const QString &title) = 0;
@@ -28,7 +31,16 @@ public:
     // Changes the title of the current menu's row with `tag`, if it has one.
     virtual void setMenuItemTitle(qint64 tag, const QString &title) = 0;
 
+    // The colours that set the icon's figures off against the panel it sits on.
+    virtual IndicatorInk indicatorInk() const { return {}; }
+    // The success burst: the particles start flying now, over the icon, and stay (invisible once
+    // their animation is over) until removed.
+    virtual void addCompletionParticles(const QList<CompletionParticle> &particles) = 0;
+    virtual void removeCompletionParticles() = 0;
+
 Q_SIGNALS:
+    // The panel's colours changed: the icon is to be drawn again in the new ink.
+    void indicatorInkChanged();
     // The menu is about to open (rebuild it now).
     void menuAboutToShow();
     void actionTriggered(quillmot::StatusMenuAction action, qint64 tag);

@@ -4,9 +4,12 @@
 #include "app/ApplicationActivityWatcher.h"
 #include "core/SingleInstanceGuard.h"
 #include "app/SystemTrayStatusItem.h"
+#include "platform/AccessibilityClient.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyEventMonitor.h"
+#include "platform/KeyboardSynthesizer.h"
+#include "platform/Pasteboard.h"
 #include "platform/QtSoundPlayer.h"
 #include "platform/Workspace.h"
 #include "platform/x11/X11Platform.h"
@@ -122,12 +125,18 @@ int main(int argc, char **argv)
     const std::unique_ptr<quillmot::HotKeyCenter> hotKeyCenter = quillmot::x11::createHotKeyCenter();
     const std::unique_ptr<quillmot::KeyEventMonitor> keyEventMonitor = quillmot::x11::createKeyEventMonitor();
     const std::unique_ptr<quillmot::Workspace> workspace = quillmot::x11::createWorkspace();
+    const std::unique_ptr<quillmot::AccessibilityClient> accessibility = quillmot::x11::createAccessibilityClient();
+    const std::unique_ptr<quillmot::Pasteboard> pasteboard = quillmot::x11::createPasteboard();
+    const std::unique_ptr<quillmot::KeyboardSynthesizer> keyboard = quillmot::x11::createKeyboardSynthesizer();
     quillmot::AppDelegate::Services services;
     services.statusItem = &statusItem;
     services.activation = &activation;
     services.hotKeyCenter = hotKeyCenter.get();
     services.keyEventMonitor = keyEventMonitor.get();
     services.workspace = workspace.get();
+    services.accessibility = accessibility.get();
+    services.pasteboard = pasteboard.get();
+    services.keyboard = keyboard.get();
     services.isAccessibilityTrusted = [] { return quillmot::x11::hasKeyboardAccess(); };
     services.openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     services.terminate = [] { QCoreApplication::quit(); };

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -41,6 +42,43 @@ bool SystemColorScheme::prefersDark()
     if (!qGuiApp)
         return false;
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+std::optional<bool> SystemColorScheme::desktopPrefersDark()
+{
+    return portalPrefersDark();
+}
+
+SystemColorSchemeWatcher::SystemColorSchemeWatcher(QObject *parent)
+    : QObject(parent)
+{
+    QDBusConnection::sessionBus().connect(QString(), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
+        SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    if (qGuiApp)
+        qGuiApp->installEventFilter(this);
+}
+
+SystemColorSchemeWatcher::~SystemColorSchemeWatcher()
+{
+    QDBusConnection::sessionBus().disconnect(QString(), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
+        SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+}
+
+bool SystemColorSchemeWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+        Q_EMIT changed();
+    return QObject::eventFilter(watched, event);
+}
+
+void SystemColorSchemeWatcher::portalSettingChanged(
+    const QString &nameSpace, const QString &key, const QDBusVariant &value)
+{
+    Q_UNUSED(value)
+    if (nameSpace == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+        Q_EMIT changed();
 }
 
 } // namespace quillmot

@@ -7,11 +7,16 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace quillmot {
 
+class AutoPasteService;
+
 struct HelperRunState {
+    // Reads the selection and pastes; absent without the desktop's keyboard and clipboard.
+    std::unique_ptr<AutoPasteService> autoPaste;
     TaskSlot processingTask;
     std::optional<QString> helpersPanelFrozenSelection;
     bool helpersPanelFrozenSelectionCaptured = false;

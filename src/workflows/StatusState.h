@@ -28,7 +28,11 @@ struct StatusState {
     double animationStartTime = 0; // seconds on the clock's monotonic scale
     std::optional<double> holdDelayProgress;
     Clock::TimerId animationTimer = 0;
-    QList<double> menuWaveformSamples;
+    // The 16 latest recording levels, oldest first; a quiet row until the first recording.
+    QList<double> menuWaveformSamples = QList<double>(16, 0.18);
+    // The static indicator last shown, drawn again when the panel's colours change.
+    QString indicatorSymbolName;
+    Clock::TimerId completionEffectCleanupTimer = 0;
 };
 
 } // namespace quillmot

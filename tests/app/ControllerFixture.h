@@ -13,9 +13,12 @@
 #include "support/FakePanelWindow.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "support/platform/FakeAccessibilityClient.h"
 #include "support/platform/FakeAudio.h"
 #include "support/platform/FakeHotKeyCenter.h"
 #include "support/platform/FakeKeyEventMonitor.h"
+#include "support/platform/FakeKeyboardSynthesizer.h"
+#include "support/platform/FakePasteboard.h"
 #include "support/platform/FakeSoundPlayer.h"
 #include "support/platform/FakeWorkspace.h"
 #include "voice/VoiceRecordingSession.h"
@@ -102,9 +105,13 @@ protected:
             return browserAvailable;
         };
         services.terminate = [this] { ++terminateRequests; };
+        services.showResultFile = [this](const QString &path) { shownResultFiles << path; };
         services.keyEventMonitor = &keys;
         services.workspace = &workspace;
         services.hotKeyCenter = &hotKeys;
+        services.accessibility = &accessibility;
+        services.pasteboard = &pasteboard;
+        services.keyboard = &keyboard;
         services.apiKeyStore = keyStore;
         services.makeSoundPlayer = [events = sounds, made = std::make_shared<int>(0)] {
             return std::make_unique<FakeSoundPlayer>(events, ++*made);
@@ -184,11 +191,15 @@ protected:
     FakeKeyEventMonitor keys;
     FakeWorkspace workspace;
     FakeHotKeyCenter hotKeys;
+    FakeAccessibilityClient accessibility;
+    FakePasteboard pasteboard;
+    FakeKeyboardSynthesizer keyboard;
     std::shared_ptr<MemoryKeyStore> keyStore = std::make_shared<MemoryKeyStore>();
     std::shared_ptr<QStringList> sounds = std::make_shared<QStringList>(); // what the sound channels were asked
     bool trusted = true;
     bool browserAvailable = true;
     QList<QUrl> openedURLs;
+    QStringList shownResultFiles;
     int terminateRequests = 0;
     // Where the status panel's window was put and whether it shows.
     std::shared_ptr<FakePanelWindow::Record> statusWindow = std::make_shared<FakePanelWindow::Record>();

@@ -56,7 +56,7 @@ protected:
     // How often a helper run reached the run itself (the seam the helper-run workflow fills).
     int runs(const QString &helper, const QString &trigger = QStringLiteral("press")) const
     {
-        return logCount(QStringLiteral("helper run seam: helper=") + helper + QStringLiteral(" trigger=") + trigger
+        return logCount(QStringLiteral("helper run: helper=") + helper + QStringLiteral(" trigger=") + trigger
             + QLatin1Char('\n'));
     }
 
@@ -153,7 +153,8 @@ TEST_F(DispatchTest, AToggleRecordingStopsOnlyFromItsOwnPressAtLeastHalfASecondI
     // Another helper while Dictate records: refused with the notice, Dictate goes on.
     press(keyG, altCtrl);
     EXPECT_EQ(runs(QStringLiteral("Fix")), 0);
-    EXPECT_EQ(logCount(QStringLiteral("recording blocked notice seam: requested=Fix\n")), 1);
+    EXPECT_EQ(shownStatus().title, QStringLiteral("Helper already running"));
+    EXPECT_EQ(shownStatus().detail, QStringLiteral("Dictate is already running, so Fix cannot start."));
 
     // A recording started by a hold does not stop on a press; the run then asks for a stop.
     delegate->voice.recordingStopMode = VoiceRecordingStopMode::release;

@@ -18,6 +18,8 @@ public:
     StatusMenuModel menu;
     int menuBuilds = 0;
     int imageChanges = 0;
+    IndicatorInk ink;
+    QList<CompletionParticle> completionParticles;
 
     bool hasButton() const override { return available; }
     void setImage(const QImage &newImage, bool isTemplate) override
@@ -42,6 +44,12 @@ public:
                 item.title = newTitle;
         }
     }
+    IndicatorInk indicatorInk() const override { return ink; }
+    void addCompletionParticles(const QList<CompletionParticle> &particles) override
+    {
+        completionParticles += particles;
+    }
+    void removeCompletionParticles() override { completionParticles.clear(); }
     QStringList titles() const
     {
         QStringList result;

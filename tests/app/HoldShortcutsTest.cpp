@@ -50,7 +50,7 @@ protected:
 
     int runs(const QString &trigger) const
     {
-        return logCount(QStringLiteral("helper run seam: helper=Dictate trigger=") + trigger + QLatin1Char('\n'));
+        return logCount(QStringLiteral("helper run: helper=Dictate trigger=") + trigger + QLatin1Char('\n'));
     }
     int stops() const { return logCount(QStringLiteral("voice recording stop seam: helper=Dictate\n")); }
 

@@ -1,8 +1,12 @@
 #include "app/StatusItemImages.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace quillmot;
 
@@ -91,4 +95,148 @@ TEST(StatusItemImages, WaveformCurvePassesThroughItsPoints)
     for (const auto &[level, factor] : points)
         EXPECT_NEAR(StatusItemImages::waveformHeightFactor(level), factor, 1e-9) << level;
     EXPECT_EQ(StatusItemImages::waveformHeightFactor(std::nan("")), 1.0);
+}
+
+TEST(StatusItemImages, WaveformBarsAtTwentyTwoPoints)
+{
+    struct Case {
+        double level, height, opacity;
+    };
+    const Case cases[] = {
+        { 0, 2.896, 0.1736 },
+        { 0.05, (22 - 4.8 - 2.3) * 0.06 + 2.3, 0.84 * 0.06 + 0.14 },
+        { 0.5, 8.4876, 0.84 * 0.41528 + 0.14 },
+        { 1, 17.2, 0.98 },
+    };
+    for (const Case &c : cases) {
+        const auto bars = StatusItemImages::recordingWaveformBars(0.37, QList<double>(16, c.level), 22);
+        ASSERT_EQ(bars.size(), 14);
+        for (const WaveformBar &bar : bars) {
+            EXPECT_NEAR(bar.rect.height(), c.height, 1e-4) << c.level;
+            EXPECT_NEAR(bar.rect.center().y(), 11, 1e-9);
+            EXPECT_NEAR(bar.opacity, c.opacity, 1e-4) << c.level;
+        }
+    }
+    // Bars one point wide, 1.1 apart, the row of 28.3 points centred: bars 0, 1, 12, 13 lie outside.
+    const auto bars = StatusItemImages::recordingWaveformBars(0, {}, 22);
+    EXPECT_NEAR(bars[0].rect.left(), 10 - 28.3 / 2, 1e-9);
+    EXPECT_NEAR(bars[13].rect.left() - bars[12].rect.left(), 2.1, 1e-9);
+    EXPECT_NEAR(bars[0].rect.height(), (22 - 4.8 - 2.3) * 0.08 + 2.3, 1e-9); // no samples
+}
+
+TEST(StatusItemImages, WaveformScrollsBetweenSamplesAndNeverReadsTheNewest)
+{
+    QList<double> samples;
+    for (int i = 0; i < 16; ++i)
+        samples << (i == 15 ? 1.0 : 0.3 + 0.01 * i); // the newest is loud
+    const auto heightOf
+        = [](double level) { return (22 - 4.8 - 2.3) * StatusItemImages::waveformHeightFactor(level) + 2.3; };
+    // Half-way through a scroll step (7.7 steps a second) bar 13 reads between samples 13 and 14.
+    const auto bars = StatusItemImages::recordingWaveformBars(0.5 / 7.7, samples, 22);
+    EXPECT_NEAR(bars[13].rect.height(), heightOf((samples[13] + samples[14]) / 2), 1e-6);
+    EXPECT_NEAR(bars[0].rect.height(), heightOf((samples[0] + samples[1]) / 2), 1e-6);
+    for (const WaveformBar &bar : StatusItemImages::recordingWaveformBars(0.99 / 7.7, samples, 22))
+        EXPECT_LT(bar.rect.height(), heightOf(0.9));
+}
+
+TEST(StatusItemImages, HoldPieFillsClockwiseFromTwelve)
+{
+    const StatusItemImages images(2.0);
+    // y-down pixels at half the radius in each quadrant, away from the wedge's edges.
+    const qreal r = 0.43 * 20 / 2; // half the radius
+    const auto pixel = [&](double dx, double dyUp) { return QPoint(int((10 + dx) * 2), int((11 - dyUp) * 2)); };
+    const QPoint upperRight = pixel(r * 0.7, r * 0.7), lowerRight = pixel(r * 0.7, -r * 0.7),
+                 lowerLeft = pixel(-r * 0.7, -r * 0.7), upperLeft = pixel(-r * 0.7, r * 0.7);
+    struct Case {
+        double progress;
+        bool filled[4]; // upper right, lower right, lower left, upper left
+    };
+    const Case cases[] = {
+        { 0, { false, false, false, false } },
+        { 0.25, { true, false, false, false } },
+        { 0.5, { true, true, false, false } },
+        { 1, { true, true, true, true } },
+        { 7, { true, true, true, true } },
+        { std::nan(""), { true, true, true, true } },
+    };
+    for (const Case &c : cases) {
+        const QImage image = images.holdDelayIndicatorImage(c.progress);
+        const QPoint points[] = { upperRight, lowerRight, lowerLeft, upperLeft };
+        for (int q = 0; q < 4; ++q) {
+            const int alpha = image.pixelColor(points[q]).alpha();
+            if (c.filled[q])
+                EXPECT_EQ(alpha, 255) << c.progress << " quadrant " << q;
+            else
+                EXPECT_NEAR(alpha, 51, 2) << c.progress << " quadrant " << q; // the faint disc
+        }
+    }
+}
+
+TEST(StatusItemImages, InkFollowsTheSchemeThenTheTrayThenThePalette)
+{
+    const QColor light(0xdc, 0xda, 0xd5), dark(0x20, 0x20, 0x20);
+    struct Case {
+        const char *why;
+        std::optional<bool> desktopDark;
+        std::optional<QColor> tray;
+        QColor paletteWindow;
+        QColor panel;
+    };
+    const Case cases[] = {
+        { "dark scheme", true, QColor(Qt::black), light, dark },
+        { "light scheme", false, QColor(Qt::white), dark, light },
+        { "no scheme: the tray's colour", std::nullopt, QColor(Qt::white), light, dark },
+        { "no scheme, no tray colour: the palette", std::nullopt, std::nullopt, dark, dark },
+        { "light palette", std::nullopt, std::nullopt, light, light },
+    };
+    for (const Case &c : cases) {
+        const IndicatorInk ink = indicatorInkFor(c.desktopDark, c.tray, c.paletteWindow);
+        EXPECT_GE(contrastRatio(ink.ink, c.panel), 7) << c.why;
+        EXPECT_GT(ink.edge.alpha(), 0) << c.why;
+    }
+    EXPECT_EQ(indicatorInkFor(std::nullopt, QColor(200, 40, 40), Qt::white).ink, QColor(200, 40, 40));
+}
+
+// The largest contrast any pixel of `image`, laid on `panel`, has against the panel, among the
+// `atLeast` most contrasting pixels (a stray pixel does not count).
+static double inkContrastOn(const QImage &image, const QColor &panel, int atLeast = 12)
+{
+    QImage laid(image.size(), QImage::Format_RGB32);
+    laid.fill(panel);
+    {
+        QPainter painter(&laid);
+        QImage plain = image;
+        plain.setDevicePixelRatio(1);
+        painter.drawImage(0, 0, plain);
+    }
+    std::vector<double> ratios;
+    for (int y = 0; y < laid.height(); ++y)
+        for (int x = 0; x < laid.width(); ++x)
+            ratios.push_back(contrastRatio(laid.pixelColor(x, y), panel));
+    std::sort(ratios.rbegin(), ratios.rend());
+    return ratios[size_t(atLeast - 1)];
+}
+
+TEST(StatusItemImages, IdleMascotReadsOnBothPanelsWhicheverInkWasChosen)
+{
+    const QColor light(0xdc, 0xda, 0xd5), dark(0x22, 0x22, 0x22);
+    for (bool darkInk : { false, true }) {
+        const QImage mascot
+            = StatusItemImages(2.0, IndicatorInk::forPanel(!darkInk)).readyMascotIndicatorImage(std::nullopt);
+        // The right guess stands out clearly; a wrong one still shows through its edge.
+        EXPECT_GE(inkContrastOn(mascot, darkInk ? light : dark), 7) << darkInk;
+        EXPECT_GE(inkContrastOn(mascot, darkInk ? dark : light), 3) << darkInk;
+    }
+    // White alone, as before, is lost on a light panel.
+    EXPECT_LT(inkContrastOn(StatusItemImages(2.0).readyMascotIndicatorImage(std::nullopt), light), 1.5);
+}
+
+TEST(StatusItemImages, BadgesKeepTheirColoursWhateverTheInk)
+{
+    const QImage dark
+        = StatusItemImages(2.0, IndicatorInk::forPanel(false)).readyMascotIndicatorImage(MascotBadgeKind::warning);
+    const QColor drawn = dark.pixelColor(int(18.75 * 2), int((22 - 1.25) * 2));
+    EXPECT_NEAR(drawn.red(), 255, 3);
+    EXPECT_NEAR(drawn.green(), 77, 3);
+    EXPECT_NEAR(drawn.blue(), 79, 3);
 }

@@ -2,7 +2,7 @@
 // takes the keyboard and gives it back to the window that was in front, that a helper picked by
 // typing runs on that window's selection, that a click outside closes it, and that its editor
 // saves a helper's file. Run inside the test desktop (scripts/with-test-desktop).
-#include "DesktopSupport.h"
+#include "platform_e2e/DesktopSupport.h"
 #include "core/AppRuntimeMetadata.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"

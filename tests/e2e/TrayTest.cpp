@@ -1,22 +1,38 @@
-// The tray presence of the real binary: icon docked in the tray host, its menu, quitting from it.
+// The tray presence of the real binary: icon docked in the tray host, its menu, quitting from it,
+// the icon's contrast with light and dark panels, its animations and its stillness when idle.
+#include "app/StatusItemImages.h"
 #include "core/AppRuntimeMetadata.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
+
+#include <X11/Xlib.h> // after Qt: its macros clash with Qt's names
+#include <X11/Xutil.h>
 
 using quillmot::AppRuntimeMetadata;
+using quillmot::contrastRatio;
 using quillmot::test::readFile;
 using quillmot::test::TempHomeTest;
 using quillmot::test::waitUntil;
@@ -33,13 +49,16 @@ QString run(const QString &program, const QStringList &arguments,
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The docked icon: a "quillmot" window that the tray host has reparented (not a top-level).
-std::optional<QRect> dockedIconGeometry()
+// The docked icon: a window of the program `instance` that the tray host has reparented (not a
+// top-level).
+std::optional<QRect> dockedIconGeometry(const QString &instance = QStringLiteral("quillmot"),
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
-    const QString tree = run(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") });
-    static const QRegularExpression line(
-        QStringLiteral(
-            R"(^(\s+)0x[0-9a-f]+ "Quillmot": \("quillmot" "Quillmot"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"),
+    const QString tree
+        = run(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") }, environment);
+    const QRegularExpression line(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ (?:"[^"]*"|\(has no name\)): \(")")
+            + QRegularExpression::escape(instance)
+            + QStringLiteral(R"(" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"),
         QRegularExpression::MultilineOption);
     auto it = line.globalMatch(tree);
     while (it.hasNext()) {
@@ -53,23 +72,197 @@ std::optional<QRect> dockedIconGeometry()
     return std::nullopt;
 }
 
-QImage screenshot(const QString &path)
+QImage screenshot(
+    const QString &path, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
-    run(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), path });
+    run(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), path }, environment);
     return QImage(path);
 }
 
-int brightPixels(const QImage &image, const QRect &area)
+// A quick grab of part of this desktop's screen (the test runs on it).
+QImage grab(const QRect &area)
 {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (image.valid(x, y) && qGray(image.pixel(x, y)) > 240)
-                ++count;
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// A quick grab of part of another X display's screen, straight from the X server.
+class DisplayGrabber {
+public:
+    explicit DisplayGrabber(const QString &display)
+        : m_display(XOpenDisplay(display.toLocal8Bit().constData()))
+    {
+    }
+    ~DisplayGrabber()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool isOpen() const { return m_display; }
+
+    QImage grab(const QRect &wanted) const
+    {
+        const QRect screen(0, 0, DisplayWidth(m_display, DefaultScreen(m_display)),
+            DisplayHeight(m_display, DefaultScreen(m_display)));
+        const QRect area = wanted & screen;
+        QImage result(wanted.size(), QImage::Format_RGB32);
+        result.fill(Qt::black);
+        XImage *image = XGetImage(m_display, DefaultRootWindow(m_display), area.x(), area.y(), unsigned(area.width()),
+            unsigned(area.height()), AllPlanes, ZPixmap);
+        if (!image)
+            return result;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                result.setPixel(area.x() - wanted.x() + x, area.y() - wanted.y() + y,
+                    0xff000000u | QRgb(XGetPixel(image, x, y) & 0xffffff));
+        XDestroyImage(image);
+        return result;
+    }
+
+private:
+    Display *m_display;
+};
+
+// The colour that fills most of `area`: the panel behind the icon.
+QColor dominantColour(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.valid(x, y))
+                ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
         }
     }
+    return QColor::fromRgb(best);
+}
+
+// How the icon in `area` stands out from the panel: the number of pixels with a contrast of at
+// least 3:1 against the panel, and the best contrast among them.
+struct IconContrast {
+    QColor panel;
+    int legiblePixels = 0;
+    double best = 1;
+};
+
+IconContrast iconContrast(const QImage &image, const QRect &area)
+{
+    IconContrast result;
+    result.panel = dominantColour(image, area);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!image.valid(x, y))
+                continue;
+            const double ratio = contrastRatio(image.pixelColor(x, y), result.panel);
+            result.best = std::max(result.best, ratio);
+            if (ratio >= 3)
+                ++result.legiblePixels;
+        }
+    }
+    return result;
+}
+
+// The pixels of `image` whose hue is strong: the burst's stars (the icon itself is grey).
+int colouredPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).hsvSaturation() > 120 && image.pixelColor(x, y).value() > 120;
     return count;
 }
+
+// The CPU time a process has used so far (all its threads), in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // After the command name in parentheses: state is field 3; utime and stime are 14 and 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The desktop portal's colour-scheme setting (1 dark, 2 light), answered from a thread of its
+// own so that the test's blocking steps never hold up an answer.
+class FakeColorSchemePortal {
+public:
+    explicit FakeColorSchemePortal(uint scheme)
+        : m_object(new Settings(scheme))
+    {
+        m_thread.start();
+        m_object->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            m_object,
+            [this] {
+                QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName());
+                m_registered = bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), m_object)
+                    && bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+    ~FakeColorSchemePortal()
+    {
+        QMetaObject::invokeMethod(
+            m_object,
+            [this] {
+                QDBusConnection bus(connectionName());
+                bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+                bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+                QDBusConnection::disconnectFromBus(connectionName());
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        delete m_object; // its thread has ended
+    }
+
+    bool isRegistered() const { return m_registered; }
+
+private:
+    class Settings final : public QDBusVirtualObject {
+    public:
+        explicit Settings(uint scheme)
+            : m_scheme(scheme)
+        {
+        }
+        QString introspect(const QString &) const override { return {}; }
+        bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+        {
+            if (message.interface() != QLatin1String("org.freedesktop.portal.Settings")
+                || message.member() != QLatin1String("Read"))
+                return false;
+            const QList<QVariant> arguments = message.arguments();
+            if (arguments.size() == 2 && arguments[0].toString() == QLatin1String("org.freedesktop.appearance")
+                && arguments[1].toString() == QLatin1String("color-scheme")) {
+                // Wrapped twice, as the portal's older Read answers.
+                connection.send(message.createReply(
+                    QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(m_scheme))))));
+            } else {
+                connection.send(message.createErrorReply(
+                    QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting")));
+            }
+            return true;
+        }
+
+    private:
+        uint m_scheme;
+    };
+
+    static QString connectionName() { return QStringLiteral("fake-color-scheme-portal"); }
+
+    QThread m_thread;
+    Settings *m_object;
+    bool m_registered = false;
+};
 
 qint64 residentKiB(qint64 pid)
 {
@@ -137,15 +330,30 @@ TEST_F(TrayTest, IconDocksInTheTrayAndQuitFromTheMenuEndsCleanly)
     const qint64 dockedAfterMs = sinceStart.elapsed();
     std::printf("[measure] process start to icon docked in the tray: %lld ms\n", static_cast<long long>(dockedAfterMs));
 
-    // The mascot is drawn in white: the icon's area shows it.
-    ASSERT_TRUE(
-        waitUntil([&] { return brightPixels(screenshot(artifact(QStringLiteral("tray.png"))), *icon) > 20; }, 5000))
+    // The mascot stands out from the panel (no colour scheme here: the ink follows the palette).
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            // The geometry is read again: the tray host may still be laying its icons out.
+            return placed() && iconContrast(screenshot(artifact(QStringLiteral("tray.png"))), *icon).legiblePixels > 20;
+        },
+        5000))
         << "icon at " << icon->x() << "," << icon->y();
 
     QTest::qWait(1000);
     ASSERT_TRUE(placed()); // where it settled
     std::printf("[measure] resident memory one second after start: %lld KiB\n",
         static_cast<long long>(residentKiB(app.processId())));
+
+    // Once the launch status has gone the icon stands still and the process sleeps.
+    ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("status dismiss reset"); }, 15000));
+    const QImage before = grab(*icon);
+    QTest::qWait(1000);
+    EXPECT_EQ(grab(*icon), before) << "the idle icon changed within a second";
+    const double cpuBefore = cpuSeconds(app.processId());
+    QTest::qWait(10000);
+    const double idleCpu = cpuSeconds(app.processId()) - cpuBefore;
+    std::printf("[measure] CPU time over 10 s idle: %.3f s\n", idleCpu);
+    EXPECT_LT(idleCpu, 0.1);
 
     // The menu opens on the icon; the last row is "Quit Quillmot".
     const QPoint centre = icon->center();
@@ -192,4 +400,229 @@ TEST_F(TrayTest, WithoutATrayHostItStillStartsAndSaysSo)
     EXPECT_EQ(app.exitCode(), 0);
     xvfb.terminate();
     xvfb.waitForFinished(5000);
+}
+
+// The icon sampled from screenshots of a tray whose panel is light, then dark, with the desktop's
+// colour scheme saying the same.
+TEST_F(TrayTest, IdleIconStandsOutOnLightAndDarkPanels)
+{
+    struct Case {
+        const char *name;
+        uint scheme;
+        const char *tint;
+    };
+    for (const Case &c : { Case { "light", 2, "0xe0e0e0" }, Case { "dark", 1, "0x202020" } }) {
+        SCOPED_TRACE(c.name);
+        FakeColorSchemePortal portal(c.scheme);
+        ASSERT_TRUE(portal.isRegistered()) << "the session bus refused the portal's name";
+
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("640x200x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        ASSERT_TRUE(xvfb.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] { return xvfb.canReadLine(); }, 10000)) << "Xvfb did not report its display";
+        QProcessEnvironment desktop = environment();
+        desktop.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed());
+
+        QProcess tray;
+        tray.setProcessEnvironment(desktop);
+        tray.start(QStringLiteral("trayer"),
+            { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                QStringLiteral("28"), QStringLiteral("--SetDockType"), QStringLiteral("true"),
+                QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"), QStringLiteral("0"),
+                QStringLiteral("--tint"), QString::fromLatin1(c.tint) });
+        ASSERT_TRUE(tray.waitForStarted(5000));
+
+        QFile::remove(logFile());
+        app.setProcessEnvironment(desktop);
+        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("status item: icon ink"); }, 15000));
+        EXPECT_TRUE(readFile(logFile()).contains("from the colour scheme")) << readFile(logFile()).constData();
+
+        std::optional<QRect> icon;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                icon = dockedIconGeometry(QStringLiteral("quillmot"), desktop);
+                return icon && icon->x() >= 0 && icon->y() >= 0;
+            },
+            15000));
+        const QString shot = artifact(QStringLiteral("tray-%1.png").arg(QLatin1String(c.name)));
+        IconContrast contrast;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                contrast = iconContrast(screenshot(shot, desktop), *icon);
+                return contrast.legiblePixels > 20;
+            },
+            5000))
+            << "panel " << contrast.panel.name().toStdString() << ", best contrast " << contrast.best;
+        std::printf("[measure] idle icon on the %s panel %s: contrast up to %.2f:1, %d pixels at 3:1 or more\n", c.name,
+            qPrintable(contrast.panel.name()), contrast.best, contrast.legiblePixels);
+
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        EXPECT_TRUE(app.waitForFinished(10000));
+        tray.terminate();
+        tray.waitForFinished(5000);
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    }
+}
+
+// The program starts no run by itself, so the animations are driven through its own controller
+// and tray icon in a small driver that calls the status-item operations the way the statuses do.
+TEST_F(TrayTest, IconAnimatesWhileWorkingAndIsStillOnceIdle)
+{
+    QProcess driver;
+    driver.setProcessEnvironment(environment());
+    driver.start(QStringLiteral(QUILLMOT_TRAY_DRIVER), {});
+    ASSERT_TRUE(driver.waitForStarted(10000));
+    const auto send = [&](const char *command) {
+        driver.write(QByteArray(command) + '\n');
+        const QByteArray answer = QByteArray("ok ") + command;
+        return waitUntil(
+            [&] {
+                while (driver.canReadLine()) {
+                    if (driver.readLine().trimmed() == answer)
+                        return true;
+                }
+                return false;
+            },
+            10000);
+    };
+    const auto stop = qScopeGuard([&] {
+        driver.write("quit\n");
+        if (!driver.waitForFinished(5000))
+            driver.kill();
+    });
+
+    std::optional<QRect> icon;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            icon = dockedIconGeometry(QStringLiteral("quillmot-tray-driver"));
+            return icon && icon->x() >= 0 && icon->y() >= 0;
+        },
+        15000))
+        << driver.readAllStandardError().constData();
+    QTest::qWait(500); // settled
+    const QImage idle = grab(*icon);
+
+    // The model at work: two screenshots 200 ms apart differ.
+    ASSERT_TRUE(send("animate sparkles"));
+    QTest::qWait(100);
+    const QImage first = grab(*icon);
+    QTest::qWait(200);
+    const QImage second = grab(*icon);
+    EXPECT_NE(first, idle);
+    EXPECT_NE(first, second) << "the icon did not move while working";
+    const double cpuAnimating = cpuSeconds(driver.processId());
+    QTest::qWait(2000);
+    std::printf(
+        "[measure] CPU time of 2 s of the working animation: %.3f s\n", cpuSeconds(driver.processId()) - cpuAnimating);
+
+    // Success: the stars of the burst show in the icon (no compositor here to show a window over it).
+    int stars = 0;
+    for (int attempt = 0; attempt < 5 && stars == 0; ++attempt) {
+        ASSERT_TRUE(send("succeed"));
+        QElapsedTimer burst;
+        burst.start();
+        while (stars == 0 && burst.elapsed() < 700) {
+            QTest::qWait(15);
+            stars = colouredPixels(grab(*icon));
+        }
+    }
+    EXPECT_GT(stars, 0) << "no burst seen";
+
+    // Idle: still between two screenshots a second apart, and asleep.
+    ASSERT_TRUE(send("idle"));
+    QTest::qWait(800);
+    const QImage still = grab(*icon);
+    EXPECT_EQ(still, idle);
+    QTest::qWait(1000);
+    EXPECT_EQ(grab(*icon), still) << "the idle icon changed within a second";
+    const double cpuBefore = cpuSeconds(driver.processId());
+    QTest::qWait(10000);
+    const double idleCpu = cpuSeconds(driver.processId()) - cpuBefore;
+    std::printf("[measure] CPU time over 10 s idle after animating: %.3f s\n", idleCpu);
+    EXPECT_LT(idleCpu, 0.1);
+}
+
+// Where a compositor shows translucent windows, the burst flies out of the icon in a window of
+// its own over the tray.
+TEST_F(TrayTest, BurstFliesOutOfTheIconWhereACompositorRuns)
+{
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("640x200x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return xvfb.canReadLine(); }, 10000)) << "Xvfb did not report its display";
+    QProcessEnvironment desktop = environment();
+    desktop.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed());
+    const auto startOn = [&](QProcess &process, const QString &program, const QStringList &arguments) {
+        process.setProcessEnvironment(desktop);
+        process.start(program, arguments);
+        return process.waitForStarted(5000);
+    };
+    QProcess compositor, tray, driver;
+    ASSERT_TRUE(startOn(compositor, QStringLiteral("xcompmgr"), {}));
+    ASSERT_TRUE(startOn(tray, QStringLiteral("trayer"),
+        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("28"),
+            QStringLiteral("--SetDockType"), QStringLiteral("true") }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList search
+                = { QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("^trayer$") };
+            return !run(QStringLiteral("xdotool"), search, desktop).trimmed().isEmpty();
+        },
+        10000))
+        << "trayer did not start";
+    ASSERT_TRUE(startOn(driver, QStringLiteral(QUILLMOT_TRAY_DRIVER), {}));
+    const auto stop = qScopeGuard([&] {
+        driver.write("quit\n");
+        if (!driver.waitForFinished(5000))
+            driver.kill();
+        for (QProcess *process : { &tray, &compositor, &xvfb }) {
+            process->terminate();
+            process->waitForFinished(5000);
+        }
+    });
+
+    std::optional<QRect> icon;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            icon = dockedIconGeometry(QStringLiteral("quillmot-tray-driver"), desktop);
+            return icon && icon->x() >= 0 && icon->y() >= 0;
+        },
+        15000))
+        << driver.readAllStandardError().constData();
+    QTest::qWait(500);
+
+    // Stars outside the icon: the area around it, the icon itself left out. Grabbed straight
+    // from the X server, often, while the burst lasts.
+    const DisplayGrabber grabber(desktop.value(QStringLiteral("DISPLAY")));
+    ASSERT_TRUE(grabber.isOpen());
+    const QRect around = icon->adjusted(-30, -30, 30, 30);
+    const QRect iconInside = icon->translated(-around.topLeft());
+    int outside = 0;
+    for (int attempt = 0; attempt < 5 && outside == 0; ++attempt) {
+        driver.write("succeed\n");
+        QElapsedTimer burst;
+        burst.start();
+        while (outside == 0 && burst.elapsed() < 700) {
+            QTest::qWait(15);
+            const QImage shot = grabber.grab(around);
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor colour = shot.pixelColor(x, y);
+                    outside += !iconInside.contains(x, y) && colour.hsvSaturation() > 120 && colour.value() > 120;
+                }
+            }
+            if (outside > 0)
+                shot.save(artifact(QStringLiteral("tray-burst.png")));
+        }
+    }
+    EXPECT_GT(outside, 0) << "no star seen outside the icon; " << driver.readAllStandardError().constData();
 }

@@ -81,20 +81,20 @@ QString toString(ReleaseOrder order)
     return {};
 }
 
-QStringList superShiftHArguments(ReleaseOrder order)
+QStringList superShiftHArguments(ReleaseOrder order, const QString &letter)
 {
     // A person's press: the modifiers go down first, the letter a moment later.
     QStringList arguments
-        = { "keydown", "super", "sleep", "0.02", "keydown", "shift", "sleep", "0.02", "keydown", "h", "sleep", "0.06" };
+        = { "keydown", "super", "sleep", "0.02", "keydown", "shift", "sleep", "0.02", "keydown", letter, "sleep", "0.06" };
     switch (order) {
     case ReleaseOrder::letterFirst:
-        arguments << QStringList { "keyup", "h", "sleep", "0.03", "keyup", "shift", "keyup", "super" };
+        arguments << QStringList { "keyup", letter, "sleep", "0.03", "keyup", "shift", "keyup", "super" };
         break;
     case ReleaseOrder::modifiersFirst:
-        arguments << QStringList { "keyup", "shift", "keyup", "super", "sleep", "0.03", "keyup", "h" };
+        arguments << QStringList { "keyup", "shift", "keyup", "super", "sleep", "0.03", "keyup", letter };
         break;
     case ReleaseOrder::modifiersHeldAfterLetter:
-        arguments << QStringList { "keyup", "h", "sleep", "0.3", "keyup", "shift", "keyup", "super" };
+        arguments << QStringList { "keyup", letter, "sleep", "0.3", "keyup", "shift", "keyup", "super" };
         break;
     }
     return arguments;
@@ -145,6 +145,7 @@ unsigned long selectionOwner(const char *selection)
 }
 
 TargetApplication::TargetApplication(const Options &options)
+    : m_text(options.text) // until the program reports a change
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (options.accessibility)

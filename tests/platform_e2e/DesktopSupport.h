@@ -31,7 +31,7 @@ enum class ReleaseOrder {
 };
 QString toString(ReleaseOrder order);
 // The xdotool arguments that press Super+Shift+H and let go in that order.
-QStringList superShiftHArguments(ReleaseOrder order);
+QStringList superShiftHArguments(ReleaseOrder order, const QString &letter = QStringLiteral("h"));
 
 // Presses or releases a key by its X key code through XTest, on a connection of its own.
 void fakeKeycode(unsigned int keycode, bool press);

@@ -8,16 +8,6 @@
 
 namespace quillmot::x11 {
 
-bool hasCompositingManager()
-{
-    const auto connection = X11Connection::shared();
-    if (!connection || !connection->isAlive())
-        return false;
-    Display *display = connection->display();
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
-    return XGetSelectionOwner(display, connection->atom(name.constData())) != 0;
-}
-
 void preparePanelWindow(unsigned long windowId)
 {
     const auto connection = X11Connection::shared();

@@ -3,7 +3,10 @@
 // The real platform layer on an X11 desktop. Each factory works without a display too: its
 // object then answers "unavailable" (no hot keys, no key events, no window in front).
 
+#include <QColor>
+
 #include <memory>
+#include <optional>
 
 namespace quillmot {
 
@@ -39,6 +42,9 @@ void preparePanelWindow(unsigned long windowId);
 // grants whatever input this process saw last; without a window manager the focus is set
 // directly. Nothing happens to a window that is not mapped yet.
 void activatePanelWindow(unsigned long windowId);
+// The colour the system tray asks its icons to draw in (its _NET_SYSTEM_TRAY_COLORS), when a tray
+// runs and says.
+std::optional<QColor> trayForegroundColor();
 
 } // namespace x11
 } // namespace quillmot

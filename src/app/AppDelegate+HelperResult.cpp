@@ -1,0 +1,426 @@
+// The end of a helper run with an answer: the output file, the Activity Log entry, and the
+// delivery by the helper's output mode (paste, copy, or the result window).
+#include "app/AppDelegate.h"
+
+#include <QUrl>
+
+#include "core/DebugLogger.h"
+#include "openai/OpenAIClientError.h"
+#include "platform/Pasteboard.h"
+#include "storage/OutputStore.h"
+#include "system/AutoPasteService.h"
+#include "workflows/HelperRunRules.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+
+namespace quillmot {
+
+namespace {
+
+std::optional<QUrl> fileURL(const std::optional<QString> &path)
+{
+    return path ? std::optional(QUrl::fromLocalFile(*path)) : std::nullopt;
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString orNil(const std::optional<QString> &value)
+{
+    return value.value_or(QStringLiteral("nil"));
+}
+
+QString imageExtensionFor(const QString &mimeType)
+{
+    const QString type = mimeType.toLower();
+    if (type == QStringLiteral("image/jpeg") || type == QStringLiteral("image/jpg"))
+        return QStringLiteral("jpg");
+    if (type == QStringLiteral("image/webp"))
+        return QStringLiteral("webp");
+    if (type == QStringLiteral("image/gif"))
+        return QStringLiteral("gif");
+    return QStringLiteral("png");
+}
+
+QString pasteTargetDescription(const VoicePasteTargetSnapshot &target)
+{
+    return QStringLiteral("pid=%1, class=%2, window=%3")
+        .arg(target.processIdentifier)
+        .arg(target.bundleIdentifier.value_or(QStringLiteral("nil")))
+        .arg(target.windowNumber ? QString::number(*target.windowNumber) : QStringLiteral("nil"));
+}
+
+} // namespace
+
+QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Helper helper, OutputSource source,
+    QString inputText, QString prompt, std::optional<double> audioDurationSeconds, std::optional<QUuid> historyEntryID)
+{
+    std::weak_ptr<char> alive = m_alive;
+    const auto baseRecord = [&](auto &record) {
+        record.source = source;
+        record.helperName = helper.name;
+        record.model = shell.config.openAI.model;
+        record.sourceQuestion = helper.prompt;
+        record.sourceContext = inputText;
+        record.audioDurationSeconds = audioDurationSeconds;
+        record.createdAt = clock().now();
+    };
+    const auto saveText = [&](const QString &markdown) -> std::optional<QString> {
+        OutputRecord record;
+        record.markdown = markdown;
+        baseRecord(record);
+        try {
+            const QString path = history.outputStore->save(record);
+            DebugLogger::log(QStringLiteral("OpenAI output saved: source=%1, path=%2").arg(rawValue(source), path));
+            return path;
+        } catch (const std::exception &error) {
+            DebugLogger::log(QStringLiteral("Failed to save OpenAI output: ") + QString::fromUtf8(error.what()));
+            return std::nullopt;
+        }
+    };
+    const auto saveImages = [&](const std::optional<QString> &markdown,
+                                const QList<OpenAIImageResult> &images) -> std::optional<QString> {
+        ImageOutputRecord record;
+        record.markdown = markdown;
+        record.images = images;
+        baseRecord(record);
+        try {
+            const SavedImageOutput saved = history.outputStore->saveImage(record);
+            DebugLogger::log(QStringLiteral("OpenAI image output saved: source=%1, images=%2, markdownPath=%3")
+                                 .arg(rawValue(source))
+                                 .arg(saved.imageFilePaths.size())
+                                 .arg(saved.markdownFilePath));
+            return saved.markdownFilePath;
+        } catch (const std::exception &error) {
+            DebugLogger::log(QStringLiteral("Failed to save OpenAI image output: ") + QString::fromUtf8(error.what()));
+            return std::nullopt;
+        }
+    };
+    const auto record = [&](const QString &outputText, const std::optional<QString> &outputFile) {
+        WorkflowHistoryRecord entry;
+        entry.helperName = helper.name;
+        entry.sourceLabel = helper.sourceHistoryLabel();
+        entry.inputText = inputText;
+        entry.prompt = prompt;
+        entry.outputText = outputText;
+        entry.outputFilePath = outputFile;
+        entry.audioDurationSeconds = audioDurationSeconds;
+        recordWorkflowHistoryEntry(historyEntryID, entry);
+    };
+    const Helper::OutputMode mode = helper.outputMode;
+    const auto logDecision = [&](const QString &outputChars, const QString &imageBytes, const QString &imageCount) {
+        DebugLogger::log(QStringLiteral("helper delivery decision: helper=%1, source=%2, outputMode=%3, outputKind=%4, "
+                                        "outputChars=%5, imageBytes=%6, imageCount=%7, deliveryPlan=%8")
+                             .arg(helper.name, rawValue(source), toString(mode), outputKindWord(result), outputChars,
+                                 imageBytes, imageCount, deliveryPlanWord(result, mode)));
+    };
+    const auto showResultReady = [&] {
+        setSuccessStatus(QStringLiteral("Result ready"), helper.name + QStringLiteral(" completed"), std::nullopt, true);
+    };
+
+    if (const auto *text = std::get_if<OpenAIPromptResult::Text>(&result.value)) {
+        const QString trimmed = text->text.trimmed();
+        if (trimmed.isEmpty())
+            throw OpenAIClientError::emptyOutput();
+        const std::optional<QString> file = saveText(trimmed);
+        record(trimmed, file);
+        logDecision(QString::number(trimmed.size()), QStringLiteral("nil"), QStringLiteral("nil"));
+        if (mode != Helper::OutputMode::popupWindow) {
+            co_await deliverTextResult(trimmed, helper, file);
+            co_return;
+        }
+        if (!file) {
+            // The answer is in the Activity Log even when its file could not be written: say so
+            // rather than announce a result nobody can open.
+            showResultOnlyInActivityLogWarning(helper);
+            co_return;
+        }
+        showResultReady();
+        DebugLogger::log(QStringLiteral("helper result: showing text result panel without paste attempt; helper=%1, "
+                                        "source=%2, outputMode=%3, outputChars=%4, path=%5")
+                             .arg(helper.name, rawValue(source), toString(mode))
+                             .arg(trimmed.size())
+                             .arg(*file));
+        showFallbackOutputPanel(*file, helper.name);
+        co_return;
+    }
+
+    if (const auto *image = std::get_if<OpenAIPromptResult::Image>(&result.value)) {
+        const QString extension = imageExtensionFor(image->mimeType);
+        const std::optional<QString> file
+            = saveImages(std::nullopt, { OpenAIImageResult { image->data, image->mimeType, extension } });
+        record(file.value_or(QStringLiteral("[Image output]")), file);
+        logDecision(QStringLiteral("nil"), QString::number(image->data.size()), QStringLiteral("nil"));
+        if (mode != Helper::OutputMode::popupWindow) {
+            co_await deliverImageResult(ClipboardImage { image->data, image->mimeType, extension }, helper, file);
+            co_return;
+        }
+        if (!file) {
+            showResultOnlyInActivityLogWarning(helper);
+            co_return;
+        }
+        showResultReady();
+        DebugLogger::log(QStringLiteral("helper result: showing image result panel without paste attempt; helper=%1, "
+                                        "source=%2, outputMode=%3, imageBytes=%4, path=%5")
+                             .arg(helper.name, rawValue(source), toString(mode))
+                             .arg(image->data.size())
+                             .arg(*file));
+        showFallbackOutputPanel(*file, helper.name);
+        co_return;
+    }
+
+    const auto &multimodal = std::get<OpenAIPromptResult::Multimodal>(result.value);
+    const QString trimmedText = multimodal.text.value_or(QString()).trimmed();
+    if (multimodal.images.isEmpty() && trimmedText.isEmpty())
+        throw OpenAIClientError::emptyOutput();
+    std::optional<QString> imageFile;
+    if (!multimodal.images.isEmpty())
+        imageFile = saveImages(multimodal.text, multimodal.images);
+    std::optional<QString> textFile;
+    if (!imageFile && multimodal.text)
+        textFile = saveText(*multimodal.text);
+    const std::optional<QString> file = imageFile ? imageFile : textFile;
+    record(!trimmedText.isEmpty() ? trimmedText : imageFile.value_or(QStringLiteral("[Multimodal output]")), file);
+    logDecision(QString::number(multimodal.text.value_or(QString()).size()), QStringLiteral("nil"),
+        QString::number(multimodal.images.size()));
+    if (mode != Helper::OutputMode::popupWindow) {
+        if (!multimodal.images.isEmpty()) {
+            const OpenAIImageResult &first = multimodal.images.first();
+            co_await deliverImageResult(ClipboardImage { first.data, first.mimeType, first.fileExtension }, helper, imageFile);
+        } else {
+            co_await deliverTextResult(multimodal.text.value_or(QString()), helper, textFile);
+        }
+        co_return;
+    }
+    if (!file) {
+        showResultOnlyInActivityLogWarning(helper);
+        co_return;
+    }
+    showResultReady();
+    if (imageFile) {
+        DebugLogger::log(QStringLiteral("helper result: showing multimodal result panel without paste attempt; "
+                                        "helper=%1, source=%2, outputMode=%3, images=%4, textChars=%5, path=%6")
+                             .arg(helper.name, rawValue(source), toString(mode))
+                             .arg(multimodal.images.size())
+                             .arg(trimmedText.size())
+                             .arg(*imageFile));
+    } else {
+        DebugLogger::log(QStringLiteral("helper result: showing multimodal text result panel without paste attempt; "
+                                        "helper=%1, source=%2, outputMode=%3, textChars=%4, path=%5")
+                             .arg(helper.name, rawValue(source), toString(mode))
+                             .arg(trimmedText.size())
+                             .arg(*textFile));
+    }
+    showFallbackOutputPanel(*file, helper.name);
+}
+
+void AppDelegate::showResultOnlyInActivityLogWarning(const Helper &helper)
+{
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
+    TerminalStatus warning;
+    warning.phase = StatusPanelPhase::warning;
+    warning.title = QStringLiteral("Completed with warning");
+    warning.detail = QStringLiteral("The result could not be saved. %1 done. Open it from Activity Log.").arg(helper.name);
+    warning.autoDismiss = false;
+    warning.action = StatusPanelTerminalAction::openActivityLog();
+    startTerminalStatus(warning);
+    beep();
+}
+
+bool AppDelegate::copyResultText(const QString &text)
+{
+    if (!run.autoPaste)
+        return false;
+    Pasteboard &pasteboard = run.autoPaste->clipboard().pasteboard();
+    pasteboard.clear();
+    return pasteboard.writeString(text);
+}
+
+void AppDelegate::showCopyFailureWarning(const Helper &helper)
+{
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
+    TerminalStatus warning;
+    warning.phase = StatusPanelPhase::warning;
+    warning.title = QStringLiteral("Completed with warning");
+    warning.detail = QStringLiteral("Copy failed. %1 done. Copy from Activity Log.").arg(helper.name);
+    warning.autoDismiss
+        = warning.detail.contains(QStringLiteral("No editable field is focused for auto-paste"), Qt::CaseInsensitive);
+    startTerminalStatus(warning);
+    beep();
+}
+
+QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile)
+{
+    std::weak_ptr<char> alive = m_alive;
+    const Helper::OutputMode mode = helper.outputMode;
+    const qsizetype chars = text.size();
+    DebugLogger::log(QStringLiteral("delivery: text result begin; helper=%1, chars=%2, outputMode=%3, shouldAutoPaste=%4")
+                         .arg(helper.name)
+                         .arg(chars)
+                         .arg(toString(mode), boolText(mode != Helper::OutputMode::popupWindow)));
+    if (mode == Helper::OutputMode::popupWindow) {
+        if (copyResultText(text)) {
+            DebugLogger::log(
+                QStringLiteral("delivery: text copied without auto-paste; helper=%1, chars=%2").arg(helper.name).arg(chars));
+            setSuccessStatus(QStringLiteral("Copied answer"), helper.name + QStringLiteral(" completed"), std::nullopt, true);
+        } else {
+            DebugLogger::log(QStringLiteral("delivery: text copy failed without auto-paste; helper=%1, chars=%2")
+                                 .arg(helper.name)
+                                 .arg(chars));
+            showCopyFailureWarning(helper);
+        }
+        co_return;
+    }
+
+    bool smartWindowPlanned = false;
+    bool externalVoiceDelivery = false;
+    const bool voiceTargetCheck = voice.activeHelper && voice.activeHelper->id == helper.id
+        && voice.insertionRoute == VoiceInsertionRoute::externalTarget;
+    if (voiceTargetCheck) {
+        if (!voice.pasteTarget) {
+            const bool didCopy = copyResultText(text);
+            DebugLogger::log(QStringLiteral("delivery: voice auto-paste skipped because no start target was captured; "
+                                            "helper=%1, chars=%2, didCopy=%3")
+                                 .arg(helper.name)
+                                 .arg(chars)
+                                 .arg(boolText(didCopy)));
+            showVoiceTargetChangedStatus(helper, didCopy, fileURL(outputFile), QStringLiteral("The original text field could not be confirmed."));
+            co_return;
+        }
+        if (!voice.pasteTarget->matchesCurrentTarget(*m_services.workspace)) {
+            const bool didCopy = copyResultText(text);
+            DebugLogger::log(QStringLiteral("delivery: voice auto-paste skipped because focus target changed; "
+                                            "helper=%1, chars=%2, didCopy=%3, startTarget=%4")
+                                 .arg(helper.name)
+                                 .arg(chars)
+                                 .arg(boolText(didCopy), pasteTargetDescription(*voice.pasteTarget)));
+            showVoiceTargetChangedStatus(helper, didCopy, fileURL(outputFile), QStringLiteral("Focus changed during recording."));
+            co_return;
+        }
+        externalVoiceDelivery = true;
+    } else if (mode == Helper::OutputMode::automatic) {
+        smartWindowPlanned = !(run.autoPaste && run.autoPaste->focusedEditablePasteTargetAvailable());
+    }
+    DebugLogger::log(QStringLiteral("delivery: text paste attempt; helper=%1, chars=%2, outputMode=%3, "
+                                    "smartWindowPlanned=%4, externalVoiceDelivery=%5")
+                         .arg(helper.name)
+                         .arg(chars)
+                         .arg(toString(mode), boolText(smartWindowPlanned), boolText(externalVoiceDelivery)));
+    if (!voice.activeHelper)
+        setActiveStatus(StatusPanelPhase::applying, QStringLiteral("Applying prompt"), QStringLiteral("Applying prompt"),
+            helper.name);
+    const CompletionSoundID sound = shell.config.completionSoundID;
+    std::exception_ptr failure;
+    try {
+        if (!run.autoPaste || !isAccessibilityTrusted())
+            throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
+        co_await run.autoPaste->pasteText(text, [this, alive, sound] {
+            if (alive.lock())
+                playCompletionSound(sound);
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive.lock())
+        co_return;
+    bool didPaste = true;
+    if (failure) {
+        didPaste = false;
+        const bool didCopyFallback = copyResultText(text);
+        DebugLogger::log(QStringLiteral("delivery: text auto-paste failed; helper=%1, chars=%2, didCopyFallback=%3, "
+                                        "outputPath=%4, smartEditableTarget=%5, errorType=%6, error=%7")
+                             .arg(helper.name)
+                             .arg(chars)
+                             .arg(boolText(didCopyFallback), orNil(outputFile), boolText(!smartWindowPlanned),
+                                 errorTypeName(failure), errorDescription(failure)));
+        if (mode == Helper::OutputMode::autoPaste) {
+            showAutoPasteFallbackStatus(failure, helper, didCopyFallback);
+            co_return;
+        }
+        if (!didCopyFallback && !(smartWindowPlanned && outputFile)) {
+            // Neither pasted nor copied: "Result copied" would send the user to an empty clipboard.
+            showCopyFailureWarning(helper);
+            co_return;
+        }
+    } else {
+        DebugLogger::log(QStringLiteral("delivery: text auto-paste succeeded; helper=%1, chars=%2, smartEditableTarget=%3")
+                             .arg(helper.name)
+                             .arg(chars)
+                             .arg(boolText(!smartWindowPlanned)));
+    }
+    if (smartWindowPlanned && outputFile) {
+        DebugLogger::log(QStringLiteral("delivery: showing smart fallback window after text paste attempt; helper=%1, "
+                                        "didPaste=%2, outputMode=%3, path=%4")
+                             .arg(helper.name, boolText(didPaste), toString(mode), *outputFile));
+        showSmartOutputWindowStatus(helper);
+        showFallbackOutputPanel(*outputFile, helper.name);
+    } else if (!outputFile) {
+        if (didPaste)
+            setSuccessStatus(QStringLiteral("Pasted result"), helper.name + QStringLiteral(" completed"), std::nullopt, false);
+        else
+            setSuccessStatus(helper.name + QStringLiteral(" completed"), QStringLiteral("Result copied"), std::nullopt, true);
+    } else {
+        setResultAvailableStatus(helper.name, fileURL(outputFile), std::nullopt, std::nullopt, std::nullopt, !didPaste);
+    }
+}
+
+QCoro::Task<void> AppDelegate::deliverImageResult(ClipboardImage image, Helper helper, std::optional<QString> outputFile)
+{
+    std::weak_ptr<char> alive = m_alive;
+    const qsizetype bytes = image.data.size();
+    DebugLogger::log(QStringLiteral("delivery: image result begin; helper=%1, imageBytes=%2, mimeType=%3, "
+                                    "outputMode=%4, shouldAutoPaste=%5")
+                         .arg(helper.name)
+                         .arg(bytes)
+                         .arg(image.mimeType, toString(helper.outputMode),
+                             boolText(helper.outputMode != Helper::OutputMode::popupWindow)));
+    if (!voice.activeHelper)
+        setActiveStatus(StatusPanelPhase::applying, QStringLiteral("Applying prompt"), QStringLiteral("Applying prompt"),
+            helper.name);
+    const CompletionSoundID sound = shell.config.completionSoundID;
+    std::exception_ptr failure;
+    try {
+        if (!run.autoPaste || !isAccessibilityTrusted())
+            throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
+        co_await run.autoPaste->pasteImage(image.data, image.mimeType, [this, alive, sound] {
+            if (alive.lock())
+                playCompletionSound(sound);
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive.lock())
+        co_return;
+    if (!failure) {
+        DebugLogger::log(
+            QStringLiteral("delivery: image auto-paste succeeded; helper=%1, imageBytes=%2").arg(helper.name).arg(bytes));
+        if (outputFile)
+            setResultAvailableStatus(helper.name, fileURL(outputFile), std::nullopt, std::nullopt, std::nullopt, false);
+        else
+            setResultAvailableStatus(helper.name, std::nullopt, std::nullopt, QStringLiteral("Pasted image"),
+                helper.name + QStringLiteral(" completed"), false);
+        co_return;
+    }
+    const bool didCopyFallback = run.autoPaste && run.autoPaste->clipboard().writeImage(image.data, image.mimeType);
+    DebugLogger::log(QStringLiteral("delivery: image auto-paste failed; helper=%1, imageBytes=%2, didCopyFallback=%3, "
+                                    "errorType=%4, error=%5")
+                         .arg(helper.name)
+                         .arg(bytes)
+                         .arg(boolText(didCopyFallback), errorTypeName(failure), errorDescription(failure)));
+    showAutoPasteFallbackStatus(failure, helper, didCopyFallback);
+}
+
+void AppDelegate::showFallbackOutputPanel(const QString &filePath, const QString &helperName)
+{
+    DebugLogger::log(QStringLiteral("result panel: show fallback output for helper=%1, path=%2").arg(helperName, filePath));
+    showResultFile(filePath);
+}
+
+} // namespace quillmot

@@ -1,0 +1,225 @@
+// The real binary running helpers in programs we did not write: a GTK entry, xterm and a Qt
+// field. The shortcut is pressed with xdotool while our event loop runs, in the orders people let
+// go of keys; the model is a fake server on 127.0.0.1. Run inside the test desktop.
+#include "core/AppRuntimeMetadata.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "platform/UserDefaults.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <iostream>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+QByteArray helperFile(const QString &name, const QString &outputMode, const QString &hotkey)
+{
+    return QStringLiteral("---\nname: %1\nsource: selectedText\nworkflow: transform\nkind: custom\nhotkeyMode: press\n"
+                          "order: 0\nsymbolName: sparkles\naccent: blue\noutputMode: %2\npressHotkey: %3\n---\n"
+                          "Correct the spelling of the text.\n")
+        .arg(name, outputMode, hotkey)
+        .toUtf8();
+}
+
+class HelperRunE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        writeFile(configFolder() + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true})");
+        QDir().mkpath(configFolder() + QStringLiteral("/helpers"));
+        writeFile(configFolder() + QStringLiteral("/helpers/fix.md"),
+            helperFile(QStringLiteral("Fix"), QStringLiteral("autoPaste"), QStringLiteral("command + shift + g")));
+        OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
+        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
+        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+        defaults.sync();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            const QStringList lines = log().split(QLatin1Char('\n'));
+            std::cerr << "--- the application's log, last lines ---\n"
+                      << lines.mid(std::max(0, int(lines.size()) - 80)).join(QLatin1Char('\n')).toStdString() << '\n';
+        }
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+        }
+    }
+
+    QString configFolder() const
+    {
+        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+    }
+    QString log() const
+    {
+        return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log")));
+    }
+    bool waitForLog(const QString &text, int timeoutMs = 15000)
+    {
+        return waitUntil([&] { return log().contains(text); }, timeoutMs);
+    }
+
+    void launch()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
+        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(waitForLog(QStringLiteral("registrations=helper:Fix=Super+Shift+G")));
+        ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
+    }
+
+    QJsonArray history() const
+    {
+        return QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+    }
+    // The history entry whose input is `input`, once it is no longer in progress.
+    QJsonObject finishedEntry(const QString &input)
+    {
+        QJsonObject found;
+        waitUntil(
+            [&] {
+                for (const QJsonValue &value : history()) {
+                    const QJsonObject entry = value.toObject();
+                    const QString state = entry.value(QStringLiteral("pipelineState")).toString();
+                    if (entry.value(QStringLiteral("inputText")).toString() == input && state != QStringLiteral("processing")) {
+                        found = entry;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            10000);
+        return found;
+    }
+    int outputFileCount() const
+    {
+        int count = 0;
+        QDirIterator it(home.documents() + QLatin1Char('/') + AppRuntimeMetadata::outputDataDirectoryName() + QStringLiteral("/outputs"), { QStringLiteral("*.md") }, QDir::Files,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++count;
+        }
+        return count;
+    }
+
+    // What reached the model; the update check goes to the same server.
+    QList<RecordedRequest> modelRequests() const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest &request : server.requests()) {
+            if (request.path == QStringLiteral("/v1/responses"))
+                found << request;
+        }
+        return found;
+    }
+
+    FakeOpenAIServer server;
+    QProcess app;
+};
+
+TEST_F(HelperRunE2ETest, TheAnswerReplacesTheSelectionInAGtkEntryWhateverTheReleaseOrder)
+{
+    launch();
+    int run = 0;
+    for (const ReleaseOrder order : { ReleaseOrder::modifiersFirst, ReleaseOrder::letterFirst }) {
+        SCOPED_TRACE(toString(order).toStdString());
+        const QString word = QStringLiteral("helo%1").arg(++run);
+        TargetApplication field({ word + QStringLiteral(" world"), 0, int(word.size()), true,
+            TargetApplication::Kind::gtkEntry });
+        ASSERT_TRUE(field.waitUntilReady());
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Hello")));
+        const auto keys = startXdotool(superShiftHArguments(order, QStringLiteral("g")));
+        ASSERT_TRUE(field.waitForText(QStringLiteral("Hello world"), 10000)) << field.text().toStdString();
+        const QJsonObject entry = finishedEntry(word);
+        EXPECT_EQ(entry.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
+        EXPECT_EQ(outputFileCount(), run);
+        ASSERT_GE(int(modelRequests().size()), run);
+        EXPECT_TRUE(modelRequests().at(run - 1).body.contains(word.toUtf8()));
+        keys->waitForFinished(5000);
+        pump(600); // the status of the last run dismisses before the next
+    }
+}
+
+TEST_F(HelperRunE2ETest, InXtermTheSelectionIsReadWithoutInterruptAndTheAnswerIsTyped)
+{
+    launch();
+    XtermTarget terminal;
+    ASSERT_TRUE(terminal.waitUntilReady());
+    ASSERT_TRUE(terminal.selectHello());
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Hi there")));
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::modifiersFirst, QStringLiteral("g")));
+    EXPECT_TRUE(terminal.waitForReceived("Hi there", 10000)) << terminal.received().toStdString();
+    EXPECT_FALSE(terminal.received().contains("<SIGINT>"));
+    EXPECT_EQ(finishedEntry(QStringLiteral("hello")).value(QStringLiteral("pipelineState")).toString(),
+        QStringLiteral("completed"));
+    keys->waitForFinished(5000);
+}
+
+TEST_F(HelperRunE2ETest, AQtFieldGetsTheAnswer)
+{
+    launch();
+    TargetApplication field({ QStringLiteral("teh cat"), 0, 3, true, TargetApplication::Kind::qtLineEdit });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("the")));
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::modifiersHeldAfterLetter, QStringLiteral("g")));
+    EXPECT_TRUE(field.waitForText(QStringLiteral("the cat"), 10000)) << field.text().toStdString();
+    keys->waitForFinished(5000);
+}
+
+TEST_F(HelperRunE2ETest, NothingSelectedWarnsAndSendsNothing)
+{
+    launch();
+    TargetApplication field({ QStringLiteral("no selection here"), -1, 0, true, TargetApplication::Kind::gtkTextView });
+    ASSERT_TRUE(field.waitUntilReady());
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("transform helper rejected missing selection: helper=Fix")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("title=Select text first")) || log().contains(QStringLiteral("Select text first")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("] beep"), 5000));
+    EXPECT_EQ(finishedEntry(QStringLiteral("Select text first")).value(QStringLiteral("pipelineState")).toString(),
+        QStringLiteral("failed"));
+    EXPECT_EQ(int(modelRequests().size()), 0);
+    EXPECT_EQ(field.text(), QStringLiteral("no selection here"));
+    keys->waitForFinished(5000);
+}
+
+TEST_F(HelperRunE2ETest, EscapeWhileTheModelThinksCancelsTheRun)
+{
+    launch();
+    TargetApplication field({ QStringLiteral("wait for it"), 0, 4, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::hang());
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::modifiersFirst, QStringLiteral("g")));
+    ASSERT_TRUE(waitUntil([&] { return !modelRequests().isEmpty(); }, 10000));
+    keys->waitForFinished(5000);
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    const QJsonObject entry = finishedEntry(QStringLiteral("wait"));
+    EXPECT_EQ(entry.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("cancelled"));
+    EXPECT_TRUE(waitForLog(QStringLiteral("title=Cancelled")) || log().contains(QStringLiteral("Cancelled")));
+    EXPECT_EQ(field.text(), QStringLiteral("wait for it"));
+}
+
+} // namespace
