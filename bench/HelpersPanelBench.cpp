@@ -179,6 +179,13 @@ public:
         delegate = std::make_unique<AppDelegate>(services);
         delegate->shell.helpers = someHelpers();
         delegate->shell.config.askHelperMigrationCompleted = true;
+        // As after every launch, the status panel has shown once: the panels' QML engine runs.
+        delegate->setSuccessStatus(
+            QStringLiteral("Ready to Help"), QStringLiteral("Quillmot is active"), std::nullopt, false);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     // Until the panel's window is mapped and drawn (exposed) again.

@@ -487,7 +487,13 @@ void HelpersPanelController::enterEditMode(const QUuid &helperID)
     startFrameTrace(QStringLiteral("enter"));
     captureFrozenListHeight();
     const QRect frame = m_window->frame();
-    const int topY = frame.top();
+    // The top edge stays where it is, unless the editor would then reach below the usable area
+    // (a short screen): then it rises just enough, and never above the area's top.
+    int topY = frame.top();
+    if (const auto area = m_window->placementArea()) {
+        const int lowestTop = area->y() + area->height() - int(editPanelHeight);
+        topY = std::max(area->y(), std::min(topY, lowestTop));
+    }
     const int originX = frame.left();
     m_model->setSelectedEntry(HelpersPanelSelection::helper(helperID));
     removeOutsideClickMonitor();

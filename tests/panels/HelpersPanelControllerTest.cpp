@@ -246,6 +246,7 @@ TEST_F(HelpersPanelControllerTest, ClosingHandsTheKeyboardBackToTheWindowThatWas
 
 TEST_F(HelpersPanelControllerTest, EditModeGrowsSwitchesAndReturnsKeepingTheTopEdge)
 {
+    window->area = QRect(0, 0, 1280, 1024);
     list({ "Fix", "Summarize" });
     show();
     model().reportListHeight(300);
@@ -286,6 +287,12 @@ TEST_F(HelpersPanelControllerTest, EditModeGrowsSwitchesAndReturnsKeepingTheTopE
     // An unknown helper only beeps.
     controller->enterEditMode(QUuid::createUuid());
     EXPECT_EQ(calls, QStringList { "beep" });
+
+    // On a screen too short for the editor below the panel's top, the top rises just enough.
+    window->area = QRect(0, 0, 1280, 800);
+    controller->enterEditMode(helpers[0].id);
+    wait(1s);
+    EXPECT_EQ(window->frame, QRect(listFrame.x(), 800 - 750, 670, 750));
 }
 
 TEST_F(HelpersPanelControllerTest, ACommitThatIsRefusedBeepsLogsAndKeepsTheEditor)
