@@ -164,6 +164,25 @@ TEST_F(HelperRunE2ETest, TheAnswerReplacesTheSelectionInAGtkEntryWhateverTheRele
     }
 }
 
+TEST_F(HelperRunE2ETest, APastedAnswerIsHeardAsTheCompletionSound)
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        GTEST_SKIP() << "needs the test desktop's PulseAudio";
+    SpeakerRecording speakers;
+    ASSERT_TRUE(speakers.waitUntilRecording()) << "parec records nothing";
+    launch();
+    TargetApplication field({ QStringLiteral("teh end"), 0, 3, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    const qsizetype from = speakers.mark();
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("the")));
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+    ASSERT_TRUE(field.waitForText(QStringLiteral("the end"), 10000)) << field.text().toStdString();
+    std::optional<std::pair<double, double>> heard;
+    EXPECT_TRUE(waitUntil([&] { return (heard = speakers.audibleSpan(from)).has_value(); }, 5000))
+        << "nothing audible reached the speakers";
+    keys->waitForFinished(5000);
+}
+
 TEST_F(HelperRunE2ETest, InXtermTheSelectionIsReadWithoutInterruptAndTheAnswerIsTyped)
 {
     launch();

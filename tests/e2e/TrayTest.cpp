@@ -60,11 +60,25 @@ std::optional<QRect> dockedIconGeometry(const QString &instance = QStringLiteral
             + QRegularExpression::escape(instance)
             + QStringLiteral(R"(" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"),
         QRegularExpression::MultilineOption);
-    auto it = line.globalMatch(tree);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        // Top-level windows sit at depth 5 under the root; the docked icon is nested deeper.
-        if (match.captured(1).size() > 5) {
+    // Only a window inside the tray's panel is the docked icon: our floating panels are windows of
+    // the same instance, framed by the window manager as deep in the tree.
+    const QRegularExpression trayPanel(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ .*\("panel" "trayer"\))"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpression anyWindow(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ )"));
+    std::optional<qsizetype> trayIndent;
+    for (const QString &row : tree.split(QLatin1Char('\n'))) {
+        const auto window = anyWindow.match(row);
+        if (!window.hasMatch())
+            continue;
+        const qsizetype indent = window.captured(1).size();
+        if (trayIndent && indent <= *trayIndent)
+            trayIndent.reset();
+        if (trayPanel.match(row).hasMatch()) {
+            trayIndent = indent;
+            continue;
+        }
+        const auto match = line.match(row);
+        if (trayIndent && match.hasMatch()) {
             return QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(),
                 match.captured(3).toInt());
         }

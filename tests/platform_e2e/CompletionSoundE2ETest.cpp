@@ -17,70 +17,7 @@ using namespace quillmot::test;
 
 namespace {
 
-constexpr int rate = 44100;
-constexpr int audible = 200; // of 32767: the idle monitor records exact zeros
-
-// Records what the speakers play, as 16-bit mono samples at 44.1 kHz.
-class SpeakerRecording {
-public:
-    SpeakerRecording()
-    {
-        m_process.start(QStringLiteral("parec"),
-            { QStringLiteral("--device=speakers.monitor"), QStringLiteral("--format=s16le"),
-                QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10") });
-    }
-    ~SpeakerRecording()
-    {
-        m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-
-    // Waits until the monitor delivers, so that nothing played afterwards is missed.
-    bool waitUntilRecording()
-    {
-        return waitUntil(
-            [&] {
-                read();
-                return m_samples.size() > rate / 10;
-            },
-            5000);
-    }
-    qsizetype mark()
-    {
-        read();
-        return m_samples.size();
-    }
-    // From `from` on: the first and last audible sample, in seconds after `from`; none when silent.
-    std::optional<std::pair<double, double>> audibleSpan(qsizetype from)
-    {
-        read();
-        qsizetype first = -1, last = -1;
-        for (qsizetype i = from; i < m_samples.size(); ++i) {
-            if (std::abs(m_samples.at(i)) > audible) {
-                if (first < 0)
-                    first = i;
-                last = i;
-            }
-        }
-        if (first < 0)
-            return std::nullopt;
-        return std::pair { double(first - from) / rate, double(last - from) / rate };
-    }
-
-private:
-    void read()
-    {
-        m_pending += m_process.readAllStandardOutput();
-        const qsizetype whole = m_pending.size() / 2 * 2;
-        for (qsizetype i = 0; i < whole; i += 2)
-            m_samples << qFromLittleEndian<qint16>(m_pending.constData() + i);
-        m_pending.remove(0, whole);
-    }
-
-    QProcess m_process;
-    QByteArray m_pending;
-    QList<qint16> m_samples;
-};
+constexpr int rate = SpeakerRecording::rate;
 
 class CompletionSoundE2E : public ::testing::Test {
 protected:

@@ -12,8 +12,11 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include <X11/Xlib.h>
+
+#include <cstdlib>
 #include <X11/extensions/XTest.h>
 
 #include <csignal>
@@ -336,6 +339,61 @@ QByteArray XtermTarget::received() const
 bool XtermTarget::waitForReceived(const QByteArray &expected, int timeoutMs) const
 {
     return waitUntil([&] { return received().contains(expected); }, timeoutMs);
+}
+
+
+SpeakerRecording::SpeakerRecording()
+{
+    m_process.start(QStringLiteral("parec"),
+        { QStringLiteral("--device=speakers.monitor"), QStringLiteral("--format=s16le"),
+            QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10") });
+}
+
+SpeakerRecording::~SpeakerRecording()
+{
+    m_process.kill();
+    m_process.waitForFinished(2000);
+}
+
+bool SpeakerRecording::waitUntilRecording()
+{
+    return waitUntil(
+        [&] {
+            read();
+            return m_samples.size() > rate / 10;
+        },
+        5000);
+}
+
+qsizetype SpeakerRecording::mark()
+{
+    read();
+    return m_samples.size();
+}
+
+std::optional<std::pair<double, double>> SpeakerRecording::audibleSpan(qsizetype from)
+{
+    read();
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = from; i < m_samples.size(); ++i) {
+        if (std::abs(m_samples.at(i)) > audible) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return std::nullopt;
+    return std::pair { double(first - from) / rate, double(last - from) / rate };
+}
+
+void SpeakerRecording::read()
+{
+    m_pending += m_process.readAllStandardOutput();
+    const qsizetype whole = m_pending.size() / 2 * 2;
+    for (qsizetype i = 0; i < whole; i += 2)
+        m_samples << qFromLittleEndian<qint16>(m_pending.constData() + i);
+    m_pending.remove(0, whole);
 }
 
 } // namespace quillmot::test

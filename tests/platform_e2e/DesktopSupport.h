@@ -131,4 +131,29 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
+
+// Records what the test desktop's null sink "speakers" plays, from its monitor, as 16-bit mono
+// samples at 44.1 kHz (parec).
+class SpeakerRecording {
+public:
+    static constexpr int rate = 44100;
+    static constexpr int audible = 200; // of 32767: the idle monitor records exact zeros
+
+    SpeakerRecording();
+    ~SpeakerRecording();
+
+    // Waits until the monitor delivers, so that nothing played afterwards is missed.
+    bool waitUntilRecording();
+    qsizetype mark();
+    // From `from` on: the first and last audible sample, in seconds after `from`; none when silent.
+    std::optional<std::pair<double, double>> audibleSpan(qsizetype from);
+
+private:
+    void read();
+
+    QProcess m_process;
+    QByteArray m_pending;
+    QList<qint16> m_samples;
+};
+
 } // namespace quillmot::test
