@@ -29,6 +29,12 @@ Item {
 
     height: 58
     opacity: dragged ? 0.5 : (disabled ? 0.48 : 1)
+
+    // A helper row reads as one element: its name, and the digit that runs it while digits do.
+    readonly property bool digitInForce: hasDigit && showsDigit
+    Accessible.role: systemAction ? Accessible.NoRole : Accessible.Button
+    Accessible.name: systemAction ? "" : entry.name + (digitInForce ? ", shortcut " + entry.digit : "")
+    Accessible.description: systemAction ? "" : (digitInForce ? "Press " + entry.digit + " to run" : "Double-tap to run")
     scale: activated ? 0.985 : 1
 
     Behavior on scale {
@@ -244,6 +250,22 @@ Item {
                 duration: 120
                 easing.type: Easing.OutQuad
             }
+        }
+
+        HoverHandler {
+            id: badgeHover
+        }
+
+        HoverHint {
+            anchors.top: parent.bottom
+            anchors.topMargin: 4
+            anchors.left: parent.left
+            text: "Press " + (row.entry.digit || "") + " to run"
+            shown: badgeHover.hovered
+            delay: 600
+            textColor: row.colors.text
+            fillColor: row.colors.button
+            lineColor: row.colors.line
         }
     }
 }

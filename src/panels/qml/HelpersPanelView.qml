@@ -376,9 +376,23 @@ Item {
                             textFormat: Text.PlainText
 
                             MouseArea {
+                                id: siteArea
                                 anchors.fill: parent
+                                hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
                                 onClicked: root.model.openWebSite()
+                            }
+
+                            HoverHint {
+                                anchors.bottom: parent.top
+                                anchors.bottomMargin: 4
+                                anchors.right: parent.right
+                                text: "Open " + root.model.webSiteHost
+                                shown: siteArea.containsMouse
+                                delay: 600
+                                textColor: root.colors.text
+                                fillColor: root.colors.button
+                                lineColor: root.colors.line
                             }
                         }
                     }
