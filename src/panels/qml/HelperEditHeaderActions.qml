@@ -20,11 +20,11 @@ Row {
     Rectangle {
         id: revertButton
         objectName: "revertButton"
-        readonly property bool enabled: actions.session !== null && actions.session.isDirty
+        readonly property bool canRevert: actions.session !== null && actions.session.isDirty
         width: revertLabel.implicitWidth + 20
         height: 28
         radius: 7
-        opacity: enabled ? 1 : 0.45
+        opacity: canRevert ? 1 : 0.45
         color: actions.withAlpha(actions.colors.button, revertArea.pressed ? 0.72 : 0.58)
         border.color: actions.colors.line
         border.width: 1
@@ -55,7 +55,7 @@ Row {
         MouseArea {
             id: revertArea
             anchors.fill: parent
-            enabled: revertButton.enabled
+            enabled: revertButton.canRevert
             onClicked: actions.session.revert()
         }
     }
