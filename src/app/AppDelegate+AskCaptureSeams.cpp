@@ -9,6 +9,8 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
 {
     DebugLogger::log(QStringLiteral("ask panel open seam: helper=") + (helper ? helper->name : QStringLiteral("nil"))
         + QStringLiteral(" instruction=") + (initialInstruction ? QStringLiteral("given") : QStringLiteral("nil")));
+    // Until the Ask panel exists the request is refused audibly.
+    beep();
 }
 
 void AppDelegate::startCaptureWorkflow(const std::optional<QString> &initialInstruction)

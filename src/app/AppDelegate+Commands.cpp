@@ -96,7 +96,7 @@ void AppDelegate::ensurePanels()
             std::move(callbacks), panels.makeStatusPanelWindow ? panels.makeStatusPanelWindow() : nullptr);
     }
     if (!panels.helpersPanelController)
-        panels.helpersPanelController = std::make_unique<HelpersPanelController>();
+        panels.helpersPanelController = makeHelpersPanelController();
 }
 
 void AppDelegate::toggleHelpersPanelFromMenu()

@@ -1,13 +1,17 @@
-// Stand-ins for the helper runs and the voice recording they start. The dispatcher and the hold
-// keys already call these; each only says in the debug log that it was reached.
+// Stand-ins for the voice recording the helper runs start, which the dispatcher and the hold keys
+// already call (each only says in the debug log that it was reached), and the selection probe
+// that comes before the helpers panel shows.
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
 #include "panels/HelpersPanelController.h"
 #include "platform/UserDefaults.h"
+#include "system/AutoPasteService.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
 
 namespace quillmot {
-
 
 void AppDelegate::stopVoiceRecordingAndTranscribe()
 {
@@ -15,21 +19,40 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
         + (voice.activeHelper ? voice.activeHelper->name : QStringLiteral("nil")));
 }
 
-
-
-
 void AppDelegate::showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs)
 {
-    // Without the selection probe the panel shows with no frozen selection.
-    DebugLogger::log(QStringLiteral("helpers panel selection probe seam"));
-    panels.suppressHelpersPanelExternalActivationHideUntil = clock().now().addMSecs(1000);
-    if (!panels.helpersPanelController)
-        return;
-    panels.helpersPanelController->show();
-    logHelpersPanelAppDelegatePerf(QStringLiteral("show-after-controller-show"), showRequestedAtMs);
-    defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), true);
-    scheduleDeferredStatusMenuRebuild();
-    logHelpersPanelAppDelegatePerf(QStringLiteral("show-menu-rebuild-scheduled"), showRequestedAtMs);
+    // The selection of the application in front is read before the panel takes the keyboard;
+    // the next helper run from the panel works on it.
+    [](AppDelegate *self, std::weak_ptr<char> alive, qint64 startedAtMs) -> QCoro::Task<void> {
+        DebugLogger::log(QStringLiteral("perf: helpers panel show selection-capture begin"));
+        QElapsedTimer capture;
+        capture.start();
+        QString text;
+        if (self->run.autoPaste)
+            text = co_await self->run.autoPaste->captureSelectedTextAtInvocation(
+                AutoPasteService::SelectedTextProbeTrigger::helpersPanelOpen);
+        if (!alive.lock())
+            co_return;
+        DebugLogger::log(QStringLiteral("perf: helpers panel show selection-capture end durationMs=%1 chars=%2")
+                             .arg(QString::asprintf("%.1f", double(capture.nsecsElapsed()) / 1e6))
+                             .arg(text.size()));
+        self->run.helpersPanelFrozenSelection = text;
+        self->run.helpersPanelFrozenSelectionCaptured = true;
+        DebugLogger::log(
+            QStringLiteral("helpers panel frozen selection captured before panel show: chars=%1").arg(text.size()));
+        self->panels.suppressHelpersPanelExternalActivationHideUntil = self->clock().now().addMSecs(1000);
+        if (!self->panels.helpersPanelController)
+            co_return;
+        QElapsedTimer show;
+        show.start();
+        self->panels.helpersPanelController->show(true, {});
+        DebugLogger::log(QStringLiteral("perf: helpers panel controller.show returned durationMs=")
+            + QString::asprintf("%.1f", double(show.nsecsElapsed()) / 1e6));
+        self->logHelpersPanelAppDelegatePerf(QStringLiteral("show-after-controller-show"), startedAtMs);
+        self->defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), true);
+        self->scheduleDeferredStatusMenuRebuild();
+        self->logHelpersPanelAppDelegatePerf(QStringLiteral("show-menu-rebuild-scheduled"), startedAtMs);
+    }(this, m_alive, showRequestedAtMs);
 }
 
 } // namespace quillmot

@@ -15,6 +15,7 @@
 #include "model/AppConfig.h"
 #include "model/Helper.h"
 #include "model/LoadedConfig.h"
+#include "model/ShortcutRecordingIssue.h"
 #include "openai/OpenAIAccessState.h"
 #include "panels/PanelState.h"
 #include "panels/StatusPanelState.h"
@@ -368,6 +369,22 @@ public:
     void applyIdleStatusIfPossible();
     void dismissStatusPanel(const QString &source);
     void logHelpersPanelAppDelegatePerf(const QString &phase, qint64 startedAtMs);
+
+    // ---- The helpers panel's commands (AppDelegate+HelpersPanel.cpp) ----
+    // The panel with its callbacks wired; made once by ensurePanels().
+    std::unique_ptr<HelpersPanelController> makeHelpersPanelController();
+    // Replaces the configured helper with the same id and saves; none when saved (or when no
+    // helper has that id). A shortcut the settings refuse, or a save that fails, comes back as
+    // the issue and nothing is saved.
+    std::optional<ShortcutRecordingIssue> saveEditedHelper(const Helper &helper);
+    void deleteHelperFromPanel(const QUuid &id);
+    // Moves the dragged helper to the target's place and numbers every helper by position.
+    void reorderHelpersInPanel(const QUuid &draggedID, const QUuid &targetID);
+    // Shows the helpers panel and opens the helper's editor in it.
+    void openCustomHelperEditorInHelpersPanel(const QUuid &helperID);
+    // Seams to the authoring windows: the helper edit window ("ask", "capture") and the wizard.
+    void openHelperEditWindow(const QString &target, bool returnToHelpersPanel);
+    void openCreateHelperWindow();
 
     // ---- Activation and window presentation ----
     void presentAppWindow(PresentableWindow *window, bool aboveFloatingPanels);

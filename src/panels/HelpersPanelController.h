@@ -1,43 +1,185 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "model/AskWindowActionSettings.h"
 #include "model/Helper.h"
+#include "model/ShortcutRecordingIssue.h"
+#include "panels/HelpersPanelModel.h"
+#include "panels/PanelWindow.h"
+#include "platform/KeyEventMonitor.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QUrl>
+#include <QUuid>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillmot {
 
-// What the helpers panel shows besides its own session (query, selection, mode).
-struct HelpersPanelContent {
-    QList<Helper> helpers; // stably sorted by order
-    bool isBusy = false;
-    AskWindowActionSettings askSettings;
-    std::optional<QString> askHotkeyDisplay;
-    bool showsSystemAskFallback = false;
-    std::optional<QString> savedTimeMenuTitle;
-};
+class Workspace;
 
-// The helpers panel: run, search and edit helpers from the keyboard.
+// The helpers panel: a floating, keyboard-driven launcher ("Helper Spotlight") with a search field
+// over the helpers and the built-in Ask row, from which a helper runs and in which one helper at
+// a time is edited in place. It takes the keyboard while shown and gives it back to the window
+// that was in front when it closes, so a helper run from it reads and pastes into that window.
+// Every effect reaches the application controller through the callbacks.
 class HelpersPanelController {
 public:
-    virtual ~HelpersPanelController() = default;
+    static constexpr int panelWidth = 670;
+    static constexpr double editPanelHeight = 750;
 
-    virtual void update(const QList<Helper> &helpers, bool isBusy, const AskWindowActionSettings &askSettings,
+    struct Callbacks {
+        std::function<void(const Helper &)> onRunHelper;
+        std::function<void(const std::optional<QString> &instruction)> onOpenAsk;
+        std::function<void()> onOpenCapture;
+        std::function<void()> onEditAsk;
+        std::function<void()> onEditCapture;
+        std::function<void()> onCreateHelper;
+        // Saves an edited helper; an issue means it was not saved.
+        std::function<std::optional<ShortcutRecordingIssue>(const Helper &)> onSaveHelper;
+        std::function<void(const QUuid &)> onDeleteHelper;
+        std::function<void(const QUuid &dragged, const QUuid &target)> onReorderHelpers;
+        std::function<void()> onOpenUsageStatistics;
+        // Opens a web page in the browser (the footer's link to the product's site).
+        std::function<void(const QUrl &)> onOpenURL;
+        // Closes the panel (the application controller hides it).
+        std::function<void()> onClose;
+        // The system beep of a refused request.
+        std::function<void()> beep;
+        // Whether to draw in the dark appearance; read at every show.
+        std::function<bool()> prefersDark;
+    };
+
+    // What the panel watches and acts on besides its window; each may be absent (no keys, no
+    // clicks watched, no focus handed back).
+    struct Environment {
+        Clock *clock = nullptr; // defaults to Clock::system()
+        KeyEventMonitor *keyEventMonitor = nullptr;
+        Workspace *workspace = nullptr;
+        QUrl webSite; // the footer's link; none when empty
+    };
+
+    // Without a window: the desktop's panel window, whose content loads on the first show.
+    HelpersPanelController(Callbacks callbacks, Environment environment, std::unique_ptr<PanelWindow> window = nullptr);
+    ~HelpersPanelController();
+
+    // ---- Called by the application controller ----
+    // Refreshes the model: helpers stably sorted by order, then the selection repaired, the edit
+    // mode left when its helper is gone, the height synchronised, and a shown panel raised again.
+    void update(const QList<Helper> &helpers, bool isBusy, const AskWindowActionSettings &askSettings,
         const std::optional<QString> &askHotkeyDisplay, bool showsSystemAskFallback,
         const std::optional<QString> &savedTimeMenuTitle);
-    virtual void show();
-    virtual void hide();
-    // Brings a shown panel in front of other windows without taking the keyboard focus.
-    virtual void orderFrontRegardless() { }
-    virtual bool isVisible() const { return m_visible; }
-    const HelpersPanelContent &content() const { return m_content; }
+    // Places the panel on the screen under the pointer and brings it to the front with the
+    // keyboard (fading in when it was hidden); the completion runs once it is shown.
+    void show(bool shouldFocusSearch, std::function<void()> completion);
+    void show() { show(true, {}); }
+    // Hides the panel, ends its session and hands the keyboard back.
+    void hide();
+    // Brings a shown panel in front of other windows without asking for the keyboard.
+    void orderFrontRegardless();
+    bool isVisible() const { return m_window->isVisible(); }
+    HelpersPanelModel &model() { return *m_model; }
+    const HelpersPanelModel &model() const { return *m_model; }
+    PanelWindow &window() const { return *m_window; }
 
-protected:
-    HelpersPanelContent m_content;
-    bool m_visible = false;
+    // ---- Sizing ----
+    // On the next turn of the event loop: the height of the current mode, top edge kept.
+    void schedulePanelHeightSync(bool animated, std::function<void()> completion);
+    // The list height when nothing was measured: 58 per row, 14 between rows, 124 besides;
+    // never below 180.
+    double fallbackListWindowHeight() const;
+    double resolvedListWindowHeight() const;
+    double frozenListHeight() const { return m_frozenListHeight; }
+    bool isModeTransitioning() const { return m_isModeTransitioning; }
+    const std::optional<QUuid> &pendingEditHelperID() const { return m_pendingEditHelperID; }
+
+    // ---- Edit mode ----
+    void enterEditMode(const QUuid &helperID);
+    void exitEditMode(bool commitChanges);
+    void flushPendingEnterEditModeIfNeeded();
+    // Makes the panel key again after the edit form's shortcut recorder ended.
+    void refocusAfterHotkeyRecording();
+
+    // ---- Keyboard and mouse ----
+    void focusSearch(const QString &reason);
+    void runSelectedEntry();
+    // Lights the entry at once and runs the action 0.05 s later.
+    void activateSelectionAndPerform(const std::optional<HelpersPanelSelection> &entry, std::function<void()> action);
+    // The window manager's close request: the panel closes through `onClose`; the window stays.
+    bool windowShouldClose();
+
+    // "helpers panel perf: phase=<phase> elapsedMs=<ms>[ <extra>]".
+    static void logPerf(const QString &phase, const QElapsedTimer &startedAt, const QString &extra = QString());
+
+private:
+    struct FrameTraceContext;
+
+    void configureWindow();
+    void positionDefault();
+    void applyPanelSizeLimits();
+    void captureFrozenListHeight();
+    void syncPanelHeightToCurrentMode(bool animated, std::optional<int> anchoredTopY,
+        std::optional<int> anchoredOriginX, std::function<void()> completion);
+    void setPanelHeight(double height, bool animated, std::optional<int> anchoredTopY,
+        std::optional<int> anchoredOriginX, std::function<void()> completion);
+    void syncPanelShellHeight(std::optional<double> height);
+    void setContentOpacity(double opacity, bool animated, std::function<void()> completion);
+    void onContentHeightChange(double height);
+    void onFrameChange(bool resized);
+    std::optional<double> hostingViewScreenTopY() const;
+    std::optional<double> searchFieldScreenTopY() const;
+
+    void enterEditModeResize(const QUuid &helperID, int topY, int originX);
+    void enterEditModeSwitch(const QUuid &helperID);
+    void exitEditModeResize(double target, int topY, int originX);
+    void exitEditModeFinish();
+
+    void installKeyMonitorIfNeeded();
+    void removeKeyMonitor();
+    bool handleKeyDown(const KeyEvent &event);
+    void installOutsideClickMonitorIfNeeded();
+    void removeOutsideClickMonitor();
+    bool shouldCloseForClickAt(const QPoint &position) const;
+    void closeForOutsideClick(const QString &line);
+    void focusSearchFieldInPanel(const QString &reason);
+    void runEntry(const HelpersPanelSelection &entry, const std::optional<Helper> &rowHelper);
+
+    void rememberWindowInFront();
+    void handFocusBack();
+
+    void logPanelGeometry(const QString &tag);
+    void logPanelResize(const QString &reason, double targetHeight);
+    void startFrameTrace(const QString &label);
+    void stopFrameTrace(const QString &tag);
+    void logFrameTraceSample(const QString &tag);
+    void scheduleFrameTraceTick();
+
+    // Runs `step` after `delay` on the main thread unless the controller is gone by then.
+    void later(std::chrono::milliseconds delay, std::function<void()> step);
+
+    Callbacks m_callbacks;
+    Clock &m_clock;
+    KeyEventMonitor *m_keyEventMonitor;
+    Workspace *m_workspace;
+    QUrl m_webSite;
+    std::unique_ptr<HelpersPanelModel> m_model;
+    std::unique_ptr<PanelWindow> m_window; // after the model: the view lets go of it first
+    KeyEventMonitor::MonitorId m_localKeyMonitor = 0;
+    KeyEventMonitor::MonitorId m_localOutsideClickMonitor = 0;
+    KeyEventMonitor::MonitorId m_globalOutsideClickMonitor = 0;
+    bool m_isModeTransitioning = false;
+    std::optional<QUuid> m_pendingEditHelperID;
+    double m_frozenListHeight = 0;
+    std::unique_ptr<FrameTraceContext> m_frameTraceContext;
+    // The window that had the keyboard when the panel appeared, and whether the panel closes
+    // because the user clicked elsewhere (the click decides where the keyboard goes then).
+    std::optional<quint32> m_windowInFront;
+    bool m_closingForOutsideClick = false;
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
 } // namespace quillmot

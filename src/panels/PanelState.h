@@ -20,9 +20,10 @@ struct PanelState {
     std::unique_ptr<HelpersPanelController> helpersPanelController;
     std::shared_ptr<FloatingPanelManager> floatingPanelManager;
     std::optional<QDateTime> suppressHelpersPanelExternalActivationHideUntil;
-    // Makes the status panel's window; unset, the desktop's. Headless tests put a stand-in here
-    // before the panels exist.
+    // Make the panels' windows; unset, the desktop's. Headless tests put stand-ins here before
+    // the panels exist.
     std::function<std::unique_ptr<PanelWindow>()> makeStatusPanelWindow;
+    std::function<std::unique_ptr<PanelWindow>()> makeHelpersPanelWindow;
 };
 
 } // namespace quillmot

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -16,8 +18,9 @@ public:
     virtual bool isVisible() const = 0;
     virtual QRect frame() const = 0;
     virtual void setFrame(const QRect &frame) = 0;
-    // Shows the panel above other windows without taking the keyboard focus from the
-    // application in front. The first call builds its content.
+    // Shows the panel above other windows. A panel that takes no keyboard input leaves the focus
+    // with the application in front; one that does asks for it when it appears. The first call
+    // builds its content.
     virtual void orderFrontRegardless() = 0;
     virtual void orderOut() = 0;
     // Lays the content out and draws it now, so the first frame on screen is current.
@@ -26,8 +29,52 @@ public:
     // window, else the one under the pointer, else the primary one; none without screens.
     virtual std::optional<QRect> placementArea() const = 0;
 
+    // ---- For panels that take the keyboard and change their size (the helpers panel) ----
+    // Moves and resizes the window over `durationMs`, easing in and out; at once without time.
+    virtual void animateFrame(const QRect &frame, int durationMs)
+    {
+        Q_UNUSED(durationMs)
+        setFrame(frame);
+    }
+    // Fades the whole window to `opacity` over `durationMs` (where the desktop can blend).
+    virtual void setWindowOpacity(double opacity, int durationMs)
+    {
+        Q_UNUSED(opacity)
+        Q_UNUSED(durationMs)
+    }
+    // The smallest and largest size the window may be given.
+    virtual void setSizeLimits(const QSize &minimum, const QSize &maximum)
+    {
+        Q_UNUSED(minimum)
+        Q_UNUSED(maximum)
+    }
+    // Whether the window holds the keyboard focus, and the request for it.
+    virtual bool isKeyWindow() const { return false; }
+    virtual void makeKey() { }
+    // The available area of the screen under the pointer (else the primary screen, else the first);
+    // none without screens.
+    virtual std::optional<QRect> availableAreaUnderPointer() const { return placementArea(); }
+    // The whole area of the screen the window is on; none without screens.
+    virtual std::optional<QRect> screenFrame() const { return placementArea(); }
+    // Centres the window on its screen as the window system does when nothing better is known.
+    virtual void center() { }
+
+    // Gives the keyboard focus to the first text field of the content, searched depth first.
+    struct TextFieldFocus {
+        bool found = false;
+        bool accepted = false; // the field holds the focus now
+        QString focusItem; // what holds the focus afterwards ("nil" for nothing)
+        QString text; // the field's text
+    };
+    virtual TextFieldFocus focusFirstTextField() { return {}; }
+
     // The window manager asked to close the window; it stays open (the controller decides).
     std::function<void()> onCloseRequest;
+    // Escape pressed in a panel that takes the keyboard: the key goes nowhere else, and nothing
+    // runs when this is unset.
+    std::function<void()> escapeHandler;
+    // The window moved or was resized, by us or by the window manager.
+    std::function<void(bool resized)> onFrameChange;
 };
 
 } // namespace quillmot

@@ -11,10 +11,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QScreen>
+#include <QVariantAnimation>
 
 #include <mutex>
 
@@ -22,15 +24,13 @@ namespace quillmot {
 
 namespace {
 
-constexpr int panelCornerRadius = 8;
-
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // The rounded outline of an opaque panel, for the window's shape.
-QRegion roundedRegion(const QSize &size)
+QRegion roundedRegion(const QSize &size, int radius)
 {
     if (size.isEmpty())
         return {};
@@ -39,7 +39,7 @@ QRegion roundedRegion(const QSize &size)
     QPainter painter(&bitmap);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::color1);
-    painter.drawRoundedRect(QRect(QPoint(0, 0), size), panelCornerRadius, panelCornerRadius);
+    painter.drawRoundedRect(QRect(QPoint(0, 0), size), radius, radius);
     painter.end();
     return QRegion(bitmap);
 }
@@ -47,6 +47,47 @@ QRegion roundedRegion(const QSize &size)
 bool onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The desktop's usual ease in and out (slow start, slow end), as a cubic curve.
+QEasingCurve easeInEaseOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+QScreen *screenUnderPointer()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().constFirst();
+    return screen;
+}
+
+// The first text input of an item tree, depth first, the item itself included.
+QQuickItem *firstTextInput(QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (item->inherits("QQuickTextInput") && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = firstTextInput(child))
+            return found;
+    }
+    return nullptr;
+}
+
+QString describeItem(const QObject *item)
+{
+    if (!item)
+        return QStringLiteral("nil");
+    const QString name = item->objectName();
+    return QString::fromLatin1(item->metaObject()->className())
+        + (name.isEmpty() ? QString() : QStringLiteral(" \"") + name + QLatin1Char('"'));
 }
 
 } // namespace
@@ -63,6 +104,7 @@ public:
 
     std::function<void()> onCloseRequest;
     std::function<void()> onEscape;
+    std::function<void()> onMapped;
     QString name;
 
     // The next expose logs the time since `since`.
@@ -87,6 +129,8 @@ protected:
             DebugLogger::log(QStringLiteral("perf: panel mapped name=%1 durationMs=%2 firstShow=%3")
                                  .arg(name, QString::asprintf("%.1f", double(m_mapTimer.nsecsElapsed()) / 1e6),
                                      boolText(m_firstShow)));
+            if (onMapped)
+                onMapped();
         }
         return QQuickView::event(event);
     }
@@ -109,12 +153,14 @@ private:
     bool m_waitingForMap = false;
 };
 
-QuickPanelWindow::QuickPanelWindow(Kind kind, QUrl source, QObject *model, QSize initialSize, QString name)
+QuickPanelWindow::QuickPanelWindow(
+    Kind kind, QUrl source, QObject *model, QSize initialSize, QString name, int cornerRadius)
     : m_kind(kind)
     , m_source(std::move(source))
     , m_model(model)
     , m_frame(QPoint(0, 0), initialSize)
     , m_name(std::move(name))
+    , m_cornerRadius(cornerRadius)
 {
 }
 
@@ -163,6 +209,12 @@ void QuickPanelWindow::ensureWindow()
         if (escapeHandler)
             escapeHandler();
     };
+    // A request for the keyboard made before the window manager knew the window is lost: it is
+    // made again once the window is on screen.
+    m_view->onMapped = [this] {
+        if (m_kind == Kind::keyCapable && m_view->isVisible() && !m_view->isActive())
+            makeKey();
+    };
     m_view->setInitialProperties({ { QStringLiteral("model"), QVariant::fromValue(m_model.data()) },
         { QStringLiteral("translucent"), m_translucent } });
     m_view->setSource(m_source);
@@ -174,8 +226,24 @@ void QuickPanelWindow::ensureWindow()
         DebugLogger::log(
             QStringLiteral("panels: %1 content did not load: %2").arg(m_name, errors.join(QStringLiteral("; "))));
     }
+    if (m_minimumSize.isValid())
+        m_view->setMinimumSize(m_minimumSize);
+    if (m_maximumSize.isValid())
+        m_view->setMaximumSize(m_maximumSize);
     m_view->setGeometry(m_frame);
     applyShape();
+    const auto moved = [this] {
+        if (onFrameChange)
+            onFrameChange(false);
+    };
+    const auto resized = [this] {
+        if (onFrameChange)
+            onFrameChange(true);
+    };
+    QObject::connect(m_view.get(), &QWindow::xChanged, m_view.get(), moved);
+    QObject::connect(m_view.get(), &QWindow::yChanged, m_view.get(), moved);
+    QObject::connect(m_view.get(), &QWindow::widthChanged, m_view.get(), resized);
+    QObject::connect(m_view.get(), &QWindow::heightChanged, m_view.get(), resized);
     DebugLogger::log(
         QStringLiteral("perf: panel content loaded name=%1 durationMs=%2 translucent=%3")
             .arg(m_name, QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6), boolText(m_translucent)));
@@ -186,7 +254,7 @@ void QuickPanelWindow::applyShape()
     // Only an X11 window needs a shape; with a compositor its alpha rounds the corners.
     if (!m_view || m_translucent || !onX11())
         return;
-    m_view->setMask(roundedRegion(m_frame.size()));
+    m_view->setMask(roundedRegion(m_frame.size(), m_cornerRadius));
 }
 
 bool QuickPanelWindow::isVisible() const
@@ -200,6 +268,13 @@ QRect QuickPanelWindow::frame() const
 }
 
 void QuickPanelWindow::setFrame(const QRect &frame)
+{
+    if (m_frameAnimation)
+        m_frameAnimation->stop();
+    applyFrame(frame);
+}
+
+void QuickPanelWindow::applyFrame(const QRect &frame)
 {
     const bool resized = frame.size() != m_frame.size();
     m_frame = frame;
@@ -255,6 +330,121 @@ std::optional<QRect> QuickPanelWindow::placementArea() const
     if (!screen)
         return std::nullopt;
     return screen->availableGeometry();
+}
+
+void QuickPanelWindow::animateFrame(const QRect &target, int durationMs)
+{
+    if (durationMs <= 0 || !m_view || !m_view->isVisible()) {
+        setFrame(target);
+        return;
+    }
+    if (!m_frameAnimation) {
+        m_frameAnimation = std::make_unique<QVariantAnimation>();
+        m_frameAnimation->setEasingCurve(easeInEaseOut());
+        QObject::connect(m_frameAnimation.get(), &QVariantAnimation::valueChanged, m_frameAnimation.get(),
+            [this](const QVariant &value) { applyFrame(value.toRect()); });
+    }
+    m_frameAnimation->stop();
+    m_frameAnimation->setDuration(durationMs);
+    m_frameAnimation->setStartValue(frame());
+    m_frameAnimation->setEndValue(target);
+    m_frameAnimation->start();
+}
+
+void QuickPanelWindow::setWindowOpacity(double opacity, int durationMs)
+{
+    if (m_opacityAnimation)
+        m_opacityAnimation->stop();
+    if (!m_view)
+        return;
+    if (durationMs <= 0 || !m_translucent) {
+        m_view->setOpacity(opacity);
+        return;
+    }
+    if (!m_opacityAnimation) {
+        m_opacityAnimation = std::make_unique<QVariantAnimation>();
+        QObject::connect(m_opacityAnimation.get(), &QVariantAnimation::valueChanged, m_opacityAnimation.get(),
+            [this](const QVariant &value) {
+                if (m_view)
+                    m_view->setOpacity(value.toDouble());
+            });
+    }
+    m_opacityAnimation->setDuration(durationMs);
+    m_opacityAnimation->setStartValue(m_view->opacity());
+    m_opacityAnimation->setEndValue(opacity);
+    m_opacityAnimation->start();
+}
+
+void QuickPanelWindow::setSizeLimits(const QSize &minimum, const QSize &maximum)
+{
+    m_minimumSize = minimum;
+    m_maximumSize = maximum;
+    if (!m_view)
+        return;
+    m_view->setMinimumSize(minimum);
+    m_view->setMaximumSize(maximum);
+}
+
+bool QuickPanelWindow::isKeyWindow() const
+{
+    return m_view && m_view->isVisible() && m_view->isActive();
+}
+
+void QuickPanelWindow::makeKey()
+{
+    if (!m_view || !m_view->isVisible() || m_kind != Kind::keyCapable)
+        return;
+    m_view->raise();
+    m_view->requestActivate();
+    // Qt asks as an application, with the time of the last input Qt saw; the shortcut that shows
+    // the panel reaches another connection, so a window manager that prevents focus stealing
+    // would refuse. A launcher's request is granted.
+    if (onX11())
+        x11::activatePanelWindow(m_view->winId());
+}
+
+std::optional<QRect> QuickPanelWindow::availableAreaUnderPointer() const
+{
+    QScreen *screen = screenUnderPointer();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
+}
+
+std::optional<QRect> QuickPanelWindow::screenFrame() const
+{
+    QScreen *screen = m_view ? m_view->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->geometry();
+}
+
+void QuickPanelWindow::center()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = m_frame;
+    frame.moveCenter(screen->availableGeometry().center());
+    setFrame(frame);
+}
+
+PanelWindow::TextFieldFocus QuickPanelWindow::focusFirstTextField()
+{
+    TextFieldFocus result;
+    QQuickItem *field = m_view ? firstTextInput(m_view->contentItem()) : nullptr;
+    if (!field) {
+        result.focusItem = describeItem(m_view ? m_view->activeFocusItem() : nullptr);
+        return result;
+    }
+    result.found = true;
+    field->forceActiveFocus(Qt::OtherFocusReason);
+    result.accepted = field->hasActiveFocus();
+    result.focusItem = describeItem(m_view->activeFocusItem());
+    result.text = field->property("text").toString();
+    return result;
 }
 
 QQuickWindow *QuickPanelWindow::quickWindow() const

@@ -13,6 +13,7 @@
 
 class QQuickView;
 class QQuickWindow;
+class QVariantAnimation;
 
 namespace quillmot {
 
@@ -33,8 +34,9 @@ public:
     };
 
     // `source` is a QML file whose root item declares `model` (given `model`) and
-    // `translucent` (whether the desktop blends the window).
-    QuickPanelWindow(Kind kind, QUrl source, QObject *model, QSize initialSize, QString name);
+    // `translucent` (whether the desktop blends the window). An opaque window is cut to a
+    // rounded shape of `cornerRadius`.
+    QuickPanelWindow(Kind kind, QUrl source, QObject *model, QSize initialSize, QString name, int cornerRadius = 8);
     ~QuickPanelWindow() override;
 
     bool isVisible() const override;
@@ -44,9 +46,15 @@ public:
     void orderOut() override;
     void displayNow() override;
     std::optional<QRect> placementArea() const override;
-
-    // Runs on Escape in a key-capable panel; nothing runs and the key is still consumed when unset.
-    std::function<void()> escapeHandler;
+    void animateFrame(const QRect &frame, int durationMs) override;
+    void setWindowOpacity(double opacity, int durationMs) override;
+    void setSizeLimits(const QSize &minimum, const QSize &maximum) override;
+    bool isKeyWindow() const override;
+    void makeKey() override;
+    std::optional<QRect> availableAreaUnderPointer() const override;
+    std::optional<QRect> screenFrame() const override;
+    void center() override;
+    TextFieldFocus focusFirstTextField() override;
 
     // The Qt window once it exists (it is made on the first show).
     QQuickWindow *quickWindow() const;
@@ -62,15 +70,21 @@ public:
 private:
     void ensureWindow();
     void applyShape();
+    void applyFrame(const QRect &frame);
 
     Kind m_kind;
     QUrl m_source;
     QPointer<QObject> m_model;
     QRect m_frame;
     QString m_name;
+    int m_cornerRadius;
+    QSize m_minimumSize;
+    QSize m_maximumSize;
     bool m_translucent = false;
     bool m_hasContent = false;
     std::unique_ptr<PanelQuickView> m_view;
+    std::unique_ptr<QVariantAnimation> m_frameAnimation;
+    std::unique_ptr<QVariantAnimation> m_opacityAnimation;
 };
 
 } // namespace quillmot

@@ -52,6 +52,10 @@ protected:
         services.isAccessibilityTrusted = [this] { return trusted; };
         delegate = std::make_unique<AppDelegate>(services);
         delegate->panels.makeStatusPanelWindow = [] { return std::make_unique<FakePanelWindow>(); };
+        delegate->panels.makeHelpersPanelWindow = [] {
+            return std::make_unique<FakePanelWindow>(
+                std::make_shared<FakePanelWindow::Record>(), FakePanelWindow::Kind::keyCapable);
+        };
     }
 
     ~AppDelegateTest() override

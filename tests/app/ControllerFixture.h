@@ -9,8 +9,6 @@
 #include "core/DebugLogger.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
-#include "voice/VoiceRecordingSession.h"
-#include "voice/VoiceRecoveryStore.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/FakePanelWindow.h"
 #include "support/TempHome.h"
@@ -23,6 +21,8 @@
 #include "support/platform/FakePasteboard.h"
 #include "support/platform/FakeSoundPlayer.h"
 #include "support/platform/FakeWorkspace.h"
+#include "voice/VoiceRecordingSession.h"
+#include "voice/VoiceRecoveryStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,6 +118,8 @@ protected:
         };
         delegate = std::make_unique<AppDelegate>(services);
         delegate->panels.makeStatusPanelWindow = [this] { return std::make_unique<FakePanelWindow>(statusWindow); };
+        delegate->panels.makeHelpersPanelWindow
+            = [this] { return std::make_unique<FakePanelWindow>(helpersWindow, FakePanelWindow::Kind::keyCapable); };
         return *delegate;
     }
 
@@ -201,6 +203,7 @@ protected:
     int terminateRequests = 0;
     // Where the status panel's window was put and whether it shows.
     std::shared_ptr<FakePanelWindow::Record> statusWindow = std::make_shared<FakePanelWindow::Record>();
+    std::shared_ptr<FakePanelWindow::Record> helpersWindow = std::make_shared<FakePanelWindow::Record>();
     std::unique_ptr<AppDelegate> delegate;
 
 private:

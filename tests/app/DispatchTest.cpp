@@ -299,7 +299,7 @@ TEST_F(DispatchTest, EachWindowActionReachesItsTargetEvenWhileARunIsInProgress)
         EXPECT_FALSE(delegate->panels.helpersPanelController->isVisible()); // shows after the probe
         processEvents();
         EXPECT_TRUE(delegate->panels.helpersPanelController->isVisible());
-        EXPECT_TRUE(delegate->panels.helpersPanelController->content().isBusy);
+        EXPECT_TRUE(delegate->panels.helpersPanelController->model().isBusy());
         delegate->run.helpersPanelFrozenSelectionCaptured = true;
         delegate->handleWindowHotkey(target);
         EXPECT_FALSE(delegate->panels.helpersPanelController->isVisible());
@@ -321,8 +321,7 @@ TEST_F(DispatchTest, AWorkflowIsActiveWhileAnyOfItsSixPartsExists)
         { "workflow task", [this] { startLongTask(); }, [this] { delegate->run.processingTask.cancel(); } },
         { "voice recording", [this] { startRecording(dictate, VoiceRecordingStopMode::toggle); },
             [this] { delegate->voice.activeRecording.reset(); } },
-        { "Ask instruction recording",
-            [this] { delegate->voice.activeAskInstructionRecording = makeRecording(); },
+        { "Ask instruction recording", [this] { delegate->voice.activeAskInstructionRecording = makeRecording(); },
             [this] { delegate->voice.activeAskInstructionRecording.reset(); } },
         { "capture start pending", [this] { delegate->ask.captureStartPending = true; },
             [this] { delegate->ask.captureStartPending = false; } },

@@ -59,6 +59,10 @@ TEST_F(LaunchTest, LaunchStatusFollowsOnboardingKeyAndTrust)
         services.hotKeyCenter = &hotKeys;
         AppDelegate controller(services);
         controller.panels.makeStatusPanelWindow = [] { return std::make_unique<FakePanelWindow>(); };
+        controller.panels.makeHelpersPanelWindow = [] {
+            return std::make_unique<FakePanelWindow>(
+                std::make_shared<FakePanelWindow::Record>(), FakePanelWindow::Kind::keyCapable);
+        };
         controller.applicationDidFinishLaunching();
 
         const StatusPanelState &status = controller.panels.statusPanelController->state();

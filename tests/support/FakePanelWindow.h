@@ -1,6 +1,7 @@
 #pragma once
 
-// A panel window without a display: it remembers where it was put and whether it shows.
+// A panel window without a display: it remembers where it was put, whether it shows and whether
+// it holds the keyboard.
 
 #include "panels/PanelWindow.h"
 
@@ -13,37 +14,85 @@ namespace quillmot::test {
 
 class FakePanelWindow final : public PanelWindow {
 public:
+    // Whether the panel takes the keyboard when asked (the helpers panel) or never (the status
+    // panel).
+    enum class Kind { nonActivating, keyCapable };
+
     struct Record {
         bool visible = false;
+        bool key = false;
         QRect frame;
         int shows = 0; // orderFrontRegardless calls while hidden
         std::optional<QRect> area = QRect(0, 0, 1280, 800);
+        QSize minimumSize;
+        QSize maximumSize;
+        double opacity = 1;
+        int animatedFrames = 0; // frame changes asked to take time
+        bool textFieldFocused = false;
     };
 
     // The record outlives the window, so a test still reads it after the panel is gone.
-    explicit FakePanelWindow(std::shared_ptr<Record> record = std::make_shared<Record>())
+    explicit FakePanelWindow(
+        std::shared_ptr<Record> record = std::make_shared<Record>(), Kind kind = Kind::nonActivating)
         : m_record(std::move(record))
+        , m_kind(kind)
     {
-        m_record->frame = QRect(0, 0, 352, 50);
+        m_record->frame = QRect(0, 0, kind == Kind::keyCapable ? 670 : 352, kind == Kind::keyCapable ? 280 : 50);
     }
 
     bool isVisible() const override { return m_record->visible; }
     QRect frame() const override { return m_record->frame; }
-    void setFrame(const QRect &frame) override { m_record->frame = frame; }
+    void setFrame(const QRect &frame) override
+    {
+        const bool resized = frame.size() != m_record->frame.size();
+        m_record->frame = frame;
+        if (onFrameChange)
+            onFrameChange(resized);
+    }
     void orderFrontRegardless() override
     {
         if (!m_record->visible)
             ++m_record->shows;
         m_record->visible = true;
     }
-    void orderOut() override { m_record->visible = false; }
+    void orderOut() override
+    {
+        m_record->visible = false;
+        m_record->key = false;
+        m_record->textFieldFocused = false;
+    }
     void displayNow() override { }
     std::optional<QRect> placementArea() const override { return m_record->area; }
+
+    void animateFrame(const QRect &frame, int durationMs) override
+    {
+        if (durationMs > 0)
+            ++m_record->animatedFrames;
+        setFrame(frame);
+    }
+    void setWindowOpacity(double opacity, int) override { m_record->opacity = opacity; }
+    void setSizeLimits(const QSize &minimum, const QSize &maximum) override
+    {
+        m_record->minimumSize = minimum;
+        m_record->maximumSize = maximum;
+    }
+    bool isKeyWindow() const override { return m_record->key; }
+    void makeKey() override
+    {
+        if (m_kind == Kind::keyCapable && m_record->visible)
+            m_record->key = true;
+    }
+    TextFieldFocus focusFirstTextField() override
+    {
+        m_record->textFieldFocused = m_record->visible;
+        return { true, m_record->visible, QStringLiteral("searchInput"), QString() };
+    }
 
     Record &record() { return *m_record; }
 
 private:
     std::shared_ptr<Record> m_record;
+    Kind m_kind;
 };
 
 } // namespace quillmot::test

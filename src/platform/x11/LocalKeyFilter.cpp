@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWindow>
 
 namespace quillmot::x11 {
@@ -28,6 +29,26 @@ bool LocalKeyFilter::eventFilter(QObject *watched, QEvent *event)
             && m_handler(key->nativeScanCode(), event->type() == QEvent::KeyPress, key->isAutoRepeat()))
             return true;
     }
+    return QObject::eventFilter(watched, event);
+}
+
+LocalMouseDownFilter::LocalMouseDownFilter(Handler handler)
+    : m_handler(std::move(handler))
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+LocalMouseDownFilter::~LocalMouseDownFilter()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool LocalMouseDownFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType())
+        m_handler(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 
 #include <functional>
 
@@ -15,6 +16,22 @@ public:
 
     explicit LocalKeyFilter(Handler handler);
     ~LocalKeyFilter() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Handler m_handler;
+};
+
+// Sees mouse buttons going down in this application's own windows (once per click, at the
+// window) without stopping them.
+class LocalMouseDownFilter : public QObject {
+public:
+    using Handler = std::function<void(const QPoint &screenPosition)>;
+
+    explicit LocalMouseDownFilter(Handler handler);
+    ~LocalMouseDownFilter() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -228,14 +228,9 @@ bool X11Connection::retainRawKeyEvents()
         return false;
     if (m_rawKeyUsers++ > 0)
         return true;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
-    const int error = checked([&] { XISelectEvents(m_display, m_root, &mask, 1); });
-    if (error != 0) {
-        DebugLogger::log(QStringLiteral("X11: selecting raw key events failed error=%1").arg(error));
+    if (!selectRawEvents()) {
         --m_rawKeyUsers;
+        selectRawEvents();
         return false;
     }
     return true;
@@ -245,9 +240,46 @@ void X11Connection::releaseRawKeyEvents()
 {
     if (m_rawKeyUsers <= 0 || --m_rawKeyUsers > 0 || !isAlive())
         return;
+    selectRawEvents();
+}
+
+bool X11Connection::retainRawButtonEvents()
+{
+    if (!isAlive() || m_xiOpcode < 0)
+        return false;
+    if (m_rawButtonUsers++ > 0)
+        return true;
+    if (!selectRawEvents()) {
+        --m_rawButtonUsers;
+        selectRawEvents();
+        return false;
+    }
+    return true;
+}
+
+void X11Connection::releaseRawButtonEvents()
+{
+    if (m_rawButtonUsers <= 0 || --m_rawButtonUsers > 0 || !isAlive())
+        return;
+    selectRawEvents();
+}
+
+bool X11Connection::selectRawEvents()
+{
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (m_rawKeyUsers > 0) {
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+    }
+    if (m_rawButtonUsers > 0)
+        XISetMask(bits, XI_RawButtonPress);
     XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
-    checked([&] { XISelectEvents(m_display, m_root, &mask, 1); });
+    const int error = checked([&] { XISelectEvents(m_display, m_root, &mask, 1); });
+    if (error != 0) {
+        DebugLogger::log(QStringLiteral("X11: selecting raw input events failed error=%1").arg(error));
+        return false;
+    }
+    return true;
 }
 
 void X11Connection::dispatchPending()

@@ -66,6 +66,9 @@ public:
     // the same window would replace the first). False without XInput 2.2.
     bool retainRawKeyEvents();
     void releaseRawKeyEvents();
+    // Raw button presses of the master pointers, the same way.
+    bool retainRawButtonEvents();
+    void releaseRawButtonEvents();
 
     // Reads and dispatches every event already received.
     void dispatchPending();
@@ -73,6 +76,8 @@ public:
 private:
     explicit X11Connection(Display *display);
     static void onIoErrorExit(Display *display, void *);
+    // Selects the raw events that have users now (none at all when nobody wants any).
+    bool selectRawEvents();
 
     Display *m_display = nullptr;
     Window m_root = 0;
@@ -81,6 +86,7 @@ private:
     bool m_hasXTest = false;
     int m_nextListener = 0;
     int m_rawKeyUsers = 0;
+    int m_rawButtonUsers = 0;
     unsigned long m_resourceMask = 0;
     std::map<int, Listener> m_listeners;
     std::map<QByteArray, Atom> m_atoms;

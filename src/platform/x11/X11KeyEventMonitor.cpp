@@ -1,5 +1,10 @@
 // The keyboard watched through XInput 2 raw events, which arrive whichever window has the
 // focus and even while another client holds a grab.
+// Qt before Xlib, whose macros clash with Qt's names.
+#include <QCursor>
+#include <QGuiApplication>
+#include <QWindow>
+
 #include "platform/KeyEventMonitor.h"
 #include "platform/x11/LocalKeyFilter.h"
 #include "platform/x11/X11Platform.h"
@@ -25,7 +30,9 @@ public:
     ~X11KeyEventMonitor() override
     {
         m_global.clear();
+        m_globalMouse.clear();
         updateSelection();
+        updateButtonSelection();
         if (m_listener && m_x)
             m_x->removeListener(m_listener);
     }
@@ -51,12 +58,40 @@ public:
         return m_nextId;
     }
 
+    MonitorId addGlobalMouseDownMonitor(MouseDownHandler handler) override
+    {
+        if (!m_x || !m_x->isAlive() || m_x->xiOpcode() < 0) {
+            DebugLogger::log(QStringLiteral("Click monitor unavailable: no X11 display with XInput 2.2"));
+            return 0;
+        }
+        m_globalMouse.emplace(++m_nextId, std::move(handler));
+        updateButtonSelection();
+        return m_nextId;
+    }
+
+    MonitorId addLocalMouseDownMonitor(MouseDownHandler handler) override
+    {
+        m_localMouse.emplace(++m_nextId, std::move(handler));
+        if (!m_mouseFilter) {
+            m_mouseFilter = std::make_unique<LocalMouseDownFilter>([this](const QPoint &position) {
+                const auto handlers = m_localMouse;
+                for (const auto &[id, handler] : handlers)
+                    handler(position);
+            });
+        }
+        return m_nextId;
+    }
+
     void removeMonitor(MonitorId id) override
     {
         if (m_global.erase(id))
             updateSelection();
         if (m_local.erase(id) && m_local.empty())
             m_filter.reset();
+        if (m_globalMouse.erase(id))
+            updateButtonSelection();
+        if (m_localMouse.erase(id) && m_localMouse.empty())
+            m_mouseFilter.reset();
     }
 
     ModifierFlags currentModifierFlags() const override { return m_x ? m_x->modifiersDown() : ModifierFlags(); }
@@ -71,14 +106,50 @@ private:
             return;
         if (wanted) {
             syncDownModifiers();
-            if (!m_listener)
-                m_listener = m_x->addListener([this](XEvent &event) { onXEvent(event); });
+            ensureListener();
             if (!m_x->retainRawKeyEvents())
                 DebugLogger::log(QStringLiteral("Key monitor: raw key events unavailable"));
         } else {
             m_x->releaseRawKeyEvents();
         }
         m_selected = wanted;
+    }
+
+    void updateButtonSelection()
+    {
+        if (!m_x || !m_x->isAlive() || m_x->xiOpcode() < 0)
+            return;
+        const bool wanted = !m_globalMouse.empty();
+        if (wanted == m_buttonsSelected)
+            return;
+        if (wanted) {
+            ensureListener();
+            if (!m_x->retainRawButtonEvents())
+                DebugLogger::log(QStringLiteral("Click monitor: raw button events unavailable"));
+        } else {
+            m_x->releaseRawButtonEvents();
+        }
+        m_buttonsSelected = wanted;
+    }
+
+    void ensureListener()
+    {
+        if (!m_listener)
+            m_listener = m_x->addListener([this](XEvent &event) { onXEvent(event); });
+    }
+
+    // A raw press reaches us wherever the click lands; one on our own windows is the local
+    // monitors' to report.
+    void onRawButtonPress(int button)
+    {
+        if (button >= 4 && button <= 7) // the scroll wheels
+            return;
+        const QPoint position = QCursor::pos();
+        if (QWindow *window = QGuiApplication::topLevelAt(position); window && window->isVisible())
+            return;
+        const auto handlers = m_globalMouse;
+        for (const auto &[id, handler] : handlers)
+            handler(position);
     }
 
     // The modifier keys down right now, so flags are right from the first event on.
@@ -126,9 +197,16 @@ private:
     {
         if (event.type != GenericEvent || event.xcookie.extension != m_x->xiOpcode() || !event.xcookie.data)
             return;
+        const auto *raw = static_cast<const XIRawEvent *>(event.xcookie.data);
+        if (event.xcookie.evtype == XI_RawButtonPress) {
+            if (!m_globalMouse.empty())
+                onRawButtonPress(raw->detail);
+            return;
+        }
         if (event.xcookie.evtype != XI_RawKeyPress && event.xcookie.evtype != XI_RawKeyRelease)
             return;
-        const auto *raw = static_cast<const XIRawEvent *>(event.xcookie.data);
+        if (m_global.empty())
+            return;
         const bool press = event.xcookie.evtype == XI_RawKeyPress;
         const KeyEvent keyEvent = toKeyEvent(unsigned(raw->detail), press, press && (raw->flags & XIKeyRepeat));
         const auto handlers = m_global;
@@ -156,11 +234,15 @@ private:
     std::shared_ptr<X11Connection> m_x;
     int m_listener = 0;
     bool m_selected = false;
+    bool m_buttonsSelected = false;
     MonitorId m_nextId = 0;
     std::map<MonitorId, GlobalHandler> m_global;
     std::map<MonitorId, LocalHandler> m_local;
+    std::map<MonitorId, MouseDownHandler> m_globalMouse;
+    std::map<MonitorId, MouseDownHandler> m_localMouse;
     std::map<unsigned int, ModifierFlag> m_downModifiers;
     std::unique_ptr<LocalKeyFilter> m_filter;
+    std::unique_ptr<LocalMouseDownFilter> m_mouseFilter;
 };
 
 } // namespace

@@ -59,6 +59,18 @@ std::optional<quint16> virtualKeyForKeysym(unsigned long keysym)
     switch (keysym) {
     case XK_Escape: // not in the key table, but monitors watch for it to cancel a workflow
         return 53;
+    // Neither are these; the keyboard-driven panels act on them.
+    case XK_Return:
+        return 36;
+    case XK_KP_Enter:
+        return 76;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        return 48;
+    case XK_Down:
+        return 125;
+    case XK_Up:
+        return 126;
     case XK_Insert:
         return insertKeyCode;
     case XK_ISO_Level3_Shift: // AltGr sits where the right Alt key is

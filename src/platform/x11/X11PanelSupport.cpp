@@ -38,4 +38,28 @@ void preparePanelWindow(unsigned long windowId)
             QStringLiteral("panels: could not set the panel's desktop and taskbar hints, X error %1").arg(error));
 }
 
+void activatePanelWindow(unsigned long windowId)
+{
+    const auto connection = X11Connection::shared();
+    if (!connection || !connection->isAlive() || !windowId)
+        return;
+    Display *display = connection->display();
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = windowId;
+    event.xclient.message_type = connection->atom("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // from a pager or launcher: no focus-stealing rules apply
+    event.xclient.data.l[1] = CurrentTime;
+    const bool hasWindowManager
+        = !connection->property(connection->root(), connection->atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW).isEmpty();
+    const int error = connection->checked([&] {
+        XSendEvent(display, connection->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        if (!hasWindowManager)
+            XSetInputFocus(display, windowId, RevertToParent, CurrentTime);
+    });
+    if (error != 0)
+        DebugLogger::log(QStringLiteral("panels: could not ask for the keyboard, X error %1").arg(error));
+}
+
 } // namespace quillmot::x11

@@ -38,6 +38,10 @@ bool hasCompositingManager();
 // to leave it out of the taskbar and the pager. The window manager forgets both when the window
 // is hidden, so this runs before every show.
 void preparePanelWindow(unsigned long windowId);
+// Asks the window manager to give one of our panels the keyboard as a launcher does, which it
+// grants whatever input this process saw last; without a window manager the focus is set
+// directly. Nothing happens to a window that is not mapped yet.
+void activatePanelWindow(unsigned long windowId);
 // The colour the system tray asks its icons to draw in (its _NET_SYSTEM_TRAY_COLORS), when a tray
 // runs and says.
 std::optional<QColor> trayForegroundColor();

@@ -14,10 +14,38 @@ KeyEventMonitor::MonitorId FakeKeyEventMonitor::addLocalMonitor(LocalHandler han
     return m_nextId;
 }
 
+KeyEventMonitor::MonitorId FakeKeyEventMonitor::addGlobalMouseDownMonitor(MouseDownHandler handler)
+{
+    m_globalMouse.emplace(++m_nextId, std::move(handler));
+    return m_nextId;
+}
+
+KeyEventMonitor::MonitorId FakeKeyEventMonitor::addLocalMouseDownMonitor(MouseDownHandler handler)
+{
+    m_localMouse.emplace(++m_nextId, std::move(handler));
+    return m_nextId;
+}
+
 void FakeKeyEventMonitor::removeMonitor(MonitorId id)
 {
     m_global.erase(id);
     m_local.erase(id);
+    m_globalMouse.erase(id);
+    m_localMouse.erase(id);
+}
+
+void FakeKeyEventMonitor::sendGlobalMouseDown(const QPoint &position)
+{
+    const auto handlers = m_globalMouse;
+    for (const auto &[id, handler] : handlers)
+        handler(position);
+}
+
+void FakeKeyEventMonitor::sendLocalMouseDown(const QPoint &position)
+{
+    const auto handlers = m_localMouse;
+    for (const auto &[id, handler] : handlers)
+        handler(position);
 }
 
 void FakeKeyEventMonitor::sendGlobal(const KeyEvent &event)

@@ -11,6 +11,8 @@ class FakeKeyEventMonitor final : public KeyEventMonitor {
 public:
     MonitorId addGlobalMonitor(GlobalHandler handler) override;
     MonitorId addLocalMonitor(LocalHandler handler) override;
+    MonitorId addGlobalMouseDownMonitor(MouseDownHandler handler) override;
+    MonitorId addLocalMouseDownMonitor(MouseDownHandler handler) override;
     void removeMonitor(MonitorId id) override;
     ModifierFlags currentModifierFlags() const override { return modifierFlags; }
 
@@ -19,8 +21,13 @@ public:
     // Delivers an event as one sent to our own window; true when a monitor swallowed it.
     bool sendLocal(const KeyEvent &event);
 
+    // A click in another application's window, or in one of ours.
+    void sendGlobalMouseDown(const QPoint &position);
+    void sendLocalMouseDown(const QPoint &position);
+
     int globalMonitorCount() const { return int(m_global.size()); }
     int localMonitorCount() const { return int(m_local.size()); }
+    int mouseMonitorCount() const { return int(m_globalMouse.size() + m_localMouse.size()); }
 
     ModifierFlags modifierFlags;
 
@@ -28,6 +35,8 @@ private:
     MonitorId m_nextId = 0;
     std::map<MonitorId, GlobalHandler> m_global;
     std::map<MonitorId, LocalHandler> m_local;
+    std::map<MonitorId, MouseDownHandler> m_globalMouse;
+    std::map<MonitorId, MouseDownHandler> m_localMouse;
 };
 
 } // namespace quillmot::test

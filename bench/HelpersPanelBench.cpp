@@ -1,0 +1,261 @@
+// The helpers panel's cost: the time from its shortcut to the panel's first frame on screen, the
+// first time (which loads the panel's QML) and again, and the resident memory of the real binary
+// once both floating panels have shown.
+// Run it inside the test desktop: scripts/with-test-desktop build/test/bench/bench_HelpersPanelBench
+#include "app/AppDelegate.h"
+#include "app/FakeStatusItem.h"
+#include "core/AppRuntimeMetadata.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "panels/HelpersPanelController.h"
+#include "panels/QuickPanelWindow.h"
+#include "platform/UserDefaults.h"
+#include "support/TempHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using namespace quillmot;
+
+double residentMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+bool needsDesktop(benchmark::State &state)
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+    return true;
+}
+
+QList<Helper> someHelpers()
+{
+    QList<Helper> helpers;
+    for (const char *name : { "Fix Grammar", "Summarize", "Translate to English", "Dictation", "Universal Helper" })
+        helpers << Helper({ .name = QString::fromLatin1(name), .order = helpers.size() });
+    return helpers;
+}
+
+// Presses and releases Super+Shift+H through XTest, as a person would.
+void pressHelpersPanelShortcut(Display *display)
+{
+    const KeyCode super = XKeysymToKeycode(display, XStringToKeysym("Super_L"));
+    const KeyCode shift = XKeysymToKeycode(display, XStringToKeysym("Shift_L"));
+    const KeyCode h = XKeysymToKeycode(display, XStringToKeysym("h"));
+    for (KeyCode key : { super, shift, h })
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+    for (KeyCode key : { h, shift, super })
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+    XFlush(display);
+}
+
+// The time of the `occurrence`-th log line containing `text` (1-based), once it is written.
+std::optional<QDateTime> waitForLine(const QString &logFile, const QString &text, int occurrence, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        QFile file(logFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString log = QString::fromUtf8(file.readAll());
+            qsizetype at = -1;
+            for (int i = 0; i < occurrence; ++i) {
+                at = log.indexOf(text, at + 1);
+                if (at < 0)
+                    break;
+            }
+            if (at >= 0) {
+                const qsizetype start = log.lastIndexOf(QLatin1Char('['), at);
+                const qsizetype end = log.indexOf(QLatin1Char(']'), start);
+                return QDateTime::fromString(log.mid(start + 1, end - start - 1), Qt::ISODateWithMs);
+            }
+        }
+        QThread::msleep(10);
+    }
+    return std::nullopt;
+}
+
+// The real binary of a user who finished the onboarding, with the default helpers: its launch
+// shows "Ready to Help" in the status panel; then the shortcut shows the helpers panel twice.
+void BM_BinaryShortcutToHelpersPanelAndMemory(benchmark::State &state)
+{
+    if (needsDesktop(state))
+        return;
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        state.SkipWithError("no display");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/feed.xml"));
+        const QString configFolder
+            = home.path() + QStringLiteral("/Documents/") + AppRuntimeMetadata::dataDirectoryName();
+        OpenAIAPIKeyStore(configFolder).saveAPIKey(QStringLiteral("sk-bench"));
+        {
+            UserDefaults defaults(home.path() + QStringLiteral("/.config/") + AppRuntimeMetadata::dataDirectoryName()
+                + QStringLiteral("/defaults.conf"));
+            defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+            defaults.sync();
+        }
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot"), {});
+        if (!app.waitForStarted(10000)) {
+            state.SkipWithError("the application did not start");
+            return;
+        }
+        const QString logFile = configFolder + QStringLiteral("/logs/quillmot.log");
+        const QString mapped = QStringLiteral("perf: panel mapped name=helpers ");
+        if (!waitForLine(logFile, QStringLiteral("perf: panel mapped name=status "), 1, 15000)
+            || !waitForLine(logFile, QStringLiteral("registrations="), 1, 5000)) {
+            app.kill();
+            app.waitForFinished();
+            state.SkipWithError("the application did not get ready");
+            return;
+        }
+        QThread::msleep(1000); // the launch's own work settles
+
+        double pressToFrame[2] = { -1, -1 };
+        for (int showing = 1; showing <= 2; ++showing) {
+            const QDateTime pressed = QDateTime::currentDateTimeUtc();
+            pressHelpersPanelShortcut(display);
+            const auto shown = waitForLine(logFile, mapped, showing, 10000);
+            if (shown)
+                pressToFrame[showing - 1] = double(pressed.msecsTo(*shown));
+            QThread::msleep(600);
+            if (showing == 1) {
+                pressHelpersPanelShortcut(display); // the shortcut closes it again
+                QThread::msleep(600);
+            }
+        }
+        state.counters["first_press_to_frame_ms"] = pressToFrame[0];
+        state.counters["second_press_to_frame_ms"] = pressToFrame[1];
+        state.counters["rss_MiB"] = residentMiB(app.processId());
+        app.terminate();
+        app.waitForFinished(10000);
+    }
+    XCloseDisplay(display);
+}
+BENCHMARK(BM_BinaryShortcutToHelpersPanelAndMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// In this process: a controller on the desktop, timed from the shortcut's dispatch to the
+// panel's next frame on screen.
+class PanelFixture {
+public:
+    PanelFixture()
+    {
+        AppDelegate::Services services;
+        services.statusItem = &tray;
+        services.activation = &activation;
+        delegate = std::make_unique<AppDelegate>(services);
+        delegate->shell.helpers = someHelpers();
+        delegate->shell.config.askHelperMigrationCompleted = true;
+        // As after every launch, the status panel has shown once: the panels' QML engine runs.
+        delegate->setSuccessStatus(
+            QStringLiteral("Ready to Help"), QStringLiteral("Quillmot is active"), std::nullopt, false);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    // Until the panel's window is mapped and drawn (exposed) again.
+    double timeToFrame()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        delegate->handleWindowHotkey(WindowHotkeyTarget::helpersPanel);
+        const auto exposed = [&] {
+            if (!delegate->panels.helpersPanelController)
+                return false;
+            auto &window = static_cast<QuickPanelWindow &>(delegate->panels.helpersPanelController->window());
+            return window.quickWindow() && window.quickWindow()->isExposed();
+        };
+        while (!exposed() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+
+    void hide()
+    {
+        delegate->handleWindowHotkey(WindowHotkeyTarget::helpersPanel);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    test::TempHome home;
+    test::FakeStatusItem tray;
+    test::FakeActivation activation;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+PanelFixture *fixture = nullptr;
+
+void BM_ShortcutToFirstFrameFirstShow(benchmark::State &state)
+{
+    if (needsDesktop(state))
+        return;
+    if (!fixture)
+        fixture = new PanelFixture;
+    for (auto _ : state)
+        state.SetIterationTime(fixture->timeToFrame() / 1000.0);
+}
+BENCHMARK(BM_ShortcutToFirstFrameFirstShow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ShortcutToFirstFrameAgain(benchmark::State &state)
+{
+    if (needsDesktop(state))
+        return;
+    if (!fixture)
+        fixture = new PanelFixture;
+    for (auto _ : state) {
+        fixture->hide();
+        state.SetIterationTime(fixture->timeToFrame() / 1000.0);
+    }
+}
+BENCHMARK(BM_ShortcutToFirstFrameAgain)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete fixture;
+    return 0;
+}

@@ -1,0 +1,47 @@
+// A small hint shown above (or below) an item while the pointer rests on it.
+import QtQuick
+
+Rectangle {
+    id: hint
+
+    property string text
+    property bool shown: false
+    property int delay: 0
+    property color textColor: "black"
+    property color fillColor: "white"
+    property color lineColor: "gray"
+
+    visible: opacity > 0
+    opacity: 0
+    z: 100
+    width: label.implicitWidth + 14
+    height: label.implicitHeight + 8
+    radius: 6
+    color: fillColor
+    border.color: lineColor
+    border.width: 1
+
+    onShownChanged: {
+        if (shown && delay > 0) {
+            timer.restart()
+        } else {
+            timer.stop()
+            opacity = shown ? 1 : 0
+        }
+    }
+
+    Timer {
+        id: timer
+        interval: hint.delay
+        onTriggered: hint.opacity = hint.shown ? 1 : 0
+    }
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: hint.text
+        color: hint.textColor
+        font.pixelSize: 11
+        textFormat: Text.PlainText
+    }
+}

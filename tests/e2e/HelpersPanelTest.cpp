@@ -1,0 +1,277 @@
+// The helpers panel of the real binary on the test desktop: where the shortcut shows it, that it
+// takes the keyboard and gives it back to the window that was in front, that a helper picked by
+// typing runs on that window's selection, that a click outside closes it, and that its editor
+// saves a helper's file. Run inside the test desktop (scripts/with-test-desktop).
+#include "platform_e2e/DesktopSupport.h"
+#include "core/AppRuntimeMetadata.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <csignal>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+QString output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+class HelpersPanelE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        server.setDefaultReply(QStringLiteral("/feed.xml"),
+            FakeReply::raw(
+                200, "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel></channel></rss>\n", "application/rss+xml"));
+        // A user who finished the onboarding, with two helpers and no built-in Ask row.
+        OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
+        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+            + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
+        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+        defaults.sync();
+        writeFile(configFolder() + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true})");
+        writeFile(helperFile(QStringLiteral("fix.md")),
+            "---\nname: Fix\nsource: selectedText\norder: 0\n---\nFix the grammar.\n");
+        writeFile(helperFile(QStringLiteral("summarize.md")),
+            "---\nname: Summarize\nsource: selectedText\noutputMode: autoPaste\norder: 1\n---\nSummarize the text.\n");
+    }
+
+    void TearDown() override
+    {
+        target.reset();
+        if (app.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        if (!app.waitForFinished(10000)) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+    }
+
+    QString configFolder() const
+    {
+        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+    }
+    QString helperFile(const QString &name) const { return configFolder() + QStringLiteral("/helpers/") + name; }
+    QString log() const { return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log"))); }
+
+    ::testing::AssertionResult waitForLog(const QString &text, int timeoutMs = 15000)
+    {
+        if (waitUntil([&] { return log().contains(text); }, timeoutMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not logged: " << text.toStdString() << "\n--- log:\n"
+                                             << log().toStdString();
+    }
+
+    void launch()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
+        environment.insert(
+            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed.xml"));
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
+        ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
+        ASSERT_TRUE(waitForLog(QStringLiteral("registrations=window:helpersPanel=Super+Shift+H\n")));
+    }
+
+    // A GTK 3 entry in front holding the keyboard, with `text` in it, all of it selected.
+    void openFieldInFront(const QString &text)
+    {
+        TargetApplication::Options options;
+        options.kind = TargetApplication::Kind::gtkEntry;
+        options.text = text;
+        options.selectStart = 0;
+        options.selectLength = int(text.size());
+        target = std::make_unique<TargetApplication>(options);
+        ASSERT_TRUE(target->waitUntilReady()) << target->output().toStdString();
+        ASSERT_EQ(activeWindow(), target->window());
+    }
+
+    // xdotool in a process of its own; our event loop (and the fake server) keep running.
+    void xdotool(const QStringList &arguments)
+    {
+        const auto tool = startXdotool(arguments);
+        ASSERT_TRUE(waitUntil([&] { return tool->state() == QProcess::NotRunning; }, 10000));
+        ASSERT_EQ(tool->exitCode(), 0);
+    }
+
+    quint32 activeWindow() { return output(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).toUInt(); }
+
+    // The panel's window once mapped; 0 when it did not appear.
+    quint32 panelWindow(int timeoutMs = 10000)
+    {
+        QString id;
+        waitUntil(
+            [&] {
+                id = output(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^Quillmot helpers$") });
+                return !id.isEmpty();
+            },
+            timeoutMs);
+        return id.section(QLatin1Char('\n'), 0, 0).toUInt();
+    }
+
+    bool panelVisible()
+    {
+        return !output(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^Quillmot helpers$") })
+                    .isEmpty();
+    }
+
+    QRect geometry(quint32 window)
+    {
+        const QString text
+            = output(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QString::number(window) });
+        const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
+            QRegularExpression::DotMatchesEverythingOption)
+                               .match(text);
+        if (!match.hasMatch())
+            return {};
+        return QRect(
+            match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+    }
+
+    // Shows the panel with its shortcut and waits until it holds the keyboard.
+    quint32 showPanel()
+    {
+        const int shown = int(log().count(QStringLiteral("] helpers panel controller show complete: ")));
+        xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+h") });
+        const quint32 window = panelWindow();
+        EXPECT_NE(window, 0u) << log().toStdString();
+        EXPECT_TRUE(waitUntil(
+            [&] { return log().count(QStringLiteral("] helpers panel controller show complete: ")) > shown; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return activeWindow() == window; }, 5000)) << "the panel did not get the keyboard";
+        return window;
+    }
+
+    FakeOpenAIServer server;
+    QProcess app;
+    std::unique_ptr<TargetApplication> target;
+};
+
+} // namespace
+
+TEST_F(HelpersPanelE2ETest, TheShortcutShowsItCentredBelowTheTopAndEscapeHandsTheKeyboardBack)
+{
+    launch();
+    openFieldInFront(QStringLiteral("hello"));
+    const quint32 panel = showPanel();
+    ASSERT_NE(panel, 0u);
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=helpers durationMs=")));
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = geometry(panel);
+    EXPECT_EQ(frame.width(), 670);
+    EXPECT_EQ(frame.x(), area.x() + area.width() / 2 - 335);
+    EXPECT_EQ(frame.y(), area.y() + qRound(0.15 * area.height()));
+    EXPECT_GE(frame.height(), 180);
+    // On every desktop, outside the taskbar.
+    const QString hints = output(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), QString::number(panel), QStringLiteral("_NET_WM_STATE"),
+            QStringLiteral("_NET_WM_DESKTOP") });
+    for (const char *hint : { "_NET_WM_STATE_SKIP_TASKBAR", "= 4294967295" })
+        EXPECT_TRUE(hints.contains(QLatin1String(hint))) << hints.toStdString();
+
+    xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+    EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+    EXPECT_TRUE(waitForLog(QStringLiteral("] helpers panel focus return: window=")));
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == target->window(); }, 5000));
+    // The keyboard is in the field again: what is typed lands there.
+    xdotool({ QStringLiteral("type"), QStringLiteral("!") });
+    EXPECT_TRUE(target->waitForText(QStringLiteral("!"))) << target->output().toStdString();
+}
+
+TEST_F(HelpersPanelE2ETest, TypingSumPicksSummarizeAndReturnRunsItOnTheSelectionInTheFieldInFront)
+{
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("A fox jumps.")));
+    launch();
+    openFieldInFront(QStringLiteral("The quick brown fox jumps over the lazy dog."));
+    ASSERT_NE(showPanel(), 0u);
+
+    xdotool({ QStringLiteral("type"), QStringLiteral("sum") });
+    xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("] helpers panel run selected entry: entry=helper(")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Summarize, ")));
+    EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+    // The answer replaces the selection in the field that was in front.
+    EXPECT_TRUE(target->waitForText(QStringLiteral("A fox jumps."), 20000))
+        << "field: " << target->text().toStdString() << "\n--- log:\n"
+        << log().toStdString();
+    ASSERT_GE(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests().constLast().body.contains("The quick brown fox jumps over the lazy dog."));
+}
+
+TEST_F(HelpersPanelE2ETest, AClickOutsideClosesIt)
+{
+    launch();
+    openFieldInFront(QStringLiteral("hello"));
+    const quint32 panel = showPanel();
+    ASSERT_NE(panel, 0u);
+    QTest::qWait(400); // clicks in the first quarter second are let through
+    const QRect frame = geometry(panel);
+    // The GTK window lies to the left, below the panel's top.
+    xdotool({ QStringLiteral("mousemove"), QString::number(std::max(5, frame.x() - 40)),
+        QString::number(frame.y() + frame.height() + 40), QStringLiteral("click"), QStringLiteral("1") });
+    EXPECT_TRUE(waitForLog(QStringLiteral("outside click close\n"), 5000));
+    EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+}
+
+TEST_F(HelpersPanelE2ETest, TheEditorSavesAChangedPromptIntoTheHelpersFile)
+{
+    launch();
+    openFieldInFront(QStringLiteral("hello"));
+    const quint32 panel = showPanel();
+    ASSERT_NE(panel, 0u);
+    const QRect frame = geometry(panel);
+    // The Edit button shows on the hovered row; Fix is the first row.
+    const QPoint editButton = frame.topLeft() + QPoint(12 + 646 - 10 - 24, 14 + 48 + 22 + 29);
+    xdotool({ QStringLiteral("mousemove"), QString::number(editButton.x()), QString::number(editButton.y()) });
+    QTest::qWait(200);
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("] helpers panel geometry [enter-complete]")));
+    // Grown downwards; a window manager keeps it on a screen too short for that.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect editor = geometry(panel);
+    EXPECT_EQ(editor, QRect(QPoint(frame.x(), std::min(frame.y(), area.bottom() + 1 - 750)), QSize(670, 750)));
+
+    // The name field has the keyboard; Tab goes on to the prompt.
+    xdotool({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("ctrl+a") });
+    xdotool({ QStringLiteral("type"), QStringLiteral("Fix the spelling only.") });
+    xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }); // saves and leaves the editor
+    ASSERT_TRUE(waitForLog(QStringLiteral("] helpers panel geometry [exit-complete]")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return readFile(helperFile(QStringLiteral("fix.md"))).trimmed().endsWith("---\nFix the spelling only.");
+        },
+        5000))
+        << readFile(helperFile(QStringLiteral("fix.md"))).toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("helper edit commit blocked")));
+    // Back to the list height, the top edge where the editor had it.
+    EXPECT_EQ(geometry(panel).topLeft(), editor.topLeft());
+    EXPECT_EQ(geometry(panel).height(), frame.height());
+}

@@ -1,0 +1,329 @@
+// The helpers panel's controller on a window without a display: where it shows and how it sizes,
+// the keys and clicks it acts on, the edit mode's choreography, and where the keyboard goes when
+// it closes.
+#include "panels/HelpersPanelController.h"
+#include "core/DebugLogger.h"
+#include "support/FakePanelWindow.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+#include "support/platform/FakeKeyEventMonitor.h"
+#include "support/platform/FakeWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+using namespace quillmot;
+using namespace quillmot::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Selection = HelpersPanelSelection;
+using Kind = ShortcutRecordingIssue::Kind;
+
+constexpr quint16 returnKey = 36, tabKey = 48, downKey = 125, upKey = 126, digit2 = 19, digit3 = 20, keyA = 0;
+
+KeyEvent keyDown(quint16 keyCode, ModifierFlags modifiers = {})
+{
+    KeyEvent event;
+    event.keyCode = keyCode;
+    event.modifiers = modifiers;
+    return event;
+}
+
+class HelpersPanelControllerTest : public TempHomeTest {
+protected:
+    HelpersPanelControllerTest()
+    {
+        DebugLogger::configure(home.path());
+        HelpersPanelController::Callbacks callbacks;
+        callbacks.onRunHelper = [this](const Helper &helper) { calls << QStringLiteral("run ") + helper.name; };
+        callbacks.onOpenAsk = [this](const std::optional<QString> &instruction) {
+            calls << QStringLiteral("ask ") + instruction.value_or(QStringLiteral("nil"));
+        };
+        callbacks.onOpenCapture = [this] { calls << QStringLiteral("capture"); };
+        callbacks.onSaveHelper = [this](const Helper &helper) -> std::optional<ShortcutRecordingIssue> {
+            calls << QStringLiteral("save ") + helper.name + QLatin1Char('/') + helper.prompt;
+            return saveIssue;
+        };
+        callbacks.onDeleteHelper = [this](const QUuid &) { calls << QStringLiteral("delete"); };
+        callbacks.onClose = [this] {
+            calls << QStringLiteral("close");
+            controller->hide();
+        };
+        callbacks.beep = [this] { calls << QStringLiteral("beep"); };
+        workspace.ownProcessIdentifier = 4242;
+        HelpersPanelController::Environment environment { &clock, &keys, &workspace, {} };
+        controller = std::make_unique<HelpersPanelController>(
+            callbacks, environment, std::make_unique<FakePanelWindow>(window, FakePanelWindow::Kind::keyCapable));
+        clock.advance(0ms);
+    }
+
+    void list(const QStringList &names, bool busy = false)
+    {
+        helpers.clear();
+        for (const QString &name : names)
+            helpers << Helper({ .name = name, .prompt = name + QStringLiteral(" this."), .order = helpers.size() });
+        controller->update(helpers, busy, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
+        clock.advance(0ms);
+    }
+
+    void show()
+    {
+        controller->show();
+        clock.advance(0ms);
+    }
+
+    // Runs every deferred step that is due within `by`.
+    void wait(std::chrono::milliseconds by) { clock.advance(by); }
+
+    QString log() const
+    {
+        DebugLogger::flush();
+        return QString::fromUtf8(readFile(home.file(QStringLiteral("logs/quillmot.log"))));
+    }
+
+    HelpersPanelModel &model() { return controller->model(); }
+
+    VirtualClock clock;
+    FakeKeyEventMonitor keys;
+    FakeWorkspace workspace;
+    std::shared_ptr<FakePanelWindow::Record> window = std::make_shared<FakePanelWindow::Record>();
+    std::unique_ptr<HelpersPanelController> controller;
+    QList<Helper> helpers;
+    QStringList calls;
+    std::optional<ShortcutRecordingIssue> saveIssue;
+};
+
+} // namespace
+
+TEST_F(HelpersPanelControllerTest, ItShowsCentredBelowTheTopAndGrowsWithItsTopEdgeFixed)
+{
+    window->area = QRect(0, 30, 1280, 770);
+    list({});
+    show();
+    EXPECT_TRUE(window->visible);
+    EXPECT_TRUE(window->key) << "the panel takes the keyboard";
+    EXPECT_TRUE(window->textFieldFocused);
+    // Centred, the top 15 % of the usable height below its top; the estimated list height.
+    const int top = 30 + int(std::lround(0.15 * 770));
+    EXPECT_EQ(window->frame, QRect(305, top, 670, 182));
+    EXPECT_EQ(window->minimumSize, QSize(670, 180));
+    EXPECT_EQ(window->maximumSize, QSize(670, 2000));
+
+    // The view measures its list; the panel follows downwards only.
+    model().reportListHeight(404);
+    wait(0ms);
+    EXPECT_EQ(window->frame, QRect(305, top, 670, 404));
+    EXPECT_EQ(model().panelShellHeight(), 404);
+    model().reportListHeight(404.3);
+    wait(0ms);
+    EXPECT_TRUE(log().contains(QStringLiteral("helpers panel resize noop: current=404.0, target=404.3\n")));
+}
+
+TEST_F(HelpersPanelControllerTest, TheEstimatedListHeightCountsTheRows)
+{
+    const auto estimate = [&](int helperCount, bool askRow) {
+        QList<Helper> some;
+        for (int i = 0; i < helperCount; ++i)
+            some << Helper({ .name = QStringLiteral("H%1").arg(i) });
+        controller->update(some, false, AskWindowActionSettings(), std::nullopt, askRow, std::nullopt);
+        return controller->fallbackListWindowHeight();
+    };
+    EXPECT_EQ(estimate(0, false), 180);
+    EXPECT_EQ(estimate(0, true), 182);
+    EXPECT_EQ(estimate(2, true), 326);
+}
+
+TEST_F(HelpersPanelControllerTest, KeysDriveTheListAndEverythingElseTypes)
+{
+    list({ "Fix", "Summarize", "Translate" });
+    show();
+    ASSERT_EQ(keys.localMonitorCount(), 1);
+
+    // A digit runs its helper without moving the selection; with a modifier, or as a letter, it types.
+    EXPECT_TRUE(keys.sendLocal(keyDown(digit2)));
+    wait(50ms);
+    EXPECT_EQ(calls, QStringList { "run Summarize" });
+    EXPECT_EQ(model().selectedEntry(), Selection::ask());
+    EXPECT_FALSE(keys.sendLocal(keyDown(digit2, ModifierFlag::shift)));
+    EXPECT_FALSE(keys.sendLocal(keyDown(keyA)));
+
+    // Arrows move the selection whatever modifiers are held; Return runs it 0.05 s later.
+    EXPECT_TRUE(keys.sendLocal(keyDown(downKey, ModifierFlag::command)));
+    EXPECT_TRUE(keys.sendLocal(keyDown(downKey)));
+    EXPECT_TRUE(keys.sendLocal(keyDown(upKey)));
+    EXPECT_TRUE(keys.sendLocal(keyDown(returnKey)));
+    EXPECT_EQ(model().activatedKey(), uuidText(helpers[0].id)) << "lit at once";
+    wait(49ms);
+    EXPECT_EQ(calls.size(), 1);
+    wait(1ms);
+    EXPECT_EQ(calls.last(), QString("run Fix"));
+
+    // Tab completes the typed name and runs that helper.
+    model().setQuery(QStringLiteral("tr"));
+    EXPECT_TRUE(keys.sendLocal(keyDown(tabKey)));
+    wait(50ms);
+    EXPECT_EQ(model().query(), QString("Translate"));
+    EXPECT_EQ(calls.last(), QString("run Translate"));
+
+    // The Ask row takes the typed text as its instruction; nothing matching still opens Ask.
+    model().setSelectedEntry(Selection::ask());
+    model().setQuery(QStringLiteral("  summarise this "));
+    keys.sendLocal(keyDown(returnKey));
+    wait(50ms);
+    EXPECT_EQ(calls.last(), QString("ask summarise this"));
+    controller->update(helpers, false, AskWindowActionSettings(), std::nullopt, false, std::nullopt);
+    model().setQuery(QStringLiteral("nothing like it"));
+    keys.sendLocal(keyDown(returnKey));
+    wait(50ms);
+    EXPECT_EQ(calls.last(), QString("ask nothing like it"));
+
+    // While a workflow runs Return and Tab run nothing yet are still taken; a digit types.
+    const qsizetype before = calls.size();
+    model().setQuery(QString());
+    controller->update(helpers, true, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
+    EXPECT_TRUE(keys.sendLocal(keyDown(returnKey)));
+    EXPECT_TRUE(keys.sendLocal(keyDown(tabKey)));
+    EXPECT_FALSE(keys.sendLocal(keyDown(digit3)));
+    wait(100ms);
+    EXPECT_EQ(calls.size(), before);
+
+    controller->hide();
+    EXPECT_EQ(keys.localMonitorCount(), 0);
+}
+
+TEST_F(HelpersPanelControllerTest, AClickOutsideClosesItButNotInTheFirstQuarterSecond)
+{
+    list({ "Fix" });
+    show();
+    const QPoint outside(5, 5), inside = window->frame.center();
+    wait(249ms);
+    keys.sendGlobalMouseDown(outside);
+    EXPECT_EQ(keys.mouseMonitorCount(), 0) << "no click is watched yet";
+    wait(1ms);
+    keys.sendGlobalMouseDown(inside);
+    keys.sendLocalMouseDown(inside);
+    wait(0ms);
+    EXPECT_TRUE(window->visible);
+
+    keys.sendGlobalMouseDown(outside);
+    EXPECT_TRUE(window->visible) << "another application's click closes it a turn later";
+    wait(0ms);
+    EXPECT_EQ(calls, QStringList { "close" });
+    EXPECT_FALSE(window->visible);
+    EXPECT_EQ(keys.mouseMonitorCount(), 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("] helpers panel global outside click close\n")));
+
+    // One of our own windows: at once.
+    show();
+    wait(250ms);
+    keys.sendLocalMouseDown(outside);
+    EXPECT_FALSE(window->visible);
+}
+
+TEST_F(HelpersPanelControllerTest, ClosingHandsTheKeyboardBackToTheWindowThatWasInFront)
+{
+    workspace.bringToFront(100, QStringLiteral("Gedit"), 0x2a00007);
+    list({ "Fix" });
+    show();
+    // The panel holds the keyboard now.
+    workspace.frontmost->processIdentifier = workspace.ownProcessIdentifier;
+    controller->window().escapeHandler(); // Escape in the list closes the panel
+    EXPECT_EQ(calls, QStringList { "close" });
+    EXPECT_EQ(workspace.activated, QList<quint32> { 0x2a00007 });
+
+    // A click elsewhere decides where the keyboard goes: nothing is handed back.
+    workspace.bringToFront(100, QStringLiteral("Gedit"), 0x2a00007);
+    show();
+    wait(250ms);
+    keys.sendGlobalMouseDown(QPoint(5, 5));
+    wait(0ms);
+    EXPECT_FALSE(window->visible);
+    EXPECT_EQ(workspace.activated.size(), 1);
+}
+
+TEST_F(HelpersPanelControllerTest, EditModeGrowsSwitchesAndReturnsKeepingTheTopEdge)
+{
+    window->area = QRect(0, 0, 1280, 1024);
+    list({ "Fix", "Summarize" });
+    show();
+    model().reportListHeight(300);
+    wait(0ms);
+    const QRect listFrame = window->frame;
+
+    controller->enterEditMode(helpers[1].id);
+    EXPECT_TRUE(controller->isModeTransitioning());
+    // A second and a third request while it runs: only the last waits.
+    controller->enterEditMode(helpers[0].id);
+    controller->enterEditMode(helpers[1].id);
+    controller->exitEditMode(true); // dropped, not deferred
+    wait(120ms + 220ms);
+    EXPECT_EQ(window->frame, QRect(listFrame.topLeft(), QSize(670, 750)));
+    EXPECT_EQ(model().mode(), HelpersPanelMode::edit(helpers[1].id));
+    wait(120ms);
+    // The pending request runs at once: same height, so no resize, and the editor stays.
+    EXPECT_EQ(controller->pendingEditHelperID(), std::nullopt);
+    wait(120ms + 120ms);
+    EXPECT_FALSE(controller->isModeTransitioning());
+    EXPECT_EQ(window->minimumSize, QSize(670, 750));
+    ASSERT_NE(model().editDraftSession(), nullptr);
+
+    // An unchanged draft leaves without a save, back to the list height with the same top.
+    controller->exitEditMode(true);
+    wait(120ms + 220ms + 120ms);
+    EXPECT_FALSE(controller->isModeTransitioning());
+    EXPECT_TRUE(model().mode().isList());
+    EXPECT_EQ(window->frame, listFrame);
+    EXPECT_EQ(calls, QStringList {});
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral("helpers panel enter edit deferred: transitioning=true helperID=")));
+    EXPECT_TRUE(text.contains(QStringLiteral("] helpers panel frame-trace [enter/baseline] ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("] helpers panel frame-trace [exit/exit-done] ")));
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("frame-trace .* deltaTopY=-?[1-9]"))))
+        << "the top edge moved";
+
+    // An unknown helper only beeps.
+    controller->enterEditMode(QUuid::createUuid());
+    EXPECT_EQ(calls, QStringList { "beep" });
+
+    // On a screen too short for the editor below the panel's top, the top rises just enough.
+    window->area = QRect(0, 0, 1280, 800);
+    controller->enterEditMode(helpers[0].id);
+    wait(1s);
+    EXPECT_EQ(window->frame, QRect(listFrame.x(), 800 - 750, 670, 750));
+}
+
+TEST_F(HelpersPanelControllerTest, ACommitThatIsRefusedBeepsLogsAndKeepsTheEditor)
+{
+    list({ "Fix" });
+    show();
+    controller->enterEditMode(helpers[0].id);
+    wait(1s);
+    ASSERT_NE(model().editDraftSession(), nullptr);
+    model().editDraftSession()->setPrompt(QStringLiteral("Fix the grammar."));
+
+    saveIssue = ShortcutRecordingIssue::duplicateShortcut(QStringLiteral("Super+Shift+G"), QStringLiteral("Sum"));
+    controller->window().escapeHandler(); // Escape in the editor saves and leaves
+    EXPECT_EQ(calls, (QStringList { "save Fix/Fix the grammar.", "beep" }));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("] helper edit commit blocked issue=Super+Shift+G is already used by Sum\n")));
+    EXPECT_FALSE(controller->isModeTransitioning());
+    EXPECT_EQ(model().mode(), HelpersPanelMode::edit(helpers[0].id));
+    EXPECT_EQ(model().editDraftSession()->draft().prompt, QString("Fix the grammar."));
+
+    saveIssue.reset();
+    controller->window().escapeHandler();
+    wait(1s);
+    EXPECT_TRUE(model().mode().isList());
+    EXPECT_EQ(model().helpers()[0].prompt, QString("Fix the grammar.")) << "the saved draft is listed";
+
+    // Deleting from the editor leaves it without saving.
+    calls.clear();
+    controller->enterEditMode(helpers[0].id);
+    wait(1s);
+    model().editDraftSession()->setPrompt(QStringLiteral("Never saved."));
+    model().deleteEditedHelper();
+    EXPECT_EQ(calls, QStringList { "delete" });
+}

@@ -1,0 +1,204 @@
+// The helpers panel's rules without a window: what a search lists and completes, how the
+// selection moves, which helper a digit key runs, the activation highlight and the drop of a
+// dragged row.
+#include "panels/HelpersPanelModel.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmot;
+using namespace quillmot::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Selection = HelpersPanelSelection;
+
+Helper helper(const QString &name)
+{
+    return Helper({ .name = name });
+}
+
+QStringList names(const QList<Helper> &helpers)
+{
+    QStringList result;
+    for (const Helper &h : helpers)
+        result << h.name;
+    return result;
+}
+
+// Virtual key codes of the main row's digits 1…9 and 0, and of the keypad's 1.
+constexpr quint16 digit1 = 18, digit3 = 20, digit5 = 23, digit0 = 29, keypad1 = 83;
+
+class HelpersPanelModelTest : public ::testing::Test {
+protected:
+    void list(const QStringList &helperNames, bool askRow = true)
+    {
+        QList<Helper> helpers;
+        for (const QString &name : helperNames)
+            helpers << helper(name);
+        model.setHelpers(helpers);
+        model.setShowsSystemAskFallback(askRow);
+    }
+    Selection entry(const QString &name) const
+    {
+        for (const Helper &h : model.helpers()) {
+            if (h.name == name)
+                return Selection::helper(h.id);
+        }
+        return Selection::capture();
+    }
+
+    VirtualClock clock;
+    HelpersPanelModel model { clock };
+};
+
+} // namespace
+
+TEST_F(HelpersPanelModelTest, ASearchFiltersInOrderAndCompletesTheFirstNameItBegins)
+{
+    struct Case {
+        const char *query;
+        QStringList helpers;
+        QStringList listed;
+        std::optional<QString> tab, completion;
+    };
+    const Case cases[] = {
+        { "Tr", { "Translate" }, { "Translate" }, "Translate", "anslate" },
+        { "TRA", { "Translate" }, { "Translate" }, "Translate", "nslate" }, // the name's own case
+        { "  tr ", { "Translate" }, { "Translate" }, "Translate", "anslate" }, // trimmed
+        // Listed in panel order; only a name that begins with the query completes.
+        { "trans", { "Fix Translation", "Translate" }, { "Fix Translation", "Translate" }, "Translate", "late" },
+        { "translate", { "Translate" }, { "Translate" }, "Translate", std::nullopt }, // the whole name
+        { "cafe", { "Café" }, {}, std::nullopt, std::nullopt }, // accents count
+        { "Cafe\u0301", { "Café au lait" }, { "Café au lait" }, "Café au lait", " au lait" }, // decomposed
+        { "   ", { "Fix", "Sum" }, { "Fix", "Sum" }, std::nullopt, std::nullopt },
+        { "zzz", { "Fix" }, {}, std::nullopt, std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        list(c.helpers);
+        model.setQuery(QString::fromUtf8(c.query));
+        EXPECT_EQ(names(model.filteredHelpers()), c.listed);
+        const auto tab = model.tabCompletionHelper();
+        EXPECT_EQ(tab ? std::optional(tab->name) : std::nullopt, c.tab);
+        EXPECT_EQ(model.inlineCompletion(), c.completion);
+        EXPECT_EQ(model.showsNumericShortcuts(), QString::fromUtf8(c.query).trimmed().isEmpty());
+    }
+
+    // Accepting the completion writes the whole name and selects that helper.
+    list({ "Fix", "Translate" });
+    model.setQuery(QStringLiteral("tra"));
+    const auto accepted = model.acceptInlineCompletionAndSelect();
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(model.query(), QString("Translate"));
+    EXPECT_EQ(model.selectedEntry(), entry("Translate"));
+}
+
+TEST_F(HelpersPanelModelTest, TheSelectionWrapsAroundAndFollowsTheList)
+{
+    list({ "Fix", "Sum", "Translate" });
+    model.moveSelection(-1);
+    EXPECT_EQ(model.selectedEntry(), Selection::ask()) << "no selection: the first entry, whatever the step";
+    model.moveSelection(-1);
+    EXPECT_EQ(model.selectedEntry(), entry("Translate")) << "up from the first reaches the last";
+    model.moveSelection(1);
+    EXPECT_EQ(model.selectedEntry(), Selection::ask()) << "down from the last reaches the first";
+
+    // A selection the query removes is replaced by the first entry; one still listed stays.
+    model.setSelectedEntry(entry("Sum"));
+    model.setQuery(QStringLiteral("s"));
+    model.ensureSelection();
+    EXPECT_EQ(model.selectedEntry(), entry("Sum"));
+    model.setQuery(QStringLiteral("fix"));
+    model.ensureSelection();
+    EXPECT_EQ(model.selectedEntry(), Selection::ask());
+    EXPECT_EQ(model.selectedHelper(), std::nullopt);
+
+    // Without the Ask row nothing matching leaves nothing to select.
+    model.setShowsSystemAskFallback(false);
+    model.setQuery(QStringLiteral("zzz"));
+    model.ensureSelection();
+    EXPECT_EQ(model.selectedEntry(), std::nullopt);
+    model.moveSelection(1);
+    EXPECT_EQ(model.selectedEntry(), std::nullopt);
+}
+
+TEST_F(HelpersPanelModelTest, DigitKeysRunTheFirstTenHelpersOnlyWhileTheQueryIsBlankAndNothingRuns)
+{
+    QStringList eleven;
+    for (int i = 1; i <= 11; ++i)
+        eleven << QStringLiteral("Helper %1").arg(i);
+    list(eleven);
+    const auto runs = [&](quint16 keyCode) {
+        const auto found = model.helperForNumericKeyCode(keyCode);
+        return found ? found->name : QString();
+    };
+    EXPECT_EQ(runs(digit1), QString("Helper 1"));
+    EXPECT_EQ(runs(digit3), QString("Helper 3"));
+    EXPECT_EQ(runs(digit0), QString("Helper 10"));
+    EXPECT_EQ(runs(keypad1), QString()) << "not the keypad";
+    EXPECT_EQ(runs(24), QString()) << "= has no position";
+    EXPECT_EQ(model.reservedNumericShortcutLabel(model.helpers()[9].id), QString("0"));
+    EXPECT_EQ(model.reservedNumericShortcutLabel(model.helpers()[10].id), std::nullopt) << "the eleventh";
+
+    model.setQuery(QStringLiteral("helper"));
+    EXPECT_EQ(runs(digit1), QString()) << "typed into the search instead";
+    model.setQuery(QString());
+    model.setBusy(true);
+    EXPECT_EQ(runs(digit1), QString());
+
+    list({ "Fix", "Sum", "Translate" });
+    model.setBusy(false);
+    EXPECT_EQ(runs(digit5), QString()) << "beyond the list";
+}
+
+TEST_F(HelpersPanelModelTest, AnActivationLightsItsEntryForItsOwnFullTime)
+{
+    list({ "Fix" });
+    model.activateSelection(Selection::ask());
+    clock.advance(50ms);
+    model.activateSelection(entry("Fix"));
+    clock.advance(100ms); // the first one's end falls here
+    EXPECT_EQ(model.activatedEntry(), entry("Fix"));
+    clock.advance(20ms);
+    EXPECT_EQ(model.activatedEntry(), std::nullopt);
+    EXPECT_EQ(model.selectedEntry(), std::nullopt) << "a highlight never selects";
+}
+
+TEST_F(HelpersPanelModelTest, EveryDropClearsTheDragAndOnlyADropOnAnotherRowReorders)
+{
+    list({ "Fix", "Sum" });
+    QList<std::pair<QUuid, QUuid>> moves;
+    model.viewReorderHelpers = [&](const QUuid &dragged, const QUuid &target) { moves << std::pair(dragged, target); };
+    const QUuid fix = model.helpers()[0].id, sum = model.helpers()[1].id;
+
+    EXPECT_FALSE(model.performDrop(sum)) << "no drag recorded";
+    model.setDraggedHelperID(fix);
+    EXPECT_FALSE(model.performDrop(fix)) << "dropped on itself";
+    EXPECT_EQ(model.draggedHelperID(), std::nullopt);
+    model.setDraggedHelperID(fix);
+    EXPECT_TRUE(model.performDrop(sum));
+    EXPECT_EQ(model.draggedHelperID(), std::nullopt);
+    EXPECT_EQ(moves, (QList<std::pair<QUuid, QUuid>> { { fix, sum } }));
+}
+
+TEST_F(HelpersPanelModelTest, EndingASessionKeepsTheHelpersAndForgetsTheRest)
+{
+    list({ "Fix" });
+    model.setQuery(QStringLiteral("fi"));
+    model.ensureSelection();
+    model.activateSelection(entry("Fix"));
+    model.setMode(HelpersPanelMode::edit(model.helpers()[0].id));
+    model.beginEditSession(model.helpers()[0]);
+    model.setContentOpacity(0, true);
+    model.resetSession();
+    EXPECT_EQ(model.query(), QString());
+    EXPECT_EQ(model.selectedEntry(), std::nullopt);
+    EXPECT_EQ(model.activatedEntry(), std::nullopt);
+    EXPECT_TRUE(model.mode().isList());
+    EXPECT_EQ(model.contentOpacity(), 1.0);
+    EXPECT_EQ(model.editDraftSession(), nullptr);
+    EXPECT_EQ(names(model.helpers()), QStringList { "Fix" });
+    EXPECT_TRUE(model.showsSystemAskFallback());
+}
