@@ -118,20 +118,25 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
                                  imageBytes, imageCount, deliveryPlanWord(result, mode)));
     };
     const auto showResultReady = [&] {
-        setSuccessStatus(QStringLiteral("Result ready"), helper.name + QStringLiteral(" completed"), std::nullopt, true);
+        setSuccessStatus(
+            QStringLiteral("Result ready"), helper.name + QStringLiteral(" completed"), std::nullopt, true);
     };
 
     if (const auto *text = std::get_if<OpenAIPromptResult::Text>(&result.value)) {
         const QString trimmed = text->text.trimmed();
         if (trimmed.isEmpty())
             throw OpenAIClientError::emptyOutput();
-        const std::optional<QString> file = saveText(trimmed);
-        record(trimmed, file);
-        logDecision(QString::number(trimmed.size()), QStringLiteral("nil"), QStringLiteral("nil"));
+        const auto writeRecords = [&] {
+            const std::optional<QString> file = saveText(trimmed);
+            record(trimmed, file);
+            logDecision(QString::number(trimmed.size()), QStringLiteral("nil"), QStringLiteral("nil"));
+            return file;
+        };
         if (mode != Helper::OutputMode::popupWindow) {
-            co_await deliverTextResult(trimmed, helper, file);
+            co_await deliverTextResult(trimmed, helper, std::nullopt, writeRecords);
             co_return;
         }
+        const std::optional<QString> file = writeRecords();
         if (!file) {
             // The answer is in the Activity Log even when its file could not be written: say so
             // rather than announce a result nobody can open.
@@ -176,6 +181,16 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
     const QString trimmedText = multimodal.text.value_or(QString()).trimmed();
     if (multimodal.images.isEmpty() && trimmedText.isEmpty())
         throw OpenAIClientError::emptyOutput();
+    if (multimodal.images.isEmpty() && mode != Helper::OutputMode::popupWindow) {
+        const QString text = multimodal.text.value_or(QString());
+        co_await deliverTextResult(text, helper, std::nullopt, [&] {
+            const std::optional<QString> textFile = saveText(text);
+            record(trimmedText, textFile);
+            logDecision(QString::number(text.size()), QStringLiteral("nil"), QStringLiteral("0"));
+            return textFile;
+        });
+        co_return;
+    }
     std::optional<QString> imageFile;
     if (!multimodal.images.isEmpty())
         imageFile = saveImages(multimodal.text, multimodal.images);
@@ -187,12 +202,9 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
     logDecision(QString::number(multimodal.text.value_or(QString()).size()), QStringLiteral("nil"),
         QString::number(multimodal.images.size()));
     if (mode != Helper::OutputMode::popupWindow) {
-        if (!multimodal.images.isEmpty()) {
-            const OpenAIImageResult &first = multimodal.images.first();
-            co_await deliverImageResult(ClipboardImage { first.data, first.mimeType, first.fileExtension }, helper, imageFile);
-        } else {
-            co_await deliverTextResult(multimodal.text.value_or(QString()), helper, textFile);
-        }
+        const OpenAIImageResult &first = multimodal.images.first();
+        co_await deliverImageResult(
+            ClipboardImage { first.data, first.mimeType, first.fileExtension }, helper, imageFile);
         co_return;
     }
     if (!file) {
@@ -225,7 +237,8 @@ void AppDelegate::showResultOnlyInActivityLogWarning(const Helper &helper)
     TerminalStatus warning;
     warning.phase = StatusPanelPhase::warning;
     warning.title = QStringLiteral("Completed with warning");
-    warning.detail = QStringLiteral("The result could not be saved. %1 done. Open it from Activity Log.").arg(helper.name);
+    warning.detail
+        = QStringLiteral("The result could not be saved. %1 done. Open it from Activity Log.").arg(helper.name);
     warning.autoDismiss = false;
     warning.action = StatusPanelTerminalAction::openActivityLog();
     startTerminalStatus(warning);
@@ -256,20 +269,29 @@ void AppDelegate::showCopyFailureWarning(const Helper &helper)
     beep();
 }
 
-QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile)
+QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile,
+    std::function<std::optional<QString>()> writeRecords)
 {
     std::weak_ptr<char> alive = m_alive;
     const Helper::OutputMode mode = helper.outputMode;
     const qsizetype chars = text.size();
-    DebugLogger::log(QStringLiteral("delivery: text result begin; helper=%1, chars=%2, outputMode=%3, shouldAutoPaste=%4")
-                         .arg(helper.name)
-                         .arg(chars)
-                         .arg(toString(mode), boolText(mode != Helper::OutputMode::popupWindow)));
+    const auto ensureRecords = [&] {
+        if (writeRecords)
+            outputFile = std::exchange(writeRecords, nullptr)();
+    };
+    DebugLogger::log(
+        QStringLiteral("delivery: text result begin; helper=%1, chars=%2, outputMode=%3, shouldAutoPaste=%4")
+            .arg(helper.name)
+            .arg(chars)
+            .arg(toString(mode), boolText(mode != Helper::OutputMode::popupWindow)));
     if (mode == Helper::OutputMode::popupWindow) {
+        ensureRecords();
         if (copyResultText(text)) {
-            DebugLogger::log(
-                QStringLiteral("delivery: text copied without auto-paste; helper=%1, chars=%2").arg(helper.name).arg(chars));
-            setSuccessStatus(QStringLiteral("Copied answer"), helper.name + QStringLiteral(" completed"), std::nullopt, true);
+            DebugLogger::log(QStringLiteral("delivery: text copied without auto-paste; helper=%1, chars=%2")
+                                 .arg(helper.name)
+                                 .arg(chars));
+            setSuccessStatus(
+                QStringLiteral("Copied answer"), helper.name + QStringLiteral(" completed"), std::nullopt, true);
         } else {
             DebugLogger::log(QStringLiteral("delivery: text copy failed without auto-paste; helper=%1, chars=%2")
                                  .arg(helper.name)
@@ -285,48 +307,62 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
         && voice.insertionRoute == VoiceInsertionRoute::externalTarget;
     if (voiceTargetCheck) {
         if (!voice.pasteTarget) {
+            ensureRecords();
             const bool didCopy = copyResultText(text);
             DebugLogger::log(QStringLiteral("delivery: voice auto-paste skipped because no start target was captured; "
                                             "helper=%1, chars=%2, didCopy=%3")
                                  .arg(helper.name)
                                  .arg(chars)
                                  .arg(boolText(didCopy)));
-            showVoiceTargetChangedStatus(helper, didCopy, fileURL(outputFile), QStringLiteral("The original text field could not be confirmed."));
+            showVoiceTargetChangedStatus(helper, didCopy, fileURL(outputFile),
+                QStringLiteral("The original text field could not be confirmed."));
             co_return;
         }
         if (!voice.pasteTarget->matchesCurrentTarget(*m_services.workspace)) {
+            ensureRecords();
             const bool didCopy = copyResultText(text);
             DebugLogger::log(QStringLiteral("delivery: voice auto-paste skipped because focus target changed; "
                                             "helper=%1, chars=%2, didCopy=%3, startTarget=%4")
                                  .arg(helper.name)
                                  .arg(chars)
                                  .arg(boolText(didCopy), pasteTargetDescription(*voice.pasteTarget)));
-            showVoiceTargetChangedStatus(helper, didCopy, fileURL(outputFile), QStringLiteral("Focus changed during recording."));
+            showVoiceTargetChangedStatus(
+                helper, didCopy, fileURL(outputFile), QStringLiteral("Focus changed during recording."));
             co_return;
         }
         externalVoiceDelivery = true;
-    } else if (mode == Helper::OutputMode::automatic) {
-        smartWindowPlanned = !(run.autoPaste && run.autoPaste->focusedEditablePasteTargetAvailable());
     }
+    const CompletionSoundID sound = shell.config.completionSoundID;
+    std::exception_ptr failure;
+    std::optional<QCoro::Task<void>> paste;
+    if (!run.autoPaste || !isAccessibilityTrusted()) {
+        failure = std::make_exception_ptr(
+            AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired));
+    } else {
+        // Runs at once up to its wait for the clipboard to settle: what does not decide whether to
+        // paste (the field probe, the status, the file and the entry) is done during that wait.
+        paste.emplace(run.autoPaste->pasteText(text, [this, alive, sound] {
+            if (alive.lock())
+                playCompletionSound(sound);
+        }));
+    }
+    if (!externalVoiceDelivery && mode == Helper::OutputMode::automatic)
+        smartWindowPlanned = !(run.autoPaste && run.autoPaste->focusedEditablePasteTargetAvailable());
     DebugLogger::log(QStringLiteral("delivery: text paste attempt; helper=%1, chars=%2, outputMode=%3, "
                                     "smartWindowPlanned=%4, externalVoiceDelivery=%5")
                          .arg(helper.name)
                          .arg(chars)
                          .arg(toString(mode), boolText(smartWindowPlanned), boolText(externalVoiceDelivery)));
     if (!voice.activeHelper)
-        setActiveStatus(StatusPanelPhase::applying, QStringLiteral("Applying prompt"), QStringLiteral("Applying prompt"),
-            helper.name);
-    const CompletionSoundID sound = shell.config.completionSoundID;
-    std::exception_ptr failure;
-    try {
-        if (!run.autoPaste || !isAccessibilityTrusted())
-            throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
-        co_await run.autoPaste->pasteText(text, [this, alive, sound] {
-            if (alive.lock())
-                playCompletionSound(sound);
-        });
-    } catch (...) {
-        failure = std::current_exception();
+        setActiveStatus(StatusPanelPhase::applying, QStringLiteral("Applying prompt"),
+            QStringLiteral("Applying prompt"), helper.name);
+    ensureRecords();
+    if (paste) {
+        try {
+            co_await *paste;
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     if (!alive.lock())
         co_return;
@@ -350,10 +386,11 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
             co_return;
         }
     } else {
-        DebugLogger::log(QStringLiteral("delivery: text auto-paste succeeded; helper=%1, chars=%2, smartEditableTarget=%3")
-                             .arg(helper.name)
-                             .arg(chars)
-                             .arg(boolText(!smartWindowPlanned)));
+        DebugLogger::log(
+            QStringLiteral("delivery: text auto-paste succeeded; helper=%1, chars=%2, smartEditableTarget=%3")
+                .arg(helper.name)
+                .arg(chars)
+                .arg(boolText(!smartWindowPlanned)));
     }
     if (smartWindowPlanned && outputFile) {
         DebugLogger::log(QStringLiteral("delivery: showing smart fallback window after text paste attempt; helper=%1, "
@@ -363,15 +400,18 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
         showFallbackOutputPanel(*outputFile, helper.name);
     } else if (!outputFile) {
         if (didPaste)
-            setSuccessStatus(QStringLiteral("Pasted result"), helper.name + QStringLiteral(" completed"), std::nullopt, false);
+            setSuccessStatus(
+                QStringLiteral("Pasted result"), helper.name + QStringLiteral(" completed"), std::nullopt, false);
         else
-            setSuccessStatus(helper.name + QStringLiteral(" completed"), QStringLiteral("Result copied"), std::nullopt, true);
+            setSuccessStatus(
+                helper.name + QStringLiteral(" completed"), QStringLiteral("Result copied"), std::nullopt, true);
     } else {
         setResultAvailableStatus(helper.name, fileURL(outputFile), std::nullopt, std::nullopt, std::nullopt, !didPaste);
     }
 }
 
-QCoro::Task<void> AppDelegate::deliverImageResult(ClipboardImage image, Helper helper, std::optional<QString> outputFile)
+QCoro::Task<void> AppDelegate::deliverImageResult(
+    ClipboardImage image, Helper helper, std::optional<QString> outputFile)
 {
     std::weak_ptr<char> alive = m_alive;
     const qsizetype bytes = image.data.size();
@@ -382,8 +422,8 @@ QCoro::Task<void> AppDelegate::deliverImageResult(ClipboardImage image, Helper h
                          .arg(image.mimeType, toString(helper.outputMode),
                              boolText(helper.outputMode != Helper::OutputMode::popupWindow)));
     if (!voice.activeHelper)
-        setActiveStatus(StatusPanelPhase::applying, QStringLiteral("Applying prompt"), QStringLiteral("Applying prompt"),
-            helper.name);
+        setActiveStatus(StatusPanelPhase::applying, QStringLiteral("Applying prompt"),
+            QStringLiteral("Applying prompt"), helper.name);
     const CompletionSoundID sound = shell.config.completionSoundID;
     std::exception_ptr failure;
     try {
@@ -399,8 +439,9 @@ QCoro::Task<void> AppDelegate::deliverImageResult(ClipboardImage image, Helper h
     if (!alive.lock())
         co_return;
     if (!failure) {
-        DebugLogger::log(
-            QStringLiteral("delivery: image auto-paste succeeded; helper=%1, imageBytes=%2").arg(helper.name).arg(bytes));
+        DebugLogger::log(QStringLiteral("delivery: image auto-paste succeeded; helper=%1, imageBytes=%2")
+                             .arg(helper.name)
+                             .arg(bytes));
         if (outputFile)
             setResultAvailableStatus(helper.name, fileURL(outputFile), std::nullopt, std::nullopt, std::nullopt, false);
         else
@@ -419,7 +460,8 @@ QCoro::Task<void> AppDelegate::deliverImageResult(ClipboardImage image, Helper h
 
 void AppDelegate::showFallbackOutputPanel(const QString &filePath, const QString &helperName)
 {
-    DebugLogger::log(QStringLiteral("result panel: show fallback output for helper=%1, path=%2").arg(helperName, filePath));
+    DebugLogger::log(
+        QStringLiteral("result panel: show fallback output for helper=%1, path=%2").arg(helperName, filePath));
     showResultFile(filePath);
 }
 

@@ -82,14 +82,17 @@ QCoro::Task<QString> AppDelegate::resolveInvocationSelectedText(
     QString captured;
     if (run.autoPaste)
         captured = co_await run.autoPaste->captureSelectedTextAtInvocation(trigger, token);
+    // The capture gives up quietly when cancelled; an empty text here would read as "nothing
+    // selected" and warn a user who had only pressed Escape.
+    token.throwIfCancelled();
     co_return resolveInvocationSelection(captured, required);
 }
 
 bool AppDelegate::checkHelperRunPreconditions(const Helper &helper, const QString &kindName, const QString &trustTitle)
 {
     if (!openAI.client) {
-        setErrorStatus(QStringLiteral("OpenAI client is not configured"), QStringLiteral("Add an API key in settings.json"),
-            StatusPanelTerminalAction::openActivityLog(), true);
+        setErrorStatus(QStringLiteral("OpenAI client is not configured"),
+            QStringLiteral("Add an API key in settings.json"), StatusPanelTerminalAction::openActivityLog(), true);
         return false;
     }
     if (helper.prompt.trimmed().isEmpty()) {
@@ -118,14 +121,14 @@ void AppDelegate::runTransformHelper(const Helper &helper, VoiceTrigger trigger)
                              boolText(helper.outputMode == Helper::OutputMode::popupWindow)));
     const std::shared_ptr<OpenAIClient> client = openAI.client;
     std::weak_ptr<char> alive = m_alive;
-    auto runId = std::make_shared<quint64>(0);
-    const auto task = run.processingTask.start([this, alive, helper, trigger, client, runId](
-                                                   CancellationToken token) -> QCoro::Task<void> {
+    run.processingTask.start([this, alive, helper, trigger, client](CancellationToken token) -> QCoro::Task<void> {
         if (!alive.lock())
             co_return;
-        co_await transformHelperTask(helper, trigger, client, *runId, token);
+        // The body starts at once, inside start(), where the slot already holds this run: its id
+        // is known here, before any of the run's own finishing code can need it.
+        const quint64 runId = run.processingTask.currentRunId().value_or(0);
+        co_await transformHelperTask(helper, trigger, client, runId, token);
     });
-    *runId = task->runId();
     refreshPanels(true);
 }
 
@@ -174,8 +177,8 @@ QCoro::Task<void> AppDelegate::transformHelperTask(
         if (!text)
             throw OpenAIClientError::unexpectedImageOutput();
         token.throwIfCancelled();
-        co_await finishHelperResult(result, helper, OutputSource::selectionTransform, selectedText, helper.prompt,
-            std::nullopt, entryID);
+        co_await finishHelperResult(
+            result, helper, OutputSource::selectionTransform, selectedText, helper.prompt, std::nullopt, entryID);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -197,6 +200,19 @@ void AppDelegate::handleTransformFailure(const std::exception_ptr &failure, cons
     } catch (...) {
     }
     Q_UNUSED(token)
+    if (!missingSelection && (run.suppressWorkflowErrorUI || isUserCancellationLikeError(failure))
+        && selectedText.trimmed().isEmpty()) {
+        // Cancelled before the selection was read: nothing was sent, so nothing to report or retry.
+        RunHistoryPipelineUpdate change { RunHistoryEntry::EntryKind::cancelled,
+            RunHistoryEntry::PipelineState::cancelled };
+        change.outputText = QStringLiteral("Cancelled before selected text was confirmed.");
+        updateRunHistoryPipeline(entryID, change);
+        run.processingTask.clearIfCurrent(runId);
+        dismissStatusPanel(QStringLiteral("runTransformHelper(_:trigger:)"));
+        stopStatusAnimation();
+        applyIdleStatus();
+        return;
+    }
     if (!missingSelection && (run.suppressWorkflowErrorUI || isUserCancellationLikeError(failure))) {
         updateRunHistoryPipeline(entryID,
             { RunHistoryEntry::EntryKind::cancelled, RunHistoryEntry::PipelineState::cancelled, selectedText,
@@ -234,7 +250,7 @@ void AppDelegate::handleTransformFailure(const std::exception_ptr &failure, cons
             entry.prompt = helper.prompt;
             entry.outputText = transformNeedsSelection;
             appendRunHistoryEntry(entry, true);
-        entryID = entry.id;
+            entryID = entry.id;
             run.activeTransformHistoryEntryID = entryID;
         }
         updateRunHistoryPipeline(entryID,
@@ -287,14 +303,14 @@ void AppDelegate::runUniversalHelper(const Helper &helper, VoiceTrigger trigger)
                              boolText(helper.outputMode == Helper::OutputMode::popupWindow)));
     const std::shared_ptr<OpenAIClient> client = openAI.client;
     std::weak_ptr<char> alive = m_alive;
-    auto runId = std::make_shared<quint64>(0);
-    const auto task = run.processingTask.start([this, alive, helper, trigger, client, runId](
-                                                   CancellationToken token) -> QCoro::Task<void> {
+    run.processingTask.start([this, alive, helper, trigger, client](CancellationToken token) -> QCoro::Task<void> {
         if (!alive.lock())
             co_return;
-        co_await universalHelperTask(helper, trigger, client, *runId, token);
+        // The body starts at once, inside start(), where the slot already holds this run: its id
+        // is known here, before any of the run's own finishing code can need it.
+        const quint64 runId = run.processingTask.currentRunId().value_or(0);
+        co_await universalHelperTask(helper, trigger, client, runId, token);
     });
-    *runId = task->runId();
     refreshPanels(true);
 }
 
@@ -309,8 +325,8 @@ QCoro::Task<void> AppDelegate::universalHelperTask(
     try {
         QString text;
         if (const auto frozen = consumeHelpersPanelFrozenSelectionIfAvailable()) {
-            DebugLogger::log(
-                QStringLiteral("universal helper using overlay session frozen selection: chars=%1").arg(frozen->size()));
+            DebugLogger::log(QStringLiteral("universal helper using overlay session frozen selection: chars=%1")
+                                 .arg(frozen->size()));
             text = *frozen;
         } else {
             text = co_await run.autoPaste->copySelectedTextWithClipboardMarker(trigger == VoiceTrigger::press, token);
@@ -344,8 +360,8 @@ QCoro::Task<void> AppDelegate::universalHelperTask(
         if (!std::holds_alternative<OpenAIPromptResult::Text>(result.value))
             throw OpenAIClientError::unexpectedImageOutput();
         token.throwIfCancelled();
-        co_await finishHelperResult(result, helper, OutputSource::selectionTransform, selectedText, helper.prompt,
-            std::nullopt, entryID);
+        co_await finishHelperResult(
+            result, helper, OutputSource::selectionTransform, selectedText, helper.prompt, std::nullopt, entryID);
     } catch (const AutoPasteService::Error &error) {
         if (error.kind() == AutoPasteService::Error::Kind::copyTimedOut)
             toVoice = true;
@@ -377,7 +393,8 @@ QCoro::Task<void> AppDelegate::universalHelperTask(
             applyIdleStatus();
         } else {
             const QString description = errorDescription(failure);
-            RunHistoryPipelineUpdate change { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
+            RunHistoryPipelineUpdate change { RunHistoryEntry::EntryKind::error,
+                RunHistoryEntry::PipelineState::failed };
             change.outputText = partialOutputOf(failure).value_or(description);
             updateRunHistoryPipeline(entryID, change);
             run.processingTask.clearIfCurrent(runId);
@@ -459,7 +476,8 @@ void AppDelegate::discardRecoverableVoiceFilesForNewWorkflow()
     try {
         voiceAudio.recoveryStore->deleteAllEntryFiles();
     } catch (const std::exception &error) {
-        DebugLogger::log(QStringLiteral("Failed to discard stale voice recovery files: ") + QString::fromUtf8(error.what()));
+        DebugLogger::log(
+            QStringLiteral("Failed to discard stale voice recovery files: ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -475,7 +493,7 @@ void AppDelegate::markDiscardedRecoveryEntriesUnrecoverable()
         if (state == State::completed || state == State::unrecoverable || state == State::processing)
             continue;
         RunHistoryPipelineUpdate change { entry.kind, State::unrecoverable };
-        change.outputText = QStringLiteral("Recovered audio is missing or unusable.");
+        change.outputText = detailText(State::unrecoverable);
         updateRunHistoryPipeline(entry.id, change);
     }
 }

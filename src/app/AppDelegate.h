@@ -469,7 +469,11 @@ public:
     QCoro::Task<void> finishHelperResult(OpenAIPromptResult result, Helper helper, OutputSource source,
         QString inputText, QString prompt, std::optional<double> audioDurationSeconds,
         std::optional<QUuid> historyEntryID);
-    QCoro::Task<void> deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile);
+    // `writeRecords`, when given, writes the output file and the Activity Log entry and gives the
+    // file; it runs once, after the paste has put the text on the clipboard, so that the files are
+    // written while the clipboard settles rather than before.
+    QCoro::Task<void> deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile,
+        std::function<std::optional<QString>()> writeRecords = {});
     QCoro::Task<void> deliverImageResult(ClipboardImage image, Helper helper, std::optional<QString> outputFile);
     void showFallbackOutputPanel(const QString &filePath, const QString &helperName);
     static bool shouldDismissStaleTerminalStatus(const StatusPanelState &state);

@@ -5,6 +5,7 @@
 #include "panels/StatusPanelController.h"
 #include "storage/LogHistoryStore.h"
 #include "storage/OutputStore.h"
+#include "voice/VoiceRecoveryEntry.h"
 #include "workflows/HelperRunRules.h"
 
 #include <QDirIterator>
@@ -51,7 +52,10 @@ protected:
             timeoutMs);
     }
     // Until the run in flight has ended.
-    bool finish() { return drive([&] { return !delegate->run.processingTask.current(); }); }
+    bool finish()
+    {
+        return drive([&] { return !delegate->run.processingTask.current(); });
+    }
     void settle()
     {
         clock.advance(5s);
@@ -72,6 +76,8 @@ protected:
         return int(std::count_if(keyboard.strokes.cbegin(), keyboard.strokes.cend(),
             [](const FakeKeyboardSynthesizer::Stroke &s) { return s.keyCode == keyCodeV; }));
     }
+    int beeps() const { return int(sounds->filter(QStringLiteral("load beep.wav")).size()); }
+    int completionSounds() const { return int(sounds->filter(QStringLiteral("load completion-")).size()); }
     QStringList outputFiles() const
     {
         QStringList files;
@@ -91,24 +97,29 @@ TEST_F(HelperRunTest, RoutingFollowsTheUniversalFlagThenTheSource)
         Helper::Source source;
         bool universal;
         const char *logged;
+        int beeps; // with nothing selected
     };
     const Case cases[] = {
-        { Helper::Source::voice, true, "universal helper begin: helper=Route" },
-        { Helper::Source::selectedText, false, "transform helper begin: helper=Route" },
-        { Helper::Source::voice, false, "dictate helper begin voice-only: helper=Route" },
-        { Helper::Source::assistant, false, "ask panel open seam: helper=Route" },
+        // Hands over to dictation: refused with a beep if the run still held the slot.
+        { Helper::Source::voice, true, "universal helper begin: helper=Route", 0 },
+        { Helper::Source::selectedText, false, "transform helper begin: helper=Route", 1 },
+        { Helper::Source::voice, false, "dictate helper begin voice-only: helper=Route", 0 },
+        { Helper::Source::assistant, false, "ask panel open seam: helper=Route", 0 },
     };
     for (const Case &c : cases) {
         Helper helper = helperNamed(QStringLiteral("Route"), c.source);
         helper.isUniversal = c.universal;
         accessibility.focusTextField(QString());
         model.enqueue(FakeReply::responsesText(QStringLiteral("ok")));
+        sounds->clear();
         delegate->runSelectionFirstHelper(helper, VoiceTrigger::press);
         EXPECT_TRUE(log().contains(QLatin1String(c.logged))) << c.logged;
         finish();
+        EXPECT_EQ(beeps(), c.beeps) << c.logged;
         settle();
     }
-    delegate->runSelectionFirstHelper(helperNamed(QStringLiteral("Shot"), Helper::Source::screenshot), VoiceTrigger::hold);
+    delegate->runSelectionFirstHelper(
+        helperNamed(QStringLiteral("Shot"), Helper::Source::screenshot), VoiceTrigger::hold);
     EXPECT_EQ(panel().title, QStringLiteral("Screenshot helpers are not supported"));
     EXPECT_EQ(panel().detail, QStringLiteral("Use the Screenshot action instead."));
 }
@@ -158,47 +169,138 @@ TEST_F(HelperRunTest, NothingSelectedWarnsBeepsAndRecordsAFailedRunWithoutAReque
 
 TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
 {
+    // What disturbs the run, and when.
+    enum class Act {
+        none,
+        escapeDuringSelection,
+        escapeDuringRequest,
+        cancelFlagDuringRequest,
+        cancelFlagDuringSelection
+    };
+    using State = RunHistoryEntry::PipelineState;
     struct Case {
         const char *name;
-        FakeReply reply;
-        bool cancel;
-        RunHistoryEntry::PipelineState state;
-        const char *title;
-        const char *detail;
+        bool universal;
+        const char *selection; // nullptr: nothing is selected (and reading it takes a while)
+        std::optional<FakeReply> reply; // none: no request may reach the model
+        Act act;
+        const char *entryInput; // the input of the run's entry; nullptr: the run leaves no entry
+        std::optional<State> state;
+        const char *title; // nullptr: the run ends quietly, the status panel closed
+        const char *detail; // nullptr: not checked
+        bool systemErrorEntry;
     };
+    const QString cancelledDetail = QStringLiteral("Open Log to retry.");
     const Case cases[] = {
-        { "image answer", FakeReply::responsesImage("png-bytes"), false, RunHistoryEntry::PipelineState::failed,
-            "Could not transform text", "OpenAI returned an image where text was expected" },
-        { "server error", FakeReply::apiError(500, QStringLiteral("The server had an error")), false,
-            RunHistoryEntry::PipelineState::failed, "Could not transform text", nullptr },
-        { "escape during the request", FakeReply::hang(), true, RunHistoryEntry::PipelineState::cancelled, "Cancelled",
-            "Open Log to retry." },
+        { "image answer", false, "an image please", FakeReply::responsesImage("png-bytes"), Act::none,
+            "an image please", State::failed, "Could not transform text",
+            "OpenAI returned an image where text was expected", true },
+        { "server error", false, "server trouble", FakeReply::apiError(500, QStringLiteral("The server had an error")),
+            Act::none, "server trouble", State::failed, "Could not transform text", nullptr, true },
+        { "escape during the request", false, "wait for it", FakeReply::hang(), Act::escapeDuringRequest, "wait for it",
+            State::cancelled, "Cancelled", "Open Log to retry.", false },
+        { "escape while the selection is read", false, nullptr, std::nullopt, Act::escapeDuringSelection, nullptr,
+            std::nullopt, nullptr, nullptr, false },
+        { "a model error that reads as a cancellation", false, "cancel me",
+            FakeReply::apiError(400, QStringLiteral("The request was Cancelled upstream")), Act::none, "cancel me",
+            State::cancelled, "Cancelled", "Open Log to retry.", false },
+        { "a failure while a cancel is being handled", false, "late failure",
+            FakeReply::apiError(400, QStringLiteral("Bad request")).withDelay(300), Act::cancelFlagDuringRequest,
+            "late failure", State::cancelled, "Cancelled", "Open Log to retry.", false },
+        // A missing selection is reported even while a cancel is being handled.
+        { "nothing selected while a cancel is being handled", false, nullptr, std::nullopt,
+            Act::cancelFlagDuringSelection, "Select text first", State::failed, "Select text first",
+            "Transform works on selected text only", false },
+        { "universal: a model error that reads as a cancellation", true, "universal words",
+            FakeReply::apiError(400, QStringLiteral("Request cancelled by the proxy")), Act::none, "universal words",
+            State::cancelled, nullptr, nullptr, false },
+        { "universal: a model error", true, "universal trouble",
+            FakeReply::apiError(400, QStringLiteral("Bad request")), Act::none, "universal trouble", State::failed,
+            "Could not run Universal helper", "OpenAI API error: Bad request", true },
     };
-    int index = 0;
+    const auto systemErrors = [&] {
+        return std::count_if(delegate->history.entries.cbegin(), delegate->history.entries.cend(),
+            [](const RunHistoryEntry &entry) { return entry.helperName == QStringLiteral("System Error"); });
+    };
     for (const Case &c : cases) {
-        const QString selection = QStringLiteral("selection %1").arg(++index);
-        accessibility.focusTextField(selection);
-        model.enqueue(c.reply);
-        delegate->runTransformHelper(helperNamed(QStringLiteral("Grammar")), VoiceTrigger::press);
-        if (c.cancel) {
-            ASSERT_TRUE(model.waitForRequests(index));
+        SCOPED_TRACE(c.name);
+        const QString selection = c.selection ? QLatin1String(c.selection) : QString();
+        if (c.selection)
+            accessibility.focusTextField(selection);
+        else
+            accessibility.makeUnavailable(); // read by a copy, which brings nothing
+        // The application in front answers a copy a moment later (only the universal run copies).
+        keyboard.onStroke = [&](const FakeKeyboardSynthesizer::Stroke &stroke) {
+            if (c.universal && stroke.keyCode == keyCodeC) {
+                clock.schedule(15ms, [&] {
+                    pasteboard.setByOtherProgram({ { QStringLiteral("text/plain"), selection.toUtf8() } });
+                });
+            }
+        };
+        if (c.reply)
+            model.enqueue(*c.reply);
+        const int requestsBefore = model.requestCount();
+        const qsizetype entriesBefore = delegate->history.entries.size();
+        const auto systemErrorsBefore = systemErrors();
+        sounds->clear();
+        Helper helper = helperNamed(QStringLiteral("Grammar"));
+        helper.isUniversal = c.universal;
+        if (c.universal)
+            delegate->runUniversalHelper(helper, VoiceTrigger::press);
+        else
+            delegate->runTransformHelper(helper, VoiceTrigger::press);
+        switch (c.act) {
+        case Act::none:
+            break;
+        case Act::escapeDuringSelection:
+            ASSERT_TRUE(delegate->isWorkflowActive());
             EXPECT_TRUE(delegate->handleEscapeForHoldWorkflow(53));
+            break;
+        case Act::escapeDuringRequest:
+            ASSERT_TRUE(model.waitForRequests(requestsBefore + 1));
+            EXPECT_TRUE(delegate->handleEscapeForHoldWorkflow(53));
+            break;
+        case Act::cancelFlagDuringRequest:
+            ASSERT_TRUE(model.waitForRequests(requestsBefore + 1));
+            delegate->run.suppressWorkflowErrorUI = true;
+            break;
+        case Act::cancelFlagDuringSelection:
+            ASSERT_TRUE(delegate->isWorkflowActive());
+            delegate->run.suppressWorkflowErrorUI = true;
+            break;
         }
-        ASSERT_TRUE(finish()) << c.name;
+        ASSERT_TRUE(finish());
         drive([&] { return panel().phase != StatusPanelPhase::applying; });
-        const auto entry = entryWithInput(selection);
-        ASSERT_TRUE(entry) << c.name;
-        EXPECT_EQ(entry->pipelineState, c.state) << c.name;
-        EXPECT_EQ(panel().title, QLatin1String(c.title)) << c.name;
-        if (c.detail)
-            EXPECT_EQ(panel().detail, QLatin1String(c.detail)) << c.name;
-        if (c.cancel) {
-            EXPECT_EQ(entry->outputText, QStringLiteral("Cancelled before a result was produced."));
-            EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(entry->id));
+
+        if (!c.reply)
+            EXPECT_EQ(model.requestCount(), requestsBefore);
+        if (c.entryInput) {
+            const auto entry = entryWithInput(QLatin1String(c.entryInput));
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->pipelineState, c.state);
+            if (c.title && QLatin1String(c.title) == QLatin1String("Cancelled")) {
+                EXPECT_EQ(entry->outputText, QStringLiteral("Cancelled before a result was produced."));
+                EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(entry->id));
+            }
+        } else {
+            EXPECT_EQ(delegate->history.entries.size(), entriesBefore);
         }
-        EXPECT_EQ(pasteStrokes(), 0) << c.name;
+        if (c.title) {
+            EXPECT_EQ(panel().title, QLatin1String(c.title));
+            if (c.detail)
+                EXPECT_EQ(panel().detail, QLatin1String(c.detail));
+        } else {
+            // Nothing of the run is left on screen, and nothing sounds.
+            EXPECT_FALSE(statusWindow->visible) << panel().title.toStdString();
+            EXPECT_EQ(beeps(), 0);
+        }
+        EXPECT_EQ(systemErrors() - systemErrorsBefore, c.systemErrorEntry ? 1 : 0);
+        EXPECT_EQ(pasteStrokes(), 0);
+        EXPECT_FALSE(delegate->isWorkflowActive());
+        delegate->run.suppressWorkflowErrorUI = false;
         settle();
     }
+    keyboard.onStroke = nullptr;
 }
 
 TEST_F(HelperRunTest, ACancelledRunFinishingLateLeavesTheNewerRunItsTaskAndEntry)
@@ -229,6 +331,26 @@ TEST_F(HelperRunTest, ACancelledRunFinishingLateLeavesTheNewerRunItsTaskAndEntry
     finish();
 }
 
+TEST_F(HelperRunTest, ARunStartedByHoldingItsKeyLetsGoOfTheHoldWhenItEnds)
+{
+    Helper helper = helperNamed(QStringLiteral("Held"));
+    helper.hotkeyMode = Helper::HotkeyMode::hold;
+    for (const FakeReply &reply : { FakeReply::responsesText(QStringLiteral("Done.")),
+             FakeReply::apiError(400, QStringLiteral("Bad request")) }) {
+        // As a press of the hold key leaves it when it starts the run.
+        delegate->triggers.activeHoldHelperID = helper.id;
+        delegate->triggers.shouldStopHeldVoiceRecordingOnRelease = true;
+        accessibility.focusTextField(QStringLiteral("held words"));
+        model.enqueue(reply);
+        delegate->runTransformHelper(helper, VoiceTrigger::hold);
+        ASSERT_TRUE(finish());
+        // The key is still down: the run, not its release, ends the hold.
+        EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
+        EXPECT_FALSE(delegate->triggers.shouldStopHeldVoiceRecordingOnRelease);
+        settle();
+    }
+}
+
 TEST_F(HelperRunTest, TheResultWindowModeCopiesNothingAndOpensTheAnswer)
 {
     pasteboard.writeString(QStringLiteral("the user's clipboard"));
@@ -247,6 +369,130 @@ TEST_F(HelperRunTest, TheResultWindowModeCopiesNothingAndOpensTheAnswer)
     EXPECT_EQ(shownResultFiles.first(), outputFiles().value(0));
 }
 
+TEST_F(HelperRunTest, EachOutputModeDeliversItsOwnWay)
+{
+    using Mode = Helper::OutputMode;
+    enum class Focus { editableField, readOnlyText };
+    enum class Trouble { none, pasteFails, outputsUnwritable, clipboardRefuses };
+    enum class Clipboard { answer, untouched, withoutAnswer };
+    struct Case {
+        const char *name;
+        Mode mode;
+        Focus focus;
+        Trouble trouble;
+        bool copyOnly; // the delivery of a dictation in the result-window mode: no run, no file
+        int pastes;
+        Clipboard clipboard;
+        const char *title; // as the panel shows it: a status that names its helper shows the name
+        const char *detail;
+        int completionSounds;
+        int beeps;
+        bool windowOpens;
+    };
+    const Case cases[] = {
+        { "paste", Mode::autoPaste, Focus::editableField, Trouble::none, false, 1, Clipboard::answer, "Grammar",
+            "Tap to view result", 1, 0, false },
+        { "auto into a field", Mode::automatic, Focus::editableField, Trouble::none, false, 1, Clipboard::answer,
+            "Grammar", "Tap to view result", 1, 0, false },
+        { "auto with no field to take it", Mode::automatic, Focus::readOnlyText, Trouble::none, false, 1,
+            Clipboard::answer, "Grammar",
+            "Could not insert into the focused field, so Grammar opened the result window.", 1, 0, true },
+        { "result window", Mode::popupWindow, Focus::editableField, Trouble::none, false, 0, Clipboard::untouched,
+            "Result ready", "Grammar completed", 1, 0, true },
+        { "paste that fails", Mode::autoPaste, Focus::editableField, Trouble::pasteFails, false, 0, Clipboard::answer,
+            "Completed with warning", "Auto-paste failed. Grammar done. Copied; paste manually.", 0, 1, false },
+        { "auto paste that fails", Mode::automatic, Focus::editableField, Trouble::pasteFails, false, 0,
+            Clipboard::answer, "Grammar", "Tap to view result", 1, 0, false },
+        // The answer exists only in the Activity Log: no "Result ready" for a window that cannot open.
+        { "result window without a file", Mode::popupWindow, Focus::editableField, Trouble::outputsUnwritable, false, 0,
+            Clipboard::untouched, "Completed with warning",
+            "The result could not be saved. Grammar done. Open it from Activity Log.", 0, 1, false },
+        { "copy", Mode::popupWindow, Focus::editableField, Trouble::none, true, 0, Clipboard::answer, "Copied answer",
+            "Grammar completed", 1, 0, false },
+        { "copy refused", Mode::popupWindow, Focus::editableField, Trouble::clipboardRefuses, true, 0,
+            Clipboard::withoutAnswer, "Completed with warning", "Copy failed. Grammar done. Copy from Activity Log.", 0,
+            1, false },
+    };
+    const QString outputs = delegate->history.outputStore->rootDirectory();
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString selection = QStringLiteral("words %1").arg(++index);
+        const QString answer = QStringLiteral("Words %1.").arg(index);
+        accessibility.focusTextField(selection);
+        if (c.focus == Focus::readOnlyText)
+            accessibility.focused.value->editable = false;
+        pasteboard.refuseWrites = false;
+        pasteboard.writeString(QStringLiteral("the user's clipboard"));
+        const quint64 clipboardBefore = pasteboard.changeCount();
+        pasteboard.refuseWrites = c.trouble == Trouble::clipboardRefuses;
+        keyboard.failStrokes = c.trouble == Trouble::pasteFails;
+        keyboard.strokes.clear();
+        shownResultFiles.clear();
+        sounds->clear();
+        const QStringList filesBefore = outputFiles();
+        if (c.trouble == Trouble::outputsUnwritable) {
+            QDir(outputs).removeRecursively();
+            writeFile(outputs, "a file where the outputs folder belongs");
+        }
+        Helper helper = helperNamed(QStringLiteral("Grammar"));
+        helper.outputMode = c.mode;
+
+        std::optional<QCoro::Task<void>> delivery;
+        if (c.copyOnly) {
+            delivery.emplace(delegate->deliverTextResult(answer, helper, std::nullopt));
+            ASSERT_TRUE(drive([&] { return delivery->isReady(); }));
+        } else {
+            model.enqueue(FakeReply::responsesText(answer));
+            delegate->runTransformHelper(helper, VoiceTrigger::press);
+            ASSERT_TRUE(finish());
+        }
+        processEvents();
+
+        EXPECT_EQ(pasteStrokes(), c.pastes);
+        switch (c.clipboard) {
+        case Clipboard::answer:
+            EXPECT_EQ(pasteboard.readString(), answer);
+            break;
+        case Clipboard::untouched:
+            EXPECT_EQ(pasteboard.changeCount(), clipboardBefore);
+            break;
+        case Clipboard::withoutAnswer:
+            EXPECT_NE(pasteboard.readString(), answer);
+            break;
+        }
+        EXPECT_EQ(panel().title, QLatin1String(c.title));
+        EXPECT_EQ(panel().detail, QLatin1String(c.detail));
+        EXPECT_EQ(completionSounds(), c.completionSounds);
+        EXPECT_EQ(beeps(), c.beeps);
+        const QStringList newFiles = [&] {
+            QStringList files = outputFiles();
+            for (const QString &file : filesBefore)
+                files.removeAll(file);
+            return files;
+        }();
+        if (c.windowOpens) {
+            ASSERT_EQ(newFiles.size(), 1);
+            EXPECT_EQ(shownResultFiles, QStringList { newFiles.first() });
+        } else {
+            EXPECT_TRUE(shownResultFiles.isEmpty());
+        }
+        if (!c.copyOnly) {
+            // The Activity Log has the answer whatever became of the file and the delivery.
+            const auto entry = entryWithInput(selection);
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->pipelineState, RunHistoryEntry::PipelineState::completed);
+            EXPECT_EQ(entry->outputText, answer);
+            EXPECT_EQ(entry->outputFilePath.has_value(), c.trouble != Trouble::outputsUnwritable);
+        }
+        if (c.trouble == Trouble::outputsUnwritable)
+            QFile::remove(outputs);
+        settle();
+    }
+    keyboard.failStrokes = false;
+    pasteboard.refuseWrites = false;
+}
+
 TEST_F(HelperRunTest, WithNothingPastedOrCopiedTheStatusDoesNotClaimACopy)
 {
     Helper helper = helperNamed(QStringLiteral("Grammar"));
@@ -261,6 +507,88 @@ TEST_F(HelperRunTest, WithNothingPastedOrCopiedTheStatusDoesNotClaimACopy)
 
     EXPECT_EQ(panel().title, QStringLiteral("Completed with warning"));
     EXPECT_EQ(panel().detail, QStringLiteral("Copy failed. Grammar done. Copy from Activity Log."));
+}
+
+TEST_F(HelperRunTest, StartingARunDiscardsKeptRecordingsAndTheirRetryOffers)
+{
+    using State = RunHistoryEntry::PipelineState;
+    using Kind = RunHistoryEntry::EntryKind;
+    const VoiceRecoveryStore &store = *delegate->voiceAudio.recoveryStore;
+    for (const bool retryRunning : { true, false }) {
+        SCOPED_TRACE(retryRunning ? "while a recording is retried" : "with nothing else running");
+        const auto keep = [&](VoiceRecoveryStatus status) {
+            VoiceRecoveryEntry recording;
+            recording.id = QUuid::createUuid();
+            recording.audioFileURL = QUrl::fromLocalFile(store.audioFilePath(recording.id));
+            recording.createdAt = clock.now();
+            recording.setRecordingEndedAt(clock.now());
+            recording.status = status;
+            store.saveEntry(recording);
+            writeFile(recording.audioFilePath(), QByteArray(4000, 'a'));
+            return recording.id;
+        };
+        const auto entry = [&](Kind kind, State state, std::optional<QUuid> recovery, const QString &output) {
+            RunHistoryEntry made;
+            made.id = QUuid::createUuid();
+            made.createdAt = clock.now();
+            made.kind = kind;
+            made.pipelineState = state;
+            made.helperName = QStringLiteral("Dictate");
+            made.sourceLabel = QStringLiteral("Voice");
+            made.inputText = QStringLiteral("Recording cancelled.");
+            made.outputText = output;
+            made.recoveryEntryID = recovery;
+            delegate->appendRunHistoryEntry(made, false);
+            return made;
+        };
+        const RunHistoryEntry waiting = entry(Kind::cancelled, State::recovery, keep(VoiceRecoveryStatus::pendingRetry),
+            QStringLiteral(
+                "Cancelled before transcription completed. Retry the recovered voice recording from Activity Log."));
+        const RunHistoryEntry failed
+            = entry(Kind::error, State::failed, keep(VoiceRecoveryStatus::pendingRetry), QStringLiteral("Timed out"));
+        const RunHistoryEntry completed
+            = entry(Kind::workflow, State::completed, keep(VoiceRecoveryStatus::recording), QStringLiteral("Done"));
+        const RunHistoryEntry withoutRecording = entry(
+            Kind::cancelled, State::cancelled, std::nullopt, QStringLiteral("Cancelled before a result was produced."));
+        if (retryRunning)
+            delegate->voice.activeRecoveredRetryID = waiting.recoveryEntryID;
+
+        accessibility.focusTextField(QStringLiteral("some text"));
+        model.enqueue(FakeReply::responsesText(QStringLiteral("Some text.")));
+        delegate->runHelper(helperNamed(QStringLiteral("Grammar")));
+        ASSERT_TRUE(finish());
+
+        const auto now = [&](const RunHistoryEntry &before) {
+            for (const RunHistoryEntry &e : delegate->history.entries) {
+                if (e.id == before.id)
+                    return e;
+            }
+            ADD_FAILURE() << "entry gone: " << before.outputText.toStdString();
+            return before;
+        };
+        if (retryRunning) {
+            // The retry needs its recording: nothing is deleted, nothing rewritten.
+            EXPECT_EQ(store.loadAllEntries().size(), 3);
+            EXPECT_EQ(now(waiting), waiting);
+            EXPECT_EQ(now(failed), failed);
+        } else {
+            EXPECT_TRUE(store.loadAllEntries().isEmpty());
+            EXPECT_TRUE(QDir(store.rootDirectory()).entryList({ QStringLiteral("*.ogg") }, QDir::Files).isEmpty());
+            // Their entries offered a retry that could only fail now.
+            for (const RunHistoryEntry &before : { waiting, failed }) {
+                const RunHistoryEntry after = now(before);
+                EXPECT_EQ(after.pipelineState, State::unrecoverable);
+                EXPECT_EQ(after.kind, before.kind);
+                EXPECT_EQ(after.outputText, detailText(State::unrecoverable));
+                EXPECT_EQ(after.inputText, before.inputText);
+            }
+        }
+        EXPECT_EQ(now(completed), completed);
+        EXPECT_EQ(now(withoutRecording), withoutRecording);
+        delegate->voice.activeRecoveredRetryID.reset();
+        delegate->voiceAudio.recoveryStore->deleteAllEntryFiles();
+        settle();
+    }
 }
 
 TEST(HelperRunRulesTest, CancellationLikeErrorsAndTheSelectionRule)

@@ -11,12 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <iostream>
@@ -46,8 +50,8 @@ protected:
         writeFile(configFolder() + QStringLiteral("/helpers/fix.md"),
             helperFile(QStringLiteral("Fix"), QStringLiteral("autoPaste"), QStringLiteral("command + shift + g")));
         OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
-        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-            + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
+        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+            + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
         defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
         defaults.sync();
     }
@@ -70,10 +74,7 @@ protected:
     {
         return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
     }
-    QString log() const
-    {
-        return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log")));
-    }
+    QString log() const { return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log"))); }
     bool waitForLog(const QString &text, int timeoutMs = 15000)
     {
         return waitUntil([&] { return log().contains(text); }, timeoutMs);
@@ -83,7 +84,8 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
-        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
+        environment.insert(
+            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
         app.setProcessEnvironment(environment);
         app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
         ASSERT_TRUE(app.waitForStarted(10000));
@@ -104,7 +106,8 @@ protected:
                 for (const QJsonValue &value : history()) {
                     const QJsonObject entry = value.toObject();
                     const QString state = entry.value(QStringLiteral("pipelineState")).toString();
-                    if (entry.value(QStringLiteral("inputText")).toString() == input && state != QStringLiteral("processing")) {
+                    if (entry.value(QStringLiteral("inputText")).toString() == input
+                        && state != QStringLiteral("processing")) {
                         found = entry;
                         return true;
                     }
@@ -117,13 +120,38 @@ protected:
     int outputFileCount() const
     {
         int count = 0;
-        QDirIterator it(home.documents() + QLatin1Char('/') + AppRuntimeMetadata::outputDataDirectoryName() + QStringLiteral("/outputs"), { QStringLiteral("*.md") }, QDir::Files,
-            QDirIterator::Subdirectories);
+        QDirIterator it(home.documents() + QLatin1Char('/') + AppRuntimeMetadata::outputDataDirectoryName()
+                + QStringLiteral("/outputs"),
+            { QStringLiteral("*.md") }, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
             ++count;
         }
         return count;
+    }
+
+    // How many entries with this input completed.
+    int completedEntries(const QString &input) const
+    {
+        int count = 0;
+        for (const QJsonValue &value : history()) {
+            const QJsonObject entry = value.toObject();
+            if (entry.value(QStringLiteral("inputText")).toString() == input
+                && entry.value(QStringLiteral("pipelineState")).toString() == QStringLiteral("completed"))
+                ++count;
+        }
+        return count;
+    }
+
+    // The visible windows whose name matches the pattern, asked of xdotool without stopping our
+    // event loop.
+    QStringList visibleWindowsNamed(const QString &pattern) const
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern });
+        waitUntil([&] { return search.state() == QProcess::NotRunning; }, 5000);
+        return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     // What reached the model; the update check goes to the same server.
@@ -148,8 +176,8 @@ TEST_F(HelperRunE2ETest, TheAnswerReplacesTheSelectionInAGtkEntryWhateverTheRele
     for (const ReleaseOrder order : { ReleaseOrder::modifiersFirst, ReleaseOrder::letterFirst }) {
         SCOPED_TRACE(toString(order).toStdString());
         const QString word = QStringLiteral("helo%1").arg(++run);
-        TargetApplication field({ word + QStringLiteral(" world"), 0, int(word.size()), true,
-            TargetApplication::Kind::gtkEntry });
+        TargetApplication field(
+            { word + QStringLiteral(" world"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
         ASSERT_TRUE(field.waitUntilReady());
         server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Hello")));
         const auto keys = startXdotool(superShiftHArguments(order, QStringLiteral("g")));
@@ -186,26 +214,71 @@ TEST_F(HelperRunE2ETest, APastedAnswerIsHeardAsTheCompletionSound)
 TEST_F(HelperRunE2ETest, InXtermTheSelectionIsReadWithoutInterruptAndTheAnswerIsTyped)
 {
     launch();
-    XtermTarget terminal;
-    ASSERT_TRUE(terminal.waitUntilReady());
-    ASSERT_TRUE(terminal.selectHello());
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Hi there")));
-    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::modifiersFirst, QStringLiteral("g")));
-    EXPECT_TRUE(terminal.waitForReceived("Hi there", 10000)) << terminal.received().toStdString();
-    EXPECT_FALSE(terminal.received().contains("<SIGINT>"));
-    EXPECT_EQ(finishedEntry(QStringLiteral("hello")).value(QStringLiteral("pipelineState")).toString(),
-        QStringLiteral("completed"));
-    keys->waitForFinished(5000);
+    int run = 0;
+    for (const ReleaseOrder order : { ReleaseOrder::modifiersFirst, ReleaseOrder::letterFirst }) {
+        SCOPED_TRACE(toString(order).toStdString());
+        const QByteArray answer = "Hi there " + QByteArray::number(++run);
+        XtermTarget terminal;
+        ASSERT_TRUE(terminal.waitUntilReady());
+        ASSERT_TRUE(terminal.selectHello());
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QString::fromLatin1(answer)));
+        const auto keys = startXdotool(superShiftHArguments(order, QStringLiteral("g")));
+        EXPECT_TRUE(terminal.waitForReceived(answer, 10000)) << terminal.received().toStdString();
+        EXPECT_FALSE(terminal.received().contains("<SIGINT>"));
+        EXPECT_TRUE(waitUntil([&] { return completedEntries(QStringLiteral("hello")) == run; }, 10000));
+        keys->waitForFinished(5000);
+        pump(600);
+    }
 }
 
 TEST_F(HelperRunE2ETest, AQtFieldGetsTheAnswer)
 {
     launch();
-    TargetApplication field({ QStringLiteral("teh cat"), 0, 3, true, TargetApplication::Kind::qtLineEdit });
+    int run = 0;
+    for (const ReleaseOrder order :
+        { ReleaseOrder::modifiersHeldAfterLetter, ReleaseOrder::modifiersFirst, ReleaseOrder::letterFirst }) {
+        SCOPED_TRACE(toString(order).toStdString());
+        const QString answer = QStringLiteral("the%1").arg(++run);
+        TargetApplication field({ QStringLiteral("teh cat"), 0, 3, true, TargetApplication::Kind::qtLineEdit });
+        ASSERT_TRUE(field.waitUntilReady());
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(answer));
+        const auto keys = startXdotool(superShiftHArguments(order, QStringLiteral("g")));
+        EXPECT_TRUE(field.waitForText(answer + QStringLiteral(" cat"), 10000)) << field.text().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return completedEntries(QStringLiteral("teh")) == run; }, 10000));
+        keys->waitForFinished(5000);
+        pump(600);
+    }
+}
+
+TEST_F(HelperRunE2ETest, TheResultWindowModeLeavesTheClipboardAloneAndOpensTheAnswer)
+{
+    writeFile(configFolder() + QStringLiteral("/helpers/fix.md"),
+        helperFile(QStringLiteral("Fix"), QStringLiteral("popupWindow"), QStringLiteral("command + shift + g")));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(4, 4, QImage::Format_RGB32).save(&buffer, "PNG");
+    const auto owner = ClipboardOwner::qt(QStringLiteral("the user's clipboard"), png);
+    ASSERT_TRUE(owner->waitUntilOwning());
+    launch();
+    TargetApplication field({ QStringLiteral("teh answer"), 0, 3, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(field.waitUntilReady());
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("the")));
-    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::modifiersHeldAfterLetter, QStringLiteral("g")));
-    EXPECT_TRUE(field.waitForText(QStringLiteral("the cat"), 10000)) << field.text().toStdString();
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("# The answer")));
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+
+    const QJsonObject entry = finishedEntry(QStringLiteral("teh"));
+    EXPECT_EQ(entry.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
+    const QString file = entry.value(QStringLiteral("outputFilePath")).toString();
+    ASSERT_FALSE(file.isEmpty());
+    // The answer's file opens in a window of the result viewer, which says when it shows.
+    const QString title
+        = QStringLiteral("^Quillmot Result - ") + QRegularExpression::escape(QFileInfo(file).completeBaseName()) + '$';
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindowsNamed(title).isEmpty(); }, 30000)) << title.toStdString();
+    EXPECT_TRUE(waitForLog(QStringLiteral("perf: result viewer shown durationMs=")));
+    // Nothing was pasted, and the clipboard is still the user's.
+    EXPECT_EQ(field.text(), QStringLiteral("teh answer"));
+    EXPECT_EQ(
+        xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("the user's clipboard"));
     keys->waitForFinished(5000);
 }
 
@@ -216,7 +289,8 @@ TEST_F(HelperRunE2ETest, NothingSelectedWarnsAndSendsNothing)
     ASSERT_TRUE(field.waitUntilReady());
     const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
     ASSERT_TRUE(waitForLog(QStringLiteral("transform helper rejected missing selection: helper=Fix")));
-    EXPECT_TRUE(waitForLog(QStringLiteral("title=Select text first")) || log().contains(QStringLiteral("Select text first")));
+    EXPECT_TRUE(
+        waitForLog(QStringLiteral("title=Select text first")) || log().contains(QStringLiteral("Select text first")));
     EXPECT_TRUE(waitForLog(QStringLiteral("] beep"), 5000));
     EXPECT_EQ(finishedEntry(QStringLiteral("Select text first")).value(QStringLiteral("pipelineState")).toString(),
         QStringLiteral("failed"));

@@ -447,6 +447,8 @@ void FakeOpenAIServer::answer(QTcpSocket *socket, const FakeReply &reply)
         head += name + ": " + value + "\r\n";
     head += "Connection: keep-alive\r\n\r\n";
     socket->write(head + reply.body);
+    socket->flush();
+    emit replySent();
     connection->answering = false;
     // A request that arrived while this one was pending is answered next.
     if (!connection->buffer.isEmpty())

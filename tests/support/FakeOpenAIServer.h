@@ -142,6 +142,8 @@ public:
 
 signals:
     void requestReceived(const quillmot::test::RecordedRequest &request);
+    // A reply's bytes were handed to the connection (written out as far as it takes them).
+    void replySent();
     void connectionClosedByClient(int connectionId);
 
 private:
