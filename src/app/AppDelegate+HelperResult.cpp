@@ -155,7 +155,8 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
         record(file.value_or(QStringLiteral("[Image output]")), file);
         logDecision(QStringLiteral("nil"), QString::number(image->data.size()), QStringLiteral("nil"));
         if (mode != Helper::OutputMode::popupWindow) {
-            co_await deliverImageResult(ClipboardImage { image->data, image->mimeType, extension }, helper, file);
+            const ClipboardImage pasted { image->data, image->mimeType, extension };
+            co_await deliverImageResult(pasted, helper, file);
             co_return;
         }
         if (!file) {
@@ -189,9 +190,11 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
     if (mode != Helper::OutputMode::popupWindow) {
         if (!multimodal.images.isEmpty()) {
             const OpenAIImageResult &first = multimodal.images.first();
-            co_await deliverImageResult(ClipboardImage { first.data, first.mimeType, first.fileExtension }, helper, imageFile);
+            const ClipboardImage pasted { first.data, first.mimeType, first.fileExtension };
+            co_await deliverImageResult(pasted, helper, imageFile);
         } else {
-            co_await deliverTextResult(multimodal.text.value_or(QString()), helper, textFile);
+            const QString pasted = multimodal.text.value_or(QString());
+            co_await deliverTextResult(pasted, helper, textFile);
         }
         co_return;
     }
@@ -234,11 +237,11 @@ void AppDelegate::showResultOnlyInActivityLogWarning(const Helper &helper)
 
 bool AppDelegate::copyResultText(const QString &text)
 {
-    if (!run.autoPaste)
+    Pasteboard *pasteboard = run.autoPaste ? &run.autoPaste->clipboard().pasteboard() : m_services.pasteboard;
+    if (!pasteboard)
         return false;
-    Pasteboard &pasteboard = run.autoPaste->clipboard().pasteboard();
-    pasteboard.clear();
-    return pasteboard.writeString(text);
+    pasteboard->clear();
+    return pasteboard->writeString(text);
 }
 
 void AppDelegate::showCopyFailureWarning(const Helper &helper)
@@ -321,10 +324,12 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
     try {
         if (!run.autoPaste || !isAccessibilityTrusted())
             throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
-        co_await run.autoPaste->pasteText(text, [this, alive, sound] {
+        // Named, not a temporary: GCC 12 destroys a temporary argument of a coroutine call twice.
+        const std::function<void()> onDispatch = [this, alive, sound] {
             if (alive.lock())
                 playCompletionSound(sound);
-        });
+        };
+        co_await run.autoPaste->pasteText(text, onDispatch);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -389,10 +394,11 @@ QCoro::Task<void> AppDelegate::deliverImageResult(ClipboardImage image, Helper h
     try {
         if (!run.autoPaste || !isAccessibilityTrusted())
             throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
-        co_await run.autoPaste->pasteImage(image.data, image.mimeType, [this, alive, sound] {
+        const std::function<void()> onDispatch = [this, alive, sound] {
             if (alive.lock())
                 playCompletionSound(sound);
-        });
+        };
+        co_await run.autoPaste->pasteImage(image.data, image.mimeType, onDispatch);
     } catch (...) {
         failure = std::current_exception();
     }

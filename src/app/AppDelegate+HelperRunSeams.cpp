@@ -1,5 +1,4 @@
-// Stand-ins for the helper runs and the voice recording they start. The dispatcher and the hold
-// keys already call these; each only says in the debug log that it was reached.
+// Stand-in for the helpers panel's selection probe: the panel shows without a frozen selection.
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
@@ -7,16 +6,6 @@
 #include "platform/UserDefaults.h"
 
 namespace quillmot {
-
-
-void AppDelegate::stopVoiceRecordingAndTranscribe()
-{
-    DebugLogger::log(QStringLiteral("voice recording stop seam: helper=")
-        + (voice.activeHelper ? voice.activeHelper->name : QStringLiteral("nil")));
-}
-
-
-
 
 void AppDelegate::showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs)
 {
