@@ -3,7 +3,9 @@
 // the transcription request up to its first byte on the wire (goal: at most 150 ms for a 30 s
 // recording). Also the size of that upload (goal: at most 125 KB for 30 s).
 //
-// The controller runs on a fake desktop with a recorder that hands over 30 s of espeak-ng speech
+// The controller runs on a fake desktop (with the real status panel when a display is there:
+//   scripts/with-test-desktop build/test/bench/bench_VoiceRunBench)
+// and a recorder that hands over 30 s of espeak-ng speech
 // already encoded as the real recorder encodes it (16 kHz mono Opus at 32 kbit/s): the encoding
 // happens while the user speaks, not after the release. The server is a bare socket on
 // 127.0.0.1 that notes when the first byte of the request arrives.
@@ -198,7 +200,9 @@ void BM_ReleaseToFirstUploadByteOfAThirtySecondRecording(benchmark::State &state
         [prepared] { return std::make_unique<PreparedRecorder>(prepared); }, &clock };
     services.outputVolume = std::make_shared<test::FakeOutputVolume>();
     AppDelegate delegate(services);
-    delegate.panels.makeStatusPanelWindow = [] { return std::make_unique<test::FakePanelWindow>(); };
+    // On a desktop the real status panel shows the run, as it does in the application.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        delegate.panels.makeStatusPanelWindow = [] { return std::make_unique<test::FakePanelWindow>(); };
     FirstByteServer server;
     OpenAIClientOptions options;
     options.baseURL = server.url();
@@ -224,6 +228,8 @@ void BM_ReleaseToFirstUploadByteOfAThirtySecondRecording(benchmark::State &state
             return;
         }
         const QString audio = delegate.voice.activeRecording->fileURL;
+        audioBytes = QFile(audio).size();
+        audioSeconds = double(OggOpusReader::frameCount(audio).value_or(0)) / OggOpusReader::sampleRate;
         clock.advance(std::chrono::seconds(recordingSeconds));
         delegate.voice.levels.frameCount = 600;
         delegate.voice.levels.speechFrames = 400;
@@ -240,8 +246,6 @@ void BM_ReleaseToFirstUploadByteOfAThirtySecondRecording(benchmark::State &state
             return;
         }
         state.SetIterationTime(server.firstByteMs() / 1000.0);
-        audioBytes = QFile(audio).size();
-        audioSeconds = double(OggOpusReader::frameCount(audio).value_or(0)) / OggOpusReader::sampleRate;
 
         // The run ends before the next one starts (not timed).
         runEvents(clock, [&] { return !delegate.run.processingTask.current() && server.bodyBytes() >= 0; });
