@@ -10,7 +10,9 @@
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 
 using namespace std::chrono_literals;
 
@@ -266,6 +268,37 @@ TEST_F(VoiceRunTest, AStartShowsTheClockRecordsItsEntryAndMetersOnlyOneTurnLater
     EXPECT_TRUE(outputVolume->setCalls.isEmpty());
 }
 
+TEST_F(VoiceRunTest, AStartThatCannotRecordSaysWhyAndLeavesNothingBehind)
+{
+    // No microphone at all: the held key's gesture is over, so the next press starts cleanly.
+    const Helper held = voiceHelper(QStringLiteral("Held"), QString(), Helper::HotkeyMode::hold);
+    microphones->inputs.clear();
+    delegate->triggers.activeHoldHelperID = held.id;
+    delegate->triggers.shouldStopHeldVoiceRecordingOnRelease = true;
+    delegate->startVoiceRecording(held, VoiceTrigger::hold, std::nullopt);
+    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_EQ(panel().title, QStringLiteral("Voice workflow failed"));
+    EXPECT_EQ(panel().detail, QStringLiteral("No microphone input is available"));
+    EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
+    EXPECT_FALSE(delegate->triggers.shouldStopHeldVoiceRecordingOnRelease);
+
+    // A microphone that fails to open: the recorder's own words, no run state, no duck.
+    microphones->addInput(QStringLiteral("testmic"), QStringLiteral("Test Microphone"));
+    recorder->openError = QStringLiteral("Device or resource busy");
+    press(dictate);
+    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_EQ(panel().phase, StatusPanelPhase::error);
+    EXPECT_EQ(panel().title, QStringLiteral("Voice workflow failed"));
+    EXPECT_TRUE(panel().detail.contains(QStringLiteral("Device or resource busy"))) << panel().detail.toStdString();
+    EXPECT_FALSE(delegate->voice.activeHelper);
+    EXPECT_FALSE(delegate->voice.activePromptContext);
+    EXPECT_FALSE(delegate->voice.recordingStopMode);
+    EXPECT_EQ(delegate->voice.insertionRoute, VoiceInsertionRoute::externalTarget);
+    EXPECT_FALSE(delegate->voice.pasteTarget);
+    EXPECT_TRUE(outputVolume->setCalls.isEmpty());
+    EXPECT_FALSE(delegate->isWorkflowActive());
+}
+
 TEST_F(VoiceRunTest, TheMonitorMovesTheClockCheckpointsAndStopsOnceAtFiveMinutes)
 {
     recorder->power = -20; // a steady room: level 0.6, never speech
@@ -496,6 +529,76 @@ TEST_F(VoiceRunTest, ARetriedRecordingIsNotJudgedByTheLastLiveRecordingsLevels)
         clock.advance(5s);
     }
     EXPECT_EQ(logCount(QStringLiteral("Voice transcription ignored as likely noise: helper=Recovered Voice")), 1);
+}
+
+TEST_F(VoiceRunTest, ASpokenInstructionWorksOnTheStoredSourceTextOrImage)
+{
+    QByteArray png;
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    struct Case {
+        const char *name;
+        bool withImage;
+        FakeReply answer;
+        QString inputText;
+    };
+    const Case cases[] = {
+        { "text source", false, FakeReply::responsesText(QStringLiteral("The quarterly figures are satisfactory.")),
+            QStringLiteral("the quarterly numbers are fine") },
+        { "image source", true, FakeReply::responsesImage(png),
+            QStringLiteral("[Clipboard image]\n\nPrompt: make it more formal") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.clear();
+        VoicePromptContext context;
+        context.helperName = QStringLiteral("Rewrite");
+        context.prompt = QStringLiteral("A prompt the instruction replaces.");
+        context.mode = VoicePromptMode::voiceInstructionTransformsSource;
+        context.sourceText = QStringLiteral("  the quarterly numbers are fine \n");
+        if (c.withImage) {
+            context.sourceImageData = png;
+            context.sourceImageMimeType = QStringLiteral("image/png");
+            context.sourceImageFileExtension = QStringLiteral("png");
+        }
+        const auto session = std::make_shared<VoiceRecordingSession>(store(), context, std::nullopt, true, true,
+            VoiceAudioServices { microphones, FakeAudioRecorder::factory(recorder), &clock });
+        clock.advance(3s);
+        const VoiceRecoveryEntry recording = session->stopForTranscription();
+        spoke();
+        transcriptionAnswers(QStringLiteral("make it more formal"));
+        model.enqueue(QStringLiteral("/v1/responses"), c.answer);
+        delegate->transcribeVoiceEntry(recording, dictate, false, std::nullopt);
+        ASSERT_TRUE(finish());
+
+        const auto asked = requestsTo(QStringLiteral("/v1/responses"));
+        ASSERT_EQ(asked.size(), 1);
+        const QString body = QString::fromUtf8(asked.first().body);
+        EXPECT_TRUE(body.contains(QStringLiteral("make it more formal")));
+        EXPECT_FALSE(body.contains(QStringLiteral("A prompt the instruction replaces.")));
+        if (c.withImage) {
+            // The picture goes as a data URL, the source text not at all.
+            EXPECT_TRUE(body.contains(QStringLiteral("data:image/png;base64,")));
+            EXPECT_FALSE(body.contains(QStringLiteral("quarterly numbers")));
+        } else {
+            EXPECT_TRUE(
+                body.contains(QStringLiteral("<<<QUILLMOT_SOURCE_MATERIAL>>>\\nthe quarterly numbers are fine\\n")));
+            EXPECT_EQ(pasteboard.readString(), QStringLiteral("The quarterly figures are satisfactory."));
+        }
+        const auto done = entryOf(QStringLiteral("Dictate"));
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->pipelineState, RunHistoryEntry::PipelineState::completed);
+        EXPECT_EQ(done->inputText, c.inputText);
+        EXPECT_EQ(done->prompt, QStringLiteral("make it more formal"));
+        EXPECT_FALSE(QFile::exists(store().manifestPath(recording.id)));
+        delegate->removeRunHistoryEntries({ done->id });
+        clock.advance(10s);
+    }
 }
 
 TEST_F(VoiceRunTest, ATranscriptDroppedAsNoiseClosesItsEntry)
