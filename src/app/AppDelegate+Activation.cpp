@@ -33,7 +33,9 @@ void AppDelegate::presentAppWindow(PresentableWindow *window, bool aboveFloating
     // can end up behind it.
     std::weak_ptr<char> alive = m_alive;
     const auto reraise = [this, alive, window, aboveFloatingPanels, restoreLevel](bool final) {
-        if (!alive.lock() || !window->isVisible())
+        // A window whose controller was dropped meanwhile (the Generate Prompt window closes
+        // that way) is gone: only a window still ours may be touched.
+        if (!alive.lock() || !isQuillmotOwnedWindow(window) || !window->isVisible())
             return;
         if (activation().policy() != ActivationPolicy::regular)
             activation().setPolicy(ActivationPolicy::regular);

@@ -44,10 +44,9 @@ void AppDelegate::ensurePanels()
         };
         StatusPanelController::Callbacks callbacks;
         callbacks.onCancel = guarded([this] {
-            // The full cancel (recordings, entries, statuses) comes with recording control.
             DebugLogger::log(QStringLiteral("status panel: cancel requested"));
             bumpStatusInteractionGeneration(QStringLiteral("cancel-workflow"));
-            run.processingTask.cancel();
+            cancelCurrentWorkflow();
         });
         callbacks.onDismiss = guarded([this] {
             if (status.activeRecordingWarningOverlay)
@@ -55,8 +54,7 @@ void AppDelegate::ensurePanels()
             else
                 dismissStatusPanel(QStringLiteral("ensurePanels()"));
         });
-        callbacks.onStopRecording
-            = guarded([] { DebugLogger::log(QStringLiteral("status panel: no recording to stop")); });
+        callbacks.onStopRecording = guarded([this] { stopVoiceRecordingAndTranscribe(); });
         callbacks.onOpenAccessibilitySettings = guarded([this] { openAccessibilitySettingsFromStatusPanel(); });
         callbacks.onOpenScreenRecordingSettings = guarded([this] { openScreenRecordingSettingsFromStatusPanel(); });
         callbacks.onOpenActivityLog = guarded([this] {

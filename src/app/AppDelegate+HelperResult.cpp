@@ -160,7 +160,8 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
         record(file.value_or(QStringLiteral("[Image output]")), file);
         logDecision(QStringLiteral("nil"), QString::number(image->data.size()), QStringLiteral("nil"));
         if (mode != Helper::OutputMode::popupWindow) {
-            co_await deliverImageResult(ClipboardImage { image->data, image->mimeType, extension }, helper, file);
+            const ClipboardImage pasted { image->data, image->mimeType, extension };
+            co_await deliverImageResult(pasted, helper, file);
             co_return;
         }
         if (!file) {
@@ -202,9 +203,14 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
     logDecision(QString::number(multimodal.text.value_or(QString()).size()), QStringLiteral("nil"),
         QString::number(multimodal.images.size()));
     if (mode != Helper::OutputMode::popupWindow) {
-        const OpenAIImageResult &first = multimodal.images.first();
-        co_await deliverImageResult(
-            ClipboardImage { first.data, first.mimeType, first.fileExtension }, helper, imageFile);
+        if (!multimodal.images.isEmpty()) {
+            const OpenAIImageResult &first = multimodal.images.first();
+            const ClipboardImage pasted { first.data, first.mimeType, first.fileExtension };
+            co_await deliverImageResult(pasted, helper, imageFile);
+        } else {
+            const QString pasted = multimodal.text.value_or(QString());
+            co_await deliverTextResult(pasted, helper, textFile);
+        }
         co_return;
     }
     if (!file) {
@@ -247,11 +253,11 @@ void AppDelegate::showResultOnlyInActivityLogWarning(const Helper &helper)
 
 bool AppDelegate::copyResultText(const QString &text)
 {
-    if (!run.autoPaste)
+    Pasteboard *pasteboard = run.autoPaste ? &run.autoPaste->clipboard().pasteboard() : m_services.pasteboard;
+    if (!pasteboard)
         return false;
-    Pasteboard &pasteboard = run.autoPaste->clipboard().pasteboard();
-    pasteboard.clear();
-    return pasteboard.writeString(text);
+    pasteboard->clear();
+    return pasteboard->writeString(text);
 }
 
 void AppDelegate::showCopyFailureWarning(const Helper &helper)
@@ -341,10 +347,12 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
     } else {
         // Runs at once up to its wait for the clipboard to settle: what does not decide whether to
         // paste (the field probe, the status, the file and the entry) is done during that wait.
-        paste.emplace(run.autoPaste->pasteText(text, [this, alive, sound] {
+        // Named, not a temporary: GCC 12 destroys a temporary argument of a coroutine call twice.
+        const std::function<void()> onDispatch = [this, alive, sound] {
             if (alive.lock())
                 playCompletionSound(sound);
-        }));
+        };
+        paste.emplace(run.autoPaste->pasteText(text, onDispatch));
     }
     if (!externalVoiceDelivery && mode == Helper::OutputMode::automatic)
         smartWindowPlanned = !(run.autoPaste && run.autoPaste->focusedEditablePasteTargetAvailable());
@@ -429,10 +437,11 @@ QCoro::Task<void> AppDelegate::deliverImageResult(
     try {
         if (!run.autoPaste || !isAccessibilityTrusted())
             throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
-        co_await run.autoPaste->pasteImage(image.data, image.mimeType, [this, alive, sound] {
+        const std::function<void()> onDispatch = [this, alive, sound] {
             if (alive.lock())
                 playCompletionSound(sound);
-        });
+        };
+        co_await run.autoPaste->pasteImage(image.data, image.mimeType, onDispatch);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -7,8 +7,10 @@
 #include "openai/OpenAIClientError.h"
 #include "panels/StatusPanelController.h"
 #include "system/AutoPasteService.h"
+#include "voice/MicrophonePermissionService.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "workflows/HelperRunRules.h"
+#include "workflows/VoiceRecordingRules.h"
 
 #include <QTimer>
 
@@ -377,7 +379,7 @@ QCoro::Task<void> AppDelegate::universalHelperTask(
         run.processingTask.clearIfCurrent(runId);
         if (entryID && run.activeTransformHistoryEntryID == entryID)
             run.activeTransformHistoryEntryID.reset();
-        startVoiceRecording(helper, trigger, dictatePrompt(helper));
+        startVoiceRecording(helper, trigger, VoiceRecordingRules::dictatePromptContext(helper));
         scheduleDeferredPanelRefresh();
         co_return;
     }
@@ -409,12 +411,12 @@ void AppDelegate::runDictateHelper(const Helper &helper, VoiceTrigger trigger)
 {
     DebugLogger::log(QStringLiteral("dictate helper begin voice-only: helper=%1, helperID=%2, trigger=%3")
                          .arg(helper.name, helper.id.toString(QUuid::WithoutBraces), toString(trigger)));
-    startVoiceRecording(helper, trigger, dictatePrompt(helper));
+    startVoiceRecording(helper, trigger, VoiceRecordingRules::dictatePromptContext(helper));
     scheduleDeferredPanelRefresh();
 }
 
 void AppDelegate::startVoiceRecording(
-    const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext)
+    const Helper &helper, VoiceTrigger trigger, const std::optional<VoicePromptContext> &promptContext)
 {
     if (isWorkflowActive()) {
         if (trigger == VoiceTrigger::press)
@@ -422,7 +424,19 @@ void AppDelegate::startVoiceRecording(
         return;
     }
     run.suppressWorkflowErrorUI = false;
-    beginVoiceRecording(helper, trigger, promptContext);
+    // Nobody is asked on this desktop: recording is possible exactly when a microphone exists, and
+    // the answer is known at once.
+    if (MicrophonePermissionService::requestIfNeeded(*voiceAudioServices().devices)) {
+        beginVoiceRecording(helper, trigger, promptContext);
+        return;
+    }
+    if (trigger == VoiceTrigger::hold) {
+        triggers.shouldStopHeldVoiceRecordingOnRelease = false;
+        triggers.activeHoldHelperID.reset();
+    }
+    MicrophonePermissionService::openSettings();
+    setErrorStatus(QStringLiteral("Voice workflow failed"), QStringLiteral("No microphone input is available"),
+        StatusPanelTerminalAction::openActivityLog(), true);
 }
 
 void AppDelegate::scheduleDeferredPanelRefresh()
@@ -469,8 +483,10 @@ void AppDelegate::dismissStaleStatusPanelIfNeeded()
 
 void AppDelegate::discardRecoverableVoiceFilesForNewWorkflow()
 {
+    // A voice run still winding down after a cancel (its entry id is set) keeps the recording it
+    // is about to offer for a retry.
     if (run.processingTask.current() || voice.activeRecording || voice.activeAskInstructionRecording
-        || voice.activeRecoveredRetryID)
+        || voice.activeRecoveredRetryID || voice.activeEntryID)
         return;
     markDiscardedRecoveryEntriesUnrecoverable();
     try {

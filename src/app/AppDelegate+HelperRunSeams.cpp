@@ -1,6 +1,4 @@
-// Stand-ins for the voice recording the helper runs start, which the dispatcher and the hold keys
-// already call (each only says in the debug log that it was reached), and the selection probe
-// that comes before the helpers panel shows.
+// The selection probe that comes before the helpers panel shows.
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
@@ -12,12 +10,6 @@
 #include <QElapsedTimer>
 
 namespace quillmot {
-
-void AppDelegate::stopVoiceRecordingAndTranscribe()
-{
-    DebugLogger::log(QStringLiteral("voice recording stop seam: helper=")
-        + (voice.activeHelper ? voice.activeHelper->name : QStringLiteral("nil")));
-}
 
 void AppDelegate::showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs)
 {

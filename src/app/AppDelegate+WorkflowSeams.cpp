@@ -1,5 +1,5 @@
-// Operations the helper runs call whose own subsystems are not here yet: voice recording and the
-// cancel of a workflow. Each does the least that keeps the user informed and the record truthful.
+// The user's cancel of a workflow, until its own subsystem is here: it stops the task in flight,
+// which records itself as cancelled.
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
@@ -9,14 +9,6 @@
 #include <QUrl>
 
 namespace quillmot {
-
-void AppDelegate::beginVoiceRecording(
-    const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext)
-{
-    DebugLogger::log(QStringLiteral("voice recording requested: helper=%1, trigger=%2, prompt=%3")
-                         .arg(helper.name, toString(trigger), promptContext ? QStringLiteral("yes") : QStringLiteral("no")));
-}
-
 
 void AppDelegate::cancelCurrentWorkflow()
 {

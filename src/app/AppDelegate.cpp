@@ -45,7 +45,8 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     shell.statusItem = m_services.statusItem;
     history.outputStore = std::make_unique<OutputStore>();
     voiceAudio.recoveryStore = std::make_unique<VoiceRecoveryStore>();
-    voiceAudio.volumeDucker = std::make_unique<OutputVolumeDucker>();
+    voiceAudio.volumeDucker = m_services.outputVolume ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume)
+                                                      : std::make_unique<OutputVolumeDucker>();
     if (m_services.accessibility && m_services.pasteboard && m_services.keyboard && m_services.workspace)
         run.autoPaste = std::make_unique<AutoPasteService>(*m_services.accessibility, *m_services.pasteboard,
             *m_services.keyboard, *m_services.workspace, *m_clock);
@@ -110,14 +111,6 @@ void AppDelegate::dismissRecordingWarningOverlay(const QString &source)
     cleanupCompletionEffect();
     dismissStatusPanel(source);
     DebugLogger::log(QStringLiteral("recording warning overlay dismissed source=") + source);
-}
-
-void AppDelegate::ensureGeneratePromptWindowVisibleForVoice()
-{
-    const bool routed
-        = voice.insertionRoute == VoiceInsertionRoute::generatePromptPopup || voice.pendingGeneratePromptRoute;
-    if (routed && voice.generatePromptWindow)
-        presentAppWindow(voice.generatePromptWindow, false);
 }
 
 } // namespace quillmot

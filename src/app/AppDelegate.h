@@ -17,12 +17,12 @@
 #include "model/LoadedConfig.h"
 #include "model/ShortcutRecordingIssue.h"
 #include "openai/OpenAIAccessState.h"
+#include "openai/OpenAIPromptResult.h"
 #include "panels/PanelState.h"
 #include "panels/StatusPanelState.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyEventMonitor.h"
-#include "openai/OpenAIPromptResult.h"
 #include "storage/OutputSource.h"
 #include "storage/RunHistoryEntry.h"
 #include "storage/RunHistoryState.h"
@@ -33,7 +33,10 @@
 #include "system/VoicePasteTargetSnapshot.h"
 #include "triggers/ClipboardImage.h"
 #include "triggers/CompletionSoundID.h"
+#include "voice/VoiceAudioServices.h"
 #include "voice/VoiceAudioState.h"
+#include "voice/VoicePromptContext.h"
+#include "voice/VoiceRecoveryEntry.h"
 #include "voice/VoiceRecoveryHistorySource.h"
 #include "windows/OnboardingState.h"
 #include "windows/WindowState.h"
@@ -67,6 +70,7 @@ namespace quillmot {
 
 class AccessibilityClient;
 class AskCaptureInstructionPanelController;
+class EditableTextView;
 class KeyboardSynthesizer;
 class Pasteboard;
 class CaptureRegionController;
@@ -85,6 +89,7 @@ class OpenAIAPIKeyStoring;
 class OpenAIAPIKeyTesting;
 class OpenAIClient;
 class OutputStore;
+class OutputVolume;
 class OutputVolumeDucker;
 class PresentableWindow;
 class PromptSandboxWindowController;
@@ -99,7 +104,6 @@ class UserDefaults;
 class VoiceRecordingSession;
 class VoiceRecoveryStore;
 class Workspace;
-struct VoicePromptContext;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -134,6 +138,10 @@ public:
         std::shared_ptr<QNetworkAccessManager> network;
         // Makes one sound channel (completion sounds, the beep). Without it no sound plays.
         std::function<std::unique_ptr<SoundPlayer>()> makeSoundPlayer;
+        // The microphone and recorder of voice runs, and the output volume they duck; default:
+        // the sound server's.
+        std::optional<VoiceAudioServices> voiceAudio;
+        std::shared_ptr<OutputVolume> outputVolume;
     };
 
     explicit AppDelegate(Services services, QObject *parent = nullptr);
@@ -436,8 +444,6 @@ public:
     // ---- Seams to workflows that are not built yet (AppDelegate+HelperRunSeams.cpp) ----
     // The run itself, routed by the helper's universal flag and source.
     void runHelper(const Helper &helper, VoiceTrigger trigger);
-    // Ends the active voice recording and starts its transcription.
-    void stopVoiceRecordingAndTranscribe();
     void setRecordingBlockedNotice(const QString &requestedHelperName);
     void dismissStaleStatusPanelIfNeeded();
     void discardRecoverableVoiceFilesForNewWorkflow();
@@ -460,7 +466,8 @@ public:
     void runTransformHelper(const Helper &helper, VoiceTrigger trigger);
     void runUniversalHelper(const Helper &helper, VoiceTrigger trigger);
     void runDictateHelper(const Helper &helper, VoiceTrigger trigger);
-    void startVoiceRecording(const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext);
+    void startVoiceRecording(
+        const Helper &helper, VoiceTrigger trigger, const std::optional<VoicePromptContext> &promptContext);
     std::optional<QString> consumeHelpersPanelFrozenSelectionIfAvailable();
     // The trimmed selection; throws AutoPasteService::Error (copyTimedOut) when `required` and empty.
     QCoro::Task<QString> resolveInvocationSelectedText(
@@ -479,8 +486,42 @@ public:
     static bool shouldDismissStaleTerminalStatus(const StatusPanelState &state);
     void restoreHelpersPanelAfterWorkflowIfNeeded();
 
-    // ---- Seams until voice runs land ----
-    void beginVoiceRecording(const Helper &helper, VoiceTrigger trigger, const std::optional<QString> &promptContext);
+    // ---- Voice recording (AppDelegate+VoiceRecording.cpp) ----
+    // Starts the recording of a voice run: its stop mode, where the text goes, the session, the
+    // Activity Log entry and the "Recording" status; the level monitor and the ducking follow one
+    // turn later. Never throws: a failure shows "Voice workflow failed".
+    void beginVoiceRecording(
+        const Helper &helper, VoiceTrigger trigger, const std::optional<VoicePromptContext> &promptContext);
+    // The 45 ms poll of whichever recording runs (voice run, Ask dictation, test drive).
+    void startRecordingLevelUpdates();
+    // Ends the active voice recording: discards one too short, silent or noisy, hands the rest to
+    // transcription. Does nothing without a recording or while a workflow task runs.
+    void stopVoiceRecordingAndTranscribe();
+    bool isLikelyNoiseShortRecording(double durationSeconds) const;
+    // Judged with the statistics of the last recording.
+    bool isLikelySpuriousTranscript(const QString &transcript, double durationSeconds) const;
+    static QString recordingTimerText(double elapsedSeconds);
+    // One of the application's ordinary windows (not a panel or a result viewer).
+    bool isQuillmotOwnedWindow(const PresentableWindow *window) const;
+    // The editable text view focused in the key window, when that window is one of ours.
+    std::shared_ptr<EditableTextView> focusedInputTextViewForVoiceInsertion() const;
+    void deliverVoiceTextToGeneratePrompt(const QString &text, const Helper &helper, const QString &transcript,
+        const QString &prompt, const std::optional<double> &audioDurationSeconds,
+        const std::optional<QUuid> &historyEntryID);
+    void deliverVoiceTextToFocusedInput(const QString &text, const Helper &helper, const QString &transcript,
+        const QString &prompt, const std::optional<double> &audioDurationSeconds,
+        const std::optional<QUuid> &historyEntryID);
+
+    // ---- Voice transcription (AppDelegate+VoiceTranscription.cpp) ----
+    // Starts the task that transcribes the recording, corrects and checks the transcript,
+    // applies the prompt and delivers; without an OpenAI client it fails at once.
+    void transcribeVoiceEntry(const VoiceRecoveryEntry &entry, const Helper &helper, bool isRecoveryRetry,
+        const std::optional<QUuid> &historyEntryID);
+    static Helper recoveredVoiceHelper(const VoiceRecoveryEntry &entry, const QList<Helper> &existingHelpers);
+    void showRecoverableVoiceCancelledStatus(
+        const std::optional<Helper> &helper, const QUuid &entryID, const std::optional<QUuid> &historyEntryID);
+
+    // ---- Result viewers and the user's cancel ----
     // A new result viewer of the file (made on first use).
     void showResultFile(const QString &filePath);
     FloatingPanelManager &floatingPanelManager();
@@ -519,6 +560,26 @@ public:
     ApplicationActivation &activation() const { return *m_activation; }
 
 private:
+    struct VoiceTranscriptionRun;
+    const VoiceAudioServices &voiceAudioServices();
+    void pollRecordingLevel(VoiceRecordingSession &session, double raw);
+    void failVoiceRecordingStart(const Helper &helper, VoiceTrigger trigger, const QString &description);
+    void discardStoppedVoiceRecording(
+        const VoiceRecoveryEntry &entry, const Helper &helper, double duration, bool tooShort, bool likelyNoise);
+    void handVoiceRecordingToTranscription(VoiceRecoveryEntry entry, const Helper &helper, double duration);
+    void failVoiceRecordingStop(const std::exception_ptr &failure);
+    void clearVoiceRunTarget();
+    QCoro::Task<void> voiceTranscriptionTask(std::shared_ptr<VoiceTranscriptionRun> run, CancellationToken token);
+    // The text by the route fixed at the start; `plain`: the transcript itself, no prompt applied.
+    QCoro::Task<void> deliverVoiceText(
+        VoiceTranscriptionRun &run, QString text, QString transcript, QString prompt, OutputSource source, bool plain);
+    void handleVoiceTranscriptionFailure(const std::exception_ptr &failure, VoiceTranscriptionRun &run);
+    void finishVoiceTranscription(VoiceTranscriptionRun &run);
+    bool ownsVoiceRunState(const VoiceTranscriptionRun &run) const;
+    void resetVoiceRunState();
+    // Loads the manifest, lets `change` edit it and saves it whole; any failure leaves the file.
+    void rewriteVoiceManifest(const QUuid &id, const std::function<void(VoiceRecoveryEntry &)> &change);
+    void showVoiceDeliveryFallback(const QString &text, const QString &targetGone);
     bool checkHelperRunPreconditions(const Helper &helper, const QString &kindName, const QString &trustTitle);
     QCoro::Task<void> transformHelperTask(Helper helper, VoiceTrigger trigger, std::shared_ptr<OpenAIClient> client,
         quint64 runId, CancellationToken token);

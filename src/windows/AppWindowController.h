@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/EditableTextView.h"
 #include "platform/PresentableWindow.h"
+
+#include <memory>
 
 namespace quillmot {
 
@@ -13,6 +16,11 @@ public:
     virtual PresentableWindow *window() const { return nullptr; }
     virtual void showWindow() { }
     bool isWindowVisible() const { return window() && window()->isVisible(); }
+    // Whether the window has the keyboard focus of the application.
+    virtual bool isKeyWindow() const { return false; }
+    // The text view that has the focus inside the window, editable or not; none when the focus is
+    // on something else.
+    virtual std::shared_ptr<EditableTextView> focusedTextView() const { return nullptr; }
 };
 
 } // namespace quillmot

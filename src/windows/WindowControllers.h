@@ -91,7 +91,14 @@ private:
 class OnboardingWindowController : public AppWindowController { };
 class HelperEditWindowController : public AppWindowController { };
 class PromptSandboxWindowController : public AppWindowController { };
-class GeneratePromptWindowController : public AppWindowController { };
+class GeneratePromptWindowController : public AppWindowController {
+public:
+    // Adds dictated text to the description: trimmed; blank text changes nothing, an empty
+    // description is replaced, a written one gets a line break and the text.
+    virtual void appendDictatedText(const QString &text) { Q_UNUSED(text) }
+    // Gives the description editor the focus; false when the editor is gone.
+    virtual bool focusDescriptionInput() { return false; }
+};
 class CreateHelperWizardWindowController : public AppWindowController { };
 
 } // namespace quillmot

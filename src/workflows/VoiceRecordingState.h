@@ -6,6 +6,8 @@
 #include "core/CancellableTask.h"
 #include "model/Helper.h"
 #include "system/VoicePasteTargetSnapshot.h"
+#include "voice/VoicePromptContext.h"
+#include "workflows/VoiceRecordingRules.h"
 #include "workflows/WorkflowTypes.h"
 
 #include <QDateTime>
@@ -16,9 +18,9 @@
 
 namespace quillmot {
 
+class EditableTextView;
 class PresentableWindow;
 class VoiceRecordingSession;
-struct VoicePromptContext;
 
 struct VoiceRecordingState {
     std::shared_ptr<VoiceRecordingSession> activeRecording;
@@ -31,21 +33,20 @@ struct VoiceRecordingState {
     std::optional<QUuid> activeHistoryEntryID;
     std::optional<PendingVoiceResumeContext> pendingResumeContext;
     std::optional<PendingVoiceResumeContext> activeResumedFirstSegment;
-    std::shared_ptr<VoicePromptContext> activePromptContext;
+    std::optional<VoicePromptContext> activePromptContext;
     double recordingElapsedOffset = 0;
     std::optional<VoiceRecordingStopMode> recordingStopMode;
     TaskSlot levelTask;
     std::optional<QDateTime> recordingStartedAt;
     bool didTriggerHardTimeout = false;
-    double noiseFloor = 0;
-    qint64 speechFrames = 0;
-    qint64 frameCount = 0;
-    double peakSignal = 0;
+    RecordingLevelStatistics levels;
     qint64 levelLogTick = 0;
     VoiceInsertionRoute insertionRoute = VoiceInsertionRoute::externalTarget;
     std::optional<VoicePasteTargetSnapshot> pasteTarget;
+    // The own text view dictation goes into; gone when its window closed.
+    std::weak_ptr<EditableTextView> inputTargetTextView;
     bool pendingGeneratePromptRoute = false;
-    PresentableWindow *generatePromptWindow = nullptr; // not owned
+    PresentableWindow *generatePromptWindow = nullptr; // not owned; valid while its controller's window is it
 };
 
 } // namespace quillmot

@@ -116,6 +116,8 @@ protected:
         services.makeSoundPlayer = [events = sounds, made = std::make_shared<int>(0)] {
             return std::make_unique<FakeSoundPlayer>(events, ++*made);
         };
+        services.voiceAudio = VoiceAudioServices { microphones, FakeAudioRecorder::factory(recorder), &clock };
+        services.outputVolume = outputVolume;
         delegate = std::make_unique<AppDelegate>(services);
         delegate->panels.makeStatusPanelWindow = [this] { return std::make_unique<FakePanelWindow>(statusWindow); };
         delegate->panels.makeHelpersPanelWindow
@@ -196,6 +198,11 @@ protected:
     FakeKeyboardSynthesizer keyboard;
     std::shared_ptr<MemoryKeyStore> keyStore = std::make_shared<MemoryKeyStore>();
     std::shared_ptr<QStringList> sounds = std::make_shared<QStringList>(); // what the sound channels were asked
+    // The voice runs' audio: no microphone until a test adds one, a recorder that writes a tone
+    // when it stops, and an output volume in memory.
+    std::shared_ptr<FakeAudioDevices> microphones = std::make_shared<FakeAudioDevices>();
+    std::shared_ptr<FakeRecorderScript> recorder = std::make_shared<FakeRecorderScript>();
+    std::shared_ptr<FakeOutputVolume> outputVolume = std::make_shared<FakeOutputVolume>();
     bool trusted = true;
     bool browserAvailable = true;
     QList<QUrl> openedURLs;

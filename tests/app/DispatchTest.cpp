@@ -142,15 +142,17 @@ TEST_F(DispatchTest, AToggleRecordingStopsOnlyFromItsOwnPressAtLeastHalfASecondI
     EXPECT_TRUE(
         log().contains(QStringLiteral("Hotkey stop ignored: helper=Dictate reason=tooSoonAfterStart elapsedMs=300\n")));
     EXPECT_EQ(logCount(QStringLiteral("Hotkey trigger ignored by debounce: helper=Dictate\n")), 1);
-    EXPECT_EQ(logCount(QStringLiteral("voice recording stop seam")), 0);
+    EXPECT_EQ(logCount(QStringLiteral("Voice stop requested")), 0);
 
     // Still inside the debounce window: a stop is never debounced.
     clock.advance(300ms);
     press(keyD, altCtrl);
     EXPECT_EQ(logCount(QStringLiteral("Hotkey stop requested: helper=Dictate\n")), 1);
-    EXPECT_EQ(logCount(QStringLiteral("voice recording stop seam: helper=Dictate\n")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("Voice stop requested: helper=Dictate\n")), 1);
+    EXPECT_FALSE(delegate->voice.activeRecording);
 
     // Another helper while Dictate records: refused with the notice, Dictate goes on.
+    startRecording(dictate, VoiceRecordingStopMode::toggle);
     press(keyG, altCtrl);
     EXPECT_EQ(runs(QStringLiteral("Fix")), 0);
     EXPECT_EQ(shownStatus().title, QStringLiteral("Helper already running"));

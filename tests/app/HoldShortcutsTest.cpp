@@ -30,6 +30,7 @@ protected:
     {
         make();
         DebugLogger::configure(configFolder());
+        microphones->addInput(QStringLiteral("testmic"), QStringLiteral("Test Microphone"));
         delegate->shell.helpers = { dictate };
         delegate->configureHoldShortcutMonitor();
     }
@@ -52,7 +53,7 @@ protected:
     {
         return logCount(QStringLiteral("helper run: helper=Dictate trigger=") + trigger + QLatin1Char('\n'));
     }
-    int stops() const { return logCount(QStringLiteral("voice recording stop seam: helper=Dictate\n")); }
+    int stops() const { return logCount(QStringLiteral("Voice stop requested: helper=Dictate\n")); }
 
     // What the run would have started: a recording of the held helper.
     void startRecording(VoiceRecordingStopMode mode)
@@ -110,6 +111,10 @@ TEST_F(HoldShortcutsTest, TheRunStartsWhenTheDelayHasPassedAndTheReleaseEndsIt)
 
 TEST_F(HoldShortcutsTest, ReleasingAfterAHeldTextRunEndsOnlyAFinishedStatus)
 {
+    Helper held = holdHelper(QStringLiteral("Fix"), QStringLiteral("right_control"));
+    held.source = Helper::Source::selectedText;
+    delegate->shell.helpers = { held };
+    delegate->configureHoldShortcutMonitor();
     delegate->shell.config.voice.holdActivationDelaySeconds = 0;
     key(rightControl, true);
     clock.advance(1s);
@@ -130,6 +135,7 @@ TEST_F(HoldShortcutsTest, ReleasingAfterAHeldTextRunEndsOnlyAFinishedStatus)
 
 TEST_F(HoldShortcutsTest, ADoublePressRunsTheHelperOnceAsAPressAndATapLeavesItsRecordingAlone)
 {
+    microphones->inputs.clear(); // the first start finds nothing to record from
     tap(rightControl);
     clock.advance(100ms);
     key(rightControl, true);

@@ -1,0 +1,281 @@
+// The real binary taking dictation: right Ctrl held over a GTK entry while the test desktop's
+// microphone hears espeak-ng speech, the upload reaching the fake server, the corrected text
+// pasted, and the recording's files gone. Run inside the test desktop.
+#include "core/AppRuntimeMetadata.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "platform/OggOpusReader.h"
+#include "platform/UserDefaults.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+constexpr unsigned int rightControlKeycode = 105;
+constexpr int bytesPerChunk = 640; // 20 ms of 16 kHz mono 16-bit
+
+// espeak-ng speech written into the test microphone's FIFO at speaking pace, on its own thread.
+class SpeakingMicrophone {
+public:
+    explicit SpeakingMicrophone(const QString &folder)
+    {
+        const QString wav = folder + QStringLiteral("/speech.wav");
+        const QString raw = folder + QStringLiteral("/speech.raw");
+        m_ready = QProcess::execute(QStringLiteral("espeak-ng"),
+                      { QStringLiteral("-w"), wav,
+                          QStringLiteral("Please deploy the new build to the cluster before lunch today.") })
+                == 0
+            && QProcess::execute(QStringLiteral("sox"),
+                   { wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
+                       QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
+                       QStringLiteral("signed-integer"), QStringLiteral("-t"), QStringLiteral("raw"), raw })
+                == 0;
+        if (m_ready)
+            m_speech = readFile(raw);
+        m_ready = m_ready && m_speech.size() > bytesPerChunk;
+    }
+    ~SpeakingMicrophone() { stop(); }
+
+    bool isReady() const { return m_ready; }
+
+    void start(double seconds)
+    {
+        stop();
+        m_stop = false;
+        const int chunks = int(seconds * 50);
+        m_thread = std::thread([this, chunks] {
+            const int fd = ::open(qgetenv("QUILLMOT_TEST_MIC_FIFO").constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            const auto begin = std::chrono::steady_clock::now();
+            for (int i = 0; i < chunks && !m_stop; ++i) {
+                QByteArray chunk = m_speech.mid((qsizetype(i) * bytesPerChunk) % m_speech.size(), bytesPerChunk);
+                chunk.append(QByteArray(bytesPerChunk - chunk.size(), '\0'));
+                if (::write(fd, chunk.constData(), size_t(chunk.size())) != chunk.size())
+                    break;
+                std::this_thread::sleep_until(begin + std::chrono::milliseconds(20 * (i + 1)));
+            }
+            ::close(fd);
+        });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    QByteArray m_speech;
+    bool m_ready = false;
+    std::thread m_thread;
+    std::atomic<bool> m_stop { false };
+};
+
+QByteArray voiceHelperFile(const QString &name, const QString &prompt)
+{
+    return QStringLiteral(
+        "---\nname: %1\nsource: voice\nworkflow: dictate\nkind: custom\nhotkeyMode: hold\n"
+        "holdKey: right_control\norder: 0\nsymbolName: mic\naccent: blue\noutputMode: autoPaste\n---\n%2\n")
+        .arg(name, prompt)
+        .toUtf8();
+}
+
+class VoiceRunE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop() || qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        ASSERT_TRUE(microphone.isReady()) << "espeak-ng and sox make the test speech";
+        // The user's own dictionary word, and no countdown: the recording is as long as the hold.
+        writeFile(configFolder() + QStringLiteral("/settings.json"),
+            R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0},
+                "dictionary": {"entries": [{"preferred": "Kubernetes", "recognized": "cooper netties"}]}})");
+        QDir().mkpath(configFolder() + QStringLiteral("/helpers"));
+        OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
+        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+            + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
+        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+        defaults.sync();
+    }
+
+    void TearDown() override
+    {
+        microphone.stop();
+        fakeKeycode(rightControlKeycode, false);
+        if (HasFailure()) {
+            const QStringList lines = log().split(QLatin1Char('\n'));
+            std::cerr << "--- the application's log, last lines ---\n"
+                      << lines.mid(std::max(0, int(lines.size()) - 120)).join(QLatin1Char('\n')).toStdString() << '\n';
+        }
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+        }
+    }
+
+    QString configFolder() const
+    {
+        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+    }
+    QString log() const { return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log"))); }
+    bool waitForLog(const QString &text, int timeoutMs = 15000)
+    {
+        return waitUntil([&] { return log().contains(text); }, timeoutMs);
+    }
+
+    void launch(const QString &helperName, const QString &prompt)
+    {
+        writeFile(configFolder() + QStringLiteral("/helpers/voice.md"), voiceHelperFile(helperName, prompt));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
+        environment.insert(
+            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(waitForLog(QStringLiteral("hold monitor configured bindingsCount=1")));
+        ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
+    }
+
+    // Speaks while right Ctrl is held for `seconds`, then lets go.
+    void holdAndSpeak(double seconds)
+    {
+        microphone.start(seconds + 1.0);
+        pump(300);
+        fakeKeycode(rightControlKeycode, true);
+        pump(int(seconds * 1000));
+        fakeKeycode(rightControlKeycode, false);
+    }
+
+    QJsonObject finishedEntryOf(const QString &helperName)
+    {
+        QJsonObject found;
+        waitUntil(
+            [&] {
+                const QJsonArray entries
+                    = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+                for (const QJsonValue &value : entries) {
+                    const QJsonObject entry = value.toObject();
+                    const QString state = entry.value(QStringLiteral("pipelineState")).toString();
+                    if (entry.value(QStringLiteral("helperName")).toString() == helperName
+                        && (state == QStringLiteral("completed") || state == QStringLiteral("failed")
+                            || state == QStringLiteral("cancelled"))) {
+                        found = entry;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            15000);
+        return found;
+    }
+
+    QList<RecordedRequest> requestsTo(const QString &path) const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest &request : server.requests()) {
+            if (request.path == path)
+                found << request;
+        }
+        return found;
+    }
+
+    // The audio file of a multipart upload, written out to be decoded.
+    QString uploadedAudio(const RecordedRequest &request)
+    {
+        const QByteArray body = request.body;
+        const qsizetype part = body.indexOf("Content-Type: audio/ogg\r\n\r\n");
+        if (part < 0)
+            return {};
+        const qsizetype start = part + qsizetype(strlen("Content-Type: audio/ogg\r\n\r\n"));
+        const qsizetype end = body.lastIndexOf("\r\n--");
+        const QString path = home.path() + QStringLiteral("/uploaded.ogg");
+        writeFile(path, body.mid(start, end - start));
+        return path;
+    }
+
+    QStringList recoveryFiles() const
+    {
+        return QDir(configFolder() + QStringLiteral("/voicerecoiver"))
+            .entryList({ QStringLiteral("*.json"), QStringLiteral("*.ogg") }, QDir::Files);
+    }
+
+    SpeakingMicrophone microphone { home.path() };
+    FakeOpenAIServer server;
+    QProcess app;
+};
+
+TEST_F(VoiceRunE2ETest, HoldingRightCtrlDictatesIntoAGtkEntryWithTheDictionarysWord)
+{
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
+        FakeReply::transcription(QStringLiteral("Please deploy the new build to cooper netties.")));
+
+    holdAndSpeak(4.0);
+    ASSERT_TRUE(field.waitForText(QStringLiteral("Please deploy the new build to Kubernetes."), 20000))
+        << field.text().toStdString();
+
+    const auto uploads = requestsTo(QStringLiteral("/v1/audio/transcriptions"));
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_TRUE(uploads.first().header("Content-Type").startsWith("multipart/form-data; boundary="));
+    const QString audio = uploadedAudio(uploads.first());
+    ASSERT_FALSE(audio.isEmpty()) << "no audio/ogg part";
+    const double seconds = double(OggOpusReader(audio).totalFrames()) / OggOpusReader::sampleRate;
+    std::printf("[ upload   ] %.2f s of Ogg/Opus, %lld bytes\n", seconds, qlonglong(readFile(audio).size()));
+    EXPECT_NEAR(seconds, 4.0, 0.6);
+
+    const QJsonObject entry = finishedEntryOf(QStringLiteral("Dictate"));
+    EXPECT_EQ(entry.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
+    EXPECT_EQ(entry.value(QStringLiteral("outputText")).toString(),
+        QStringLiteral("Please deploy the new build to Kubernetes."));
+    EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
+}
+
+TEST_F(VoiceRunE2ETest, AVoiceHelpersPromptPastesTheModelsAnswer)
+{
+    launch(QStringLiteral("Tidy"), QStringLiteral("Rewrite the dictation as a polite request."));
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
+        FakeReply::transcription(QStringLiteral("deploy the build to cooper netties before lunch")));
+    server.enqueue(QStringLiteral("/v1/responses"),
+        FakeReply::responsesText(QStringLiteral("Could you deploy the build to Kubernetes before lunch?")));
+
+    holdAndSpeak(4.0);
+    ASSERT_TRUE(field.waitForText(QStringLiteral("Could you deploy the build to Kubernetes before lunch?"), 20000))
+        << field.text().toStdString();
+    const auto asked = requestsTo(QStringLiteral("/v1/responses"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().body.contains("deploy the build to Kubernetes before lunch"));
+    EXPECT_TRUE(asked.first().body.contains("Rewrite the dictation as a polite request."));
+    EXPECT_EQ(finishedEntryOf(QStringLiteral("Tidy")).value(QStringLiteral("pipelineState")).toString(),
+        QStringLiteral("completed"));
+    EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000));
+}
+
+} // namespace
