@@ -100,11 +100,12 @@ TEST_F(HelperRunTest, RoutingFollowsTheUniversalFlagThenTheSource)
         int beeps; // with nothing selected
     };
     const Case cases[] = {
-        // Hands over to dictation: refused with a beep if the run still held the slot.
-        { Helper::Source::voice, true, "universal helper begin: helper=Route", 0 },
+        // The voice routes record and then fail to transcribe (no transcription is scripted): one
+        // beep, from the failure, never from a refusal to start. The Ask panel's stand-in beeps.
+        { Helper::Source::voice, true, "universal helper begin: helper=Route", 1 },
         { Helper::Source::selectedText, false, "transform helper begin: helper=Route", 1 },
-        { Helper::Source::voice, false, "dictate helper begin voice-only: helper=Route", 0 },
-        { Helper::Source::assistant, false, "ask panel open seam: helper=Route", 0 },
+        { Helper::Source::voice, false, "dictate helper begin voice-only: helper=Route", 1 },
+        { Helper::Source::assistant, false, "ask panel open seam: helper=Route", 1 },
     };
     for (const Case &c : cases) {
         Helper helper = helperNamed(QStringLiteral("Route"), c.source);
@@ -116,6 +117,8 @@ TEST_F(HelperRunTest, RoutingFollowsTheUniversalFlagThenTheSource)
         EXPECT_TRUE(log().contains(QLatin1String(c.logged))) << c.logged;
         finish();
         EXPECT_EQ(beeps(), c.beeps) << c.logged;
+        EXPECT_FALSE(log().contains(QStringLiteral("Helper run blocked"))) << c.logged;
+        EXPECT_FALSE(log().contains(QStringLiteral("is already running, so"))) << c.logged;
         settle();
     }
     delegate->runSelectionFirstHelper(
