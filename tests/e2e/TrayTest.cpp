@@ -360,9 +360,16 @@ TEST_F(TrayTest, IconDocksInTheTrayAndQuitFromTheMenuEndsCleanly)
 
     // Once the launch status has gone the icon stands still and the process sleeps.
     ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("status dismiss reset"); }, 15000));
-    const QImage before = grab(*icon);
-    QTest::qWait(1000);
-    EXPECT_EQ(grab(*icon), before) << "the idle icon changed within a second";
+    // The tray host may still be redrawing the last change when the log says so: the icon has to
+    // settle, and then stay the same for a whole second.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QImage before = grab(*icon);
+            QTest::qWait(1000);
+            return grab(*icon) == before;
+        },
+        6000))
+        << "the idle icon kept changing";
     const double cpuBefore = cpuSeconds(app.processId());
     QTest::qWait(10000);
     const double idleCpu = cpuSeconds(app.processId()) - cpuBefore;
@@ -467,6 +474,9 @@ TEST_F(TrayTest, IdleIconStandsOutOnLightAndDarkPanels)
         IconContrast contrast;
         EXPECT_TRUE(waitUntil(
             [&] {
+                // Read again: the tray host may still be laying its icons out.
+                if (const auto placed = dockedIconGeometry(QStringLiteral("quillmot"), desktop))
+                    icon = placed;
                 contrast = iconContrast(screenshot(shot, desktop), *icon);
                 return contrast.legiblePixels > 20;
             },
