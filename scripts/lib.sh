@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qt6-webengine-dev qt6-svg-dev qt6-tools-dev
   qcoro-qt6-dev libssl-dev libx11-dev libxext-dev libxi-dev libxtst-dev libatspi2.0-dev libpulse-dev
-  libopusenc-dev libopusfile-dev
+  libopusenc-dev libopusfile-dev libopus-dev libogg-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 RUNTIME_PACKAGES=(

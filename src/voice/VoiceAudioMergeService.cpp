@@ -1,22 +1,14 @@
 #include "voice/VoiceAudioMergeService.h"
 
-#include "platform/OggOpusReader.h"
-#include "platform/OggOpusWriter.h"
-#include "voice/VoiceContinuousRecordingEngine.h"
+#include "platform/OggOpusJoin.h"
 #include "voice/VoiceRecoveryAudioValidator.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace quillmot {
 namespace {
@@ -59,119 +51,13 @@ void moveOver(const QString &temporary, const QString &destination)
             destination, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-// Decoded audio handed from the decoding thread to the encoding one. Bounded, so a long source
-// never sits in memory whole.
-class DecodedBlocks {
-public:
-    // Runs on the decoding thread: false once the consumer gave up.
-    bool push(std::vector<float> block)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_blocks.size() < capacity || m_abandoned; });
-        if (m_abandoned)
-            return false;
-        m_blocks.push_back(std::move(block));
-        m_changed.notify_all();
-        return true;
-    }
-
-    void finish(std::exception_ptr error)
-    {
-        std::lock_guard lock(m_mutex);
-        m_finished = true;
-        m_error = std::move(error);
-        m_changed.notify_all();
-    }
-
-    // The next block; none at the end. Rethrows the decoder's error.
-    std::optional<std::vector<float>> pop()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_blocks.empty() || m_finished; });
-        if (!m_blocks.empty()) {
-            std::vector<float> block = std::move(m_blocks.front());
-            m_blocks.pop_front();
-            m_changed.notify_all();
-            return block;
-        }
-        if (m_error)
-            std::rethrow_exception(m_error);
-        return std::nullopt;
-    }
-
-    void abandon()
-    {
-        std::lock_guard lock(m_mutex);
-        m_abandoned = true;
-        m_changed.notify_all();
-    }
-
-private:
-    static constexpr size_t capacity = 32;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::vector<float>> m_blocks;
-    bool m_finished = false;
-    bool m_abandoned = false;
-    std::exception_ptr m_error;
-};
-
-void decodeAll(const QStringList &sources, DecodedBlocks &blocks)
-{
-    try {
-        for (const QString &source : sources) {
-            OggOpusReader reader(source); // a source that no longer opens fails the merge
-            if (reader.totalFrames() <= 0)
-                continue;
-            for (;;) {
-                // 120 ms: the longest packet Opus has, so a read never stops half way through one.
-                std::vector<float> block(5760);
-                const int frames = reader.readMono(block.data(), int(block.size()));
-                if (frames == 0)
-                    break;
-                block.resize(size_t(frames));
-                if (!blocks.push(std::move(block)))
-                    return;
-            }
-        }
-        blocks.finish(nullptr);
-    } catch (...) {
-        blocks.finish(std::current_exception());
-    }
-}
-
-// Decodes every source and encodes them, one after the other, into `temporary`. Decoding runs
-// on a thread of its own, beside the encoding, which is the slower half.
+// Joins the sources' packets rather than decoding and encoding them again: no loss of quality
+// and no encoder to wait for, so even two five-minute pieces join in a moment on the caller's
+// thread.
 void exportMergedAudioFiles(const QStringList &sources, const QString &temporary)
 {
-    OggOpusWriter::Settings settings;
-    settings.sampleRate = OggOpusReader::sampleRate; // decoded audio comes out at 48 kHz
-    settings.channelCount = 1;
-    settings.bitRate = VoiceContinuousRecordingEngine::outputSettings().bitRate;
-    settings.complexity = VoiceAudioMergeService::encoderComplexity;
-    OggOpusWriter writer;
-    DecodedBlocks blocks;
-    std::thread decoder([&] { decodeAll(sources, blocks); });
     try {
-        while (auto block = blocks.pop()) {
-            try {
-                if (!writer.isOpen())
-                    writer.open(temporary, settings);
-                writer.write(block->data(), int(block->size()));
-            } catch (const Error &error) {
-                throw VoiceAudioMergeError(VoiceAudioMergeError::Kind::exportFailed, error.message());
-            }
-        }
-    } catch (...) {
-        blocks.abandon();
-        decoder.join();
-        throw;
-    }
-    decoder.join();
-    if (!writer.isOpen())
-        throw VoiceAudioMergeError(VoiceAudioMergeError::Kind::noUsableSources);
-    try {
-        writer.finish();
+        joinOggOpusFiles(sources, temporary);
     } catch (const Error &error) {
         throw VoiceAudioMergeError(VoiceAudioMergeError::Kind::exportFailed, error.message());
     }

@@ -25,15 +25,12 @@ private:
 class VoiceAudioMergeService {
 public:
     // Unusable sources (missing, empty, not audio) are dropped. One usable source is copied (or
-    // left alone when it is the destination); several are decoded and re-encoded, in order, into
-    // a hidden temporary file beside the destination, which then replaces the destination in one
-    // rename. The destination may be one of the sources. On any failure the destination is as
-    // it was and no temporary file is left. Throws VoiceAudioMergeError or Error.
+    // left alone when it is the destination); the packets of several are joined, in order, into
+    // one stream in a hidden temporary file beside the destination, which then replaces the
+    // destination in one rename. The result decodes to the sum of the sources' lengths. The
+    // destination may be one of the sources. On any failure the destination is as it was and no
+    // temporary file is left. Throws VoiceAudioMergeError or Error.
     static void mergeAudioFiles(const QStringList &sources, const QString &destination);
-
-    // Encoding is the slow half of a merge, and the caller waits for it: the least effort keeps
-    // two five-minute pieces to a few seconds, and speech at 32 kbit/s stays clear.
-    static constexpr int encoderComplexity = 0;
 
     // ".<destination's name>.merge-tmp" beside the destination.
     static QString temporaryFilePath(const QString &destination);

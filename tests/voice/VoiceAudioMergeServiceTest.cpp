@@ -1,11 +1,16 @@
-// Joining recorded pieces: decoded and re-encoded end to end, the destination replaced in one step.
+// Joining recorded pieces: their packets copied end to end, the destination replaced in one step.
 #include "voice/VoiceAudioMergeService.h"
 
 #include "VoiceTestSupport.h"
 #include "platform/OggOpusReader.h"
+#include "platform/OggOpusWriter.h"
 #include "support/platform/FakeAudio.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace quillmot {
 namespace {
@@ -17,27 +22,112 @@ using test::writeToneFile;
 class VoiceAudioMergeServiceTest : public test::VoiceTest {
 protected:
     QString path(const char *name) const { return root() + QLatin1Char('/') + QLatin1String(name); }
-    QString tone(const char *name, double seconds) const
+    QString tone(const char *name, double seconds, double frequency = 440) const
     {
         QDir().mkpath(root());
-        writeToneFile(path(name), seconds);
+        writeToneFile(path(name), seconds, frequency);
         return path(name);
     }
     static qint64 frames(const QString &file) { return OggOpusReader::frameCount(file).value_or(-1); }
+    static std::vector<float> decode(const QString &file)
+    {
+        OggOpusReader reader(file);
+        std::vector<float> samples(size_t(reader.totalFrames()));
+        size_t done = 0;
+        while (done < samples.size()) {
+            const int got = reader.readMono(samples.data() + done, int(std::min<size_t>(samples.size() - done, 5760)));
+            if (got == 0)
+                break;
+            done += size_t(got);
+        }
+        samples.resize(done);
+        return samples;
+    }
+    // As a crash leaves a recording: the last pages missing, one of them half written.
+    static void cutShort(const QString &file)
+    {
+        QFile audio(file);
+        ASSERT_TRUE(audio.resize(audio.size() * 3 / 4));
+    }
     QStringList folder() const { return QDir(root()).entryList(QDir::Files | QDir::Hidden); }
 };
 
+// Each piece whole, or cut short as a crash leaves it (no last page); the second piece is also
+// the destination, as when a resumed recording is joined.
 TEST_F(VoiceAudioMergeServiceTest, TwoPiecesBecomeOneWithEveryFrameOfBoth)
 {
-    const QString first = tone("first.ogg", 1.3);
-    const QString second = tone("second.ogg", 0.7);
-    const qint64 expected = frames(first) + frames(second);
-    ASSERT_EQ(expected, qint64(2.0 * OggOpusReader::sampleRate));
+    struct Case {
+        const char *name;
+        bool cutFirst;
+        bool cutSecond;
+    };
+    for (const Case &c : { Case { "whole pieces", false, false }, Case { "first cut short", true, false },
+             Case { "second cut short", false, true } }) {
+        SCOPED_TRACE(c.name);
+        QDir(root()).removeRecursively();
+        const QString first = tone("first.ogg", 3.3, 440);
+        const QString second = tone("second.ogg", 2.7, 620);
+        if (c.cutFirst)
+            cutShort(first);
+        if (c.cutSecond)
+            cutShort(second);
+        const std::vector<float> firstAudio = decode(first);
+        const std::vector<float> secondAudio = decode(second);
+        const qint64 firstLength = qint64(firstAudio.size());
+        ASSERT_GT(firstLength, OggOpusReader::sampleRate / 2);
+        ASSERT_GT(qint64(secondAudio.size()), OggOpusReader::sampleRate / 2);
 
-    // The second piece is also the destination, as when a resumed recording is joined.
-    VoiceAudioMergeService::mergeAudioFiles({ first, second }, second);
-    EXPECT_EQ(frames(second), expected);
-    EXPECT_EQ(folder(), (QStringList { QStringLiteral("first.ogg"), QStringLiteral("second.ogg") }));
+        VoiceAudioMergeService::mergeAudioFiles({ first, second }, second);
+        const std::vector<float> joined = decode(second);
+        EXPECT_EQ(frames(second), firstLength + qint64(secondAudio.size()));
+        ASSERT_EQ(qint64(joined.size()), firstLength + qint64(secondAudio.size()));
+        EXPECT_EQ(folder(), (QStringList { QStringLiteral("first.ogg"), QStringLiteral("second.ogg") }));
+
+        // The first piece decodes sample for sample as it did, its first few milliseconds left
+        // out to make room for the codec's warm-up at the seam.
+        qint64 skipped = 0;
+        while (skipped < 2000 && !std::equal(joined.begin(), joined.begin() + 4800, firstAudio.begin() + skipped))
+            ++skipped;
+        EXPECT_LT(skipped, 1400); // under 30 ms
+        EXPECT_TRUE(std::equal(joined.begin(), joined.begin() + (firstLength - skipped), firstAudio.begin() + skipped));
+
+        // The second piece starts where the first one ends; once the decoder has settled (a
+        // tenth of a second) it sounds as it did on its own.
+        double difference = 0;
+        double signal = 0;
+        for (size_t i = 4800; i < secondAudio.size(); ++i) {
+            difference += std::pow(joined[size_t(firstLength) + i] - secondAudio[i], 2);
+            signal += std::pow(secondAudio[i], 2);
+        }
+        EXPECT_LT(std::sqrt(difference / signal), 0.05);
+    }
+}
+
+TEST_F(VoiceAudioMergeServiceTest, PiecesInDifferentFormatsAreNotJoined)
+{
+    const QString first = tone("mono.ogg", 1);
+    const QString second = path("stereo.ogg");
+    OggOpusWriter writer;
+    OggOpusWriter::Settings stereo;
+    stereo.channelCount = 2;
+    writer.open(second, stereo);
+    const std::vector<qint16> silence(2 * 16000);
+    writer.write(silence.data(), 16000);
+    writer.finish();
+    const QString destination = path("joined.ogg");
+    writeFile(destination, "keep me");
+    try {
+        VoiceAudioMergeService::mergeAudioFiles({ first, second }, destination);
+        ADD_FAILURE() << "merged";
+    } catch (const VoiceAudioMergeError &error) {
+        EXPECT_EQ(error.kind(), VoiceAudioMergeError::Kind::exportFailed);
+        EXPECT_EQ(error.message(),
+            QStringLiteral("Failed to export merged audio: Could not join the audio file %1: its channels or gain "
+                           "differ from the first piece's")
+                .arg(second));
+    }
+    EXPECT_EQ(readFile(destination), "keep me");
+    EXPECT_FALSE(QFileInfo::exists(VoiceAudioMergeService::temporaryFilePath(destination)));
 }
 
 TEST_F(VoiceAudioMergeServiceTest, UnusableSourcesAreDroppedAndNoneLeftIsAnError)

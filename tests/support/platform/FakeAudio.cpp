@@ -8,7 +8,7 @@
 
 namespace quillmot::test {
 
-void writeToneFile(const QString &path, double seconds)
+void writeToneFile(const QString &path, double seconds, double frequency)
 {
     OggOpusWriter writer;
     writer.open(path, {});
@@ -16,7 +16,7 @@ void writeToneFile(const QString &path, double seconds)
     const int frames = int(std::lround(seconds * rate));
     std::vector<qint16> samples(size_t(std::max(frames, 0)));
     for (int i = 0; i < frames; ++i)
-        samples[size_t(i)] = qint16(3000 * std::sin(2 * M_PI * 440.0 * i / rate));
+        samples[size_t(i)] = qint16(3000 * std::sin(2 * M_PI * frequency * i / rate));
     if (frames > 0)
         writer.write(samples.data(), frames);
     writer.finish();

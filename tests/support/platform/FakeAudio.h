@@ -14,8 +14,8 @@
 
 namespace quillmot::test {
 
-// Writes `seconds` of a quiet 440 Hz tone (16 kHz mono) as a real Ogg/Opus file.
-void writeToneFile(const QString &path, double seconds);
+// Writes `seconds` of a quiet tone (16 kHz mono, 440 Hz unless told) as a real Ogg/Opus file.
+void writeToneFile(const QString &path, double seconds, double frequency = 440);
 
 // How the fake recorders made by one factory behave, and what was asked of them.
 struct FakeRecorderScript {
