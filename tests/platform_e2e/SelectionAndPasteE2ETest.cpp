@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -303,36 +304,62 @@ TEST_F(SelectionE2E, MultiLineGtkSelectionsArriveWithLineFeedsOnEveryPath)
 
 TEST_F(SelectionE2E, AClipboardOwnerThatNeverAnswersCostsLittleAndTheEventLoopRunsOn)
 {
+    // A Qt field without accessibility publishes no primary selection for a selection made by the
+    // program itself: both reads below have to copy, and so to take a snapshot of a clipboard
+    // whose owner is stopped. (Its first copy may give it the primary selection: the capture,
+    // which would read that, goes first.)
     TargetApplication target({ QStringLiteral("hello world"), 0, 5, false });
     ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
     const auto owner = ClipboardOwner::gtkImage(3840, 2160);
     ASSERT_TRUE(owner->waitUntilOwning());
-    owner->freeze();
 
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-    sinceTick.start();
-    ticker.start();
+    struct Read {
+        const char *name;
+        std::function<QCoro::Task<QString>()> run;
+    };
+    const Read reads[] = {
+        { "capture at invocation", [&] { return service->captureSelectedTextAtInvocation(Trigger::helperHold); } },
+        { "marker copy", [&] { return service->copySelectedTextWithClipboardMarker(false); } },
+    };
+    for (const Read &read : reads) {
+        SCOPED_TRACE(read.name);
+        ASSERT_TRUE(owner->retake());
+        owner->freeze();
 
-    QElapsedTimer timer;
-    timer.start();
-    const auto copied = await(service->copySelectedTextWithClipboardMarker(false));
-    const qint64 took = timer.elapsed();
-    ticker.stop();
-    owner->thaw();
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        sinceTick.start();
+        ticker.start();
 
-    EXPECT_EQ(copied, QStringLiteral("hello"));
-    std::printf("[measure] marker copy with a stopped clipboard owner: %lld ms, longest event loop gap %lld ms\n",
-        static_cast<long long>(took), static_cast<long long>(longestGap));
-    EXPECT_LE(took, ClipboardService::snapshotListTimeout.count() + AutoPasteService::copyTimeout.count())
-        << "the stopped owner costs its listing wait, not Qt's five seconds";
-    // Waiting for the stopped owner with the loop stopped would take its listing time at least
-    // (Qt's clipboard would take five seconds); shorter gaps are the busy machine's.
-    EXPECT_LT(longestGap, ClipboardService::snapshotListTimeout.count())
-        << "nothing waited for the owner with the event loop stopped";
+        const qsizetype logStart = debugLog().size();
+        QElapsedTimer timer;
+        timer.start();
+        const auto copied = await(read.run());
+        const qint64 took = timer.elapsed();
+        ticker.stop();
+        owner->thaw();
+
+        EXPECT_EQ(copied, QStringLiteral("hello"));
+        const QString log = debugLog().mid(logStart);
+        EXPECT_TRUE(log.contains(QLatin1String("posted synthetic Cmd+C"))) << log.toStdString();
+        std::printf("[measure] %s with a stopped clipboard owner: %lld ms, %d timer ticks, longest event loop gap "
+                    "%lld ms\n",
+            read.name, static_cast<long long>(took), ticks, static_cast<long long>(longestGap));
+        EXPECT_LE(took, AutoPasteService::copyTimeout.count())
+            << "the stopped owner costs its listing wait, within the copy's time-out, not Qt's five seconds";
+        EXPECT_GT(ticks, 0) << "a timer fired while the owner was waited for";
+        // Waiting for the stopped owner with the loop stopped would take its listing time at
+        // least (Qt's clipboard would take five seconds); shorter gaps are the busy machine's.
+        EXPECT_LT(longestGap, ClipboardService::snapshotListTimeout.count())
+            << "nothing waited for the owner with the event loop stopped";
+    }
 }
 
 } // namespace
