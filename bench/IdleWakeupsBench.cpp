@@ -1,6 +1,7 @@
 // A tray program sits idle all day: it should sleep until something happens. This starts the
 // real binary, waits for its launch to settle, then counts the context switches of all its
-// threads (every wake-up of a sleeping thread is one) over an idle period.
+// threads (every wake-up of a sleeping thread is one, counted per thread, threads that end
+// meanwhile included) over an idle period. Goal: under one per second.
 // Run it inside the test desktop: scripts/with-test-desktop build/test/bench/bench_IdleWakeupsBench
 // QUILLMOT_BENCH_IDLE_SECONDS sets the idle period (default 60).
 #include "QtBenchmarkMain.h"
@@ -8,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,21 +19,59 @@
 
 namespace {
 
-// Voluntary and involuntary switches of every thread of a process.
-qint64 contextSwitches(qint64 pid)
+// Voluntary and involuntary switches of each thread of a process, by thread id.
+QHash<qint64, qint64> contextSwitches(qint64 pid)
 {
-    qint64 total = 0;
+    QHash<qint64, qint64> switches;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks.filePath(task) + QStringLiteral("/status"));
         if (!status.open(QIODevice::ReadOnly))
             continue;
+        qint64 total = 0;
         for (const QByteArray &line : status.readAll().split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
                 total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         }
+        switches.insert(task.toLongLong(), total);
     }
-    return total;
+    return switches;
+}
+
+// The switches of a process over a period, threads that come and go included. A thread's
+// counters vanish with it, so they are read every 100 ms (from here: reading them does not wake
+// the process) and a thread's last reading stands for it once it is gone, plus one for the
+// wake-up that ended it.
+struct IdleCount {
+    qint64 wakeups = 0;
+    int threadsStarted = 0;
+    int threadsEnded = 0;
+};
+
+IdleCount countWakeups(qint64 pid, std::chrono::seconds period)
+{
+    const QHash<qint64, qint64> first = contextSwitches(pid);
+    QHash<qint64, qint64> last = first;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < std::chrono::milliseconds(period).count()) {
+        QThread::msleep(100);
+        const QHash<qint64, qint64> now = contextSwitches(pid);
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            last.insert(it.key(), it.value());
+    }
+    const QHash<qint64, qint64> end = contextSwitches(pid);
+    IdleCount count;
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        count.wakeups += it.value() - first.value(it.key(), 0);
+        if (!first.contains(it.key()))
+            ++count.threadsStarted;
+        if (!end.contains(it.key())) {
+            ++count.threadsEnded;
+            ++count.wakeups;
+        }
+    }
+    return count;
 }
 
 void BM_IdleWakeupsPerSecond(benchmark::State &state)
@@ -58,13 +99,13 @@ void BM_IdleWakeupsPerSecond(benchmark::State &state)
         }
         // The launch status dismisses itself after a few seconds; count from then on.
         QThread::sleep(5);
-        const qint64 before = contextSwitches(app.processId());
-        QThread::sleep(idleSeconds);
-        const qint64 after = contextSwitches(app.processId());
+        const IdleCount idle = countWakeups(app.processId(), std::chrono::seconds(idleSeconds));
         app.terminate();
         app.waitForFinished(10000);
-        state.counters["wakeups"] = double(after - before);
-        state.counters["wakeups_per_s"] = double(after - before) / idleSeconds;
+        state.counters["wakeups"] = double(idle.wakeups);
+        state.counters["wakeups_per_s"] = double(idle.wakeups) / idleSeconds;
+        state.counters["threads_started"] = idle.threadsStarted;
+        state.counters["threads_ended"] = idle.threadsEnded;
     }
 }
 BENCHMARK(BM_IdleWakeupsPerSecond)->Iterations(1)->Unit(benchmark::kSecond);
