@@ -5,6 +5,9 @@
 // Run it inside the test desktop: scripts/with-test-desktop build/test/bench/bench_IdleWakeupsBench
 // QUILLMOT_BENCH_IDLE_SECONDS sets the idle period (default 60).
 #include "QtBenchmarkMain.h"
+#include "core/AppRuntimeMetadata.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "platform/UserDefaults.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +20,15 @@
 
 #include <chrono>
 
+using namespace quillmot;
+
 namespace {
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 // Voluntary and involuntary switches of each thread of a process, by thread id.
 QHash<qint64, qint64> contextSwitches(qint64 pid)
@@ -90,6 +101,18 @@ void BM_IdleWakeupsPerSecond(benchmark::State &state)
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
         environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/feed.xml"));
+        // A user who finished the onboarding and stored a key: the launch shows "Ready to Help"
+        // and the app then sits in the tray, no window open.
+        const QString dataFolder
+            = home.path() + QStringLiteral("/Documents/") + AppRuntimeMetadata::dataDirectoryName();
+        OpenAIAPIKeyStore(
+            dataFolder, home.path() + QStringLiteral("/.local/share/") + AppRuntimeMetadata::dataDirectoryName())
+            .saveAPIKey(QStringLiteral("sk-idle-bench"));
+        UserDefaults defaults(home.path() + QStringLiteral("/.config/") + AppRuntimeMetadata::dataDirectoryName()
+            + QStringLiteral("/defaults.conf"));
+        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+        defaults.sync();
+
         QProcess app;
         app.setProcessEnvironment(environment);
         app.start(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot"), {});
@@ -97,8 +120,26 @@ void BM_IdleWakeupsPerSecond(benchmark::State &state)
             state.SkipWithError("the application did not start");
             return;
         }
-        // The launch status dismisses itself after a few seconds; count from then on.
-        QThread::sleep(5);
+        // Counted from the moment the launch status has dismissed itself (and its panel had a
+        // second to go away).
+        const QString log = dataFolder + QStringLiteral("/logs/quillmot.log");
+        QElapsedTimer launch;
+        launch.start();
+        while (!readText(log).contains(QLatin1String("source=auto-dismiss")) && launch.elapsed() < 60000)
+            QThread::msleep(100);
+        if (!readText(log).contains(QLatin1String("source=auto-dismiss"))) {
+            app.kill();
+            app.waitForFinished(10000);
+            state.SkipWithError("the launch status never dismissed itself");
+            return;
+        }
+        if (readText(log).contains(QLatin1String("onboarding: presenting wizard"))) {
+            app.kill();
+            app.waitForFinished(10000);
+            state.SkipWithError("the onboarding window opened: not idle in the tray");
+            return;
+        }
+        QThread::sleep(1);
         const IdleCount idle = countWakeups(app.processId(), std::chrono::seconds(idleSeconds));
         app.terminate();
         app.waitForFinished(10000);
