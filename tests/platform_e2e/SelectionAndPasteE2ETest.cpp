@@ -25,6 +25,9 @@
 #include <cstdio>
 #include <functional>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 using namespace quillmot;
 using namespace quillmot::test;
 using Trigger = AutoPasteService::SelectedTextProbeTrigger;
@@ -252,6 +255,30 @@ TEST_P(XtermE2E, TerminalSelectionIsReadWithoutAnInterruptAndAPasteArrives)
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, XtermE2E, ::testing::ValuesIn(orders), [](const auto &info) { return toString(info.param).toStdString(); });
+
+TEST_F(SelectionE2E, APasteWithTheShortcutsModifiersStillDownArrivesAsAPlainPaste)
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned int super = XKeysymToKeycode(display, XK_Super_L);
+    const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
+    XCloseDisplay(display);
+    for (const Kind kind : { Kind::qtLineEdit, Kind::gtkEntry }) {
+        SCOPED_TRACE(kind == Kind::qtLineEdit ? "Qt field" : "GTK entry");
+        TargetApplication target({ QStringLiteral("hello world"), 0, 5, false, kind });
+        ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
+        // The user still holds Super+Shift of the shortcut that started the run: Ctrl+V must not
+        // arrive as Ctrl+Shift+Super+V.
+        fakeKeycode(super, true);
+        fakeKeycode(shift, true);
+        const bool finished = paste(QStringLiteral("there"));
+        const bool pasted = target.waitForText(QStringLiteral("there world"));
+        fakeKeycode(shift, false);
+        fakeKeycode(super, false);
+        ASSERT_TRUE(finished);
+        EXPECT_TRUE(pasted) << target.output().toStdString();
+    }
+}
 
 TEST_F(SelectionE2E, ACopyThatObtainsNothingGivesTheClipboardBackByteForByte)
 {
