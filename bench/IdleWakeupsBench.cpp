@@ -1,36 +1,88 @@
 // A tray program sits idle all day: it should sleep until something happens. This starts the
 // real binary, waits for its launch to settle, then counts the context switches of all its
-// threads (every wake-up of a sleeping thread is one) over an idle period.
+// threads (every wake-up of a sleeping thread is one, counted per thread, threads that end
+// meanwhile included) over an idle period. Goal: under one per second.
 // Run it inside the test desktop: scripts/with-test-desktop build/test/bench/bench_IdleWakeupsBench
 // QUILLMOT_BENCH_IDLE_SECONDS sets the idle period (default 60).
 #include "QtBenchmarkMain.h"
+#include "core/AppRuntimeMetadata.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "platform/UserDefaults.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <chrono>
 
+using namespace quillmot;
+
 namespace {
 
-// Voluntary and involuntary switches of every thread of a process.
-qint64 contextSwitches(qint64 pid)
+QString readText(const QString &path)
 {
-    qint64 total = 0;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Voluntary and involuntary switches of each thread of a process, by thread id.
+QHash<qint64, qint64> contextSwitches(qint64 pid)
+{
+    QHash<qint64, qint64> switches;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks.filePath(task) + QStringLiteral("/status"));
         if (!status.open(QIODevice::ReadOnly))
             continue;
+        qint64 total = 0;
         for (const QByteArray &line : status.readAll().split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
                 total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         }
+        switches.insert(task.toLongLong(), total);
     }
-    return total;
+    return switches;
+}
+
+// The switches of a process over a period, threads that come and go included. A thread's
+// counters vanish with it, so they are read every 100 ms (from here: reading them does not wake
+// the process) and a thread's last reading stands for it once it is gone, plus one for the
+// wake-up that ended it.
+struct IdleCount {
+    qint64 wakeups = 0;
+    int threadsStarted = 0;
+    int threadsEnded = 0;
+};
+
+IdleCount countWakeups(qint64 pid, std::chrono::seconds period)
+{
+    const QHash<qint64, qint64> first = contextSwitches(pid);
+    QHash<qint64, qint64> last = first;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < std::chrono::milliseconds(period).count()) {
+        QThread::msleep(100);
+        const QHash<qint64, qint64> now = contextSwitches(pid);
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            last.insert(it.key(), it.value());
+    }
+    const QHash<qint64, qint64> end = contextSwitches(pid);
+    IdleCount count;
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        count.wakeups += it.value() - first.value(it.key(), 0);
+        if (!first.contains(it.key()))
+            ++count.threadsStarted;
+        if (!end.contains(it.key())) {
+            ++count.threadsEnded;
+            ++count.wakeups;
+        }
+    }
+    return count;
 }
 
 void BM_IdleWakeupsPerSecond(benchmark::State &state)
@@ -49,6 +101,18 @@ void BM_IdleWakeupsPerSecond(benchmark::State &state)
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
         environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/feed.xml"));
+        // A user who finished the onboarding and stored a key: the launch shows "Ready to Help"
+        // and the app then sits in the tray, no window open.
+        const QString dataFolder
+            = home.path() + QStringLiteral("/Documents/") + AppRuntimeMetadata::dataDirectoryName();
+        OpenAIAPIKeyStore(
+            dataFolder, home.path() + QStringLiteral("/.local/share/") + AppRuntimeMetadata::dataDirectoryName())
+            .saveAPIKey(QStringLiteral("sk-idle-bench"));
+        UserDefaults defaults(home.path() + QStringLiteral("/.config/") + AppRuntimeMetadata::dataDirectoryName()
+            + QStringLiteral("/defaults.conf"));
+        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+        defaults.sync();
+
         QProcess app;
         app.setProcessEnvironment(environment);
         app.start(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot"), {});
@@ -56,15 +120,33 @@ void BM_IdleWakeupsPerSecond(benchmark::State &state)
             state.SkipWithError("the application did not start");
             return;
         }
-        // The launch status dismisses itself after a few seconds; count from then on.
-        QThread::sleep(5);
-        const qint64 before = contextSwitches(app.processId());
-        QThread::sleep(idleSeconds);
-        const qint64 after = contextSwitches(app.processId());
+        // Counted from the moment the launch status has dismissed itself (and its panel had a
+        // second to go away).
+        const QString log = dataFolder + QStringLiteral("/logs/quillmot.log");
+        QElapsedTimer launch;
+        launch.start();
+        while (!readText(log).contains(QLatin1String("source=auto-dismiss")) && launch.elapsed() < 60000)
+            QThread::msleep(100);
+        if (!readText(log).contains(QLatin1String("source=auto-dismiss"))) {
+            app.kill();
+            app.waitForFinished(10000);
+            state.SkipWithError("the launch status never dismissed itself");
+            return;
+        }
+        if (readText(log).contains(QLatin1String("onboarding: presenting wizard"))) {
+            app.kill();
+            app.waitForFinished(10000);
+            state.SkipWithError("the onboarding window opened: not idle in the tray");
+            return;
+        }
+        QThread::sleep(1);
+        const IdleCount idle = countWakeups(app.processId(), std::chrono::seconds(idleSeconds));
         app.terminate();
         app.waitForFinished(10000);
-        state.counters["wakeups"] = double(after - before);
-        state.counters["wakeups_per_s"] = double(after - before) / idleSeconds;
+        state.counters["wakeups"] = double(idle.wakeups);
+        state.counters["wakeups_per_s"] = double(idle.wakeups) / idleSeconds;
+        state.counters["threads_started"] = idle.threadsStarted;
+        state.counters["threads_ended"] = idle.threadsEnded;
     }
 }
 BENCHMARK(BM_IdleWakeupsPerSecond)->Iterations(1)->Unit(benchmark::kSecond);

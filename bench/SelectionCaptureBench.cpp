@@ -1,6 +1,7 @@
 // From a shortcut's press to the selected text in hand, per path (accessibility, primary
 // selection, synthetic copy), the way a helper run reads it: Super+Shift+H pressed by xdotool
-// running beside us and let go letter first, a 3840 x 2160 image held on the clipboard by a GTK
+// running beside us and let go in each of the orders people use (letter first, modifiers first,
+// modifiers held 300 ms after the letter), a 3840 x 2160 image held on the clipboard by a GTK
 // program (which encodes it as PNG only when asked, in about 600 ms). Goals: 60 ms for the
 // accessibility and primary paths, 350 ms for the copy.
 //
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -66,7 +68,7 @@ struct Desktop {
     AutoPasteService service { *accessibility, *pasteboard, *keyboard, *workspace };
 };
 
-void BM_PressToSelectedText(benchmark::State &state, Path path)
+void BM_PressToSelectedText(benchmark::State &state, Path path, ReleaseOrder order)
 {
     if (!haveDesktop()) {
         state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
@@ -122,6 +124,7 @@ void BM_PressToSelectedText(benchmark::State &state, Path path)
 
     const qsizetype logStart = debugLog().size();
     int iterations = 0;
+    double slowestMs = 0;
     for (auto _ : state) {
         ++iterations;
         if (path == Path::copy && !takePrimaryElsewhere()) {
@@ -129,12 +132,13 @@ void BM_PressToSelectedText(benchmark::State &state, Path path)
             break;
         }
         done = false;
-        const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst));
+        const auto keys = startXdotool(superShiftHArguments(order));
         if (!waitUntil([&] { return done; }, 5000) || text != QStringLiteral("hello")) {
             state.SkipWithError("the selection was not read");
             break;
         }
         state.SetIterationTime(elapsedMs / 1000.0);
+        slowestMs = std::max(slowestMs, elapsedMs);
         waitUntil([&] { return keys->state() == QProcess::NotRunning; }, 5000);
         if (path == Path::copy && !image->retake()) {
             state.SkipWithError("the image owner did not take the clipboard back");
@@ -148,20 +152,24 @@ void BM_PressToSelectedText(benchmark::State &state, Path path)
         state.SkipWithError("the selection came another way than the one measured");
     }
     state.counters["goal_ms"] = path == Path::copy ? 350 : 60;
+    state.counters["max_ms"] = slowestMs;
 }
 
-BENCHMARK_CAPTURE(BM_PressToSelectedText, accessibility, Path::accessibility)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(12);
-BENCHMARK_CAPTURE(BM_PressToSelectedText, primarySelection, Path::primarySelection)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(12);
-BENCHMARK_CAPTURE(BM_PressToSelectedText, syntheticCopy, Path::copy)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(12);
+#define QUILLMOT_PRESS_BENCHMARK(name, path, order)                                                                    \
+    BENCHMARK_CAPTURE(BM_PressToSelectedText, name, path, order)                                                       \
+        ->UseManualTime()                                                                                              \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(12)
+QUILLMOT_PRESS_BENCHMARK(accessibility_letterFirst, Path::accessibility, ReleaseOrder::letterFirst);
+QUILLMOT_PRESS_BENCHMARK(accessibility_modifiersFirst, Path::accessibility, ReleaseOrder::modifiersFirst);
+QUILLMOT_PRESS_BENCHMARK(accessibility_modifiersHeld, Path::accessibility, ReleaseOrder::modifiersHeldAfterLetter);
+QUILLMOT_PRESS_BENCHMARK(primarySelection_letterFirst, Path::primarySelection, ReleaseOrder::letterFirst);
+QUILLMOT_PRESS_BENCHMARK(primarySelection_modifiersFirst, Path::primarySelection, ReleaseOrder::modifiersFirst);
+QUILLMOT_PRESS_BENCHMARK(
+    primarySelection_modifiersHeld, Path::primarySelection, ReleaseOrder::modifiersHeldAfterLetter);
+QUILLMOT_PRESS_BENCHMARK(syntheticCopy_letterFirst, Path::copy, ReleaseOrder::letterFirst);
+QUILLMOT_PRESS_BENCHMARK(syntheticCopy_modifiersFirst, Path::copy, ReleaseOrder::modifiersFirst);
+QUILLMOT_PRESS_BENCHMARK(syntheticCopy_modifiersHeld, Path::copy, ReleaseOrder::modifiersHeldAfterLetter);
 
 } // namespace
 

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +27,12 @@
 #include <QUuid>
 
 #include <csignal>
+#include <cstdio>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -58,6 +65,84 @@ std::optional<QDateTime> lineTime(const QString &log, const QString &text, int o
     const qsizetype end = log.indexOf(QLatin1Char(']'), start);
     return QDateTime::fromString(log.mid(start + 1, end - start - 1), Qt::ISODateWithMs);
 }
+
+// Watches the root window's _NET_ACTIVE_WINDOW from a connection of the test's own.
+class ActiveWindowWatch {
+public:
+    ActiveWindowWatch()
+        : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        m_active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+        XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
+        XSync(m_display, False);
+    }
+    ~ActiveWindowWatch()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool isOpen() const { return m_display != nullptr; }
+
+    // Forgets the changes seen so far.
+    void drain()
+    {
+        XSync(m_display, False);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+        }
+    }
+
+    // When the window manager announced a window of this class as the active one.
+    std::optional<QDateTime> waitForActive(const QByteArray &instanceName, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            while (XPending(m_display)) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type != PropertyNotify || event.xproperty.atom != m_active)
+                    continue;
+                const QDateTime arrived = QDateTime::currentDateTimeUtc();
+                if (activeInstanceName() == instanceName)
+                    return arrived;
+            }
+            pollfd descriptor { ConnectionNumber(m_display), POLLIN, 0 };
+            ::poll(&descriptor, 1, 20);
+        }
+        return std::nullopt;
+    }
+
+private:
+    QByteArray activeInstanceName()
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        Window window = 0;
+        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), m_active, 0, 1, False, XA_WINDOW, &type,
+                &format, &items, &after, &data)
+                == Success
+            && data && items == 1)
+            window = *reinterpret_cast<Window *>(data);
+        if (data)
+            XFree(data);
+        XClassHint hint {};
+        if (!window || !XGetClassHint(m_display, window, &hint))
+            return {};
+        const QByteArray name(hint.res_name ? hint.res_name : "");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return name;
+    }
+
+    Display *m_display = nullptr;
+    Atom m_active = 0;
+};
 
 class LifecycleTest : public TempHomeTest {
 protected:
@@ -155,6 +240,8 @@ TEST_F(LifecycleTest, WithoutAKeySetupIsRequiredAndWithOneTheLaunchIsReady)
 
 TEST_F(LifecycleTest, AnotherWindowsActivationIsSeenAtOnceWithoutPolling)
 {
+    ActiveWindowWatch watch;
+    ASSERT_TRUE(watch.isOpen());
     launch();
     ASSERT_TRUE(waitForLog(QStringLiteral("title=Setup required")));
     QProcess first, second;
@@ -166,21 +253,37 @@ TEST_F(LifecycleTest, AnotherWindowsActivationIsSeenAtOnceWithoutPolling)
     open(first, QStringLiteral("probeone"));
     open(second, QStringLiteral("probetwo"));
 
-    // Back to the first window: the window manager announces it and it reaches us at once.
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("probeone"),
-            QStringLiteral("windowactivate"), QStringLiteral("--sync") });
-    ASSERT_TRUE(xdotool.waitForFinished(5000));
-    const QDateTime active = QDateTime::currentDateTimeUtc();
-    EXPECT_TRUE(waitUntil([&] { return log().count(QStringLiteral("activation: app=probeone")) >= 2; }, 5000));
-    const auto logged = lineTime(log(), QStringLiteral("activation: app=probeone"), 1);
+    // Back and forth between the two: the window manager announces each activation on the root
+    // window, and the controller must have it within 50 ms of that announcement (seen by a
+    // client of our own, so neither xdotool's start nor its exit is counted).
+    QList<qint64> latencies;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = i % 2 == 0 ? QStringLiteral("probeone") : QStringLiteral("probetwo");
+        const QString line = QStringLiteral("activation: app=") + name;
+        const qsizetype seen = log().count(line);
+        watch.drain();
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--classname"), name, QStringLiteral("windowactivate") });
+        const auto announced = watch.waitForActive(name.toLatin1(), 5000);
+        ASSERT_TRUE(announced) << "the window manager did not activate " << name.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return log().count(line) > seen; }, 5000)) << log().toStdString();
+        const auto logged = lineTime(log(), line, int(seen));
+        ASSERT_TRUE(logged);
+        latencies << announced->msecsTo(*logged);
+        xdotool.waitForFinished(5000);
+    }
     first.kill();
     second.kill();
     first.waitForFinished(2000);
     second.waitForFinished(2000);
-    ASSERT_TRUE(logged);
-    EXPECT_LE(active.msecsTo(*logged), 50);
+
+    QStringList shown;
+    for (qint64 latency : latencies)
+        shown << QString::number(latency);
+    std::printf("[measure] activation announced to the controller's log line: %s ms\n", qPrintable(shown.join(u' ')));
+    for (qint64 latency : latencies)
+        EXPECT_LE(latency, 50);
 }
 
 TEST_F(LifecycleTest, ABrokenSettingsFileIsSetAsideAndTheLaunchSucceeds)

@@ -23,6 +23,10 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -252,6 +256,30 @@ TEST_P(XtermE2E, TerminalSelectionIsReadWithoutAnInterruptAndAPasteArrives)
 INSTANTIATE_TEST_SUITE_P(
     Orders, XtermE2E, ::testing::ValuesIn(orders), [](const auto &info) { return toString(info.param).toStdString(); });
 
+TEST_F(SelectionE2E, APasteWithTheShortcutsModifiersStillDownArrivesAsAPlainPaste)
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned int super = XKeysymToKeycode(display, XK_Super_L);
+    const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
+    XCloseDisplay(display);
+    for (const Kind kind : { Kind::qtLineEdit, Kind::gtkEntry }) {
+        SCOPED_TRACE(kind == Kind::qtLineEdit ? "Qt field" : "GTK entry");
+        TargetApplication target({ QStringLiteral("hello world"), 0, 5, false, kind });
+        ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
+        // The user still holds Super+Shift of the shortcut that started the run: Ctrl+V must not
+        // arrive as Ctrl+Shift+Super+V.
+        fakeKeycode(super, true);
+        fakeKeycode(shift, true);
+        const bool finished = paste(QStringLiteral("there"));
+        const bool pasted = target.waitForText(QStringLiteral("there world"));
+        fakeKeycode(shift, false);
+        fakeKeycode(super, false);
+        ASSERT_TRUE(finished);
+        EXPECT_TRUE(pasted) << target.output().toStdString();
+    }
+}
+
 TEST_F(SelectionE2E, ACopyThatObtainsNothingGivesTheClipboardBackByteForByte)
 {
     // No accessibility, nothing selected: the capture has only the synthetic copy left.
@@ -303,36 +331,62 @@ TEST_F(SelectionE2E, MultiLineGtkSelectionsArriveWithLineFeedsOnEveryPath)
 
 TEST_F(SelectionE2E, AClipboardOwnerThatNeverAnswersCostsLittleAndTheEventLoopRunsOn)
 {
+    // A Qt field without accessibility publishes no primary selection for a selection made by the
+    // program itself: both reads below have to copy, and so to take a snapshot of a clipboard
+    // whose owner is stopped. (Its first copy may give it the primary selection: the capture,
+    // which would read that, goes first.)
     TargetApplication target({ QStringLiteral("hello world"), 0, 5, false });
     ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
     const auto owner = ClipboardOwner::gtkImage(3840, 2160);
     ASSERT_TRUE(owner->waitUntilOwning());
-    owner->freeze();
 
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-    sinceTick.start();
-    ticker.start();
+    struct Read {
+        const char *name;
+        std::function<QCoro::Task<QString>()> run;
+    };
+    const Read reads[] = {
+        { "capture at invocation", [&] { return service->captureSelectedTextAtInvocation(Trigger::helperHold); } },
+        { "marker copy", [&] { return service->copySelectedTextWithClipboardMarker(false); } },
+    };
+    for (const Read &read : reads) {
+        SCOPED_TRACE(read.name);
+        ASSERT_TRUE(owner->retake());
+        owner->freeze();
 
-    QElapsedTimer timer;
-    timer.start();
-    const auto copied = await(service->copySelectedTextWithClipboardMarker(false));
-    const qint64 took = timer.elapsed();
-    ticker.stop();
-    owner->thaw();
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        sinceTick.start();
+        ticker.start();
 
-    EXPECT_EQ(copied, QStringLiteral("hello"));
-    std::printf("[measure] marker copy with a stopped clipboard owner: %lld ms, longest event loop gap %lld ms\n",
-        static_cast<long long>(took), static_cast<long long>(longestGap));
-    EXPECT_LE(took, ClipboardService::snapshotListTimeout.count() + AutoPasteService::copyTimeout.count())
-        << "the stopped owner costs its listing wait, not Qt's five seconds";
-    // Waiting for the stopped owner with the loop stopped would take its listing time at least
-    // (Qt's clipboard would take five seconds); shorter gaps are the busy machine's.
-    EXPECT_LT(longestGap, ClipboardService::snapshotListTimeout.count())
-        << "nothing waited for the owner with the event loop stopped";
+        const qsizetype logStart = debugLog().size();
+        QElapsedTimer timer;
+        timer.start();
+        const auto copied = await(read.run());
+        const qint64 took = timer.elapsed();
+        ticker.stop();
+        owner->thaw();
+
+        EXPECT_EQ(copied, QStringLiteral("hello"));
+        const QString log = debugLog().mid(logStart);
+        EXPECT_TRUE(log.contains(QLatin1String("posted synthetic Cmd+C"))) << log.toStdString();
+        std::printf("[measure] %s with a stopped clipboard owner: %lld ms, %d timer ticks, longest event loop gap "
+                    "%lld ms\n",
+            read.name, static_cast<long long>(took), ticks, static_cast<long long>(longestGap));
+        EXPECT_LE(took, AutoPasteService::copyTimeout.count())
+            << "the stopped owner costs its listing wait, within the copy's time-out, not Qt's five seconds";
+        EXPECT_GT(ticks, 0) << "a timer fired while the owner was waited for";
+        // Waiting for the stopped owner with the loop stopped would take its listing time at
+        // least (Qt's clipboard would take five seconds); shorter gaps are the busy machine's.
+        EXPECT_LT(longestGap, ClipboardService::snapshotListTimeout.count())
+            << "nothing waited for the owner with the event loop stopped";
+    }
 }
 
 } // namespace
