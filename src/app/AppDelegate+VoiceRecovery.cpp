@@ -121,6 +121,10 @@ void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<
     voice.activeRecoveredRetryID = manifest->id;
     voice.activeHelper = helper;
     clearVoiceRunTarget();
+    // The application in front when Retry is pressed takes the text, as a recording's start
+    // target would; from our own windows (no target) the text is only copied.
+    if (m_services.workspace)
+        voice.pasteTarget = VoicePasteTargetSnapshot::captureCurrentExternalTarget(*m_services.workspace);
     setActiveStatus(StatusPanelPhase::transcribing, QStringLiteral("Retrying voice recording"),
         QStringLiteral("Sending recovered audio to speech-to-text"), helper.name);
     if (windows.runHistory)

@@ -129,6 +129,9 @@ protected:
         microphone.stop();
         fakeKeycode(rightControlKeycode, false);
         if (HasFailure()) {
+            logMark = 0;
+            std::cerr << "--- the application's standard error ---\n"
+                      << app.readAllStandardError().toStdString() << '\n';
             const QStringList lines = log().split(QLatin1Char('\n'));
             std::cerr << "--- the application's log, last lines ---\n"
                       << lines.mid(std::max(0, int(lines.size()) - 120)).join(QLatin1Char('\n')).toStdString() << '\n';
@@ -147,7 +150,9 @@ protected:
     // The log written since the latest launch.
     QString log() const
     {
-        return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).mid(logMark));
+        // The application trims a long log when it starts: then all of it is new.
+        const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
+        return QString::fromUtf8(all.size() >= logMark ? all.mid(logMark) : all);
     }
     bool waitForLog(const QString &text, int timeoutMs = 15000)
     {
