@@ -7,6 +7,7 @@
 #include "panels/StatusPanelController.h"
 #include "panels/StatusPanelPresentation.h"
 #include "platform/OggOpusReader.h"
+#include "system/GlobalKeyMonitor.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 
@@ -473,6 +474,123 @@ TEST_F(VoiceCancelTest, ARetryFromThePanelTranscribesTheKeptRecordingAndADismiss
         [&](const RunHistoryEntry &e) { return e.recoveryEntryID == dismissed; }));
     EXPECT_TRUE(log().contains(QStringLiteral("Voice recovery dismissed: id=")));
     EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
+}
+
+TEST_F(VoiceCancelTest, AHeldKeyAtTheCancelIsNotAFreshPressAndAResumedHoldRecordingIgnoresItsRelease)
+{
+    constexpr quint16 rightControl = 62;
+    Helper held = dictate;
+    held.hotkeyMode = Helper::HotkeyMode::hold;
+    held.holdKey = QStringLiteral("right_control");
+    delegate->shell.helpers = { held };
+    delegate->shell.config.voice.holdActivationDelaySeconds = 0;
+    delegate->configureHoldShortcutMonitor();
+    const auto key = [this](bool down) {
+        keys.sendGlobal({ KeyEvent::Type::flagsChanged, rightControl,
+            down ? ModifierFlags(ModifierFlag::control) : ModifierFlags() });
+        processEvents();
+        processEvents();
+    };
+
+    key(true);
+    clock.advance(50ms);
+    processEvents();
+    ASSERT_TRUE(delegate->voice.activeRecording);
+    clock.advance(2s);
+    const quint64 sequence = delegate->triggers.holdShortcutPressSequence;
+    // Escape counts with any modifier down; Right Ctrl is still held.
+    keys.sendGlobal({ KeyEvent::Type::keyDown, escape, ModifierFlags(ModifierFlag::control) });
+    processEvents();
+    ASSERT_TRUE(delegate->voice.pendingResumeContext);
+    EXPECT_GT(delegate->triggers.holdShortcutPressSequence, sequence);
+    EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
+    EXPECT_FALSE(delegate->triggers.shouldStopHeldVoiceRecordingOnRelease);
+    EXPECT_FALSE(delegate->voice.recordingStopMode);
+    // Still held, so known as pressed: letting go starts nothing and stops nothing.
+    EXPECT_FALSE(delegate->triggers.holdShortcutMonitor->pressedBindingIDs().isEmpty());
+    key(false);
+    clock.advance(1s);
+    processEvents();
+    EXPECT_FALSE(delegate->voice.activeRecording);
+    ASSERT_TRUE(delegate->voice.pendingResumeContext);
+
+    // Resumed, the recording runs on the toggle: a press and release of the hold key (as a
+    // fresh hold would) does not end it; Stop does.
+    delegate->resumeInterruptedVoiceRecording(delegate->voice.pendingResumeContext->resumeID);
+    ASSERT_TRUE(delegate->voice.activeRecording);
+    delegate->handleHoldHelperReleased(held);
+    EXPECT_TRUE(delegate->voice.activeRecording);
+    model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::hang());
+    clock.advance(2s);
+    spoke();
+    delegate->stopVoiceRecordingAndTranscribe();
+    EXPECT_FALSE(delegate->voice.activeRecording);
+    delegate->cancelCurrentWorkflow();
+    ASSERT_TRUE(finish());
+}
+
+TEST_F(VoiceCancelTest, AResumeThatCannotRecordSaysSoAndKeepsThePausedAudio)
+{
+    recordAndCancel(3s);
+    const PendingVoiceResumeContext offer = *delegate->voice.pendingResumeContext;
+    recorder->openError = QStringLiteral("The microphone went away.");
+    delegate->resumeInterruptedVoiceRecording(offer.resumeID);
+    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(delegate->voice.activeResumedFirstSegment);
+    EXPECT_FALSE(delegate->voice.activeHelper);
+    EXPECT_EQ(panel().phase, StatusPanelPhase::error);
+    EXPECT_EQ(panel().title, QStringLiteral("Voice resume failed"));
+    EXPECT_TRUE(panel().detail.contains(QStringLiteral("The microphone went away.")));
+    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLog());
+    EXPECT_TRUE(store().isRetryable(offer.firstSegmentEntryID, clock.now()));
+    EXPECT_EQ(entry(offer.historyEntryID)->pipelineState, RunHistoryEntry::PipelineState::recovery);
+}
+
+TEST_F(VoiceCancelTest, DismissingAWarningOverARecordingBringsBackItsClock)
+{
+    press(dictate);
+    ASSERT_TRUE(delegate->voice.activeRecording);
+    clock.advance(12600ms);
+    delegate->showRecordingWarningOverlay(QStringLiteral("Helper already running"), QStringLiteral("Finish first."));
+    ASSERT_EQ(panel().title, QStringLiteral("Helper already running"));
+    tap(StatusPanelTerminalAction::dismiss());
+    EXPECT_FALSE(delegate->status.activeRecordingWarningOverlay);
+    EXPECT_EQ(panel().phase, StatusPanelPhase::recording);
+    EXPECT_EQ(panel().detail, QStringLiteral("0:12 / 5:00"));
+    EXPECT_TRUE(log().contains(QStringLiteral("recording warning overlay dismissed source=ensurePanels()")));
+
+    // Once the recording has ended, Dismiss only closes the panel.
+    delegate->showRecordingWarningOverlay(QStringLiteral("Helper already running"), QStringLiteral("Finish first."));
+    delegate->voice.activeRecording->discard();
+    delegate->voice.activeRecording.reset();
+    tap(StatusPanelTerminalAction::dismiss());
+    EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
+}
+
+TEST_F(VoiceCancelTest, ARetryFromTheActivityLogReplacesTheEntryItStartedFrom)
+{
+    const QUuid kept = keptRecording(4);
+    delegate->reloadConfiguration();
+    std::optional<RunHistoryEntry> shown;
+    for (const RunHistoryEntry &candidate : delegate->history.entries) {
+        if (candidate.recoveryEntryID == kept)
+            shown = candidate;
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->outputText,
+        QStringLiteral(
+            "Cancelled before transcription completed. Retry the recovered voice recording from Activity Log."));
+    model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::hang());
+    delegate->retryRecoveredVoiceEntry(kept, shown->id);
+    EXPECT_FALSE(entry(shown->id));
+    const auto retry = entry(delegate->voice.activeHistoryEntryID);
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->recoveryEntryID, kept);
+    // Cancelled while it runs: the recording waits for the next retry.
+    delegate->cancelCurrentWorkflow();
+    EXPECT_EQ(store().loadEntry(kept).status, VoiceRecoveryStatus::pendingRetry);
+    ASSERT_TRUE(finish());
+    EXPECT_TRUE(store().isRetryable(kept, clock.now()));
 }
 
 } // namespace

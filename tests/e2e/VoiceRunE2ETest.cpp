@@ -403,7 +403,7 @@ TEST_F(VoiceRunE2ETest, ADictationCutOffByAKillIsOfferedAtTheNextStartWithWhatWa
     const double seconds = double(OggOpusReader(audio).totalFrames()) / OggOpusReader::sampleRate;
     std::printf("[ upload   ] %.2f s of Ogg/Opus recovered after SIGKILL\n", seconds);
     EXPECT_GT(seconds, 2.5);
-    EXPECT_LT(seconds, 4.5);
+    EXPECT_LT(seconds, 5.0); // the microphone spoke for 4.7 s after the key went down
     EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
 }
 
