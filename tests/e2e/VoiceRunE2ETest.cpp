@@ -407,4 +407,33 @@ TEST_F(VoiceRunE2ETest, ADictationCutOffByAKillIsOfferedAtTheNextStartWithWhatWa
     EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
 }
 
+TEST_F(VoiceRunE2ETest, EscapeInAnotherApplicationPausesTheDictationOnceAndASecondEscapeDropsTheOffer)
+{
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+
+    microphone.start(4.0);
+    pump(300);
+    fakeKeycode(rightControlKeycode, true);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording started: helper=Dictate")));
+    pump(1500);
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording paused")));
+    fakeKeycode(rightControlKeycode, false);
+    microphone.stop();
+    pump(500);
+    // One press, one pause: the release of the hold key after it stops nothing.
+    EXPECT_EQ(log().count(QStringLiteral("title=Recording paused")), 1);
+    EXPECT_FALSE(log().contains(QStringLiteral("Voice stop requested")));
+
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitForLog(QStringLiteral("voice resume wait cancelled by Escape")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("source=cancel-pending-voice-resume")));
+    // The paused audio stays for a retry, its entry saying so.
+    const QJsonObject kept = entryOfRecording(QStringLiteral("recovery"));
+    EXPECT_EQ(kept.value(QStringLiteral("kind")).toString(), QStringLiteral("cancelled"));
+    EXPECT_EQ(recoveryFiles().size(), 2) << recoveryFiles().join(' ').toStdString();
+}
+
 } // namespace
