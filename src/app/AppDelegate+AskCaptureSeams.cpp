@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
+#include "panels/AskCaptureInstructionPanelController.h"
 
 namespace quillmot {
 
@@ -17,6 +18,14 @@ void AppDelegate::startCaptureWorkflow(const std::optional<QString> &initialInst
 {
     DebugLogger::log(QStringLiteral("capture workflow start seam: instruction=")
         + (initialInstruction ? QStringLiteral("given") : QStringLiteral("nil")));
+}
+
+void AppDelegate::hideAskCaptureInstructionPanel()
+{
+    if (voice.activeAskInstructionRecording)
+        cancelCurrentWorkflow();
+    if (ask.instructionPanelController)
+        ask.instructionPanelController->hide();
 }
 
 bool AppDelegate::isCaptureRegionSelectionOnScreen() const

@@ -45,12 +45,13 @@ void AppDelegate::ensurePanels()
         StatusPanelController::Callbacks callbacks;
         callbacks.onCancel = guarded([this] {
             DebugLogger::log(QStringLiteral("status panel: cancel requested"));
-            bumpStatusInteractionGeneration(QStringLiteral("cancel-workflow"));
             cancelCurrentWorkflow();
         });
         callbacks.onDismiss = guarded([this] {
             if (status.activeRecordingWarningOverlay)
                 dismissRecordingWarningOverlay(QStringLiteral("ensurePanels()"));
+            else if (voice.pendingResumeContext)
+                cancelPendingVoiceResume(std::nullopt);
             else
                 dismissStatusPanel(QStringLiteral("ensurePanels()"));
         });
@@ -67,15 +68,11 @@ void AppDelegate::ensurePanels()
                 + id.toString(QUuid::WithoutBraces).toUpper());
             openHistoryWindow();
         });
-        const auto voiceRecovery = [](const char *what) {
-            return [what](const QUuid &id) {
-                DebugLogger::log(QStringLiteral("status panel: %1 %2 is not available without voice recording")
-                                     .arg(QLatin1String(what), id.toString(QUuid::WithoutBraces).toUpper()));
-            };
-        };
-        callbacks.onRetryVoiceRecovery = guardedWithID(voiceRecovery("retry of recording"));
-        callbacks.onDismissVoiceRecovery = guardedWithID(voiceRecovery("dismissal of recording"));
-        callbacks.onResumeVoiceRecording = guardedWithID(voiceRecovery("resume of recording"));
+        callbacks.onRetryVoiceRecovery
+            = guardedWithID([this](const QUuid &id) { retryRecoveredVoiceEntry(id, std::nullopt); });
+        callbacks.onDismissVoiceRecovery = guardedWithID([this](const QUuid &id) { dismissRecoveredVoiceEntry(id); });
+        callbacks.onResumeVoiceRecording
+            = guardedWithID([this](const QUuid &id) { resumeInterruptedVoiceRecording(id); });
         callbacks.onOpenResult = [this, alive](const QUrl &url) {
             if (!alive.lock())
                 return;

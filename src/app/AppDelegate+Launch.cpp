@@ -127,6 +127,8 @@ void AppDelegate::configureEscapeCancellationMonitor()
     shell.globalEscapeMonitor = monitor->addGlobalMonitor([this, alive](const KeyEvent &event) {
         if (event.type != KeyEvent::Type::keyDown || event.keyCode != escapeKeyCode || !alive.lock())
             return;
+        if (m_services.keyEventMonitor && shell.localEscapeMonitor && isEscapeForOwnWindows())
+            return;
         handleEscapeForHoldWorkflow(event.keyCode);
     });
     shell.localEscapeMonitor = monitor->addLocalMonitor([this, alive](const KeyEvent &event) {
@@ -239,18 +241,6 @@ void AppDelegate::openSettingsOnLaunchIfRequested()
     defaults().remove(key);
     DebugLogger::log(QStringLiteral("Opening Settings from launch preference"));
     openSettingsWindow(SettingsOpenTarget::openAI());
-}
-
-void AppDelegate::showRecoverableVoiceStatusIfNeeded()
-{
-    // The recording-control subsystem shows the retry status; until it lands the waiting
-    // recordings are only noted.
-    try {
-        const auto items = voiceAudio.recoveryStore->unpresentedActiveItems(clock().now());
-        DebugLogger::log(QStringLiteral("recoverable recordings waiting at launch: count=%1").arg(items.size()));
-    } catch (const std::exception &error) {
-        DebugLogger::log(error, QStringLiteral("recoverable recordings could not be listed"));
-    }
 }
 
 } // namespace quillmot

@@ -100,9 +100,9 @@ QSet<QUuid> AppDelegate::inFlightVoiceRecoveryIDs() const
     add(voice.activeRecoveredRetryID);
     add(onboarding.testDriveEntryID);
     if (voice.pendingResumeContext)
-        ids.insert(voice.pendingResumeContext->recoveryEntryID);
+        ids.insert(voice.pendingResumeContext->firstSegmentEntryID);
     if (voice.activeResumedFirstSegment)
-        ids.insert(voice.activeResumedFirstSegment->recoveryEntryID);
+        ids.insert(voice.activeResumedFirstSegment->firstSegmentEntryID);
     return ids;
 }
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmot {
 namespace {
@@ -329,9 +330,10 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
     try {
         entry = session->stopForTranscription();
         if (voice.activeResumedFirstSegment) {
-            const QUuid firstID = voice.activeResumedFirstSegment->recoveryEntryID;
+            const QUuid firstID = voice.activeResumedFirstSegment->firstSegmentEntryID;
             VoiceAudioMergeService::mergeAudioFiles(
-                { voiceAudio.recoveryStore->audioFilePath(firstID), entry.audioFilePath() }, entry.audioFilePath());
+                { voice.activeResumedFirstSegment->firstSegmentAudioFilePath, entry.audioFilePath() },
+                entry.audioFilePath());
             try {
                 voiceAudio.recoveryStore->completeSuccess(firstID);
             } catch (const std::exception &) {
@@ -343,12 +345,11 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
         failVoiceRecordingStop(std::current_exception());
         return;
     }
-    // The manifest keeps whole seconds; the task measures the recording with the session's own
-    // start, as the stop does.
-    entry.createdAt = session->startedAt;
-
     const double offset = voice.recordingElapsedOffset;
     const double duration = offset + std::max(0.0, double(session->startedAt.msecsTo(entry.recordingEndedAt)) / 1000.0);
+    // The manifest keeps whole seconds; the task measures the recording with the session's own
+    // start, as the stop does, moved back by the earlier segments the file now holds too.
+    entry.createdAt = session->startedAt.addMSecs(-qint64(std::llround(offset * 1000.0)));
     const bool resumed = offset > 0;
     const bool tooShort = duration < VoiceRecordingRules::minimumDurationSeconds;
     const bool silenceDetected = !resumed && VoiceRecordingRules::isSilence(voice.levels);

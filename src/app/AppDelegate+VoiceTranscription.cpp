@@ -116,8 +116,11 @@ void AppDelegate::transcribeVoiceEntry(const VoiceRecoveryEntry &entryArgument, 
     state->client = openAI.client;
     state->historyEntryID = historyEntryID;
     state->isRecoveryRetry = isRecoveryRetry;
-    state->duration
-        = VoiceRecordingRules::clampedDuration(double(entry.createdAt.msecsTo(entry.recordingEndedAt)) / 1000.0);
+    // A kept recording is measured by its audio: after a resume its manifest times only the last
+    // segment, and after a crash its end is the last checkpoint.
+    state->duration = isRecoveryRetry
+        ? voiceAudio.recoveryStore->recordedAudioSeconds(entry)
+        : VoiceRecordingRules::clampedDuration(double(entry.createdAt.msecsTo(entry.recordingEndedAt)) / 1000.0);
     std::weak_ptr<char> alive = m_alive;
     run.processingTask.start([this, alive, state](CancellationToken token) -> QCoro::Task<void> {
         if (!alive.lock())

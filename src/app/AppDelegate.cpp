@@ -48,8 +48,8 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     voiceAudio.volumeDucker = m_services.outputVolume ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume)
                                                       : std::make_unique<OutputVolumeDucker>();
     if (m_services.accessibility && m_services.pasteboard && m_services.keyboard && m_services.workspace)
-        run.autoPaste = std::make_unique<AutoPasteService>(*m_services.accessibility, *m_services.pasteboard,
-            *m_services.keyboard, *m_services.workspace, *m_clock);
+        run.autoPaste = std::make_unique<AutoPasteService>(
+            *m_services.accessibility, *m_services.pasteboard, *m_services.keyboard, *m_services.workspace, *m_clock);
     Q_ASSERT(shell.statusItem && m_activation);
     shell.fileSystemMonitor = std::make_unique<FileSystemMonitor>(*m_clock);
     shell.configLoader
@@ -88,29 +88,6 @@ QString AppDelegate::hotkeyDebugDescription(const QString &key, const QList<Hotk
         tokens << displayLabel(modifier);
     const QString k = key.trimmed().toUpper();
     return tokens.isEmpty() ? k : tokens.join(QLatin1Char('+')) + QLatin1Char('+') + k;
-}
-
-bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
-{
-    constexpr int escapeKeyCode = 53;
-    if (virtualKeyCode != escapeKeyCode)
-        return false;
-    if (run.processingTask.isActive()) {
-        DebugLogger::log(QStringLiteral("escape: cancelling the running workflow"));
-        cancelCurrentWorkflow();
-        return true;
-    }
-    return false;
-}
-
-void AppDelegate::dismissRecordingWarningOverlay(const QString &source)
-{
-    status.activeRecordingWarningOverlay = false;
-    status.autoDismissTask.cancel();
-    stopStatusAnimation();
-    cleanupCompletionEffect();
-    dismissStatusPanel(source);
-    DebugLogger::log(QStringLiteral("recording warning overlay dismissed source=") + source);
 }
 
 } // namespace quillmot

@@ -456,10 +456,9 @@ public:
     bool isCaptureRegionSelectionOnScreen() const;
 
     // ---- Neighbours until their own subsystems land ----
-    bool handleEscapeForHoldWorkflow(int virtualKeyCode);
-    void showRecoverableVoiceStatusIfNeeded();
-    void dismissRecordingWarningOverlay(const QString &source);
     void ensureGeneratePromptWindowVisibleForVoice();
+    // Closes the Ask panel; an instruction being dictated is cancelled first.
+    void hideAskCaptureInstructionPanel();
 
     // ---- Helper runs ----
     void runSelectionFirstHelper(const Helper &helper, VoiceTrigger trigger);
@@ -529,8 +528,28 @@ public:
     bool continueOutputInChat(const QString &markdown);
     // The viewers run in a process of their own: their windows are still ours.
     bool isResultViewerProcess(qint64 processIdentifier) const;
-    // Escape or a Cancel button: stops the run in flight; it records itself as cancelled.
+    // ---- The user's cancel (AppDelegate+VoiceCancel.cpp) ----
+    // Ends every kind of work in flight: a helper's recording pauses with a resume offer, one
+    // without a helper is kept (5 s or more) or discarded, tasks record their own cancelled run.
+    // Errors in the next 0.9 s close quietly.
     void cancelCurrentWorkflow();
+    // True when the Escape press was taken (the local monitor then swallows it).
+    bool handleEscapeForHoldWorkflow(int virtualKeyCode);
+    void resetHoldShortcutInteractionAfterCancel();
+
+    // ---- Paused recordings (AppDelegate+VoiceResume.cpp) ----
+    void showInterruptedVoiceResumeStatus(const PendingVoiceResumeContext &context);
+    void resumeInterruptedVoiceRecording(const QUuid &id);
+    // None drops any open offer; an id drops only the offer it names.
+    void cancelPendingVoiceResume(const std::optional<QUuid> &id);
+    void dismissRecordingWarningOverlay(const QString &source);
+
+    // ---- Kept recordings (AppDelegate+VoiceRecovery.cpp) ----
+    // At launch: offers the newest recording not yet offered, once.
+    void showRecoverableVoiceStatusIfNeeded();
+    void retryRecoveredVoiceEntry(const QUuid &id, const std::optional<QUuid> &replacingHistoryEntryID);
+    void dismissRecoveredVoiceEntry(const QUuid &id);
+    void removeVoiceRecoveryHistoryEntries(const QUuid &recoveryEntryID);
 
     // ---- Shared values ----
     static const QSet<QString> &openAIConfigurationErrorMessages();
@@ -569,6 +588,7 @@ private:
     void handVoiceRecordingToTranscription(VoiceRecoveryEntry entry, const Helper &helper, double duration);
     void failVoiceRecordingStop(const std::exception_ptr &failure);
     void clearVoiceRunTarget();
+    bool isEscapeForOwnWindows() const;
     QCoro::Task<void> voiceTranscriptionTask(std::shared_ptr<VoiceTranscriptionRun> run, CancellationToken token);
     // The text by the route fixed at the start; `plain`: the transcript itself, no prompt applied.
     QCoro::Task<void> deliverVoiceText(

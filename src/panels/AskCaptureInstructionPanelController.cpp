@@ -13,6 +13,8 @@ void AskCaptureInstructionPanelController::show(AskCaptureInstructionMode mode)
 void AskCaptureInstructionPanelController::hide()
 {
     m_visible = false;
+    m_recording = false;
+    m_running = false;
 }
 
 void AskCaptureInstructionPanelController::submitFromHotkey()

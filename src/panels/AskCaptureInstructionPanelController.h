@@ -20,9 +20,17 @@ public:
     virtual void submitFromHotkey();
     // In Ask mode: asks for a screen region to add to the instruction.
     virtual void addCapture();
+    // An instruction being dictated; the clock and level start again with each recording.
+    virtual bool isRecording() const { return m_recording; }
+    virtual void setRecording(bool recording) { m_recording = recording; }
+    // An instruction being run.
+    virtual bool isRunning() const { return m_running; }
+    virtual void setRunning(bool running) { m_running = running; }
 
 protected:
     bool m_visible = false;
+    bool m_recording = false;
+    bool m_running = false;
     AskCaptureInstructionMode m_mode = AskCaptureInstructionMode::ask;
 };
 

@@ -15,13 +15,14 @@
 namespace quillmot {
 
 class VoiceRecoveryStore;
+struct VoiceRecoveryEntry;
 
 // A recording that can still be retried, as its Activity Log entry needs it.
 struct RecoverableRecording {
     QUuid id;
     QString audioFilePath; // the best audio to retry from, else the manifest's audio file
     QString manifestAudioFilePath; // the audio file the manifest names
-    double durationSeconds = 0; // end of the recording minus its start, never negative
+    double durationSeconds = 0; // the length of its audio, never negative
     // The prompt context's helper name and prompt, when the recording has one.
     std::optional<QString> helperName;
     std::optional<QString> prompt;
@@ -43,17 +44,21 @@ public:
     virtual QList<RecoverableRecording> activeItems(const QDateTime &now, const QSet<QUuid> &inFlight) = 0;
 };
 
-// The recovery store as it stands: recordings are not kept yet, so none can be retried.
+// The recovery store itself.
 class VoiceRecoveryStoreHistorySource final : public VoiceRecoveryHistorySource {
 public:
+    // The store must outlive the source.
     explicit VoiceRecoveryStoreHistorySource(const VoiceRecoveryStore &store);
 
     QString recordingFilePath(const QUuid &recoveryEntryID) const override;
     bool isRetryable(const QUuid &recoveryEntryID, const QDateTime &now) override;
     QList<RecoverableRecording> activeItems(const QDateTime &now, const QSet<QUuid> &inFlight) override;
 
+    // What an Activity Log entry shows of one kept recording.
+    static RecoverableRecording recording(const VoiceRecoveryStore &store, const VoiceRecoveryEntry &entry);
+
 private:
-    QString m_rootDirectory;
+    const VoiceRecoveryStore &m_store;
 };
 
 } // namespace quillmot

@@ -2,6 +2,7 @@
 
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
+#include "platform/OggOpusReader.h"
 #include "storage/StorageJson.h"
 #include "voice/VoiceRecordingFormat.h"
 #include "voice/VoiceRecoveryAudioValidator.h"
@@ -121,6 +122,15 @@ std::optional<QString> VoiceRecoveryStore::bestRecoveryAudioURL(const VoiceRecov
     return std::nullopt;
 }
 
+double VoiceRecoveryStore::recordedAudioSeconds(const VoiceRecoveryEntry &entry) const
+{
+    if (const std::optional<QString> audio = bestRecoveryAudioURL(entry)) {
+        if (const std::optional<qint64> frames = OggOpusReader::frameCount(*audio); frames && *frames > 0)
+            return double(*frames) / OggOpusReader::sampleRate;
+    }
+    return std::max(0.0, double(entry.createdAt.msecsTo(entry.recordingEndedAt)) / 1000.0);
+}
+
 bool VoiceRecoveryStore::isRetryable(const QUuid &id, const QDateTime &now) const
 {
     try {
@@ -143,10 +153,12 @@ void VoiceRecoveryStore::markUnrecoverable(const QUuid &id) const
     saveEntry(entry);
 }
 
-QList<RecoveredAudioItem> VoiceRecoveryStore::activeItems(const QDateTime &now) const
+QList<RecoveredAudioItem> VoiceRecoveryStore::activeItems(const QDateTime &now, const QSet<QUuid> &inFlight) const
 {
     QList<RecoveredAudioItem> items;
     for (VoiceRecoveryEntry &entry : loadAllEntries()) {
+        if (inFlight.contains(entry.id))
+            continue;
         if (entry.expiresAt <= now) {
             deleteEntryFiles(entry);
             continue;

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -59,11 +60,16 @@ public:
 
     // The entry's audio file when usable, else its checkpoint file when usable, else none.
     std::optional<QString> bestRecoveryAudioURL(const VoiceRecoveryEntry &entry) const;
+    // How long the recording is: the decoded length of its best audio, else the manifest's end
+    // minus its start (never negative). The manifest alone would undercount a resumed recording,
+    // whose audio holds earlier segments, and a crashed one, whose end is the last checkpoint.
+    double recordedAudioSeconds(const VoiceRecoveryEntry &entry) const;
     // Not expired, neither dismissed nor unrecoverable, and with usable audio. Never throws.
     bool isRetryable(const QUuid &id, const QDateTime &now) const;
     // The retryable recordings, newest first: expired ones are deleted, ones without audio marked
-    // unrecoverable, and recording or retryInProgress ones become pendingRetry.
-    QList<RecoveredAudioItem> activeItems(const QDateTime &now) const;
+    // unrecoverable, and recording or retryInProgress ones become pendingRetry. The recordings of
+    // `inFlight` belong to runs still going: they are neither touched nor listed.
+    QList<RecoveredAudioItem> activeItems(const QDateTime &now, const QSet<QUuid> &inFlight = {}) const;
     // activeItems() not yet offered at launch.
     QList<RecoveredAudioItem> unpresentedActiveItems(const QDateTime &now) const;
     // Marks the entry retryInProgress and returns it; none when it expired (its files are

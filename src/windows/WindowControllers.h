@@ -8,6 +8,9 @@
 
 #include <QList>
 #include <QString>
+#include <QUuid>
+
+#include <optional>
 
 namespace quillmot {
 
@@ -69,10 +72,16 @@ public:
         m_entries = entries;
         m_options = options;
     }
+    virtual void selectEntry(const std::optional<QUuid> &id) { m_selectedEntryID = id; }
+    std::optional<QUuid> selectedEntryID() const { return m_selectedEntryID; }
+    // Whether the window can retry a kept recording itself; until it can, the statuses that
+    // point to it offer the retry.
+    static constexpr bool offersVoiceRecoveryRetry() { return false; }
 
 private:
     QList<RunHistoryEntry> m_entries;
     QList<RunPromptOption> m_options;
+    std::optional<QUuid> m_selectedEntryID;
 };
 
 class UsageStatisticsWindowController : public AppWindowController {

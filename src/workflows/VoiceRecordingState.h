@@ -22,6 +22,23 @@ class EditableTextView;
 class PresentableWindow;
 class VoiceRecordingSession;
 
+// A recording paused by a cancel, offered for a few seconds to be continued: the audio so far
+// (a recovery entry of its own) and everything the run needs to go on as if never paused.
+struct PendingVoiceResumeContext {
+    QUuid resumeID; // new for every pause; the Resume button carries it
+    QUuid firstSegmentEntryID;
+    QString firstSegmentAudioFilePath; // after earlier pauses it already holds every earlier segment
+    double firstSegmentDuration = 0; // seconds of all audio recorded so far
+    Helper helper;
+    std::optional<VoicePromptContext> promptContext;
+    std::optional<QUuid> historyEntryID;
+    VoiceInsertionRoute insertionRoute = VoiceInsertionRoute::externalTarget;
+    std::optional<VoicePasteTargetSnapshot> pasteTarget;
+    std::weak_ptr<EditableTextView> inputTargetTextView;
+    // Compared with the Generate Prompt window at resume; never dereferenced once it may be gone.
+    PresentableWindow *generatePromptWindow = nullptr;
+};
+
 struct VoiceRecordingState {
     std::shared_ptr<VoiceRecordingSession> activeRecording;
     std::shared_ptr<VoiceRecordingSession> activeAskInstructionRecording;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small values the workflows share with the controller: where dictated text goes, how a
-// recording stops, a paused recording, the Ask panel's action, an Ask run's inputs.
+// recording stops, the Ask panel's action, an Ask run's inputs.
 
 #include "model/Helper.h"
 
@@ -35,13 +35,6 @@ inline QString toString(VoiceTrigger trigger)
 {
     return trigger == VoiceTrigger::hold ? QStringLiteral("hold") : QStringLiteral("press");
 }
-
-// A paused recording that can be continued.
-struct PendingVoiceResumeContext {
-    QUuid recoveryEntryID;
-    std::optional<Helper> helper;
-    double elapsedSeconds = 0;
-};
 
 // The action behind the open Ask panel.
 struct AskPanelContext {

@@ -662,9 +662,11 @@ TEST_F(VoiceRunTest, ACancelledRunFinishingLateLeavesTheNewerRecordingItsState)
     delegate->runHelper(tidy);
     ASSERT_TRUE(delegate->voice.activeRecording);
     const auto secondID = delegate->voice.activeHistoryEntryID;
+    // The new recording deleted the older one: its entry goes with it.
+    EXPECT_FALSE(entry(firstID));
     ASSERT_TRUE(drive([&] {
-        const auto first = entry(firstID);
-        return first && first->pipelineState == RunHistoryEntry::PipelineState::recovery;
+        return log().contains(
+            QStringLiteral("voice transcription clean-up left the newer run's state: helper=Dictate"));
     }));
     processEvents();
 

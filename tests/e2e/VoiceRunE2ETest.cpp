@@ -13,14 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <iostream>
 #include <thread>
@@ -125,6 +129,9 @@ protected:
         microphone.stop();
         fakeKeycode(rightControlKeycode, false);
         if (HasFailure()) {
+            logMark = 0;
+            std::cerr << "--- the application's standard error ---\n"
+                      << app.readAllStandardError().toStdString() << '\n';
             const QStringList lines = log().split(QLatin1Char('\n'));
             std::cerr << "--- the application's log, last lines ---\n"
                       << lines.mid(std::max(0, int(lines.size()) - 120)).join(QLatin1Char('\n')).toStdString() << '\n';
@@ -140,13 +147,20 @@ protected:
     {
         return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
     }
-    QString log() const { return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log"))); }
+    // The log written since the latest launch.
+    QString log() const
+    {
+        // The application trims a long log when it starts: then all of it is new.
+        const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
+        return QString::fromUtf8(all.size() >= logMark ? all.mid(logMark) : all);
+    }
     bool waitForLog(const QString &text, int timeoutMs = 15000)
     {
         return waitUntil([&] { return log().contains(text); }, timeoutMs);
     }
 
-    void launch(const QString &helperName, const QString &prompt)
+    void launch(const QString &helperName, const QString &prompt,
+        const QString &firstStatus = QStringLiteral("title=Ready to Help"))
     {
         writeFile(configFolder() + QStringLiteral("/helpers/voice.md"), voiceHelperFile(helperName, prompt));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -154,10 +168,37 @@ protected:
         environment.insert(
             QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
         app.setProcessEnvironment(environment);
+        logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
         app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
         ASSERT_TRUE(app.waitForStarted(10000));
         ASSERT_TRUE(waitForLog(QStringLiteral("hold monitor configured bindingsCount=1")));
-        ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
+        ASSERT_TRUE(waitForLog(firstStatus, 20000));
+    }
+
+    void quit()
+    {
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
+    }
+
+    // Clicks the status panel's button that stands `fromRight` places from the right end of its
+    // row, in the compact layout (one line, buttons centred on it).
+    void clickStatusButton(const QStringList &titles, int fromRight)
+    {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(11);
+        font.setWeight(QFont::DemiBold);
+        const QFontMetricsF metrics(font);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        double right = area.x() + area.width() - 12 - 8;
+        double centre = 0;
+        for (int i = int(titles.size()) - 1; i >= int(titles.size()) - 1 - fromRight; --i) {
+            const double width = metrics.horizontalAdvance(titles.at(i)) + 18;
+            centre = right - width / 2;
+            right -= width + 6;
+        }
+        ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(qRound(centre)),
+            QString::number(area.y() + 12 + 25), QStringLiteral("click"), QStringLiteral("1") }));
     }
 
     // Speaks while right Ctrl is held for `seconds`, then lets go.
@@ -223,6 +264,27 @@ protected:
             .entryList({ QStringLiteral("*.json"), QStringLiteral("*.ogg") }, QDir::Files);
     }
 
+    // The log-history entry of a recording, once it reached `state`.
+    QJsonObject entryOfRecording(const QString &state)
+    {
+        QJsonObject found;
+        waitUntil(
+            [&] {
+                const QJsonArray entries
+                    = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+                for (const QJsonValue &value : entries) {
+                    if (value.toObject().value(QStringLiteral("pipelineState")).toString() == state) {
+                        found = value.toObject();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            15000);
+        return found;
+    }
+
+    qsizetype logMark = 0;
     SpeakingMicrophone microphone { home.path() };
     FakeOpenAIServer server;
     QProcess app;
@@ -276,6 +338,102 @@ TEST_F(VoiceRunE2ETest, AVoiceHelpersPromptPastesTheModelsAnswer)
     EXPECT_EQ(finishedEntryOf(QStringLiteral("Tidy")).value(QStringLiteral("pipelineState")).toString(),
         QStringLiteral("completed"));
     EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000));
+}
+
+TEST_F(VoiceRunE2ETest, ARecordingTheServerRefusedIsOfferedAtTheNextStartAndItsRetryPastes)
+{
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::httpError(500));
+
+    holdAndSpeak(3.0);
+    const QJsonObject failed = finishedEntryOf(QStringLiteral("Dictate"));
+    EXPECT_EQ(failed.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("failed"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice transcription failed")));
+    EXPECT_EQ(recoveryFiles().size(), 2) << recoveryFiles().join(' ').toStdString();
+    EXPECT_TRUE(field.text().isEmpty());
+    quit();
+
+    server.clear();
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
+        FakeReply::transcription(QStringLiteral("Please deploy the new build to cooper netties.")));
+    launch(QStringLiteral("Dictate"), QString(), QStringLiteral("title=Recording can be retried"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=status")));
+    clickStatusButton({ QStringLiteral("Retry"), QStringLiteral("Dismiss") }, 1);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recovery retry started: id="), 10000));
+    ASSERT_TRUE(field.waitForText(QStringLiteral("Please deploy the new build to Kubernetes."), 20000))
+        << field.text().toStdString();
+    EXPECT_EQ(requestsTo(QStringLiteral("/v1/audio/transcriptions")).size(), 1);
+    EXPECT_FALSE(entryOfRecording(QStringLiteral("completed")).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
+}
+
+TEST_F(VoiceRunE2ETest, ADictationCutOffByAKillIsOfferedAtTheNextStartWithWhatWasSaid)
+{
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+
+    microphone.start(5.0);
+    pump(300);
+    fakeKeycode(rightControlKeycode, true);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording started: helper=Dictate")));
+    pump(3500);
+    ::kill(pid_t(app.processId()), SIGKILL);
+    ASSERT_TRUE(app.waitForFinished(5000));
+    fakeKeycode(rightControlKeycode, false);
+    microphone.stop();
+    ASSERT_FALSE(recoveryFiles().isEmpty());
+
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
+        FakeReply::transcription(QStringLiteral("Please deploy the new build to the cluster before lunch today.")));
+    launch(QStringLiteral("Dictate"), QString(), QStringLiteral("title=Recording can be retried"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=status")));
+    clickStatusButton({ QStringLiteral("Retry"), QStringLiteral("Dismiss") }, 1);
+    ASSERT_TRUE(
+        field.waitForText(QStringLiteral("Please deploy the new build to the cluster before lunch today."), 20000))
+        << field.text().toStdString();
+
+    // What was uploaded is what was said before the kill.
+    const auto uploads = requestsTo(QStringLiteral("/v1/audio/transcriptions"));
+    ASSERT_EQ(uploads.size(), 1);
+    const QString audio = uploadedAudio(uploads.first());
+    ASSERT_FALSE(audio.isEmpty());
+    const double seconds = double(OggOpusReader(audio).totalFrames()) / OggOpusReader::sampleRate;
+    std::printf("[ upload   ] %.2f s of Ogg/Opus recovered after SIGKILL\n", seconds);
+    EXPECT_GT(seconds, 2.5);
+    EXPECT_LT(seconds, 5.0); // the microphone spoke for 4.7 s after the key went down
+    EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
+}
+
+TEST_F(VoiceRunE2ETest, EscapeInAnotherApplicationPausesTheDictationOnceAndASecondEscapeDropsTheOffer)
+{
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+
+    microphone.start(4.0);
+    pump(300);
+    fakeKeycode(rightControlKeycode, true);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording started: helper=Dictate")));
+    pump(1500);
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording paused")));
+    fakeKeycode(rightControlKeycode, false);
+    microphone.stop();
+    pump(500);
+    // One press, one pause: the release of the hold key after it stops nothing.
+    EXPECT_EQ(log().count(QStringLiteral("title=Recording paused")), 1);
+    EXPECT_FALSE(log().contains(QStringLiteral("Voice stop requested")));
+
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitForLog(QStringLiteral("voice resume wait cancelled by Escape")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("source=cancel-pending-voice-resume")));
+    // The paused audio stays for a retry, its entry saying so.
+    const QJsonObject kept = entryOfRecording(QStringLiteral("recovery"));
+    EXPECT_EQ(kept.value(QStringLiteral("kind")).toString(), QStringLiteral("cancelled"));
+    EXPECT_EQ(recoveryFiles().size(), 2) << recoveryFiles().join(' ').toStdString();
 }
 
 } // namespace

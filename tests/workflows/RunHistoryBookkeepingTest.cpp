@@ -174,6 +174,77 @@ TEST(VoiceRecoveryHistoryPolicyTest, KeepsOnlyTheNewestEntryOfARetryableRecordin
         (QSet<QUuid> { olderRecording.id, newerRecording.id, cancelledBare.id }));
 }
 
+TEST(VoiceRecoveryHistoryPolicyTest, WhichVoiceEntriesCountAsInterrupted)
+{
+    enum class Ref { none, recovery, audio };
+    struct Case {
+        const char *label;
+        Kind kind;
+        std::optional<State> state;
+        Ref ref;
+        bool counts;
+    };
+    const Case cases[] = {
+        // A cancelled voice entry counts whatever else it holds; the label is trimmed and any case.
+        { "Voice", Kind::cancelled, std::nullopt, Ref::none, true },
+        { " \n VOICE\t", Kind::cancelled, State::completed, Ref::none, true },
+        { "Voice memo", Kind::cancelled, State::recovery, Ref::recovery, false },
+        { "Selected Text", Kind::cancelled, State::recovery, Ref::recovery, false },
+        // Otherwise only with a recording to point at, and only between recording and result.
+        { "Voice", Kind::workflow, State::transcribing, Ref::none, false },
+        { "Voice", Kind::workflow, State::transcribing, Ref::recovery, true },
+        { "Voice", Kind::workflow, State::transcribing, Ref::audio, true },
+        { "Voice", Kind::workflow, State::interrupted, Ref::audio, true },
+        { "Voice", Kind::error, State::cancelled, Ref::recovery, true },
+        { "Voice", Kind::workflow, State::recovery, Ref::recovery, true },
+        { "Voice", Kind::workflow, State::transcribed, Ref::recovery, true },
+        { "Voice", Kind::workflow, State::processing, Ref::recovery, true },
+        { "Voice", Kind::error, State::unrecoverable, Ref::recovery, true },
+        { "Voice", Kind::workflow, State::audioRecorded, Ref::recovery, false },
+        { "Voice", Kind::workflow, State::completed, Ref::recovery, false },
+        { "Voice", Kind::error, State::failed, Ref::recovery, false },
+        { "Voice", Kind::workflow, std::nullopt, Ref::recovery, false },
+    };
+    for (const Case &c : cases) {
+        RunHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.sourceLabel = QString::fromUtf8(c.label);
+        entry.kind = c.kind;
+        entry.pipelineState = c.state;
+        if (c.ref == Ref::recovery)
+            entry.recoveryEntryID = QUuid::createUuid();
+        if (c.ref == Ref::audio)
+            entry.audioFilePath = QStringLiteral("/tmp/a.ogg");
+        EXPECT_EQ(VoiceRecoveryHistoryPolicy::isVoiceInterruptedEntry(entry), c.counts)
+            << c.label << " " << int(c.kind) << " " << (c.state ? int(*c.state) : -1) << " " << int(c.ref);
+    }
+}
+
+TEST(VoiceRecoveryHistoryPolicyTest, OfTwoEntriesOfOneRecordingTheLaterStaysAndOnATieTheFirstListed)
+{
+    const QUuid recording = QUuid::createUuid();
+    const auto entryAt = [&](int minute) {
+        RunHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.createdAt = start.addSecs(60 * minute);
+        entry.kind = Kind::cancelled;
+        entry.pipelineState = State::recovery;
+        entry.sourceLabel = QStringLiteral("Voice");
+        entry.recoveryEntryID = recording;
+        return entry;
+    };
+    const RunHistoryEntry earlier = entryAt(1);
+    const RunHistoryEntry later = entryAt(2);
+    const RunHistoryEntry tie = entryAt(2);
+    using VoiceRecoveryHistoryPolicy::entryIDsToRemove;
+    EXPECT_EQ(entryIDsToRemove({ earlier, later }, { recording }, std::nullopt), QSet<QUuid> { earlier.id });
+    EXPECT_EQ(
+        entryIDsToRemove({ tie, later, earlier }, { recording }, recording), (QSet<QUuid> { later.id, earlier.id }));
+    // A keep id without a retryable entry keeps nothing.
+    EXPECT_EQ(entryIDsToRemove({ earlier, later }, { recording }, QUuid::createUuid()),
+        (QSet<QUuid> { earlier.id, later.id }));
+}
+
 TEST(UsageStatisticsIndexSyncTest, EntriesThatLeftAreTakenOutAndOtherDriftRebuilds)
 {
     const QTimeZone zone = QTimeZone::utc();

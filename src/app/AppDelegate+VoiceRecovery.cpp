@@ -1,0 +1,163 @@
+// Kept recordings offered to the user: the launch offer of the newest one nobody has seen, the
+// retry that hands a recording to transcription again, and the dismissal that deletes it with
+// its Activity Log entries.
+#include "app/AppDelegate.h"
+
+#include "app/RecoverableVoiceStatusPolicy.h"
+#include "core/DebugLogger.h"
+#include "voice/VoiceRecoveryStore.h"
+#include "windows/WindowControllers.h"
+#include "workflows/VoiceRecoveryHistoryPolicy.h"
+
+namespace quillmot {
+namespace {
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+void AppDelegate::showRecoverableVoiceStatusIfNeeded()
+{
+    if (run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
+        return;
+    const QDateTime now = clock().now();
+    QList<RecoveredAudioItem> items;
+    try {
+        items = voiceAudio.recoveryStore->unpresentedActiveItems(now);
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("recoverable recordings could not be listed"));
+        return;
+    }
+    if (items.isEmpty())
+        return;
+    // Only the newest is offered; the others wait for later launches.
+    const VoiceRecoveryEntry &offered = items.first().entry;
+    const RunHistoryEntry entry = ensureRecoverableVoiceHistoryEntry(
+        VoiceRecoveryStoreHistorySource::recording(*voiceAudio.recoveryStore, offered));
+    rewriteVoiceManifest(offered.id, [&](VoiceRecoveryEntry &manifest) { manifest.presentedAt = now; });
+    DebugLogger::log(QStringLiteral("Voice recovery offered at launch: id=%1, waiting=%2")
+                         .arg(uuidText(offered.id))
+                         .arg(items.size()));
+
+    const RecoverableVoiceStatusPresentation presentation
+        = RecoverableVoiceStatusPolicy::launchPresentation(offered.id, entry.id);
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
+    TerminalStatus terminal;
+    terminal.phase = StatusPanelPhase::warning;
+    terminal.title = presentation.title;
+    terminal.detail = presentation.detail;
+    terminal.autoDismiss = presentation.autoDismiss;
+    terminal.action = presentation.action;
+    // The Activity Log window has no retry of its own yet: the offer carries the retry itself,
+    // so that a kept recording can be retried at all.
+    if (!RunHistoryWindowController::offersVoiceRecoveryRetry())
+        terminal.action = StatusPanelTerminalAction::retryVoiceRecovery(offered.id);
+    terminal.secondaryAction = presentation.secondaryAction;
+    terminal.usesCompactTerminalLayout = true;
+    startTerminalStatus(terminal);
+    beep();
+}
+
+void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<QUuid> &replacingHistoryEntryID)
+{
+    if (run.processingTask.isActive() || voice.activeRecording) {
+        DebugLogger::log(QStringLiteral("Voice recovery retry refused: a workflow is running; id=") + uuidText(id));
+        beep();
+        return;
+    }
+    const QDateTime now = clock().now();
+    std::optional<VoiceRecoveryEntry> manifest;
+    try {
+        manifest = voiceAudio.recoveryStore->beginRetry(id, now);
+    } catch (const std::exception &error) {
+        const QString description = QString::fromUtf8(error.what());
+        DebugLogger::log(QStringLiteral("Voice recovery retry failed to start: ") + description);
+        setErrorStatus(
+            QStringLiteral("Voice retry failed"), description, StatusPanelTerminalAction::openActivityLog(), true);
+        return;
+    }
+    if (!manifest) {
+        DebugLogger::log(QStringLiteral("Voice recovery retry unavailable: id=") + uuidText(id));
+        stopStatusAnimation();
+        cleanupCompletionEffect();
+        applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
+        TerminalStatus terminal;
+        terminal.phase = StatusPanelPhase::warning;
+        terminal.title = QStringLiteral("Voice retry unavailable");
+        terminal.detail = QStringLiteral("The recovered recording is no longer available.");
+        terminal.autoDismiss = false;
+        terminal.action = StatusPanelTerminalAction::dismiss();
+        startTerminalStatus(terminal);
+        beep();
+        return;
+    }
+    const Helper helper = recoveredVoiceHelper(*manifest, shell.helpers);
+    if (replacingHistoryEntryID)
+        removeRunHistoryEntries({ *replacingHistoryEntryID });
+
+    RunHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.createdAt = now;
+    entry.kind = RunHistoryEntry::EntryKind::workflow;
+    entry.pipelineState = RunHistoryEntry::PipelineState::transcribing;
+    entry.helperName = helper.name;
+    entry.sourceLabel = QStringLiteral("Voice");
+    entry.inputText = QStringLiteral("Retrying recovered audio. Waiting for transcription.");
+    entry.prompt = helper.prompt;
+    entry.outputText = QString();
+    entry.audioFilePath = manifest->audioFilePath();
+    // The audio's own length: a resumed recording holds every segment, its manifest times only
+    // the last one.
+    entry.audioDurationSeconds = voiceAudio.recoveryStore->recordedAudioSeconds(*manifest);
+    entry.recoveryEntryID = manifest->id;
+    appendRunHistoryEntry(entry, true);
+
+    voice.activeHistoryEntryID = entry.id;
+    voice.activeRecoveredRetryID = manifest->id;
+    voice.activeHelper = helper;
+    clearVoiceRunTarget();
+    // The application in front when Retry is pressed takes the text, as a recording's start
+    // target would; from our own windows (no target) the text is only copied.
+    if (m_services.workspace)
+        voice.pasteTarget = VoicePasteTargetSnapshot::captureCurrentExternalTarget(*m_services.workspace);
+    setActiveStatus(StatusPanelPhase::transcribing, QStringLiteral("Retrying voice recording"),
+        QStringLiteral("Sending recovered audio to speech-to-text"), helper.name);
+    if (windows.runHistory)
+        windows.runHistory->selectEntry(entry.id);
+    DebugLogger::log(QStringLiteral("Voice recovery retry started: id=%1, helper=%2").arg(uuidText(id), helper.name));
+    transcribeVoiceEntry(*manifest, helper, true, entry.id);
+}
+
+void AppDelegate::dismissRecoveredVoiceEntry(const QUuid &id)
+{
+    try {
+        voiceAudio.recoveryStore->deleteEntryFiles(voiceAudio.recoveryStore->loadEntry(id));
+        DebugLogger::log(QStringLiteral("Voice recovery dismissed: id=") + uuidText(id));
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("Failed to dismiss voice recovery entry"));
+    }
+    removeVoiceRecoveryHistoryEntries(id);
+    dismissStatusPanel(QStringLiteral("dismissRecoveredVoiceEntry(id:)"));
+    stopStatusAnimation();
+    applyIdleStatus();
+}
+
+void AppDelegate::removeVoiceRecoveryHistoryEntries(const QUuid &recoveryEntryID)
+{
+    const QString path = voiceRecoveryHistory().recordingFilePath(recoveryEntryID);
+    QSet<QUuid> ids;
+    for (const RunHistoryEntry &entry : std::as_const(history.entries)) {
+        if (!VoiceRecoveryHistoryPolicy::isVoiceInterruptedEntry(entry))
+            continue;
+        if (entry.recoveryEntryID == recoveryEntryID || entry.audioFilePath == path)
+            ids.insert(entry.id);
+    }
+    removeRunHistoryEntries(ids);
+}
+
+} // namespace quillmot
