@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
@@ -416,8 +417,9 @@ TEST_F(ResultViewerE2ETest, WebEngineProcessesEndWithTheLastViewer)
     const int second = open(path);
     ASSERT_EQ(manager->controllers().size(), 2);
     ASSERT_EQ(manager->viewerProcessIdentifiers(), hosts);
+    // Without a sandbox the page runs inside the viewer process; with one, helpers run beside it.
     const QList<ProcessInfo> tree = processTree(hosts.first());
-    EXPECT_GE(tree.size(), 2) << "the web engine's helper processes";
+    ASSERT_GE(tree.size(), 1);
     const qint64 ownBefore = totalRssMiB(processTree(QCoreApplication::applicationPid())) - totalRssMiB(tree);
     RecordProperty("viewerProcessesWhileOpenMiB", int(totalRssMiB(tree)));
     std::printf("memory: two viewers open: viewer processes %lld MiB in %lld processes; this process %lld MiB\n",
@@ -467,7 +469,7 @@ TEST_F(ResultViewerE2ETest, FailedHandOffReopensTheEditedText)
 
 TEST_F(ResultViewerE2ETest, ImageResultShowsItsLargeImage)
 {
-    // Noise does not compress: a page of more than 2 MB, which the engine cannot take inline.
+    // Noise does not compress: more than 2 MB, more than the engine takes in a page's address.
     QImage noise(900, 900, QImage::Format_RGB32);
     quint32 state = 12345;
     for (int y = 0; y < noise.height(); ++y) {
@@ -491,4 +493,46 @@ TEST_F(ResultViewerE2ETest, ImageResultShowsItsLargeImage)
         return !described.isEmpty();
     })) << described.toStdString();
     EXPECT_EQ(described, QStringLiteral("data:image/png;base64, 900"));
+}
+
+TEST_F(ResultViewerE2ETest, PageShowsNoFileTheImageInlinerRefuses)
+{
+    // A picture outside the outputs folder, reached by climbing out, by its absolute path, as a
+    // file address and through a link beside the result; and one inside, which is inlined.
+    QImage picture(6, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString secret = home.file(QStringLiteral("secret.png"));
+    ASSERT_TRUE(picture.save(secret));
+    ASSERT_TRUE(picture.save(outputs + QStringLiteral("/inside.png")));
+    ASSERT_TRUE(QFile::link(secret, outputs + QStringLiteral("/link.png")));
+    const QString up = QDir(outputs).relativeFilePath(secret);
+    ASSERT_TRUE(up.startsWith(QStringLiteral("../")));
+
+    const int id = open(writeResult(header
+        + QStringLiteral("\n\n![inside](inside.png)\n\n![up](%1)\n\n![absolute](%2)\n\n![address](%3)\n\n"
+                         "![link](link.png)\n")
+              .arg(up, secret, QUrl::fromLocalFile(secret).toString())));
+    // Every image has loaded or failed. markdown-it makes no image of a file address; the page's
+    // own renderer does.
+    const QString widths = QStringLiteral(
+        "(() => { const images = [...document.querySelectorAll('#preview img')];"
+        " return images.length > 0 && images.every(i => i.complete) ? images.map(i => i.alt + '=' + i.naturalWidth)"
+        " : null; })()");
+    const QStringList refused = { QStringLiteral("up=0"), QStringLiteral("absolute=0"), QStringLiteral("link=0") };
+    for (const QString &renderer : { QStringLiteral("markdown-it"), QStringLiteral("legacy") }) {
+        SCOPED_TRACE(renderer.toStdString());
+        evaluate(id, QStringLiteral("setRendererMode('%1')").arg(renderer));
+        QJsonValue described;
+        ASSERT_TRUE(waitUntil([&] {
+            described = evaluate(id, widths);
+            return described.isArray();
+        })) << evaluate(id, QStringLiteral("document.getElementById('preview').innerHTML")).toString().toStdString();
+        QStringList seen;
+        for (const QJsonValue &value : described.toArray())
+            seen << value.toString();
+        QStringList expected = QStringList { QStringLiteral("inside=6") } + refused;
+        if (renderer == QStringLiteral("legacy"))
+            expected.insert(3, QStringLiteral("address=0"));
+        EXPECT_EQ(seen.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
+    }
 }
