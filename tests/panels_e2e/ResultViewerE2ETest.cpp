@@ -448,6 +448,36 @@ TEST_F(ResultViewerE2ETest, WebEngineProcessesEndWithTheLastViewer)
     EXPECT_TRUE(manager->viewerProcessIdentifiers().isEmpty());
 }
 
+TEST_F(ResultViewerE2ETest, AppearanceChangeShowsTheEditedTextAfreshInPreview)
+{
+    const QString path = writeResult(header + QStringLiteral("\n\n# Before\n"));
+    const int id = open(path);
+    evaluate(id, QStringLiteral("setRendererMode('legacy'); setMode('edit')"));
+    const QString edited = header + QStringLiteral("\n\n# After\n");
+    evaluate(id,
+        QStringLiteral("editor.value = %1; editor.dispatchEvent(new Event('input'))")
+            .arg(MarkdownResultRenderer::jsonString(edited)));
+
+    manager->setAppearancePreference(AppAppearancePreference::dark);
+    const QString state = QStringLiteral(
+        "[document.documentElement.getAttribute('data-theme'), document.body.classList.contains('editing'),"
+        " document.querySelector('#preview h1').textContent,"
+        " document.getElementById('markdownItRendererButton').classList.contains('active'), editor.value]");
+    QJsonArray seen;
+    EXPECT_TRUE(waitUntil([&] {
+        seen = evaluate(id, state).toArray();
+        return seen.at(0).toString() == QStringLiteral("dark");
+    }));
+    EXPECT_FALSE(seen.at(1).toBool()) << "still editing";
+    EXPECT_EQ(seen.at(2).toString(), QStringLiteral("After"));
+    EXPECT_TRUE(seen.at(3).toBool()) << "the renderer starts afresh";
+    EXPECT_EQ(seen.at(4).toString(), edited);
+    // The edit still reaches the file.
+    manager->closeViewer(id);
+    waitClosed(id);
+    EXPECT_EQ(readFile(path), edited.toUtf8());
+}
+
 TEST_F(ResultViewerE2ETest, FailedHandOffReopensTheEditedText)
 {
     const QString path = writeResult(header + QStringLiteral("\n\nOriginal answer\n"));
