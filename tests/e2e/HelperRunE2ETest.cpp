@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <iostream>
 
 using namespace quillmot;
@@ -277,6 +278,12 @@ TEST_F(HelperRunE2ETest, TheResultWindowModeLeavesTheClipboardAloneAndOpensTheAn
         = QStringLiteral("^Quillmot Result - ") + QRegularExpression::escape(QFileInfo(file).completeBaseName()) + '$';
     EXPECT_TRUE(waitUntil([&] { return !visibleWindowsNamed(title).isEmpty(); }, 30000)) << title.toStdString();
     EXPECT_TRUE(waitForLog(QStringLiteral("perf: result viewer shown durationMs=")));
+    // The debug log holds the time of each of the viewer's steps.
+    ASSERT_TRUE(waitForLog(QStringLiteral("perf: result viewer steps id=")));
+    const QString steps = log().section(QStringLiteral("perf: result viewer steps id="), 1).section('\n', 0, 0);
+    std::printf("result viewer steps: %s\n", qPrintable(steps));
+    for (const char *step : { "open=", "fileRead=", "resultSent=", "windowShown=", "firstHeight=" })
+        EXPECT_TRUE(steps.contains(QLatin1String(step))) << step << " in " << steps.toStdString();
     // Nothing was pasted, and the clipboard is still the user's.
     EXPECT_EQ(field.text(), QStringLiteral("teh answer"));
     EXPECT_EQ(
