@@ -286,6 +286,8 @@ void ResultViewerWindow::showResult()
                 { QStringLiteral("detail"),
                     QStringLiteral("The viewer's page did not load, so ") + m_controller->filePath()
                         + QStringLiteral(" cannot be shown.") } });
+        // An empty window would only be in the way.
+        QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
     if (!m_pageLoaded) {
