@@ -2,6 +2,7 @@
 // starts the viewer process), on the test desktop: what the window shows, real keystrokes and
 // clicks, the clipboard, the exported file, the window's size, and the web engine's processes
 // ending with the last viewer. Run inside scripts/with-test-desktop.
+#include "core/DebugLogger.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "panels/ResultViewerWindow/MarkdownResultRenderer.h"
 #include "platform/UserDefaults.h"
@@ -102,6 +103,7 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        DebugLogger::configure(home.file(QStringLiteral("logs")));
         outputs = home.file(QStringLiteral("Documents/Quillmot/outputs"));
         QDir().mkpath(outputs);
         exportPath = home.file(QStringLiteral("exports/answer.html"));
@@ -138,6 +140,12 @@ protected:
                 EXPECT_FALSE(processExists(pid));
         }
         EXPECT_EQ(failures, QStringList());
+    }
+
+    QString debugLog() const
+    {
+        DebugLogger::flush();
+        return QString::fromUtf8(readFile(DebugLogger::logFilePath()));
     }
 
     QString writeResult(const QString &markdown)
@@ -321,6 +329,9 @@ TEST_F(ResultViewerE2ETest, OpensWithTheRenderedAnswer)
     QTest::qWait(300);
     EXPECT_EQ(openedURLs, QList<QUrl> { QUrl(QStringLiteral("https://example.org/page")) });
     EXPECT_EQ(evaluate(id, QStringLiteral("document.querySelectorAll('#preview h1').length")).toInt(), 1);
+    // The page asked for nothing it may not have, and its script ran without an error.
+    EXPECT_FALSE(debugLog().contains(QStringLiteral("Result page was refused"))) << debugLog().toStdString();
+    EXPECT_FALSE(debugLog().contains(QStringLiteral("Result page script error"))) << debugLog().toStdString();
 }
 
 TEST_F(ResultViewerE2ETest, EditsReachTheFileAfter700MillisecondsAndAtClose)
@@ -565,4 +576,6 @@ TEST_F(ResultViewerE2ETest, PageShowsNoFileTheImageInlinerRefuses)
             expected.insert(3, QStringLiteral("address=0"));
         EXPECT_EQ(seen.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
     }
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("Result page was refused quillmot-result://viewer/link.png")))
+        << debugLog().toStdString();
 }
