@@ -60,8 +60,9 @@ int main(int argc, char **argv)
         // viewer opens about twice as fast and the process set stays smaller.
         appendChromiumFlag("--renderer-process-limit=1");
     } else {
-        // Without a sandbox a renderer process of its own protects nothing, and starting it
-        // (with its zygote) is most of the first viewer's wait: the page runs in this process.
+        // Without a sandbox a renderer process of its own adds little: the viewers would share
+        // one anyway, and its crash would take every page just the same. Starting it (with its
+        // zygote) is most of the first viewer's wait, so the pages run in this process.
         appendChromiumFlag("--single-process");
     }
     // The page's "system" colours follow the desktop's scheme.
