@@ -1,7 +1,9 @@
 // From the call that opens a result viewer to the first frame of its answer (the page's first
 // height report reaching the window), for a 20 KB answer: the first viewer starts the viewer
-// process and the web engine, the second opens in the running process. Also reports the memory
-// of the viewer processes while open and of this process after they ended.
+// process and the web engine, the second opens in the running process, in the window its page
+// was loaded in ahead (right after the previous viewer, or a second later, as after another
+// run). Also reports the memory of the viewer processes while open and of this process after
+// they ended.
 //
 // Needs a display: scripts/with-test-desktop build/test/bench/bench_ResultViewerBench
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
@@ -177,6 +179,8 @@ void BM_SecondViewer(benchmark::State &state)
     }
     qint64 openKiB = 0;
     for (auto _ : state) {
+        if (state.range(0) > 0)
+            test::waitUntil([] { return false; }, int(state.range(0)));
         const auto [id, elapsedMs] = fixture.open();
         if (elapsedMs < 0) {
             state.SkipWithError("the viewer did not show");
@@ -191,7 +195,8 @@ void BM_SecondViewer(benchmark::State &state)
     state.counters["viewerProcessesTwoOpenMiB"] = double(openKiB) / 1024.0;
     state.counters["thisProcessAfterCloseMiB"] = double(residentKiB(QCoreApplication::applicationPid())) / 1024.0;
 }
-BENCHMARK(BM_SecondViewer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// The argument: milliseconds between the previous viewer and this one.
+BENCHMARK(BM_SecondViewer)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

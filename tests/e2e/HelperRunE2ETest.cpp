@@ -14,15 +14,20 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <iostream>
 
 using namespace quillmot;
@@ -37,6 +42,98 @@ QByteArray helperFile(const QString &name, const QString &outputMode, const QStr
                           "Correct the spelling of the text.\n")
         .arg(name, outputMode, hotkey)
         .toUtf8();
+}
+
+qint64 statusField(qint64 pid, const QByteArray &name)
+{
+    for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    return statusField(pid, "VmRSS");
+}
+
+// Every process started by `root`, and by those, and so on.
+QList<qint64> childProcesses(qint64 root)
+{
+    QMap<qint64, qint64> parentOf;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (numeric)
+            parentOf.insert(pid, statusField(pid, "PPid"));
+    }
+    QList<qint64> found;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        for (qint64 parent = it.value(); parent > 1; parent = parentOf.value(parent, 0)) {
+            if (parent == root) {
+                found << it.key();
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// A line of text in a picture: the rows it covers and the runs of columns holding ink.
+struct InkLine {
+    int top = 0;
+    int height = 0;
+    QList<std::pair<int, int>> runs; // first column, width
+};
+
+QList<InkLine> inkLines(const QImage &image)
+{
+    auto ink = [&](int x, int y) { return QColor(image.pixel(x, y)).lightness() < 110; };
+    QList<InkLine> lines;
+    for (int y = 0; y < image.height();) {
+        auto rowHasInk = [&](int row) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (ink(x, row))
+                    return true;
+            }
+            return false;
+        };
+        if (!rowHasInk(y)) {
+            ++y;
+            continue;
+        }
+        InkLine line { y, 0, {} };
+        while (y < image.height() && rowHasInk(y))
+            ++y;
+        line.height = y - line.top;
+        for (int x = 0; x < image.width();) {
+            auto columnHasInk = [&](int column) {
+                for (int row = line.top; row < line.top + line.height; ++row) {
+                    if (ink(column, row))
+                        return true;
+                }
+                return false;
+            };
+            if (!columnHasInk(x)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < image.width() && columnHasInk(x))
+                ++x;
+            line.runs.append({ start, x - start });
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+// A list item: a small round mark, a gap, then its text.
+bool startsWithBullet(const InkLine &line)
+{
+    return line.runs.size() >= 2 && line.runs[0].second <= 7
+        && line.runs[1].first - (line.runs[0].first + line.runs[0].second) >= 5;
 }
 
 class HelperRunE2ETest : public TempHomeTest {
@@ -145,6 +242,37 @@ protected:
 
     // The visible windows whose name matches the pattern, asked of xdotool without stopping our
     // event loop.
+    // The window's inside on the screen, once it stayed the same for a moment, as a picture.
+    QImage settledScreenshot(const QString &window) const
+    {
+        auto inside = [&] {
+            QProcess info;
+            info.start(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
+            waitUntil([&] { return info.state() == QProcess::NotRunning; }, 5000);
+            const QString text = QString::fromUtf8(info.readAllStandardOutput());
+            auto field = [&](const QString &name) {
+                return QRegularExpression(name + QStringLiteral(":\\s+(-?\\d+)")).match(text).captured(1).toInt();
+            };
+            return QRect(field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
+                field(QStringLiteral("Width")), field(QStringLiteral("Height")));
+        };
+        QRect previous;
+        QRect current;
+        QImage previousShot;
+        QImage shot;
+        waitUntil([&] {
+            previous = current;
+            previousShot = shot;
+            pump(200);
+            current = inside();
+            shot = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, current.x(), current.y(), current.width(), current.height())
+                       .toImage();
+            return current == previous && shot == previousShot;
+        });
+        return shot;
+    }
+
     QStringList visibleWindowsNamed(const QString &pattern) const
     {
         QProcess search;
@@ -265,7 +393,12 @@ TEST_F(HelperRunE2ETest, TheResultWindowModeLeavesTheClipboardAloneAndOpensTheAn
     launch();
     TargetApplication field({ QStringLiteral("teh answer"), 0, 3, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(field.waitUntilReady());
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("# The answer")));
+    // The web engine is no part of the tray process, and no viewer runs before the first answer.
+    EXPECT_FALSE(readFile(QStringLiteral("/proc/%1/maps").arg(app.processId())).contains("WebEngine"));
+    EXPECT_EQ(childProcesses(app.processId()), QList<qint64>());
+    const qint64 idleKiB = residentKiB(app.processId());
+    server.enqueue(QStringLiteral("/v1/responses"),
+        FakeReply::responsesText(QStringLiteral("# The answer\n\n- first point\n- second point\n")));
     const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
 
     const QJsonObject entry = finishedEntry(QStringLiteral("teh"));
@@ -277,11 +410,51 @@ TEST_F(HelperRunE2ETest, TheResultWindowModeLeavesTheClipboardAloneAndOpensTheAn
         = QStringLiteral("^Quillmot Result - ") + QRegularExpression::escape(QFileInfo(file).completeBaseName()) + '$';
     EXPECT_TRUE(waitUntil([&] { return !visibleWindowsNamed(title).isEmpty(); }, 30000)) << title.toStdString();
     EXPECT_TRUE(waitForLog(QStringLiteral("perf: result viewer shown durationMs=")));
+    const QString window = visibleWindowsNamed(title).value(0);
+    const QImage shot = settledScreenshot(window);
+    shot.save(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/result-window-mode.png"));
+    // On the screen: a heading (a line of large text), then two list items.
+    const QList<InkLine> lines = inkLines(shot);
+    bool headingThenList = false;
+    for (qsizetype i = 0; i + 2 < lines.size() && !headingThenList; ++i) {
+        headingThenList = lines[i].height >= 16 && startsWithBullet(lines[i + 1]) && startsWithBullet(lines[i + 2])
+            && lines[i + 1].runs[0].first == lines[i + 2].runs[0].first;
+    }
+    EXPECT_TRUE(headingThenList) << "see result-window-mode.png";
+    // The debug log holds the time of each of the viewer's steps.
+    ASSERT_TRUE(waitForLog(QStringLiteral("perf: result viewer steps id=")));
+    const QString steps = log().section(QStringLiteral("perf: result viewer steps id="), 1).section('\n', 0, 0);
+    std::printf("result viewer steps: %s\n", qPrintable(steps));
+    for (const char *step : { "open=", "fileRead=", "resultSent=", "windowShown=", "firstHeight=" })
+        EXPECT_TRUE(steps.contains(QLatin1String(step))) << step << " in " << steps.toStdString();
     // Nothing was pasted, and the clipboard is still the user's.
     EXPECT_EQ(field.text(), QStringLiteral("teh answer"));
     EXPECT_EQ(
         xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("the user's clipboard"));
     keys->waitForFinished(5000);
+
+    // Escape closes the viewer; its processes end with it, and this one stays near its idle size.
+    const QList<qint64> viewerProcesses = childProcesses(app.processId());
+    EXPECT_FALSE(viewerProcesses.isEmpty());
+    qint64 viewersKiB = 0;
+    for (const qint64 pid : viewerProcesses)
+        viewersKiB += residentKiB(pid);
+    const qint64 openKiB = residentKiB(app.processId());
+    QProcess escape;
+    escape.start(QStringLiteral("xdotool"),
+        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+            QStringLiteral("Escape") });
+    waitUntil([&] { return escape.state() == QProcess::NotRunning; }, 10000);
+    ASSERT_TRUE(waitUntil([&] { return visibleWindowsNamed(title).isEmpty(); }, 10000));
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    EXPECT_TRUE(waitUntil([&] { return childProcesses(app.processId()).isEmpty(); }, 5000));
+    const qint64 goneAfterMs = sinceClose.elapsed();
+    const qint64 afterKiB = residentKiB(app.processId());
+    std::printf("memory: tray process idle %lld MiB, viewer open %lld MiB (viewer processes %lld MiB), after close "
+                "%lld MiB; viewer processes gone %lld ms after the window closed\n",
+        idleKiB / 1024, openKiB / 1024, viewersKiB / 1024, afterKiB / 1024, goneAfterMs);
+    EXPECT_LT(afterKiB - idleKiB, 40 * 1024);
 }
 
 TEST_F(HelperRunE2ETest, NothingSelectedWarnsAndSendsNothing)

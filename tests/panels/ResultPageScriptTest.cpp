@@ -1,6 +1,7 @@
 // The page's own text rules, run in a JavaScript engine without a browser: the request block,
 // the split that must agree with the application's, and both renderers on hostile text.
 #include "panels/ResultViewerWindow/MarkdownResultRenderer.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,10 @@
 #include <QJSEngine>
 #include <QJSValue>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 
 using namespace quillmot;
+using namespace quillmot::test;
 namespace Renderer = quillmot::MarkdownResultRenderer;
 
 namespace {
@@ -146,4 +149,30 @@ TEST_F(ResultPageScriptTest, FallbackRendererBlocks)
         QStringLiteral("<h2>Title <em>x</em></h2>\n<ul><li>one</li><li><strong>two</strong></li></ul>\n"
                        "<p>after the list</p>\n<blockquote>quoted</blockquote>\n"
                        "<pre><code class=\"language-js\">const a = 1 &lt; 2;\n\n# kept\n</code></pre>"));
+}
+
+TEST_F(ResultPageScriptTest, ShowResultScriptHandsOverHostileTextIntact)
+{
+    // The viewer hands its page the result as a script call; whatever the answer holds arrives
+    // as the same text, and nothing in it runs.
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("result/photo.JPG")), "jpeg-bytes");
+    const QString answer
+        = QStringLiteral("</script><script>alert(1)</script>\"); ran = true; (\"\n\\n \\\" \u2028 \u2029 "
+                         "![p](result/photo.JPG) ` ${ran = true} `");
+    ASSERT_FALSE(engine
+                     .evaluate(QStringLiteral("var ran = false, received = null;"
+                                              "function showResult(result) { received = result; }"))
+                     .isError());
+    const QJSValue result = engine.evaluate(
+        Renderer::showResultScript(answer, QStringLiteral("t\"</title>"), folder.path(), QStringLiteral("Dark")));
+    ASSERT_FALSE(result.isError()) << result.toString().toStdString();
+
+    const QJSValue received = engine.globalObject().property(QStringLiteral("received"));
+    EXPECT_FALSE(engine.globalObject().property(QStringLiteral("ran")).toBool());
+    EXPECT_EQ(received.property(QStringLiteral("markdown")).toString(), answer);
+    EXPECT_EQ(received.property(QStringLiteral("title")).toString(), QStringLiteral("t\"</title>"));
+    EXPECT_EQ(received.property(QStringLiteral("themeMode")).toString(), QStringLiteral("system"));
+    EXPECT_EQ(received.property(QStringLiteral("images")).property(QStringLiteral("result/photo.JPG")).toString(),
+        QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(QByteArray("jpeg-bytes").toBase64()));
 }

@@ -2,6 +2,7 @@
 // starts the viewer process), on the test desktop: what the window shows, real keystrokes and
 // clicks, the clipboard, the exported file, the window's size, and the web engine's processes
 // ending with the last viewer. Run inside scripts/with-test-desktop.
+#include "core/DebugLogger.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "panels/ResultViewerWindow/MarkdownResultRenderer.h"
 #include "platform/UserDefaults.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
@@ -101,6 +103,7 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        DebugLogger::configure(home.file(QStringLiteral("logs")));
         outputs = home.file(QStringLiteral("Documents/Quillmot/outputs"));
         QDir().mkpath(outputs);
         exportPath = home.file(QStringLiteral("exports/answer.html"));
@@ -137,6 +140,12 @@ protected:
                 EXPECT_FALSE(processExists(pid));
         }
         EXPECT_EQ(failures, QStringList());
+    }
+
+    QString debugLog() const
+    {
+        DebugLogger::flush();
+        return QString::fromUtf8(readFile(DebugLogger::logFilePath()));
     }
 
     QString writeResult(const QString &markdown)
@@ -320,6 +329,9 @@ TEST_F(ResultViewerE2ETest, OpensWithTheRenderedAnswer)
     QTest::qWait(300);
     EXPECT_EQ(openedURLs, QList<QUrl> { QUrl(QStringLiteral("https://example.org/page")) });
     EXPECT_EQ(evaluate(id, QStringLiteral("document.querySelectorAll('#preview h1').length")).toInt(), 1);
+    // The page asked for nothing it may not have, and its script ran without an error.
+    EXPECT_FALSE(debugLog().contains(QStringLiteral("Result page was refused"))) << debugLog().toStdString();
+    EXPECT_FALSE(debugLog().contains(QStringLiteral("Result page script error"))) << debugLog().toStdString();
 }
 
 TEST_F(ResultViewerE2ETest, EditsReachTheFileAfter700MillisecondsAndAtClose)
@@ -416,8 +428,9 @@ TEST_F(ResultViewerE2ETest, WebEngineProcessesEndWithTheLastViewer)
     const int second = open(path);
     ASSERT_EQ(manager->controllers().size(), 2);
     ASSERT_EQ(manager->viewerProcessIdentifiers(), hosts);
+    // Without a sandbox the page runs inside the viewer process; with one, helpers run beside it.
     const QList<ProcessInfo> tree = processTree(hosts.first());
-    EXPECT_GE(tree.size(), 2) << "the web engine's helper processes";
+    ASSERT_GE(tree.size(), 1);
     const qint64 ownBefore = totalRssMiB(processTree(QCoreApplication::applicationPid())) - totalRssMiB(tree);
     RecordProperty("viewerProcessesWhileOpenMiB", int(totalRssMiB(tree)));
     std::printf("memory: two viewers open: viewer processes %lld MiB in %lld processes; this process %lld MiB\n",
@@ -446,6 +459,36 @@ TEST_F(ResultViewerE2ETest, WebEngineProcessesEndWithTheLastViewer)
     EXPECT_TRUE(manager->viewerProcessIdentifiers().isEmpty());
 }
 
+TEST_F(ResultViewerE2ETest, AppearanceChangeShowsTheEditedTextAfreshInPreview)
+{
+    const QString path = writeResult(header + QStringLiteral("\n\n# Before\n"));
+    const int id = open(path);
+    evaluate(id, QStringLiteral("setRendererMode('legacy'); setMode('edit')"));
+    const QString edited = header + QStringLiteral("\n\n# After\n");
+    evaluate(id,
+        QStringLiteral("editor.value = %1; editor.dispatchEvent(new Event('input'))")
+            .arg(MarkdownResultRenderer::jsonString(edited)));
+
+    manager->setAppearancePreference(AppAppearancePreference::dark);
+    const QString state = QStringLiteral(
+        "[document.documentElement.getAttribute('data-theme'), document.body.classList.contains('editing'),"
+        " document.querySelector('#preview h1').textContent,"
+        " document.getElementById('markdownItRendererButton').classList.contains('active'), editor.value]");
+    QJsonArray seen;
+    EXPECT_TRUE(waitUntil([&] {
+        seen = evaluate(id, state).toArray();
+        return seen.at(0).toString() == QStringLiteral("dark");
+    }));
+    EXPECT_FALSE(seen.at(1).toBool()) << "still editing";
+    EXPECT_EQ(seen.at(2).toString(), QStringLiteral("After"));
+    EXPECT_TRUE(seen.at(3).toBool()) << "the renderer starts afresh";
+    EXPECT_EQ(seen.at(4).toString(), edited);
+    // The edit still reaches the file.
+    manager->closeViewer(id);
+    waitClosed(id);
+    EXPECT_EQ(readFile(path), edited.toUtf8());
+}
+
 TEST_F(ResultViewerE2ETest, FailedHandOffReopensTheEditedText)
 {
     const QString path = writeResult(header + QStringLiteral("\n\nOriginal answer\n"));
@@ -467,7 +510,7 @@ TEST_F(ResultViewerE2ETest, FailedHandOffReopensTheEditedText)
 
 TEST_F(ResultViewerE2ETest, ImageResultShowsItsLargeImage)
 {
-    // Noise does not compress: a page of more than 2 MB, which the engine cannot take inline.
+    // Noise does not compress: more than 2 MB, more than the engine takes in a page's address.
     QImage noise(900, 900, QImage::Format_RGB32);
     quint32 state = 12345;
     for (int y = 0; y < noise.height(); ++y) {
@@ -491,4 +534,48 @@ TEST_F(ResultViewerE2ETest, ImageResultShowsItsLargeImage)
         return !described.isEmpty();
     })) << described.toStdString();
     EXPECT_EQ(described, QStringLiteral("data:image/png;base64, 900"));
+}
+
+TEST_F(ResultViewerE2ETest, PageShowsNoFileTheImageInlinerRefuses)
+{
+    // A picture outside the outputs folder, reached by climbing out, by its absolute path, as a
+    // file address and through a link beside the result; and one inside, which is inlined.
+    QImage picture(6, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString secret = home.file(QStringLiteral("secret.png"));
+    ASSERT_TRUE(picture.save(secret));
+    ASSERT_TRUE(picture.save(outputs + QStringLiteral("/inside.png")));
+    ASSERT_TRUE(QFile::link(secret, outputs + QStringLiteral("/link.png")));
+    const QString up = QDir(outputs).relativeFilePath(secret);
+    ASSERT_TRUE(up.startsWith(QStringLiteral("../")));
+
+    const int id = open(writeResult(header
+        + QStringLiteral("\n\n![inside](inside.png)\n\n![up](%1)\n\n![absolute](%2)\n\n![address](%3)\n\n"
+                         "![link](link.png)\n")
+              .arg(up, secret, QUrl::fromLocalFile(secret).toString())));
+    // Every image has loaded or failed. markdown-it makes no image of a file address; the page's
+    // own renderer does.
+    const QString widths = QStringLiteral(
+        "(() => { const images = [...document.querySelectorAll('#preview img')];"
+        " return images.length > 0 && images.every(i => i.complete) ? images.map(i => i.alt + '=' + i.naturalWidth)"
+        " : null; })()");
+    const QStringList refused = { QStringLiteral("up=0"), QStringLiteral("absolute=0"), QStringLiteral("link=0") };
+    for (const QString &renderer : { QStringLiteral("markdown-it"), QStringLiteral("legacy") }) {
+        SCOPED_TRACE(renderer.toStdString());
+        evaluate(id, QStringLiteral("setRendererMode('%1')").arg(renderer));
+        QJsonValue described;
+        ASSERT_TRUE(waitUntil([&] {
+            described = evaluate(id, widths);
+            return described.isArray();
+        })) << evaluate(id, QStringLiteral("document.getElementById('preview').innerHTML")).toString().toStdString();
+        QStringList seen;
+        for (const QJsonValue &value : described.toArray())
+            seen << value.toString();
+        QStringList expected = QStringList { QStringLiteral("inside=6") } + refused;
+        if (renderer == QStringLiteral("legacy"))
+            expected.insert(3, QStringLiteral("address=0"));
+        EXPECT_EQ(seen.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
+    }
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("Result page was refused quillmot-result://viewer/link.png")))
+        << debugLog().toStdString();
 }

@@ -8,6 +8,7 @@
 #include "platform/x11/X11Platform.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -118,7 +119,7 @@ bool FloatingPanelManager::systemPrefersDark() const
     return m_services.systemPrefersDark && m_services.systemPrefersDark();
 }
 
-FloatingPanelManager::Host *FloatingPanelManager::ensureHost(bool prepared)
+FloatingPanelManager::Host *FloatingPanelManager::ensureHost()
 {
     if (!m_hosts.empty()) {
         Host *current = m_hosts.back().get();
@@ -132,8 +133,6 @@ FloatingPanelManager::Host *FloatingPanelManager::ensureHost(bool prepared)
     QStringList arguments = m_services.viewerArguments;
     if (systemPrefersDark())
         arguments << QStringLiteral("--system-prefers-dark");
-    if (prepared)
-        arguments << QStringLiteral("--prepared");
     process->setProgram(m_services.viewerExecutable);
     process->setArguments(arguments);
     // Its diagnostics go where ours go; its messages come on standard output.
@@ -212,13 +211,15 @@ void FloatingPanelManager::showResultFile(const QUrl &fileURL)
             { QStringLiteral("path"), fileURL.toLocalFile() },
             { QStringLiteral("theme"), themeMode(preference) },
             { QStringLiteral("storedWidth"), storedWidth.value_or(0) },
+            // Lets the viewer log each step's time since this call.
+            { QStringLiteral("requestedAt"), double(QDateTime::currentMSecsSinceEpoch()) },
         });
     DebugLogger::log(QStringLiteral("Result viewer opening: path=") + fileURL.toLocalFile());
 }
 
 void FloatingPanelManager::prepare()
 {
-    Host *host = ensureHost(true);
+    Host *host = ensureHost();
     if (!host->viewers.isEmpty())
         return;
     host->idleTimer.setSingleShot(true);

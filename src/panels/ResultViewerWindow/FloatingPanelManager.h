@@ -94,7 +94,7 @@ signals:
 
 private:
     struct Host;
-    Host *ensureHost(bool prepared = false);
+    Host *ensureHost();
     void send(Host *host, const QString &type, const QJsonObject &fields);
     void readHostOutput(Host *host);
     void handleHostEvent(Host *host, const QString &type, const QJsonObject &fields);

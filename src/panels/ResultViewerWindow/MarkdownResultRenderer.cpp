@@ -244,15 +244,17 @@ QString jsonObject(const QMap<QString, QString> &values)
     return scriptSafeJSON(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QString htmlDocument(
-    const QString &markdown, const QString &title, const QString &localImageBaseFolder, const QString &themeMode)
+namespace {
+
+// The page around its data: `dataScript` declares originalTitle, originalMarkdown,
+// initialThemeMode, localImageDataURLs and pageAwaitsResult.
+QString pageDocument(const QString &title, const QString &dataScript, qsizetype sizeHint)
 {
     const PageParts &parts = pageParts();
-    const QString theme = normalizedThemeMode(themeMode);
     const QString &markdownIt = markdownItScript();
 
     QString html;
-    html.reserve(markdown.size() + markdownIt.size() + 64 * 1024);
+    html.reserve(sizeHint + markdownIt.size() + 64 * 1024);
     html += QStringLiteral("<!doctype html>\n<html>\n");
     html += head(title);
     html += QStringLiteral("<style>\n") + parts.contentStyle + parts.chromeStyle + QStringLiteral("</style>\n");
@@ -260,14 +262,43 @@ QString htmlDocument(
     html += parts.body + parts.lightbox;
     if (!markdownIt.isEmpty())
         html += embeddedScript(markdownIt);
-    html += QStringLiteral("<script>\nconst originalTitle=") + jsonString(title) + QStringLiteral(", originalMarkdown=")
-        + jsonString(markdown) + QStringLiteral(", initialThemeMode=") + jsonString(theme)
-        + QStringLiteral(", localImageDataURLs=") + jsonObject(localImageDataURLs(markdown, localImageBaseFolder))
-        + QStringLiteral(";\n");
+    html += QStringLiteral("<script>\n") + dataScript;
     html += parts.renderingScript + parts.lightboxScript + parts.pageScript;
     html += QStringLiteral("applyThemeMode();refreshPreview();window.addEventListener('load',notifyContentHeight);\n"
                            "</script>\n</body>\n</html>\n");
     return html;
+}
+
+} // namespace
+
+QString htmlDocument(
+    const QString &markdown, const QString &title, const QString &localImageBaseFolder, const QString &themeMode)
+{
+    const QString dataScript = QStringLiteral("const originalTitle=") + jsonString(title)
+        + QStringLiteral(", originalMarkdown=") + jsonString(markdown) + QStringLiteral(", initialThemeMode=")
+        + jsonString(normalizedThemeMode(themeMode)) + QStringLiteral(", localImageDataURLs=")
+        + jsonObject(localImageDataURLs(markdown, localImageBaseFolder))
+        + QStringLiteral(", pageAwaitsResult=false;\n");
+    return pageDocument(title, dataScript, markdown.size());
+}
+
+const QByteArray &viewerPageDocument()
+{
+    static const QByteArray document = pageDocument(QString(),
+        QStringLiteral("const originalTitle=\"\", originalMarkdown=\"\", initialThemeMode=\"system\", "
+                       "localImageDataURLs={}, pageAwaitsResult=true;\n"),
+        0)
+                                           .toUtf8();
+    return document;
+}
+
+QString showResultScript(
+    const QString &markdown, const QString &title, const QString &localImageBaseFolder, const QString &themeMode)
+{
+    return QStringLiteral("showResult({\"title\":") + jsonString(title) + QStringLiteral(",\"markdown\":")
+        + jsonString(markdown) + QStringLiteral(",\"themeMode\":") + jsonString(normalizedThemeMode(themeMode))
+        + QStringLiteral(",\"images\":") + jsonObject(localImageDataURLs(markdown, localImageBaseFolder))
+        + QStringLiteral("})");
 }
 
 QString exportHTMLDocument(const QString &title, const QString &contentHTML, const QString &themeMode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QUrl>
@@ -43,6 +44,12 @@ QString normalizedThemeMode(const QString &themeMode);
 // The viewer's page: the answer, its header and the image map travel as JSON inside the page
 // script. `localImageBaseFolder` empty means no image is inlined.
 QString htmlDocument(
+    const QString &markdown, const QString &title, const QString &localImageBaseFolder, const QString &themeMode);
+// The viewer's page without a result, the same for every viewer: it loads ahead of the viewer
+// that will show it, and `showResultScript` then hands it the result.
+const QByteArray &viewerPageDocument();
+// The script that shows a result in the viewer's page (again in preview mode, from the top).
+QString showResultScript(
     const QString &markdown, const QString &title, const QString &localImageBaseFolder, const QString &themeMode);
 // The stand-alone file of "Save HTML": the rendered content, the look and the image view; no
 // editor and no messages to a window.

@@ -54,9 +54,9 @@ QString ResultViewerController::baseFolder() const
     return QFileInfo(m_filePath).absolutePath();
 }
 
-QString ResultViewerController::pageHTML() const
+QString ResultViewerController::showResultScript() const
 {
-    return Renderer::htmlDocument(m_currentMarkdown, baseName(), baseFolder(), m_themeMode);
+    return Renderer::showResultScript(m_currentMarkdown, baseName(), baseFolder(), m_themeMode);
 }
 
 void ResultViewerController::setThemeMode(const QString &themeMode)

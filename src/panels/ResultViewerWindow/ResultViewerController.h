@@ -17,7 +17,7 @@ namespace quillmot {
 
 // What a result viewer's controller asks of its window and of the application.
 struct ResultViewerHooks {
-    // The window: load `ResultViewerController::pageHTML()` afresh, close (the close path calls
+    // The window: show `ResultViewerController::showResultScript()` afresh, close (the close path calls
     // `prepareToClose`), follow the page's height.
     std::function<void()> reloadPage;
     std::function<void()> closeWindow;
@@ -59,8 +59,9 @@ public:
     const QString &currentMarkdown() const { return m_currentMarkdown; }
     const std::optional<QString> &pendingMarkdown() const { return m_pendingMarkdown; }
 
-    // The page for the current text and theme, with the file's folder as its base.
-    QString pageHTML() const;
+    // The script that shows the current text and theme in the page, with the images of the
+    // file's folder inlined.
+    QString showResultScript() const;
     QString baseFolder() const;
 
     // Reloads the page when the theme ("light", "dark", "system") changed.

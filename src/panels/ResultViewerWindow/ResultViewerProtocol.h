@@ -26,7 +26,7 @@ QList<QByteArray> takeLines(QByteArray &buffer);
 
 // From the application to the viewer process.
 namespace command {
-inline const QString open = QStringLiteral("open"); // id, path, theme, systemDark, storedWidth
+inline const QString open = QStringLiteral("open"); // id, path, theme, storedWidth, requestedAt
 inline const QString appearance = QStringLiteral("appearance"); // theme, systemDark
 inline const QString close = QStringLiteral("close"); // id
 inline const QString evaluate = QStringLiteral("evaluate"); // id, requestId, script (test hooks only)

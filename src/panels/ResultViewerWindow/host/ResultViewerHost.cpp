@@ -1,15 +1,19 @@
 #include "panels/ResultViewerWindow/host/ResultViewerHost.h"
 
 #include "panels/ResultViewerWindow/MarkdownResultRenderer.h"
+#include "panels/ResultViewerWindow/ResultPageAccess.h"
 #include "panels/ResultViewerWindow/ResultViewerProtocol.h"
 #include "panels/ResultViewerWindow/host/ResultViewerWindow.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
 
 #include <cerrno>
 #include <cmath>
@@ -21,6 +25,51 @@ namespace quillmot {
 
 namespace Protocol = ResultViewerProtocol;
 
+namespace {
+
+// Serves the viewer's page from memory; it is the only thing under our scheme.
+class ResultPageSchemeHandler final : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        if (job->requestMethod() != "GET"
+            || job->requestUrl().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) != ResultPageAccess::pageURL()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *buffer = new QBuffer(job);
+        buffer->setData(MarkdownResultRenderer::viewerPageDocument());
+        buffer->open(QIODevice::ReadOnly);
+        job->reply("text/html;charset=utf-8", buffer);
+    }
+};
+
+// The page reaches nothing outside itself: no file (next to the result or anywhere else) and
+// nothing on the network.
+class ResultPageRequestInterceptor final : public QWebEngineUrlRequestInterceptor {
+public:
+    ResultPageRequestInterceptor(std::function<void(const QUrl &)> refused, QObject *parent)
+        : QWebEngineUrlRequestInterceptor(parent)
+        , m_refused(std::move(refused))
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (ResultPageAccess::mayLoad(info.requestUrl()))
+            return;
+        info.block(true);
+        m_refused(info.requestUrl());
+    }
+
+private:
+    std::function<void(const QUrl &)> m_refused;
+};
+
+} // namespace
+
 ResultViewerHost::ResultViewerHost(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
@@ -28,7 +77,7 @@ ResultViewerHost::ResultViewerHost(Options options, QObject *parent)
     // Without a storage name the profile keeps nothing on disk: no cache, no cookies.
     m_profile = new QWebEngineProfile(this);
     QWebEngineSettings *settings = m_profile->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
@@ -36,13 +85,16 @@ ResultViewerHost::ResultViewerHost(Options options, QObject *parent)
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
 
-    // The viewers' pages share one renderer process; a page loaded now starts it while the first
-    // window is being built. Started ahead of a viewer, the process has the time to load the
-    // viewer's page itself once, so the first viewer opens like a second one.
-    m_warmUpPage = new QWebEnginePage(m_profile, this);
-    m_warmUpPage->setHtml(m_options.prepared
-            ? MarkdownResultRenderer::htmlDocument(QString(), QString(), QString(), QStringLiteral("light"))
-            : QStringLiteral("<!doctype html><title></title>"));
+    m_profile->installUrlSchemeHandler(ResultPageAccess::schemeName, new ResultPageSchemeHandler(this));
+    m_profile->setUrlRequestInterceptor(new ResultPageRequestInterceptor(
+        [this](const QUrl &url) {
+            log(QStringLiteral("Result page was refused ") + url.toDisplayString(QUrl::RemoveQuery)
+                + QStringLiteral(": it may load only its own page and inlined images"));
+        },
+        this));
+
+    // The first viewer's window and page are made while its command is still on the way.
+    makeSpareWindow();
 
     ::fcntl(m_options.inputFd, F_SETFL, ::fcntl(m_options.inputFd, F_GETFL) | O_NONBLOCK);
     m_inputNotifier = new QSocketNotifier(m_options.inputFd, QSocketNotifier::Read, this);
@@ -56,7 +108,7 @@ ResultViewerHost::~ResultViewerHost()
     for (auto &[id, window] : m_windows)
         delete window;
     m_windows.clear();
-    delete m_warmUpPage;
+    delete m_spareWindow;
 }
 
 void ResultViewerHost::send(const QString &type, QJsonObject fields)
@@ -164,10 +216,23 @@ void ResultViewerHost::open(const QJsonObject &fields)
     options.id = fields.value(QStringLiteral("id")).toInt();
     options.filePath = fields.value(QStringLiteral("path")).toString();
     options.themeMode = fields.value(QStringLiteral("theme")).toString();
-    auto *window = new ResultViewerWindow(options, *this);
+    options.requestedAtMs = qint64(fields.value(QStringLiteral("requestedAt")).toDouble());
+    ResultViewerWindow *window = m_spareWindow;
+    m_spareWindow = nullptr;
+    if (!window)
+        window = new ResultViewerWindow(*this);
     m_windows[options.id] = window;
     connect(window, &ResultViewerWindow::closed, this, &ResultViewerHost::windowClosed, Qt::QueuedConnection);
-    window->present();
+    // The next spare waits until this viewer shows its answer, so as not to slow it down.
+    connect(window, &ResultViewerWindow::shown, this, &ResultViewerHost::makeSpareWindow, Qt::QueuedConnection);
+    window->open(options);
+}
+
+void ResultViewerHost::makeSpareWindow()
+{
+    if (m_spareWindow || m_inputEnded)
+        return;
+    m_spareWindow = new ResultViewerWindow(*this);
 }
 
 void ResultViewerHost::windowClosed(int id)
@@ -187,6 +252,8 @@ void ResultViewerHost::inputEnded()
     if (m_inputEnded)
         return;
     m_inputEnded = true;
+    delete m_spareWindow;
+    m_spareWindow = nullptr;
     if (m_windows.empty()) {
         QCoreApplication::quit();
         return;

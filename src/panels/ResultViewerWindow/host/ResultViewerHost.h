@@ -8,7 +8,6 @@
 #include <optional>
 
 class QSocketNotifier;
-class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace quillmot {
@@ -25,8 +24,6 @@ public:
         int inputFd = 0;
         int outputFd = 1;
         bool systemPrefersDark = false;
-        // Started ahead of its first viewer: there is time to warm the engine up fully.
-        bool prepared = false;
         // Runs scripts in a page on request ("evaluate"), for the end-to-end tests.
         bool testHooks = false;
         // Exports go here without asking (the end-to-end tests' stand-in for the save dialog).
@@ -52,13 +49,16 @@ private:
     void open(const QJsonObject &fields);
     void inputEnded();
     void windowClosed(int id);
+    // Makes the window the next viewer takes, unless there is one or the process is ending.
+    void makeSpareWindow();
 
     Options m_options;
     QSocketNotifier *m_inputNotifier = nullptr;
     QByteArray m_inputBuffer;
     QWebEngineProfile *m_profile = nullptr;
-    QWebEnginePage *m_warmUpPage = nullptr;
     std::map<int, ResultViewerWindow *> m_windows;
+    // Its page is loaded (or loading), hidden, waiting for the next viewer.
+    ResultViewerWindow *m_spareWindow = nullptr;
     double m_storedWidth = 0;
     bool m_widthStoredHere = false;
     bool m_inputEnded = false;

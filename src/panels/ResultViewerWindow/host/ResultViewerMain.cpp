@@ -1,12 +1,14 @@
 // The result viewer process. The application starts it when a viewer opens and closes its input
 // when the last viewer closed; the web engine then ends with every process it started.
 //
-//   quillmot-result-viewer [--prepared] [--system-prefers-dark] [--test-hooks] [--choose-export-path <file>]
+//   quillmot-result-viewer [--system-prefers-dark] [--test-hooks] [--choose-export-path <file>]
+#include "panels/ResultViewerWindow/ResultPageAccess.h"
 #include "panels/ResultViewerWindow/host/ResultViewerHost.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QWebEngineUrlScheme>
 
 #include <csignal>
 #include <cstdio>
@@ -29,9 +31,7 @@ int main(int argc, char **argv)
 {
     quillmot::ResultViewerHost::Options options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--prepared") == 0)
-            options.prepared = true;
-        else if (std::strcmp(argv[i], "--system-prefers-dark") == 0)
+        if (std::strcmp(argv[i], "--system-prefers-dark") == 0)
             options.systemPrefersDark = true;
         else if (std::strcmp(argv[i], "--test-hooks") == 0)
             options.testHooks = true;
@@ -53,9 +53,18 @@ int main(int argc, char **argv)
     // The web engine's sandbox refuses to run as root; everywhere else it stays on.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Every viewer shows our own page, so they share one renderer process: the second viewer
-    // opens about twice as fast and the process set stays smaller.
-    appendChromiumFlag("--renderer-process-limit=1");
+    const bool sandboxed = !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")
+        && !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
+    if (sandboxed) {
+        // Every viewer shows our own page, so they share one renderer process: the second
+        // viewer opens about twice as fast and the process set stays smaller.
+        appendChromiumFlag("--renderer-process-limit=1");
+    } else {
+        // Without a sandbox a renderer process of its own adds little: the viewers would share
+        // one anyway, and its crash would take every page just the same. Starting it (with its
+        // zygote) is most of the first viewer's wait, so the pages run in this process.
+        appendChromiumFlag("--single-process");
+    }
     // The page's "system" colours follow the desktop's scheme.
     if (options.systemPrefersDark)
         appendChromiumFlag("--force-dark-mode");
@@ -67,6 +76,11 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The page is served from memory under a scheme of its own (no file, so no access to files).
+    QWebEngineUrlScheme scheme(quillmot::ResultPageAccess::schemeName);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmot"));
     QApplication::setQuitOnLastWindowClosed(false);

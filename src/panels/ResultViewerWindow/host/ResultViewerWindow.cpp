@@ -1,12 +1,13 @@
 #include "panels/ResultViewerWindow/host/ResultViewerWindow.h"
 
+#include "panels/ResultViewerWindow/ResultPageAccess.h"
 #include "panels/ResultViewerWindow/ResultViewerGeometry.h"
 #include "panels/ResultViewerWindow/ResultViewerProtocol.h"
 #include "panels/ResultViewerWindow/host/ResultViewerHost.h"
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDir>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -32,10 +32,6 @@ namespace Geometry = ResultViewerGeometry;
 namespace Protocol = ResultViewerProtocol;
 
 namespace {
-
-// setHtml carries the page in a data URL, which the engine limits to 2 MB (after Base64);
-// larger pages (inlined images) load from a temporary file instead.
-constexpr qsizetype largestInlinePageBytes = 1400 * 1024;
 
 const QColor darkBackground = QColor::fromRgbF(0.118f, 0.118f, 0.118f);
 
@@ -81,8 +77,6 @@ public:
     {
     }
 
-    void expectDocument(const QUrl &url) { m_expectedDocument = url; }
-
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
@@ -92,8 +86,8 @@ protected:
                 m_openLink(url);
             return false;
         }
-        // Our own document (inline, or from its temporary file); nothing else replaces it.
-        return isMainFrame && (url.scheme() == QStringLiteral("data") || url == m_expectedDocument);
+        // Our own page; nothing else replaces it.
+        return isMainFrame && url == ResultPageAccess::pageURL();
     }
 
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
@@ -108,18 +102,78 @@ protected:
 private:
     std::function<void(const QUrl &)> m_openLink;
     std::function<void(const QString &)> m_log;
-    QUrl m_expectedDocument;
 };
 
-ResultViewerWindow::ResultViewerWindow(const Options &options, ResultViewerHost &host)
+ResultViewerWindow::ResultViewerWindow(ResultViewerHost &host)
     : QWidget(nullptr,
         Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_id(options.id)
     , m_host(host)
 {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    m_page = new ResultViewerPage(
+        host.profile(), this,
+        [this](const QUrl &url) {
+            if (m_controller)
+                m_controller->handlePageMessage(QStringLiteral("quillmotOpenURL"), url.toString());
+        },
+        [this](const QString &message) { m_host.log(message); });
+    m_page->scripts().insert(bridgeScript());
+    auto *channel = new QWebChannel(m_page);
+    channel->registerObject(QStringLiteral("viewer"),
+        new ResultViewerBridge(
+            [this](const QString &name, const QJsonValue &payload) {
+                if (m_controller)
+                    m_controller->handlePageMessage(name, payload);
+            },
+            channel));
+    m_page->setWebChannel(channel);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &ResultViewerWindow::pageLoaded);
+
+    m_view = new QWebEngineView(this);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        // Editing only: the page has no history to go back in and nothing to reload.
+        QMenu menu(this);
+        for (const QWebEnginePage::WebAction action : { QWebEnginePage::Undo, QWebEnginePage::Redo, QWebEnginePage::Cut,
+                 QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::SelectAll }) {
+            if (action == QWebEnginePage::Cut)
+                menu.addSeparator();
+            menu.addAction(m_page->action(action));
+        }
+        menu.exec(m_view->mapToGlobal(position));
+    });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    m_storeWidthTimer.setSingleShot(true);
+    m_storeWidthTimer.setInterval(300);
+    connect(&m_storeWidthTimer, &QTimer::timeout, this, [this] { m_host.storeWidth(frameGeometry().width()); });
+
+    // The same page for every viewer, served from memory; the result comes later.
+    m_page->load(ResultPageAccess::pageURL());
+}
+
+ResultViewerWindow::~ResultViewerWindow()
+{
+    qApp->removeEventFilter(this);
+    // The controller's hooks call into this window.
+    m_controller.reset();
+    // The page before the view, while the profile still exists.
+    m_view->setPage(nullptr);
+    delete m_page;
+}
+
+void ResultViewerWindow::open(const Options &options)
+{
     m_openedAt.start();
+    m_id = options.id;
+    m_requestedAtMs = options.requestedAtMs;
+    markStep("open");
     ResultViewerHooks hooks;
-    hooks.reloadPage = [this] { reloadPage(); };
+    hooks.reloadPage = [this] { showResult(); };
     hooks.closeWindow = [this] { close(); };
     hooks.applyContentHeight = [this](double height) { applyContentHeight(height); };
     hooks.chooseExportPath = [this](const QString &name, std::function<void(std::optional<QString>)> done) {
@@ -148,40 +202,10 @@ ResultViewerWindow::ResultViewerWindow(const Options &options, ResultViewerHost 
     };
     hooks.log = [this](const QString &message) { m_host.log(message); };
     m_controller = std::make_unique<ResultViewerController>(options.filePath, options.themeMode, std::move(hooks));
+    markStep("fileRead");
 
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(m_controller->windowTitle());
     setWindowFilePath(options.filePath);
-
-    m_page = new ResultViewerPage(
-        host.profile(), this,
-        [this](const QUrl &url) { m_controller->handlePageMessage(QStringLiteral("quillmotOpenURL"), url.toString()); },
-        [this](const QString &message) { m_host.log(message); });
-    m_page->scripts().insert(bridgeScript());
-    auto *channel = new QWebChannel(m_page);
-    channel->registerObject(QStringLiteral("viewer"),
-        new ResultViewerBridge(
-            [this](const QString &name, const QJsonValue &payload) { m_controller->handlePageMessage(name, payload); },
-            channel));
-    m_page->setWebChannel(channel);
-
-    m_view = new QWebEngineView(this);
-    m_view->setPage(m_page);
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        // Editing only: the page has no history to go back in and nothing to reload.
-        QMenu menu(this);
-        for (const QWebEnginePage::WebAction action : { QWebEnginePage::Undo, QWebEnginePage::Redo, QWebEnginePage::Cut,
-                 QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::SelectAll }) {
-            if (action == QWebEnginePage::Cut)
-                menu.addSeparator();
-            menu.addAction(m_page->action(action));
-        }
-        menu.exec(m_view->mapToGlobal(position));
-    });
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
 
     // Escape closes the viewer before the page sees it, also while a dialog of the page is open.
     qApp->installEventFilter(this);
@@ -199,28 +223,44 @@ ResultViewerWindow::ResultViewerWindow(const Options &options, ResultViewerHost 
         m_requestedSize = QSize(Geometry::defaultWidth, Geometry::defaultHeight);
         resize(m_requestedSize);
     }
-    m_storeWidthTimer.setSingleShot(true);
-    m_storeWidthTimer.setInterval(300);
-    connect(&m_storeWidthTimer, &QTimer::timeout, this, [this] { m_host.storeWidth(frameGeometry().width()); });
 
-    applyAppearanceColor();
-    reloadPage();
-}
-
-ResultViewerWindow::~ResultViewerWindow()
-{
-    qApp->removeEventFilter(this);
-    // The page before the view, while the profile still exists.
-    m_view->setPage(nullptr);
-    delete m_page;
-}
-
-void ResultViewerWindow::present()
-{
+    showResult();
     show();
     raise();
     activateWindow();
     m_view->setFocus();
+    markStep("windowShown");
+}
+
+void ResultViewerWindow::markStep(const char *name)
+{
+    // Each step's time since the application asked for the viewer (since the window took the
+    // request when that time is unknown).
+    const qint64 at
+        = m_requestedAtMs > 0 ? QDateTime::currentMSecsSinceEpoch() - m_requestedAtMs : m_openedAt.elapsed();
+    if (!m_steps.isEmpty())
+        m_steps += QLatin1Char(' ');
+    m_steps += QLatin1String(name) + QLatin1Char('=') + QString::number(at);
+}
+
+void ResultViewerWindow::pageLoaded(bool ok)
+{
+    if (!ok) {
+        m_pageFailed = true;
+        m_host.log(QStringLiteral("Result viewer page did not load"));
+        // A viewer waiting for this page says so; a window no viewer took yet waits to say it.
+        if (m_resultWaitsForPage)
+            showResult();
+        return;
+    }
+    m_pageLoaded = true;
+    if (!m_controller)
+        return;
+    markStep("pageLoaded");
+    if (m_resultWaitsForPage) {
+        m_resultWaitsForPage = false;
+        showResult();
+    }
 }
 
 void ResultViewerWindow::applyAppearanceColor()
@@ -236,37 +276,28 @@ void ResultViewerWindow::applyAppearanceColor()
     m_page->setBackgroundColor(color);
 }
 
-void ResultViewerWindow::reloadPage()
+void ResultViewerWindow::showResult()
 {
     applyAppearanceColor();
-    const QString html = m_controller->pageHTML();
-    const QByteArray bytes = html.toUtf8();
-    const QUrl base = QUrl::fromLocalFile(m_controller->baseFolder() + QLatin1Char('/'));
-    if (bytes.size() <= largestInlinePageBytes) {
-        m_largePageFile.reset();
-        m_page->setHtml(html, base);
-        return;
-    }
-    // A large page goes through a file; a base element keeps its references relative to the
-    // result's folder.
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillmot-result-XXXXXX.html"));
-    const QByteArray baseElement = "<base href=\"" + base.toEncoded().replace('"', "%22") + "\">\n";
-    QByteArray document = bytes;
-    const qsizetype headEnd = document.indexOf("<head>\n");
-    document.insert(headEnd < 0 ? 0 : headEnd + 7, baseElement);
-    if (!file->open() || file->write(document) != document.size() || !file->flush()) {
-        m_host.log(QStringLiteral("Result viewer could not write its page file: ") + file->errorString());
+    if (m_pageFailed) {
+        m_resultWaitsForPage = false;
         m_host.send(Protocol::event::failure,
             QJsonObject { { QStringLiteral("title"), QStringLiteral("Could not show the result") },
                 { QStringLiteral("detail"),
-                    QStringLiteral("The page could not be written to ") + file->fileName() + QStringLiteral(": ")
-                        + file->errorString() } });
+                    QStringLiteral("The viewer's page did not load, so ") + m_controller->filePath()
+                        + QStringLiteral(" cannot be shown.") } });
+        // An empty window would only be in the way.
+        QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(file->fileName());
-    m_largePageFile = std::move(file);
-    m_page->expectDocument(url);
-    m_page->load(url);
+    if (!m_pageLoaded) {
+        m_resultWaitsForPage = true;
+        return;
+    }
+    // The result travels as a script call, not inside the page's markup: no text of the answer
+    // is ever parsed as HTML, and a page with large images needs no file.
+    m_page->runJavaScript(m_controller->showResultScript(), QWebEngineScript::MainWorld);
+    markStep("resultSent");
 }
 
 void ResultViewerWindow::setThemeMode(const QString &themeMode)
@@ -284,10 +315,11 @@ void ResultViewerWindow::applyContentHeight(double contentHeight)
 {
     if (!m_reportedShown) {
         m_reportedShown = true;
-        const qint64 elapsed = m_openedAt.elapsed();
-        m_host.log(QStringLiteral("perf: result viewer first page height durationMs=%1").arg(elapsed));
+        markStep("firstHeight");
+        m_host.log(QStringLiteral("perf: result viewer steps id=%1 (ms since asked): %2").arg(m_id).arg(m_steps));
         m_host.send(Protocol::event::shown,
-            QJsonObject { { QStringLiteral("id"), m_id }, { QStringLiteral("elapsedMs"), elapsed } });
+            QJsonObject { { QStringLiteral("id"), m_id }, { QStringLiteral("elapsedMs"), m_openedAt.elapsed() } });
+        emit shown(m_id);
     }
     if (m_userResized)
         return;
@@ -384,6 +416,11 @@ void ResultViewerWindow::closeForShutdown()
 void ResultViewerWindow::closeEvent(QCloseEvent *event)
 {
     if (m_closing) {
+        event->accept();
+        return;
+    }
+    if (!m_controller) {
+        // A window no viewer took yet.
         event->accept();
         return;
     }

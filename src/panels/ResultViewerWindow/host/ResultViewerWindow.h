@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class QTemporaryFile;
 class QWebEngineView;
 
 namespace quillmot {
@@ -39,6 +38,9 @@ private:
 // One result viewer: a floating window with the result page in a web view. It sizes itself to
 // the page until the user resizes it, closes on Escape, and hands the page's messages to its
 // controller.
+//
+// A window is made before anyone asks for it: its page loads while it waits hidden, so the
+// viewer that takes it only hands the page its result.
 class ResultViewerWindow : public QWidget {
     Q_OBJECT
 public:
@@ -46,14 +48,16 @@ public:
         int id = 0;
         QString filePath;
         QString themeMode;
+        // When the application asked for the viewer (milliseconds since the epoch; 0 unknown).
+        qint64 requestedAtMs = 0;
     };
 
-    ResultViewerWindow(const Options &options, ResultViewerHost &host);
+    explicit ResultViewerWindow(ResultViewerHost &host);
     ~ResultViewerWindow() override;
 
     int id() const { return m_id; }
-    // Shows the window in front with the keyboard focus.
-    void present();
+    // Takes a result and shows it in front with the keyboard focus.
+    void open(const Options &options);
     void setThemeMode(const QString &themeMode);
     // Closes even when the pending edit cannot be written (the application is going away).
     void closeForShutdown();
@@ -61,6 +65,8 @@ public:
 
 signals:
     void closed(int id);
+    // The page's first height report for its result: the answer is on screen.
+    void shown(int id);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -68,19 +74,25 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void reloadPage();
+    void pageLoaded(bool ok);
+    void showResult();
+    void markStep(const char *name);
     void applyAppearanceColor();
     void applyContentHeight(double contentHeight);
     void chooseExportPath(const QString &suggestedFileName, std::function<void(std::optional<QString>)> done);
     QSize decorationSize() const;
 
-    int m_id;
+    int m_id = 0;
     ResultViewerHost &m_host;
     std::unique_ptr<ResultViewerController> m_controller;
     QWebEngineView *m_view = nullptr;
     ResultViewerPage *m_page = nullptr;
-    std::unique_ptr<QTemporaryFile> m_largePageFile;
     QElapsedTimer m_openedAt;
+    qint64 m_requestedAtMs = 0;
+    QString m_steps;
+    bool m_pageLoaded = false;
+    bool m_pageFailed = false;
+    bool m_resultWaitsForPage = false;
     QTimer m_storeWidthTimer;
     QSize m_requestedSize;
     bool m_userResized = false;

@@ -33,6 +33,9 @@
     applyZoom(1);
   }
 
+  // A page that shows another result closes the view first.
+  window.closeImageLightbox = close;
+
   preview.addEventListener('click', function (event) {
     const target = event.target;
     if (target && target.tagName === 'IMG') {

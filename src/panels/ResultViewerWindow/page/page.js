@@ -14,7 +14,11 @@ const markdownItAvailable = typeof window.markdownit === 'function';
 let rendererMode = markdownItAvailable ? 'markdown-it' : 'legacy';
 let markdownItRenderer = null;
 let mode = 'preview';
+let pageTitle = originalTitle;
 let currentThemeMode = initialThemeMode;
+let pageImages = localImageDataURLs;
+// The viewer's page loads ahead of its result; until the result arrives it reports no height.
+let resultShown = !pageAwaitsResult;
 
 editor.value = originalMarkdown;
 
@@ -37,11 +41,11 @@ function applyThemeMode() {
 function renderContent(markdown) {
   if (rendererMode === 'markdown-it' && markdownItAvailable) {
     if (!markdownItRenderer) {
-      markdownItRenderer = createMarkdownItRenderer(window.markdownit, localImageDataURLs);
+      markdownItRenderer = createMarkdownItRenderer(window.markdownit, pageImages);
     }
     return markdownItRenderer.render(markdown);
   }
-  return renderFallbackMarkdown(markdown, localImageDataURLs);
+  return renderFallbackMarkdown(markdown, pageImages);
 }
 
 // The request block and the rendered answer of the editor's current text.
@@ -94,6 +98,9 @@ function updatePreviewImageFit() {
 }
 
 function notifyContentHeight() {
+  if (!resultShown) {
+    return;
+  }
   window.requestAnimationFrame(function () {
     updatePreviewImageFit();
     const pane = mode === 'edit' ? editor : preview;
@@ -123,7 +130,7 @@ document.getElementById('continueButton').addEventListener('click', function () 
 });
 document.getElementById('saveHTMLButton').addEventListener('click', function () {
   postMessage('quillmotSaveHTML', {
-    title: originalTitle,
+    title: pageTitle,
     themeMode: currentThemeMode,
     contentHTML: renderedDocumentHTML(),
   });
@@ -143,5 +150,28 @@ document.addEventListener('click', function (event) {
   window.addEventListener(type, function () { postMessage('quillmotInteraction', 'pin'); }, { passive: true });
 });
 window.addEventListener('resize', notifyContentHeight);
+
+// Shows a result afresh: preview mode, the preferred renderer, the top of the page.
+function showResult(result) {
+  pageTitle = String(result.title);
+  document.title = pageTitle;
+  currentThemeMode = result.themeMode;
+  pageImages = result.images || {};
+  markdownItRenderer = null;
+  rendererMode = markdownItAvailable ? 'markdown-it' : 'legacy';
+  editor.value = String(result.markdown);
+  if (typeof window.closeImageLightbox === 'function') {
+    window.closeImageLightbox();
+  }
+  mode = 'preview';
+  document.body.classList.remove('editing');
+  previewButton.classList.add('active');
+  editButton.classList.remove('active');
+  updateRendererButtons();
+  resultShown = true;
+  applyThemeMode();
+  refreshPreview();
+  window.scrollTo(0, 0);
+}
 
 updateRendererButtons();
