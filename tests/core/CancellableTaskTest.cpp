@@ -160,7 +160,10 @@ TEST(CancellableTask, TimeoutIsAFailureNotACancellation)
         [&](CancellationToken token) -> QCoro::Task<void> {
             QNetworkRequest request(server.url());
             request.setTransferTimeout(100);
-            std::unique_ptr<QNetworkReply> reply(network.get(request));
+            // The coroutine resumes inside the reply's finished signal: deleting the reply there
+            // pulls it out from under its own emission, so it goes later, as the client's do.
+            std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+                network.get(request), [](QNetworkReply *finished) { finished->deleteLater(); });
             co_await quillmot::awaitReply(reply.get(), token);
             if (reply->error() != QNetworkReply::NoError)
                 throw quillmot::Error(QStringLiteral("The request timed out."));

@@ -110,6 +110,23 @@ TEST_F(ResultViewerControllerTest, ClosingWithinTheDelayWritesAtOnce)
     EXPECT_EQ(readFile(resultPath()), "typed");
 }
 
+TEST_F(ResultViewerControllerTest, TheEditorsTextAtCloseCarriesKeysWhoseMessagesAreStillOnTheWay)
+{
+    writeFile(resultPath(), "line one\r\nline two");
+    auto viewer = open(resultPath());
+
+    // Untouched: the text area's LF line ends are no edit, and the file is not rewritten.
+    viewer->takeTextAtClose(QStringLiteral("line one\nline two"));
+    EXPECT_TRUE(viewer->prepareToClose());
+    EXPECT_EQ(readFile(resultPath()), "line one\r\nline two");
+
+    // The last key's change message had not arrived when the window closed.
+    edit(*viewer, QStringLiteral("line one\nline two mor"));
+    viewer->takeTextAtClose(QStringLiteral("line one\nline two more"));
+    EXPECT_TRUE(viewer->prepareToClose());
+    EXPECT_EQ(readFile(resultPath()), "line one\nline two more");
+}
+
 TEST_F(ResultViewerControllerTest, FailedWriteKeepsTheEditRetriesAtCloseAndTellsTheUser)
 {
     // The folder is missing, so every write fails until it exists again.

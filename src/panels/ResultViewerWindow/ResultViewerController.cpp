@@ -144,6 +144,16 @@ void ResultViewerController::cancelDelayedSave()
     }
 }
 
+void ResultViewerController::takeTextAtClose(const QString &text)
+{
+    // A text area hands line ends back as LF: a file with CR LF that nobody edited stays as it is.
+    if (text == m_currentMarkdown
+        || text == QString(m_currentMarkdown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
+        return;
+    m_currentMarkdown = text;
+    m_pendingMarkdown = text;
+}
+
 std::optional<QString> ResultViewerController::saveNow()
 {
     cancelDelayedSave();

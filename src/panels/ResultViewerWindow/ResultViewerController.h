@@ -76,6 +76,9 @@ public:
     // The close path: drops the delayed write and writes at once. False when the write failed
     // and the window should stay open.
     bool prepareToClose();
+    // The editor's text as the page holds it when the window closes: keys typed just before the
+    // close may not have reached us as change messages yet.
+    void takeTextAtClose(const QString &text);
 
 private:
     void textChanged(const QString &text);

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -407,6 +408,31 @@ bool ResultViewerWindow::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+void ResultViewerWindow::readEditorThenClose()
+{
+    // Keys reach the page and its change messages come back on separate channels, so a close
+    // right after typing could write the text without its last keys. The page's own editor
+    // holds them all by the time it answers this.
+    if (m_readingEditor)
+        return;
+    m_readingEditor = true;
+    const int read = ++m_editorReads;
+    QPointer<ResultViewerWindow> self(this);
+    auto finish = [self, read](const QVariant &text) {
+        if (!self || !self->m_readingEditor || self->m_editorReads != read)
+            return;
+        self->m_readingEditor = false;
+        if (text.typeId() == QMetaType::QString && self->m_controller)
+            self->m_controller->takeTextAtClose(text.toString());
+        self->m_editorRead = true;
+        self->close();
+    };
+    m_page->runJavaScript(
+        QStringLiteral("document.getElementById('editor').value"), QWebEngineScript::MainWorld, finish);
+    // A page that no longer answers must not keep the window open.
+    QTimer::singleShot(1000, this, [finish] { finish(QVariant()); });
+}
+
 void ResultViewerWindow::closeForShutdown()
 {
     m_forceClose = true;
@@ -424,6 +450,12 @@ void ResultViewerWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    if (!m_forceClose && m_pageLoaded && !m_pageFailed && !m_editorRead) {
+        event->ignore();
+        readEditorThenClose();
+        return;
+    }
+    m_editorRead = false;
     if (!m_controller->prepareToClose()) {
         if (!m_forceClose) {
             event->ignore();

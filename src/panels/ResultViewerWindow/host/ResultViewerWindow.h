@@ -81,6 +81,7 @@ private:
     void applyContentHeight(double contentHeight);
     void chooseExportPath(const QString &suggestedFileName, std::function<void(std::optional<QString>)> done);
     QSize decorationSize() const;
+    void readEditorThenClose();
 
     int m_id = 0;
     ResultViewerHost &m_host;
@@ -100,6 +101,9 @@ private:
     bool m_reportedShown = false;
     bool m_closing = false;
     bool m_forceClose = false;
+    bool m_readingEditor = false;
+    bool m_editorRead = false;
+    int m_editorReads = 0;
 };
 
 } // namespace quillmot
