@@ -348,9 +348,10 @@ TEST_F(LifecycleTest, AnUnreadableSettingsFileIsReportedAndKept)
               QStringLiteral("--inh-caps=-dac_override,-dac_read_search") };
 
     launch(::geteuid() == 0 ? asOrdinaryUser : QStringList {});
-    ASSERT_TRUE(waitForLog(QStringLiteral("] Startup failed: Could not read '") + settingsFile()));
-    EXPECT_TRUE(waitForLog(QStringLiteral("The settings file was left as it is.")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("] configureFileMonitoring: watchedURLs=")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("] Startup failed: Could not read '") + settingsFile()
+        + QStringLiteral("': Permission denied. The settings file was left as it is.\n")));
+    // What the user sees says so too.
+    ASSERT_TRUE(waitForLog(QStringLiteral("] error status: Failed to start: Could not read '")));
     endWith(SIGTERM, "SIGTERM");
     const QStringList left = QDir(configFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     EXPECT_TRUE(left.filter(QStringLiteral("invalid.settings")).isEmpty()) << left.join(u' ').toStdString();
