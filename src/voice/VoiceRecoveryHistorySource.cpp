@@ -2,28 +2,44 @@
 
 #include "voice/VoiceRecoveryStore.h"
 
+#include <algorithm>
+
 namespace quillmot {
 
 VoiceRecoveryStoreHistorySource::VoiceRecoveryStoreHistorySource(const VoiceRecoveryStore &store)
-    : m_rootDirectory(store.rootDirectory())
+    : m_store(store)
 {
 }
 
 QString VoiceRecoveryStoreHistorySource::recordingFilePath(const QUuid &recoveryEntryID) const
 {
-    // Recordings are Ogg/Opus files named by the upper-case recovery id.
-    return m_rootDirectory + QLatin1Char('/') + recoveryEntryID.toString(QUuid::WithoutBraces).toUpper()
-        + QStringLiteral(".ogg");
+    return m_store.audioFilePath(recoveryEntryID);
 }
 
-bool VoiceRecoveryStoreHistorySource::isRetryable(const QUuid &, const QDateTime &)
+bool VoiceRecoveryStoreHistorySource::isRetryable(const QUuid &recoveryEntryID, const QDateTime &now)
 {
-    return false;
+    return m_store.isRetryable(recoveryEntryID, now);
 }
 
-QList<RecoverableRecording> VoiceRecoveryStoreHistorySource::activeItems(const QDateTime &, const QSet<QUuid> &)
+QList<RecoverableRecording> VoiceRecoveryStoreHistorySource::activeItems(
+    const QDateTime &now, const QSet<QUuid> &inFlight)
 {
-    return {};
+    QList<RecoverableRecording> recordings;
+    for (const RecoveredAudioItem &item : m_store.activeItems(now, inFlight)) {
+        const VoiceRecoveryEntry &entry = item.entry;
+        RecoverableRecording recording;
+        recording.id = entry.id;
+        recording.manifestAudioFilePath = entry.audioFilePath();
+        recording.audioFilePath = m_store.bestRecoveryAudioURL(entry).value_or(recording.manifestAudioFilePath);
+        // The manifest is written as the recording starts.
+        recording.durationSeconds = std::max(0.0, double(entry.createdAt.msecsTo(entry.recordingEndedAt)) / 1000.0);
+        if (entry.promptContext) {
+            recording.helperName = entry.promptContext->helperName;
+            recording.prompt = entry.promptContext->prompt;
+        }
+        recordings.append(std::move(recording));
+    }
+    return recordings;
 }
 
 } // namespace quillmot

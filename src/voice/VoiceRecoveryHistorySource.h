@@ -4,6 +4,8 @@
 // be retried, and where a recording's audio lies. Behind an interface so that the bookkeeping
 // can be tested with recordings made up on demand.
 
+#include "voice/VoiceRecoveryStore.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -13,8 +15,6 @@
 #include <optional>
 
 namespace quillmot {
-
-class VoiceRecoveryStore;
 
 // A recording that can still be retried, as its Activity Log entry needs it.
 struct RecoverableRecording {
@@ -43,7 +43,7 @@ public:
     virtual QList<RecoverableRecording> activeItems(const QDateTime &now, const QSet<QUuid> &inFlight) = 0;
 };
 
-// The recovery store as it stands: recordings are not kept yet, so none can be retried.
+// The recovery store's answers (a store is only its folder: this one is a copy).
 class VoiceRecoveryStoreHistorySource final : public VoiceRecoveryHistorySource {
 public:
     explicit VoiceRecoveryStoreHistorySource(const VoiceRecoveryStore &store);
@@ -53,7 +53,7 @@ public:
     QList<RecoverableRecording> activeItems(const QDateTime &now, const QSet<QUuid> &inFlight) override;
 
 private:
-    QString m_rootDirectory;
+    VoiceRecoveryStore m_store;
 };
 
 } // namespace quillmot

@@ -143,10 +143,12 @@ void VoiceRecoveryStore::markUnrecoverable(const QUuid &id) const
     saveEntry(entry);
 }
 
-QList<RecoveredAudioItem> VoiceRecoveryStore::activeItems(const QDateTime &now) const
+QList<RecoveredAudioItem> VoiceRecoveryStore::activeItems(const QDateTime &now, const QSet<QUuid> &leaveAlone) const
 {
     QList<RecoveredAudioItem> items;
     for (VoiceRecoveryEntry &entry : loadAllEntries()) {
+        if (leaveAlone.contains(entry.id))
+            continue;
         if (entry.expiresAt <= now) {
             deleteEntryFiles(entry);
             continue;

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -62,8 +63,10 @@ public:
     // Not expired, neither dismissed nor unrecoverable, and with usable audio. Never throws.
     bool isRetryable(const QUuid &id, const QDateTime &now) const;
     // The retryable recordings, newest first: expired ones are deleted, ones without audio marked
-    // unrecoverable, and recording or retryInProgress ones become pendingRetry.
-    QList<RecoveredAudioItem> activeItems(const QDateTime &now) const;
+    // unrecoverable, and recording or retryInProgress ones become pendingRetry. The recordings of
+    // `leaveAlone` (runs still going, whose manifests are theirs to change) are neither touched
+    // nor listed.
+    QList<RecoveredAudioItem> activeItems(const QDateTime &now, const QSet<QUuid> &leaveAlone = {}) const;
     // activeItems() not yet offered at launch.
     QList<RecoveredAudioItem> unpresentedActiveItems(const QDateTime &now) const;
     // Marks the entry retryInProgress and returns it; none when it expired (its files are
