@@ -346,7 +346,7 @@ void AppDelegate::handleVoiceTranscriptionFailure(const std::exception_ptr &fail
             manifest.lastAttemptAt = now;
         });
         RunHistoryPipelineUpdate failed { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
-        failed.outputText = description;
+        failed.outputText = partialOutputOf(failure).value_or(description);
         failed.transcript = r.transcript.trimmed().isEmpty() ? FieldUpdate<QString>::clear()
                                                              : FieldUpdate<QString>::set(r.transcript);
         failed.audioDurationSeconds = FieldUpdate<double>::set(r.duration);

@@ -21,8 +21,12 @@ ConfigError ConfigError::invalidHelperFile(const QString &detail)
 
 ConfigError ConfigError::settingsUnreadable(const QString &path, const QString &reason)
 {
+    // The reason is a file error ("Could not read '…': Permission denied"), not a sentence.
+    QString sentence = reason.trimmed();
+    if (!sentence.isEmpty() && !sentence.endsWith(QLatin1Char('.')))
+        sentence += QLatin1Char('.');
     return ConfigError(
-        Kind::settingsUnreadable, reason + QStringLiteral(" The settings file was left as it is."), path);
+        Kind::settingsUnreadable, sentence + QStringLiteral(" The settings file was left as it is."), path);
 }
 
 } // namespace quillmot

@@ -23,7 +23,7 @@ public:
     static ConfigError invalidHelperFile(const QString &detail);
 
     // A settings file that exists but could not be read (no permission, an I/O error). It is
-    // left in place, never replaced: "<reason> The settings file was left as it is."
+    // left in place, never replaced: "<reason>. The settings file was left as it is."
     static ConfigError settingsUnreadable(const QString &path, const QString &reason);
 
     Kind kind() const noexcept { return m_kind; }

@@ -49,8 +49,20 @@ QString errorTypeName(const std::exception_ptr &error)
 
 std::optional<QString> partialOutputOf(const std::exception_ptr &error)
 {
-    Q_UNUSED(error)
-    return std::nullopt;
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const OpenAIClientError &clientError) {
+        if (clientError.kind() != OpenAIClientError::Kind::incompleteOutput)
+            return std::nullopt;
+        const std::optional<QString> &partial = clientError.partialText();
+        if (!partial || partial->trimmed().isEmpty())
+            return std::nullopt;
+        return partial;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 QString resolveInvocationSelection(const QString &captured, bool required)

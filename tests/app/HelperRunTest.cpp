@@ -9,6 +9,7 @@
 #include "workflows/HelperRunRules.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
 
 using namespace std::chrono_literals;
 
@@ -192,6 +193,17 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
         const char *title; // nullptr: the run ends quietly, the status panel closed
         const char *detail; // nullptr: not checked
         bool systemErrorEntry;
+        const char *entryOutput = nullptr; // the output of the run's entry; nullptr: not checked
+    };
+    // Cut off by the output limit, with the model's reasoning first, as the service sends it.
+    const auto cutOff = [](const char *partial) {
+        return FakeReply::json(200,
+            QJsonDocument::fromJson(QByteArray(R"({"status":"incomplete",
+                "incomplete_details":{"reason":"max_output_tokens"},"output":[
+                {"type":"reasoning","content":[{"type":"reasoning_text","text":"Planning the answer."}]},
+                {"type":"message","status":"incomplete","content":[{"type":"output_text","text":")")
+                + partial + R"("}]}]})")
+                .object());
     };
     const QString cancelledDetail = QStringLiteral("Open Log to retry.");
     const Case cases[] = {
@@ -220,6 +232,17 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
         { "universal: a model error", true, "universal trouble",
             FakeReply::apiError(400, QStringLiteral("Bad request")), Act::none, "universal trouble", State::failed,
             "Could not run Universal helper", "OpenAI API error: Bad request", true },
+        // Half an answer never replaces the selection; the Activity Log keeps what there was.
+        { "an answer cut off", false, "cut me off", cutOff("The first half of"), Act::none, "cut me off", State::failed,
+            "Could not transform text", "OpenAI stopped before the answer was complete (max_output_tokens)", true,
+            "The first half of" },
+        { "universal: an answer cut off", true, "universal cut", cutOff("Only the start"), Act::none, "universal cut",
+            State::failed, "Could not run Universal helper",
+            "OpenAI stopped before the answer was complete (max_output_tokens)", true, "Only the start" },
+        { "an answer cut off before any text", false, "cut at once", cutOff(""), Act::none, "cut at once",
+            State::failed, "Could not transform text",
+            "OpenAI stopped before the answer was complete (max_output_tokens)", true,
+            "OpenAI stopped before the answer was complete (max_output_tokens)" },
     };
     const auto systemErrors = [&] {
         return std::count_if(delegate->history.entries.cbegin(), delegate->history.entries.cend(),
@@ -281,6 +304,8 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             const auto entry = entryWithInput(QLatin1String(c.entryInput));
             ASSERT_TRUE(entry);
             EXPECT_EQ(entry->pipelineState, c.state);
+            if (c.entryOutput)
+                EXPECT_EQ(entry->outputText, QString::fromUtf8(c.entryOutput));
             if (c.title && QLatin1String(c.title) == QLatin1String("Cancelled")) {
                 EXPECT_EQ(entry->outputText, QStringLiteral("Cancelled before a result was produced."));
                 EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(entry->id));

@@ -6,6 +6,7 @@
 #include "storage/OutputStore.h"
 #include "storage/StorageError.h"
 #include "storage/UsageStatisticsIndexStore.h"
+#include "support/platform/FakeAudio.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "workflows/InterruptedHistoryRecoveryPolicy.h"
 
@@ -234,7 +235,8 @@ TEST_F(RunHistoryBookkeepingTest, ChangesTheFileCouldNotTakeSurviveAReload)
     const QString aside = historyFile() + QStringLiteral(".aside");
     ASSERT_TRUE(QFile::rename(historyFile(), aside));
     ASSERT_TRUE(QDir().mkpath(historyFile()));
-    delegate->setErrorStatus(QStringLiteral("Auto reload failed"), QStringLiteral("broken"), StatusPanelTerminalAction::dismiss(), true);
+    delegate->setErrorStatus(
+        QStringLiteral("Auto reload failed"), QStringLiteral("broken"), StatusPanelTerminalAction::dismiss(), true);
     delegate->removeRunHistoryEntries({ gone.id });
     delegate->flushRunHistoryWrites();
     const RunHistoryEntry error = delegate->history.entries.first();
@@ -427,6 +429,63 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
     EXPECT_EQ(storedEntry(transform.id).pipelineState, State::interrupted);
     EXPECT_EQ(storedEntry(ask.id).pipelineState, State::interrupted);
     EXPECT_EQ(stored().size(), 2); // the dictation's recording cannot be retried: its entry went
+}
+
+// The recovery folder itself decides: a recording cut off with its audio on disk can be retried
+// from its entry, one without audio cannot, and the manifest of a recording still going is left
+// to its run during a reload.
+TEST_F(RunHistoryBookkeepingTest, TheRecoveryFolderDecidesWhatARecordingCutOffCanStillDo)
+{
+    delegate->voiceAudio.recoveryHistory.reset(); // the real recovery store, not made-up recordings
+    const VoiceRecoveryStore &store = *delegate->voiceAudio.recoveryStore;
+    store.ensureRootDirectoryExists();
+    const auto manifest = [&](bool withAudio) {
+        VoiceRecoveryEntry recording;
+        recording.id = QUuid::createUuid();
+        recording.audioFileURL = QUrl::fromLocalFile(store.audioFilePath(recording.id));
+        recording.createdAt = clock.now().addSecs(-300);
+        recording.setRecordingEndedAt(clock.now().addSecs(-296));
+        recording.status = VoiceRecoveryStatus::recording;
+        if (withAudio)
+            test::writeToneFile(recording.audioFilePath(), 0.5);
+        store.saveEntry(recording);
+        return recording;
+    };
+    const VoiceRecoveryEntry kept = manifest(true);
+    const VoiceRecoveryEntry silent = manifest(false);
+    const RunHistoryEntry transcribing = entry(State::transcribing, QStringLiteral("Voice"), kept.id);
+    const RunHistoryEntry recorded = entry(State::audioRecorded, QStringLiteral("Universal"), silent.id);
+    LogHistoryStore(configFolder()).save({ transcribing, recorded });
+
+    launch();
+    RunHistoryEntry retryable = transcribing;
+    retryable.kind = Kind::cancelled;
+    retryable.pipelineState = State::recovery;
+    retryable.inputText = QStringLiteral("Recording cancelled.");
+    retryable.outputText = Texts::retryRecoveredRecordingText();
+    retryable.audioFilePath = store.audioFilePath(kept.id);
+    retryable.audioDurationSeconds = 4.0;
+    EXPECT_EQ(storedEntry(transcribing.id), retryable);
+    EXPECT_EQ(storedEntry(recorded.id).pipelineState, State::unrecoverable);
+    EXPECT_EQ(store.loadEntry(kept.id).status, VoiceRecoveryStatus::pendingRetry);
+    EXPECT_EQ(store.loadEntry(silent.id).status, VoiceRecoveryStatus::unrecoverable);
+
+    // A recording under way when the configuration reloads.
+    const VoiceRecoveryEntry live = manifest(true);
+    delegate->voice.activeEntryID = live.id;
+    const QList<RunHistoryEntry> before = stored();
+    delegate->reloadConfiguration();
+    EXPECT_EQ(store.loadEntry(live.id), live);
+    EXPECT_EQ(stored(), before);
+
+    // Cut off after all: the next load offers it.
+    delegate->voice.activeEntryID.reset();
+    delegate->reloadConfiguration();
+    EXPECT_EQ(store.loadEntry(live.id).status, VoiceRecoveryStatus::pendingRetry);
+    const QList<RunHistoryEntry> after = stored();
+    EXPECT_TRUE(std::any_of(after.cbegin(), after.cend(), [&](const RunHistoryEntry &candidate) {
+        return candidate.recoveryEntryID == live.id && candidate.pipelineState == State::recovery;
+    }));
 }
 
 TEST_F(RunHistoryBookkeepingTest, OutputFilesAndTheirFailures)

@@ -76,6 +76,28 @@ TEST_F(ShutdownTest, AnAskRunWithoutAnEntryIsWrittenAsInterrupted)
     EXPECT_TRUE(text.contains(QStringLiteral("perf: run history append end durationMs=")));
 }
 
+// The file is written off the main thread and changes that come while a write runs wait for the
+// next one: a quit right after a burst of runs still leaves every entry on disk.
+TEST_F(ShutdownTest, EntriesAppendedJustBeforeTheQuitAreOnDisk)
+{
+    QList<RunHistoryEntry> appended;
+    for (int i = 0; i < 5; ++i) {
+        RunHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.createdAt = clock.now().addSecs(i);
+        entry.pipelineState = RunHistoryEntry::PipelineState::completed;
+        entry.helperName = QStringLiteral("Rewrite");
+        entry.sourceLabel = QStringLiteral("Selected Text");
+        entry.inputText = QStringLiteral("text %1").arg(i);
+        entry.outputText = QStringLiteral("answer %1").arg(i);
+        delegate->appendRunHistoryEntry(entry, true);
+        appended.prepend(entry);
+    }
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(storedHistory(), appended);
+    EXPECT_FALSE(log().contains(QStringLiteral("changes not saved before quit")));
+}
+
 TEST_F(ShutdownTest, AWhiteSpaceSnapshotWritesNothing)
 {
     delegate->ask.interruptedWorkflowSnapshot = snapshot(QStringLiteral(" \n\t "));
@@ -128,8 +150,8 @@ TEST_F(ShutdownTest, ARecordingGetsItsEntryIsKeptForRecoveryAndTheVolumeComesBac
     delegate->voice.recordingStartedAt = clock.now().addSecs(60); // a start in the future counts as 0 s
     delegate->applicationWillTerminate();
 
-    EXPECT_EQ(
-        delegate->voiceAudio.recoveryStore->loadEntry(recording->recoveryEntryID).status, VoiceRecoveryStatus::pendingRetry);
+    EXPECT_EQ(delegate->voiceAudio.recoveryStore->loadEntry(recording->recoveryEntryID).status,
+        VoiceRecoveryStatus::pendingRetry);
     EXPECT_FLOAT_EQ(*output->volume, 0.6f);
     EXPECT_FALSE(delegate->voice.activeRecording);
     EXPECT_FALSE(delegate->voice.activeHistoryEntryID);

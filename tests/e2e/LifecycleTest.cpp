@@ -28,6 +28,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -176,14 +177,18 @@ protected:
         QDir().mkpath(configFolder() + QStringLiteral("/helpers"));
     }
 
-    void launch()
+    // `wrapper`: a program that starts the binary (with its arguments before the binary's path).
+    void launch(const QStringList &wrapper = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
         environment.insert(
             QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed.xml"));
         app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        if (wrapper.isEmpty())
+            app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        else
+            app.start(wrapper.first(), wrapper.mid(1) + QStringList { QStringLiteral(QUILLMOT_EXECUTABLE) });
         ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
     }
 
@@ -429,6 +434,68 @@ TEST_F(LifecycleTest, AShortcutHeldByAnotherProgramFailsTheStartAndTheCorrectedF
     QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+j") });
     EXPECT_TRUE(waitForLog(QStringLiteral("] window hotkey pressed: registrationID=1, target=helpersPanel\n"), 5000));
     endWith(SIGTERM, "SIGTERM");
+}
+
+// A settings file the program may not read is not broken: the launch reports it and changes
+// nothing, and once it is readable again the next launch reads the user's settings. As root the
+// test takes away the power to read any file, so that the permission bits hold.
+TEST_F(LifecycleTest, AnUnreadableSettingsFileIsReportedAndKept)
+{
+    const QByteArray settings = R"({"askHelperMigrationCompleted": true, "startOnLogin": false,
+        "logHistory": {"retentionDays": 12}})";
+    writeSettings(settings);
+    writeFile(configFolder() + QStringLiteral("/helpers/mine.md"), "---\nname: Mine\n---\nMy prompt.\n");
+    ASSERT_TRUE(QFile::setPermissions(settingsFile(), QFileDevice::WriteOwner));
+    const QStringList asOrdinaryUser
+        = { QStringLiteral("setpriv"), QStringLiteral("--bounding-set=-dac_override,-dac_read_search"),
+              QStringLiteral("--inh-caps=-dac_override,-dac_read_search") };
+
+    launch(::geteuid() == 0 ? asOrdinaryUser : QStringList {});
+    ASSERT_TRUE(waitForLog(QStringLiteral("] Startup failed: Could not read '") + settingsFile()
+        + QStringLiteral("': Permission denied. The settings file was left as it is.\n")));
+    // What the user sees says so too.
+    ASSERT_TRUE(waitForLog(QStringLiteral("] error status: Failed to start: Could not read '")));
+    endWith(SIGTERM, "SIGTERM");
+    const QStringList left = QDir(configFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_TRUE(left.filter(QStringLiteral("invalid.settings")).isEmpty()) << left.join(u' ').toStdString();
+
+    ASSERT_TRUE(QFile::setPermissions(settingsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(readFile(settingsFile()), settings);
+    QFile::remove(logFile());
+    launch();
+    ASSERT_TRUE(waitForLog(QStringLiteral("] configureFileMonitoring: watchedURLs=")));
+    endWith(SIGTERM, "SIGTERM");
+    EXPECT_FALSE(log().contains(QStringLiteral("Startup failed"))) << log().toStdString();
+    const QJsonObject read = QJsonDocument::fromJson(readFile(settingsFile())).object();
+    EXPECT_EQ(
+        read.value(QStringLiteral("logHistory")).toObject().value(QStringLiteral("retentionDays")), QJsonValue(12));
+    EXPECT_TRUE(readFile(configFolder() + QStringLiteral("/helpers/mine.md")).contains("My prompt."));
+}
+
+// The history file is written off the main thread; a quit that comes right after an entry was
+// added still leaves it on disk. The entry here is the one a failed reload adds.
+TEST_F(LifecycleTest, AQuitRightAfterAnEntryIsAddedLeavesItOnDisk)
+{
+    writeSettings(R"({"askHelperMigrationCompleted": true})");
+    launch();
+    ASSERT_TRUE(waitForLog(QStringLiteral("] configureFileMonitoring: watchedURLs=")));
+
+    // This test process holds Super+Shift+J, as another program would, and the settings ask for it.
+    const std::unique_ptr<HotKeyCenter> center = x11::createHotKeyCenter();
+    HotKeyManager other(*center);
+    other.registerHotKeys({ { 38, CarbonModifier::command | CarbonModifier::shift } }, {});
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true,
+        "windowHotkeys": {"helpersPanel": {"key": "j", "modifiers": ["command", "shift"], "enabled": true}}})");
+    ASSERT_TRUE(waitForLog(QStringLiteral("] error status: Auto reload failed: ")));
+    endWith(SIGTERM, "SIGTERM");
+
+    const QJsonArray history
+        = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+    ASSERT_EQ(history.size(), 1) << log().toStdString();
+    const QJsonObject entry = history.first().toObject();
+    EXPECT_EQ(entry.value(QStringLiteral("helperName")), QJsonValue(QStringLiteral("System Error")));
+    EXPECT_EQ(entry.value(QStringLiteral("inputText")), QJsonValue(QStringLiteral("Auto reload failed")));
+    EXPECT_FALSE(log().contains(QStringLiteral("changes not saved before quit")));
 }
 
 // What a user wrote by hand or kept from an older version survives two launches of the real

@@ -224,7 +224,9 @@ TEST_F(ConfigLoaderTest, ASettingsFileThatCannotBeReadIsReportedAndLeftInPlace)
             EXPECT_EQ(error.kind(), ConfigError::Kind::settingsUnreadable);
             EXPECT_TRUE(error.message().startsWith(QStringLiteral("Could not read '") + settingsFile()))
                 << error.message().toStdString();
-            EXPECT_TRUE(error.message().endsWith(QStringLiteral(" The settings file was left as it is.")));
+            EXPECT_TRUE(
+                error.message().endsWith(QStringLiteral(": Permission denied. The settings file was left as it is.")))
+                << error.message().toStdString();
         }
     }
     ASSERT_TRUE(QFile::setPermissions(settingsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
