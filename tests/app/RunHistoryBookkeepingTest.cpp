@@ -464,7 +464,10 @@ TEST_F(RunHistoryBookkeepingTest, TheRecoveryFolderDecidesWhatARecordingCutOffCa
     retryable.inputText = QStringLiteral("Recording cancelled.");
     retryable.outputText = Texts::retryRecoveredRecordingText();
     retryable.audioFilePath = store.audioFilePath(kept.id);
-    retryable.audioDurationSeconds = 4.0;
+    // The manifest's times span 4 s, but only half a second of audio reached the disk.
+    ASSERT_TRUE(storedEntry(transcribing.id).audioDurationSeconds);
+    EXPECT_NEAR(*storedEntry(transcribing.id).audioDurationSeconds, 0.5, 0.01);
+    retryable.audioDurationSeconds = storedEntry(transcribing.id).audioDurationSeconds;
     EXPECT_EQ(storedEntry(transcribing.id), retryable);
     EXPECT_EQ(storedEntry(recorded.id).pipelineState, State::unrecoverable);
     EXPECT_EQ(store.loadEntry(kept.id).status, VoiceRecoveryStatus::pendingRetry);
