@@ -1,6 +1,6 @@
 // Cancelling, pausing and resuming voice runs, and recordings kept for a retry, on a fake
 // microphone (real Ogg/Opus files), virtual time and a real HTTP model server.
-#include "app/ControllerFixture.h"
+#include "app/VoiceRunFixture.h"
 
 #include "app/RecoverableVoiceStatusPolicy.h"
 #include "panels/AskCaptureInstructionPanelController.h"
@@ -30,51 +30,9 @@ KeyEvent escapeDown()
     return { KeyEvent::Type::keyDown, escape, {} };
 }
 
-class VoiceCancelTest : public ControllerFixture {
+class VoiceCancelTest : public VoiceRunFixture {
 protected:
-    void SetUp() override
-    {
-        qputenv("QUILLMOT_OPENAI_BASE_URL", model.url().toString().toUtf8());
-        keyStore->key = QStringLiteral("sk-test");
-        keyboard.now = [this] { return clock.elapsedMs(); };
-        microphones->addInput(QStringLiteral("testmic"), QStringLiteral("Test Microphone"));
-        workspace.bringToFront(777, QStringLiteral("Gedit"), 55);
-        accessibility.focusTextField(QString());
-        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
-        launch();
-        ASSERT_TRUE(delegate->openAI.client);
-        clock.advance(5s);
-        processEvents();
-        delegate->shell.helpers = { dictate };
-    }
-    void TearDown() override { qunsetenv("QUILLMOT_OPENAI_BASE_URL"); }
-
-    bool drive(const std::function<bool()> &done, int timeoutMs = 8000)
-    {
-        return waitUntil(
-            [&] {
-                clock.advance(10ms);
-                return done();
-            },
-            timeoutMs);
-    }
-    bool finish()
-    {
-        return drive([&] { return !delegate->run.processingTask.current(); });
-    }
-    void press(const Helper &helper)
-    {
-        delegate->runHelper(helper);
-        processEvents();
-        processEvents();
-    }
-    void spoke()
-    {
-        delegate->voice.levels = {};
-        delegate->voice.levels.frameCount = 100;
-        delegate->voice.levels.speechFrames = 60;
-        delegate->voice.levels.peakSignal = 0.6;
-    }
+    void SetUp() override { startWith({ dictate }); }
     // Records for `duration` (the fake microphone's file gets as much audio) and cancels.
     void recordAndCancel(std::chrono::milliseconds duration, bool withHelper = true)
     {
@@ -131,7 +89,6 @@ protected:
         processEvents();
     }
 
-    FakeOpenAIServer model;
     Helper dictate = voiceHelper(QStringLiteral("Dictate"));
 };
 

@@ -1,7 +1,7 @@
 // Voice runs on a fake microphone, virtual time and a real HTTP model server: the hold
 // countdown, the start, the level monitor and its 300 s limit, the stop rules, the transcription
 // task with its prompt roads, its failures and cancellations, and dictation into our own windows.
-#include "app/ControllerFixture.h"
+#include "app/VoiceRunFixture.h"
 
 #include "panels/StatusPanelController.h"
 #include "platform/PresentableWindow.h"
@@ -74,55 +74,9 @@ public:
     std::shared_ptr<FieldView> field = std::make_shared<FieldView>();
 };
 
-class VoiceRunTest : public ControllerFixture {
+class VoiceRunTest : public VoiceRunFixture {
 protected:
-    void SetUp() override
-    {
-        qputenv("QUILLMOT_OPENAI_BASE_URL", model.url().toString().toUtf8());
-        keyStore->key = QStringLiteral("sk-test");
-        keyboard.now = [this] { return clock.elapsedMs(); };
-        microphones->addInput(QStringLiteral("testmic"), QStringLiteral("Test Microphone"));
-        workspace.bringToFront(777, QStringLiteral("Gedit"), 55);
-        accessibility.focusTextField(QString());
-        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
-        launch();
-        ASSERT_TRUE(delegate->openAI.client);
-        clock.advance(5s);
-        processEvents();
-        delegate->shell.helpers = { dictate, tidy };
-    }
-    void TearDown() override { qunsetenv("QUILLMOT_OPENAI_BASE_URL"); }
-
-    // Real network, virtual waits: lets both move until `done`.
-    bool drive(const std::function<bool()> &done, int timeoutMs = 8000)
-    {
-        return waitUntil(
-            [&] {
-                clock.advance(10ms);
-                return done();
-            },
-            timeoutMs);
-    }
-    bool finish()
-    {
-        return drive([&] { return !delegate->run.processingTask.current(); });
-    }
-
-    // A press of the helper's shortcut, as the dispatcher makes it; the deferred start runs too.
-    void press(const Helper &helper)
-    {
-        delegate->runHelper(helper);
-        processEvents();
-        processEvents();
-    }
-    // The recording so far carried speech, whatever the fake microphone measured.
-    void spoke()
-    {
-        delegate->voice.levels = {};
-        delegate->voice.levels.frameCount = 100;
-        delegate->voice.levels.speechFrames = 60;
-        delegate->voice.levels.peakSignal = 0.6;
-    }
+    void SetUp() override { startWith({ dictate, tidy }); }
     // Records `duration` of speech with `helper` and stops; the transcription task is running.
     void recordAndStop(const Helper &helper, std::chrono::milliseconds duration = 3s)
     {
@@ -180,7 +134,6 @@ protected:
         model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(text));
     }
 
-    FakeOpenAIServer model;
     Helper dictate = voiceHelper(QStringLiteral("Dictate"));
     Helper tidy = voiceHelper(QStringLiteral("Tidy"), QStringLiteral("Tidy up the text."));
 };
