@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QTimeZone zone = QTimeZone::utc();
     const UsageStatisticsIndex index = UsageStatisticsIndexStore::rebuild(entries, zone);
-    UsageStatisticsIndexStore::menuMetrics(index, UsageStatisticsRange::allTime,
-        QDateTime(QDate(2026, 12, 12), QTime(12, 0), zone), zone);
+    UsageStatisticsIndexStore::menuMetrics(
+        index, UsageStatisticsRange::allTime, QDateTime(QDate(2026, 12, 12), QTime(12, 0), zone), zone);
     return 0;
 }

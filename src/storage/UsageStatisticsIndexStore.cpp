@@ -64,7 +64,8 @@ UsageStatisticsIndex UsageStatisticsIndexStore::decode(const QByteArray &content
         throw StorageError(QStringLiteral("Could not read ") + source + QStringLiteral(": it is not valid JSON (")
             + parseError.errorString() + QStringLiteral(")."));
     if (!document.isObject())
-        throw StorageError(QStringLiteral("Could not read ") + source + QStringLiteral(": it does not hold an object."));
+        throw StorageError(
+            QStringLiteral("Could not read ") + source + QStringLiteral(": it does not hold an object."));
     try {
         return UsageStatisticsIndex::fromJson(document.object());
     } catch (const JsonDecodingError &error) {
