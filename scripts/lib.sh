@@ -122,7 +122,9 @@ configure_and_build_sanitized() {
 # What the sanitizers do when a program they watch runs: stop at the first finding, with a stack;
 # leaks of the libraries below us are suppressed (see the file for why).
 export_sanitizer_options() {
-  export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+  # Qt is built without frame pointers: only the slow unwinder gives whole allocation stacks,
+  # which the suppressions need to match.
+  export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1:fast_unwind_on_malloc=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-suppressions.txt:print_suppressions=0"
 }
