@@ -26,6 +26,9 @@ TEST_PACKAGES=(
   python3-gi gir1.2-gtk-3.0 xterm xclip
 )
 
+# The second build of the unit tests under AddressSanitizer and UBSan, and the fuzz targets.
+SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev lld-14)
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -93,11 +96,35 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$build_dir" -G Ninja "${launcher[@]}" "${cmake_args[@]}"
   say "Building with $JOBS jobs (this takes a few minutes the first time)"
   say "Disk free: $(df -h --output=avail "$build_dir" | tail -1 | tr -d ' '); memory available: $(awk '/^MemAvailable:/ {printf "%.1f GiB", $2/1048576}' /proc/meminfo)"
-  if ! cmake --build "$build_dir" --parallel "$JOBS"; then
+  # BUILD_TARGETS, when set, names what to build instead of everything.
+  local targets=()
+  [ -n "${BUILD_TARGETS[*]:-}" ] && targets=(--target "${BUILD_TARGETS[@]}")
+  if ! cmake --build "$build_dir" --parallel "$JOBS" "${targets[@]}"; then
     # A compiler killed for memory leaves no message of its own; one job at a time either gets
     # through or ends on the real error, printed last.
     say "The build failed; building again one job at a time to show the error"
     df -h "$build_dir" || true
-    cmake --build "$build_dir" --parallel 1
+    cmake --build "$build_dir" --parallel 1 "${targets[@]}"
   fi
+}
+
+# The sanitized build (clang 14, AddressSanitizer and UBSan, the fuzz targets): only the unit-test
+# programs and the fuzz targets, never the application or the end-to-end programs.
+SANITIZE_BUILD_DIR="${QUILLMOT_SANITIZE_BUILD_DIR:-$ROOT/build/sanitize}"
+configure_and_build_sanitized() {
+  BUILD_TARGETS=("$@")
+  configure_and_build "$SANITIZE_BUILD_DIR" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=None \
+    "-DCMAKE_CXX_FLAGS=-O1 -gline-tables-only" -DQUILLMOT_BUILD_TESTS=ON -DQUILLMOT_BUILD_MODE=release \
+    -DQUILLMOT_SANITIZE=ON -DQUILLMOT_BUILD_FUZZERS=ON
+  BUILD_TARGETS=()
+}
+
+# What the sanitizers do when a program they watch runs: stop at the first finding, with a stack;
+# leaks of the libraries below us are suppressed (see the file for why).
+export_sanitizer_options() {
+  # Qt is built without frame pointers: only the slow unwinder gives whole allocation stacks,
+  # which the suppressions need to match.
+  export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1:fast_unwind_on_malloc=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-suppressions.txt:print_suppressions=0"
 }

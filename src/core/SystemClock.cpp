@@ -12,6 +12,12 @@ namespace {
 class SystemClock final : public Clock {
 public:
     SystemClock() { m_elapsed.start(); }
+    // Timers still pending when the process ends are freed with the clock, not left behind.
+    ~SystemClock() override
+    {
+        for (const auto &[id, timer] : m_timers)
+            delete timer;
+    }
 
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
     qint64 elapsedMs() const override { return m_elapsed.elapsed(); }

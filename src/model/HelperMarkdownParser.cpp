@@ -181,7 +181,9 @@ Helper HelperMarkdownParser::parse(const QString &text, const QString &fallbackN
             const qsizetype colon = line.indexOf(u':');
             if (colon < 0)
                 continue;
-            header.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+            // A break inside a value that is no line feed reads as the blank the writer makes of
+            // it, so a save does not change the value.
+            header.insert(line.left(colon).trimmed().toLower(), singleLine(line.mid(colon + 1)).trimmed());
         }
         bodyStart = closing + 1;
     }

@@ -3,6 +3,7 @@
 #include "core/DebugLogger.h"
 #include "openai/OpenAIClientError.h"
 #include "openai/OpenAIHttp.h"
+#include "openai/OpenAITranscriptionReply.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,20 +65,6 @@ QByteArray transcriptionBody(const QFileInfo &file, const QString &model, const 
     return body;
 }
 
-QString decodeTranscript(const QByteArray &body)
-{
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw OpenAIDecodingError(QStringLiteral("it is not valid JSON (%1)").arg(parseError.errorString()));
-    if (!document.isObject())
-        throw OpenAIDecodingError(QStringLiteral("it is not a JSON object"));
-    const QJsonValue text = document.object().value(QStringLiteral("text"));
-    if (!text.isString())
-        throw OpenAIDecodingError(QStringLiteral("it has no \"text\" string"));
-    return text.toString();
-}
-
 QCoro::Task<QString> runTranscription(std::shared_ptr<const Config> config, QString filePath, CancellationToken token)
 {
     const QFileInfo file(filePath);
@@ -103,7 +90,7 @@ QCoro::Task<QString> runTranscription(std::shared_ptr<const Config> config, QStr
     const QByteArray replyBody = co_await openai::sendExpectingSuccess(
         config->network, request, std::move(body), token, QStringLiteral("OpenAI transcription failed"));
 
-    const QString transcript = decodeTranscript(replyBody).trimmed();
+    const QString transcript = openai::decodeTranscriptionReply(replyBody).trimmed();
     if (transcript.isEmpty()) {
         DebugLogger::log(QStringLiteral("OpenAI transcription failed: empty output"));
         throw OpenAIClientError::emptyOutput();
@@ -114,6 +101,24 @@ QCoro::Task<QString> runTranscription(std::shared_ptr<const Config> config, QStr
 }
 
 } // namespace
+
+namespace openai {
+
+QString decodeTranscriptionReply(const QByteArray &body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw OpenAIDecodingError(QStringLiteral("it is not valid JSON (%1)").arg(parseError.errorString()));
+    if (!document.isObject())
+        throw OpenAIDecodingError(QStringLiteral("it is not a JSON object"));
+    const QJsonValue text = document.object().value(QStringLiteral("text"));
+    if (!text.isString())
+        throw OpenAIDecodingError(QStringLiteral("it has no \"text\" string"));
+    return text.toString();
+}
+
+} // namespace openai
 
 QCoro::Task<QString> OpenAIClient::transcribeAudio(QString filePath, CancellationToken token) const
 {

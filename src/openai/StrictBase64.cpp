@@ -22,6 +22,10 @@ std::optional<QByteArray> decodeBase64Strictly(const QByteArray &text)
     auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
+    // The bits a padded last group does not use must be zero: otherwise several texts spell the
+    // same bytes, and damage to those bits would go unnoticed.
+    if (decoded.decoded.toBase64() != text)
+        return std::nullopt;
     return decoded.decoded;
 }
 

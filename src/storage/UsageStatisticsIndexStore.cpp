@@ -53,20 +53,24 @@ std::optional<UsageStatisticsIndex> UsageStatisticsIndexStore::load() const
     const QByteArray content = storagejson::readWholeFile(path, describe(path));
     if (content.isEmpty())
         return std::nullopt;
+    return decode(content, describe(path));
+}
 
+UsageStatisticsIndex UsageStatisticsIndexStore::decode(const QByteArray &content, const QString &source)
+{
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(content, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw StorageError(QStringLiteral("Could not read ") + describe(path)
-            + QStringLiteral(": it is not valid JSON (") + parseError.errorString() + QStringLiteral(")."));
+        throw StorageError(QStringLiteral("Could not read ") + source + QStringLiteral(": it is not valid JSON (")
+            + parseError.errorString() + QStringLiteral(")."));
     if (!document.isObject())
         throw StorageError(
-            QStringLiteral("Could not read ") + describe(path) + QStringLiteral(": it does not hold an object."));
+            QStringLiteral("Could not read ") + source + QStringLiteral(": it does not hold an object."));
     try {
         return UsageStatisticsIndex::fromJson(document.object());
     } catch (const JsonDecodingError &error) {
-        throw StorageError(QStringLiteral("Could not read ") + describe(path) + QStringLiteral(": ") + error.message()
-            + QLatin1Char('.'));
+        throw StorageError(
+            QStringLiteral("Could not read ") + source + QStringLiteral(": ") + error.message() + QLatin1Char('.'));
     }
 }
 

@@ -44,6 +44,8 @@ public:
     UsageStatisticsIndex loadOrRebuild(const QList<RunHistoryEntry> &entries, const QTimeZone &timeZone) const;
 
     static QByteArray encode(const UsageStatisticsIndex &index);
+    // The file's content read as an index; throws StorageError naming `source`.
+    static UsageStatisticsIndex decode(const QByteArray &content, const QString &source);
 
     // A fresh index over the entries, with the speaking rate observed over the counted ones.
     static UsageStatisticsIndex rebuild(const QList<RunHistoryEntry> &entries, const QTimeZone &timeZone);

@@ -355,6 +355,19 @@ TEST(HelperMarkdownParserTest, LineBreaksInHeaderValuesCannotInjectHeaderLines)
     EXPECT_EQ(read.pressKey, std::nullopt);
 }
 
+// A hand-written value holding a break that is no line feed (a lone CR, a line separator) reads
+// as the writer will write it, so the first save does not change the name.
+TEST(HelperMarkdownParserTest, OtherLineBreaksInAHeaderValueReadAsTheyAreWritten)
+{
+    const Helper read = HelperMarkdownParser::parse(
+        QStringLiteral("---\r\nname: Windows\r-notes\u2028draft\r\nsymbolName: star\r\r\n---\nBody"), "f");
+    EXPECT_EQ(read.name, QStringLiteral("Windows -notes draft"));
+    EXPECT_EQ(read.symbolName, QStringLiteral("star"));
+    Helper reread = HelperMarkdownParser::parse(HelperMarkdownParser::serialize(read), "f");
+    reread.id = read.id;
+    EXPECT_EQ(reread, read);
+}
+
 // An older file's single shortcut line keeps working in memory; the rewrite must keep it too.
 TEST(HelperMarkdownParserTest, ALegacyPressShortcutSurvivesARewrite)
 {
