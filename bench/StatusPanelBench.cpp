@@ -1,6 +1,9 @@
 // The status panel's cost: the resident memory of the real binary once its panel has shown, and
-// the time from a status call to the panel's first frame on screen (the first show loads the
-// panel's QML; later shows reuse it).
+// the time from a status call to the panel on screen. The real binary starts loading the panel's
+// QML as its launch begins (every launch ends on a status), so its first status only builds the
+// items: `first_map_ms` is that figure and `launch_to_map_ms` the whole launch up to the panel.
+// In this process the first show has no such head start and loads everything itself; later shows
+// reuse it.
 // Run it inside the test desktop: scripts/with-test-desktop build/test/bench/bench_StatusPanelBench
 #include "app/AppDelegate.h"
 #include "app/FakeStatusItem.h"
@@ -12,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -86,11 +90,30 @@ void BM_BinaryResidentMemoryAfterThePanelShowed(benchmark::State &state)
         QThread::msleep(1000); // let the first frames and the launch's other work settle
         state.counters["rss_MiB"] = residentMiB(app.processId());
         state.counters["first_map_ms"] = match.captured(1).toDouble();
+        QFile file(logFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromUtf8(file.readAll());
+            const auto stamp = [&](const QString &what) {
+                const QRegularExpressionMatch line
+                    = QRegularExpression(QStringLiteral(R"(\[([^\]]+)\] )") + QRegularExpression::escape(what))
+                          .match(text);
+                return line.hasMatch() ? QDateTime::fromString(line.captured(1), Qt::ISODateWithMs) : QDateTime();
+            };
+            const QDateTime launched = stamp(QStringLiteral("applicationDidFinishLaunching"));
+            const QDateTime shown = stamp(QStringLiteral("perf: panel mapped name=status"));
+            if (launched.isValid() && shown.isValid())
+                state.counters["launch_to_map_ms"] = double(launched.msecsTo(shown));
+        }
         app.terminate();
         app.waitForFinished(10000);
     }
 }
-BENCHMARK(BM_BinaryResidentMemoryAfterThePanelShowed)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Five launches: a loaded machine scatters single figures widely.
+BENCHMARK(BM_BinaryResidentMemoryAfterThePanelShowed)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // In this process: a controller on the desktop, timed from the status call to the first frame.
 class PanelFixture {

@@ -6,6 +6,7 @@
 #include "core/DebugLogger.h"
 #include "model/ConfigFileOperations.h"
 #include "model/ConfigLoader.h"
+#include "panels/StatusPanelController.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "voice/VoiceRecoveryStore.h"
@@ -57,6 +58,11 @@ void AppDelegate::applicationDidFinishLaunching()
     DebugLogger::log(QStringLiteral("applicationDidFinishLaunching"));
     DebugLogger::log(QStringLiteral("Build info: ") + AppRuntimeMetadata::logSummary());
     DebugLogger::log(AppRuntimeMetadata::launchIdentitySummary());
+
+    // Every launch ends on a status (welcome, setup, a failure), so the status panel is used
+    // now: its QML loads on the engine's own thread while the rest of the launch runs.
+    ensurePanels();
+    panels.statusPanelController->window().prepareContent();
 
     configureUpdateController();
     startUpdateController();

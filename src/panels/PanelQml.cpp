@@ -4,8 +4,14 @@
 #include "platform/SymbolImages.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QHash>
+#include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
+#include <QThread>
 #include <QUrlQuery>
 
 // Generated with the QML module: registers the panels' C++ types.
@@ -51,6 +57,33 @@ public:
     }
 };
 
+// Components loading or loaded ahead of a panel's first show, by file.
+QHash<QUrl, QPointer<QQmlComponent>> &preparedComponents()
+{
+    static QHash<QUrl, QPointer<QQmlComponent>> components;
+    return components;
+}
+
+// Reading the installed fonts is the one slow step of the first text a panel lays out; the font
+// database guards itself, so a thread can do it while the main thread goes on.
+void fillFontDatabaseInTheBackground()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    QThread *thread = QThread::create([] {
+        QElapsedTimer timer;
+        timer.start();
+        const int families = int(QFontDatabase::families().size());
+        DebugLogger::log(QStringLiteral("perf: panel fonts read families=%1 durationMs=%2")
+                             .arg(families)
+                             .arg(QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6)));
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
+}
+
 } // namespace
 
 QQmlEngine *engine()
@@ -68,6 +101,34 @@ QQmlEngine *engine()
         });
     }
     return shared;
+}
+
+void prepare(const QUrl &url)
+{
+    if (preparedComponents().contains(url))
+        return;
+    fillFontDatabaseInTheBackground();
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    auto *component = new QQmlComponent(engine(), url, QQmlComponent::Asynchronous, engine());
+    preparedComponents().insert(url, component);
+    const auto report = [component, timer, url] {
+        if (component->isLoading())
+            return;
+        DebugLogger::log(QStringLiteral("perf: panel content prepared file=%1 durationMs=%2 ready=%3")
+                             .arg(url.fileName(), QString::asprintf("%.1f", double(timer->nsecsElapsed()) / 1e6),
+                                 component->isReady() ? QStringLiteral("true") : QStringLiteral("false")));
+    };
+    if (component->isLoading())
+        QObject::connect(component, &QQmlComponent::statusChanged, component, report);
+    else
+        report();
+}
+
+void releasePrepared(const QUrl &url)
+{
+    if (QPointer<QQmlComponent> component = preparedComponents().value(url))
+        component->deleteLater();
 }
 
 QUrl fileUrl(const QString &fileName)

@@ -22,6 +22,8 @@ public:
     // with the application in front; one that does asks for it when it appears. The first call
     // builds its content.
     virtual void orderFrontRegardless() = 0;
+    // Starts loading the content ahead of the first show, where that takes time.
+    virtual void prepareContent() { }
     virtual void orderOut() = 0;
     // Lays the content out and draws it now, so the first frame on screen is current.
     virtual void displayNow() = 0;

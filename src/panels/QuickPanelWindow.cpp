@@ -1,6 +1,7 @@
 #include "panels/QuickPanelWindow.h"
 
 #include "core/DebugLogger.h"
+#include "core/ProcessMemory.h"
 #include "panels/PanelQml.h"
 #include "platform/x11/X11Platform.h"
 
@@ -126,9 +127,15 @@ protected:
         }
         if (event->type() == QEvent::Expose && m_waitingForMap && isExposed()) {
             m_waitingForMap = false;
-            DebugLogger::log(QStringLiteral("perf: panel mapped name=%1 durationMs=%2 firstShow=%3")
-                                 .arg(name, QString::asprintf("%.1f", double(m_mapTimer.nsecsElapsed()) / 1e6),
-                                     boolText(m_firstShow)));
+            QString line = QStringLiteral("perf: panel mapped name=%1 durationMs=%2 firstShow=%3")
+                               .arg(name, QString::asprintf("%.1f", double(m_mapTimer.nsecsElapsed()) / 1e6),
+                                   boolText(m_firstShow));
+            // What the panel's content costs the process shows once it is on screen.
+            if (m_firstShow) {
+                if (const std::optional<double> resident = ProcessMemory::residentMiB())
+                    line += QString::asprintf(" residentMiB=%.1f", *resident);
+            }
+            DebugLogger::log(line);
             if (onMapped)
                 onMapped();
         }
@@ -178,6 +185,14 @@ void QuickPanelWindow::prepareSceneGraph()
     });
 }
 
+void QuickPanelWindow::prepareContent()
+{
+    if (m_view)
+        return;
+    prepareSceneGraph();
+    PanelQml::prepare(m_source);
+}
+
 void QuickPanelWindow::ensureWindow()
 {
     if (m_view)
@@ -218,6 +233,7 @@ void QuickPanelWindow::ensureWindow()
     m_view->setInitialProperties({ { QStringLiteral("model"), QVariant::fromValue(m_model.data()) },
         { QStringLiteral("translucent"), m_translucent } });
     m_view->setSource(m_source);
+    PanelQml::releasePrepared(m_source);
     m_hasContent = m_view->status() == QQuickView::Ready && m_view->rootObject();
     if (!m_hasContent) {
         QStringList errors;
@@ -244,9 +260,11 @@ void QuickPanelWindow::ensureWindow()
     QObject::connect(m_view.get(), &QWindow::yChanged, m_view.get(), moved);
     QObject::connect(m_view.get(), &QWindow::widthChanged, m_view.get(), resized);
     QObject::connect(m_view.get(), &QWindow::heightChanged, m_view.get(), resized);
+    const std::optional<double> resident = ProcessMemory::residentMiB();
     DebugLogger::log(
-        QStringLiteral("perf: panel content loaded name=%1 durationMs=%2 translucent=%3")
-            .arg(m_name, QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6), boolText(m_translucent)));
+        QStringLiteral("perf: panel content loaded name=%1 durationMs=%2 translucent=%3 residentMiB=%4")
+            .arg(m_name, QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6), boolText(m_translucent),
+                resident ? QString::asprintf("%.1f", *resident) : QStringLiteral("unknown")));
 }
 
 void QuickPanelWindow::applyShape()

@@ -43,6 +43,7 @@ public:
     QRect frame() const override;
     void setFrame(const QRect &frame) override;
     void orderFrontRegardless() override;
+    void prepareContent() override;
     void orderOut() override;
     void displayNow() override;
     std::optional<QRect> placementArea() const override;

@@ -2,62 +2,141 @@
 
 #include "core/DebugLogger.h"
 
+#include <QAudioDevice>
+#include <QAudioSink>
 #include <QFile>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QMediaDevices>
+#include <QtEndian>
 
 namespace quillmot {
 namespace {
 
-// A RIFF/WAVE header: what the sound effect can decode. Reading it here tells a missing or
-// foreign file at once, where the effect itself would only fail later, on its own.
-bool isWaveFile(const QString &path)
+// More than the output's own buffer is never dropped at a stop; this much silence after the
+// sound covers outputs whose buffer is not known yet.
+constexpr int defaultTailMs = 300;
+
+quint16 u16(const QByteArray &data, qsizetype at)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(12);
-    return header.size() == 12 && header.startsWith("RIFF") && header.mid(8, 4) == "WAVE";
+    return qFromLittleEndian<quint16>(data.constData() + at);
+}
+
+quint32 u32(const QByteArray &data, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(data.constData() + at);
 }
 
 } // namespace
 
+std::optional<WaveSound> readWaveFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    if (data.size() < 12 || !data.startsWith("RIFF") || data.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    std::optional<QAudioFormat> format;
+    qsizetype at = 12;
+    while (at + 8 <= data.size()) {
+        const QByteArray id = data.mid(at, 4);
+        const qsizetype size = u32(data, at + 4);
+        const qsizetype body = at + 8;
+        if (size > data.size() - body)
+            return std::nullopt; // cut short
+        if (id == "fmt " && size >= 16) {
+            const quint16 encoding = u16(data, body);
+            const int channels = u16(data, body + 2);
+            const int rate = int(u32(data, body + 4));
+            const int bits = u16(data, body + 14);
+            QAudioFormat::SampleFormat sampleFormat = QAudioFormat::Unknown;
+            if (encoding == 1 && bits == 8)
+                sampleFormat = QAudioFormat::UInt8;
+            else if (encoding == 1 && bits == 16)
+                sampleFormat = QAudioFormat::Int16;
+            else if (encoding == 1 && bits == 32)
+                sampleFormat = QAudioFormat::Int32;
+            else if (encoding == 3 && bits == 32)
+                sampleFormat = QAudioFormat::Float;
+            if (sampleFormat == QAudioFormat::Unknown || channels < 1 || rate <= 0)
+                return std::nullopt;
+            format = QAudioFormat();
+            format->setSampleFormat(sampleFormat);
+            format->setChannelCount(channels);
+            format->setSampleRate(rate);
+        } else if (id == "data" && format) {
+            const qsizetype frames = size / format->bytesPerFrame();
+            return WaveSound { *format, data.mid(body, frames * format->bytesPerFrame()) };
+        }
+        at = body + size + (size % 2); // chunks are padded to an even length
+    }
+    return std::nullopt;
+}
+
 QtSoundPlayer::QtSoundPlayer() = default;
-QtSoundPlayer::~QtSoundPlayer() = default;
+
+QtSoundPlayer::~QtSoundPlayer()
+{
+    if (m_sink)
+        m_sink->stop();
+}
 
 bool QtSoundPlayer::load(const QString &path)
 {
-    if (!isWaveFile(path))
-        return false;
-    if (!m_effect) {
-        m_effect = std::make_unique<QSoundEffect>();
-        QSoundEffect *effect = m_effect.get();
-        QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
-            if (effect->status() == QSoundEffect::Error)
-                DebugLogger::log(QStringLiteral("sound could not be played: ") + effect->source().toLocalFile());
-        });
-    }
-    const QUrl url = QUrl::fromLocalFile(path);
     // The same file stays decoded: only a new one is read again.
-    if (m_effect->source() != url)
-        m_effect->setSource(url);
+    if (path == m_path && !m_samples.isEmpty())
+        return true;
+    std::optional<WaveSound> sound = readWaveFile(path);
+    if (!sound || sound->samples.isEmpty())
+        return false;
+    if (m_sink && m_format != sound->format) {
+        m_sink->stop();
+        m_sink.reset();
+    }
+    m_path = path;
+    m_format = sound->format;
+    m_samples = std::move(sound->samples);
     return true;
 }
 
 void QtSoundPlayer::play(double volume)
 {
-    if (!m_effect)
+    if (m_samples.isEmpty())
         return;
-    m_effect->stop();
-    m_effect->setVolume(float(volume));
-    // A sound still being read starts as soon as it is ready.
-    m_effect->play();
+    if (!m_sink) {
+        const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+        if (output.isNull()) {
+            DebugLogger::log(QStringLiteral("sound could not be played: no audio output (%1)").arg(m_path));
+            return;
+        }
+        m_sink = std::make_unique<QAudioSink>(output, m_format);
+        QAudioSink *sink = m_sink.get();
+        // Everything is handed over once the feed runs dry; the silence behind the sound is all
+        // the output still holds, so stopping now cuts nothing that can be heard and lets the
+        // output's timer rest.
+        QObject::connect(sink, &QAudioSink::stateChanged, sink, [this, sink](QAudio::State state) {
+            if (state == QAudio::IdleState && m_feed.atEnd()) {
+                sink->stop();
+            } else if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) {
+                DebugLogger::log(QStringLiteral("sound could not be played: %1 (audio error %2)")
+                                     .arg(m_path)
+                                     .arg(int(sink->error())));
+            }
+        });
+    }
+    m_sink->stop(); // a new sound cuts the one before
+    m_feed.close();
+    const int tailMs = std::max(defaultTailMs, int(m_format.durationForBytes(m_sink->bufferSize()) / 1000) + 100);
+    const char silence = m_format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : '\0';
+    m_feed.setData(m_samples + QByteArray(m_format.bytesForDuration(qint64(tailMs) * 1000), silence));
+    m_feed.open(QIODevice::ReadOnly);
+    m_sink->setVolume(volume);
+    m_sink->start(&m_feed);
 }
 
 void QtSoundPlayer::stop()
 {
-    if (m_effect)
-        m_effect->stop();
+    if (m_sink)
+        m_sink->stop();
 }
 
 } // namespace quillmot

@@ -320,9 +320,9 @@ TEST_F(HelperRunE2ETest, TheAnswerReplacesTheSelectionInAGtkEntryWhateverTheRele
     }
 }
 
-// Off until it is reliable: in one clean-clone run nothing was heard within 5 s, while it passed
-// on the working checkout; the cause is not known yet.
-TEST_F(HelperRunE2ETest, DISABLED_APastedAnswerIsHeardAsTheCompletionSound)
+// The default sound is the shortest click; it is heard only when the output plays out what it
+// holds before it stops.
+TEST_F(HelperRunE2ETest, APastedAnswerIsHeardAsTheCompletionSound)
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         GTEST_SKIP() << "needs the test desktop's PulseAudio";

@@ -107,6 +107,8 @@ protected:
 
 TEST_F(StatusPanelViewTest, EveryPhaseLoadsAndDrawsWithoutWarnings)
 {
+    // As at launch: the loading starts ahead and the first show comes while it is still under way.
+    controller->window().prepareContent();
     for (int i = 0; i <= int(StatusPanelPhase::error); ++i) {
         StatusPanelState state = status(StatusPanelPhase(i));
         state.successGlyph = i % 2 ? StatusPanelSuccessGlyph::mascot : StatusPanelSuccessGlyph::checkmark;

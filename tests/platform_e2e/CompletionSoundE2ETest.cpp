@@ -25,6 +25,9 @@ protected:
     {
         if (!haveDesktop() || qEnvironmentVariableIsEmpty("PULSE_SERVER"))
             GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        // Another test may have left the speakers turned down; these spans assume full volume.
+        QProcess::execute(QStringLiteral("pactl"),
+            { QStringLiteral("set-sink-volume"), QStringLiteral("speakers"), QStringLiteral("100%") });
         ASSERT_TRUE(recording.waitUntilRecording()) << "parec records nothing";
     }
 
@@ -33,7 +36,59 @@ protected:
     CompletionSoundPlayer player { &channel };
 };
 
+// From the first to the last sample that is audible once played at the player's volume, in
+// seconds; none when the file holds nothing audible.
+std::optional<double> audibleLength(const QString &path, double volume)
+{
+    const std::optional<WaveSound> sound = readWaveFile(path);
+    if (!sound || sound->format.sampleFormat() != QAudioFormat::Int16 || sound->format.channelCount() != 1)
+        return std::nullopt;
+    const auto *samples = reinterpret_cast<const qint16 *>(sound->samples.constData());
+    const qsizetype count = sound->samples.size() / 2;
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (std::abs(qFromLittleEndian(samples[i])) * volume > SpeakerRecording::audible) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return std::nullopt;
+    return double(last - first) / sound->format.sampleRate();
+}
+
 } // namespace
+
+// Each sound from a channel that never played before, as the first completion of a launch is:
+// the shortest clicks are whole, and no sound loses its tail when the channel stops.
+TEST_F(CompletionSoundE2E, EverySoundIsHeardWholeFromAFreshChannel)
+{
+    for (const CompletionSoundOption &option : CompletionSoundLibrary::options()) {
+        if (!option.fileName)
+            continue;
+        SCOPED_TRACE(option.title.toStdString());
+        const std::optional<QString> path = CompletionSoundLibrary::path(option.id);
+        ASSERT_TRUE(path);
+        const std::optional<double> expected = audibleLength(*path, 0.8);
+        ASSERT_TRUE(expected) << "the file holds nothing audible";
+        QtSoundPlayer fresh;
+        CompletionSoundPlayer player { &fresh };
+        const qsizetype from = recording.mark();
+        player.play(option.id);
+        std::optional<std::pair<double, double>> heard;
+        // Until the sound has had time to end, however late it started.
+        ASSERT_TRUE(waitUntil([&] { return (heard = recording.audibleSpan(from)).has_value(); }, 5000))
+            << "nothing audible reached the speakers";
+        pump(int(*expected * 1000) + 500);
+        heard = recording.audibleSpan(from);
+        const double length = heard->second - heard->first;
+        std::printf("[measure] %s: audible after %.0f ms for %.0f ms of %.0f ms\n", qPrintable(option.title),
+            heard->first * 1000, length * 1000, *expected * 1000);
+        EXPECT_GE(length, *expected - 0.005);
+        pump(300); // the next sound starts on quiet speakers
+    }
+}
 
 TEST_F(CompletionSoundE2E, ASoundPlaysIntoTheSpeakersAndTheNextOneCutsItOff)
 {
