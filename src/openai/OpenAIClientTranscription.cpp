@@ -3,6 +3,7 @@
 #include "core/DebugLogger.h"
 #include "openai/OpenAIClientError.h"
 #include "openai/OpenAIHttp.h"
+#include "openai/OpenAIResponsesCodec.h"
 #include "openai/OpenAITranscriptionReply.h"
 
 #include <QFile>
@@ -106,13 +107,7 @@ namespace openai {
 
 QString decodeTranscriptionReply(const QByteArray &body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw OpenAIDecodingError(QStringLiteral("it is not valid JSON (%1)").arg(parseError.errorString()));
-    if (!document.isObject())
-        throw OpenAIDecodingError(QStringLiteral("it is not a JSON object"));
-    const QJsonValue text = document.object().value(QStringLiteral("text"));
+    const QJsonValue text = decodeJsonObject(body).value(QStringLiteral("text"));
     if (!text.isString())
         throw OpenAIDecodingError(QStringLiteral("it has no \"text\" string"));
     return text.toString();

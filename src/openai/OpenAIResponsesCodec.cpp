@@ -77,13 +77,7 @@ QJsonObject objectAt(const QJsonArray &array, qsizetype index, const QString &wh
 
 ResponsesResponse decodeResponses(const QByteArray &body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw OpenAIDecodingError(QStringLiteral("it is not valid JSON (%1)").arg(parseError.errorString()));
-    if (!document.isObject())
-        throw OpenAIDecodingError(QStringLiteral("it is not a JSON object"));
-    const QJsonObject root = document.object();
+    const QJsonObject root = decodeJsonObject(body);
 
     ResponsesResponse response;
     response.status = stringIfPresent(root, QStringLiteral("status"));
@@ -255,6 +249,17 @@ std::optional<OpenAIPromptResult> parseResponsesReply(const QByteArray &body)
     if (images.size() == 1 && !text)
         return OpenAIPromptResult { OpenAIPromptResult::Image { images.first().data, images.first().mimeType } };
     return OpenAIPromptResult { OpenAIPromptResult::Multimodal { text, images } };
+}
+
+QJsonObject decodeJsonObject(const QByteArray &body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw OpenAIDecodingError(QStringLiteral("it is not valid JSON (%1)").arg(parseError.errorString()));
+    if (!document.isObject())
+        throw OpenAIDecodingError(QStringLiteral("it is not a JSON object"));
+    return document.object();
 }
 
 } // namespace quillmot::openai

@@ -5,6 +5,7 @@
 #include "openai/OpenAIClient.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,9 @@ QString requestText(const QString &text, OpenAIClient::SourceTextHandling handli
 // The compact JSON body of one Responses request, the image-generation tool always offered.
 QByteArray responsesRequestBody(const QString &model, const QString &instructions, const QString &userText,
     const std::optional<ClipboardImage> &image);
+
+// The top-level object of a reply body; throws `OpenAIDecodingError` naming what is wrong.
+QJsonObject decodeJsonObject(const QByteArray &body);
 
 // Reads a 2xx reply body. Throws `OpenAIDecodingError` when the body does not have the
 // reply's shape, and `OpenAIClientError::incompleteOutput` when the reply says the model stopped
