@@ -181,6 +181,16 @@ protected:
         ASSERT_TRUE(app.waitForFinished(10000));
     }
 
+    // Starts the program again with a good transcription waiting, and presses Retry on the offer
+    // of the kept recording; the retried text is then on its way to the field in front.
+    void relaunchAndRetryTheOffer(const QString &transcript)
+    {
+        server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(transcript));
+        launch(QStringLiteral("Dictate"), QString(), QStringLiteral("title=Recording can be retried"));
+        ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=status")));
+        clickStatusButton({ QStringLiteral("Retry"), QStringLiteral("Dismiss") }, 1);
+    }
+
     // Clicks the status panel's button that stands `fromRight` places from the right end of its
     // row, in the compact layout (one line, buttons centred on it).
     void clickStatusButton(const QStringList &titles, int fromRight)
@@ -356,11 +366,9 @@ TEST_F(VoiceRunE2ETest, ARecordingTheServerRefusedIsOfferedAtTheNextStartAndItsR
     quit();
 
     server.clear();
-    server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
-        FakeReply::transcription(QStringLiteral("Please deploy the new build to cooper netties.")));
-    launch(QStringLiteral("Dictate"), QString(), QStringLiteral("title=Recording can be retried"));
-    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=status")));
-    clickStatusButton({ QStringLiteral("Retry"), QStringLiteral("Dismiss") }, 1);
+    relaunchAndRetryTheOffer(QStringLiteral("Please deploy the new build to cooper netties."));
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(waitForLog(QStringLiteral("Voice recovery retry started: id="), 10000));
     ASSERT_TRUE(field.waitForText(QStringLiteral("Please deploy the new build to Kubernetes."), 20000))
         << field.text().toStdString();
@@ -386,11 +394,9 @@ TEST_F(VoiceRunE2ETest, ADictationCutOffByAKillIsOfferedAtTheNextStartWithWhatWa
     microphone.stop();
     ASSERT_FALSE(recoveryFiles().isEmpty());
 
-    server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
-        FakeReply::transcription(QStringLiteral("Please deploy the new build to the cluster before lunch today.")));
-    launch(QStringLiteral("Dictate"), QString(), QStringLiteral("title=Recording can be retried"));
-    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=status")));
-    clickStatusButton({ QStringLiteral("Retry"), QStringLiteral("Dismiss") }, 1);
+    relaunchAndRetryTheOffer(QStringLiteral("Please deploy the new build to the cluster before lunch today."));
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(
         field.waitForText(QStringLiteral("Please deploy the new build to the cluster before lunch today."), 20000))
         << field.text().toStdString();
