@@ -45,21 +45,6 @@ protected:
         delegate->cancelCurrentWorkflow();
     }
 
-    std::optional<RunHistoryEntry> entry(const std::optional<QUuid> &id) const
-    {
-        for (const RunHistoryEntry &candidate : delegate->history.entries) {
-            if (id && candidate.id == *id)
-                return candidate;
-        }
-        return std::nullopt;
-    }
-    VoiceRecoveryStore &store() const { return *delegate->voiceAudio.recoveryStore; }
-    QStringList recoveryFiles() const
-    {
-        return QDir(store().rootDirectory())
-            .entryList({ QStringLiteral("*.json"), QStringLiteral("*.ogg") }, QDir::Files);
-    }
-    const StatusPanelState &panel() const { return delegate->panels.statusPanelController->state(); }
     // A press of the status panel's button for `action`.
     void tap(const StatusPanelTerminalAction &action)
     {

@@ -2,6 +2,10 @@
 // A controller as a user who finished onboarding has it, with a fake microphone, a text field of
 // another application in front, virtual waits and a real HTTP model server.
 #include "app/ControllerFixture.h"
+#include "panels/StatusPanelController.h"
+#include "voice/VoiceRecoveryStore.h"
+
+#include <QDir>
 
 #include <functional>
 
@@ -58,6 +62,23 @@ protected:
         delegate->voice.levels.speechFrames = 60;
         delegate->voice.levels.peakSignal = 0.6;
     }
+
+    std::optional<RunHistoryEntry> entry(const std::optional<QUuid> &id) const
+    {
+        for (const RunHistoryEntry &candidate : delegate->history.entries) {
+            if (id && candidate.id == *id)
+                return candidate;
+        }
+        return std::nullopt;
+    }
+    VoiceRecoveryStore &store() const { return *delegate->voiceAudio.recoveryStore; }
+    // What the recovery folder holds: manifests and recordings.
+    QStringList recoveryFiles() const
+    {
+        return QDir(store().rootDirectory())
+            .entryList({ QStringLiteral("*.json"), QStringLiteral("*.ogg") }, QDir::Files);
+    }
+    const StatusPanelState &panel() const { return delegate->panels.statusPanelController->state(); }
 
     FakeOpenAIServer model;
 };

@@ -87,14 +87,6 @@ protected:
         delegate->stopVoiceRecordingAndTranscribe();
     }
 
-    std::optional<RunHistoryEntry> entry(const std::optional<QUuid> &id) const
-    {
-        for (const RunHistoryEntry &candidate : delegate->history.entries) {
-            if (id && candidate.id == *id)
-                return candidate;
-        }
-        return std::nullopt;
-    }
     std::optional<RunHistoryEntry> entryOf(const QString &helperName) const
     {
         for (const RunHistoryEntry &candidate : delegate->history.entries) {
@@ -103,13 +95,6 @@ protected:
         }
         return std::nullopt;
     }
-    VoiceRecoveryStore &store() const { return *delegate->voiceAudio.recoveryStore; }
-    QStringList recoveryFiles() const
-    {
-        return QDir(store().rootDirectory())
-            .entryList({ QStringLiteral("*.json"), QStringLiteral("*.ogg") }, QDir::Files);
-    }
-    const StatusPanelState &panel() const { return delegate->panels.statusPanelController->state(); }
     QList<RecordedRequest> requestsTo(const QString &path) const
     {
         QList<RecordedRequest> found;

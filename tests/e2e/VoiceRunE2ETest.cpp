@@ -221,6 +221,15 @@ protected:
         fakeKeycode(rightControlKeycode, false);
     }
 
+    // The microphone speaks for `seconds` and the hold key goes down; returns once recording runs.
+    void startHoldingWhileSpeaking(double seconds)
+    {
+        microphone.start(seconds);
+        pump(300);
+        fakeKeycode(rightControlKeycode, true);
+        ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording started: helper=Dictate")));
+    }
+
     QJsonObject finishedEntryOf(const QString &helperName)
     {
         QJsonObject found;
@@ -383,10 +392,9 @@ TEST_F(VoiceRunE2ETest, ADictationCutOffByAKillIsOfferedAtTheNextStartWithWhatWa
     TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(field.waitUntilReady());
 
-    microphone.start(5.0);
-    pump(300);
-    fakeKeycode(rightControlKeycode, true);
-    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording started: helper=Dictate")));
+    startHoldingWhileSpeaking(5.0);
+    if (HasFatalFailure())
+        return;
     pump(3500);
     ::kill(pid_t(app.processId()), SIGKILL);
     ASSERT_TRUE(app.waitForFinished(5000));
@@ -419,10 +427,9 @@ TEST_F(VoiceRunE2ETest, EscapeInAnotherApplicationPausesTheDictationOnceAndASeco
     TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(field.waitUntilReady());
 
-    microphone.start(4.0);
-    pump(300);
-    fakeKeycode(rightControlKeycode, true);
-    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording started: helper=Dictate")));
+    startHoldingWhileSpeaking(4.0);
+    if (HasFatalFailure())
+        return;
     pump(1500);
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
     ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording paused")));
