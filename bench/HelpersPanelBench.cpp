@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/FakeStatusItem.h"
 #include "core/AppRuntimeMetadata.h"
+#include "core/ProcessMemory.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/QuickPanelWindow.h"
@@ -31,18 +32,6 @@
 namespace {
 
 using namespace quillmot;
-
-double residentMiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 bool needsDesktop(benchmark::State &state)
 {
@@ -159,7 +148,7 @@ void BM_BinaryShortcutToHelpersPanelAndMemory(benchmark::State &state)
         }
         state.counters["first_press_to_frame_ms"] = pressToFrame[0];
         state.counters["second_press_to_frame_ms"] = pressToFrame[1];
-        state.counters["rss_MiB"] = residentMiB(app.processId());
+        state.counters["rss_MiB"] = ProcessMemory::residentMiB(app.processId()).value_or(-1);
         app.terminate();
         app.waitForFinished(10000);
     }

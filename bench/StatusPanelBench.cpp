@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "app/FakeStatusItem.h"
 #include "core/AppRuntimeMetadata.h"
+#include "core/ProcessMemory.h"
 #include "panels/QuickPanelWindow.h"
 #include "panels/StatusPanelController.h"
 #include "support/TempHome.h"
@@ -28,19 +29,6 @@
 namespace {
 
 using namespace quillmot;
-
-// Resident memory of a process in MiB.
-double residentMiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 bool needsDesktop(benchmark::State &state)
 {
@@ -88,7 +76,7 @@ void BM_BinaryResidentMemoryAfterThePanelShowed(benchmark::State &state)
             return;
         }
         QThread::msleep(1000); // let the first frames and the launch's other work settle
-        state.counters["rss_MiB"] = residentMiB(app.processId());
+        state.counters["rss_MiB"] = ProcessMemory::residentMiB(app.processId()).value_or(-1);
         state.counters["first_map_ms"] = match.captured(1).toDouble();
         QFile file(logFile);
         if (file.open(QIODevice::ReadOnly)) {

@@ -4,9 +4,11 @@
 
 namespace quillmot::ProcessMemory {
 
-std::optional<double> residentMiB()
+namespace {
+
+std::optional<double> residentMiBFrom(const QString &statusPath)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(statusPath);
     if (!status.open(QIODevice::ReadOnly))
         return std::nullopt;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -17,6 +19,18 @@ std::optional<double> residentMiB()
         return ok ? std::optional(kib / 1024.0) : std::nullopt;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> residentMiB()
+{
+    return residentMiBFrom(QStringLiteral("/proc/self/status"));
+}
+
+std::optional<double> residentMiB(qint64 pid)
+{
+    return residentMiBFrom(QStringLiteral("/proc/%1/status").arg(pid));
 }
 
 } // namespace quillmot::ProcessMemory
