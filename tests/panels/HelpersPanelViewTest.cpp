@@ -3,6 +3,7 @@
 // a click runs a row, and the editor writes into the draft.
 #include "panels/HelpersPanelController.h"
 #include "panels/PanelQml.h"
+#include "panels/PanelViewSupport.h"
 #include "panels/QuickPanelWindow.h"
 
 #include <QQmlEngine>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmot;
+using quillmot::test::findItem;
 
 namespace {
 
@@ -23,27 +25,10 @@ void type(QWindow *window, const QString &text)
         QTest::keyClick(window, c.toLatin1());
 }
 
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 class HelpersPanelViewTest : public ::testing::Test {
 protected:
     HelpersPanelViewTest()
     {
-        QObject::connect(PanelQml::engine(), &QQmlEngine::warnings, &warningSink, [this](const QList<QQmlError> &list) {
-            for (const QQmlError &warning : list)
-                warnings << warning.toString();
-        });
         HelpersPanelController::Callbacks callbacks;
         callbacks.onRunHelper = [this](const Helper &helper) { calls << QStringLiteral("run ") + helper.name; };
         controller = std::make_unique<HelpersPanelController>(callbacks, HelpersPanelController::Environment {});
@@ -69,8 +54,7 @@ protected:
     QQuickWindow *quickWindow() { return static_cast<QuickPanelWindow &>(controller->window()).quickWindow(); }
     QQuickItem *item(const QString &name) { return findItem(quickWindow()->contentItem(), name); }
 
-    QObject warningSink;
-    QStringList warnings;
+    test::QmlWarnings qmlWarnings;
     QStringList calls;
     QList<Helper> helpers;
     std::unique_ptr<HelpersPanelController> controller;
@@ -101,7 +85,7 @@ TEST_F(HelpersPanelViewTest, TheListMeasuresWhatTheEstimatePromisesAndTypingSear
     QTest::mouseClick(quickWindow(), Qt::LeftButton, {}, row->mapToScene(QPointF(100, 29)).toPoint());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 1000));
     EXPECT_EQ(calls, QStringList { "run Summarize" });
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(HelpersPanelViewTest, TheEditorWritesIntoTheDraftAndRevertTakesItBack)
@@ -125,5 +109,5 @@ TEST_F(HelpersPanelViewTest, TheEditorWritesIntoTheDraftAndRevertTakesItBack)
     QTest::qWait(20);
     EXPECT_EQ(item(QStringLiteral("promptInput"))->property("text").toString(), QString());
     EXPECT_FALSE(session->isDirty());
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }

@@ -3,6 +3,7 @@
 // key-capable panel.
 #include "panels/PanelColors.h"
 #include "panels/PanelQml.h"
+#include "panels/PanelViewSupport.h"
 #include "panels/QuickPanelWindow.h"
 #include "panels/StatusPanelController.h"
 #include "panels/StatusPanelPresentation.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 
 using namespace quillmot;
+using quillmot::test::findItem;
 
 namespace {
 
@@ -45,27 +47,10 @@ int closest(const QImage &image, const QRect &area, QColor color)
     return best;
 }
 
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 class StatusPanelViewTest : public ::testing::Test {
 protected:
     StatusPanelViewTest()
     {
-        QObject::connect(PanelQml::engine(), &QQmlEngine::warnings, &warningSink, [this](const QList<QQmlError> &list) {
-            for (const QQmlError &warning : list)
-                warnings << warning.toString();
-        });
         StatusPanelController::Callbacks callbacks;
         callbacks.onDismiss = [this] { calls << QStringLiteral("dismiss"); };
         callbacks.onOpenActivityLog = [this] { calls << QStringLiteral("log"); };
@@ -97,8 +82,7 @@ protected:
         return state;
     }
 
-    QObject warningSink;
-    QStringList warnings;
+    test::QmlWarnings qmlWarnings;
     QStringList calls;
     std::unique_ptr<StatusPanelController> controller;
 };
@@ -126,7 +110,7 @@ TEST_F(StatusPanelViewTest, EveryPhaseLoadsAndDrawsWithoutWarnings)
         EXPECT_EQ(image.height(), statusPanelHeight(state)) << toString(state.phase).toStdString();
         QTest::qWait(120); // animations and the sparkles' timer run
     }
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(StatusPanelViewTest, ColoursAreThoseOfThePhaseOnAnOpaqueBackground)
