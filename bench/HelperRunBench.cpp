@@ -19,10 +19,8 @@
 //   ../../scripts/with-test-desktop bench/bench_HelperRunBench
 // Without a display every benchmark reports that it was skipped.
 #include "DesktopSupport.h"
-#include "core/AppRuntimeMetadata.h"
-#include "openai/OpenAIAPIKeyStore.h"
+#include "e2e/support/ApplicationUnderTest.h"
 #include "platform/KeyEventMonitor.h"
-#include "platform/UserDefaults.h"
 #include "platform/x11/X11Platform.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
@@ -36,7 +34,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <X11/Xlib.h>
@@ -93,56 +90,6 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// The binary in a home of its own, with one helper on Super+Shift+G in `auto` mode.
-class Application {
-public:
-    explicit Application(const QUrl &server)
-    {
-        const QString config = configFolder();
-        writeFile(config + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true})");
-        writeFile(config + QStringLiteral("/helpers/fix.md"),
-            "---\nname: Fix\nsource: selectedText\nworkflow: transform\nkind: custom\nhotkeyMode: press\norder: 0\n"
-            "symbolName: sparkles\naccent: blue\noutputMode: auto\npressHotkey: command + shift + g\n---\n"
-            "Correct the spelling of the text.\n");
-        OpenAIAPIKeyStore(config).saveAPIKey(QStringLiteral("sk-bench-key"));
-        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-            + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
-        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
-        defaults.sync();
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.toString());
-        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.toString() + QStringLiteral("/feed"));
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
-    }
-    ~Application()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-
-    bool waitUntilReady()
-    {
-        return m_process.waitForStarted(10000)
-            && spinUntil([&] { return log().contains(QStringLiteral("title=Ready to Help")); }, 20000);
-    }
-    QString configFolder() const
-    {
-        return m_home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
-    }
-    QString log() const
-    {
-        QFile file(configFolder() + QStringLiteral("/logs/quillmot.log"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    TempHome m_home; // also this process's: the defaults file above is found the same way
-    QProcess m_process;
-};
-
 // Presses and lets go of keys through XTest, on a connection of its own.
 class Keys {
 public:
@@ -198,7 +145,9 @@ void BM_HelperRun(benchmark::State &state, Path path)
             return;
         }
     }
-    Application app(server.url());
+    const TempHome home;
+    ApplicationUnderTest app(home.documents(), QStringLiteral("auto"));
+    app.start(server.url());
     if (!app.waitUntilReady()) {
         std::fprintf(stderr, "%s", qPrintable(app.log()));
         state.SkipWithError("the application did not start");

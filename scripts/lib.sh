@@ -24,6 +24,8 @@ TEST_PACKAGES=(
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox trayer dbus pulseaudio pulseaudio-utils
   espeak-ng sox imagemagick procps xcompmgr
   python3-gi gir1.2-gtk-3.0 xterm xclip
+  # Programs that keep their primary selection after the highlight is gone (about 230 MB).
+  chromium firefox-esr kate
 )
 
 # The second build of the unit tests under AddressSanitizer and UBSan, and the fuzz targets.

@@ -354,8 +354,14 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
         };
         paste.emplace(run.autoPaste->pasteText(text, onDispatch));
     }
-    if (!externalVoiceDelivery && mode == Helper::OutputMode::automatic)
-        smartWindowPlanned = !(run.autoPaste && run.autoPaste->focusedEditablePasteTargetAvailable());
+    if (!externalVoiceDelivery && mode == Helper::OutputMode::automatic) {
+        bool editable = false;
+        if (run.autoPaste)
+            editable = co_await run.autoPaste->focusedEditablePasteTargetAvailable();
+        if (!alive.lock())
+            co_return;
+        smartWindowPlanned = !editable;
+    }
     DebugLogger::log(QStringLiteral("delivery: text paste attempt; helper=%1, chars=%2, outputMode=%3, "
                                     "smartWindowPlanned=%4, externalVoiceDelivery=%5")
                          .arg(helper.name)

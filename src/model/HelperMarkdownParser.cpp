@@ -1,5 +1,7 @@
 #include "model/HelperMarkdownParser.h"
 
+#include "core/DebugLogger.h"
+
 #include "model/ConfigError.h"
 #include "triggers/HotKeyError.h"
 #include "triggers/KeyMapper.h"
@@ -160,6 +162,25 @@ HelperMarkdownParser::Hotkey HelperMarkdownParser::parseHotkey(const QString &te
     return hotkey;
 }
 
+namespace {
+
+// A value this version does not know (a typo, or a file from a newer version) must not end in
+// results pasted over the user's text: such a helper shows its results in a window, which never
+// overwrites anything.
+Helper::OutputMode parseOutputMode(const std::optional<QString> &raw, const QString &fileBaseName)
+{
+    if (!raw || raw->isEmpty())
+        return Helper::OutputMode::automatic;
+    if (const auto mode = fromString<Helper::OutputMode>(*raw))
+        return *mode;
+    DebugLogger::log(QStringLiteral("Helper file %1.md has an unknown outputMode \"%2\"; its results are shown in "
+                                    "the result window")
+                         .arg(fileBaseName, *raw));
+    return Helper::OutputMode::popupWindow;
+}
+
+} // namespace
+
 Helper HelperMarkdownParser::parse(const QString &text, const QString &fallbackName)
 {
     const QStringList lines = withLineFeedEnds(text).split(u'\n');
@@ -237,8 +258,7 @@ Helper HelperMarkdownParser::parse(const QString &text, const QString &fallbackN
         .order = parseOrder(value(u"order").value_or(QString())),
         .symbolName = symbolName.isEmpty() ? QStringLiteral("sparkles") : symbolName,
         .accent = fromString<Helper::Accent>(value(u"accent").value_or(QString())).value_or(Helper::Accent::blue),
-        .outputMode = fromString<Helper::OutputMode>(value(u"outputmode").value_or(QString()))
-                          .value_or(Helper::OutputMode::automatic),
+        .outputMode = parseOutputMode(value(u"outputmode"), fallbackName),
         .isUniversal = parseBool(value(u"universal")),
         .askLastInputMode = askInputMode ? fromString<RuntimeInputMode>(*askInputMode) : std::nullopt,
         .askLastCompactView = parseBool(value(u"asklastcompactview")),

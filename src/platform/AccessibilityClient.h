@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include <optional>
 
 namespace quillmot {
@@ -37,6 +39,8 @@ template <typename T> struct AccessibilityResult {
 // Reading other applications' user interface. "Trusted" means this session can watch and
 // synthesize keys (an X11 session with XTest and XInput2); the element queries go through the
 // accessibility bus, each bounded by a short time-out, and answer with a status when they cannot.
+// The queries never block the event loop: an application whose accessibility tree is slow to
+// answer costs the caller time, not the user interface its frames.
 class AccessibilityClient {
 public:
     virtual ~AccessibilityClient() = default;
@@ -46,10 +50,12 @@ public:
     // Asks the desktop to turn its accessibility support on; true when it is on afterwards.
     virtual bool requestAccessibility() = 0;
 
-    // The focused element of the application that owns the window in front.
-    virtual AccessibilityResult<AccessibleElement> focusedElement() = 0;
+    // The focused element of the application that owns the window in front: the deepest focused
+    // one that offers the text interface (an editor inside a focused frame), else the first
+    // focused one found.
+    virtual QCoro::Task<AccessibilityResult<AccessibleElement>> focusedElement() = 0;
     // The element's selected text; an empty string when nothing is selected.
-    virtual AccessibilityResult<QString> selectedText(const AccessibleElement &element) = 0;
+    virtual QCoro::Task<AccessibilityResult<QString>> selectedText(AccessibleElement element) = 0;
 };
 
 } // namespace quillmot

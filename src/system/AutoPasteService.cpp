@@ -107,37 +107,59 @@ QString AutoPasteService::withUnixLineEnds(QString text)
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
-AutoPasteService::SelectedTextProbeResult AutoPasteService::accessibilitySelectionProbeSnapshot()
+QString AutoPasteService::terminalSafeText(const QString &text)
+{
+    // What a terminal would act on instead of showing: C0 controls (Ctrl+C interrupts, Ctrl+Z
+    // suspends, a carriage return or escape rewrites the line), DEL, the C1 controls, and the
+    // direction overrides and isolates that make a command read otherwise than it runs.
+    auto unsafe = [](char16_t c) {
+        if (c == u'\t' || c == u'\n')
+            return false;
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    };
+    const QString unix = withUnixLineEnds(text);
+    QString safe;
+    safe.reserve(unix.size());
+    for (const QChar c : unix) {
+        if (!unsafe(c.unicode()))
+            safe.append(c);
+    }
+    return safe;
+}
+
+QCoro::Task<AutoPasteService::SelectedTextProbeResult> AutoPasteService::accessibilitySelectionProbeSnapshot()
 {
     if (!m_accessibility.isProcessTrusted()) {
         DebugLogger::log(
             QStringLiteral("Selection probe accessibility snapshot skipped: Accessibility permission is not trusted"));
-        return {};
+        co_return SelectedTextProbeResult {};
     }
-    return accessibilitySelectionProbe();
+    co_return co_await accessibilitySelectionProbe();
 }
 
-AutoPasteService::SelectedTextProbeResult AutoPasteService::accessibilitySelectionProbe()
+QCoro::Task<AutoPasteService::SelectedTextProbeResult> AutoPasteService::accessibilitySelectionProbe()
 {
-    const auto focused = m_accessibility.focusedElement();
+    const auto focused = co_await m_accessibility.focusedElement();
     if (!focused.ok()) {
         DebugLogger::log(QStringLiteral("Selection probe accessibility focused element unavailable: result=%1")
                              .arg(int(focused.status)));
-        return {};
+        co_return SelectedTextProbeResult {};
     }
-    const auto selected = m_accessibility.selectedText(*focused.value);
+    const auto selected = co_await m_accessibility.selectedText(*focused.value);
     if (!selected.ok()) {
-        DebugLogger::log(QStringLiteral("Selection probe accessibility selected text unavailable: result=%1")
-                             .arg(int(selected.status)));
-        return {};
+        DebugLogger::log(QStringLiteral("Selection probe accessibility selected text unavailable: result=%1, role=%2")
+                             .arg(int(selected.status))
+                             .arg(focused.value->role));
+        co_return SelectedTextProbeResult {};
     }
     const QString text = withUnixLineEnds(*selected.value);
     if (text.trimmed().isEmpty()) {
-        DebugLogger::log(
-            QStringLiteral("Selection probe accessibility selected text was empty: chars=%1").arg(text.size()));
-        return { SelectedTextProbeResult::Kind::noSelection, {} };
+        DebugLogger::log(QStringLiteral("Selection probe accessibility selected text was empty: chars=%1, role=%2")
+                             .arg(text.size())
+                             .arg(focused.value->role));
+        co_return SelectedTextProbeResult { SelectedTextProbeResult::Kind::noSelection, {} };
     }
-    return { SelectedTextProbeResult::Kind::text, text };
+    co_return SelectedTextProbeResult { SelectedTextProbeResult::Kind::text, text };
 }
 
 QCoro::Task<AutoPasteService::SelectedTextProbeResult> AutoPasteService::primarySelectionProbe()
@@ -191,10 +213,15 @@ QCoro::Task<QString> AutoPasteService::captureSelectedTextAtInvocation(
     started.start();
     const QString name = toString(trigger);
     DebugLogger::log(QStringLiteral("Selection capture at invocation started: trigger=%1").arg(name));
+    m_lateCopyGuard.disarm(QStringLiteral("new-selection-read"));
+    auto endEmpty = [&](const QString &result) {
+        DebugLogger::log(QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=%2")
+                             .arg(ms(started), result));
+        return QString();
+    };
 
-    const SelectedTextProbeResult probe = accessibilitySelectionProbeSnapshot();
-    switch (probe.kind) {
-    case SelectedTextProbeResult::Kind::text: {
+    const SelectedTextProbeResult probe = co_await accessibilitySelectionProbeSnapshot();
+    if (probe.kind == SelectedTextProbeResult::Kind::text) {
         const QString trimmed = probe.text.trimmed();
         DebugLogger::log(QStringLiteral(
             "Selection capture at invocation succeeded via accessibility: trigger=%1, chars=%2, durationMs=%3")
@@ -203,58 +230,86 @@ QCoro::Task<QString> AutoPasteService::captureSelectedTextAtInvocation(
                              .arg(ms(started)));
         co_return trimmed;
     }
-    case SelectedTextProbeResult::Kind::noSelection:
-        DebugLogger::log(QStringLiteral(
-            "Selection capture at invocation skipped copy fallback: trigger=%1, reason=ax-empty-selection")
-                             .arg(name));
-        DebugLogger::log(
-            QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=empty-noSelection")
-                .arg(ms(started)));
-        co_return QString();
-    case SelectedTextProbeResult::Kind::unavailable:
-        break;
-    }
 
-    // What the application in front has highlighted, without a key stroke.
-    const SelectedTextProbeResult primary = co_await primarySelectionProbe();
-    if (primary.kind == SelectedTextProbeResult::Kind::text) {
-        const QString trimmed = primary.text.trimmed();
-        DebugLogger::log(QStringLiteral(
-            "Selection capture at invocation succeeded via primary selection: trigger=%1, chars=%2, durationMs=%3")
-                             .arg(name)
-                             .arg(trimmed.size())
-                             .arg(ms(started)));
-        co_return trimmed;
-    }
-    if (primary.kind == SelectedTextProbeResult::Kind::noSelection) {
-        DebugLogger::log(QStringLiteral(
-            "Selection capture at invocation skipped copy fallback: trigger=%1, reason=primary-empty-selection")
-                             .arg(name));
-        DebugLogger::log(
-            QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=empty-noSelection")
-                .arg(ms(started)));
-        co_return QString();
-    }
-
-    if (trigger == SelectedTextProbeTrigger::helpersPanelOpen) {
-        DebugLogger::log(
-            QStringLiteral("Selection capture at invocation skipped copy fallback: trigger=helpersPanelOpen"));
-        DebugLogger::log(
-            QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=empty-noFallback")
-                .arg(ms(started)));
-        co_return QString();
-    }
     if (frontIsTerminal()) {
-        // Ctrl+C would interrupt the program running in it.
+        // A terminal has no other way to say what is highlighted, and Ctrl+C would interrupt the
+        // program running in it: its primary selection is the selection.
+        const SelectedTextProbeResult primary = co_await primarySelectionProbe();
+        if (primary.kind == SelectedTextProbeResult::Kind::text) {
+            const QString trimmed = primary.text.trimmed();
+            DebugLogger::log(QStringLiteral("Selection capture at invocation succeeded via primary selection: "
+                                            "trigger=%1, chars=%2, durationMs=%3")
+                                 .arg(name)
+                                 .arg(trimmed.size())
+                                 .arg(ms(started)));
+            co_return trimmed;
+        }
         DebugLogger::log(
             QStringLiteral("Selection capture at invocation skipped copy fallback: trigger=%1, reason=terminal")
                 .arg(name));
-        DebugLogger::log(QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=empty-terminal")
-                             .arg(ms(started)));
-        co_return QString();
+        co_return endEmpty(QStringLiteral("empty-terminal"));
+    }
+
+    // Anywhere else the primary selection is only a hint: browsers and editors keep it after the
+    // highlight is gone (a click, End, Tab to another field), so it may name text the user no
+    // longer has selected.
+    const SelectedTextProbeResult primary = co_await primarySelectionProbe();
+    const bool hint = primary.kind == SelectedTextProbeResult::Kind::text;
+    if (!hint && probe.kind == SelectedTextProbeResult::Kind::noSelection) {
+        DebugLogger::log(QStringLiteral(
+            "Selection capture at invocation skipped copy fallback: trigger=%1, reason=ax-empty-selection")
+                             .arg(name));
+        co_return endEmpty(QStringLiteral("empty-noSelection"));
+    }
+    if (trigger == SelectedTextProbeTrigger::helpersPanelOpen) {
+        DebugLogger::log(
+            QStringLiteral("Selection capture at invocation skipped copy fallback: trigger=helpersPanelOpen"
+                           "%1")
+                .arg(hint ? QStringLiteral(", reason=primary-unconfirmed") : QString()));
+        co_return endEmpty(QStringLiteral("empty-noFallback"));
     }
 
     const bool waitForInput = trigger != SelectedTextProbeTrigger::helperHold;
+    if (hint) {
+        // An application copies its selection and nothing when there is none: a copy through a
+        // marker, which leaves the user's clipboard as it was, tells which.
+        DebugLogger::log(
+            QStringLiteral("Selection capture at invocation confirming the primary selection with a "
+                           "copy: trigger=%1, accessibility=%2")
+                .arg(name,
+                    probe.kind == SelectedTextProbeResult::Kind::noSelection ? QStringLiteral("empty-selection")
+                                                                             : QStringLiteral("unavailable")));
+        std::optional<QString> copied;
+        try {
+            copied = withUnixLineEnds(co_await copySelectedTextWithClipboardMarker(waitForInput, token));
+        } catch (const std::exception &error) {
+            DebugLogger::log(QStringLiteral("Selection capture at invocation could not confirm the primary selection: "
+                                            "trigger=%1, errorType=%2, error=%3")
+                                 .arg(name, errorTypeName(error), errorDescription(error)));
+        }
+        if (!copied)
+            co_return endEmpty(QStringLiteral("empty-primaryUnconfirmed"));
+        const Confirmation confirmation = confirmPrimarySelection(primary.text, *copied, probe.kind);
+        if (confirmation == Confirmation::refused) {
+            // The application said nothing is selected, and its copy is not the highlighted
+            // text (an editor copies the whole line then): nothing is taken.
+            DebugLogger::log(QStringLiteral("Selection capture at invocation refused a copy that differs from the "
+                                            "primary selection: trigger=%1, copiedChars=%2, primaryChars=%3")
+                                 .arg(name)
+                                 .arg(copied->size())
+                                 .arg(primary.text.size()));
+            co_return endEmpty(QStringLiteral("empty-primaryMismatch"));
+        }
+        const QString trimmed = copied->trimmed();
+        DebugLogger::log(QStringLiteral("Selection capture at invocation succeeded via confirmed primary selection: "
+                                        "trigger=%1, chars=%2, durationMs=%3, sameAsPrimary=%4")
+                             .arg(name)
+                             .arg(trimmed.size())
+                             .arg(ms(started))
+                             .arg(boolText(confirmation == Confirmation::same)));
+        co_return trimmed;
+    }
+
     try {
         const QString copied = co_await copySelectedText(waitForInput, token);
         const QString trimmed = copied.trimmed();
@@ -269,9 +324,21 @@ QCoro::Task<QString> AutoPasteService::captureSelectedTextAtInvocation(
             QStringLiteral("Selection capture at invocation copy fallback failed: trigger=%1, errorType=%2, error=%3")
                 .arg(name, errorTypeName(error), errorDescription(error)));
     }
-    DebugLogger::log(
-        QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=empty").arg(ms(started)));
-    co_return QString();
+    co_return endEmpty(QStringLiteral("empty"));
+}
+
+AutoPasteService::Confirmation AutoPasteService::confirmPrimarySelection(
+    const QString &primary, const QString &copied, SelectedTextProbeResult::Kind accessibility)
+{
+    if (copied.trimmed().isEmpty())
+        return Confirmation::refused;
+    // Rich text copies may space lines and blanks differently from the highlighted text.
+    if (copied.simplified() == primary.simplified())
+        return Confirmation::same;
+    // Where the accessibility bus could not answer, the copy is the application's own word on
+    // what is selected; where it said "nothing", only the highlighted text itself overrides it.
+    return accessibility == SelectedTextProbeResult::Kind::noSelection ? Confirmation::refused
+                                                                       : Confirmation::different;
 }
 
 QCoro::Task<void> AutoPasteService::waitForModifiersToSettle(const QString &logPrefix)
@@ -322,13 +389,13 @@ void AutoPasteService::postShortcutKey(quint16 keyCode, ModifierFlags modifiers)
         throw Error(Error::Kind::eventCreationFailed);
 }
 
-QCoro::Task<bool> AutoPasteService::restoreSnapshot(
+QCoro::Task<ClipboardService::Snapshot> AutoPasteService::restoreSnapshot(
     std::unique_ptr<PasteboardReading> reading, const QString &logPrefix)
 {
-    const ClipboardService::Snapshot saved = co_await ClipboardService::completeSnapshot(std::move(reading));
+    ClipboardService::Snapshot saved = co_await ClipboardService::completeSnapshot(std::move(reading));
     const bool restored = m_clipboard.restore(saved);
     DebugLogger::log(logPrefix + QStringLiteral(" clipboard restore completed: didRestore=") + boolText(restored));
-    co_return restored;
+    co_return saved;
 }
 
 QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettle, CancellationToken token)
@@ -346,6 +413,7 @@ QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettl
         DebugLogger::log(QStringLiteral("Selection probe skipped synthetic copy: a terminal is in front"));
         throw Error(Error::Kind::copyTimedOut);
     }
+    m_lateCopyGuard.disarm(QStringLiteral("new-copy"));
 
     // The owner of the user's clipboard is asked for its contents while the modifiers settle; it
     // answers even after the copy below has taken the clipboard from it.
@@ -354,7 +422,7 @@ QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettl
         co_await waitForModifiersToSettle(prefix);
     std::unique_ptr<PasteboardReading> saved = co_await std::move(snapshotRequest);
 
-    const SelectedTextProbeResult probe = accessibilitySelectionProbeSnapshot();
+    const SelectedTextProbeResult probe = co_await accessibilitySelectionProbeSnapshot();
     if (probe.kind == SelectedTextProbeResult::Kind::text) {
         DebugLogger::log(QStringLiteral("Selection probe succeeded via accessibility selected text: chars=%1, "
                                         "trimmedChars=%2, durationMs=%3")
@@ -432,13 +500,16 @@ QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettl
     }
 
     const quint64 finalCount = m_pasteboard.changeCount();
+    ClipboardService::Snapshot userContents;
     if (finalCount != initialCount) {
         // The application put something on the clipboard that is no selection (blanks, an
         // image): the user's contents go back.
-        co_await restoreSnapshot(std::move(saved), prefix);
+        userContents = co_await restoreSnapshot(std::move(saved), prefix);
     } else {
-        DebugLogger::log(QStringLiteral("Selection probe left the clipboard untouched"));
+        userContents = co_await ClipboardService::completeSnapshot(std::move(saved));
+        DebugLogger::log(QStringLiteral("Selection probe left the clipboard untouched so far"));
     }
+    m_lateCopyGuard.arm(std::move(userContents), prefix);
     if (cancelled)
         throw CancellationError();
     DebugLogger::log(
@@ -481,6 +552,7 @@ QCoro::Task<QString> AutoPasteService::copySelectedTextWithClipboardMarker(
         throw Error(Error::Kind::copyTimedOut);
     }
 
+    m_lateCopyGuard.disarm(QStringLiteral("new-copy"));
     auto snapshotRequest = m_clipboard.beginSnapshot();
     if (waitForInputToSettle)
         co_await waitForModifiersToSettle(prefix);
@@ -562,7 +634,9 @@ QCoro::Task<QString> AutoPasteService::copySelectedTextWithClipboardMarker(
                              .arg(m_pasteboard.changeCount())
                              .arg(ms(started)));
     }
-    co_await restoreSnapshot(std::move(saved), prefix);
+    ClipboardService::Snapshot userContents = co_await restoreSnapshot(std::move(saved), prefix);
+    if (!copied)
+        m_lateCopyGuard.arm(std::move(userContents), prefix);
     if (cancelled)
         throw CancellationError();
     if (!copied)
@@ -580,7 +654,16 @@ QCoro::Task<void> AutoPasteService::pasteText(QString text, std::function<void()
             QStringLiteral("perf: auto-paste text rejected reason=accessibility durationMs=%1").arg(ms(started)));
         throw Error(Error::Kind::accessibilityPermissionRequired);
     }
+    m_lateCopyGuard.disarm(QStringLiteral("paste"));
     const bool terminal = frontIsTerminal();
+    if (terminal) {
+        const QString safe = terminalSafeText(text);
+        if (safe.size() != text.size())
+            DebugLogger::log(QStringLiteral("Auto-paste removed control characters before pasting into a terminal: "
+                                            "removed=%1")
+                                 .arg(text.size() - safe.size()));
+        text = safe;
+    }
     QElapsedTimer write;
     write.start();
     m_pasteboard.clear();
@@ -600,6 +683,7 @@ QCoro::Task<void> AutoPasteService::pasteImage(
 {
     if (!m_accessibility.isProcessTrusted())
         throw Error(Error::Kind::accessibilityPermissionRequired);
+    m_lateCopyGuard.disarm(QStringLiteral("paste"));
     m_clipboard.writeImage(data, mimeType);
     if (frontIsTerminal()) {
         // Ctrl+V would type a control character into it, Shift+Insert an older text.
@@ -646,28 +730,29 @@ QCoro::Task<void> AutoPasteService::pasteClipboardContents(
     DebugLogger::log(QStringLiteral("perf: paste clipboard end durationMs=%1").arg(ms(started)));
 }
 
-bool AutoPasteService::focusedEditablePasteTargetAvailable()
+QCoro::Task<bool> AutoPasteService::focusedEditablePasteTargetAvailable()
 {
     if (!m_accessibility.isProcessTrusted()) {
         DebugLogger::log(QStringLiteral("Auto-paste target probe skipped: Accessibility permission is not trusted"));
-        return false;
+        co_return false;
     }
-    const auto focused = m_accessibility.focusedElement();
+    const auto focused = co_await m_accessibility.focusedElement();
     if (!focused.ok()) {
         const AccessibilityStatus status = focused.status;
-        // Many X11 programs (terminals above all) never answer on the accessibility bus; their
-        // silence says nothing about the field, so the paste is tried there.
+        // Many X11 programs (terminals above all) never answer on the accessibility bus, and
+        // browsers without a screen reader list their window but no focused element in it: that
+        // silence says nothing about the field, so the paste is tried there, however it shows.
         const bool silent = status == AccessibilityStatus::apiDisabled || status == AccessibilityStatus::timedOut
-            || status == AccessibilityStatus::noApplication;
+            || status == AccessibilityStatus::noApplication || status == AccessibilityStatus::noFocusedElement;
         if (silent && m_workspace.frontmostApplication()) {
             DebugLogger::log(QStringLiteral("Auto-paste target probe: no accessibility answer for the window in front "
                                             "result=%1, available=true")
                                  .arg(int(status)));
-            return true;
+            co_return true;
         }
         DebugLogger::log(
             QStringLiteral("Auto-paste target probe failed: focused element unavailable result=%1").arg(int(status)));
-        return false;
+        co_return false;
     }
     const AccessibleElement &element = *focused.value;
     const bool valueSettable = element.editable && element.hasEditableText;
@@ -677,7 +762,7 @@ bool AutoPasteService::focusedEditablePasteTargetAvailable()
                                     "selectedTextRangeSettable=%3, available=%4")
                          .arg(element.role.isEmpty() ? QStringLiteral("nil") : element.role, boolText(valueSettable),
                              boolText(rangeSettable), boolText(available)));
-    return available;
+    co_return available;
 }
 
 void AccessibilityPermissionService::openSettings(AccessibilityClient &accessibility)

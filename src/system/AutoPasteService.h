@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "platform/ModifierFlags.h"
 #include "system/ClipboardService.h"
+#include "system/LateCopyGuard.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,11 +21,12 @@ class Pasteboard;
 class Workspace;
 
 // Reads the selection of the application in front and pastes results into it. The selection is
-// read through the accessibility bus first; where that cannot answer, from the primary selection
-// when the application in front holds it (no key stroke, the clipboard untouched); only then
-// through a synthetic copy, which leaves the user's clipboard as it was whenever it did not
-// produce the selection. Terminals never get a synthetic copy or Ctrl+V: their selection is the
-// primary one and they paste with Shift+Insert. Every text read has its line ends as LF.
+// read through the accessibility bus first; where that cannot answer, a synthetic copy asks the
+// application, confirming the primary selection when the application in front holds one (it may
+// be left over from a highlight that is gone). A copy leaves the user's clipboard as it was
+// whenever it did not produce the selection, also when the application copies too late.
+// Terminals never get a synthetic copy or Ctrl+V: their selection is the primary one and they
+// paste with Shift+Insert, without control characters. Every text read has its line ends as LF.
 class AutoPasteService {
 public:
     // Why the selection is read; log lines name the case.
@@ -55,12 +57,20 @@ public:
     static constexpr quint16 keyCodeInsert = 114;
     static constexpr std::chrono::milliseconds modifierSettleDeadline { 180 };
     static constexpr std::chrono::milliseconds modifierSettlePoll { 10 };
-    static constexpr std::chrono::milliseconds copyTimeout { 300 };
+    // Long enough for a browser or an editor that is busy; the wait ends as soon as it copies.
+    static constexpr std::chrono::milliseconds copyTimeout { 1000 };
     static constexpr std::chrono::milliseconds copyPoll { 20 };
     static constexpr std::chrono::milliseconds pasteWaitBefore { 120 };
     static constexpr std::chrono::milliseconds pasteWaitAfter { 350 };
     // The application in front answers for its primary selection within this, or it is passed by.
-    static constexpr std::chrono::milliseconds primaryReadTimeout { 150 };
+    static constexpr std::chrono::milliseconds primaryReadTimeout { 500 };
+
+    // What a copy made to confirm a highlighted (primary) selection says about it.
+    enum class Confirmation {
+        same, // the copy is the highlighted text
+        different, // another text, taken as the application's own word on its selection
+        refused, // nothing, blanks, or another text where the application said nothing is selected
+    };
 
     AutoPasteService(AccessibilityClient &accessibility, Pasteboard &pasteboard, KeyboardSynthesizer &keyboard,
         Workspace &workspace, Clock &clock = Clock::system());
@@ -70,10 +80,16 @@ public:
     // CRLF turned into LF: applications that offer Windows line ends under the plain text types
     // (GTK) would otherwise hand a helper text with stray carriage returns.
     static QString withUnixLineEnds(QString text);
+    // The text as it may be pasted into a terminal: no control characters but tab and line feed,
+    // no DEL, no C1 controls, no bidirectional overrides or isolates; line ends as LF.
+    static QString terminalSafeText(const QString &text);
+    static Confirmation confirmPrimarySelection(
+        const QString &primary, const QString &copied, SelectedTextProbeResult::Kind accessibility);
 
     // The trimmed selection, or "" when there is none or it could not be read. Never throws.
-    // Accessibility first, then the primary selection of the application in front, then (not for
-    // the helpers panel, never in a terminal) a synthetic copy.
+    // Accessibility first. In a terminal, then its primary selection. Anywhere else the primary
+    // selection only hints: a copy through a marker confirms it (an application copies nothing
+    // when nothing is selected); without a hint, a synthetic copy. The helpers panel never copies.
     QCoro::Task<QString> captureSelectedTextAtInvocation(
         SelectedTextProbeTrigger trigger, CancellationToken token = {});
     // Copies through the clipboard with a probe marker and always puts the user's clipboard back.
@@ -85,7 +101,7 @@ public:
     // the application copied something that is no text, they are put back. Throws like the
     // marker copy; never copies in a terminal (copyTimedOut).
     QCoro::Task<QString> copySelectedText(bool waitForInputToSettle, CancellationToken token = {});
-    SelectedTextProbeResult accessibilitySelectionProbeSnapshot();
+    QCoro::Task<SelectedTextProbeResult> accessibilitySelectionProbeSnapshot();
     // The primary selection, when the application in front holds it; the text is untrimmed.
     QCoro::Task<SelectedTextProbeResult> primarySelectionProbe();
 
@@ -99,12 +115,13 @@ public:
         QByteArray data, QString mimeType, std::function<void()> onDispatch = {}, CancellationToken token = {});
     // Whether the focused element takes a paste. Where the accessibility bus has no answer for
     // the window in front (terminals, programs without accessibility) the paste is allowed.
-    bool focusedEditablePasteTargetAvailable();
+    QCoro::Task<bool> focusedEditablePasteTargetAvailable();
 
     ClipboardService &clipboard() { return m_clipboard; }
+    const LateCopyGuard &lateCopyGuard() const { return m_lateCopyGuard; }
 
 private:
-    SelectedTextProbeResult accessibilitySelectionProbe();
+    QCoro::Task<SelectedTextProbeResult> accessibilitySelectionProbe();
     QCoro::Task<void> waitForModifiersToSettle(const QString &logPrefix);
     QCoro::Task<void> pasteClipboardContents(std::function<void()> onDispatch, bool terminal, CancellationToken token);
     bool frontIsTerminal();
@@ -114,7 +131,9 @@ private:
     // The key with these modifiers (held ones are let go first); throws eventCreationFailed.
     void postShortcutKey(quint16 keyCode, ModifierFlags modifiers);
     // Waits for the snapshot begun by `reading`, then writes it back.
-    QCoro::Task<bool> restoreSnapshot(std::unique_ptr<PasteboardReading> reading, const QString &logPrefix);
+    // Returns what was written back.
+    QCoro::Task<ClipboardService::Snapshot> restoreSnapshot(
+        std::unique_ptr<PasteboardReading> reading, const QString &logPrefix);
 
     AccessibilityClient &m_accessibility;
     Pasteboard &m_pasteboard;
@@ -122,6 +141,7 @@ private:
     Workspace &m_workspace;
     Clock &m_clock;
     ClipboardService m_clipboard;
+    LateCopyGuard m_lateCopyGuard { m_clipboard, m_clock };
 };
 
 // Turns the desktop's accessibility support on (the Linux counterpart of opening the privacy

@@ -2,6 +2,7 @@
 
 #include "platform/Workspace.h"
 #include "platform/x11/X11Platform.h"
+#include "support/TempHome.h"
 #include "support/VirtualClock.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
 #include <X11/Xlib.h>
 
-#include <cstdlib>
 #include <X11/extensions/XTest.h>
+#include <cstdlib>
 
 #include <csignal>
 
@@ -87,8 +89,8 @@ QString toString(ReleaseOrder order)
 QStringList superShiftHArguments(ReleaseOrder order, const QString &letter)
 {
     // A person's press: the modifiers go down first, the letter a moment later.
-    QStringList arguments
-        = { "keydown", "super", "sleep", "0.02", "keydown", "shift", "sleep", "0.02", "keydown", letter, "sleep", "0.06" };
+    QStringList arguments = { "keydown", "super", "sleep", "0.02", "keydown", "shift", "sleep", "0.02", "keydown",
+        letter, "sleep", "0.06" };
     switch (order) {
     case ReleaseOrder::letterFirst:
         arguments << QStringList { "keyup", letter, "sleep", "0.03", "keyup", "shift", "keyup", "super" };
@@ -341,12 +343,175 @@ bool XtermTarget::waitForReceived(const QByteArray &expected, int timeoutMs) con
     return waitUntil([&] { return received().contains(expected); }, timeoutMs);
 }
 
+bool installed(const QString &program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+bool keys(const QStringList &arguments)
+{
+    const auto process = startXdotool(arguments);
+    return waitUntil([&] { return process->state() == QProcess::NotRunning; }, 10000) && process->exitCode() == 0;
+}
+
+QStringList repeated(const QString &key, int times)
+{
+    QStringList list { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30") };
+    for (int i = 0; i < times; ++i)
+        list << key;
+    return list;
+}
+
+QString activeWindowName()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow"), QStringLiteral("getwindowname") });
+    waitUntil([&] { return query.state() == QProcess::NotRunning; }, 5000);
+    return QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+}
+
+QString ForeignEditor::program(Kind kind)
+{
+    switch (kind) {
+    case Kind::chromium:
+        return QStringLiteral("chromium");
+    case Kind::firefox:
+        return QStringLiteral("firefox-esr");
+    case Kind::kate:
+        return QStringLiteral("kate");
+    }
+    return {};
+}
+
+ForeignEditor::ForeignEditor(Kind kind, const QString &firstLine)
+    : m_kind(kind)
+{
+    const QString dir = m_folder.path();
+    m_document = dir + QStringLiteral("/document.txt");
+    writeFile(m_document, firstLine.toUtf8() + "\nsecond line\n");
+    const QString page = dir + QStringLiteral("/page.html");
+    writeFile(page,
+        QStringLiteral(
+            "<!doctype html><html><head><meta charset=\"utf-8\"><title>fields</title><style>"
+            "body{margin:0} input,textarea{display:block;font:20px monospace;width:600px;margin:10px}"
+            "</style></head><body><input id=\"i\" value=\"%1\"><textarea id=\"t\" rows=\"3\"></textarea><script>"
+            "const i=document.getElementById('i'),t=document.getElementById('t');"
+            "function report(){document.title='fields:'+JSON.stringify([i.value,t.value]);}"
+            "i.addEventListener('input',report);t.addEventListener('input',report);"
+            "window.addEventListener('load',()=>{i.focus();i.setSelectionRange(0,0);report();});"
+            "</script></body></html>")
+            .arg(firstLine)
+            .toUtf8());
+    QStringList arguments;
+    switch (kind) {
+    case Kind::chromium:
+        // As root Chromium runs only without its sandbox; the rest keeps it off the network.
+        arguments = { "--no-sandbox", "--user-data-dir=" + dir + "/profile", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-gpu",
+            "--password-store=basic", "--app=file://" + page };
+        break;
+    case Kind::firefox:
+        QDir().mkpath(dir + "/profile");
+        writeFile(dir + "/profile/user.js",
+            "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+            "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+            "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+            "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+            "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+            "user_pref(\"app.update.enabled\", false);\n"
+            "user_pref(\"browser.sessionstore.resume_from_crash\", false);\n"
+            "user_pref(\"network.captive-portal-service.enabled\", false);\n"
+            "user_pref(\"network.connectivity-service.enabled\", false);\n"
+            "user_pref(\"extensions.update.enabled\", false);\n"
+            "user_pref(\"browser.startup.page\", 0);\n");
+        arguments = { "--no-remote", "--new-instance", "--profile", dir + "/profile", "file://" + page };
+        break;
+    case Kind::kate:
+        arguments = { "--new", m_document };
+        break;
+    }
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardOutputFile(dir + QStringLiteral("/output.log"));
+    m_process.start(program(kind), arguments);
+}
+
+ForeignEditor::~ForeignEditor()
+{
+    // Browsers start helper processes of their own: the whole group goes.
+    if (m_process.processId() > 0)
+        ::kill(-pid_t(m_process.processId()), SIGKILL);
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+bool ForeignEditor::waitUntilReady(int timeoutMs)
+{
+    const QString title = m_kind == Kind::kate ? QStringLiteral("document.txt") : QStringLiteral("fields:");
+    if (!waitUntil([&] { return activeWindowName().contains(title); }, timeoutMs))
+        return false;
+    pump(m_kind == Kind::kate ? 800 : 300); // the first field takes the focus once shown
+    return m_kind != Kind::kate || keys({ "key", "ctrl+Home" });
+}
+
+std::optional<std::pair<QString, QString>> ForeignEditor::fields()
+{
+    if (m_kind == Kind::kate) {
+        if (!keys({ "key", "ctrl+s" }))
+            return std::nullopt;
+        pump(500);
+        const QString text = QString::fromUtf8(readFile(m_document));
+        return std::make_pair(text.section(QLatin1Char('\n'), 0, 0), QString());
+    }
+    const QString name = activeWindowName();
+    const qsizetype start = name.indexOf(QStringLiteral("fields:"));
+    if (start < 0)
+        return std::nullopt;
+    QString json = name.mid(start + 7);
+    json = json.left(json.lastIndexOf(QLatin1Char(']')) + 1);
+    const QJsonArray values = QJsonDocument::fromJson(json.toUtf8()).array();
+    if (values.size() != 2)
+        return std::nullopt;
+    return std::make_pair(values.at(0).toString(), values.at(1).toString());
+}
+
+bool ForeignEditor::waitForFirstField(const QString &expected, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            const auto now = fields();
+            return now && now->first == expected;
+        },
+        timeoutMs);
+}
+
+bool ForeignEditor::selectFirstCharacters(int n)
+{
+    return keys({ "key", m_kind == Kind::kate ? "ctrl+Home" : "Home" }) && keys(repeated("shift+Right", n))
+        && waitUntil(
+            [] { return xclipRead(QStringLiteral("primary"), QStringLiteral("UTF8_STRING")).has_value(); }, 3000);
+}
+
+bool ForeignEditor::resetFirstField(const QString &text)
+{
+    if (m_kind == Kind::kate) {
+        // Escape closes the word completion that typing may open (it would hold the keyboard).
+        return keys({ "key", "ctrl+Home", "shift+End" }) && keys({ "type", "--delay", "20", text })
+            && keys({ "key", "Escape", "ctrl+Home" });
+    }
+    return keys({ "key", "ctrl+a" }) && keys({ "type", "--delay", "20", text }) && keys({ "key", "Home" })
+        && waitForFirstField(text);
+}
+
+QString ForeignEditor::output() const
+{
+    return QString::fromUtf8(readFile(m_folder.path() + QStringLiteral("/output.log")));
+}
 
 SpeakerRecording::SpeakerRecording()
 {
     m_process.start(QStringLiteral("parec"),
-        { QStringLiteral("--device=speakers.monitor"), QStringLiteral("--format=s16le"),
-            QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10") });
+        { QStringLiteral("--device=speakers.monitor"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+            QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10") });
 }
 
 SpeakerRecording::~SpeakerRecording()

@@ -131,6 +131,47 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
+// Whether a program is on the PATH.
+bool installed(const QString &program);
+// Runs xdotool beside our event loop (a server of the test may live in it) and waits for it.
+bool keys(const QStringList &arguments);
+// "key" with the same key `times` times.
+QStringList repeated(const QString &key, int times);
+// The name of the active window.
+QString activeWindowName();
+
+// A program we did not write with text in front of the user: a browser showing a page with an
+// <input> and a <textarea> (the page puts both values in its title), or Kate editing a file.
+// Browsers and Kate keep their primary selection after the highlight is gone.
+class ForeignEditor {
+public:
+    enum class Kind { chromium, firefox, kate };
+    static QString program(Kind kind);
+
+    // Starts it with `firstLine` in the first field (the first line of Kate's document).
+    ForeignEditor(Kind kind, const QString &firstLine);
+    ~ForeignEditor();
+
+    // Its window in front with the focus in the first field (the first line in Kate).
+    bool waitUntilReady(int timeoutMs = 60000);
+    // The first field as it is now, and the second (browsers only; Kate saves its document).
+    std::optional<std::pair<QString, QString>> fields();
+    bool waitForFirstField(const QString &expected, int timeoutMs = 10000);
+    // Puts the caret at the start of the first field (line) and highlights its first n characters
+    // the way a person does, with Shift and the arrow key.
+    bool selectFirstCharacters(int n);
+    // Writes a fresh first field (line).
+    bool resetFirstField(const QString &text);
+
+    qint64 pid() const { return m_process.processId(); }
+    QString output() const;
+
+private:
+    Kind m_kind;
+    QTemporaryDir m_folder;
+    QString m_document;
+    QProcess m_process;
+};
 
 // Records what the test desktop's null sink "speakers" plays, from its monitor, as 16-bit mono
 // samples at 44.1 kHz (parec).

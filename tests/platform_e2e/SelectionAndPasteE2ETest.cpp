@@ -183,8 +183,9 @@ const Field fields[] = {
     { "QtField", Kind::qtLineEdit, true, "accessibility" },
     { "GtkEntry", Kind::gtkEntry, true, "accessibility" },
     { "GtkTextView", Kind::gtkTextView, true, "accessibility" },
-    { "GtkEntryWithoutAccessibility", Kind::gtkEntry, false, "primary selection" },
-    { "GtkTextViewWithoutAccessibility", Kind::gtkTextView, false, "primary selection" },
+    // The primary selection is only a hint outside terminals: a copy through a marker confirms it.
+    { "GtkEntryWithoutAccessibility", Kind::gtkEntry, false, "confirmed primary selection" },
+    { "GtkTextViewWithoutAccessibility", Kind::gtkTextView, false, "confirmed primary selection" },
     // A Qt field publishes no primary selection for a selection made by the program itself.
     { "QtFieldWithoutAccessibility", Kind::qtLineEdit, false, "copy fallback" },
 };
@@ -212,9 +213,11 @@ TEST_P(ReadAndReplaceE2E, SelectionIsReadOnTheShortcutAndAPasteReplacesIt)
     if (QLatin1String(field.path) == QLatin1String("copy fallback")) {
         EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("hello"))
             << "a successful copy leaves the selection on the clipboard";
-    } else {
+    } else if (QLatin1String(field.path) == QLatin1String("accessibility")) {
         EXPECT_EQ(selectionOwner("CLIPBOARD"), ownerWindow) << "the read never touched the clipboard";
         expectUsersClipboard("after the read");
+    } else {
+        expectUsersClipboard("after the confirming copy");
     }
 
     ASSERT_TRUE(paste(QStringLiteral("there")));

@@ -180,13 +180,13 @@ TEST_F(AutoPasteServiceTest, CopyThatObtainsNothingNeverTouchesTheClipboard)
     EXPECT_EQ(pasteboard.writeCount + pasteboard.clearCount, 0);
 }
 
-TEST_F(AutoPasteServiceTest, CopyTimesOutThreeHundredMillisecondsAfterTheKeyStroke)
+TEST_F(AutoPasteServiceTest, CopyTimesOutOneSecondAfterTheKeyStroke)
 {
     accessibility.makeUnavailable();
     auto outcome = start(service.copySelectedText(false));
     runUntilDone(outcome);
     ASSERT_EQ(keyboard.strokes.size(), 1);
-    EXPECT_EQ(clock.elapsedMs() - keyboard.strokes[0].atMs, 300);
+    EXPECT_EQ(clock.elapsedMs() - keyboard.strokes[0].atMs, 1000);
     EXPECT_EQ(errorKind(outcome->error), ErrorKind::copyTimedOut);
     EXPECT_EQ(AutoPasteService::Error(ErrorKind::copyTimedOut).message(),
         QStringLiteral("Failed to copy selected text. Make sure some text is selected in the active app."));
@@ -264,6 +264,7 @@ TEST_F(AutoPasteServiceTest, MarkerCopyReturnsUntrimmedTextAndAlwaysRestores)
     EXPECT_EQ(pasteboard.readFormats(), userClipboard);
 
     // An empty clipboard before gives an empty clipboard after.
+    clock.advance(LateCopyGuard::gracePeriod); // a change before then would count as a late copy
     pasteboard.clear();
     keyboard.onStroke = nullptr;
     auto empty = start(service.copySelectedTextWithClipboardMarker(false));
@@ -326,63 +327,124 @@ TEST_F(AutoPasteServiceTest, PasteFailuresAndCancellation)
     EXPECT_TRUE(keyboard.strokes.isEmpty()) << "cancelled before the key stroke: nothing is pasted";
 }
 
-TEST_F(AutoPasteServiceTest, PrimarySelectionOfTheApplicationInFrontComesAfterAccessibilityAndBeforeACopy)
+// Who holds the primary selection, what it says, what the accessibility bus answers and when the
+// application answers the copy: which text is taken, and whether the user's clipboard survives.
+TEST_F(AutoPasteServiceTest, APrimarySelectionIsTakenOnlyWhenACopyConfirmsIt)
 {
+    enum class Bus { silent, empty, selected };
     struct Case {
         const char *name;
-        std::function<void(AutoPasteServiceTest &)> arrange;
+        Bus bus;
+        std::optional<qint32> primaryOwner; // process holding the primary selection
+        QString primary;
+        std::optional<QString> copies; // what the application copies, if anything
+        std::chrono::milliseconds copyAfter;
         QString expected;
-        bool copies; // a synthetic Ctrl+C was sent
+        int strokes;
+        bool clipboardIsTheUsers; // afterwards
     };
     const QList<Case> cases = {
-        { "held by the application in front",
-            [](AutoPasteServiceTest &t) { t.pasteboard.selectInOtherProgram(QStringLiteral(" hi "), 501, 0x400007); },
-            QStringLiteral("hi"), false },
-        { "held by another of its windows (same process)",
-            [](AutoPasteServiceTest &t) { t.pasteboard.selectInOtherProgram(QStringLiteral("hi"), 501, 0x400099); },
-            QStringLiteral("hi"), false },
-        { "blank: nothing selected, no copy",
-            [](AutoPasteServiceTest &t) { t.pasteboard.selectInOtherProgram(QStringLiteral(" \n"), 501, 0x400007); },
-            QString(), false },
-        { "left by another application: not taken, the copy decides",
-            [](AutoPasteServiceTest &t) {
-                t.pasteboard.selectInOtherProgram(QStringLiteral("stale"), 900, 0x900001);
-                t.applicationCopies(QStringLiteral("copied"));
-            },
-            QStringLiteral("copied"), true },
-        { "accessibility answered with an empty selection: its answer stands",
-            [](AutoPasteServiceTest &t) {
-                t.accessibility.focusTextField(QString());
-                t.pasteboard.selectInOtherProgram(QStringLiteral("hi"), 501, 0x400007);
-            },
-            QString(), false },
+        { "the bus names the selection: nothing else is asked", Bus::selected, 501, "old", "x", 15ms, "sel", 0, true },
+        { "highlight gone (End, Tab away): the application copies nothing", Bus::silent, 501, "WORD", std::nullopt,
+            15ms, "", 1, true },
+        { "highlight still there: the copy confirms it", Bus::silent, 501, "WORD", "WORD", 15ms, "WORD", 1, true },
+        { "a slow owner confirms after 800 ms", Bus::silent, 501, "WORD", "WORD", 800ms, "WORD", 1, true },
+        { "the copy differs and the bus is silent: the copy is the selection", Bus::silent, 501, "WORD", "OTHER", 15ms,
+            "OTHER", 1, true },
+        { "the bus says empty while its tree is built: a confirmed primary overrides it", Bus::empty, 501, "WORD",
+            "WORD", 400ms, "WORD", 1, true },
+        { "the bus says empty and the copy is the whole line: refused", Bus::empty, 501, "WORD", "alpha WORD beta",
+            15ms, "", 1, true },
+        { "the bus says empty and nothing is highlighted: no copy", Bus::empty, std::nullopt, "", "x", 15ms, "", 0,
+            true },
+        { "a primary of another application is no hint: the plain copy decides", Bus::silent, 900, "stale", "copied",
+            15ms, "copied", 1, false },
+        { "another window of the same process holds it", Bus::silent, 501, "hi", "hi", 15ms, "hi", 1, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        clock.advance(LateCopyGuard::gracePeriod); // the previous case's watch is over
         accessibility = FakeAccessibilityClient();
-        accessibility.makeUnavailable();
+        if (c.bus == Bus::silent)
+            accessibility.makeUnavailable();
+        else
+            accessibility.focusTextField(c.bus == Bus::selected ? QStringLiteral("sel") : QString());
         keyboard = FakeKeyboardSynthesizer();
         keyboard.now = [this] { return clock.elapsedMs(); };
         pasteboard.setByOtherProgram(userClipboard);
         pasteboard.primaryText.reset();
-        pasteboard.contentReads = 0;
-        c.arrange(*this);
+        if (c.primaryOwner)
+            pasteboard.selectInOtherProgram(c.primary, *c.primaryOwner, *c.primaryOwner == 501 ? 0x400099 : 0x900001);
+        if (c.copies)
+            applicationCopies(*c.copies, c.copyAfter);
         auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
         runUntilDone(outcome);
         EXPECT_EQ(outcome->value, c.expected);
-        EXPECT_EQ(keyboard.strokes.size(), c.copies ? 1 : 0);
-        if (!c.copies) {
+        EXPECT_EQ(keyboard.strokes.size(), c.strokes);
+        if (c.clipboardIsTheUsers)
             EXPECT_EQ(pasteboard.readFormats(), userClipboard);
-            EXPECT_EQ(pasteboard.contentReads, 0) << "the clipboard snapshot is taken only for a copy";
-        }
     }
 
-    // The helpers panel never copies, but reads the primary selection.
+    // The helpers panel never copies: a highlight it cannot confirm is not taken.
+    clock.advance(LateCopyGuard::gracePeriod);
+    keyboard = FakeKeyboardSynthesizer();
     accessibility.makeUnavailable();
     pasteboard.selectInOtherProgram(QStringLiteral("panel"), 501, 0x400007);
     auto panel = start(service.captureSelectedTextAtInvocation(Trigger::helpersPanelOpen));
     runUntilDone(panel);
-    EXPECT_EQ(panel->value, QStringLiteral("panel"));
+    EXPECT_EQ(panel->value, QString());
+    EXPECT_TRUE(keyboard.strokes.isEmpty());
+}
+
+// A slow application copies after the time-out: for a short while the user's clipboard is put
+// back whenever that happens, whichever copy gave up.
+TEST_F(AutoPasteServiceTest, ACopyThatArrivesAfterTheTimeOutDoesNotReplaceTheUsersClipboard)
+{
+    struct Case {
+        const char *name;
+        bool primaryHint; // the marker copy confirms a highlight; else the plain copy
+        std::chrono::milliseconds copyAfter;
+        bool restored;
+    };
+    const QList<Case> cases = {
+        { "plain copy, late by 200 ms", false, 1200ms, true },
+        { "marker copy, late by 200 ms", true, 1200ms, true },
+        { "a change after the grace period is the user's own", false, 3500ms, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(LateCopyGuard::gracePeriod);
+        keyboard = FakeKeyboardSynthesizer();
+        keyboard.now = [this] { return clock.elapsedMs(); };
+        accessibility.makeUnavailable();
+        pasteboard.setByOtherProgram(userClipboard);
+        pasteboard.primaryText.reset();
+        if (c.primaryHint)
+            pasteboard.selectInOtherProgram(QStringLiteral("late"), 501, 0x400007);
+        applicationCopies(QStringLiteral("late"), c.copyAfter);
+        const int restoredBefore = service.lateCopyGuard().restoredCount();
+        auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::helperHold));
+        runUntilDone(outcome);
+        EXPECT_EQ(outcome->value, QString());
+        EXPECT_EQ(pasteboard.readFormats(), userClipboard) << "nothing replaced it yet";
+        clock.advance(c.copyAfter + 100ms);
+        EXPECT_EQ(
+            pasteboard.readString(), c.restored ? QStringLiteral("what the user copied") : QStringLiteral("late"));
+        EXPECT_EQ(service.lateCopyGuard().restoredCount() - restoredBefore, c.restored ? 1 : 0);
+    }
+
+    // A paste of our own right after is no late copy.
+    clock.advance(LateCopyGuard::gracePeriod);
+    accessibility.makeUnavailable();
+    pasteboard.primaryText.reset();
+    keyboard.onStroke = nullptr;
+    auto failed = start(service.captureSelectedTextAtInvocation(Trigger::helperHold));
+    runUntilDone(failed);
+    EXPECT_TRUE(service.lateCopyGuard().isArmed());
+    auto paste = start(service.pasteText(QStringLiteral("result")));
+    runUntilDone(paste);
+    EXPECT_FALSE(service.lateCopyGuard().isArmed());
+    EXPECT_EQ(pasteboard.readString(), QStringLiteral("result"));
 }
 
 TEST_F(AutoPasteServiceTest, EveryPathHandsOverLineEndsAsLineFeeds)
@@ -400,18 +462,37 @@ TEST_F(AutoPasteServiceTest, EveryPathHandsOverLineEndsAsLineFeeds)
 
     accessibility.makeUnavailable();
     pasteboard.selectInOtherProgram(crlf, 501, 0x400007);
+    applicationCopies(crlf);
     auto viaPrimary = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
     runUntilDone(viaPrimary);
     EXPECT_EQ(viaPrimary->value, lf);
 
     pasteboard.primaryText.reset();
-    applicationCopies(crlf);
     auto viaCopy = start(service.captureSelectedTextAtInvocation(Trigger::helperHold));
     runUntilDone(viaCopy);
     EXPECT_EQ(viaCopy->value, lf);
     auto viaMarker = start(service.copySelectedTextWithClipboardMarker(false));
     runUntilDone(viaMarker);
     EXPECT_EQ(viaMarker->value, lf);
+}
+
+TEST(TerminalSafeText, KeepsWhatATerminalShowsAndDropsWhatItWouldAct)
+{
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        { QStringLiteral("plain text, tabs\tand\nlines"), QStringLiteral("plain text, tabs\tand\nlines") },
+        { QStringLiteral("a\r\nb\rc"), QStringLiteral("a\nbc") },
+        { QStringLiteral("stop\u0003 suspend\u001a bell\u0007 esc\u001b nul") + QChar(0),
+            QStringLiteral("stop suspend bell esc nul") },
+        { QStringLiteral("del\u007f c1\u0085\u009b\u009f"), QStringLiteral("del c1") },
+        { QStringLiteral("\u202aa\u202bb\u202cc\u202dd\u202ee\u2066f\u2067g\u2068h\u2069"),
+            QStringLiteral("abcdefgh") },
+        { QStringLiteral("ünïcödé ✓ \u200b\u00a0kept"), QStringLiteral("ünïcödé ✓ \u200b\u00a0kept") },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AutoPasteService::terminalSafeText(c.in), c.out) << c.in.toStdString();
 }
 
 TEST_F(AutoPasteServiceTest, AClipboardOwnerThatNeverAnswersCostsTheListingWaitOnly)
@@ -451,7 +532,7 @@ TEST_F(AutoPasteServiceTest, ASlowOwnerDelaysOnlyThePuttingBackNotTheCopy)
     EXPECT_EQ(keyboard.strokes[0].atMs, 0);
     EXPECT_EQ(errorKind(outcome->error), ErrorKind::copyTimedOut);
     EXPECT_EQ(pasteboard.readFormats(), userClipboard) << "put back once the owner's answers were in";
-    EXPECT_EQ(clock.elapsedMs(), 600);
+    EXPECT_EQ(clock.elapsedMs(), AutoPasteService::copyTimeout.count()) << "the owner's 600 ms fit in the copy's wait";
 
     // An owner still busy when the budget runs out: what it gave is written back, the rest logged.
     pasteboard.setByOtherProgram(userClipboard);
@@ -496,6 +577,14 @@ TEST_F(AutoPasteServiceTest, TerminalsAreReadThroughThePrimarySelectionAndPasted
     EXPECT_EQ(pasteboard.readString(), QStringLiteral("echo hi"));
     EXPECT_EQ(pasteboard.primaryText, QStringLiteral("echo hi"));
 
+    // What would act on the terminal instead of showing in it never reaches it.
+    auto controls
+        = start(service.pasteText(QStringLiteral("rm x\u0003\u001a\r\nok\u0007\u001b[2J\u009b\u202eevil\u2066")));
+    runUntilDone(controls);
+    EXPECT_EQ(pasteboard.readString(), QStringLiteral("rm x\nok[2Jevil"));
+    EXPECT_EQ(pasteboard.primaryText, QStringLiteral("rm x\nok[2Jevil"));
+    keyboard.strokes.removeLast();
+
     auto image = start(service.pasteImage(QByteArray("png"), QStringLiteral("image/png")));
     runUntilDone(image);
     EXPECT_EQ(errorKind(image->error), ErrorKind::imageIntoTerminal);
@@ -535,9 +624,13 @@ TEST_F(AutoPasteServiceTest, EditableTargetProbe)
                 t.accessibility.focused.value->hasEditableText = false;
             },
             true },
-        { "no focused element",
+        { "a window in front that names no focused element (a browser without a screen reader)",
             [](AutoPasteServiceTest &t) { t.accessibility.makeUnavailable(AccessibilityStatus::noFocusedElement); },
-            false },
+            true },
+        { "a window in front that does not answer in time",
+            [](AutoPasteServiceTest &t) { t.accessibility.makeUnavailable(AccessibilityStatus::timedOut); }, true },
+        { "the bus answered with an error",
+            [](AutoPasteServiceTest &t) { t.accessibility.makeUnavailable(AccessibilityStatus::failure); }, false },
         { "program without accessibility (a terminal)",
             [](AutoPasteServiceTest &t) { t.accessibility.makeUnavailable(AccessibilityStatus::noApplication); },
             true },
@@ -559,7 +652,9 @@ TEST_F(AutoPasteServiceTest, EditableTargetProbe)
         accessibility = FakeAccessibilityClient();
         workspace.bringToFront(501, QStringLiteral("Target"), 0x400007);
         c.arrange(*this);
-        EXPECT_EQ(service.focusedEditablePasteTargetAvailable(), c.expected);
+        auto outcome = start(service.focusedEditablePasteTargetAvailable());
+        runUntilDone(outcome);
+        EXPECT_EQ(outcome->value, c.expected);
     }
 }
 

@@ -9,16 +9,19 @@ bool FakeAccessibilityClient::requestAccessibility()
     return true;
 }
 
-AccessibilityResult<AccessibleElement> FakeAccessibilityClient::focusedElement()
+QCoro::Task<AccessibilityResult<AccessibleElement>> FakeAccessibilityClient::focusedElement()
 {
     ++focusedCalls;
-    return focused;
+    // A copy: a member named in co_return would be moved out of.
+    AccessibilityResult<AccessibleElement> answer = focused;
+    co_return answer;
 }
 
-AccessibilityResult<QString> FakeAccessibilityClient::selectedText(const AccessibleElement &)
+QCoro::Task<AccessibilityResult<QString>> FakeAccessibilityClient::selectedText(AccessibleElement)
 {
     ++selectionCalls;
-    return selection;
+    AccessibilityResult<QString> answer = selection;
+    co_return answer;
 }
 
 void FakeAccessibilityClient::focusTextField(const QString &text)

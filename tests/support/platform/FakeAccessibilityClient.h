@@ -9,8 +9,8 @@ class FakeAccessibilityClient final : public AccessibilityClient {
 public:
     bool isProcessTrusted() const override { return trusted; }
     bool requestAccessibility() override;
-    AccessibilityResult<AccessibleElement> focusedElement() override;
-    AccessibilityResult<QString> selectedText(const AccessibleElement &element) override;
+    QCoro::Task<AccessibilityResult<AccessibleElement>> focusedElement() override;
+    QCoro::Task<AccessibilityResult<QString>> selectedText(AccessibleElement element) override;
 
     // A focused, editable text field whose selection is `text`.
     void focusTextField(const QString &text);

@@ -1,0 +1,81 @@
+#include "ApplicationUnderTest.h"
+
+#include "core/AppRuntimeMetadata.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "platform/UserDefaults.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+namespace quillmot::test {
+
+ApplicationUnderTest::ApplicationUnderTest(QString documents, const QString &outputMode)
+    : m_documents(std::move(documents))
+{
+    const QString config = configFolder();
+    writeFile(config + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true})");
+    writeFile(config + QStringLiteral("/helpers/fix.md"), helperFile(outputMode));
+    OpenAIAPIKeyStore(config).saveAPIKey(QStringLiteral("sk-e2e-key"));
+    UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
+    defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+    defaults.sync();
+}
+
+ApplicationUnderTest::~ApplicationUnderTest()
+{
+    stop();
+}
+
+QByteArray ApplicationUnderTest::helperFile(const QString &outputMode)
+{
+    return QStringLiteral("---\nname: Fix\nsource: selectedText\nworkflow: transform\nkind: custom\nhotkeyMode: press\n"
+                          "order: 0\nsymbolName: sparkles\naccent: blue\noutputMode: %1\n"
+                          "pressHotkey: command + shift + g\n---\nCorrect the spelling of the text.\n")
+        .arg(outputMode)
+        .toUtf8();
+}
+
+void ApplicationUnderTest::start(const QUrl &server)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.toString());
+    environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.toString() + QStringLiteral("/feed"));
+    m_process.setProcessEnvironment(environment);
+    m_process.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+}
+
+bool ApplicationUnderTest::waitUntilReady(int timeoutMs)
+{
+    return m_process.waitForStarted(10000)
+        && waitUntil(
+            [&] {
+                const QString text = log();
+                return text.contains(QStringLiteral("registrations=helper:Fix=Super+Shift+G"))
+                    && text.contains(QStringLiteral("title=Ready to Help"));
+            },
+            timeoutMs);
+}
+
+void ApplicationUnderTest::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+}
+
+QString ApplicationUnderTest::configFolder() const
+{
+    return m_documents + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+}
+
+QString ApplicationUnderTest::log() const
+{
+    return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log")));
+}
+
+} // namespace quillmot::test

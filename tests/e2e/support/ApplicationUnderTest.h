@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QUrl>
+
+namespace quillmot::test {
+
+// The real binary, set up in a home the test owns (its Documents folder given) as a person who
+// finished the onboarding has it: a sealed API key and one helper, Fix, on Super+Shift+G.
+class ApplicationUnderTest {
+public:
+    explicit ApplicationUnderTest(QString documents, const QString &outputMode = QStringLiteral("autoPaste"));
+    ~ApplicationUnderTest();
+    ApplicationUnderTest(const ApplicationUnderTest &) = delete;
+    ApplicationUnderTest &operator=(const ApplicationUnderTest &) = delete;
+
+    // Fix's file, in this output mode.
+    static QByteArray helperFile(const QString &outputMode);
+
+    // Starts it with the model and the update feed at `server`.
+    void start(const QUrl &server);
+    // Until its shortcuts are registered and it says it is ready.
+    bool waitUntilReady(int timeoutMs = 20000);
+    void stop();
+
+    QString configFolder() const;
+    QString log() const;
+    QProcess &process() { return m_process; }
+
+private:
+    QString m_documents;
+    QProcess m_process;
+};
+
+} // namespace quillmot::test
