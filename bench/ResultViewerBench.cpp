@@ -5,17 +5,34 @@
 // run). Also reports the memory of the viewer processes while open and of this process after
 // they ended.
 //
+// And the same path on the real binary, as a person meets it: a `popupWindow` helper run from its
+// shortcut on a selection in a GTK entry, the model a fake server in this process answering after
+// 1.5 s; measured from the reply written to the page's first height reaching the window (the
+// binary's "perf: result viewer shown" line, stamped on the same clock). Goal: 300 ms.
+//
 // Needs a display: scripts/with-test-desktop build/test/bench/bench_ResultViewerBench
+#include "DesktopSupport.h"
+#include "core/AppRuntimeMetadata.h"
+#include "openai/OpenAIAPIKeyStore.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
 #include "support/VirtualClock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -60,6 +77,20 @@ qint64 treeResidentKiB(qint64 root)
         }
     }
     return total;
+}
+
+bool hasChildren(qint64 parent)
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:") && line.mid(5).trimmed().toLongLong() == parent)
+                return true;
+        }
+    }
+    return false;
 }
 
 QString twentyKilobyteAnswer()
@@ -197,6 +228,146 @@ void BM_SecondViewer(benchmark::State &state)
 }
 // The argument: milliseconds between the previous viewer and this one.
 BENCHMARK(BM_SecondViewer)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The binary in a home of its own, with one `popupWindow` helper on Super+Shift+G.
+class Application {
+public:
+    explicit Application(const QUrl &server)
+    {
+        const QString config = configFolder();
+        test::writeFile(config + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true})");
+        test::writeFile(config + QStringLiteral("/helpers/explain.md"),
+            "---\nname: Explain\nsource: selectedText\nworkflow: transform\nkind: custom\nhotkeyMode: press\n"
+            "order: 0\nsymbolName: sparkles\naccent: blue\noutputMode: popupWindow\n"
+            "pressHotkey: command + shift + g\n---\nExplain the text.\n");
+        OpenAIAPIKeyStore(config).saveAPIKey(QStringLiteral("sk-bench-key"));
+        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+            + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
+        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+        defaults.sync();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.toString());
+        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.toString() + QStringLiteral("/feed"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+    }
+    ~Application()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+
+    bool waitUntilReady()
+    {
+        return m_process.waitForStarted(10000)
+            && test::waitUntil([&] { return log().contains(QStringLiteral("title=Ready to Help")); }, 20000);
+    }
+    QString configFolder() const
+    {
+        return m_home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+    }
+    QString log() const
+    {
+        QFile file(configFolder() + QStringLiteral("/logs/quillmot.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    qint64 processIdentifier() const { return m_process.processId(); }
+
+private:
+    test::TempHome m_home;
+    QProcess m_process;
+};
+
+// The time stamped on the `n`th log line holding `text` (1-based), as milliseconds since the epoch.
+std::optional<qint64> loggedAt(const QString &log, const QString &text, int n)
+{
+    static const QRegularExpression stamp(QStringLiteral(R"(^\[([^\]]+)\] )"));
+    int seen = 0;
+    for (const QString &line : log.split(QLatin1Char('\n'))) {
+        if (!line.contains(text) || ++seen < n)
+            continue;
+        const QDateTime at = QDateTime::fromString(stamp.match(line).captured(1), Qt::ISODateWithMs);
+        return at.isValid() ? std::optional<qint64>(at.toMSecsSinceEpoch()) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QStringList visibleWindowsNamed(const QString &pattern)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern });
+    test::waitUntil([&] { return search.state() == QProcess::NotRunning; }, 5000);
+    return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void BM_PopupWindowRunOnTheBinary(benchmark::State &state)
+{
+    if (!test::haveDesktop()) {
+        state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+        return;
+    }
+    test::FakeOpenAIServer server;
+    qint64 replyAt = -1;
+    QObject::connect(&server, &test::FakeOpenAIServer::replySent, [&] {
+        if (replyAt < 0)
+            replyAt = QDateTime::currentMSecsSinceEpoch();
+    });
+    Application app(server.url());
+    if (!app.waitUntilReady()) {
+        std::fprintf(stderr, "%s", qPrintable(app.log()));
+        state.SkipWithError("the application did not start");
+        return;
+    }
+    const QString answer = twentyKilobyteAnswer();
+    const QString shown = QStringLiteral("perf: result viewer shown durationMs=");
+    std::vector<double> spans;
+    int runs = 0;
+    for (auto _ : state) {
+        test::TargetApplication field(
+            { QStringLiteral("teh answer"), 0, 3, true, test::TargetApplication::Kind::gtkEntry });
+        if (!field.waitUntilReady()) {
+            state.SkipWithError("the target did not start");
+            break;
+        }
+        server.enqueue(QStringLiteral("/v1/responses"), test::FakeReply::responsesText(answer).withDelay(1500));
+        replyAt = -1;
+        const auto keys = test::startXdotool(test::superShiftHArguments(test::ReleaseOrder::letterFirst, "g"));
+        ++runs;
+        if (!test::waitUntil([&] { return app.log().count(shown) >= runs; }, 30000)) {
+            std::fprintf(stderr, "%s", qPrintable(app.log()));
+            state.SkipWithError("the viewer did not show");
+            break;
+        }
+        keys->waitForFinished(5000);
+        const std::optional<qint64> shownAt = loggedAt(app.log(), shown, runs);
+        if (!shownAt || replyAt < 0) {
+            state.SkipWithError("no time for the reply or the viewer");
+            break;
+        }
+        spans.push_back(double(*shownAt - replyAt));
+        // Where the time went: the viewer's own steps, since the manager asked it to open.
+        const QString steps = app.log().section(QStringLiteral("perf: result viewer steps id="), runs, runs);
+        std::fprintf(stderr, "run %d: %.0f ms from the reply; viewer steps id=%s\n", runs, spans.back(),
+            qPrintable(steps.section(QLatin1Char('\n'), 0, 0)));
+        state.SetIterationTime(spans.back() / 1000.0);
+        // Escape closes the viewer; its process ends, so the next run meets a first viewer again.
+        const QString window = visibleWindowsNamed(QStringLiteral("^Quillmot Result - ")).value(0);
+        test::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+            QStringLiteral("Escape") });
+        test::waitUntil([&] { return visibleWindowsNamed(QStringLiteral("^Quillmot Result - ")).isEmpty(); }, 10000);
+        test::waitUntil([&] { return !hasChildren(app.processIdentifier()); }, 10000);
+    }
+    if (spans.empty())
+        return;
+    std::sort(spans.begin(), spans.end());
+    state.counters["median_ms"] = spans[spans.size() / 2];
+    state.counters["min_ms"] = spans.front();
+    state.counters["max_ms"] = spans.back();
+    state.counters["goal_ms"] = 300;
+}
+BENCHMARK(BM_PopupWindowRunOnTheBinary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

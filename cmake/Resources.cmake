@@ -32,7 +32,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE
 file(STRINGS "${PROJECT_SOURCE_DIR}/resources/symbols/symbol-map.tsv" symbol_lines ENCODING UTF-8 REGEX "^[^#]")
 set(symbol_outputs)
 foreach(line IN LISTS symbol_lines)
-  string(REGEX REPLACE "^[^\t]+\t" "" icon "${line}")
+  string(REGEX REPLACE "^[^\t]+\t([^\t]+).*$" "\\1" icon "${line}")
   set(out "${QUILLMOT_RESOURCE_DIR}/symbols/${icon}.svg")
   if(NOT out IN_LIST symbol_outputs)
     if(NOT EXISTS "${lucide_dir}/${icon}.svg")

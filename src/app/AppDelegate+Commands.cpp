@@ -74,14 +74,8 @@ void AppDelegate::ensurePanels()
         callbacks.onResumeVoiceRecording
             = guardedWithID([this](const QUuid &id) { resumeInterruptedVoiceRecording(id); });
         callbacks.onOpenResult = [this, alive](const QUrl &url) {
-            if (!alive.lock())
-                return;
-            // Until the result viewer exists the file opens in the desktop's own application.
-            bumpStatusInteractionGeneration(QStringLiteral("openResult"));
-            status.pendingResultPanelSource.reset();
-            dismissStatusPanel(QStringLiteral("openResultFromStatusPanel()"));
-            if (!m_services.openURL || !m_services.openURL(url))
-                DebugLogger::log(QStringLiteral("status panel: could not open result ") + url.toString());
+            if (alive.lock())
+                openResultFromStatusPanel(url);
         };
         callbacks.prefersDark = [this, alive] {
             return alive.lock()
@@ -92,6 +86,20 @@ void AppDelegate::ensurePanels()
     }
     if (!panels.helpersPanelController)
         panels.helpersPanelController = makeHelpersPanelController();
+}
+
+void AppDelegate::openResultFromStatusPanel(const QUrl &fileURL)
+{
+    bumpStatusInteractionGeneration(QStringLiteral("openResult"));
+    const QString helperName = panels.statusPanelController
+        ? panels.statusPanelController->state().helperName.value_or(QStringLiteral("Helper"))
+        : QStringLiteral("Helper");
+    // Ask and Screenshot answers open in the same viewer; only the helper run's label differs.
+    status.pendingResultPanelSource.reset();
+    dismissStatusPanel(QStringLiteral("openResult"));
+    showFallbackOutputPanel(fileURL.toLocalFile(), helperName);
+    stopStatusAnimation();
+    applyIdleStatus();
 }
 
 void AppDelegate::toggleHelpersPanelFromMenu()

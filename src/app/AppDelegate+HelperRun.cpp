@@ -131,6 +131,7 @@ void AppDelegate::runTransformHelper(const Helper &helper, VoiceTrigger trigger)
         const quint64 runId = run.processingTask.currentRunId().value_or(0);
         co_await transformHelperTask(helper, trigger, client, runId, token);
     });
+    prepareResultViewer(helper);
     refreshPanels(true);
 }
 
@@ -313,6 +314,7 @@ void AppDelegate::runUniversalHelper(const Helper &helper, VoiceTrigger trigger)
         const quint64 runId = run.processingTask.currentRunId().value_or(0);
         co_await universalHelperTask(helper, trigger, client, runId, token);
     });
+    prepareResultViewer(helper);
     refreshPanels(true);
 }
 
@@ -428,6 +430,7 @@ void AppDelegate::startVoiceRecording(
     // the answer is known at once.
     if (MicrophonePermissionService::requestIfNeeded(*voiceAudioServices().devices)) {
         beginVoiceRecording(helper, trigger, promptContext);
+        prepareResultViewer(helper);
         return;
     }
     if (trigger == VoiceTrigger::hold) {

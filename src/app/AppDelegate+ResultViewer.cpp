@@ -19,7 +19,9 @@ FloatingPanelManager &AppDelegate::floatingPanelManager()
                 if (alive.lock())
                     setSuccessStatus(QStringLiteral("Copied"), detail, std::nullopt, true);
             },
-            [this, alive] { return alive.lock() ? shell.config.appearancePreference : AppAppearancePreference::system; },
+            [this, alive] {
+                return alive.lock() ? shell.config.appearancePreference : AppAppearancePreference::system;
+            },
             [this, alive](const QString &markdown, std::function<void(bool)> done) {
                 done(alive.lock() && continueOutputInChat(markdown));
             },
@@ -40,6 +42,15 @@ void AppDelegate::showResultFile(const QString &filePath)
     floatingPanelManager().showResultFile(QUrl::fromLocalFile(filePath));
 }
 
+void AppDelegate::prepareResultViewer(const Helper &helper)
+{
+    // Where results are shown some other way (tests), there is nothing to start.
+    if (helper.outputMode != Helper::OutputMode::popupWindow || m_services.showResultFile)
+        return;
+    DebugLogger::log(QStringLiteral("result viewer: preparing for helper=") + helper.name);
+    floatingPanelManager().prepare();
+}
+
 bool AppDelegate::continueOutputInChat(const QString &markdown)
 {
     std::optional<QUrl> link
@@ -51,7 +62,8 @@ bool AppDelegate::continueOutputInChat(const QString &markdown)
         return false;
     }
     const bool opened = m_services.openURL && m_services.openURL(*link);
-    DebugLogger::log(QStringLiteral("chat hand-off: opened=") + (opened ? QStringLiteral("true") : QStringLiteral("false")));
+    DebugLogger::log(
+        QStringLiteral("chat hand-off: opened=") + (opened ? QStringLiteral("true") : QStringLiteral("false")));
     return opened;
 }
 

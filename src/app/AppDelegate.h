@@ -482,6 +482,8 @@ public:
         std::function<std::optional<QString>()> writeRecords = {});
     QCoro::Task<void> deliverImageResult(ClipboardImage image, Helper helper, std::optional<QString> outputFile);
     void showFallbackOutputPanel(const QString &filePath, const QString &helperName);
+    // The status panel's "View": the result viewer for the file, labelled with the status's helper.
+    void openResultFromStatusPanel(const QUrl &fileURL);
     static bool shouldDismissStaleTerminalStatus(const StatusPanelState &state);
     void restoreHelpersPanelAfterWorkflowIfNeeded();
 
@@ -523,6 +525,10 @@ public:
     // ---- Result viewers and the user's cancel ----
     // A new result viewer of the file (made on first use).
     void showResultFile(const QString &filePath);
+    // A run whose answer opens in the result viewer begins: the viewer's process starts now, so
+    // the window opens as soon as the answer arrives (Ask and Screenshot runs call it too once
+    // they exist). Nothing for a helper whose answer is pasted.
+    void prepareResultViewer(const Helper &helper);
     FloatingPanelManager &floatingPanelManager();
     // Opens the chat service with the result; false when no link could be made or opened.
     bool continueOutputInChat(const QString &markdown);

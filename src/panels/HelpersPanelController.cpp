@@ -26,6 +26,7 @@ constexpr double heightTolerance = 0.5;
 constexpr double hiddenContentOpacity = 0.01;
 constexpr double minimumListHeight = 180;
 constexpr double maximumListHeight = 2000;
+constexpr int screenEdgeMargin = 12; // kept free between the panel and the usable area's edges
 
 // Key table codes of the keys the list acts on.
 constexpr quint16 returnKey = 36;
@@ -313,10 +314,31 @@ void HelpersPanelController::positionDefault()
 
 void HelpersPanelController::applyPanelSizeLimits()
 {
-    if (m_model->mode().isList())
+    if (m_model->mode().isList()) {
         m_window->setSizeLimits(QSize(panelWidth, int(minimumListHeight)), QSize(panelWidth, int(maximumListHeight)));
-    else
-        m_window->setSizeLimits(QSize(panelWidth, int(editPanelHeight)), QSize(panelWidth, int(editPanelHeight)));
+    } else {
+        const int height = int(std::lround(editHeight()));
+        m_window->setSizeLimits(QSize(panelWidth, height), QSize(panelWidth, height));
+    }
+}
+
+double HelpersPanelController::listHeightLimit(int topY) const
+{
+    const auto area = m_window->placementArea();
+    if (!area)
+        return maximumListHeight;
+    // Down to the usable area's bottom edge; the list scrolls within what is left.
+    const double room = double(area->y() + area->height() - screenEdgeMargin - topY);
+    return std::clamp(room, minimumListHeight, maximumListHeight);
+}
+
+double HelpersPanelController::editHeight() const
+{
+    const auto area = m_window->placementArea();
+    if (!area)
+        return editPanelHeight;
+    // A screen too short for the editor gets one as high as its usable area; the form scrolls.
+    return std::clamp(double(area->height()), minimumListHeight, editPanelHeight);
 }
 
 double HelpersPanelController::fallbackListWindowHeight() const
@@ -374,11 +396,12 @@ void HelpersPanelController::syncPanelHeightToCurrentMode(bool animated, std::op
         return;
     }
     applyPanelSizeLimits();
-    double target = editPanelHeight;
+    double target = editHeight();
     if (m_model->mode().isList()) {
-        target = resolvedListWindowHeight();
-        m_model->setMeasuredListHeight(target);
-        m_frozenListHeight = target;
+        const double wanted = resolvedListWindowHeight();
+        m_model->setMeasuredListHeight(wanted);
+        m_frozenListHeight = wanted;
+        target = std::min(wanted, listHeightLimit(anchoredTopY.value_or(m_window->frame().top())));
     }
     logPanelResize(QStringLiteral("sync"), target);
     const std::weak_ptr<char> alive = m_alive;
@@ -491,7 +514,7 @@ void HelpersPanelController::enterEditMode(const QUuid &helperID)
     // (a short screen): then it rises just enough, and never above the area's top.
     int topY = frame.top();
     if (const auto area = m_window->placementArea()) {
-        const int lowestTop = area->y() + area->height() - int(editPanelHeight);
+        const int lowestTop = area->y() + area->height() - int(std::lround(editHeight()));
         topY = std::max(area->y(), std::min(topY, lowestTop));
     }
     const int originX = frame.left();
@@ -499,7 +522,7 @@ void HelpersPanelController::enterEditMode(const QUuid &helperID)
     removeOutsideClickMonitor();
     m_isModeTransitioning = true;
 
-    if (std::abs(frame.height() - editPanelHeight) <= heightTolerance
+    if (std::abs(frame.height() - editHeight()) <= heightTolerance
         && m_model->contentOpacity() <= hiddenContentOpacity) {
         logPanelGeometry(QStringLiteral("enter-skip-resize-already-edit-height"));
         enterEditModeSwitch(helperID);
@@ -516,14 +539,15 @@ void HelpersPanelController::enterEditMode(const QUuid &helperID)
 
 void HelpersPanelController::enterEditModeResize(const QUuid &helperID, int topY, int originX)
 {
-    if (std::abs(m_window->frame().height() - editPanelHeight) <= heightTolerance) {
+    const double target = editHeight();
+    if (std::abs(m_window->frame().height() - target) <= heightTolerance) {
         logPanelGeometry(QStringLiteral("enter-skip-resize-already-edit-height"));
         enterEditModeSwitch(helperID);
         return;
     }
-    logPanelResize(QStringLiteral("enter-grow"), editPanelHeight);
+    logPanelResize(QStringLiteral("enter-grow"), target);
     const std::weak_ptr<char> alive = m_alive;
-    setPanelHeight(editPanelHeight, true, topY, originX, [this, alive, helperID] {
+    setPanelHeight(target, true, topY, originX, [this, alive, helperID] {
         if (!alive.lock())
             return;
         syncPanelShellHeight(m_window->frame().height());
@@ -587,7 +611,8 @@ void HelpersPanelController::exitEditMode(bool commitChanges)
     const int topY = frame.top();
     const int originX = frame.left();
     m_isModeTransitioning = true;
-    const double target = m_frozenListHeight > 0 ? m_frozenListHeight : fallbackListWindowHeight();
+    const double target
+        = std::min(m_frozenListHeight > 0 ? m_frozenListHeight : fallbackListWindowHeight(), listHeightLimit(topY));
 
     // The content switches first and the panel shrinks afterwards, the reverse of entering.
     const std::weak_ptr<char> alive = m_alive;
@@ -608,7 +633,8 @@ void HelpersPanelController::exitEditModeResize(double target, int topY, int ori
     const auto afterResize = [this, alive, target] {
         if (!alive.lock())
             return;
-        m_model->setMeasuredListHeight(target);
+        // The list's own height, not the screen's limit: a taller screen later shows it whole.
+        m_model->setMeasuredListHeight(m_frozenListHeight > 0 ? m_frozenListHeight : target);
         syncPanelShellHeight(m_window->frame().height());
         logPanelGeometry(QStringLiteral("exit-after-resize"));
         setContentOpacity(1, true, [this, alive] {

@@ -94,6 +94,11 @@ public:
     double fallbackListWindowHeight() const;
     double resolvedListWindowHeight() const;
     double frozenListHeight() const { return m_frozenListHeight; }
+    // The tallest list panel whose top edge is at `topY` that stays within the usable area (the
+    // list scrolls inside it), between 180 and 2000.
+    double listHeightLimit(int topY) const;
+    // The editor's height: 750, or less where the usable area is shorter.
+    double editHeight() const;
     bool isModeTransitioning() const { return m_isModeTransitioning; }
     const std::optional<QUuid> &pendingEditHelperID() const { return m_pendingEditHelperID; }
 

@@ -44,10 +44,14 @@ public:
         const QUrlQuery query(question < 0 ? QString() : id.mid(question + 1));
         const QColor color(query.queryItemValue(QStringLiteral("color")));
         const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(24, 24);
-        QImage image = SymbolImages::render(name, pixels, color.isValid() ? color : QColor(Qt::black),
-            strokeWidth(query.queryItemValue(QStringLiteral("weight"))));
+        const QColor ink = color.isValid() ? color : QColor(Qt::black);
+        const qreal stroke = strokeWidth(query.queryItemValue(QStringLiteral("weight")));
+        QImage image = SymbolImages::render(name, pixels, ink, stroke);
+        // A helper may name a symbol we cannot draw (typed by hand, or from a newer version):
+        // its slot shows the helpers' default symbol rather than staying empty.
+        if (image.isNull())
+            image = SymbolImages::render(SymbolImages::fallbackSymbolName, pixels, ink, stroke);
         if (image.isNull()) {
-            // A name without a mapping draws nothing, as a missing symbol does.
             image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
         }

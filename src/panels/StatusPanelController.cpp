@@ -5,6 +5,8 @@
 #include "panels/QuickPanelWindow.h"
 #include "panels/StatusPanelPresentation.h"
 
+#include <QToolTip>
+
 #include <cmath>
 
 namespace quillmot {
@@ -31,6 +33,14 @@ StatusPanelController::StatusPanelController(Callbacks callbacks, std::unique_pt
                           QSize(StatusPanelGeometry::width, StatusPanelGeometry::height), QStringLiteral("status")))
 {
     m_model.onButton = [this](const StatusPanelButton &button) { perform(button); };
+    m_model.onContentHeight = [this](double) { applyPanelHeight(m_model.state()); };
+    m_model.onHoverTruncatedDetail = [this](bool inside, QPoint global) {
+        // A tooltip is a window of its own, so the whole text shows beyond the card's edges.
+        if (inside)
+            QToolTip::showText(global, m_model.state().detail);
+        else
+            QToolTip::hideText();
+    };
     m_window->onCloseRequest = [this] { windowShouldClose(); };
 }
 
@@ -63,6 +73,7 @@ void StatusPanelController::update(const StatusPanelState &state)
 void StatusPanelController::hide()
 {
     DebugLogger::log(QStringLiteral("status dismiss hide orderOut begin visible=") + boolText(m_window->isVisible()));
+    QToolTip::hideText();
     m_window->orderOut();
     DebugLogger::log(QStringLiteral("status dismiss hide orderOut end visible=") + boolText(m_window->isVisible()));
 }
@@ -133,7 +144,7 @@ void StatusPanelController::syncOpenResultMouseHandling(const StatusPanelState &
 
 void StatusPanelController::applyPanelHeight(const StatusPanelState &state)
 {
-    const int target = statusPanelHeight(state);
+    const int target = statusPanelHeight(state, m_model.contentHeight());
     QRect frame = m_window->frame();
     if (frame.height() == target)
         return;

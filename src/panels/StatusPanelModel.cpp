@@ -45,6 +45,21 @@ void StatusPanelModel::setOpenResultTapEnabled(bool enabled)
     Q_EMIT stateChanged();
 }
 
+void StatusPanelModel::reportContentHeight(double height)
+{
+    if (height <= 0 || height == m_contentHeight)
+        return;
+    m_contentHeight = height;
+    if (onContentHeight)
+        onContentHeight(height);
+}
+
+void StatusPanelModel::hoverTruncatedDetail(bool inside, QPointF global)
+{
+    if (onHoverTruncatedDetail)
+        onHoverTruncatedDetail(inside, global.toPoint());
+}
+
 void StatusPanelModel::recompute()
 {
     m_palette = statusPanelPalette(m_state.phase, m_dark);

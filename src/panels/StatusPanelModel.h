@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -66,6 +67,8 @@ public:
     // What a button press and the open-result click run; set by the controller.
     std::function<void(const StatusPanelButton &button)> onButton;
     std::function<void()> onOpenResultTap;
+    std::function<void(double height)> onContentHeight;
+    std::function<void(bool inside, QPoint global)> onHoverTruncatedDetail;
 
     QString phase() const { return toString(m_state.phase); }
     bool inProgress() const { return isInProgress(m_state.phase); }
@@ -101,6 +104,11 @@ public:
 
     Q_INVOKABLE void press(int index);
     Q_INVOKABLE void tapPanel();
+    // The height the card's texts need, measured by the view; the taller layout grows to it.
+    Q_INVOKABLE void reportContentHeight(double height);
+    double contentHeight() const { return m_contentHeight; }
+    // The pointer rests on a detail cut short (`global` in desktop coordinates), or left it.
+    Q_INVOKABLE void hoverTruncatedDetail(bool inside, QPointF global);
 
     // The numbers behind the animated glyphs.
     Q_INVOKABLE double sparkleTime() const;
@@ -119,6 +127,7 @@ private:
     bool m_dark = false;
     bool m_openResultTapEnabled = false;
     bool m_animationsEnabled = true;
+    double m_contentHeight = 0;
     StatusPanelPalette m_palette;
     StatusGlyphStyle m_glyph;
     QList<StatusPanelButton> m_buttons;

@@ -7,9 +7,12 @@
 
 namespace quillmot {
 
-int statusPanelHeight(const StatusPanelState &state)
+int statusPanelHeight(const StatusPanelState &state, double contentHeight)
 {
-    return isExpandedTextState(state) ? StatusPanelGeometry::expandedHeight : StatusPanelGeometry::height;
+    using namespace StatusPanelGeometry;
+    if (!isExpandedTextState(state))
+        return height;
+    return std::clamp(int(std::ceil(contentHeight)), expandedHeight, maximumExpandedHeight);
 }
 
 bool isExpandedTextState(const StatusPanelState &state)

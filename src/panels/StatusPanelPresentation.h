@@ -19,11 +19,16 @@ namespace StatusPanelGeometry {
 constexpr int width = 352;
 constexpr int height = 50;
 constexpr int expandedHeight = 72; // a warning or error with room for its whole text
+// A warning or error whose text needs more grows down to this; beyond it the detail is cut
+// short and shown whole on hover (and in the Activity Log).
+constexpr int maximumExpandedHeight = 168;
 constexpr int screenMargin = 12; // from the right and the top of the screen's usable area
 } // namespace StatusPanelGeometry
 
-// 50, or 72 for a warning or an error that does not ask for the compact layout.
-int statusPanelHeight(const StatusPanelState &state);
+// 50, or 72 for a warning or an error that does not ask for the compact layout; such a warning
+// or error grows to the height its texts need (`contentHeight`, measured by the view), up to
+// the maximum.
+int statusPanelHeight(const StatusPanelState &state, double contentHeight = 0);
 // The text layout that goes with the taller panel: two title lines and the whole detail.
 bool isExpandedTextState(const StatusPanelState &state);
 // How much of a countdown button to fill, 0…1.

@@ -10,9 +10,12 @@
 namespace quillmot {
 
 // The system symbols the views name ("sparkles", "mic", "doc.text" …), drawn from the Lucide
-// icons the build copies into "symbols/". A name without a mapping has no image.
+// icons the build copies into "symbols/". A name without a mapping has no image; the panels draw
+// `fallbackSymbolName` in its place.
 class SymbolImages {
 public:
+    inline static const QString fallbackSymbolName = QStringLiteral("sparkles");
+
     // The SVG file of a symbol, or nothing when the name is unknown or its file is missing.
     static std::optional<QString> svgPath(const QString &symbolName);
     static bool exists(const QString &symbolName) { return svgPath(symbolName).has_value(); }

@@ -424,3 +424,35 @@ TEST_F(StatusPresentationTest, AResultWithAFileOffersToOpenItAndRemembersItsSour
     EXPECT_FALSE(visible());
     EXPECT_FALSE(delegate->status.pendingResultPanelSource);
 }
+
+TEST_F(StatusPresentationTest, ViewOpensTheResultInTheViewerLabelledWithTheStatussHelper)
+{
+    const QUrl file = QUrl::fromLocalFile(home.file(QStringLiteral("answer.md")));
+    struct Case {
+        const char *name;
+        std::optional<QString> helperName;
+        QString label;
+    };
+    for (const Case &c : { Case { "a helper's result", QStringLiteral("Fix"), QStringLiteral("Fix") },
+             Case { "a status without a helper", std::nullopt, QStringLiteral("Helper") } }) {
+        SCOPED_TRACE(c.name);
+        shownResultFiles.clear();
+        delegate->setResultAvailableStatus(c.helperName.value_or(QStringLiteral("Fix")), file,
+            OutputSource::selectionTransform, std::nullopt, std::nullopt, false);
+        if (!c.helperName) {
+            StatusPanelState unnamed = state();
+            unnamed.helperName.reset();
+            panel().update(unnamed);
+        }
+        const quint64 generation = delegate->status.interactionGeneration;
+        panel().model().tapPanel();
+        EXPECT_EQ(shownResultFiles, QStringList { file.toLocalFile() });
+        EXPECT_EQ(logCount(QStringLiteral("result panel: show fallback output for helper=%1, path=%2")
+                               .arg(c.label, file.toLocalFile())),
+            1);
+        EXPECT_EQ(delegate->status.interactionGeneration, generation + 1);
+        EXPECT_FALSE(delegate->status.pendingResultPanelSource);
+        EXPECT_FALSE(visible());
+    }
+    EXPECT_TRUE(openedURLs.isEmpty()) << "the desktop's own opener is not asked";
+}

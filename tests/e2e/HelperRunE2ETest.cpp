@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <cstdio>
 #include <iostream>
@@ -455,6 +456,103 @@ TEST_F(HelperRunE2ETest, TheResultWindowModeLeavesTheClipboardAloneAndOpensTheAn
                 "%lld MiB; viewer processes gone %lld ms after the window closed\n",
         idleKiB / 1024, openKiB / 1024, viewersKiB / 1024, afterKiB / 1024, goneAfterMs);
     EXPECT_LT(afterKiB - idleKiB, 40 * 1024);
+}
+
+TEST_F(HelperRunE2ETest, ViewOnAPastedAnswersStatusOpensItInTheResultViewer)
+{
+    // Long enough to reach the status before it dismisses itself.
+    writeFile(configFolder() + QStringLiteral("/settings.json"),
+        R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 30})");
+    launch();
+    TargetApplication field({ QStringLiteral("teh end"), 0, 3, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("The")));
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+    ASSERT_TRUE(field.waitForText(QStringLiteral("The end"), 10000)) << field.text().toStdString();
+    keys->waitForFinished(5000);
+    const QString file = finishedEntry(QStringLiteral("teh")).value(QStringLiteral("outputFilePath")).toString();
+    ASSERT_FALSE(file.isEmpty());
+
+    // The status offers the answer; a click on it opens the answer's file in a result viewer.
+    QStringList status;
+    ASSERT_TRUE(waitUntil(
+        [&] { return !(status = visibleWindowsNamed(QStringLiteral("^Quillmot status$"))).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("perf: status result-available begin helper=Fix hasOutputFile=true")));
+    QTest::qWait(300); // drawn
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), status.first(),
+        QStringLiteral("120"), QStringLiteral("25"), QStringLiteral("click"), QStringLiteral("1") }));
+    const QString title
+        = QStringLiteral("^Quillmot Result - ") + QRegularExpression::escape(QFileInfo(file).completeBaseName()) + '$';
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindowsNamed(title).isEmpty(); }, 30000)) << title.toStdString();
+    EXPECT_TRUE(waitForLog(QStringLiteral("result panel: show fallback output for helper=Fix, path=") + file));
+    // The page laid the answer out: its first height reached the window.
+    EXPECT_TRUE(waitForLog(QStringLiteral("perf: result viewer shown durationMs=")));
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowsNamed(QStringLiteral("^Quillmot status$")).isEmpty(); }, 5000))
+        << "the status stays after View";
+    const QImage shot = settledScreenshot(visibleWindowsNamed(title).value(0));
+    shot.save(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/result-view-from-status.png"));
+    EXPECT_FALSE(inkLines(shot).isEmpty()) << "see result-view-from-status.png";
+    EXPECT_FALSE(log().contains(QStringLiteral("status panel: could not open result")));
+}
+
+TEST_F(HelperRunE2ETest, ARateLimitShowsItsTitleAndTheWholeMessageStaysReachable)
+{
+    launch();
+    TargetApplication field({ QStringLiteral("teh end"), 0, 3, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    // What the service answers when the rate limit is reached, word for word.
+    const QString message = QStringLiteral(
+        "Rate limit reached for gpt-4.1 in organization org-Zx81kQvT0pLmN3aR on tokens per min (TPM): Limit 30000, "
+        "Used 29412, Requested 1873. Please try again in 20s. Visit https://platform.openai.com/account/rate-limits "
+        "to learn more.");
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::apiError(429, message));
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+    const QJsonObject entry = finishedEntry(QStringLiteral("teh"));
+    EXPECT_EQ(entry.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("failed"));
+    // The Activity Log keeps the whole message.
+    EXPECT_TRUE(
+        entry.value(QStringLiteral("outputText")).toString().contains(QStringLiteral("Please try again in 20s.")))
+        << QJsonDocument(entry).toJson().toStdString();
+    keys->waitForFinished(5000);
+
+    QStringList status;
+    ASSERT_TRUE(waitUntil(
+        [&] { return !(status = visibleWindowsNamed(QStringLiteral("^Quillmot status$"))).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("title=Could not transform text")));
+    // The card grew for the message, within its limit: the whole text is laid out in it.
+    QImage card;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            card = settledScreenshot(status.first());
+            return card.height() > 72;
+        },
+        5000))
+        << card.height();
+    EXPECT_LT(card.height(), 168) << "the message was cut short";
+    card.save(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/rate-limit-status.png"));
+    // Red text in bands, line by line: the title at the top (the error's red, 0.68, 0.20, 0.24 in
+    // the light appearance), then the detail's lines down to near the card's bottom.
+    const auto red = [&](int y) {
+        for (int x = 54; x < 250; ++x) {
+            const QColor c = card.pixelColor(x, y);
+            if (c.red() > 120 && c.red() - c.green() > 60 && c.red() - c.blue() > 50)
+                return true;
+        }
+        return false;
+    };
+    QList<std::pair<int, int>> bands; // first row, last row
+    for (int y = 0; y < card.height(); ++y) {
+        if (!red(y))
+            continue;
+        if (!bands.isEmpty() && bands.last().second >= y - 1)
+            bands.last().second = y;
+        else
+            bands.append({ y, y });
+    }
+    ASSERT_FALSE(bands.isEmpty()) << "see rate-limit-status.png";
+    EXPECT_LT(bands.first().first, 12) << "the title is not at the top; see rate-limit-status.png";
+    EXPECT_GE(bands.size(), 4) << "see rate-limit-status.png";
+    EXPECT_GT(bands.last().second, card.height() - 20) << "see rate-limit-status.png";
 }
 
 TEST_F(HelperRunE2ETest, NothingSelectedWarnsAndSendsNothing)

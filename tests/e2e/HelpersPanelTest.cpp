@@ -2,10 +2,10 @@
 // takes the keyboard and gives it back to the window that was in front, that a helper picked by
 // typing runs on that window's selection, that a click outside closes it, and that its editor
 // saves a helper's file. Run inside the test desktop (scripts/with-test-desktop).
-#include "platform_e2e/DesktopSupport.h"
 #include "core/AppRuntimeMetadata.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
+#include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -274,4 +276,67 @@ TEST_F(HelpersPanelE2ETest, TheEditorSavesAChangedPromptIntoTheHelpersFile)
     // Back to the list height, the top edge where the editor had it.
     EXPECT_EQ(geometry(panel).topLeft(), editor.topLeft());
     EXPECT_EQ(geometry(panel).height(), frame.height());
+}
+
+// Thirteen helpers need more height than the screen gives below the panel's top (on the shared
+// desktop's 800 rows, and on 1080 rows where ctest runs this test once more): the panel stays
+// within the usable area, and the arrow keys reach the last helper, scrolled into view.
+TEST_F(HelpersPanelE2ETest, ThirteenHelpersStayOnTheScreenAndTheArrowsReachTheLastOne)
+{
+    for (int i = 3; i <= 13; ++i) {
+        writeFile(helperFile(QStringLiteral("helper-%1.md").arg(i)),
+            QStringLiteral("---\nname: Helper %1\nsource: selectedText\norder: %1\n---\nDo step %1.\n")
+                .arg(i)
+                .toUtf8());
+    }
+    launch();
+    openFieldInFront(QStringLiteral("hello"));
+    const quint32 panel = showPanel();
+    ASSERT_NE(panel, 0u);
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=helpers durationMs=")));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The whole list would need 13 rows of 58 with 14 between them, and 124 around them.
+    ASSERT_GT(area.y() + qRound(0.15 * area.height()) + 13 * 58 + 12 * 14 + 124, area.bottom())
+        << "this screen is tall enough for the whole list";
+    QRect frame;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            frame = geometry(panel);
+            return frame.height() > 180 && frame.bottom() <= area.bottom();
+        },
+        5000))
+        << "panel " << frame.y() << "+" << frame.height() << ", usable area ends at " << area.bottom();
+    EXPECT_GE(frame.top(), area.top());
+
+    // Twelve steps down from the first row select the last one; it is drawn, selected, at the
+    // bottom of the list (the selection's strong blue below the search field).
+    QStringList keys { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40") };
+    for (int i = 0; i < 12; ++i)
+        keys << QStringLiteral("Down");
+    xdotool(keys);
+    QTest::qWait(400);
+    frame = geometry(panel);
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                            .toImage();
+    shot.save(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/helpers-panel-scrolled-e2e.png"));
+    const auto selectionRows = [&] {
+        QList<int> rows;
+        for (int y = 14 + 48 + 22; y < shot.height() - 30; ++y) {
+            for (int x = 20; x < shot.width() - 20; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.blue() - c.red() > 120 && c.blue() - c.green() > 50) {
+                    rows << y;
+                    break;
+                }
+            }
+        }
+        return rows;
+    }();
+    ASSERT_FALSE(selectionRows.isEmpty()) << "no selected row drawn; see helpers-panel-scrolled-e2e.png";
+    EXPECT_GT(selectionRows.last(), shot.height() - 30 - 12 - 14 - 58 - 10)
+        << "the selected row is not at the bottom of the list; see helpers-panel-scrolled-e2e.png";
+    // And it is the last helper: Return runs it.
+    xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+    EXPECT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Helper 13, ")));
 }

@@ -9,7 +9,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSet>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +96,7 @@ TEST_F(HelpersPanelViewTest, TheEditorWritesIntoTheDraftAndRevertTakesItBack)
 {
     controller->enterEditMode(helpers[1].id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, 2000));
-    EXPECT_EQ(quickWindow()->height(), 750);
+    EXPECT_EQ(quickWindow()->height(), int(controller->editHeight()));
     QQuickItem *name = item(QStringLiteral("nameInput"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->property("text").toString(), QString("Summarize"));
@@ -109,5 +113,139 @@ TEST_F(HelpersPanelViewTest, TheEditorWritesIntoTheDraftAndRevertTakesItBack)
     QTest::qWait(20);
     EXPECT_EQ(item(QStringLiteral("promptInput"))->property("text").toString(), QString());
     EXPECT_FALSE(session->isDirty());
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
+// Thirteen helpers and the Ask row need more height than the offscreen screen (800 x 600) has.
+class LongHelpersListViewTest : public ::testing::Test {
+protected:
+    LongHelpersListViewTest()
+    {
+        HelpersPanelController::Callbacks callbacks;
+        callbacks.prefersDark = [this] { return dark; };
+        controller = std::make_unique<HelpersPanelController>(callbacks, HelpersPanelController::Environment {});
+        for (int i = 0; i < 13; ++i) {
+            helpers << Helper({ .name = QStringLiteral("Helper %1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                .order = i,
+                .symbolName = i == 1 ? QStringLiteral("no.such.symbol") : QStringLiteral("sparkles"),
+                .accent = Helper::Accent::blue });
+        }
+    }
+
+    void show()
+    {
+        controller->update(helpers, false, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
+        controller->show();
+        QTest::qWaitForWindowExposed(quickWindow());
+        QTest::qWaitFor([&] { return quickWindow()->height() < controller->model().measuredListHeight(); }, 2000);
+    }
+
+    QQuickWindow *quickWindow() { return static_cast<QuickPanelWindow &>(controller->window()).quickWindow(); }
+    QQuickItem *item(const QString &name) { return findItem(quickWindow()->contentItem(), name); }
+    QRectF sceneRect(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // Whether the row lies whole within the scrolled list's visible part.
+    bool shown(const QString &row)
+    {
+        QQuickItem *rowItem = item(row);
+        const QRectF visible = sceneRect(item(QStringLiteral("listScroller")));
+        return rowItem && visible.contains(sceneRect(rowItem).adjusted(1, 1, -1, -1));
+    }
+
+    test::QmlWarnings qmlWarnings;
+    QList<Helper> helpers;
+    bool dark = false;
+    std::unique_ptr<HelpersPanelController> controller;
+};
+
+TEST_F(LongHelpersListViewTest, ThePanelStaysOnTheScreenAndTheSelectedRowScrollsIntoView)
+{
+    for (const bool appearance : { false, true }) {
+        SCOPED_TRACE(appearance ? "dark" : "light");
+        dark = appearance;
+        controller->hide();
+        show();
+        const QRect frame = controller->window().frame();
+        EXPECT_GT(controller->model().measuredListHeight(), area().bottom() - frame.top())
+            << "the whole list would fit";
+        EXPECT_GE(frame.top(), area().top());
+        EXPECT_LE(frame.bottom(), area().bottom()) << "the panel reaches below the usable area";
+        // The footer is in the window; the rows scroll above it.
+        QQuickItem *scroller = item(QStringLiteral("listScroller"));
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_LT(scroller->height(), scroller->property("contentHeight").toDouble());
+        EXPECT_TRUE(item(QStringLiteral("scrollBar"))->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("askRow")); }, 1000)) << "opens at the top";
+        EXPECT_FALSE(shown(QStringLiteral("row:Helper 13")));
+
+        // Walking down as the arrow keys do: every selected row comes into view, the last too.
+        for (const Helper &helper : helpers) {
+            controller->model().setSelectedEntry(HelpersPanelSelection::helper(helper.id));
+            const QString name = QStringLiteral("row:") + helper.name;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shown(name); }, 1000)) << name.toStdString();
+        }
+        EXPECT_FALSE(shown(QStringLiteral("askRow")));
+        QTest::qWait(150);
+        test::grabForReview(quickWindow(),
+            QStringLiteral("helpers-scrolled-to-last-%1").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        controller->model().setSelectedEntry(HelpersPanelSelection::ask());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("askRow")); }, 1000));
+
+        // The wheel scrolls too.
+        const QPointF over = sceneRect(scroller).center();
+        QWheelEvent wheel(over, QPointF(quickWindow()->mapToGlobal(over.toPoint())), QPoint(), QPoint(0, -120 * 20),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(quickWindow(), &wheel);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 13")); }, 1000));
+    }
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(LongHelpersListViewTest, ASymbolWithoutADrawingShowsTheSparkles)
+{
+    show();
+    QTest::qWait(100);
+    const QImage image = test::grabForReview(quickWindow());
+    const auto crop = [&](const QString &row) {
+        QQuickItem *symbol = findItem(item(row), QStringLiteral("symbol"));
+        return symbol ? image.copy(sceneRect(symbol).toRect()) : QImage();
+    };
+    const QImage sparkles = crop(QStringLiteral("row:Helper 01"));
+    const QImage unknown = crop(QStringLiteral("row:Helper 02"));
+    ASSERT_FALSE(sparkles.isNull());
+    EXPECT_EQ(unknown, sparkles);
+    // And it is drawn: the symbol's box holds more than one colour.
+    QSet<QRgb> colours;
+    for (int y = 0; y < unknown.height(); ++y) {
+        for (int x = 0; x < unknown.width(); ++x)
+            colours.insert(unknown.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 4);
+}
+
+TEST_F(LongHelpersListViewTest, OnAShortScreenTheEditorFitsAndItsFormScrolls)
+{
+    if (area().height() >= int(HelpersPanelController::editPanelHeight) + 24)
+        GTEST_SKIP() << "the screen is tall enough for the whole editor";
+    show();
+    controller->enterEditMode(helpers[12].id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, 3000));
+    const QRect frame = controller->window().frame();
+    EXPECT_LT(frame.height(), int(HelpersPanelController::editPanelHeight));
+    EXPECT_GE(frame.top(), area().top());
+    EXPECT_LE(frame.bottom(), area().bottom());
+    QQuickItem *form = item(QStringLiteral("editScroller"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_GT(form->property("contentHeight").toDouble(), form->height());
+    const QPointF over = sceneRect(form).center();
+    QWheelEvent wheel(over, QPointF(quickWindow()->mapToGlobal(over.toPoint())), QPoint(), QPoint(0, -120 * 20),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(quickWindow(), &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->property("contentY").toDouble() > 0; }, 1000));
+
+    // Back in the list, the panel takes the list's height again, within the screen.
+    controller->exitEditMode(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, 3000));
+    EXPECT_LE(controller->window().frame().bottom(), area().bottom());
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }

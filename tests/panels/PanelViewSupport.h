@@ -1,7 +1,12 @@
 #pragma once
-// What the panel view tests share: finding an item of a loaded panel by its object name, and the
-// panels' QML warnings collected while a test runs.
+// What the panel view tests share: finding an item of a loaded panel by its object name, the
+// panels' QML warnings collected while a test runs, and a window's picture at its own size (kept
+// for review when scripts/screenshots asks for it).
 #include "panels/PanelQml.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQuickWindow>
 
 #include <QList>
 #include <QObject>
@@ -41,5 +46,21 @@ private:
     QObject m_sink;
     QStringList m_warnings;
 };
+
+// The window as drawn, one pixel per point whatever the screen's scale. Where
+// QUILLMOT_SCREENSHOT_DIR names a folder (scripts/screenshots), the picture at the screen's own
+// scale is also kept there as <name>@<scale>x.png.
+inline QImage grabForReview(QQuickWindow *window, const QString &name = QString())
+{
+    const QImage drawn = window->grabWindow();
+    const QString folder = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && !name.isEmpty() && QDir().mkpath(folder))
+        drawn.save(QStringLiteral("%1/%2@%3x.png").arg(folder, name).arg(window->devicePixelRatio()));
+    if (drawn.size() == window->size())
+        return drawn;
+    QImage logical = drawn.scaled(window->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    logical.setDevicePixelRatio(1.0);
+    return logical;
+}
 
 } // namespace quillmot::test

@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,12 @@ QColor over(QColor top, QColor bottom)
     const double a = top.alphaF();
     return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
         float(top.greenF() * a + bottom.greenF() * (1 - a)), float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+// Whether the tooltip shows `text` within a second.
+bool waitUntilToolTip(const QString &text)
+{
+    return QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == text; }, 1000);
 }
 
 // The pixel of `image` in `area` closest to `color`, as a distance.
@@ -61,16 +68,17 @@ protected:
     QuickPanelWindow &panelWindow() { return static_cast<QuickPanelWindow &>(controller->window()); }
     QQuickWindow *quickWindow() { return panelWindow().quickWindow(); }
 
-    // Shows `state` and waits until the window has drawn it.
-    QImage show(const StatusPanelState &state)
+    // Shows `state` and waits until the window has drawn it (kept as `name` for review).
+    QImage show(const StatusPanelState &state, const QString &name = QString())
     {
         controller->update(state);
         QQuickWindow *window = quickWindow();
         if (!window)
             return {};
         QTest::qWaitForWindowExposed(window);
+        QCoreApplication::processEvents(); // the card's height follows its texts on the next turn
         QCoreApplication::processEvents();
-        return window->grabWindow();
+        return test::grabForReview(window, name);
     }
 
     static StatusPanelState status(StatusPanelPhase phase)
@@ -155,6 +163,99 @@ TEST_F(StatusPanelViewTest, AClickOnTheButtonRunsItsCallbackWithoutFocusingThePa
 
     controller->update(StatusPanelState::idle());
     EXPECT_FALSE(window->isVisible());
+}
+
+// What the service says when a rate limit is reached, word for word.
+const QString rateLimitMessage = QStringLiteral(
+    "OpenAI API error: Rate limit reached for gpt-4.1 in organization org-Zx81kQvT0pLmN3aR on tokens per min "
+    "(TPM): Limit 30000, Used 29412, Requested 1873. Please try again in 20s. Visit "
+    "https://platform.openai.com/account/rate-limits to learn more.");
+
+TEST_F(StatusPanelViewTest, ALongErrorKeepsItsTitleAndItsWholeDetailStaysReachable)
+{
+    struct Case {
+        const char *name;
+        QString detail;
+        bool cutShort; // the card reached its limit: the detail ends in an ellipsis, whole on hover
+    };
+    const Case cases[] = {
+        { "the service's rate limit", rateLimitMessage, false },
+        { "three times as long",
+            rateLimitMessage + QLatin1Char(' ') + rateLimitMessage + QLatin1Char(' ') + rateLimitMessage, true },
+    };
+    for (const bool dark : { false, true }) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+            controller->update(StatusPanelState::idle());
+            StatusPanelState state = status(StatusPanelPhase::error);
+            state.title = QStringLiteral("Could not transform text");
+            state.detail = c.detail;
+            state.terminalAction = StatusPanelTerminalAction::openActivityLog();
+            controller->model().setDark(dark);
+            const QImage image = show(state,
+                QStringLiteral("status-long-error-%1-%2")
+                    .arg(c.cutShort ? QStringLiteral("cut-short") : QStringLiteral("rate-limit"),
+                        dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            QQuickWindow *window = quickWindow();
+            ASSERT_TRUE(window);
+            const int height = window->height();
+            EXPECT_GT(height, StatusPanelGeometry::expandedHeight) << "the card grows for the text";
+            EXPECT_LE(height, StatusPanelGeometry::maximumExpandedHeight);
+            EXPECT_EQ(image.height(), height);
+
+            auto *title = findItem(window->contentItem(), QStringLiteral("title"));
+            auto *detail = findItem(window->contentItem(), QStringLiteral("detail"));
+            ASSERT_TRUE(title && detail);
+            const QRectF titleRect = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+            const QRectF detailRect = detail->mapRectToScene(QRectF(0, 0, detail->width(), detail->height()));
+            EXPECT_GE(titleRect.top(), 0) << "the title starts inside the card";
+            EXPECT_FALSE(title->property("truncated").toBool());
+            EXPECT_LE(titleRect.bottom(), detailRect.top() + 0.5) << "the detail follows the title";
+            EXPECT_LE(detailRect.bottom(), height) << "the detail ends inside the card";
+            // The title is drawn, in the error's colour, at the top of the card.
+            EXPECT_LE(
+                closest(image, QRect(54, 2, 150, 18), statusPanelPalette(StatusPanelPhase::error, dark).title), 3 * 12);
+
+            EXPECT_EQ(detail->property("truncated").toBool(), c.cutShort);
+            EXPECT_EQ(height == StatusPanelGeometry::maximumExpandedHeight, c.cutShort);
+            if (c.cutShort) {
+                QTest::mouseMove(window, detailRect.center().toPoint());
+                EXPECT_TRUE(waitUntilToolTip(c.detail)) << QToolTip::text().toStdString();
+            }
+        }
+    }
+    controller->update(StatusPanelState::idle());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000)) << "the tooltip goes with the panel";
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StatusPanelViewTest, AWarningDrawsAFilledTriangleAndAnErrorAnOutlinedOne)
+{
+    // Ink of the glyph's colour inside the triangle, below its mark: solid for the warning,
+    // the column's own fill for the error.
+    for (const bool dark : { false, true }) {
+        for (const StatusPanelPhase phase : { StatusPanelPhase::warning, StatusPanelPhase::error }) {
+            SCOPED_TRACE(toString(phase).toStdString() + (dark ? " dark" : " light"));
+            controller->update(StatusPanelState::idle());
+            controller->model().setDark(dark);
+            StatusPanelState state = status(phase);
+            state.usesCompactTerminalLayout = true;
+            const QImage image = show(state);
+            ASSERT_EQ(image.height(), 50);
+            QTest::qWait(400); // the glyph fades in
+            const QImage settled = test::grabForReview(quickWindow(),
+                QStringLiteral("status-%1-%2")
+                    .arg(toString(phase), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            const StatusGlyphStyle glyph = statusGlyphStyle(phase, StatusPanelSuccessGlyph::checkmark, dark);
+            // Inside the triangle, left of its dot: the glyph is centred in the 46 x 50 column.
+            const QRect inside(19, 30, 3, 2);
+            const int ink = closest(settled, inside, glyph.foreground);
+            if (phase == StatusPanelPhase::warning)
+                EXPECT_LE(ink, 3 * 24);
+            else
+                EXPECT_GT(ink, 3 * 24);
+        }
+    }
 }
 
 TEST(QuickPanelWindowTest, AKeyCapablePanelHandsEscapeToItsHandler)

@@ -135,6 +135,7 @@ Item {
             opacity: row.disabled ? 0.45 : 1
 
             Image {
+                objectName: "symbol"
                 anchors.centerIn: parent
                 width: 20
                 height: 20

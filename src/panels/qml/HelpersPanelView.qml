@@ -99,11 +99,15 @@ Item {
             id: listColumn
             width: content.width
 
+            // The height the whole list needs; the panel may be given less (a short screen),
+            // and then the rows scroll between the search field and the footer.
+            readonly property real naturalHeight: header.height + listGap.height + list.implicitHeight
+                                                  + footerGap.height + footer.height
             function reportHeight() {
-                root.model.reportListHeight(implicitHeight + 28)
+                root.model.reportListHeight(naturalHeight + 28)
             }
 
-            onImplicitHeightChanged: reportHeight()
+            onNaturalHeightChanged: reportHeight()
             Component.onCompleted: {
                 root.model.ensureSelection()
                 searchInput.forceActiveFocus()
@@ -112,9 +116,36 @@ Item {
 
             Connections {
                 target: root.model
+                // On every show and on the way back from the editor: the selection comes into
+                // view with the search field.
                 function onSearchFocusRequested() {
                     searchInput.forceActiveFocus()
+                    Qt.callLater(listColumn.revealSelection)
                 }
+                function onSelectionChanged() {
+                    Qt.callLater(listColumn.revealSelection)
+                }
+            }
+
+            // Scrolls the least that brings the selected row, whole, into view.
+            function revealSelection() {
+                const key = root.model.selectedKey
+                let item = null
+                if (key === "ask")
+                    item = askRow
+                for (let i = 0; !item && i < rows.count; ++i) {
+                    const candidate = rows.itemAt(i)
+                    if (candidate && candidate.entry.key === key)
+                        item = candidate
+                }
+                if (!item || !item.visible)
+                    return
+                const top = item.y
+                const bottom = item.y + item.height
+                if (top < scroller.contentY)
+                    scroller.contentY = top
+                else if (bottom > scroller.contentY + scroller.height)
+                    scroller.contentY = bottom - scroller.height
             }
 
             Row {
@@ -278,159 +309,207 @@ Item {
             }
 
             Item {
+                id: listGap
                 width: 1
                 height: 22
             }
 
-            Column {
-                id: list
+            Flickable {
+                id: scroller
+                objectName: "listScroller"
                 width: parent.width
-                spacing: 14
+                height: Math.max(0, Math.min(list.implicitHeight,
+                                             content.height - header.height - listGap.height - footerGap.height
+                                             - footer.height))
+                contentWidth: width
+                contentHeight: list.implicitHeight
+                clip: true
+                // Dragging a row reorders it, so the pointer does not flick the list; the wheel
+                // and the arrow keys scroll it.
+                interactive: false
+                onHeightChanged: Qt.callLater(listColumn.revealSelection)
+                onContentHeightChanged: contentY = Math.max(0, Math.min(contentY, contentHeight - height))
 
-                // The row whose plate lies under a point of the scene, for a drop.
-                function rowKeyAt(scenePosition) {
-                    for (let i = 0; i < rows.count; ++i) {
-                        const item = rows.itemAt(i)
-                        if (!item)
-                            continue
-                        const local = item.mapFromItem(null, scenePosition.x, scenePosition.y)
-                        if (item.contains(local))
-                            return item.entry.key
+                WheelHandler {
+                    acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                    onWheel: function (event) {
+                        const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 72
+                        scroller.contentY = Math.max(0, Math.min(scroller.contentY - step,
+                                                                 scroller.contentHeight - scroller.height))
                     }
-                    return ""
                 }
 
-                HelperRow {
-                    objectName: "askRow"
-                    width: list.width
-                    visible: root.model.showsAskRow
-                    systemAction: true
-                    entry: root.model.askRow
-                    colors: root.colors
-                    disabled: root.model.isBusy
-                    selected: root.model.selectedKey === "ask"
-                    activated: root.model.activatedKey === "ask"
-                    onRun: root.model.tapRow("ask")
-                    onEdit: root.model.editRow("ask")
-                }
+                Column {
+                    id: list
+                    width: parent.width
+                    spacing: 14
 
-                Repeater {
-                    id: rows
-                    model: root.model.rows
+                    // The row whose plate lies under a point of the scene, for a drop.
+                    function rowKeyAt(scenePosition) {
+                        for (let i = 0; i < rows.count; ++i) {
+                            const item = rows.itemAt(i)
+                            if (!item)
+                                continue
+                            const local = item.mapFromItem(null, scenePosition.x, scenePosition.y)
+                            if (item.contains(local))
+                                return item.entry.key
+                        }
+                        return ""
+                    }
 
                     HelperRow {
-                        required property var modelData
-                        objectName: "row:" + modelData.name
+                        id: askRow
+                        objectName: "askRow"
                         width: list.width
-                        entry: modelData
+                        visible: root.model.showsAskRow
+                        systemAction: true
+                        entry: root.model.askRow
                         colors: root.colors
-                        showsDigit: root.model.showsNumericShortcuts
                         disabled: root.model.isBusy
-                        selected: root.model.selectedKey === modelData.key
-                        activated: root.model.activatedKey === modelData.key
-                        dragged: root.model.draggedKey === modelData.key
-                        dropTarget: root.dropTargetKey === modelData.key && root.model.draggedKey !== modelData.key
-                        onRun: root.model.tapRow(modelData.key)
-                        onEdit: root.model.editRow(modelData.key)
-                        onDragStarted: root.model.beginDrag(modelData.key)
-                        onDragMoved: function (scenePosition) {
-                            root.dropTargetKey = list.rowKeyAt(scenePosition)
-                        }
-                        onDragEnded: function (scenePosition) {
-                            const target = list.rowKeyAt(scenePosition)
-                            root.dropTargetKey = ""
-                            if (target.length > 0 && target !== "ask")
-                                root.model.dropOn(target)
-                            else
-                                root.model.cancelDrag()
+                        selected: root.model.selectedKey === "ask"
+                        activated: root.model.activatedKey === "ask"
+                        onRun: root.model.tapRow("ask")
+                        onEdit: root.model.editRow("ask")
+                    }
+
+                    Repeater {
+                        id: rows
+                        model: root.model.rows
+
+                        HelperRow {
+                            required property var modelData
+                            objectName: "row:" + modelData.name
+                            width: list.width
+                            entry: modelData
+                            colors: root.colors
+                            showsDigit: root.model.showsNumericShortcuts
+                            disabled: root.model.isBusy
+                            selected: root.model.selectedKey === modelData.key
+                            activated: root.model.activatedKey === modelData.key
+                            dragged: root.model.draggedKey === modelData.key
+                            dropTarget: root.dropTargetKey === modelData.key && root.model.draggedKey !== modelData.key
+                            onRun: root.model.tapRow(modelData.key)
+                            onEdit: root.model.editRow(modelData.key)
+                            onDragStarted: root.model.beginDrag(modelData.key)
+                            onDragMoved: function (scenePosition) {
+                                root.dropTargetKey = list.rowKeyAt(scenePosition)
+                            }
+                            onDragEnded: function (scenePosition) {
+                                const target = list.rowKeyAt(scenePosition)
+                                root.dropTargetKey = ""
+                                if (target.length > 0 && target !== "ask")
+                                    root.model.dropOn(target)
+                                else
+                                    root.model.cancelDrag()
+                            }
                         }
                     }
                 }
 
-                // The footer: a hint, the web site, and the time saved so far.
-                Item {
-                    width: list.width
-                    height: 12
+                // A thin bar at the right edge while the rows scroll; it stays put as they move.
+                Rectangle {
+                    objectName: "scrollBar"
+                    parent: scroller
+                    visible: scroller.contentHeight > scroller.height + 0.5
+                    x: scroller.width - width
+                    y: scroller.contentHeight > 0 ? scroller.height * scroller.contentY / scroller.contentHeight : 0
+                    width: 3
+                    height: scroller.contentHeight > 0 ? scroller.height * scroller.height / scroller.contentHeight : 0
+                    radius: 1.5
+                    color: root.withAlpha(root.colors.muted, 0.5)
+                }
+            }
 
-                    Row {
-                        x: 4
-                        width: parent.width - 8
-                        y: 1
-                        spacing: 8
+            Item {
+                id: footerGap
+                width: 1
+                height: 14
+            }
 
-                        Text {
-                            width: (parent.width - parent.spacing) / 2
-                            text: "Drag helpers to reorder"
-                            color: root.withAlpha(root.colors.muted, 0.62)
-                            font.pixelSize: 10
-                            font.weight: Font.Medium
-                            textFormat: Text.PlainText
-                        }
-                        Text {
-                            width: (parent.width - parent.spacing) / 2
-                            horizontalAlignment: Text.AlignRight
-                            text: root.model.webSiteHost
-                            color: root.withAlpha(root.colors.muted, 0.52)
-                            font.pixelSize: 10
-                            font.weight: Font.Medium
-                            textFormat: Text.PlainText
+            // The footer: a hint, the web site, and the time saved so far.
+            Item {
+                id: footer
+                width: listColumn.width
+                height: 12
 
-                            MouseArea {
-                                id: siteArea
-                                anchors.fill: parent
-                                hoverEnabled: true
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: root.model.openWebSite()
-                            }
+                Row {
+                    x: 4
+                    width: parent.width - 8
+                    y: 1
+                    spacing: 8
 
-                            HoverHint {
-                                anchors.bottom: parent.top
-                                anchors.bottomMargin: 4
-                                anchors.right: parent.right
-                                text: "Open " + root.model.webSiteHost
-                                shown: siteArea.containsMouse
-                                delay: 600
-                                textColor: root.colors.text
-                                fillColor: root.colors.button
-                                lineColor: root.colors.line
-                            }
-                        }
+                    Text {
+                        width: (parent.width - parent.spacing) / 2
+                        text: "Drag helpers to reorder"
+                        color: root.withAlpha(root.colors.muted, 0.62)
+                        font.pixelSize: 10
+                        font.weight: Font.Medium
+                        textFormat: Text.PlainText
                     }
-
-                    Rectangle {
-                        anchors.centerIn: parent
-                        visible: root.model.savedTimeMenuTitle.length > 0
-                        width: savedTime.implicitWidth + 16
-                        height: savedTime.implicitHeight + 8
-                        color: "transparent"
-
-                        Text {
-                            id: savedTime
-                            anchors.centerIn: parent
-                            text: root.model.savedTimeMenuTitle
-                            color: root.withAlpha(root.colors.muted, 0.82)
-                            font.pixelSize: 10
-                            maximumLineCount: 1
-                            textFormat: Text.PlainText
-                        }
+                    Text {
+                        width: (parent.width - parent.spacing) / 2
+                        horizontalAlignment: Text.AlignRight
+                        text: root.model.webSiteHost
+                        color: root.withAlpha(root.colors.muted, 0.52)
+                        font.pixelSize: 10
+                        font.weight: Font.Medium
+                        textFormat: Text.PlainText
 
                         MouseArea {
-                            id: savedTimeArea
+                            id: siteArea
                             anchors.fill: parent
                             hoverEnabled: true
-                            onClicked: root.model.openUsageStatistics()
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.model.openWebSite()
                         }
 
                         HoverHint {
                             anchors.bottom: parent.top
-                            anchors.bottomMargin: 2
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: "Click to view full statistics"
-                            shown: savedTimeArea.containsMouse
+                            anchors.bottomMargin: 4
+                            anchors.right: parent.right
+                            text: "Open " + root.model.webSiteHost
+                            shown: siteArea.containsMouse
+                            delay: 600
                             textColor: root.colors.text
                             fillColor: root.colors.button
                             lineColor: root.colors.line
                         }
+                    }
+                }
+
+                Rectangle {
+                    anchors.centerIn: parent
+                    visible: root.model.savedTimeMenuTitle.length > 0
+                    width: savedTime.implicitWidth + 16
+                    height: savedTime.implicitHeight + 8
+                    color: "transparent"
+
+                    Text {
+                        id: savedTime
+                        anchors.centerIn: parent
+                        text: root.model.savedTimeMenuTitle
+                        color: root.withAlpha(root.colors.muted, 0.82)
+                        font.pixelSize: 10
+                        maximumLineCount: 1
+                        textFormat: Text.PlainText
+                    }
+
+                    MouseArea {
+                        id: savedTimeArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: root.model.openUsageStatistics()
+                    }
+
+                    HoverHint {
+                        anchors.bottom: parent.top
+                        anchors.bottomMargin: 2
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Click to view full statistics"
+                        shown: savedTimeArea.containsMouse
+                        textColor: root.colors.text
+                        fillColor: root.colors.button
+                        lineColor: root.colors.line
                     }
                 }
             }
@@ -440,72 +519,93 @@ Item {
     Component {
         id: editContent
 
-        Column {
+        // On a screen too short for the whole editor, the form scrolls under the wheel.
+        Flickable {
+            id: editScroller
+            objectName: "editScroller"
             width: content.width
-            height: 722
-            spacing: 0
+            height: content.height
+            contentWidth: width
+            contentHeight: 722
+            clip: contentHeight > height
+            interactive: false
 
-            // Back to the list (saving the edits), Revert and Delete.
-            Item {
-                width: parent.width
-                height: 48
+            WheelHandler {
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                onWheel: function (event) {
+                    const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 72
+                    editScroller.contentY = Math.max(0, Math.min(editScroller.contentY - step,
+                                                                 editScroller.contentHeight - editScroller.height))
+                }
+            }
 
+            Column {
+                width: content.width
+                height: 722
+                spacing: 0
+
+                // Back to the list (saving the edits), Revert and Delete.
                 Item {
-                    id: backButton
-                    objectName: "backButton"
-                    x: 10
-                    width: backLabel.width + 12
+                    width: parent.width
                     height: 48
 
-                    Row {
-                        id: backLabel
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 6
+                    Item {
+                        id: backButton
+                        objectName: "backButton"
+                        x: 10
+                        width: backLabel.width + 12
+                        height: 48
 
-                        Image {
+                        Row {
+                            id: backLabel
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 13
-                            height: 13
-                            sourceSize: Qt.size(13, 13)
-                            source: "image://quillmot-symbols/chevron.left?weight=semibold&color="
-                                    + encodeURIComponent(String(root.selectionBlue))
+                            spacing: 6
+
+                            Image {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 13
+                                height: 13
+                                sourceSize: Qt.size(13, 13)
+                                source: "image://quillmot-symbols/chevron.left?weight=semibold&color="
+                                        + encodeURIComponent(String(root.selectionBlue))
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "All helpers"
+                                color: root.selectionBlue
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                                textFormat: Text.PlainText
+                            }
                         }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "All helpers"
-                            color: root.selectionBlue
-                            font.pixelSize: 14
-                            font.weight: Font.DemiBold
-                            textFormat: Text.PlainText
+
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: root.model.exitEdit(true)
                         }
                     }
 
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: root.model.exitEdit(true)
+                    HelperEditHeaderActions {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        session: root.model.editDraft
+                        colors: root.colors
+                        onDeleteConfirmed: root.model.deleteEditedHelper()
                     }
                 }
 
-                HelperEditHeaderActions {
-                    anchors.right: parent.right
-                    anchors.rightMargin: 10
-                    anchors.verticalCenter: parent.verticalCenter
+                Item {
+                    width: 1
+                    height: 12
+                }
+
+                HelperEditForm {
+                    width: parent.width
+                    height: 674
                     session: root.model.editDraft
                     colors: root.colors
-                    onDeleteConfirmed: root.model.deleteEditedHelper()
                 }
-            }
-
-            Item {
-                width: 1
-                height: 12
-            }
-
-            HelperEditForm {
-                width: parent.width
-                height: 674
-                session: root.model.editDraft
-                colors: root.colors
             }
         }
     }

@@ -58,9 +58,26 @@ Item {
         Column {
             id: texts
             anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
+            // Centred while it fits; a taller text starts at the top, so the title always shows.
+            y: Math.max(0, Math.round((parent.height - height) / 2))
             width: Math.max(0, parent.width - buttonRow.width - 10)
             spacing: root.model.expanded ? 0 : 1
+
+            // The detail's lines that fit below the title in the taller card.
+            readonly property int fittingDetailLines: {
+                const lineHeight = fullDetail.lineCount > 0 ? fullDetail.implicitHeight / fullDetail.lineCount : 15
+                return Math.max(1, Math.floor((content.height - titleText.height - spacing + 0.5) / lineHeight))
+            }
+            // What the texts need at this width, reported so the taller card can grow to it.
+            readonly property real neededHeight: titleText.implicitHeight + spacing
+                                                 + (root.model.expanded ? fullDetail.height : detailText.implicitHeight)
+            // On the next turn: the first report comes while the window is still being made.
+            onNeededHeightChanged: Qt.callLater(reportHeight)
+            Component.onCompleted: Qt.callLater(reportHeight)
+            function reportHeight() {
+                if (root.model.expanded)
+                    root.model.reportContentHeight(neededHeight + content.anchors.topMargin + content.anchors.bottomMargin)
+            }
 
             Text {
                 id: titleText
@@ -73,6 +90,19 @@ Item {
                 wrapMode: root.model.expanded ? Text.Wrap : Text.NoWrap
                 maximumLineCount: root.model.expanded ? 2 : 1
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+
+            // The whole detail laid out at the same width, never drawn: its height is what the
+            // detail needs.
+            Text {
+                id: fullDetail
+                visible: false
+                width: parent.width
+                height: implicitHeight
+                text: root.model.detail
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
                 textFormat: Text.PlainText
             }
 
@@ -89,10 +119,25 @@ Item {
                     color: root.model.detailColor
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
-                    maximumLineCount: root.model.expanded ? 1000 : 2
+                    // The taller card gives the detail the lines below the title that fit; the
+                    // last one ends in an ellipsis when the text goes on.
+                    maximumLineCount: root.model.expanded ? texts.fittingDetailLines : 2
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     opacity: root.model.hintVisible ? 0 : 1
+
+                    // A detail cut short shows whole in a tooltip while the pointer rests on it.
+                    MouseArea {
+                        objectName: "detailHover"
+                        anchors.fill: parent
+                        enabled: detailText.truncated
+                        hoverEnabled: true
+                        acceptedButtons: Qt.NoButton
+                        onContainsMouseChanged: {
+                            const global = mapToGlobal(mouseX, mouseY + 16)
+                            root.model.hoverTruncatedDetail(containsMouse, global)
+                        }
+                    }
                 }
 
                 Row {
