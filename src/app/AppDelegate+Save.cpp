@@ -79,7 +79,18 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
     QElapsedTimer step;
     step.start();
     try {
-        shell.configLoader->saveConfig(toSave, settingsFile);
+        // A new helper's file is its own from now on: later saves write it in place and the file
+        // watch covers it.
+        const QList<Helper> saved = shell.configLoader->saveConfig(toSave, settingsFile);
+        QHash<QUuid, QString> fileNames;
+        for (const Helper &helper : saved) {
+            if (helper.storageFileName)
+                fileNames.insert(helper.id, *helper.storageFileName);
+        }
+        for (Helper &helper : toSave.helpers) {
+            if (const auto it = fileNames.constFind(helper.id); it != fileNames.cend())
+                helper.storageFileName = it.value();
+        }
     } catch (...) {
         shell.suppressAutoReload = false;
         throw;
