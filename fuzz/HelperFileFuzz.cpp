@@ -98,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::check(false, "a file we updated reads back");
     }
     saved.id = changed.id;
+    saved.storageFileName = changed.storageFileName; // derived from the name when a file gives none
     if (!(withoutPressShortcutFields(saved) == withoutPressShortcutFields(changed))) {
         std::fprintf(stderr, "Updated:\n%s\nDiffering fields: %s\n", qPrintable(updated),
             qPrintable(differingFields(withoutPressShortcutFields(changed), withoutPressShortcutFields(saved))

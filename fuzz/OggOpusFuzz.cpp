@@ -35,11 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         OggOpusReader reader(source);
         float buffer[4096];
-        qint64 decoded = 0;
-        while (const int got = reader.readMono(buffer, 4096)) {
+        while (const int got = reader.readMono(buffer, 4096))
             fuzz::check(got > 0 && got <= 4096, "a read gives at most what was asked");
-            decoded += got;
-        }
         fuzz::check(frames.has_value(), "a file the reader opens has a frame count");
     } catch (const Error &error) {
         fuzz::checkRefusal(error);
