@@ -5,6 +5,7 @@
 #include "app/LaunchAtLoginService.h"
 #include "core/DebugLogger.h"
 #include "model/ConfigLoader.h"
+#include "model/HelperFileChangedError.h"
 #include "storage/LogHistoryStore.h"
 #include "windows/WindowControllers.h"
 
@@ -91,6 +92,13 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
             if (const auto it = fileNames.constFind(helper.id); it != fileNames.cend())
                 helper.storageFileName = it.value();
         }
+    } catch (const HelperFileChangedError &) {
+        // The user's edit on disk wins; it is read at once, even within the time our own saves'
+        // events are ignored, so the next save starts from it.
+        shell.suppressAutoReload = false;
+        shell.ignoreAutoReloadUntilMs = 0;
+        scheduleAutoReload();
+        throw;
     } catch (...) {
         shell.suppressAutoReload = false;
         throw;

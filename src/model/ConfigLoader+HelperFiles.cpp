@@ -6,6 +6,7 @@
 #include "core/ResourceLocator.h"
 #include "model/ConfigError.h"
 #include "model/ConfigFileOperations.h"
+#include "model/HelperFileChangedError.h"
 #include "model/HelperFileText.h"
 #include "model/HelperMarkdownParser.h"
 #include "model/LocalizedCompare.h"
@@ -287,9 +288,7 @@ QList<Helper> ConfigLoader::saveHelpers(const QList<Helper> &helpers, const QStr
     };
     for (const PlannedWrite &write : std::as_const(writes)) {
         if (changedOnDisk(write.fileName))
-            throw Error(QStringLiteral("The helper file '%1' was changed on disk since Quillmot read it, so it was not "
-                                       "overwritten. Reload the helpers to see the change.")
-                            .arg(pathIn(helpersDirectory, write.fileName)));
+            throw HelperFileChangedError(pathIn(helpersDirectory, write.fileName));
     }
 
     // Every file is written before anything is deleted: a failed write leaves the previous files.

@@ -4,6 +4,7 @@
 #include "app/LaunchAtLoginService.h"
 #include "model/ConfigLoader.h"
 #include "model/ConfigValidation.h"
+#include "model/HelperFileChangedError.h"
 #include "panels/StatusPanelController.h"
 
 #include <QFileInfo>
@@ -282,4 +283,27 @@ TEST_F(ReloadTest, AHelperFileSavedInPlaceReloadsHalfASecondLater)
     EXPECT_EQ(reloadsSinceLaunch(), 1);
     ASSERT_EQ(delegate->shell.config.helpers.size(), 1);
     EXPECT_EQ(delegate->shell.config.helpers[0].prompt, QStringLiteral("Edited in nano."));
+}
+
+// An edit made while our own save's events are still ignored is not seen by the watch; the next
+// save of that helper finds it on disk, writes nothing, and reads the file again at once.
+TEST_F(ReloadTest, ASaveOverAHelperFileEditedOnDiskFailsAndReadsTheEditInstead)
+{
+    AppConfig withHelper = delegate->shell.config;
+    withHelper.helpers = { helper(QStringLiteral("Fix"), 0) };
+    delegate->saveConfiguration(withHelper);
+    const QString file
+        = ConfigLoader::resolveHelpersDirectoryURL(delegate->shell.config, QFileInfo(settingsFile()).absolutePath())
+        + QLatin1Char('/') + *delegate->shell.config.helpers[0].storageFileName;
+    const QByteArray usersEdit = "---\nname: Fix\norder: 0\n---\nThe user's words.\n";
+    writeFile(file, usersEdit); // within the two seconds after our save: not reloaded
+    clock.advance(1s);
+
+    AppConfig stale = delegate->shell.config;
+    stale.helpers[0].prompt = QStringLiteral("The panel's words.");
+    EXPECT_THROW(delegate->saveConfiguration(stale), HelperFileChangedError);
+    EXPECT_EQ(readFile(file), usersEdit);
+    clock.advance(500ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
+    EXPECT_EQ(delegate->shell.config.helpers[0].prompt, QStringLiteral("The user's words."));
 }
