@@ -2,6 +2,7 @@
 
 #include "FuzzSupport.h"
 #include "model/ConfigFileOperations.h"
+#include "model/HelperFileText.h"
 #include "model/HelperMarkdownParser.h"
 
 namespace {
@@ -80,5 +81,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             qPrintable(differingFields(expected, actual).join(QStringLiteral(", "))));
     }
     fuzz::check(actual == expected, "a helper written and read again is the same helper");
+
+    // A save into the user's own file changes what it must: the file then reads as the helper
+    // that was saved.
+    Helper changed = read;
+    changed.name = QStringLiteral("Renamed in the app");
+    changed.prompt = QStringLiteral("A new prompt.\nOn two lines.");
+    changed.order = read.order == 7 ? 8 : 7;
+    const QString original = configfiles::decodeUtf8(fuzz::bytes(data, size));
+    const QString updated = HelperFileText::update(original, read, changed, fallbackName);
+    Helper saved;
+    try {
+        saved = HelperMarkdownParser::parse(updated, fallbackName);
+    } catch (const Error &error) {
+        std::fprintf(stderr, "The updated file was refused: %s\n%s\n", error.what(), qPrintable(updated));
+        fuzz::check(false, "a file we updated reads back");
+    }
+    saved.id = changed.id;
+    saved.storageFileName = changed.storageFileName; // derived from the name when a file gives none
+    if (!(withoutPressShortcutFields(saved) == withoutPressShortcutFields(changed))) {
+        std::fprintf(stderr, "Updated:\n%s\nDiffering fields: %s\n", qPrintable(updated),
+            qPrintable(differingFields(withoutPressShortcutFields(changed), withoutPressShortcutFields(saved))
+                           .join(QStringLiteral(", "))));
+    }
+    fuzz::check(withoutPressShortcutFields(saved) == withoutPressShortcutFields(changed),
+        "a file updated with a helper reads as that helper");
     return 0;
 }

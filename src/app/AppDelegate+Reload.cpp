@@ -132,7 +132,13 @@ void AppDelegate::configureOpenAIClient()
 
 void AppDelegate::configureFileMonitoring(const LoadedConfig &loaded)
 {
-    const QStringList urls = { loaded.url, loaded.helpersDirectoryURL };
+    // The helper files themselves too: an editor that saves in place (nano, a shell's ">") changes
+    // a file without any event of its folder.
+    QStringList urls = { loaded.url, loaded.helpersDirectoryURL };
+    for (const Helper &helper : loaded.config.helpers) {
+        if (helper.storageFileName)
+            urls.append(loaded.helpersDirectoryURL + QLatin1Char('/') + *helper.storageFileName);
+    }
     QSet<QString> paths;
     for (const QString &url : urls)
         paths.insert(QDir::cleanPath(QDir(url).absolutePath()));

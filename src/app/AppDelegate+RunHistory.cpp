@@ -128,15 +128,23 @@ QSet<QUuid> applyInMemory(QList<RunHistoryEntry> &entries, const Change &change)
     return dropped;
 }
 
-LogHistoryWriter &historyWriter(RunHistoryState &history)
+LogHistoryWriter &historyWriter(AppDelegate &app, const std::weak_ptr<char> &alive)
 {
-    if (!history.writer)
-        history.writer = std::make_unique<LogHistoryWriter>(&logWriteOutcome);
-    return *history.writer;
+    if (!app.history.writer) {
+        app.history.writer
+            = std::make_unique<LogHistoryWriter>([&app, alive](const LogHistoryWriter::Outcome &outcome) {
+                  logWriteOutcome(outcome);
+                  if (outcome.error && !outcome.newOperations.isEmpty() && alive.lock())
+                      app.reportRunHistorySaveFailure(*outcome.error);
+              });
+    }
+    return *app.history.writer;
 }
 
-void applyRunHistoryChange(AppDelegate &app, Change change)
+void applyRunHistoryChange(AppDelegate &app, const std::weak_ptr<char> &alive, Change change)
 {
+    if (change.operation != Operation::remove)
+        change.entry = change.entry.withOutputCapped();
     const int retentionDays = app.shell.config.logHistory.retentionDays;
     const QDateTime now = app.clock().now();
     std::optional<LogHistoryStore> store;
@@ -147,7 +155,7 @@ void applyRunHistoryChange(AppDelegate &app, Change change)
     } else {
         letGo = applyInMemory(app.history.entries, change);
     }
-    LogHistoryWriter &writer = historyWriter(app.history);
+    LogHistoryWriter &writer = historyWriter(app, alive);
     writer.submit(std::move(change), store, retentionDays, now);
     // An entry that fell out of the memory-only history is not written later either.
     if (const int forgotten = letGo.isEmpty() ? 0 : writer.forget(letGo); forgotten > 0)
@@ -165,6 +173,28 @@ bool refreshVisibleRunHistoryWindow(AppDelegate &app)
 } // namespace
 
 // ---- Persistence ----
+
+void AppDelegate::reportRunHistorySaveFailure(const QString &reason)
+{
+    if (shell.isTerminatingApplication)
+        return; // nothing is shown any more; the quit logs what stays unsaved
+    if (isWorkflowActive()) {
+        // The run's own statuses come first; the warning follows once it has ended, unless a later
+        // write got everything onto the disk meanwhile.
+        std::weak_ptr<char> alive = m_alive;
+        clock().schedule(std::chrono::milliseconds(500), [this, alive, reason] {
+            if (alive.lock() && history.writer && !history.writer->unsavedChanges().isEmpty())
+                reportRunHistorySaveFailure(reason);
+        });
+        return;
+    }
+    TerminalStatus warning;
+    warning.phase = StatusPanelPhase::warning;
+    warning.title = QStringLiteral("Activity Log not saved");
+    warning.detail = QStringLiteral("The Activity Log could not be saved: ") + reason;
+    warning.autoDismiss = false;
+    startTerminalStatus(warning);
+}
 
 void AppDelegate::flushRunHistoryWrites()
 {
@@ -230,7 +260,7 @@ void AppDelegate::appendRunHistoryEntry(const RunHistoryEntry &entry, bool rebui
 
     QElapsedTimer stage;
     stage.start();
-    applyRunHistoryChange(*this, Change::append(entry));
+    applyRunHistoryChange(*this, m_alive, Change::append(entry));
     DebugLogger::log(QStringLiteral("perf: run history append persistence end durationMs=%1 totalMs=%2 entriesAfter=%3")
                          .arg(ms(stage), ms(total))
                          .arg(history.entries.size()));
@@ -261,7 +291,7 @@ RunHistoryEntry AppDelegate::upsertRunHistoryEntry(const RunHistoryEntry &entry)
 
     QElapsedTimer stage;
     stage.start();
-    applyRunHistoryChange(*this, Change::upsert(entry));
+    applyRunHistoryChange(*this, m_alive, Change::upsert(entry));
     DebugLogger::log(QStringLiteral("perf: run history upsert persistence end durationMs=%1 totalMs=%2 entriesAfter=%3")
                          .arg(ms(stage), ms(total))
                          .arg(history.entries.size()));
@@ -349,7 +379,7 @@ void AppDelegate::removeRunHistoryEntries(const QSet<QUuid> &ids)
 {
     if (ids.isEmpty())
         return;
-    applyRunHistoryChange(*this, Change::remove(ids));
+    applyRunHistoryChange(*this, m_alive, Change::remove(ids));
     syncUsageStatisticsIndex(history.entries, std::nullopt);
     refreshVisibleRunHistoryWindow(*this);
     refreshUsageStatisticsWindowIfVisible();

@@ -5,6 +5,7 @@
 #include "app/LaunchAtLoginService.h"
 #include "core/DebugLogger.h"
 #include "model/ConfigLoader.h"
+#include "model/HelperFileChangedError.h"
 #include "storage/LogHistoryStore.h"
 #include "windows/WindowControllers.h"
 
@@ -79,7 +80,25 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
     QElapsedTimer step;
     step.start();
     try {
-        shell.configLoader->saveConfig(toSave, settingsFile);
+        // A new helper's file is its own from now on: later saves write it in place and the file
+        // watch covers it.
+        const QList<Helper> saved = shell.configLoader->saveConfig(toSave, settingsFile);
+        QHash<QUuid, QString> fileNames;
+        for (const Helper &helper : saved) {
+            if (helper.storageFileName)
+                fileNames.insert(helper.id, *helper.storageFileName);
+        }
+        for (Helper &helper : toSave.helpers) {
+            if (const auto it = fileNames.constFind(helper.id); it != fileNames.cend())
+                helper.storageFileName = it.value();
+        }
+    } catch (const HelperFileChangedError &) {
+        // The user's edit on disk wins; it is read at once, even within the time our own saves'
+        // events are ignored, so the next save starts from it.
+        shell.suppressAutoReload = false;
+        shell.ignoreAutoReloadUntilMs = 0;
+        scheduleAutoReload();
+        throw;
     } catch (...) {
         shell.suppressAutoReload = false;
         throw;

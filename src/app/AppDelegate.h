@@ -340,6 +340,10 @@ public:
     std::optional<QUuid> ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
         const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration);
     void removeRunHistoryEntries(const QSet<QUuid> &ids);
+    // A change of the live history did not reach the file (a full disk): the run's result stands
+    // but its entry may be lost at a quit, so the user is told with a warning status (unless a run
+    // owns the status panel; the debug log has it either way).
+    void reportRunHistorySaveFailure(const QString &reason);
     // Writes a text result as an output file; none when that failed (logged).
     std::optional<QString> saveOpenAIOutput(const QString &markdown, OutputSource source,
         const std::optional<QString> &helperName, const std::optional<QString> &sourceQuestion,

@@ -122,9 +122,16 @@ bool isAtomicWriteTemporaryName(const QString &fileName)
     return true;
 }
 
-std::optional<QString> writeFileAtomically(const QString &path, const QByteArray &bytes)
+std::optional<QString> writeFileAtomically(const QString &path, const QByteArray &bytes, LinkHandling links)
 {
-    const QString target = finalTarget(path);
+    if (links == LinkHandling::refuseLinks) {
+        struct stat entry { };
+        if (::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
+            return QStringLiteral("it is a symbolic link, and nothing is written through a link");
+    }
+    // Without following, a link put there after the check is replaced by the rename, never its
+    // target.
+    const QString target = links == LinkHandling::followLinks ? finalTarget(path) : QFileInfo(path).absoluteFilePath();
     const QString folder = QFileInfo(target).absolutePath();
     const QByteArray nativeTarget = QFile::encodeName(target);
 
@@ -135,7 +142,8 @@ std::optional<QString> writeFileAtomically(const QString &path, const QByteArray
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = QFile::encodeName(folder + QLatin1Char('/') + temporaryName());
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Owner-only from the first byte: what the user writes is nobody else's to read.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return systemReason(errno);
     }

@@ -9,12 +9,20 @@
 
 namespace quillmot {
 
+enum class LinkHandling {
+    // A symbolic link at the path is followed: its target gets the new content, the link stays.
+    followLinks,
+    // A symbolic link at the path is refused: nothing is ever written through it.
+    refuseLinks,
+};
+
 // Writes `bytes` to `path` through a temporary file in the same folder that is renamed over it
 // only once every byte is known to be on disk, so a failed write never replaces a good file.
-// A symbolic link is followed (its target is replaced), and an existing file keeps its
-// permission bits. The folder must exist; it is synced after the rename, so the new name
-// survives a power loss. Returns the reason of a failure, nothing on success.
-std::optional<QString> writeFileAtomically(const QString &path, const QByteArray &bytes);
+// An existing file keeps its permission bits; a new one is readable by its owner only (0600).
+// The folder must exist; it is synced after the rename, so the new name survives a power loss.
+// Returns the reason of a failure, nothing on success.
+std::optional<QString> writeFileAtomically(
+    const QString &path, const QByteArray &bytes, LinkHandling links = LinkHandling::followLinks);
 
 // Whether a file name is one of the temporary files writeFileAtomically creates (a hidden name
 // of a fixed shape that no one else uses). A process killed between creating such a file and

@@ -1,12 +1,17 @@
 #include "core/DebugLogSink.h"
 
+#include "core/PrivateFolders.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextBoundaryFinder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quillmot {
 namespace {
@@ -90,9 +95,15 @@ QString DebugLogSink::sanitize(const QString &message)
     QString text = message;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QStringLiteral("\n"), QStringLiteral(" | "));
+    return cutToGraphemes(maskCredentials(text), maximumMessageLength);
+}
+
+QString DebugLogSink::maskCredentials(const QString &text)
+{
+    QString masked = text;
     for (const MaskRule &rule : maskRules())
-        text = replaceLiterally(text, rule.pattern, rule.replacement);
-    return cutToGraphemes(text, maximumMessageLength);
+        masked = replaceLiterally(masked, rule.pattern, rule.replacement);
+    return masked;
 }
 
 void DebugLogSink::configure(const QString &logDirectory)
@@ -105,7 +116,7 @@ void DebugLogSink::configure(const QString &logDirectory)
     const QString logFile = logsFolder + QLatin1Char('/') + logFileName;
     const QString previousLogFile = logsFolder + QLatin1Char('/') + previousLogFileName;
 
-    if (!QDir().mkpath(logsFolder)) {
+    if (createPrivateFolders(logsFolder)) {
         m_logFilePath.clear();
         m_configuredRoot.clear();
         return;
@@ -145,15 +156,37 @@ void DebugLogSink::appendRaw(const QString &text)
     QFile file(m_logFilePath);
     if (file.exists()) {
         // Append only: a file that cannot be opened loses this line, never its earlier content.
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(bytes);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            if (file.size() + bytes.size() <= m_rotationBytes) {
+                file.write(bytes);
+                return;
+            }
+            file.close();
+            // An app left running for weeks keeps the newest part: the full file becomes the
+            // previous one and the log starts afresh.
+            const QString previous = QFileInfo(m_logFilePath).absolutePath() + QLatin1Char('/') + previousLogFileName;
+            QFile::remove(previous);
+            if (!QFile::rename(m_logFilePath, previous))
+                return;
+        } else {
+            return;
+        }
+    }
+    // Owner-only from its creation: the log holds helper names, paths and server replies.
+    const int fd
+        = ::open(QFile::encodeName(m_logFilePath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
         return;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t step = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            break;
+        written += step;
     }
-    QSaveFile fresh(m_logFilePath);
-    if (fresh.open(QIODevice::WriteOnly)) {
-        fresh.write(bytes);
-        fresh.commit();
-    }
+    ::close(fd);
 }
 
 } // namespace quillmot

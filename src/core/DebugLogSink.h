@@ -18,6 +18,9 @@ public:
 
     static constexpr int maximumPendingLines = 200;
     static constexpr int maximumMessageLength = 600;
+    // The file is rotated before it would grow past this size: it becomes the previous log and
+    // the next line starts a new file.
+    static constexpr qint64 defaultRotationBytes = 4 * 1024 * 1024;
 
     explicit DebugLogSink(Now now = {});
 
@@ -31,6 +34,11 @@ public:
 
     // Line breaks, credentials and length, as written to the file.
     static QString sanitize(const QString &message);
+    // Only the credentials masked ("sk-[REDACTED]", "Bearer [REDACTED]" …): for texts from outside
+    // (a server's error message) that are stored or shown.
+    static QString maskCredentials(const QString &text);
+
+    void setRotationBytes(qint64 bytes) { m_rotationBytes = bytes; }
 
 private:
     QString timestamp() const;
@@ -40,6 +48,7 @@ private:
     QString m_configuredRoot;
     std::deque<QString> m_pending;
     Now m_now;
+    qint64 m_rotationBytes = defaultRotationBytes;
 };
 
 } // namespace quillmot

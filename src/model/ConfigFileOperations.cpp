@@ -2,15 +2,21 @@
 
 #include "core/AtomicFile.h"
 #include "core/Error.h"
+#include "core/PrivateFolders.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
 #include <cxxabi.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 #include <system_error>
 #include <typeinfo>
+#include <unistd.h>
 
 namespace quillmot::configfiles {
 
@@ -32,20 +38,77 @@ QString reason(const std::error_code &error)
 
 void createDirectories(const QString &path)
 {
-    std::error_code error;
-    fs::create_directories(nativePath(path), error);
-    if (error)
-        throw Error(QStringLiteral("Could not create the folder '%1': %2").arg(path, reason(error)));
-    // create_directories reports nothing when a non-folder already stands at the path.
-    if (!fs::is_directory(nativePath(path), error))
-        throw Error(QStringLiteral("Could not create the folder '%1': %2")
-                        .arg(path, reason(std::make_error_code(std::errc::not_a_directory))));
+    if (const std::optional<QString> failure = createPrivateFolders(path))
+        throw Error(QStringLiteral("Could not create the folder '%1': %2").arg(path, *failure));
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     if (const auto failure = quillmot::writeFileAtomically(path, bytes))
         throw Error(QStringLiteral("Could not write '%1': %2").arg(path, *failure));
+}
+
+void writeRegularFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    if (const auto failure = quillmot::writeFileAtomically(path, bytes, LinkHandling::refuseLinks))
+        throw Error(QStringLiteral("Could not write '%1': %2").arg(path, *failure));
+}
+
+std::optional<QString> irregularEntryReason(const QString &path)
+{
+    struct stat entry { };
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return std::nullopt;
+    if (S_ISLNK(entry.st_mode))
+        return QStringLiteral("it is a symbolic link; only regular files are read as helpers");
+    if (!S_ISREG(entry.st_mode))
+        return QStringLiteral("it is not a regular file");
+    return std::nullopt;
+}
+
+QByteArray readRegularFile(const QString &path, qint64 maxBytes)
+{
+    const auto failure
+        = [&path](const QString &why) { return Error(QStringLiteral("Could not read '%1': %2").arg(path, why)); };
+    // Not following a link, and not waiting for a writer: a FIFO put there opens at once and is
+    // then refused for what it is.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            throw failure(QStringLiteral("it is a symbolic link"));
+        throw failure(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const std::unique_ptr<int, void (*)(int *)> closer(new int(fd), [](int *descriptor) {
+        ::close(*descriptor);
+        delete descriptor;
+    });
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        throw failure(QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(info.st_mode))
+        throw failure(QString::fromLocal8Bit(std::strerror(EISDIR)));
+    if (!S_ISREG(info.st_mode))
+        throw failure(QStringLiteral("it is not a regular file"));
+    if (info.st_size > maxBytes)
+        throw failure(QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw failure(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+        // A file that grew while it was read is held to the same limit.
+        if (bytes.size() > maxBytes)
+            throw failure(QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+    }
+    return bytes;
 }
 
 QByteArray readFile(const QString &path)

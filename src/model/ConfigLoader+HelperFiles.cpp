@@ -6,6 +6,8 @@
 #include "core/ResourceLocator.h"
 #include "model/ConfigError.h"
 #include "model/ConfigFileOperations.h"
+#include "model/HelperFileChangedError.h"
+#include "model/HelperFileText.h"
 #include "model/HelperMarkdownParser.h"
 #include "model/LocalizedCompare.h"
 
@@ -47,12 +49,17 @@ QStringList sortedHelperFileNames(const QString &directory)
     return names;
 }
 
-Helper readHelperFile(const QString &path, const QString &fileName)
+Helper parseHelperFile(const QByteArray &bytes, const QString &fileName)
 {
-    const QString text = files::decodeUtf8(files::readFile(path));
+    const QString text = files::decodeUtf8(bytes);
     Helper helper = HelperMarkdownParser::parse(text, QFileInfo(fileName).completeBaseName());
     helper.storageFileName = fileName;
     return helper;
+}
+
+bool isRegularFile(const QString &path)
+{
+    return files::entryExists(path) && !files::irregularEntryReason(path);
 }
 
 // Tries the slug of `fileName`, then "-2", "-3" … and returns the first name `claim` accepts
@@ -149,7 +156,8 @@ void ConfigLoader::seedDefaultHelpers(const QString &helpersDirectory) const
         // A file of the user's is never overwritten by a default.
         if (files::entryExists(destination))
             continue;
-        files::copyFile(source, destination);
+        // Written, not copied: a copy would take the resource's mode, readable by everyone.
+        files::writeRegularFileAtomically(destination, files::readFile(source));
     }
 }
 
@@ -164,102 +172,168 @@ QList<Helper> ConfigLoader::loadHelpers(const QString &helpersDirectory)
     const QStringList names = sortedHelperFileNames(helpersDirectory);
     QList<Helper> helpers;
     helpers.reserve(names.size());
-    QSet<QString> owned;
+    QHash<QString, HelperFileSnapshot> owned;
     for (const QString &name : names) {
+        const QString path = pathIn(helpersDirectory, name);
+        // Checked before opening: a link may point anywhere, and a FIFO would hold the launch.
+        if (const std::optional<QString> reason = files::irregularEntryReason(path)) {
+            DebugLogger::log(QStringLiteral("Skipping helper file '") + name + QStringLiteral("': ") + *reason);
+            continue;
+        }
+        QByteArray bytes;
         try {
-            helpers.append(readHelperFile(pathIn(helpersDirectory, name), name));
-            owned.insert(name);
+            bytes = files::readRegularFile(path, maxHelperFileBytes);
+        } catch (const std::exception &error) {
+            DebugLogger::log(QStringLiteral("Skipping invalid helper file '") + name + QStringLiteral("': ")
+                + QString::fromUtf8(error.what()));
+            continue;
+        }
+        try {
+            Helper helper = parseHelperFile(bytes, name);
+            if (!HelperFileText::hasHeader(QString::fromUtf8(bytes)))
+                DebugLogger::log(QStringLiteral("Helper file '") + name
+                    + QStringLiteral("' has no header: it is read as a prompt and left as it is until the "
+                                     "helper is saved from Quillmot"));
+            owned.insert(name, HelperFileSnapshot { bytes, helper });
+            helpers.append(std::move(helper));
         } catch (const std::exception &error) {
             DebugLogger::log(QStringLiteral("Skipping invalid helper file '") + name + QStringLiteral("': ")
                 + QString::fromUtf8(error.what()));
         }
     }
+    helpers = normalizedHelperOrder(std::move(helpers));
+    // The order as the app numbers it is what the file says: "order: 5" read as the first helper
+    // is not a change to write back.
+    for (const Helper &helper : std::as_const(helpers))
+        owned[*helper.storageFileName].helper = helper;
     m_ownedHelperFiles.insert(key, owned);
-    return normalizedHelperOrder(std::move(helpers));
+    return helpers;
 }
 
 QList<Helper> ConfigLoader::saveHelpers(const QList<Helper> &helpers, const QString &helpersDirectory)
 {
     files::createDirectories(helpersDirectory);
     const QString key = folderKey(helpersDirectory);
-    const QSet<QString> owned = m_ownedHelperFiles.value(key);
+    const QHash<QString, HelperFileSnapshot> owned = m_ownedHelperFiles.value(key);
 
     // A name the loader owns is only used while it is still a regular file: a folder or a link
-    // to one put there since is the user's.
-    const auto isOwnedFile = [&](const QString &name) {
-        return owned.contains(name) && QFileInfo(pathIn(helpersDirectory, name)).isFile();
-    };
-    // Owned files by their lower-cased name, so a helper can be written into an existing file
-    // whose name differs from its slug only in letter case ("README.md" for the slug "readme.md").
-    QStringList ownedSorted = owned.values();
-    std::sort(ownedSorted.begin(), ownedSorted.end());
-    QHash<QString, QStringList> ownedByFoldedName;
-    for (const QString &name : std::as_const(ownedSorted))
-        ownedByFoldedName[name.toLower()].append(name);
+    // put there since is the user's.
+    const auto isOwnedFile
+        = [&](const QString &name) { return owned.contains(name) && isRegularFile(pathIn(helpersDirectory, name)); };
 
     QList<Helper> ordered = normalizedHelperOrder(helpers);
     QSet<QString> chosen;
-    for (Helper &helper : ordered) {
+    // A helper keeps the file it came from, whatever its name became.
+    QList<bool> keepsFile(ordered.size(), false);
+    for (qsizetype index = 0; index < ordered.size(); ++index) {
+        const std::optional<QString> &name = ordered.at(index).storageFileName;
+        if (name && !chosen.contains(*name) && isOwnedFile(*name)) {
+            chosen.insert(*name);
+            keepsFile[index] = true;
+        }
+    }
+    for (qsizetype index = 0; index < ordered.size(); ++index) {
+        if (keepsFile.at(index))
+            continue;
+        Helper &helper = ordered[index];
         const auto claim = [&](const QString &candidate) -> std::optional<QString> {
-            if (helper.storageFileName && !chosen.contains(*helper.storageFileName)
-                && helper.storageFileName->compare(candidate, Qt::CaseInsensitive) == 0
-                && isOwnedFile(*helper.storageFileName))
-                return helper.storageFileName;
             if (chosen.contains(candidate))
                 return std::nullopt;
-            if (isOwnedFile(candidate))
+            // A file of a removed helper may take the new one; whatever else stands at this name
+            // (a file that did not read as a helper, a folder, a link, a file put there since the
+            // last load) is the user's: try the next name.
+            if (isOwnedFile(candidate) || !files::entryExists(pathIn(helpersDirectory, candidate)))
                 return candidate;
-            // Whatever else stands at this name (a file that did not read as a helper, a folder,
-            // a file put there since the last load) is the user's: try the next name.
-            if (files::entryExists(pathIn(helpersDirectory, candidate)))
-                return std::nullopt;
-            for (const QString &variant : ownedByFoldedName.value(candidate.toLower())) {
-                if (!chosen.contains(variant) && isOwnedFile(variant))
-                    return variant;
-            }
-            return candidate;
+            return std::nullopt;
         };
         const QString fileName = chooseFileName(helper.name + QStringLiteral(".md"), claim);
         chosen.insert(fileName);
         helper.storageFileName = fileName;
     }
 
-    // Every file is written before anything is deleted: a failed write leaves the previous files,
-    // so a renamed helper still has its old file.
-    QSet<QString> written;
-    for (const Helper &helper : std::as_const(ordered)) {
-        try {
-            files::writeFileAtomically(
-                pathIn(helpersDirectory, *helper.storageFileName), HelperMarkdownParser::serialize(helper).toUtf8());
-        } catch (...) {
-            m_ownedHelperFiles.insert(key, owned | written);
-            throw;
+    // What each write puts on disk; a helper whose file already says what it holds is not written.
+    struct PlannedWrite {
+        QString fileName;
+        QByteArray bytes;
+        const Helper *helper;
+    };
+    QList<PlannedWrite> writes;
+    for (qsizetype index = 0; index < ordered.size(); ++index) {
+        const Helper &helper = ordered.at(index);
+        const QString &fileName = *helper.storageFileName;
+        const auto snapshot = owned.constFind(fileName);
+        QString text;
+        if (keepsFile.at(index)) {
+            if (!HelperFileText::differs(snapshot->helper, helper))
+                continue;
+            text = HelperFileText::update(
+                QString::fromUtf8(snapshot->bytes), snapshot->helper, helper, QFileInfo(fileName).completeBaseName());
+        } else {
+            text = HelperMarkdownParser::serialize(helper);
         }
-        written.insert(*helper.storageFileName);
+        writes.append({ fileName, text.toUtf8(), &helper });
     }
 
-    QStringList stale = (owned - chosen).values();
+    // A file the user changed since it was read is never overwritten: the whole save stops before
+    // its first write, so the app's and the user's versions both survive.
+    const auto changedOnDisk = [&](const QString &fileName) {
+        const auto snapshot = owned.constFind(fileName);
+        if (snapshot == owned.cend())
+            return false;
+        try {
+            return files::readRegularFile(pathIn(helpersDirectory, fileName), maxHelperFileBytes) != snapshot->bytes;
+        } catch (const std::exception &) {
+            return true;
+        }
+    };
+    for (const PlannedWrite &write : std::as_const(writes)) {
+        if (changedOnDisk(write.fileName))
+            throw HelperFileChangedError(pathIn(helpersDirectory, write.fileName));
+    }
+
+    // Every file is written before anything is deleted: a failed write leaves the previous files.
+    QHash<QString, HelperFileSnapshot> stillOwned;
+    for (const QString &name : std::as_const(chosen)) {
+        if (owned.contains(name))
+            stillOwned.insert(name, owned.value(name));
+    }
+    const auto keepOwnership = [&] {
+        QHash<QString, HelperFileSnapshot> all = owned;
+        for (auto it = stillOwned.cbegin(); it != stillOwned.cend(); ++it)
+            all.insert(it.key(), it.value());
+        m_ownedHelperFiles.insert(key, all);
+    };
+    for (const PlannedWrite &write : std::as_const(writes)) {
+        try {
+            files::writeRegularFileAtomically(pathIn(helpersDirectory, write.fileName), write.bytes);
+        } catch (...) {
+            keepOwnership();
+            throw;
+        }
+        stillOwned.insert(write.fileName, HelperFileSnapshot { write.bytes, *write.helper });
+    }
+
+    QStringList stale;
+    for (auto it = owned.cbegin(); it != owned.cend(); ++it) {
+        if (!chosen.contains(it.key()))
+            stale.append(it.key());
+    }
     std::sort(stale.begin(), stale.end());
-    QSet<QString> stillOwned = chosen;
     for (qsizetype index = 0; index < stale.size(); ++index) {
         const QString &name = stale.at(index);
         const QString path = pathIn(helpersDirectory, name);
-        if (!QFileInfo(path).isFile())
+        if (!isRegularFile(path))
             continue;
-        // Edited by hand since it was read, so that it no longer reads as a helper: it is no
-        // longer one of ours.
-        try {
-            readHelperFile(path, name);
-        } catch (const std::exception &error) {
+        if (changedOnDisk(name)) {
             DebugLogger::log(QStringLiteral("Keeping helper file '") + name
-                + QStringLiteral("': it no longer reads as a helper: ") + QString::fromUtf8(error.what()));
+                + QStringLiteral("': it was changed on disk since Quillmot read it"));
             continue;
         }
         try {
             files::removeFile(path);
         } catch (...) {
             for (qsizetype rest = index; rest < stale.size(); ++rest)
-                stillOwned.insert(stale.at(rest));
+                stillOwned.insert(stale.at(rest), owned.value(stale.at(rest)));
             m_ownedHelperFiles.insert(key, stillOwned);
             throw;
         }

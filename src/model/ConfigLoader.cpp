@@ -249,12 +249,12 @@ void ConfigLoader::setAsideRemovedHelperFile(const Helper &helper, const QString
         + QStringLiteral("\"; its file ") + path + QStringLiteral(" was set aside as ") + aside);
 }
 
-void ConfigLoader::saveConfig(const AppConfig &config, const QString &settingsFilePath)
+QList<Helper> ConfigLoader::saveConfig(const AppConfig &config, const QString &settingsFilePath)
 {
     const QString settingsDirectory = parentFolder(settingsFilePath);
     const QString helpersDirectory = resolveHelpersDirectoryURL(config, settingsDirectory);
     writeSettingsFile(config, settingsFilePath);
-    saveHelpers(config.helpers, helpersDirectory);
+    return saveHelpers(config.helpers, helpersDirectory);
 }
 
 ConfigLoader::HelperMigrationResult ConfigLoader::migrateLegacySystemActionHelpers(

@@ -23,14 +23,21 @@ namespace quillmot {
 // as quillmot::Error values (ConfigError for the two cases of its own) whose message names the
 // path and the reason.
 //
-// Users keep their work in the helper files, so a save never destroys what it does not own.
-// At its first load of a folder, the loader removes the unfinished saves an earlier run left
-// there (see removeStaleTemporaryFiles). The
-// loader remembers, per helpers folder, which files it read as helpers at the last load and
-// wrote at the last save; a save deletes only such a file whose helper is now renamed or
-// removed. A file that failed to read, a folder, and whatever lay in a folder before it became
-// the helpers folder are never deleted or overwritten. A save writes every helper file first
-// (each one atomically) and deletes stale files only after all writes succeeded. File names are
+// Users keep their work in the helper files, so a save never destroys what it does not own and
+// never rewrites what did not change. At its first load of a folder, the loader removes the
+// unfinished saves an earlier run left there (see removeStaleTemporaryFiles). The loader
+// remembers, per helpers folder, each file it read as a helper at the last load or wrote at the
+// last save, with the bytes it read or wrote. Only regular files of at most 1 MB are read: a
+// symbolic link, a FIFO, a folder or a larger file is skipped with a log line, and nothing is ever
+// written through a link.
+//
+// A save writes only the helpers whose content changed, each into the file it came from (a
+// renamed helper keeps its file name); inside the file, only the lines of the values that changed
+// are rewritten (HelperFileText). A new helper gets a new file named after it. Before anything is
+// written, every file about to be written is read again: one that changed on disk since it was
+// read (an editor saving in place) is never overwritten, and the save fails with its name. A save
+// deletes only a file it owns whose helper is now removed, and only while the file still holds
+// what was read; writes come first, deletions only after all writes succeeded. File names are
 // compared exactly, as the file system does.
 //
 // One loader per process; it is used on the main thread only.
@@ -54,8 +61,8 @@ public:
 
     // Writes `config` as the settings file at `settingsFilePath`, then its helpers into the
     // helpers folder the document names (resolved against the settings file's folder). The first
-    // failing step throws and the later ones do not run.
-    void saveConfig(const AppConfig &config, const QString &settingsFilePath);
+    // failing step throws and the later ones do not run. Returns the helpers as saveHelpers does.
+    QList<Helper> saveConfig(const AppConfig &config, const QString &settingsFilePath);
 
     // The configuration folder, created with its parents when missing. Throws
     // ConfigError::settingsNotFound when there is no Documents folder, or the creation error.
@@ -114,15 +121,20 @@ public:
     static QStringList helperFileURLs(const QString &directory);
 
     // Reads every helper file of the folder into a helper list in canonical order; each helper's
-    // storageFileName is its file's name. A file that cannot be read as UTF-8 or fails to parse is
-    // skipped with the log line "Skipping invalid helper file '<name>': <reason>". A missing
-    // folder reads as an empty list; a folder that cannot be listed throws.
+    // storageFileName is its file's name. An entry that is not a regular file of at most
+    // maxHelperFileBytes is skipped with the log line "Skipping helper file '<name>': <reason>";
+    // a file that cannot be read as UTF-8 or fails to parse with "Skipping invalid helper file
+    // '<name>': <reason>". A file without a header is read as a prompt, with a log line, and left
+    // as it is until its helper is saved from the app. A missing folder reads as an empty list; a
+    // folder that cannot be listed throws.
     QList<Helper> loadHelpers(const QString &helpersDirectory);
+    static constexpr qint64 maxHelperFileBytes = 1024 * 1024;
 
-    // Writes the helpers (in canonical order) as one file each and then deletes the files of this
-    // folder that the loader owns and that no helper uses any more (see the class comment).
-    // Returns the helpers as written, in canonical order, each with storageFileName set to its
-    // file. A write or deletion error is thrown at once; nothing is deleted after a failed write.
+    // Writes the helpers that changed (in canonical order), one file each, and then deletes the
+    // files of this folder that the loader owns and that no helper uses any more (see the class
+    // comment). Returns the helpers in canonical order, each with storageFileName set to its
+    // file. A file changed on disk since it was read fails the save before anything is written;
+    // a write or deletion error is thrown at once; nothing is deleted after a failed write.
     QList<Helper> saveHelpers(const QList<Helper> &helpers, const QString &helpersDirectory);
 
     // The file name for `fileName` (a helper name followed by ".md"): the slug of its last path
@@ -143,9 +155,14 @@ private:
 
     std::optional<QString> m_configDirectoryOverrideURL;
     std::optional<QString> m_defaultHelpersDirectory;
-    // Per helpers folder (keyed by folderKey): the file names read as helpers at the last load
-    // and written at the last save. Only these may be deleted or overwritten by a save.
-    QHash<QString, QSet<QString>> m_ownedHelperFiles;
+    // A helper file as the loader last read or wrote it.
+    struct HelperFileSnapshot {
+        QByteArray bytes;
+        Helper helper;
+    };
+    // Per helpers folder (keyed by folderKey), by file name: the files read as helpers at the last
+    // load and written at the last save. Only these may be deleted or overwritten by a save.
+    QHash<QString, QHash<QString, HelperFileSnapshot>> m_ownedHelperFiles;
     QSet<QString> m_sweptFolders;
 };
 

@@ -1,5 +1,7 @@
 #include "openai/OpenAIClientError.h"
 
+#include "core/DebugLogSink.h"
+
 namespace quillmot {
 
 OpenAIClientError::OpenAIClientError(Kind kind, QString message, qint64 number, QString apiMessage)
@@ -16,8 +18,11 @@ OpenAIClientError OpenAIClientError::httpError(qint64 statusCode)
         Kind::httpError, QStringLiteral("OpenAI request failed with HTTP ") + QString::number(statusCode), statusCode);
 }
 
-OpenAIClientError OpenAIClientError::apiError(const QString &message)
+OpenAIClientError OpenAIClientError::apiError(const QString &serverMessage)
 {
+    // A server may echo the key it was sent ("Incorrect API key provided: sk-…"); this text is
+    // shown, stored in the Activity Log and logged, so it is masked the way the debug log masks.
+    const QString message = DebugLogSink::maskCredentials(serverMessage);
     return OpenAIClientError(Kind::apiError, QStringLiteral("OpenAI API error: ") + message, 0, message);
 }
 
@@ -56,9 +61,11 @@ OpenAIClientError OpenAIClientError::unexpectedImageOutput()
         Kind::unexpectedImageOutput, QStringLiteral("OpenAI returned an image where text was expected"));
 }
 
-OpenAIClientError OpenAIClientError::incompleteOutput(const QString &reason, const std::optional<QString> &partialText)
+OpenAIClientError OpenAIClientError::incompleteOutput(
+    const QString &serverReason, const std::optional<QString> &partialText)
 {
     QString message = QStringLiteral("OpenAI stopped before the answer was complete");
+    const QString reason = DebugLogSink::maskCredentials(serverReason);
     if (!reason.isEmpty())
         message += QStringLiteral(" (") + reason + QLatin1Char(')');
     OpenAIClientError error(Kind::incompleteOutput, message);

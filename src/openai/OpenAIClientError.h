@@ -26,8 +26,8 @@ public:
 
     // "OpenAI request failed with HTTP <code>"
     static OpenAIClientError httpError(qint64 statusCode);
-    // "OpenAI API error: <message>"
-    static OpenAIClientError apiError(const QString &message);
+    // "OpenAI API error: <message>", the message's credentials masked as in the debug log.
+    static OpenAIClientError apiError(const QString &serverMessage);
     // "Recorded audio file is larger than the OpenAI limit of <limit in whole MiB> MB"
     static OpenAIClientError audioFileTooLarge(qint64 maximumBytes);
     // "OpenAI API key is missing"
@@ -43,7 +43,7 @@ public:
     // "OpenAI stopped before the answer was complete (<reason>)", or without the parenthesis when
     // no reason was given. A cut-off answer is never delivered as a result; its text so far
     // stays on the error so the run can record it.
-    static OpenAIClientError incompleteOutput(const QString &reason, const std::optional<QString> &partialText);
+    static OpenAIClientError incompleteOutput(const QString &serverReason, const std::optional<QString> &partialText);
 
     Kind kind() const noexcept { return m_kind; }
     // httpError: the status; audioFileTooLarge: the limit; 0 otherwise.

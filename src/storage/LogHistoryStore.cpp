@@ -1,6 +1,7 @@
 #include "storage/LogHistoryStore.h"
 
 #include "core/DebugLogger.h"
+#include "core/PrivateFolders.h"
 #include "storage/OutputStore.h"
 #include "storage/RunHistoryJson.h"
 #include "storage/StorageError.h"
@@ -109,7 +110,7 @@ void LogHistoryStore::save(const QList<RunHistoryEntry> &entries) const
 
     QElapsedTimer step;
     step.start();
-    if (!QDir().mkpath(m_directoryPath))
+    if (createPrivateFolders(m_directoryPath))
         throw StorageError(QStringLiteral("Could not create the folder ") + m_directoryPath
             + QStringLiteral(" for the Activity Log."));
     log(QStringLiteral("save create-directory durationMs=") + milliseconds(step));

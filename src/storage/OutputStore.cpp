@@ -1,6 +1,7 @@
 #include "storage/OutputStore.h"
 
 #include "core/AppRuntimeMetadata.h"
+#include "core/PrivateFolders.h"
 #include "storage/StorageError.h"
 #include "storage/StorageJson.h"
 
@@ -70,7 +71,7 @@ QString OutputStore::defaultRootDirectory()
 
 QString OutputStore::outputDirectory() const
 {
-    if (!QDir().mkpath(m_rootDirectory))
+    if (createPrivateFolders(m_rootDirectory))
         throw StorageError(QStringLiteral("Could not create the outputs folder ") + m_rootDirectory + QLatin1Char('.'));
     return m_rootDirectory;
 }
@@ -200,7 +201,7 @@ SavedImageOutput OutputStore::saveImage(const ImageOutputRecord &record) const
 
     const QString baseName = fileBaseName(record.createdAt, record.helperName, record.source);
     const QString imageFolder = folder + QLatin1Char('/') + baseName;
-    if (!QDir().mkpath(imageFolder))
+    if (createPrivateFolders(imageFolder))
         throw StorageError(QStringLiteral("Could not create the image folder ") + imageFolder + QLatin1Char('.'));
 
     SavedImageOutput saved;

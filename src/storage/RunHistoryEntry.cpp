@@ -110,6 +110,25 @@ const QList<RunHistoryEntry::PipelineState> &allPipelineStates()
     return states;
 }
 
+RunHistoryEntry RunHistoryEntry::withOutputCapped() const
+{
+    if (outputText.size() <= keptOutputCharacters)
+        return *this;
+    const QString note = (outputFilePath
+            ? QStringLiteral("\n\n[Cut for the Activity Log: the answer is %1 characters long; its output file has "
+                             "all of it.]")
+            : QStringLiteral("\n\n[Cut for the Activity Log: the answer is %1 characters long.]"))
+                             .arg(outputText.size());
+    // The note counts towards the limit, so a cut entry is never cut again; and never half a
+    // character: a pair of UTF-16 units stays whole.
+    qsizetype cut = keptOutputCharacters - note.size();
+    if (outputText.at(cut).isLowSurrogate())
+        --cut;
+    RunHistoryEntry capped = *this;
+    capped.outputText = outputText.left(cut) + note;
+    return capped;
+}
+
 QJsonObject RunHistoryEntry::toJson() const
 {
     QJsonObject object;

@@ -54,6 +54,13 @@ struct RunHistoryEntry {
     // or an older record without pipeline information.
     bool countsAsCompletedHelperActivity() const;
 
+    // What the Activity Log keeps of an answer: every save reads and writes the whole history, so
+    // a huge answer is cut here (its output file keeps all of it), and the entry says so.
+    static constexpr qsizetype keptOutputCharacters = 100'000;
+    // The entry with its output cut to keptOutputCharacters and a note appended; unchanged when
+    // the output is short enough. Idempotent: a cut entry is not cut again.
+    RunHistoryEntry withOutputCapped() const;
+
     // Keys equal the field names; absent optionals write no key.
     QJsonObject toJson() const;
     // Throws JsonDecodingError; there is no lenient form.

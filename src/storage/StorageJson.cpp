@@ -1,6 +1,7 @@
 #include "storage/StorageJson.h"
 
 #include "core/AtomicFile.h"
+#include "core/PrivateFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,7 +185,7 @@ QJsonObject ObjectReader::requiredObject(QLatin1StringView key) const
 void writeFileAtomically(const QString &path, const QByteArray &content, const QString &what)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (createPrivateFolders(folder))
         throw StorageError(QStringLiteral("Could not create the folder ") + folder + QStringLiteral(" for ") + what
             + QLatin1Char('.'));
     if (const auto reason = quillmot::writeFileAtomically(path, content))

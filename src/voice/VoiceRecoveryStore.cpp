@@ -2,6 +2,7 @@
 
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
+#include "core/PrivateFolders.h"
 #include "platform/OggOpusReader.h"
 #include "storage/StorageJson.h"
 #include "voice/VoiceRecordingFormat.h"
@@ -61,7 +62,7 @@ QString VoiceRecoveryStore::checkpointFilePath(const QUuid &id) const
 
 void VoiceRecoveryStore::ensureRootDirectoryExists() const
 {
-    if (!QDir().mkpath(m_root))
+    if (createPrivateFolders(m_root))
         throw VoiceRecoveryStoreError(u"Could not create the voice recovery folder %1."_s.arg(m_root));
 }
 

@@ -153,6 +153,31 @@ TEST_F(HelperRunTest, ATransformRunSendsTheTrimmedSelectionAndPastesTheAnswer)
     EXPECT_FALSE(delegate->isWorkflowActive());
 }
 
+// A full disk (here: a folder where the file belongs) keeps the entry off the disk: the answer is
+// delivered, and the status says the Activity Log was not saved instead of a plain success.
+TEST_F(HelperRunTest, ARunWhoseActivityLogEntryCouldNotBeSavedEndsWithAWarning)
+{
+    ASSERT_TRUE(delegate->shell.logsDirectoryURL);
+    const QString historyFile = LogHistoryStore(*delegate->shell.logsDirectoryURL).filePath();
+    QFile::remove(historyFile);
+    ASSERT_TRUE(QDir().mkpath(historyFile + QStringLiteral("/blocked")));
+
+    accessibility.focusTextField(QStringLiteral("unsaved"));
+    model.enqueue(FakeReply::responsesText(QStringLiteral("Delivered.")));
+    delegate->runTransformHelper(helperNamed(QStringLiteral("Grammar")), VoiceTrigger::press);
+    ASSERT_TRUE(finish());
+    delegate->flushRunHistoryWrites();
+    processEvents();
+    clock.advance(1s);
+    processEvents();
+
+    EXPECT_EQ(pasteboard.readString(), QStringLiteral("Delivered."));
+    EXPECT_EQ(panel().phase, StatusPanelPhase::warning);
+    EXPECT_EQ(panel().title, QStringLiteral("Activity Log not saved"));
+    EXPECT_TRUE(panel().detail.startsWith(QStringLiteral("The Activity Log could not be saved: ")))
+        << panel().detail.toStdString();
+}
+
 TEST_F(HelperRunTest, NothingSelectedWarnsBeepsAndRecordsAFailedRunWithoutARequest)
 {
     accessibility.focusTextField(QStringLiteral("  \n "));
@@ -212,6 +237,12 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             "OpenAI returned an image where text was expected", true },
         { "server error", false, "server trouble", FakeReply::apiError(500, QStringLiteral("The server had an error")),
             Act::none, "server trouble", State::failed, "Could not transform text", nullptr, true },
+        // A server that echoes the key: what is shown and kept has it masked, as the debug log does.
+        { "a model error that echoes the key", false, "echo",
+            FakeReply::apiError(401, QStringLiteral("Incorrect API key provided: sk-proj-Abc_123-xyz.")), Act::none,
+            "echo", State::failed, "Could not transform text",
+            "OpenAI API error: Incorrect API key provided: sk-[REDACTED].", true,
+            "OpenAI API error: Incorrect API key provided: sk-[REDACTED]." },
         { "escape during the request", false, "wait for it", FakeReply::hang(), Act::escapeDuringRequest, "wait for it",
             State::cancelled, "Cancelled", "Open Log to retry.", false },
         { "escape while the selection is read", false, nullptr, std::nullopt, Act::escapeDuringSelection, nullptr,

@@ -2,7 +2,9 @@
 #include "app/ControllerFixture.h"
 
 #include "app/LaunchAtLoginService.h"
+#include "model/ConfigLoader.h"
 #include "model/ConfigValidation.h"
+#include "model/HelperFileChangedError.h"
 #include "panels/StatusPanelController.h"
 
 #include <QFileInfo>
@@ -256,4 +258,52 @@ TEST_F(ReloadTest, ABrokenOutsideEditIsSetAsideAndReloadsAsDefaults)
     EXPECT_EQ(readFile(configFolder() + QStringLiteral("/invalid.settings.json")), QByteArray("{ not json"));
     EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 3);
     EXPECT_FALSE(delegate->isTerminalWarningStatusVisible());
+}
+
+// An editor that writes a helper file in place changes no folder entry: the file itself is
+// watched, so the edit reloads like any other, and the saved helper knows its file from the save.
+TEST_F(ReloadTest, AHelperFileSavedInPlaceReloadsHalfASecondLater)
+{
+    AppConfig withHelper = delegate->shell.config;
+    withHelper.helpers = { helper(QStringLiteral("Fix"), 0) };
+    delegate->saveConfiguration(withHelper);
+    ASSERT_EQ(delegate->shell.config.helpers.size(), 1);
+    ASSERT_TRUE(delegate->shell.config.helpers[0].storageFileName);
+    const QString file
+        = ConfigLoader::resolveHelpersDirectoryURL(delegate->shell.config, QFileInfo(settingsFile()).absolutePath())
+        + QLatin1Char('/') + *delegate->shell.config.helpers[0].storageFileName;
+    ASSERT_TRUE(QFileInfo::exists(file));
+    clock.advance(3s); // past the time our own save's events are ours
+
+    // writeFile truncates and writes the same file, as nano and a shell's ">" do.
+    const int before = clock.pendingTimers();
+    writeFile(file, "---\nname: Fix\norder: 0\n---\nEdited in nano.\n");
+    ASSERT_TRUE(waitForFileEvent(before));
+    clock.advance(500ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
+    ASSERT_EQ(delegate->shell.config.helpers.size(), 1);
+    EXPECT_EQ(delegate->shell.config.helpers[0].prompt, QStringLiteral("Edited in nano."));
+}
+
+// An edit made while our own save's events are still ignored is not seen by the watch; the next
+// save of that helper finds it on disk, writes nothing, and reads the file again at once.
+TEST_F(ReloadTest, ASaveOverAHelperFileEditedOnDiskFailsAndReadsTheEditInstead)
+{
+    AppConfig withHelper = delegate->shell.config;
+    withHelper.helpers = { helper(QStringLiteral("Fix"), 0) };
+    delegate->saveConfiguration(withHelper);
+    const QString file
+        = ConfigLoader::resolveHelpersDirectoryURL(delegate->shell.config, QFileInfo(settingsFile()).absolutePath())
+        + QLatin1Char('/') + *delegate->shell.config.helpers[0].storageFileName;
+    const QByteArray usersEdit = "---\nname: Fix\norder: 0\n---\nThe user's words.\n";
+    writeFile(file, usersEdit); // within the two seconds after our save: not reloaded
+    clock.advance(1s);
+
+    AppConfig stale = delegate->shell.config;
+    stale.helpers[0].prompt = QStringLiteral("The panel's words.");
+    EXPECT_THROW(delegate->saveConfiguration(stale), HelperFileChangedError);
+    EXPECT_EQ(readFile(file), usersEdit);
+    clock.advance(500ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
+    EXPECT_EQ(delegate->shell.config.helpers[0].prompt, QStringLiteral("The user's words."));
 }

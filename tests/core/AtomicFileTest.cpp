@@ -1,4 +1,5 @@
 #include "core/AtomicFile.h"
+#include "core/PrivateFolders.h"
 
 #include "support/TempHome.h"
 
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -47,6 +50,52 @@ TEST(AtomicFileTest, ReplacesTheTargetAndLeavesNothingBehind)
     const QString tooLong = folder + QLatin1Char('/') + QString(300, QLatin1Char('x'));
     EXPECT_TRUE(writeFileAtomically(tooLong, "x").has_value());
     EXPECT_EQ(entries(folder), QStringList({ "link.json", "real.json" }));
+}
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(-1);
+}
+
+} // namespace
+
+// What the user writes is theirs alone from the first byte: new folders are 0700 and new files
+// 0600 whatever the umask lets through, while a folder or file that exists keeps the mode the
+// user gave it. A writer that refuses links leaves a link's target as it was.
+TEST(AtomicFileTest, NewFoldersAndFilesAreOwnerOnlyAndExistingOnesKeepTheirMode)
+{
+    TempHome home;
+    const mode_t previousMask = ::umask(022);
+    const QString shared = home.path() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+
+    EXPECT_EQ(createPrivateFolders(shared + QStringLiteral("/a/b")), std::nullopt);
+    EXPECT_EQ(modeOf(shared), mode_t(0755));
+    EXPECT_EQ(modeOf(shared + QStringLiteral("/a")), mode_t(0700));
+    EXPECT_EQ(modeOf(shared + QStringLiteral("/a/b")), mode_t(0700));
+
+    const QString fresh = shared + QStringLiteral("/a/b/new.json");
+    EXPECT_EQ(writeFileAtomically(fresh, "new"), std::nullopt);
+    EXPECT_EQ(modeOf(fresh), mode_t(0600));
+    writeFile(shared + QStringLiteral("/kept.json"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(shared + QStringLiteral("/kept.json")).constData(), 0644), 0);
+    EXPECT_EQ(writeFileAtomically(shared + QStringLiteral("/kept.json"), "new"), std::nullopt);
+    EXPECT_EQ(modeOf(shared + QStringLiteral("/kept.json")), mode_t(0644));
+
+    writeFile(shared + QStringLiteral("/file"), "x");
+    EXPECT_EQ(createPrivateFolders(shared + QStringLiteral("/file/below")), QStringLiteral("Not a directory"));
+
+    ASSERT_TRUE(QFile::link(shared + QStringLiteral("/kept.json"), shared + QStringLiteral("/link.json")));
+    const std::optional<QString> refused
+        = writeFileAtomically(shared + QStringLiteral("/link.json"), "through", LinkHandling::refuseLinks);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->contains(QStringLiteral("symbolic link"))) << refused->toStdString();
+    EXPECT_EQ(readFile(shared + QStringLiteral("/kept.json")), QByteArray("new"));
+    ::umask(previousMask);
 }
 
 // Only unfinished saves of earlier runs are removed: the exact temporary name of the atomic

@@ -199,3 +199,30 @@ TEST_F(DebugLogSinkTest, FileShowsMaskedTextOnly)
     EXPECT_TRUE(content.contains("Authorization: Bearer [REDACTED] | body: {\"apiKey\":\"[REDACTED]\"}"))
         << content.constData();
 }
+
+// A log that would pass its size limit becomes the previous log (the older one goes) and the
+// line starts a new file; both are readable by their owner only.
+TEST_F(DebugLogSinkTest, RotatesAtTheSizeLimitWhileRunningAndKeepsFilesPrivate)
+{
+    DebugLogSink sink(steppingClock());
+    sink.setRotationBytes(400);
+    sink.configure(root());
+    for (int i = 1; i <= 20; ++i)
+        sink.log(QStringLiteral("line %1").arg(i));
+
+    const QStringList current = fileLines(logFile());
+    const QStringList previous = fileLines(previousLogFile());
+    EXPECT_LE(QFileInfo(logFile()).size(), 400);
+    EXPECT_LE(QFileInfo(previousLogFile()).size(), 400);
+    EXPECT_EQ(messageOf(current.at(current.size() - 2)), QStringLiteral("line 20"));
+    // No line is lost at the seam: the new file goes on from where the previous one stopped.
+    const QString lastBefore = messageOf(previous.at(previous.size() - 2));
+    const QString firstAfter = messageOf(current.first());
+    EXPECT_EQ(lastBefore.mid(5).toInt() + 1, firstAfter.mid(5).toInt()) << lastBefore.toStdString();
+
+    for (const QString &path : { logFile(), previousLogFile() })
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(QFileInfo(root() + QStringLiteral("/logs")).permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+        0);
+}

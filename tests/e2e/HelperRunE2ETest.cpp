@@ -28,6 +28,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -589,3 +591,42 @@ TEST_F(HelperRunE2ETest, EscapeWhileTheModelThinksCancelsTheRun)
 }
 
 } // namespace
+
+// The app killed outright while its result viewer is still starting (the web engine loading):
+// the viewer and what it started end with it instead of living on without a window.
+TEST_F(HelperRunE2ETest, AViewerStartingWhenTheAppIsKilledEndsWithIt)
+{
+    writeFile(configFolder() + QStringLiteral("/helpers/fix.md"),
+        helperFile(QStringLiteral("Fix"), QStringLiteral("popupWindow"), QStringLiteral("command + shift + g")));
+    launch();
+    TargetApplication field({ QStringLiteral("teh answer"), 0, 3, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("# The answer\n")));
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+
+    QList<qint64> viewers;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            viewers = childProcesses(app.processId());
+            return !viewers.isEmpty();
+        },
+        20000));
+    ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
+    ASSERT_TRUE(app.waitForFinished(5000));
+    keys->waitForFinished(5000);
+
+    const auto running = [](qint64 pid) {
+        const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
+        return !status.isEmpty() && !status.contains("\nState:\tZ");
+    };
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    const bool allGone = waitUntil([&] { return std::none_of(viewers.cbegin(), viewers.cend(), running); }, 5000);
+    std::printf("[measure] viewer processes gone %lld ms after the app was killed (%lld of them)\n",
+        static_cast<long long>(sinceKill.elapsed()), static_cast<long long>(viewers.size()));
+    EXPECT_TRUE(allGone);
+    for (const qint64 pid : viewers) {
+        if (running(pid))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+}

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -20,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -243,8 +246,17 @@ TEST_F(HelpersPanelE2ETest, AClickOutsideClosesIt)
     EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
 }
 
-TEST_F(HelpersPanelE2ETest, TheEditorSavesAChangedPromptIntoTheHelpersFile)
+// Only the edited helper's file changes, and in it only the prompt; a link in the folder to a
+// file of the user's elsewhere is no helper and its target stays as it was.
+TEST_F(HelpersPanelE2ETest, TheEditorSavesAChangedPromptIntoTheHelpersFileAndNothingElse)
 {
+    QTemporaryDir dotfiles;
+    const QString notes = dotfiles.path() + QStringLiteral("/notes.md");
+    const QByteArray notesText = "---\nname: Notes\norder: 2\n---\nMy own notes.\n";
+    writeFile(notes, notesText);
+    ASSERT_TRUE(QFile::link(notes, helperFile(QStringLiteral("notes.md"))));
+    const QByteArray summarize = readFile(helperFile(QStringLiteral("summarize.md")));
+    const QDateTime summarizeWritten = QFileInfo(helperFile(QStringLiteral("summarize.md"))).lastModified();
     launch();
     openFieldInFront(QStringLiteral("hello"));
     const quint32 panel = showPanel();
@@ -273,6 +285,12 @@ TEST_F(HelpersPanelE2ETest, TheEditorSavesAChangedPromptIntoTheHelpersFile)
         5000))
         << readFile(helperFile(QStringLiteral("fix.md"))).toStdString();
     EXPECT_FALSE(log().contains(QStringLiteral("helper edit commit blocked")));
+    EXPECT_EQ(readFile(helperFile(QStringLiteral("fix.md"))),
+        QByteArray("---\nname: Fix\nsource: selectedText\norder: 0\n---\nFix the spelling only.\n"));
+    EXPECT_EQ(readFile(helperFile(QStringLiteral("summarize.md"))), summarize);
+    EXPECT_EQ(QFileInfo(helperFile(QStringLiteral("summarize.md"))).lastModified(), summarizeWritten);
+    EXPECT_EQ(readFile(notes), notesText);
+    EXPECT_TRUE(QFileInfo(helperFile(QStringLiteral("notes.md"))).isSymLink());
     // Back to the list height, the top edge where the editor had it.
     EXPECT_EQ(geometry(panel).topLeft(), editor.topLeft());
     EXPECT_EQ(geometry(panel).height(), frame.height());

@@ -35,7 +35,8 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The update check must not reach for the real feed host from a test.
-        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/quillmot-appcast.xml"));
+        environment.insert(
+            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/quillmot-appcast.xml"));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
         ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();

@@ -62,8 +62,8 @@ std::optional<QRect> dockedIconGeometry(const QString &instance = QStringLiteral
         QRegularExpression::MultilineOption);
     // Only a window inside the tray's panel is the docked icon: our floating panels are windows of
     // the same instance, framed by the window manager as deep in the tree.
-    const QRegularExpression trayPanel(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ .*\("panel" "trayer"\))"),
-        QRegularExpression::MultilineOption);
+    const QRegularExpression trayPanel(
+        QStringLiteral(R"(^(\s+)0x[0-9a-f]+ .*\("panel" "trayer"\))"), QRegularExpression::MultilineOption);
     const QRegularExpression anyWindow(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ )"));
     std::optional<qsizetype> trayIndent;
     for (const QString &row : tree.split(QLatin1Char('\n'))) {

@@ -135,7 +135,9 @@ TEST_F(ConfigLoaderTest, TheFolderNameFollowsTheBuildAndAnOverrideIsCreatedWithI
     EXPECT_TRUE(QFileInfo(home.path() + QStringLiteral("/a/c")).isDir());
 }
 
-TEST_F(ConfigLoaderTest, FirstRunRenamesDefaultsToTheirSlugsExceptForLetterCase)
+// The default helpers keep the names their files came with; the migration's new helper gets its
+// own file.
+TEST_F(ConfigLoaderTest, FirstRunKeepsTheFileNamesOfTheDefaults)
 {
     const QString seeds = home.path() + QStringLiteral("/seeds");
     writeFile(seeds + QStringLiteral("/01 Fix Grammar.md"), "---\nname: Fix Grammar\n---\nFix it.");
@@ -143,9 +145,9 @@ TEST_F(ConfigLoaderTest, FirstRunRenamesDefaultsToTheirSlugsExceptForLetterCase)
     ConfigLoader seeded(configFolder(), seeds);
 
     const LoadedConfig loaded = seeded.loadWithSource();
-    EXPECT_EQ(entries(helpersFolder()), QStringList({ "Notes.md", "ask-ai.md", "fix-grammar.md" }));
+    EXPECT_EQ(entries(helpersFolder()), QStringList({ "01 Fix Grammar.md", "Notes.md", "ask-ai.md" }));
     EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Ask AI", "Fix Grammar", "Notes" }));
-    EXPECT_EQ(loaded.config.helpers.at(1).storageFileName, QStringLiteral("fix-grammar.md"));
+    EXPECT_EQ(loaded.config.helpers.at(1).storageFileName, QStringLiteral("01 Fix Grammar.md"));
     EXPECT_EQ(
         withoutIDs(ConfigLoader(configFolder()).loadWithSource().config.helpers), withoutIDs(loaded.config.helpers));
 }
@@ -338,8 +340,10 @@ TEST_F(ConfigLoaderTest, AskMigrationAddsNoHelperWhenAnAssistantExists)
     EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Ask" }));
     EXPECT_EQ(loaded.config.windowHotkeys.ask.key, QStringLiteral("a")); // left as it was
     EXPECT_TRUE(jsonFile(settingsFile()).value(QStringLiteral("askHelperMigrationCompleted")).toBool());
+    // The file reads as an assistant already; nothing in it needed writing.
     EXPECT_EQ(entries(helpersFolder()), QStringList({ "ask.md" }));
-    EXPECT_TRUE(readFile(helperFileIn(QStringLiteral("ask.md"))).contains("source: assistant"));
+    EXPECT_EQ(readFile(helperFileIn(QStringLiteral("ask.md"))), QByteArray("---\nname: Ask\nsource: ask\n---\n"));
+    EXPECT_EQ(loaded.config.helpers.at(0).source, Helper::Source::assistant);
 }
 
 // Only helpers of the legacy screenshot kind go, and their files are set aside, never deleted.

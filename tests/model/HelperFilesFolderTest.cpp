@@ -1,10 +1,15 @@
 #include "ConfigTestSupport.h"
 
 #include "model/ConfigError.h"
+#include "model/ConfigFileOperations.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperMarkdownParser.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -59,8 +64,7 @@ TEST_F(HelperFilesFolderTest, ListsAndReadsMarkdownFilesInNameOrder)
     EXPECT_EQ(helperNames(helpers), QStringList({ "A", "b", "c" }));
     EXPECT_EQ(helpers.at(2).storageFileName, QStringLiteral("c.MD"));
     EXPECT_EQ(helpers.at(2).order, 2);
-    EXPECT_TRUE(debugLog().contains(QStringLiteral("Skipping invalid helper file 'extra.md': Could not read '")
-        + fileIn("extra.md") + QStringLiteral("': Is a directory")));
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("Skipping helper file 'extra.md': it is not a regular file")));
 
     EXPECT_TRUE(loader.loadHelpers(home.path() + QStringLiteral("/missing")).isEmpty());
     EXPECT_TRUE(ConfigLoader::helperFileURLs(home.path() + QStringLiteral("/missing")).isEmpty());
@@ -120,24 +124,29 @@ TEST_F(HelperFilesFolderTest, NamesFilesBySlugWithNumbersForRepeats)
     EXPECT_EQ(ConfigLoader::uniqueHelperFileName(QStringLiteral("Notes.txt"), used), QStringLiteral("notes.txt"));
 }
 
-TEST_F(HelperFilesFolderTest, ASaveWritesEveryHelperAndRemovesTheFilesOfRenamedOnes)
+TEST_F(HelperFilesFolderTest, ASaveWritesNewHelpersAndRemovesTheFilesOfRemovedOnes)
 {
     loader.saveHelpers({ named("Summary"), named("Summary") }, folder());
     EXPECT_EQ(files(), QStringList({ "summary-2.md", "summary.md" }));
 
+    // A renamed helper keeps its file.
     QList<Helper> helpers = loader.loadHelpers(folder());
     ASSERT_EQ(helpers.size(), 2);
+    const QString renamedFile = *helpers[0].storageFileName;
     helpers[0].name = QStringLiteral("Digest");
     const QList<Helper> saved = loader.saveHelpers(helpers, folder());
-    EXPECT_EQ(files(), QStringList({ "digest.md", "summary.md" }));
-    EXPECT_EQ(saved.at(0).storageFileName, QStringLiteral("digest.md"));
-    EXPECT_EQ(helperNames(loader.loadHelpers(folder())), QStringList({ "Digest", "Summary" }));
+    EXPECT_EQ(files(), QStringList({ "summary-2.md", "summary.md" }));
+    EXPECT_EQ(saved.at(0).storageFileName, renamedFile);
+    EXPECT_EQ(helperNames(loader.loadHelpers(folder())).count(QStringLiteral("Digest")), 1);
 
-    // A removed helper's file goes; so do the files of helpers written by this loader.
-    loader.saveHelpers({ named("Digest") }, folder());
-    EXPECT_EQ(files(), QStringList({ "digest.md" }));
-    EXPECT_EQ(HelperMarkdownParser::parse(QString::fromUtf8(readFile(fileIn("digest.md"))), "x").prompt,
-        QStringLiteral("About Digest"));
+    // A removed helper's file goes; a new helper gets a file of its own.
+    helpers = loader.loadHelpers(folder());
+    helpers.removeIf([](const Helper &helper) { return helper.name == QStringLiteral("Summary"); });
+    helpers.append(named("Fresh", 3));
+    loader.saveHelpers(helpers, folder());
+    EXPECT_EQ(files(), QStringList({ "fresh.md", renamedFile }));
+    EXPECT_EQ(HelperMarkdownParser::parse(QString::fromUtf8(readFile(fileIn("fresh.md"))), "x").prompt,
+        QStringLiteral("About Fresh"));
 }
 
 // Linux tells "README.md" from "readme.md": each is its own helper, and a file whose name differs
@@ -152,9 +161,7 @@ TEST_F(HelperFilesFolderTest, FileNamesAreComparedExactly)
 
     loader.saveHelpers(helpers, folder());
     EXPECT_EQ(files(), QStringList({ "README.md", "readme.md" }));
-    const Helper readme = HelperMarkdownParser::parse(QString::fromUtf8(readFile(fileIn("README.md"))), "x");
-    EXPECT_EQ(readme.name, QStringLiteral("README"));
-    EXPECT_EQ(readme.prompt, QStringLiteral("Read me first."));
+    EXPECT_EQ(readFile(fileIn("README.md")), QByteArray("Read me first."));
 
     // Alone, a helper read from "Notes.md" keeps its file, in place of a new "notes.md".
     put(QStringLiteral("Notes.md"), helperFile("Notes"));
@@ -185,7 +192,7 @@ TEST_F(HelperFilesFolderTest, ASaveNeverDeletesOrOverwritesWhatItDidNotRead)
     helpers.append(named("x", 6));
     loader.saveHelpers(helpers, folder());
 
-    EXPECT_EQ(files(), QStringList({ ".draft.md", "bad-2.md", "bad.md", "better.md", "notes.txt", "x-2.md", "x.md" }));
+    EXPECT_EQ(files(), QStringList({ ".draft.md", "bad-2.md", "bad.md", "good.md", "notes.txt", "x-2.md", "x.md" }));
     EXPECT_EQ(readFile(fileIn("bad.md")), badShortcut);
     EXPECT_TRUE(QFileInfo(fileIn("x.md")).isDir());
     EXPECT_EQ(readFile(fileIn("x.md/inside.md")), QByteArray("kept"));
@@ -213,9 +220,9 @@ TEST_F(HelperFilesFolderTest, AFileBrokenByHandAfterTheLoadIsKeptWhenItsHelperGo
     EXPECT_TRUE(debugLog().contains(QStringLiteral("Keeping helper file 'old.md'")));
 }
 
-// Writes come first: a failure part way leaves every earlier file, so a renamed helper still has
-// its old file and nothing is lost. A name too long for the file system is a failure that no
-// permission bit can override, even for the root user.
+// Writes come first: a failure part way leaves every file a later step would delete, and
+// reports the error. A name too long for the file system is a failure that no permission bit can
+// override, even for the root user.
 TEST_F(HelperFilesFolderTest, AFailedWriteLeavesEveryExistingFileAndReportsTheError)
 {
     const QByteArray alpha = helperFile("Alpha", "order: 0\n", "Alpha's prompt.");
@@ -237,14 +244,14 @@ TEST_F(HelperFilesFolderTest, AFailedWriteLeavesEveryExistingFileAndReportsTheEr
             QStringLiteral("Could not write '") + fileIn(longName.toLower() + QStringLiteral(".md"))))
             << error.message().toStdString();
     }
-    EXPECT_EQ(readFile(fileIn("alpha.md")), alpha);
     EXPECT_EQ(readFile(fileIn("gamma.md")), gamma);
-    EXPECT_TRUE(QFileInfo::exists(fileIn("beta.md")));
+    EXPECT_EQ(files(), QStringList({ "alpha.md", "gamma.md" }));
 
-    // Once the name is fixed, the save completes and the stale files go.
+    // Once the name is fixed, the save completes and the stale file goes.
     helpers.last().name = QStringLiteral("Zed");
     loader.saveHelpers(helpers, folder());
-    EXPECT_EQ(files(), QStringList({ "beta.md", "zed.md" }));
+    EXPECT_EQ(files(), QStringList({ "alpha.md", "zed.md" }));
+    EXPECT_EQ(helperNames(loader.loadHelpers(folder())), QStringList({ "Beta", "Zed" }));
 }
 
 TEST_F(HelperFilesFolderTest, AFolderThatCannotBeCreatedFailsTheSaveWithItsReason)
@@ -294,4 +301,173 @@ TEST_F(HelperFilesFolderTest, SeedingCopiesTheDefaultsButNeverOverAFile)
     EXPECT_TRUE(withoutSeeds.defaultHelperSeedFileURLs().isEmpty());
     withoutSeeds.seedDefaultHelpers(folder());
     EXPECT_EQ(files(), QStringList({ "one.md", "two.md" }));
+}
+
+namespace {
+
+// A helper file as users keep them: CR LF line ends, a key the app does not know, a comment, an id.
+const QByteArray handKeptFile = "---\r\n"
+                                "# my favourite\r\n"
+                                "name: Fix translation\r\n"
+                                "id: 6f1e2d3c-4b5a-4987-8a6b-5c4d3e2f1a0b\r\n"
+                                "order: 1\r\n"
+                                "colour: teal\r\n"
+                                "pressHotkey: command + shift + t\r\n"
+                                "---\r\n"
+                                "Translate, then fix.\r\n";
+
+QByteArray replaced(QByteArray bytes, const QByteArray &from, const QByteArray &to)
+{
+    return bytes.replace(from, to);
+}
+
+} // namespace
+
+// Only what the user changed in the app reaches the disk: other files are not written at all, a
+// renamed helper keeps its file, and inside a file only the changed lines are rewritten.
+TEST_F(HelperFilesFolderTest, ASaveRewritesOnlyTheChangedLinesOfTheChangedFiles)
+{
+    put(QStringLiteral("fixtr.md"), handKeptFile);
+    put(QStringLiteral("zeta.md"), helperFile("Zeta", "order: 2\n# mine\n"));
+    QList<Helper> helpers = loader.loadHelpers(folder());
+    const QDateTime zetaWritten = QFileInfo(fileIn("zeta.md")).lastModified();
+
+    // Nothing changed: nothing is written.
+    loader.saveHelpers(helpers, folder());
+    EXPECT_EQ(readFile(fileIn("fixtr.md")), handKeptFile);
+
+    Helper *fix = find(helpers, QStringLiteral("Fix translation"));
+    fix->prompt = QStringLiteral("Translate.\nThen fix.");
+    fix->name = QStringLiteral("Fix the translation");
+    fix->pressKey = QStringLiteral("y");
+    loader.saveHelpers(helpers, folder());
+    EXPECT_EQ(files(), QStringList({ "fixtr.md", "zeta.md" }));
+    EXPECT_EQ(readFile(fileIn("fixtr.md")),
+        replaced(replaced(replaced(handKeptFile, "name: Fix translation", "name: Fix the translation"), "shift + t",
+                     "shift + y"),
+            "Translate, then fix.\r\n", "Translate.\r\nThen fix.\r\n"));
+    EXPECT_EQ(readFile(fileIn("zeta.md")), helperFile("Zeta", "order: 2\n# mine\n"));
+    EXPECT_EQ(QFileInfo(fileIn("zeta.md")).lastModified(), zetaWritten);
+
+    // A reorder writes only the order lines; a value the helper no longer has loses its line.
+    helpers = loader.loadHelpers(folder());
+    find(helpers, QStringLiteral("Zeta"))->order = 0;
+    fix = find(helpers, QStringLiteral("Fix the translation"));
+    fix->order = 1;
+    fix->pressKey.reset();
+    fix->pressModifiers.clear();
+    loader.saveHelpers(helpers, folder());
+    EXPECT_EQ(readFile(fileIn("zeta.md")), helperFile("Zeta", "order: 0\n# mine\n"));
+    const QByteArray fixNow = readFile(fileIn("fixtr.md"));
+    EXPECT_FALSE(fixNow.contains("pressHotkey"));
+    EXPECT_TRUE(fixNow.contains("# my favourite\r\nname: Fix the translation\r\nid: 6f1e2d3c-"));
+    EXPECT_TRUE(fixNow.contains("colour: teal\r\n"));
+    EXPECT_EQ(loader.loadHelpers(folder()).at(0).name, QStringLiteral("Zeta"));
+}
+
+// Links and unusual entries are never helpers: a link is skipped (its target, wherever it is,
+// stays byte for byte as it was through load, edit, reorder and delete), a FIFO does not hold the
+// load, and a file over 1 MB is not read. Each skip is logged with its reason.
+TEST_F(HelperFilesFolderTest, OnlyRegularFilesOfAtMostOneMegabyteAreHelpers)
+{
+    QTemporaryDir elsewhere;
+    const QString notes = elsewhere.path() + QStringLiteral("/notes.md");
+    const QByteArray notesText = helperFile("Notes", "order: 0\n", "Shopping list.");
+    writeFile(notes, notesText);
+    put(QStringLiteral("mine.md"), helperFile("Mine", "order: 1\n"));
+    ASSERT_TRUE(QFile::link(notes, fileIn("notes.md")));
+    ASSERT_TRUE(QFile::link(fileIn("mine.md"), fileIn("inside.md")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fileIn("fifo.md")).constData(), 0600), 0);
+    put(QStringLiteral("huge.md"), helperFile("Huge", "", QByteArray(ConfigLoader::maxHelperFileBytes, 'x')));
+
+    QList<Helper> helpers = loader.loadHelpers(folder());
+    EXPECT_EQ(helperNames(helpers), QStringList({ "Mine" }));
+    const QString log = debugLog();
+    for (const char *line : { "Skipping helper file 'notes.md': it is a symbolic link",
+             "Skipping helper file 'inside.md': it is a symbolic link",
+             "Skipping helper file 'fifo.md': it is not a regular file",
+             "Skipping invalid helper file 'huge.md': Could not read '" }) {
+        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << "\n" << log.toStdString();
+    }
+
+    // A new helper named like the link goes to another file; edits, a reorder and a delete never
+    // reach the link's target.
+    helpers.append(named("Notes", 0));
+    helpers[0].order = 2;
+    helpers[0].prompt = QStringLiteral("Edited");
+    loader.saveHelpers(helpers, folder());
+    helpers = loader.loadHelpers(folder());
+    helpers.clear();
+    loader.saveHelpers(helpers, folder());
+    EXPECT_EQ(readFile(notes), notesText);
+    EXPECT_TRUE(QFileInfo(fileIn("notes.md")).isSymLink());
+    EXPECT_TRUE(QFileInfo(fileIn("fifo.md")).exists());
+    EXPECT_EQ(files(), QStringList({ "fifo.md", "huge.md", "inside.md", "notes.md" }));
+
+    // The writer itself refuses a link, whoever asks.
+    try {
+        configfiles::writeRegularFileAtomically(fileIn("notes.md"), "through the link");
+        FAIL() << "wrote through a link";
+    } catch (const Error &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("symbolic link"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(readFile(notes), notesText);
+}
+
+// A file saved in place by an editor after the load is the user's newer version: a save that
+// would write it fails before writing anything, and a delete leaves it.
+TEST_F(HelperFilesFolderTest, AFileChangedOnDiskSinceTheLoadIsNeverOverwritten)
+{
+    put(QStringLiteral("one.md"), helperFile("One", "order: 0\n"));
+    put(QStringLiteral("two.md"), helperFile("Two", "order: 1\n"));
+    QList<Helper> helpers = loader.loadHelpers(folder());
+
+    const QByteArray usersEdit = helperFile("One", "order: 0\n", "Edited in nano.");
+    QFile inPlace(fileIn("one.md"));
+    ASSERT_TRUE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    inPlace.write(usersEdit);
+    inPlace.close();
+
+    find(helpers, QStringLiteral("One"))->prompt = QStringLiteral("Edited in the panel.");
+    find(helpers, QStringLiteral("Two"))->prompt = QStringLiteral("Also edited.");
+    try {
+        loader.saveHelpers(helpers, folder());
+        FAIL() << "overwrote the user's edit";
+    } catch (const Error &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("was changed on disk"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(fileIn("one.md")));
+    }
+    EXPECT_EQ(readFile(fileIn("one.md")), usersEdit);
+    EXPECT_EQ(readFile(fileIn("two.md")), helperFile("Two", "order: 1\n"));
+
+    helpers.removeIf([](const Helper &helper) { return helper.name == QStringLiteral("One"); });
+    loader.saveHelpers(helpers, folder());
+    EXPECT_EQ(readFile(fileIn("one.md")), usersEdit);
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("Keeping helper file 'one.md'")));
+
+    // Read again, the edit is the loader's to save.
+    helpers = loader.loadHelpers(folder());
+    find(helpers, QStringLiteral("One"))->prompt = QStringLiteral("Then in the panel.");
+    loader.saveHelpers(helpers, folder());
+    EXPECT_TRUE(readFile(fileIn("one.md")).endsWith("Then in the panel."));
+}
+
+// A Markdown file without a header is read as a prompt and said so, and stays as it is until its
+// helper is changed in the app.
+TEST_F(HelperFilesFolderTest, AFileWithoutAHeaderIsLeftAloneUntilItsHelperIsSaved)
+{
+    put(QStringLiteral("README.md"), "Read me first.\r\n");
+    put(QStringLiteral("other.md"), helperFile("Other"));
+    QList<Helper> helpers = loader.loadHelpers(folder());
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("Helper file 'README.md' has no header")));
+
+    find(helpers, QStringLiteral("Other"))->prompt = QStringLiteral("Changed");
+    loader.saveHelpers(helpers, folder());
+    EXPECT_EQ(readFile(fileIn("README.md")), QByteArray("Read me first.\r\n"));
+
+    find(helpers, QStringLiteral("README"))->prompt = QStringLiteral("Read me.");
+    loader.saveHelpers(helpers, folder());
+    const QByteArray written = readFile(fileIn("README.md"));
+    EXPECT_TRUE(written.startsWith("---\r\nname: README\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.endsWith("---\r\nRead me.\r\n")) << written.toStdString();
 }

@@ -202,5 +202,43 @@ TEST(RunHistoryEntry, PipelineStatesListInOrderWithTheirNamesAndSentences)
     EXPECT_FALSE(entryKindFromString(u"").has_value());
 }
 
+// The Activity Log keeps at most a fixed number of characters of an answer, saying it was cut;
+// a short answer is kept whole, and a cut never splits a character or happens twice.
+TEST(RunHistoryEntry, AHugeAnswerIsCutForTheActivityLogWithANote)
+{
+    const qsizetype limit = RunHistoryEntry::keptOutputCharacters;
+    struct Case {
+        const char *name;
+        QString output;
+        bool withFile;
+    };
+    const QString emoji = QStringLiteral("\U0001F600");
+    const Case cases[] = {
+        { "short", QStringLiteral("Short answer."), true },
+        { "exactly the limit", QString(limit, u'a'), false },
+        { "ten megabytes with its file", QString(10 * 1024 * 1024, u'b'), true },
+        { "pairs across the cut", emoji.repeated(limit), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunHistoryEntry entry;
+        entry.outputText = c.output;
+        if (c.withFile)
+            entry.outputFilePath = QStringLiteral("/home/u/Documents/Quillmot/outputs/a.md");
+        const RunHistoryEntry capped = entry.withOutputCapped();
+        if (c.output.size() <= limit) {
+            EXPECT_EQ(capped, entry);
+            continue;
+        }
+        EXPECT_LE(capped.outputText.size(), limit);
+        EXPECT_TRUE(c.output.startsWith(capped.outputText.left(capped.outputText.indexOf(u'\n'))));
+        EXPECT_TRUE(capped.outputText.contains(
+            QStringLiteral("[Cut for the Activity Log: the answer is %1 characters long").arg(c.output.size())));
+        EXPECT_EQ(capped.outputText.contains(QStringLiteral("output file has all of it")), c.withFile);
+        EXPECT_FALSE(capped.outputText.toUtf8().contains("\xef\xbf\xbd")) << "a character was split";
+        EXPECT_EQ(capped.withOutputCapped(), capped);
+    }
+}
+
 } // namespace
 } // namespace quillmot

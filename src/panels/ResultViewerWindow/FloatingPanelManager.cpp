@@ -20,6 +20,9 @@
 #include <QTimer>
 
 #include <cmath>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace quillmot {
 
@@ -137,6 +140,14 @@ FloatingPanelManager::Host *FloatingPanelManager::ensureHost()
     process->setArguments(arguments);
     // Its diagnostics go where ours go; its messages come on standard output.
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The viewer ends with us, however we end (a crash, a kill -9) and whatever its web engine is
+    // busy with: the kernel kills it when we go. Should we be gone before this runs, it ends at once.
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
 
     connect(process, &QProcess::started, this, [this, process] {
         for (const auto &candidate : m_hosts) {

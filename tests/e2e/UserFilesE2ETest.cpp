@@ -1,0 +1,202 @@
+// What the user keeps on disk, checked on the real binary: the modes of a first start's folders
+// and files, a helper file saved in place by an editor, and the entries of the helpers folder that
+// are not helpers (a FIFO, a link to a file elsewhere). Run inside the test desktop.
+#include "core/AppRuntimeMetadata.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "platform/UserDefaults.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <iostream>
+#include <sys/stat.h>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+QByteArray fixHelper(const char *shortcut)
+{
+    return QByteArray("---\nname: Fix\nsource: selectedText\norder: 0\noutputMode: autoPaste\npressHotkey: ") + shortcut
+        + "\n---\nCorrect the spelling of the text.\n";
+}
+
+// The time a log line was written ("[2026-…Z] text"), for the last line holding `text`.
+std::optional<QDateTime> lastLineTime(const QString &log, const QString &text)
+{
+    const qsizetype at = log.lastIndexOf(text);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype start = log.lastIndexOf(QLatin1Char('['), at);
+    const qsizetype end = log.indexOf(QLatin1Char(']'), start);
+    return QDateTime::fromString(log.mid(start + 1, end - start - 1), Qt::ISODateWithMs);
+}
+
+class UserFilesE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        // The key store makes its folder owner-only; nothing else of the configuration exists yet.
+        OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
+        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+            + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
+        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+        defaults.sync();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            const QStringList lines = log().split(QLatin1Char('\n'));
+            std::cerr << "--- the application's log, last lines ---\n"
+                      << lines.mid(std::max(0, int(lines.size()) - 60)).join(QLatin1Char('\n')).toStdString() << '\n';
+        }
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+        }
+    }
+
+    QString configFolder() const
+    {
+        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+    }
+    QString helperPath(const QString &name) const { return configFolder() + QStringLiteral("/helpers/") + name; }
+    QString log() const { return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log"))); }
+    bool waitForLog(const QString &text, int timeoutMs = 15000)
+    {
+        return waitUntil([&] { return log().contains(text); }, timeoutMs);
+    }
+
+    // A user who has used the app before: settings and one helper on disk.
+    void writeConfiguration(const QByteArray &helper)
+    {
+        writeFile(configFolder() + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true})");
+        writeFile(helperPath(QStringLiteral("fix.md")), helper);
+    }
+
+    void launch(const QString &readyRegistration)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
+        environment.insert(
+            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(waitForLog(readyRegistration));
+        ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
+    }
+
+    FakeOpenAIServer server;
+    QProcess app;
+};
+
+} // namespace
+
+// A first start seeds the helpers and a first run writes the history, the output and the usage
+// index: every folder made is the owner's alone (0700), every file too (0600).
+TEST_F(UserFilesE2ETest, AfterAFirstStartAndARunTheDataIsTheOwnersAlone)
+{
+    launch(QStringLiteral("helper:Fix Grammar=Super+Shift+G"));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Fixed.")));
+    TargetApplication field({ QStringLiteral("teh words"), 0, 9, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+    ASSERT_TRUE(field.waitForText(QStringLiteral("Fixed."), 20000)) << field.text().toStdString();
+    keys->waitForFinished(5000);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QJsonArray entries
+                = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+            return !entries.isEmpty()
+                && entries.first().toObject().value(QStringLiteral("pipelineState")).toString()
+                == QStringLiteral("completed");
+        },
+        10000));
+
+    int folders = 0;
+    int files = 0;
+    QStringList open;
+    QDirIterator it(home.documents(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info { };
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        if (S_ISDIR(info.st_mode))
+            ++folders;
+        else
+            ++files;
+        if ((info.st_mode & 077) != 0)
+            open << QStringLiteral("%1 %2").arg(info.st_mode & 0777, 0, 8).arg(path);
+    }
+    std::printf("[measure] first start and run: %d folders, %d files checked\n", folders, files);
+    EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(helperPath(QStringLiteral("fix-grammar.md"))));
+    EXPECT_GE(files, 8);
+}
+
+// An editor that saves in place (the same file, no rename) is seen within a second: the file is
+// read again and its new shortcut is the one registered.
+TEST_F(UserFilesE2ETest, AHelperFileRewrittenInPlaceReloadsWithinASecondAndItsShortcutFollows)
+{
+    writeConfiguration(fixHelper("command + shift + g"));
+    launch(QStringLiteral("registrations=helper:Fix=Super+Shift+G"));
+    const auto inodeOf = [](const QString &path) {
+        struct stat info { };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const ino_t inode = inodeOf(helperPath(QStringLiteral("fix.md")));
+
+    const QString moved = QStringLiteral("registrations=helper:Fix=Super+Shift+U");
+    const QDateTime written = QDateTime::currentDateTimeUtc();
+    QFile inPlace(helperPath(QStringLiteral("fix.md")));
+    ASSERT_TRUE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    inPlace.write(fixHelper("command + shift + u"));
+    inPlace.close();
+    ASSERT_EQ(inodeOf(helperPath(QStringLiteral("fix.md"))), inode);
+
+    ASSERT_TRUE(waitForLog(moved, 5000));
+    const qint64 delay = written.msecsTo(*lastLineTime(log(), moved));
+    std::printf("[measure] helper file saved in place to its new shortcut: %lld ms\n", static_cast<long long>(delay));
+    EXPECT_LE(delay, 1000);
+}
+
+// A FIFO named like a helper would hold any reader that opens it; a link points at a file of the
+// user's elsewhere. Neither is a helper: the launch goes on, and the link's target is untouched.
+TEST_F(UserFilesE2ETest, AFifoAndALinkInTheHelpersFolderNeitherStopTheLaunchNorGetWritten)
+{
+    writeConfiguration(fixHelper("command + shift + g"));
+    QTemporaryDir dotfiles;
+    const QString notes = dotfiles.path() + QStringLiteral("/notes.md");
+    const QByteArray notesText = "---\nname: Notes\n---\nMy own notes.\n";
+    writeFile(notes, notesText);
+    ASSERT_TRUE(QFile::link(notes, helperPath(QStringLiteral("notes.md"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(helperPath(QStringLiteral("fifo.md"))).constData(), 0600), 0);
+
+    launch(QStringLiteral("registrations=helper:Fix=Super+Shift+G"));
+    EXPECT_TRUE(log().contains(QStringLiteral("Skipping helper file 'fifo.md': it is not a regular file")));
+    EXPECT_TRUE(log().contains(QStringLiteral("Skipping helper file 'notes.md': it is a symbolic link")));
+    EXPECT_EQ(readFile(notes), notesText);
+    EXPECT_TRUE(QFileInfo(helperPath(QStringLiteral("notes.md"))).isSymLink());
+}
