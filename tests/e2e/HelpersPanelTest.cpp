@@ -2,10 +2,10 @@
 // takes the keyboard and gives it back to the window that was in front, that a helper picked by
 // typing runs on that window's selection, that a click outside closes it, and that its editor
 // saves a helper's file. Run inside the test desktop (scripts/with-test-desktop).
-#include "platform_e2e/DesktopSupport.h"
 #include "core/AppRuntimeMetadata.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
+#include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -224,6 +224,28 @@ TEST_F(HelpersPanelE2ETest, TypingSumPicksSummarizeAndReturnRunsItOnTheSelection
         << log().toStdString();
     ASSERT_GE(server.requests().size(), 1);
     EXPECT_TRUE(server.requests().constLast().body.contains("The quick brown fox jumps over the lazy dog."));
+}
+
+TEST_F(HelpersPanelE2ETest, ItsShortcutsLetterHeldDownNeverFillsTheSearchField)
+{
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("A fox jumps.")));
+    launch();
+    openFieldInFront(QStringLiteral("The quick brown fox jumps over the lazy dog."));
+    // The modifiers go up first; the letter stays down long enough to repeat many times.
+    const int shown = int(log().count(QStringLiteral("] helpers panel controller show complete: ")));
+    xdotool({ "keydown", "super", "keydown", "shift", "keydown", "h", "sleep", "0.1", "keyup", "shift", "keyup",
+        "super", "sleep", "1.5", "keyup", "h" });
+    const quint32 panel = panelWindow();
+    ASSERT_NE(panel, 0u) << log().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().count(QStringLiteral("] helpers panel controller show complete: ")) > shown; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == panel; }, 5000));
+
+    // A search that an "h" before it would spoil finds the helper.
+    xdotool({ QStringLiteral("type"), QStringLiteral("sum") });
+    xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Summarize, ")));
+    EXPECT_TRUE(target->waitForText(QStringLiteral("A fox jumps."), 20000)) << target->text().toStdString();
 }
 
 TEST_F(HelpersPanelE2ETest, AClickOutsideClosesIt)
