@@ -1,4 +1,5 @@
 #include "DesktopSupport.h"
+#include "DockedTrayIcon.h"
 
 #include "platform/Workspace.h"
 #include "platform/x11/X11Platform.h"
@@ -10,14 +11,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
 #include <X11/Xlib.h>
 
-#include <cstdlib>
 #include <X11/extensions/XTest.h>
+#include <cstdlib>
 
 #include <csignal>
 
@@ -87,8 +89,8 @@ QString toString(ReleaseOrder order)
 QStringList superShiftHArguments(ReleaseOrder order, const QString &letter)
 {
     // A person's press: the modifiers go down first, the letter a moment later.
-    QStringList arguments
-        = { "keydown", "super", "sleep", "0.02", "keydown", "shift", "sleep", "0.02", "keydown", letter, "sleep", "0.06" };
+    QStringList arguments = { "keydown", "super", "sleep", "0.02", "keydown", "shift", "sleep", "0.02", "keydown",
+        letter, "sleep", "0.06" };
     switch (order) {
     case ReleaseOrder::letterFirst:
         arguments << QStringList { "keyup", letter, "sleep", "0.03", "keyup", "shift", "keyup", "super" };
@@ -101,6 +103,43 @@ QStringList superShiftHArguments(ReleaseOrder order, const QString &letter)
         break;
     }
     return arguments;
+}
+
+std::optional<QRect> dockedIconGeometry(const QString &instance, const QProcessEnvironment &environment)
+{
+    QProcess xwininfo;
+    xwininfo.setProcessEnvironment(environment);
+    xwininfo.start(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") });
+    xwininfo.waitForFinished(10000);
+    const QString tree = QString::fromUtf8(xwininfo.readAllStandardOutput());
+    const QRegularExpression line(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ (?:"[^"]*"|\(has no name\)): \(")")
+            + QRegularExpression::escape(instance)
+            + QStringLiteral(R"(" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"),
+        QRegularExpression::MultilineOption);
+    // Only a window inside the tray's panel is the docked icon: our floating panels are windows of
+    // the same instance, framed by the window manager as deep in the tree.
+    const QRegularExpression trayPanel(
+        QStringLiteral(R"(^(\s+)0x[0-9a-f]+ .*\("panel" "trayer"\))"), QRegularExpression::MultilineOption);
+    const QRegularExpression anyWindow(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ )"));
+    std::optional<qsizetype> trayIndent;
+    for (const QString &row : tree.split(QLatin1Char('\n'))) {
+        const auto window = anyWindow.match(row);
+        if (!window.hasMatch())
+            continue;
+        const qsizetype indent = window.captured(1).size();
+        if (trayIndent && indent <= *trayIndent)
+            trayIndent.reset();
+        if (trayPanel.match(row).hasMatch()) {
+            trayIndent = indent;
+            continue;
+        }
+        const auto match = line.match(row);
+        if (trayIndent && match.hasMatch()) {
+            return QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(),
+                match.captured(3).toInt());
+        }
+    }
+    return std::nullopt;
 }
 
 void fakeKeycode(unsigned int keycode, bool press)
@@ -341,12 +380,11 @@ bool XtermTarget::waitForReceived(const QByteArray &expected, int timeoutMs) con
     return waitUntil([&] { return received().contains(expected); }, timeoutMs);
 }
 
-
 SpeakerRecording::SpeakerRecording()
 {
     m_process.start(QStringLiteral("parec"),
-        { QStringLiteral("--device=speakers.monitor"), QStringLiteral("--format=s16le"),
-            QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10") });
+        { QStringLiteral("--device=speakers.monitor"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+            QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10") });
 }
 
 SpeakerRecording::~SpeakerRecording()

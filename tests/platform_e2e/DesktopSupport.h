@@ -131,7 +131,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
-
 // Records what the test desktop's null sink "speakers" plays, from its monitor, as 16-bit mono
 // samples at 44.1 kHz (parec).
 class SpeakerRecording {
