@@ -49,7 +49,7 @@ public:
     QMenu *menu() const { return m_menu.get(); }
 
     // A StatusNotifier host takes every image over the session bus: a few a second at most.
-    static constexpr int statusNotifierFrameMs = 100;
+    static constexpr int statusNotifierFrameMs = 110;
 
 private:
     // Makes the icon now, in whichever tray runs; `why` says so in the log.

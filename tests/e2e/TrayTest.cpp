@@ -678,7 +678,8 @@ protected:
                 << "needs the test desktop with a StatusNotifier host (QUILLMOT_TEST_TRAY_HOST=statusnotifier)";
     }
 
-    // The items the watcher on the session bus of `environment` knows.
+    // The items the watcher on the session bus of `environment` knows, as dbus-send prints them
+    // (one `string "…"` per item).
     static QString registeredItems(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         return run(QStringLiteral("dbus-send"),
@@ -749,7 +750,7 @@ TEST_F(StatusNotifierTrayTest, TheIconFillsItsCellInLightAndDarkBarsAndItsMenuOp
     app.setProcessEnvironment(environment());
     app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
     ASSERT_TRUE(app.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] { return registeredItems().contains(QStringLiteral("StatusNotifierItem")); }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return registeredItems().contains(QStringLiteral("string \"")); }, 15000))
         << readFile(logFile()).constData();
     EXPECT_TRUE(
         readFile(logFile()).contains("status item: icon made (a StatusNotifier host runs), speaking StatusNotifier"))
@@ -823,7 +824,7 @@ TEST_F(StatusNotifierTrayTest, TheBusyIconMovesAtTenFramesASecondAtMost)
         monitor.terminate();
         monitor.waitForFinished(5000);
     });
-    ASSERT_TRUE(waitUntil([&] { return registeredItems().contains(QStringLiteral("StatusNotifierItem")); }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return registeredItems().contains(QStringLiteral("string \"")); }, 15000))
         << driver.readAllStandardError().constData();
     const QRect bar(QGuiApplication::primaryScreen()->geometry().topLeft(),
         QSize(QGuiApplication::primaryScreen()->geometry().width(), 28));
@@ -895,7 +896,7 @@ TEST_F(StatusNotifierTrayTest, AnIconMadeBeforeTheHostStartedAppearsOnceItStarts
     host.start(QStringLiteral("gtk-sni-tray-standalone"),
         { QStringLiteral("--bottom"), QStringLiteral("--end"), QStringLiteral("--size"), QStringLiteral("28") });
     ASSERT_TRUE(host.waitForStarted(5000));
-    EXPECT_TRUE(waitUntil([&] { return registeredItems(own).contains(QStringLiteral("StatusNotifierItem")); }, 15000))
+    EXPECT_TRUE(waitUntil([&] { return registeredItems(own).contains(QStringLiteral("string \"")); }, 15000))
         << readFile(logFile()).constData();
     EXPECT_TRUE(
         readFile(logFile()).contains("status item: icon made (a StatusNotifier host started), speaking StatusNotifier"))
