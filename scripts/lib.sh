@@ -20,10 +20,13 @@ RUNTIME_PACKAGES=(
   qt6-qpa-plugins libgl1-mesa-dri at-spi2-core
 )
 # The private desktop the end-to-end tests run on. No dbus-x11: with it Qt starts stray session buses.
+# The haskell ones give its second tray host, a StatusNotifier one (status-notifier-watcher,
+# gtk-sni-tray-standalone).
 TEST_PACKAGES=(
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox trayer dbus pulseaudio pulseaudio-utils
   espeak-ng sox imagemagick procps xcompmgr
   python3-gi gir1.2-gtk-3.0 xterm xclip
+  haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
   # Programs that keep their primary selection after the highlight is gone (about 230 MB).
   chromium firefox-esr kate
 )

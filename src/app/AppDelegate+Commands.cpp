@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AdaptiveColor.h"
+#include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
 #include "openai/OpenAIAPIKeyStore.h"
@@ -80,6 +81,11 @@ void AppDelegate::ensurePanels()
         callbacks.prefersDark = [this, alive] {
             return alive.lock()
                 && Appearance::forPreference(shell.appliedAppearancePreference).name == Appearance::dark().name;
+        };
+        callbacks.trayIconGeometry = [this, alive]() -> std::optional<QRect> {
+            if (!alive.lock() || !shell.statusItem)
+                return std::nullopt;
+            return shell.statusItem->iconGeometry();
         };
         panels.statusPanelController = std::make_unique<StatusPanelController>(
             std::move(callbacks), panels.makeStatusPanelWindow ? panels.makeStatusPanelWindow() : nullptr);

@@ -1,6 +1,8 @@
 // The status menu: rebuilt from the controller's state, never edited in place.
 #include "app/AppDelegate.h"
 
+#include "app/AdaptiveColor.h"
+
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
@@ -40,6 +42,8 @@ void AppDelegate::rebuildStatusItemMenu()
     inputs.history = &history.entries;
     inputs.savedTimeTitle = savedTimeMenuTitle();
     m_currentStatusMenu = StatusMenuModel::build(inputs);
+    m_currentStatusMenu.dark
+        = Appearance::forPreference(shell.appliedAppearancePreference).name == Appearance::dark().name;
     shell.logEntryIDByMenuTag = m_currentStatusMenu.logEntryIDByMenuTag;
     shell.statusItem->setMenu(m_currentStatusMenu);
 

@@ -65,6 +65,10 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     connect(shell.statusItem, &StatusItem::menuAboutToShow, this, &AppDelegate::menuWillOpen);
     connect(shell.statusItem, &StatusItem::actionTriggered, this, &AppDelegate::onStatusItemAction);
     connect(shell.statusItem, &StatusItem::indicatorInkChanged, this, &AppDelegate::redrawStatusIndicator);
+    connect(shell.statusItem, &StatusItem::iconGeometryChanged, this, [this] {
+        if (panels.statusPanelController)
+            panels.statusPanelController->reposition();
+    });
 }
 
 AppDelegate::~AppDelegate() = default;

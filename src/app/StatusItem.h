@@ -6,7 +6,10 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QString>
+
+#include <optional>
 
 namespace quillmot {
 
@@ -31,6 +34,8 @@ public:
     // Changes the title of the current menu's row with `tag`, if it has one.
     virtual void setMenuItemTitle(qint64 tag, const QString &title) = 0;
 
+    // Where the icon is on the screen; none where the tray does not say.
+    virtual std::optional<QRect> iconGeometry() const { return std::nullopt; }
     // The colours that set the icon's figures off against the panel it sits on.
     virtual IndicatorInk indicatorInk() const { return {}; }
     // The success burst: the particles start flying now, over the icon, and stay (invisible once
@@ -41,6 +46,8 @@ public:
 Q_SIGNALS:
     // The panel's colours changed: the icon is to be drawn again in the new ink.
     void indicatorInkChanged();
+    // The icon took its place on the screen, or moved.
+    void iconGeometryChanged();
     // The menu is about to open (rebuild it now).
     void menuAboutToShow();
     void actionTriggered(quillmot::StatusMenuAction action, qint64 tag);

@@ -88,13 +88,15 @@ IndicatorInk IndicatorInk::withInk(const QColor &ink)
     return { ink, lightInk ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 150) };
 }
 
-IndicatorInk indicatorInkFor(
-    std::optional<bool> desktopPrefersDark, const std::optional<QColor> &trayForeground, const QColor &paletteWindow)
+IndicatorInk indicatorInkFor(std::optional<bool> desktopPrefersDark, const std::optional<QColor> &trayForeground,
+    const std::optional<QColor> &trayBackground, const QColor &paletteWindow)
 {
     if (desktopPrefersDark)
         return IndicatorInk::forPanel(*desktopPrefersDark);
     if (trayForeground && trayForeground->isValid())
         return IndicatorInk::withInk(trayForeground->toRgb());
+    if (trayBackground && trayBackground->isValid())
+        return IndicatorInk::forPanel(trayBackground->lightness() < 128);
     return IndicatorInk::forPanel(paletteWindow.lightness() < 128);
 }
 
@@ -149,6 +151,26 @@ QImage StatusItemImages::outlined(const QImage &figure) const
     }
     QPainter painter(&result);
     painter.drawImage(QPointF(0, 0), figure);
+    return result;
+}
+
+QList<QImage> StatusItemImages::trayImages(const QImage &image)
+{
+    QList<QImage> result;
+    if (image.isNull())
+        return result;
+    for (const int side : { 22, 44 }) {
+        QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
+        square.fill(Qt::transparent);
+        const QSize drawn = image.size().scaled(side, side, Qt::KeepAspectRatio);
+        QPainter painter(&square);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QImage source = image;
+        source.setDevicePixelRatio(1);
+        painter.drawImage(QRect(QPoint((side - drawn.width()) / 2, (side - drawn.height()) / 2), drawn), source);
+        painter.end();
+        result << square;
+    }
     return result;
 }
 

@@ -34,9 +34,10 @@ struct IndicatorInk {
 };
 
 // Which ink the tray icon takes: the desktop's colour scheme when it states one, else the colour
-// the tray asks its icons to use, else the opposite of the palette's window colour.
-IndicatorInk indicatorInkFor(
-    std::optional<bool> desktopPrefersDark, const std::optional<QColor> &trayForeground, const QColor &paletteWindow);
+// the tray asks its icons to use, else the opposite of the tray's own background where it shows,
+// else the opposite of the palette's window colour.
+IndicatorInk indicatorInkFor(std::optional<bool> desktopPrefersDark, const std::optional<QColor> &trayForeground,
+    const std::optional<QColor> &trayBackground, const QColor &paletteWindow);
 
 // WCAG contrast between two opaque colours, 1 to 21.
 double contrastRatio(const QColor &a, const QColor &b);
@@ -82,6 +83,11 @@ public:
         double elapsed, const QList<double> &samples, qreal thickness = barThickness);
 
     const IndicatorInk &ink() const { return m_ink; }
+
+    // What a tray host is handed for one icon image: squares of 22 and 44 pixels at ratio 1, the
+    // image centred in each at its full height. A host reads pixels, not the ratio: an image of
+    // 40 x 44 at ratio 2 shows at a quarter of its cell there.
+    static QList<QImage> trayImages(const QImage &image);
 
 private:
     QImage blankImage() const;

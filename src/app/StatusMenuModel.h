@@ -75,6 +75,7 @@ struct StatusMenuModel {
     QList<StatusMenuItem> items;
     QMap<qint64, QUuid> logEntryIDByMenuTag;
     int recentEntries = 0;
+    bool dark = false; // drawn in the dark appearance, as the panels are
 
     static StatusMenuModel build(const Inputs &inputs);
     const StatusMenuItem *itemWithTag(qint64 tag) const;

@@ -2,6 +2,8 @@
 
 #include "app/StatusItemImages.h"
 #include "core/DebugLogger.h"
+#include "panels/PanelColors.h"
+#include "platform/StatusNotifierHost.h"
 #include "platform/SymbolImages.h"
 #include "platform/SystemColorScheme.h"
 #include "platform/x11/X11Platform.h"
@@ -9,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QHash>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -18,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmot {
@@ -43,6 +48,29 @@ QIcon rowIcon(const StatusMenuItem &item, const QColor &color)
         return QIcon(blank);
     }
     return {};
+}
+
+// The application's palette, or its dark counterpart in the panels' colours.
+QPalette menuPalette(bool dark)
+{
+    QPalette palette = QApplication::palette();
+    if (!dark)
+        return palette;
+    const QColor background = PanelColors::windowBackground(true);
+    const QColor text = PanelColors::text(true);
+    for (const auto role : { QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase })
+        palette.setColor(role, background);
+    for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText })
+        palette.setColor(role, text);
+    palette.setColor(QPalette::ToolTipBase, background);
+    palette.setColor(QPalette::Highlight, PanelColors::systemBlue(true));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Mid, PanelColors::separator(true));
+    palette.setColor(QPalette::Light, background.lighter(130));
+    palette.setColor(QPalette::Dark, background.darker(130));
+    for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        palette.setColor(QPalette::Disabled, role, PanelColors::soft(true));
+    return palette;
 }
 
 } // namespace
@@ -97,7 +125,6 @@ private:
 
 SystemTrayStatusItem::SystemTrayStatusItem(QObject *parent)
     : StatusItem(parent)
-    , m_tray(std::make_unique<QSystemTrayIcon>())
     , m_menu(std::make_unique<QMenu>())
     , m_schemeWatcher(std::make_unique<SystemColorSchemeWatcher>())
 {
@@ -105,7 +132,8 @@ SystemTrayStatusItem::SystemTrayStatusItem(QObject *parent)
     connect(m_schemeWatcher.get(), &SystemColorSchemeWatcher::changed, this, &SystemTrayStatusItem::refreshInk);
     m_burstFrames.setInterval(burstFrameMs);
     connect(&m_burstFrames, &QTimer::timeout, this, &SystemTrayStatusItem::advanceBurst);
-    m_tray->setContextMenu(m_menu.get());
+    m_iconSendLater.setSingleShot(true);
+    connect(&m_iconSendLater, &QTimer::timeout, this, &SystemTrayStatusItem::sendIcon);
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
         m_opening = true;
         Q_EMIT menuAboutToShow();
@@ -121,11 +149,6 @@ SystemTrayStatusItem::SystemTrayStatusItem(QObject *parent)
             },
             Qt::QueuedConnection);
     });
-    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // A left click opens the same menu: the tray item has no other function.
-        if (reason == QSystemTrayIcon::Trigger)
-            m_menu->popup(QCursor::pos());
-    });
 }
 
 SystemTrayStatusItem::~SystemTrayStatusItem() = default;
@@ -137,20 +160,139 @@ bool SystemTrayStatusItem::hasButton() const
 
 void SystemTrayStatusItem::show()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (m_wanted)
+        return;
+    m_wanted = true;
+    m_statusNotifierHost = std::make_unique<StatusNotifierHost>();
+    connect(m_statusNotifierHost.get(), &StatusNotifierHost::watcherAppeared, this,
+        [this] { statusNotifierHostAppeared(true); });
+    connect(m_statusNotifierHost.get(), &StatusNotifierHost::hostRegistered, this,
+        [this] { statusNotifierHostAppeared(false); });
+    if (StatusNotifierHost::isRegistered()) {
+        createTray(QStringLiteral("a StatusNotifier host runs"));
+        return;
+    }
+    if (x11::hasSystemTray()) {
+        createTray(QStringLiteral("a system tray runs"));
+        return;
+    }
+    // Asking Qt now would settle its choice of protocol for good: wait for a tray of either kind.
+    m_xembedTrayWatch = x11::watchSystemTray([this] {
+        if (!m_tray)
+            createTray(QStringLiteral("a system tray started"));
+    });
+    DebugLogger::log(QStringLiteral("status item: no system tray is available yet; the icon appears when one starts"));
+}
+
+void SystemTrayStatusItem::statusNotifierHostAppeared(bool watcherRestarted)
+{
+    // The watcher says it is there before a host registers with it: only a host shows icons.
+    if (!m_wanted || !StatusNotifierHost::isRegistered())
+        return;
+    if (!m_tray) {
+        createTray(QStringLiteral("a StatusNotifier host started"));
+        return;
+    }
+    if (!m_statusNotifier) {
         DebugLogger::log(
-            QStringLiteral("status item: no system tray is available yet; the icon appears when one starts"));
-    else
-        refreshInk(); // the tray that now runs may name the colour of its icons
+            QStringLiteral("status item: a StatusNotifier host started; the icon stays in the system tray it is in"));
+        return;
+    }
+    if (watcherRestarted && StatusNotifierHost::watcherOwner() != m_watcherOwner)
+        createTray(QStringLiteral("the StatusNotifier watcher restarted"));
+}
+
+void SystemTrayStatusItem::createTray(const QString &why)
+{
+    // Qt's choice of protocol is made at the first icon of the process and kept.
+    static const bool statusNotifierChosen = StatusNotifierHost::isRegistered();
+    m_statusNotifier = statusNotifierChosen;
+    m_watcherOwner = m_statusNotifier ? StatusNotifierHost::watcherOwner() : QString();
+    m_tray.reset();
+    m_tray = std::make_unique<QSystemTrayIcon>();
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A left click opens the same menu: the tray item has no other function.
+        if (reason == QSystemTrayIcon::Trigger)
+            m_menu->popup(QCursor::pos());
+    });
+    m_tray->setToolTip(m_toolTip);
+    if (!m_icon.isNull())
+        m_tray->setIcon(m_icon);
+    refreshInk(); // the tray that now runs may name the colour of its icons
     m_tray->show();
+    // An XEmbed icon is a window of ours inside the tray: once it is painted, the tray's own
+    // colour shows beside the figure.
+    m_trayBackground.reset();
+    if (!m_statusNotifier) {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget != m_trayWindow) {
+                m_trayWindow = widget;
+                widget->installEventFilter(this);
+            }
+        }
+    }
+    DebugLogger::log(QStringLiteral("status item: icon made (%1), speaking %2")
+                         .arg(why, m_statusNotifier ? QStringLiteral("StatusNotifier") : QStringLiteral("XEmbed")));
+}
+
+std::optional<QRect> SystemTrayStatusItem::iconGeometry() const
+{
+    // A StatusNotifier host keeps the icon's place to itself: Qt gives an empty rectangle then.
+    const QRect geometry = m_tray ? m_tray->geometry() : QRect();
+    if (!geometry.isValid())
+        return std::nullopt;
+    return geometry;
+}
+
+bool SystemTrayStatusItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_trayWindow && (event->type() == QEvent::Move || event->type() == QEvent::Show))
+        QMetaObject::invokeMethod(this, &StatusItem::iconGeometryChanged, Qt::QueuedConnection);
+    if (watched == m_trayWindow && event->type() == QEvent::Paint && !m_trayBackground) {
+        // Read once the painted frame has reached the screen.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_trayBackground || !m_tray)
+                    return;
+                m_trayBackground = sampledTrayBackground();
+                if (m_trayBackground)
+                    refreshInk();
+            },
+            Qt::QueuedConnection);
+    }
+    return StatusItem::eventFilter(watched, event);
+}
+
+std::optional<QColor> SystemTrayStatusItem::sampledTrayBackground() const
+{
+    const std::optional<QRect> icon = iconGeometry();
+    QScreen *screen = icon ? QGuiApplication::screenAt(icon->center()) : nullptr;
+    if (!screen || icon->width() < 3)
+        return std::nullopt;
+    const QPoint origin = icon->topLeft() - screen->geometry().topLeft();
+    const QImage shot = screen->grabWindow(0, origin.x(), origin.y(), icon->width(), icon->height()).toImage();
+    if (shot.isNull())
+        return std::nullopt;
+    // The figure is narrower than the square it is drawn in: its outer columns are the tray's.
+    QHash<QRgb, int> counts;
+    for (const int x : { 0, shot.width() - 1 }) {
+        for (int y = 0; y < shot.height(); ++y)
+            ++counts[shot.pixel(x, y) | 0xff000000u];
+    }
+    const auto most = std::max_element(counts.cbegin(), counts.cend());
+    if (most == counts.cend() || *most < shot.height()) // half of the two columns
+        return std::nullopt; // no one colour holds the edges
+    return QColor::fromRgb(most.key());
 }
 
 void SystemTrayStatusItem::refreshInk()
 {
     const std::optional<bool> desktopDark = SystemColorScheme::desktopPrefersDark();
     const std::optional<QColor> trayForeground = desktopDark ? std::nullopt : x11::trayForegroundColor();
-    const IndicatorInk ink
-        = indicatorInkFor(desktopDark, trayForeground, QApplication::palette().color(QPalette::Window));
+    const IndicatorInk ink = indicatorInkFor(
+        desktopDark, trayForeground, m_trayBackground, QApplication::palette().color(QPalette::Window));
     if (m_inkChosen && ink == m_ink)
         return;
     const bool changed = m_inkChosen;
@@ -158,6 +300,7 @@ void SystemTrayStatusItem::refreshInk()
     m_ink = ink;
     const QString source = desktopDark ? QStringLiteral("colour scheme")
         : trayForeground               ? QStringLiteral("tray colours")
+        : m_trayBackground             ? QStringLiteral("tray background %1").arg(m_trayBackground->name())
                                        : QStringLiteral("palette");
     DebugLogger::log(QStringLiteral("status item: icon ink %1 from the %2").arg(ink.ink.name(), source));
     if (changed)
@@ -197,14 +340,33 @@ void SystemTrayStatusItem::present()
     if (frame.isNull() || frame == m_shown)
         return;
     m_shown = frame;
-    m_tray->setIcon(QIcon(QPixmap::fromImage(frame)));
+    QIcon icon;
+    for (const QImage &square : StatusItemImages::trayImages(frame))
+        icon.addPixmap(QPixmap::fromImage(square));
+    m_icon = icon;
+    if (!m_tray || m_iconSendLater.isActive())
+        return; // the latest image goes out when the waiting frame is due
+    const qint64 sinceLast = m_iconSentClock.isValid() ? m_iconSentClock.elapsed() : statusNotifierFrameMs;
+    if (m_statusNotifier && sinceLast < statusNotifierFrameMs) {
+        m_iconSendLater.start(int(statusNotifierFrameMs - sinceLast));
+        return;
+    }
+    sendIcon();
+}
+
+void SystemTrayStatusItem::sendIcon()
+{
+    if (!m_tray)
+        return;
+    m_iconSentClock.start();
+    m_tray->setIcon(m_icon);
 }
 
 void SystemTrayStatusItem::addCompletionParticles(const QList<CompletionParticle> &particles)
 {
     m_particles += particles;
     m_burstClock.start();
-    const QRect icon = m_tray->geometry();
+    const QRect icon = m_tray ? m_tray->geometry() : QRect();
     const bool iconOnScreen = icon.isValid() && QGuiApplication::screenAt(icon.center());
     const bool composited = iconOnScreen && x11::hasCompositingManager();
     const bool inIcon = !composited;
@@ -254,12 +416,14 @@ void SystemTrayStatusItem::removeCompletionParticles()
 
 QString SystemTrayStatusItem::toolTip() const
 {
-    return m_tray->toolTip();
+    return m_toolTip;
 }
 
 void SystemTrayStatusItem::setToolTip(const QString &toolTip)
 {
-    m_tray->setToolTip(toolTip);
+    m_toolTip = toolTip;
+    if (m_tray)
+        m_tray->setToolTip(toolTip);
 }
 
 void SystemTrayStatusItem::setMenu(const StatusMenuModel &model)
@@ -278,7 +442,9 @@ void SystemTrayStatusItem::populate(const StatusMenuModel &model)
 {
     // The menu object stays (trays keep a pointer to it); its rows are rebuilt from the model.
     m_menu->clear();
-    const QColor iconColor = QApplication::palette().color(QPalette::WindowText);
+    const QPalette palette = menuPalette(model.dark);
+    m_menu->setPalette(palette);
+    const QColor iconColor = palette.color(QPalette::WindowText);
     for (const StatusMenuItem &item : model.items) {
         if (item.type == StatusMenuItem::Type::separator) {
             m_menu->addSeparator();

@@ -3,6 +3,7 @@
 #include "app/StatusItem.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QPointer>
 #include <QTimer>
 
@@ -15,11 +16,16 @@ class QSystemTrayIcon;
 namespace quillmot {
 
 class CompletionBurstWindow;
+class StatusNotifierHost;
 class SystemColorSchemeWatcher;
 
 // The tray icon of the desktop (StatusNotifier or XEmbed, whichever the tray host speaks) with a
 // Qt menu. Many tray hosts open the menu on a left click instead of activating the icon, so
 // every action lives in the menu.
+//
+// Qt chooses between the two protocols once, when the process makes its first tray icon: the
+// icon is therefore made only once a tray host of either kind runs, and made again when a
+// StatusNotifier watcher (re)starts, which knows none of the icons registered before.
 class SystemTrayStatusItem final : public StatusItem {
     Q_OBJECT
 public:
@@ -33,6 +39,7 @@ public:
     void setToolTip(const QString &toolTip) override;
     void setMenu(const StatusMenuModel &menu) override;
     void setMenuItemTitle(qint64 tag, const QString &title) override;
+    std::optional<QRect> iconGeometry() const override;
     IndicatorInk indicatorInk() const override { return m_ink; }
     void addCompletionParticles(const QList<CompletionParticle> &particles) override;
     void removeCompletionParticles() override;
@@ -41,7 +48,18 @@ public:
     void show();
     QMenu *menu() const { return m_menu.get(); }
 
+    // A StatusNotifier host takes every image over the session bus: a few a second at most.
+    static constexpr int statusNotifierFrameMs = 110;
+
 private:
+    // Makes the icon now, in whichever tray runs; `why` says so in the log.
+    void createTray(const QString &why);
+    void statusNotifierHostAppeared(bool watcherRestarted);
+    void sendIcon();
+    // The colour of the tray where it shows through the icon's empty side columns, once the
+    // icon is on the screen; none where the tray does not say where the icon is.
+    std::optional<QColor> sampledTrayBackground() const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void populate(const StatusMenuModel &model);
     // Chooses the ink from the desktop's colour scheme, the tray's colours or the palette.
     void refreshInk();
@@ -49,16 +67,27 @@ private:
     void present();
     void advanceBurst();
 
-    std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_tray; // none until a tray host runs
+    bool m_wanted = false; // show() was called
+    bool m_statusNotifier = false; // the icon speaks StatusNotifier
+    QString m_watcherOwner; // the StatusNotifier watcher the icon registered with
+    std::unique_ptr<StatusNotifierHost> m_statusNotifierHost;
+    std::unique_ptr<QObject> m_xembedTrayWatch;
+    QString m_toolTip;
     std::unique_ptr<SystemColorSchemeWatcher> m_schemeWatcher;
     QString m_title;
     bool m_opening = false;
     std::optional<StatusMenuModel> m_pendingMenu;
     IndicatorInk m_ink;
     bool m_inkChosen = false;
+    std::optional<QColor> m_trayBackground;
+    QPointer<QObject> m_trayWindow; // Qt's window of an XEmbed icon, watched for its place and paint
     QImage m_image; // the icon as the controller drew it
-    QImage m_shown; // what the tray was last given
+    QImage m_shown; // the last image for the tray
+    QIcon m_icon; // m_shown as the tray takes it
+    QElapsedTimer m_iconSentClock; // since the tray was last given an icon
+    QTimer m_iconSendLater; // a StatusNotifier host's next frame, when one waits
     // The success burst: drawn in a window of its own over the icon where a compositor shows
     // translucent windows, else inside the icon. Its frame timer runs only while it plays.
     QList<CompletionParticle> m_particles;

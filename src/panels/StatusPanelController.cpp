@@ -153,6 +153,12 @@ void StatusPanelController::applyPanelHeight(const StatusPanelState &state)
     m_window->setFrame(frame);
 }
 
+void StatusPanelController::reposition()
+{
+    if (m_window->isVisible())
+        positionWindow();
+}
+
 void StatusPanelController::positionWindow()
 {
     QRect frame = m_window->frame();
@@ -161,10 +167,10 @@ void StatusPanelController::positionWindow()
         DebugLogger::log(QStringLiteral("status panel: no screen to place it on"));
         return;
     }
-    using namespace StatusPanelGeometry;
-    frame.setSize(QSize(width, frame.height()));
-    // x + width is the right edge (QRect::right() stops one pixel short of it).
-    frame.moveTopLeft(QPoint(area->x() + area->width() - width - screenMargin, area->y() + screenMargin));
+    frame.setSize(QSize(StatusPanelGeometry::width, frame.height()));
+    const std::optional<QRect> trayIcon
+        = m_callbacks.trayIconGeometry ? m_callbacks.trayIconGeometry() : std::optional<QRect>();
+    frame.moveTopLeft(statusPanelTopLeft(*area, frame.height(), trayIcon));
     m_window->setFrame(frame);
 }
 

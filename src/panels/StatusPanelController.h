@@ -31,6 +31,8 @@ public:
         std::function<void(const QUrl &)> onOpenResult;
         // Whether to draw in the dark appearance; read at every update.
         std::function<bool()> prefersDark;
+        // Where the tray icon is on the screen, when the tray says; read at every placement.
+        std::function<std::optional<QRect>()> trayIconGeometry;
     };
 
     // Without a window: the desktop's panel window, whose content loads on the first show.
@@ -41,6 +43,8 @@ public:
     void update(const StatusPanelState &state);
     // Orders the panel out.
     void hide();
+    // Places the shown panel again (the tray icon it keeps clear of moved).
+    void reposition();
     // Orders the panel out at once, whatever it shows (the last resort of a dismissal).
     void forceHideForDiagnostics(const QString &reason);
     // A request to close the window: dismisses the status; the window stays.

@@ -15,6 +15,17 @@ int statusPanelHeight(const StatusPanelState &state, double contentHeight)
     return std::clamp(int(std::ceil(contentHeight)), expandedHeight, maximumExpandedHeight);
 }
 
+QPoint statusPanelTopLeft(const QRect &area, int height, const std::optional<QRect> &trayIcon)
+{
+    using namespace StatusPanelGeometry;
+    // x + width is the right edge (QRect::right() stops one pixel short of it).
+    const QRect frame(
+        QPoint(area.x() + area.width() - width - screenMargin, area.y() + screenMargin), QSize(width, height));
+    if (!trayIcon || !trayIcon->isValid() || !frame.intersects(*trayIcon))
+        return frame.topLeft();
+    return QPoint(frame.x(), trayIcon->y() + trayIcon->height() + screenMargin);
+}
+
 bool isExpandedTextState(const StatusPanelState &state)
 {
     return !state.usesCompactTerminalLayout

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -29,6 +30,9 @@ constexpr int screenMargin = 12; // from the right and the top of the screen's u
 // or error grows to the height its texts need (`contentHeight`, measured by the view), up to
 // the maximum.
 int statusPanelHeight(const StatusPanelState &state, double contentHeight = 0);
+// Where the panel goes in the screen's usable `area`: at its top right corner, or just below the
+// tray icon when it would cover it there (a tray that reserves no room of the screen).
+QPoint statusPanelTopLeft(const QRect &area, int height, const std::optional<QRect> &trayIcon);
 // The text layout that goes with the taller panel: two title lines and the whole detail.
 bool isExpandedTextState(const StatusPanelState &state);
 // How much of a countdown button to fill, 0…1.

@@ -179,22 +179,25 @@ TEST(StatusItemImages, InkFollowsTheSchemeThenTheTrayThenThePalette)
         const char *why;
         std::optional<bool> desktopDark;
         std::optional<QColor> tray;
+        std::optional<QColor> trayBackground;
         QColor paletteWindow;
         QColor panel;
     };
     const Case cases[] = {
-        { "dark scheme", true, QColor(Qt::black), light, dark },
-        { "light scheme", false, QColor(Qt::white), dark, light },
-        { "no scheme: the tray's colour", std::nullopt, QColor(Qt::white), light, dark },
-        { "no scheme, no tray colour: the palette", std::nullopt, std::nullopt, dark, dark },
-        { "light palette", std::nullopt, std::nullopt, light, light },
+        { "dark scheme", true, QColor(Qt::black), light, light, dark },
+        { "light scheme", false, QColor(Qt::white), dark, dark, light },
+        { "no scheme: the tray's colour", std::nullopt, QColor(Qt::white), light, light, dark },
+        { "no scheme, no tray colour: the tray's dark background", std::nullopt, std::nullopt, dark, light, dark },
+        { "no scheme, no tray colour: the tray's light background", std::nullopt, std::nullopt, light, dark, light },
+        { "nothing from the tray: the palette", std::nullopt, std::nullopt, std::nullopt, dark, dark },
+        { "light palette", std::nullopt, std::nullopt, std::nullopt, light, light },
     };
     for (const Case &c : cases) {
-        const IndicatorInk ink = indicatorInkFor(c.desktopDark, c.tray, c.paletteWindow);
+        const IndicatorInk ink = indicatorInkFor(c.desktopDark, c.tray, c.trayBackground, c.paletteWindow);
         EXPECT_GE(contrastRatio(ink.ink, c.panel), 7) << c.why;
         EXPECT_GT(ink.edge.alpha(), 0) << c.why;
     }
-    EXPECT_EQ(indicatorInkFor(std::nullopt, QColor(200, 40, 40), Qt::white).ink, QColor(200, 40, 40));
+    EXPECT_EQ(indicatorInkFor(std::nullopt, QColor(200, 40, 40), std::nullopt, Qt::white).ink, QColor(200, 40, 40));
 }
 
 // The largest contrast any pixel of `image`, laid on `panel`, has against the panel, among the
@@ -239,4 +242,30 @@ TEST(StatusItemImages, BadgesKeepTheirColoursWhateverTheInk)
     EXPECT_NEAR(drawn.red(), 255, 3);
     EXPECT_NEAR(drawn.green(), 77, 3);
     EXPECT_NEAR(drawn.blue(), 79, 3);
+}
+
+TEST(StatusItemImages, TrayImagesAreSquaresAtRatioOneWithTheIconCentredAtFullHeight)
+{
+    // A 20 x 22 point icon at twice the density, opaque everywhere: its bounding box shows.
+    QImage icon(40, 44, QImage::Format_ARGB32_Premultiplied);
+    icon.setDevicePixelRatio(2.0);
+    icon.fill(Qt::black);
+    const QList<QImage> squares = StatusItemImages::trayImages(icon);
+    ASSERT_EQ(squares.size(), 2);
+    struct Expected {
+        int side;
+        QRect inked;
+    };
+    for (const Expected &expected : { Expected { 22, QRect(1, 0, 20, 22) }, Expected { 44, QRect(2, 0, 40, 44) } }) {
+        const QImage &square = squares.at(expected.side == 22 ? 0 : 1);
+        EXPECT_EQ(square.size(), QSize(expected.side, expected.side));
+        EXPECT_EQ(square.devicePixelRatio(), 1.0);
+        QRect inked;
+        for (int y = 0; y < square.height(); ++y)
+            for (int x = 0; x < square.width(); ++x)
+                if (qAlpha(square.pixel(x, y)) > 128)
+                    inked |= QRect(x, y, 1, 1);
+        EXPECT_EQ(inked, expected.inked) << expected.side;
+    }
+    EXPECT_TRUE(StatusItemImages::trayImages(QImage()).isEmpty());
 }

@@ -231,6 +231,28 @@ TEST_F(HelpersPanelE2ETest, TypingSumPicksSummarizeAndReturnRunsItOnTheSelection
     EXPECT_TRUE(server.requests().constLast().body.contains("The quick brown fox jumps over the lazy dog."));
 }
 
+TEST_F(HelpersPanelE2ETest, ItsShortcutsLetterHeldDownNeverFillsTheSearchField)
+{
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("A fox jumps.")));
+    launch();
+    openFieldInFront(QStringLiteral("The quick brown fox jumps over the lazy dog."));
+    // The modifiers go up first; the letter stays down long enough to repeat many times.
+    const int shown = int(log().count(QStringLiteral("] helpers panel controller show complete: ")));
+    xdotool({ "keydown", "super", "keydown", "shift", "keydown", "h", "sleep", "0.1", "keyup", "shift", "keyup",
+        "super", "sleep", "1.5", "keyup", "h" });
+    const quint32 panel = panelWindow();
+    ASSERT_NE(panel, 0u) << log().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().count(QStringLiteral("] helpers panel controller show complete: ")) > shown; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == panel; }, 5000));
+
+    // A search that an "h" before it would spoil finds the helper.
+    xdotool({ QStringLiteral("type"), QStringLiteral("sum") });
+    xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Summarize, ")));
+    EXPECT_TRUE(target->waitForText(QStringLiteral("A fox jumps."), 20000)) << target->text().toStdString();
+}
+
 TEST_F(HelpersPanelE2ETest, AClickOutsideClosesIt)
 {
     launch();

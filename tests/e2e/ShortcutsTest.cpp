@@ -1,9 +1,11 @@
 // Shortcuts acting in the real binary: the helpers-panel shortcut toggles the panel, a helper's
-// press shortcut runs it once per press however long it is held, and a held key starts its helper
-// after the hold delay. Run inside the test desktop (scripts/with-test-desktop).
+// press shortcut runs it once per press however long it is held, its letter never repeats into
+// the field in front when the run cannot start, and a held key starts its helper after the hold
+// delay. Run inside the test desktop (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
+#include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -49,7 +51,8 @@ protected:
             FakeReply::raw(
                 200, "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel></channel></rss>\n", "application/rss+xml"));
         // A user who finished the onboarding: nothing covers the keys.
-        OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
+        if (sealsKey())
+            OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
         UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
             + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
         defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
@@ -69,6 +72,8 @@ protected:
         }
     }
 
+    virtual bool sealsKey() const { return true; }
+
     QString configFolder() const
     {
         return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
@@ -81,7 +86,7 @@ protected:
         writeFile(configFolder() + QStringLiteral("/helpers/") + file, markdown);
     }
 
-    void launch()
+    void launch(const QString &ready = QStringLiteral("title=Ready to Help"))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
@@ -90,7 +95,7 @@ protected:
         app.setProcessEnvironment(environment);
         app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
         ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
-        ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
+        ASSERT_TRUE(waitForLog(ready));
     }
 
     ::testing::AssertionResult waitForLog(const QString &text, int timeoutMs = 15000)
@@ -175,3 +180,77 @@ TEST_F(ShortcutsTest, AHeldKeyStartsItsHelperAfterTheHoldDelayAndItsReleaseReach
     EXPECT_LE(delay, 800);
     EXPECT_EQ(count(QStringLiteral("] hold run starting: helper=Dictate")), 1);
 }
+
+namespace {
+
+// Why a run cannot start when its shortcut is pressed.
+enum class Refusal { noAPIKey, blankPrompt, busy };
+
+class HeldShortcutTest : public ShortcutsTest, public ::testing::WithParamInterface<Refusal> {
+protected:
+    bool sealsKey() const override { return GetParam() != Refusal::noAPIKey; }
+};
+
+// The person presses the shortcut, lets go of the modifiers and keeps the letter down for
+// 1.5 s: long enough for the keyboard to repeat it many times.
+QStringList heldLetter(const QString &letter)
+{
+    return { "keydown", "super", "keydown", "shift", "keydown", letter, "sleep", "0.1", "keyup", "shift", "keyup",
+        "super", "sleep", "1.5", "keyup", letter };
+}
+
+} // namespace
+
+TEST_P(HeldShortcutTest, TheLetterOfARunThatCannotStartNeverReachesTheFieldInFront)
+{
+    const Refusal refusal = GetParam();
+    addHelper(QStringLiteral("fix.md"),
+        QByteArray("---\nname: Fix\nsource: selectedText\nhotkeyMode: press\npressHotkey: command + shift + g\n---\n")
+            + (refusal == Refusal::blankPrompt ? "\n" : "Fix it.\n"));
+    addHelper(QStringLiteral("slow.md"),
+        "---\nname: Slow\nsource: selectedText\nhotkeyMode: press\npressHotkey: command + shift + k\n---\nSlow.\n");
+    launch(refusal == Refusal::noAPIKey ? QStringLiteral("registrations=") : QStringLiteral("title=Ready to Help"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("helper:Fix=Super+Shift+G")));
+
+    TargetApplication field({ QStringLiteral("word here"), 0, 4, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady()) << field.output().toStdString();
+    QString status = QStringLiteral("title=OpenAI client is not configured");
+    if (refusal == Refusal::blankPrompt)
+        status = QStringLiteral("title=Fix needs a prompt");
+    if (refusal == Refusal::busy) {
+        // Another helper's run waits for the model meanwhile.
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::hang());
+        xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto requests = server.requests();
+                return std::any_of(requests.cbegin(), requests.cend(),
+                    [](const RecordedRequest &request) { return request.path == QStringLiteral("/v1/responses"); });
+            },
+            10000));
+        status = QStringLiteral("title=Helper run blocked");
+    }
+
+    xdotool(heldLetter(QStringLiteral("g")));
+    ASSERT_TRUE(waitForLog(status, 5000));
+    EXPECT_TRUE(waitForLog(QStringLiteral("] hotkey pressed: registrationID=1, helper=Fix\n"), 5000));
+    QTest::qWait(300); // a repeat that slipped through would show by now
+    EXPECT_EQ(field.text(), QStringLiteral("word here"));
+
+    // Let go, the letter types into the field again.
+    xdotool({ QStringLiteral("key"), QStringLiteral("g") });
+    EXPECT_TRUE(field.waitForText(QStringLiteral("g here"))) << field.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, HeldShortcutTest,
+    ::testing::Values(Refusal::noAPIKey, Refusal::blankPrompt, Refusal::busy), [](const auto &info) {
+        switch (info.param) {
+        case Refusal::noAPIKey:
+            return std::string("NoAPIKey");
+        case Refusal::blankPrompt:
+            return std::string("BlankPrompt");
+        case Refusal::busy:
+            return std::string("Busy");
+        }
+        return std::string();
+    });

@@ -6,6 +6,7 @@
 #include "panels/StatusPanelPresentation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/x11/X11Platform.h"
+#include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -165,11 +166,16 @@ protected:
             QStringLiteral("click"), QStringLiteral("1") });
     }
 
-    // Where the panel belongs: 12 px in from the top right of the usable area.
+    // Where the panel belongs: 12 px in from the top right of the usable area, or 12 px below the
+    // tray icon where it would cover it (the test desktop's tray reserves no room).
     static QPoint expectedTopLeft()
     {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        return { area.x() + area.width() - 352 - 12, area.y() + 12 };
+        const QPoint corner(area.x() + area.width() - 352 - 12, area.y() + 12);
+        const std::optional<QRect> icon = dockedIconGeometry();
+        if (icon && QRect(corner, QSize(352, 50)).intersects(*icon))
+            return { corner.x(), icon->y() + icon->height() + 12 };
+        return corner;
     }
 
     FakeOpenAIServer server;
@@ -188,8 +194,14 @@ TEST_F(StatusPanelE2ETest, TheLaunchStatusShowsTopRightKeepsTheKeyboardAwayAndIt
     const QString window = panelWindow();
     ASSERT_FALSE(window.isEmpty()) << log().toStdString();
     ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=status durationMs=")));
-    const QRect frame = geometry(window);
-    EXPECT_EQ(frame, QRect(expectedTopLeft(), QSize(352, 50)));
+    // The icon docks a moment after the panel shows: the panel moves out of its way then.
+    std::optional<QRect> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = dockedIconGeometry()) && icon->y() >= 0; }, 10000))
+        << "no icon in the tray";
+    QRect frame;
+    EXPECT_TRUE(waitUntil([&] { return (frame = geometry(window)) == QRect(expectedTopLeft(), QSize(352, 50)); }, 5000))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_FALSE(frame.intersects(*icon)) << "the panel covers the tray icon";
     EXPECT_EQ(xdotool({ QStringLiteral("getactivewindow") }), probeWindow) << "the panel took the focus";
     // Above other windows, on every desktop, outside the taskbar.
     const QString hints = run(QStringLiteral("xprop"),
@@ -228,8 +240,10 @@ TEST_F(StatusPanelE2ETest, AFailedStartShowsTheTallErrorAndItsLogButtonClosesIt)
     const QString window = panelWindow();
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=status")));
-    const QRect frame = geometry(window);
-    EXPECT_EQ(frame, QRect(expectedTopLeft(), QSize(352, 72)));
+    ASSERT_TRUE(waitUntil([&] { return dockedIconGeometry().has_value(); }, 10000)) << "no icon in the tray";
+    QRect frame;
+    EXPECT_TRUE(waitUntil([&] { return (frame = geometry(window)) == QRect(expectedTopLeft(), QSize(352, 72)); }, 5000))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     EXPECT_EQ(xdotool({ QStringLiteral("getactivewindow") }), probeWindow);
 
     QTest::qWait(300);

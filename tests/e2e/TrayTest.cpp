@@ -2,6 +2,7 @@
 // the icon's contrast with light and dark panels, its animations and its stillness when idle.
 #include "app/StatusItemImages.h"
 #include "core/AppRuntimeMetadata.h"
+#include "platform_e2e/DockedTrayIcon.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 
@@ -26,6 +27,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 #include <X11/Xlib.h> // after Qt: its macros clash with Qt's names
@@ -33,6 +36,7 @@
 
 using quillmot::AppRuntimeMetadata;
 using quillmot::contrastRatio;
+using quillmot::test::dockedIconGeometry;
 using quillmot::test::readFile;
 using quillmot::test::TempHomeTest;
 using quillmot::test::waitUntil;
@@ -47,43 +51,6 @@ QString run(const QString &program, const QStringList &arguments,
     process.start(program, arguments);
     process.waitForFinished(10000);
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The docked icon: a window of the program `instance` that the tray host has reparented (not a
-// top-level).
-std::optional<QRect> dockedIconGeometry(const QString &instance = QStringLiteral("quillmot"),
-    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    const QString tree
-        = run(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") }, environment);
-    const QRegularExpression line(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ (?:"[^"]*"|\(has no name\)): \(")")
-            + QRegularExpression::escape(instance)
-            + QStringLiteral(R"(" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"),
-        QRegularExpression::MultilineOption);
-    // Only a window inside the tray's panel is the docked icon: our floating panels are windows of
-    // the same instance, framed by the window manager as deep in the tree.
-    const QRegularExpression trayPanel(
-        QStringLiteral(R"(^(\s+)0x[0-9a-f]+ .*\("panel" "trayer"\))"), QRegularExpression::MultilineOption);
-    const QRegularExpression anyWindow(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ )"));
-    std::optional<qsizetype> trayIndent;
-    for (const QString &row : tree.split(QLatin1Char('\n'))) {
-        const auto window = anyWindow.match(row);
-        if (!window.hasMatch())
-            continue;
-        const qsizetype indent = window.captured(1).size();
-        if (trayIndent && indent <= *trayIndent)
-            trayIndent.reset();
-        if (trayPanel.match(row).hasMatch()) {
-            trayIndent = indent;
-            continue;
-        }
-        const auto match = line.match(row);
-        if (trayIndent && match.hasMatch()) {
-            return QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(),
-                match.captured(3).toInt());
-        }
-    }
-    return std::nullopt;
 }
 
 QImage screenshot(
@@ -178,6 +145,18 @@ IconContrast iconContrast(const QImage &image, const QRect &area)
         }
     }
     return result;
+}
+
+// The bounding box of the pixels in `area` that stand out (3:1) from the colour filling most of it.
+QRect inkedBox(const QImage &image, const QRect &area)
+{
+    const QColor panel = dominantColour(image, area);
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.valid(x, y) && contrastRatio(image.pixelColor(x, y), panel) >= 3)
+                box |= QRect(x, y, 1, 1);
+    return box;
 }
 
 // The pixels of `image` whose hue is strong: the burst's stars (the icon itself is grey).
@@ -355,6 +334,13 @@ TEST_F(TrayTest, IconDocksInTheTrayAndQuitFromTheMenuEndsCleanly)
 
     QTest::qWait(1000);
     ASSERT_TRUE(placed()); // where it settled
+    // The figure fills its cell's height, centred in it (not a quarter of it in a corner).
+    const QRect box = inkedBox(screenshot(artifact(QStringLiteral("tray.png"))), *icon);
+    std::printf("[measure] XEmbed icon cell %dx%d, figure %dx%d at +%d+%d\n", icon->width(), icon->height(),
+        box.width(), box.height(), box.x() - icon->x(), box.y() - icon->y());
+    EXPECT_GE(box.height(), icon->height() * 7 / 10);
+    EXPECT_LE(std::abs(box.center().x() - icon->center().x()), 2);
+    EXPECT_LE(std::abs(box.center().y() - icon->center().y()), 2);
     std::printf("[measure] resident memory one second after start: %lld KiB\n",
         static_cast<long long>(residentKiB(app.processId())));
 
@@ -396,7 +382,7 @@ TEST_F(TrayTest, IconDocksInTheTrayAndQuitFromTheMenuEndsCleanly)
     EXPECT_TRUE(log.contains(QStringLiteral("] applicationWillTerminate\n"))) << log.toStdString();
 }
 
-TEST_F(TrayTest, WithoutATrayHostItStillStartsAndSaysSo)
+TEST_F(TrayTest, WithoutATrayHostItStartsSaysSoAndDocksOnceOneStarts)
 {
     // A bare X server of its own: no window manager, no tray.
     QProcess xvfb;
@@ -416,9 +402,28 @@ TEST_F(TrayTest, WithoutATrayHostItStillStartsAndSaysSo)
         << readFile(logFile()).constData();
     EXPECT_EQ(app.state(), QProcess::Running);
 
+    // The tray starts later: the icon docks in it.
+    QProcess tray;
+    tray.setProcessEnvironment(bare);
+    tray.start(QStringLiteral("trayer"),
+        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+            QStringLiteral("28") });
+    ASSERT_TRUE(tray.waitForStarted(5000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto icon = dockedIconGeometry(QStringLiteral("quillmot"), bare);
+            return icon && icon->x() >= 0 && icon->y() >= 0;
+        },
+        15000))
+        << readFile(logFile()).constData();
+    EXPECT_TRUE(readFile(logFile()).contains("status item: icon made (a system tray started), speaking XEmbed"));
+
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitCode(), 0);
+    tray.terminate();
+    tray.waitForFinished(5000);
     xvfb.terminate();
     xvfb.waitForFinished(5000);
 }
@@ -429,13 +434,19 @@ TEST_F(TrayTest, IdleIconStandsOutOnLightAndDarkPanels)
 {
     struct Case {
         const char *name;
-        uint scheme;
+        uint scheme; // 0: no portal answers
         const char *tint;
+        const char *inkFrom;
     };
-    for (const Case &c : { Case { "light", 2, "0xe0e0e0" }, Case { "dark", 1, "0x202020" } }) {
+    for (const Case &c : { Case { "light", 2, "0xe0e0e0", "from the colour scheme" },
+             Case { "dark", 1, "0x202020", "from the colour scheme" },
+             Case { "dark-without-portal", 0, "0x202020", "from the tray background" } }) {
         SCOPED_TRACE(c.name);
-        FakeColorSchemePortal portal(c.scheme);
-        ASSERT_TRUE(portal.isRegistered()) << "the session bus refused the portal's name";
+        std::optional<FakeColorSchemePortal> portal;
+        if (c.scheme != 0) {
+            portal.emplace(c.scheme);
+            ASSERT_TRUE(portal->isRegistered()) << "the session bus refused the portal's name";
+        }
 
         QProcess xvfb;
         xvfb.start(QStringLiteral("Xvfb"),
@@ -461,7 +472,8 @@ TEST_F(TrayTest, IdleIconStandsOutOnLightAndDarkPanels)
         app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
         ASSERT_TRUE(app.waitForStarted(10000));
         ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("status item: icon ink"); }, 15000));
-        EXPECT_TRUE(readFile(logFile()).contains("from the colour scheme")) << readFile(logFile()).constData();
+        EXPECT_TRUE(waitUntil([&] { return readFile(logFile()).contains(c.inkFrom); }, 5000))
+            << readFile(logFile()).constData();
 
         std::optional<QRect> icon;
         ASSERT_TRUE(waitUntil(
@@ -649,4 +661,253 @@ TEST_F(TrayTest, BurstFliesOutOfTheIconWhereACompositorRuns)
         }
     }
     EXPECT_GT(outside, 0) << "no star seen outside the icon; " << driver.readAllStandardError().constData();
+}
+
+namespace {
+
+// The same tray checks where a StatusNotifier host shows the icons (the test desktop's second
+// flavour: QUILLMOT_TEST_TRAY_HOST=statusnotifier). The host draws the icon in its own bar,
+// so the icon is found in screenshots of the bar.
+class StatusNotifierTrayTest : public TrayTest {
+protected:
+    void SetUp() override
+    {
+        TrayTest::SetUp();
+        if (qEnvironmentVariable("QUILLMOT_TEST_TRAY_HOST") != QLatin1String("statusnotifier"))
+            GTEST_SKIP()
+                << "needs the test desktop with a StatusNotifier host (QUILLMOT_TEST_TRAY_HOST=statusnotifier)";
+    }
+
+    // The items the watcher on the session bus of `environment` knows, as dbus-send prints them
+    // (one `string "…"` per item).
+    static QString registeredItems(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    {
+        return run(QStringLiteral("dbus-send"),
+            { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                QStringLiteral("string:org.kde.StatusNotifierWatcher"),
+                QStringLiteral("string:RegisteredStatusNotifierItems") },
+            environment);
+    }
+
+    // The host's bar on the screen: the visible window of gtk-sni-tray-standalone with the
+    // largest area (its menus are windows of the same program).
+    static std::optional<QRect> hostBar(
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    {
+        std::optional<QRect> best;
+        const QStringList windows = run(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                QStringLiteral("^gtk-sni-tray-standalone$") },
+            environment)
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &window : windows) {
+            const QString text = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window }, environment);
+            auto field = [&](const char *name) {
+                return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"))
+                    .match(text)
+                    .captured(1)
+                    .toInt();
+            };
+            const QRect rect(
+                field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+            if (rect.width() > 1 && (!best || rect.width() * rect.height() > best->width() * best->height()))
+                best = rect;
+        }
+        return best;
+    }
+
+    // The icon in a screenshot of the bar: what stands out from the bar's own colour.
+    static QRect iconIn(const QImage &shot, const QRect &bar) { return inkedBox(shot, bar); }
+
+    static int visibleHostWindows()
+    {
+        return int(run(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                QStringLiteral("^gtk-sni-tray-standalone$") })
+                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                       .size());
+    }
+};
+
+} // namespace
+
+TEST_F(StatusNotifierTrayTest, TheIconFillsItsCellInLightAndDarkBarsAndItsMenuOpens)
+{
+    // A second, dark bar at the bottom shows the same icons.
+    QProcess darkBar;
+    darkBar.setProcessEnvironment(environment());
+    darkBar.start(QStringLiteral("gtk-sni-tray-standalone"),
+        { QStringLiteral("--bottom"), QStringLiteral("--end"), QStringLiteral("--size"), QStringLiteral("28"),
+            QStringLiteral("--color"), QStringLiteral("#202020") });
+    ASSERT_TRUE(darkBar.waitForStarted(5000));
+    const auto stopBar = qScopeGuard([&] {
+        darkBar.terminate();
+        darkBar.waitForFinished(5000);
+    });
+
+    app.setProcessEnvironment(environment());
+    app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return registeredItems().contains(QStringLiteral("string \"")); }, 15000))
+        << readFile(logFile()).constData();
+    EXPECT_TRUE(
+        readFile(logFile()).contains("status item: icon made (a StatusNotifier host runs), speaking StatusNotifier"))
+        << readFile(logFile()).constData();
+    ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("status dismiss reset"); }, 15000));
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Bar {
+        const char *name;
+        QRect area;
+    };
+    const Bar bars[] = { { "light", QRect(screen.left(), screen.top(), screen.width(), 28) },
+        { "dark", QRect(screen.left(), screen.bottom() - 27, screen.width(), 28) } };
+    QRect topIcon;
+    for (const Bar &bar : bars) {
+        SCOPED_TRACE(bar.name);
+        QRect icon;
+        QImage shot;
+        // The host may still be laying the icon out: it has to stay put for a moment.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QRect before = icon;
+                QTest::qWait(300);
+                shot = screenshot(artifact(QStringLiteral("sni-tray-%1.png").arg(QLatin1String(bar.name))));
+                icon = iconIn(shot, bar.area);
+                return icon.isValid() && icon == before;
+            },
+            10000))
+            << "no icon in the " << bar.name << " bar";
+        shot.copy(bar.area.adjusted(bar.area.width() - 120, 0, 0, 0))
+            .save(artifact(QStringLiteral("sni-icon-%1-idle.png").arg(QLatin1String(bar.name))));
+        std::printf("[measure] StatusNotifier icon in the %s bar (28 px): %dx%d at +%d+%d\n", bar.name, icon.width(),
+            icon.height(), icon.x(), icon.y() - bar.area.y());
+        // A quarter-size icon was 11 px tall at the top left of its 22 px cell.
+        EXPECT_GE(icon.height(), 18);
+        EXPECT_LE(std::abs(icon.center().y() - bar.area.center().y()), 3);
+        if (bar.area.top() == screen.top())
+            topIcon = icon;
+    }
+
+    // The host asks for the menu when the icon is clicked, and shows it.
+    const int rebuilds = int(readFile(logFile()).count("perf: status menu rebuild end"));
+    const int windows = visibleHostWindows();
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(topIcon.center().x()), QString::number(topIcon.center().y()),
+            QStringLiteral("click"), QStringLiteral("3") });
+    EXPECT_TRUE(waitUntil([&] { return readFile(logFile()).count("perf: status menu rebuild end") > rebuilds; }, 5000))
+        << "the menu was not asked for";
+    EXPECT_TRUE(waitUntil([&] { return visibleHostWindows() > windows; }, 5000)) << "no menu window showed";
+    QTest::qWait(300);
+    screenshot(artifact(QStringLiteral("sni-tray-menu.png")));
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
+}
+
+TEST_F(StatusNotifierTrayTest, TheBusyIconMovesAtTenFramesASecondAtMost)
+{
+    // Every icon update reaches the host as a NewIcon signal on the session bus.
+    QProcess monitor;
+    monitor.start(QStringLiteral("dbus-monitor"),
+        { QStringLiteral("--session"),
+            QStringLiteral("type='signal',interface='org.kde.StatusNotifierItem',member='NewIcon'") });
+    ASSERT_TRUE(monitor.waitForStarted(5000));
+    QProcess driver;
+    driver.setProcessEnvironment(environment());
+    driver.start(QStringLiteral(QUILLMOT_TRAY_DRIVER), {});
+    ASSERT_TRUE(driver.waitForStarted(10000));
+    const auto stop = qScopeGuard([&] {
+        driver.write("quit\n");
+        if (!driver.waitForFinished(5000))
+            driver.kill();
+        monitor.terminate();
+        monitor.waitForFinished(5000);
+    });
+    ASSERT_TRUE(waitUntil([&] { return registeredItems().contains(QStringLiteral("string \"")); }, 15000))
+        << driver.readAllStandardError().constData();
+    const QRect bar(QGuiApplication::primaryScreen()->geometry().topLeft(),
+        QSize(QGuiApplication::primaryScreen()->geometry().width(), 28));
+    QTest::qWait(500);
+    const QImage idle = grab(bar);
+    idle.copy(bar.adjusted(bar.width() - 120, 0, 0, 0))
+        .save(artifact(QStringLiteral("sni-icon-light-idle-driver.png")));
+
+    QByteArray seen;
+    const auto signalsSoFar = [&] {
+        seen += monitor.readAllStandardOutput();
+        return int(seen.count("member=NewIcon"));
+    };
+    signalsSoFar();
+    const int before = signalsSoFar();
+    driver.write("animate sparkles\n");
+    QElapsedTimer busy;
+    busy.start();
+    QTest::qWait(300);
+    const QImage first = grab(bar);
+    QTest::qWait(300);
+    const QImage second = grab(bar);
+    first.copy(bar.adjusted(bar.width() - 120, 0, 0, 0)).save(artifact(QStringLiteral("sni-icon-light-busy.png")));
+    EXPECT_NE(first, idle) << "the icon did not change for the busy state";
+    EXPECT_NE(first, second) << "the busy icon did not move";
+    const double cpuBefore = cpuSeconds(driver.processId());
+    QTest::qWait(int(10000 - busy.elapsed()));
+    const int updates = signalsSoFar() - before;
+    std::printf("[measure] icon updates sent to the StatusNotifier host in 10 s of the busy animation: %d; "
+                "CPU of the driver over the last 9.4 s: %.3f s\n",
+        updates, cpuSeconds(driver.processId()) - cpuBefore);
+    EXPECT_LE(updates, 100);
+    EXPECT_GE(updates, 50) << "the busy icon hardly moved";
+}
+
+TEST_F(StatusNotifierTrayTest, AnIconMadeBeforeTheHostStartedAppearsOnceItStarts)
+{
+    // A session bus of its own, with no watcher yet; the same X display.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString address = QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("bus"));
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"),
+        { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+            QStringLiteral("--address=") + address });
+    ASSERT_TRUE(bus.waitForStarted(5000));
+    QProcessEnvironment own = environment();
+    own.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    own.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder.filePath(QStringLiteral("bus"))); }, 5000));
+
+    app.setProcessEnvironment(own);
+    app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("the icon appears when one starts"); }, 15000))
+        << readFile(logFile()).constData();
+
+    QProcess watcher, host;
+    watcher.setProcessEnvironment(own);
+    host.setProcessEnvironment(own);
+    const auto stop = qScopeGuard([&] {
+        for (QProcess *process : { &host, &watcher }) {
+            process->terminate();
+            process->waitForFinished(5000);
+        }
+    });
+    watcher.start(QStringLiteral("status-notifier-watcher"), {});
+    ASSERT_TRUE(watcher.waitForStarted(5000));
+    host.start(QStringLiteral("gtk-sni-tray-standalone"),
+        { QStringLiteral("--bottom"), QStringLiteral("--end"), QStringLiteral("--size"), QStringLiteral("28") });
+    ASSERT_TRUE(host.waitForStarted(5000));
+    EXPECT_TRUE(waitUntil([&] { return registeredItems(own).contains(QStringLiteral("string \"")); }, 15000))
+        << readFile(logFile()).constData();
+    EXPECT_TRUE(
+        readFile(logFile()).contains("status item: icon made (a StatusNotifier host started), speaking StatusNotifier"))
+        << readFile(logFile()).constData();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect bar(screen.left(), screen.bottom() - 27, screen.width(), 28);
+    EXPECT_TRUE(waitUntil([&] { return iconIn(grab(bar), QRect(QPoint(0, 0), bar.size())).height() >= 18; }, 10000))
+        << "the icon did not show in the host's bar";
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    EXPECT_TRUE(app.waitForFinished(10000));
+    bus.terminate();
+    bus.waitForFinished(5000);
 }

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -199,8 +200,18 @@ protected:
         font.setPixelSize(11);
         font.setWeight(QFont::DemiBold);
         const QFontMetricsF metrics(font);
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        double right = area.x() + area.width() - 12 - 8;
+        // The panel's own place: it keeps clear of the tray icon, so it is not always 12 px
+        // from the top.
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^Quillmot status$"), QStringLiteral("getwindowgeometry"), QStringLiteral("%1") });
+        waitUntil([&] { return search.state() == QProcess::NotRunning; }, 5000);
+        const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
+            QRegularExpression::DotMatchesEverythingOption)
+                               .match(QString::fromUtf8(search.readAllStandardOutput()));
+        ASSERT_TRUE(match.hasMatch()) << "no status panel";
+        double right = match.captured(1).toInt() + 352 - 8;
         double centre = 0;
         for (int i = int(titles.size()) - 1; i >= int(titles.size()) - 1 - fromRight; --i) {
             const double width = metrics.horizontalAdvance(titles.at(i)) + 18;
@@ -208,7 +219,7 @@ protected:
             right -= width + 6;
         }
         ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(qRound(centre)),
-            QString::number(area.y() + 12 + 25), QStringLiteral("click"), QStringLiteral("1") }));
+            QString::number(match.captured(2).toInt() + 25), QStringLiteral("click"), QStringLiteral("1") }));
     }
 
     // Speaks while right Ctrl is held for `seconds`, then lets go.

@@ -267,3 +267,26 @@ TEST(StatusPanelPresentationTest, WaveformAndSparklesMoveWithinTheirRanges)
     }
     EXPECT_DOUBLE_EQ(ApplyingSparkles::referenceSeconds(978307200000), 0);
 }
+
+TEST(StatusPanelPresentationTest, ThePanelGoesBelowATrayIconItWouldCover)
+{
+    // A 1280 x 800 screen; the panel is 352 wide and 12 from the usable area's top right.
+    const QRect screen(0, 0, 1280, 800);
+    struct Case {
+        const char *name;
+        QRect area;
+        std::optional<QRect> icon;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        { "no icon geometry", screen, std::nullopt, QPoint(916, 12) },
+        { "an empty geometry (StatusNotifier)", screen, QRect(), QPoint(916, 12) },
+        { "icon in a top-right tray that reserves nothing", screen, QRect(1250, 3, 22, 22), QPoint(916, 37) },
+        { "icon under the panel's left edge", screen, QRect(910, 0, 24, 24), QPoint(916, 36) },
+        { "icon left of the panel", screen, QRect(880, 0, 24, 24), QPoint(916, 12) },
+        { "icon in a tray that reserves its strip", QRect(0, 28, 1280, 772), QRect(1250, 3, 22, 22), QPoint(916, 40) },
+        { "icon in a bottom tray", screen, QRect(1250, 775, 22, 22), QPoint(916, 12) },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(statusPanelTopLeft(c.area, 50, c.icon), c.expected) << c.name;
+}

@@ -1,4 +1,5 @@
 #include "DesktopSupport.h"
+#include "DockedTrayIcon.h"
 
 #include "platform/Workspace.h"
 #include "platform/x11/X11Platform.h"
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
@@ -103,6 +105,43 @@ QStringList superShiftHArguments(ReleaseOrder order, const QString &letter)
         break;
     }
     return arguments;
+}
+
+std::optional<QRect> dockedIconGeometry(const QString &instance, const QProcessEnvironment &environment)
+{
+    QProcess xwininfo;
+    xwininfo.setProcessEnvironment(environment);
+    xwininfo.start(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") });
+    xwininfo.waitForFinished(10000);
+    const QString tree = QString::fromUtf8(xwininfo.readAllStandardOutput());
+    const QRegularExpression line(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ (?:"[^"]*"|\(has no name\)): \(")")
+            + QRegularExpression::escape(instance)
+            + QStringLiteral(R"(" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))"),
+        QRegularExpression::MultilineOption);
+    // Only a window inside the tray's panel is the docked icon: our floating panels are windows of
+    // the same instance, framed by the window manager as deep in the tree.
+    const QRegularExpression trayPanel(
+        QStringLiteral(R"(^(\s+)0x[0-9a-f]+ .*\("panel" "trayer"\))"), QRegularExpression::MultilineOption);
+    const QRegularExpression anyWindow(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ )"));
+    std::optional<qsizetype> trayIndent;
+    for (const QString &row : tree.split(QLatin1Char('\n'))) {
+        const auto window = anyWindow.match(row);
+        if (!window.hasMatch())
+            continue;
+        const qsizetype indent = window.captured(1).size();
+        if (trayIndent && indent <= *trayIndent)
+            trayIndent.reset();
+        if (trayPanel.match(row).hasMatch()) {
+            trayIndent = indent;
+            continue;
+        }
+        const auto match = line.match(row);
+        if (trayIndent && match.hasMatch()) {
+            return QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(),
+                match.captured(3).toInt());
+        }
+    }
+    return std::nullopt;
 }
 
 void fakeKeycode(unsigned int keycode, bool press)

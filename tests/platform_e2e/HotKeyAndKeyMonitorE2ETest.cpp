@@ -99,6 +99,36 @@ TEST_F(HotKeyE2E, ThePressGivesTheKeyboardBackAtOnceAndTheReleaseIsStillSeen)
     XCloseDisplay(other);
 }
 
+TEST_F(HotKeyE2E, AHeldShortcutsKeyNeverRepeatsIntoTheWindowInFrontUntilItsRelease)
+{
+    TargetApplication target({ QStringLiteral("word"), 0, 4, false, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
+    auto center = x11::createHotKeyCenter();
+    HotKeyManager manager(*center);
+    QList<HotKeyEventKind> events;
+    manager.registerHotKeys({ { keyH, superShift } }, [&](quint32, HotKeyEventKind kind) { events.append(kind); });
+
+    // The modifiers go up first and the letter stays down long enough to repeat many times; the
+    // shortcuts are registered again meanwhile, as a reload does.
+    const auto keys = startXdotool(
+        { "keydown", "super", "keydown", "shift", "keydown", "h", "sleep", "0.2", "keyup", "shift", "keyup", "super" });
+    ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }, 3000));
+    manager.registerHotKeys({ { keyH, superShift } }, [&](quint32, HotKeyEventKind kind) { events.append(kind); });
+    pump(1500);
+    EXPECT_EQ(target.text(), QStringLiteral("word")) << "the held letter repeated into the field";
+    ASSERT_TRUE(xdotool({ "keyup", "h" }));
+    pump(200); // the release reaches us
+    // One press (the registration that saw it is gone: its release goes unreported).
+    EXPECT_EQ(events, QList<HotKeyEventKind> { HotKeyEventKind::pressed });
+
+    // Released, the letter types again, and the shortcut still fires.
+    ASSERT_TRUE(xdotool({ "key", "h" }));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("h"))) << target.text().toStdString();
+    ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
+    EXPECT_TRUE(waitUntil([&] { return events.size() >= 2; }, 3000));
+    waitUntil([&] { return keys->state() == QProcess::NotRunning; }, 3000);
+}
+
 TEST_F(HotKeyE2E, CombinationHeldByAnotherClientIsARegistrationFailureAndWeCarryOn)
 {
     // Another program takes Super+Shift+J first.

@@ -16,7 +16,50 @@ Window selectionOwner(X11Connection &x, const char *prefix)
     return XGetSelectionOwner(x.display(), x.atom(name.constData()));
 }
 
+// The tray manager announces itself with a MANAGER message to the root window, which reaches
+// the clients that listen to the root's structure events.
+class SystemTrayWatch final : public QObject {
+public:
+    SystemTrayWatch(std::shared_ptr<X11Connection> x, std::function<void()> appeared)
+        : m_x(std::move(x))
+    {
+        XWindowAttributes attributes;
+        long mask = 0;
+        if (XGetWindowAttributes(m_x->display(), m_x->root(), &attributes))
+            mask = attributes.your_event_mask;
+        XSelectInput(m_x->display(), m_x->root(), mask | StructureNotifyMask);
+        XFlush(m_x->display());
+        const Atom manager = m_x->atom("MANAGER");
+        const QByteArray name = QByteArray("_NET_SYSTEM_TRAY_S") + QByteArray::number(DefaultScreen(m_x->display()));
+        const Atom tray = m_x->atom(name.constData());
+        m_listener = m_x->addListener([manager, tray, appeared = std::move(appeared)](XEvent &event) {
+            if (event.type == ClientMessage && event.xclient.message_type == manager
+                && Atom(event.xclient.data.l[1]) == tray)
+                appeared();
+        });
+    }
+    ~SystemTrayWatch() override { m_x->removeListener(m_listener); }
+
+private:
+    std::shared_ptr<X11Connection> m_x;
+    int m_listener = 0;
+};
+
 } // namespace
+
+bool hasSystemTray()
+{
+    const auto x = X11Connection::shared();
+    return x && x->isAlive() && selectionOwner(*x, "_NET_SYSTEM_TRAY_S") != 0;
+}
+
+std::unique_ptr<QObject> watchSystemTray(std::function<void()> appeared)
+{
+    const auto x = X11Connection::shared();
+    if (!x || !x->isAlive())
+        return nullptr;
+    return std::make_unique<SystemTrayWatch>(x, std::move(appeared));
+}
 
 std::optional<QColor> trayForegroundColor()
 {

@@ -5,6 +5,10 @@
 // focused) and synthetic key strokes come to us instead of it. So the grab is ended as soon as
 // the press arrives, and the key's release is followed through the XInput 2 raw events, which
 // arrive whoever has the keyboard.
+//
+// Once the keyboard is given back, the key of a shortcut still held would auto-repeat into the
+// window in front (or our own panel's field) as soon as the modifiers are let go: until its
+// release, that key is grabbed with any modifiers, and each repeat comes to us instead.
 #include "platform/HotKeyCenter.h"
 #include "platform/x11/X11Platform.h"
 
@@ -19,6 +23,8 @@
 #include <X11/keysym.h>
 
 #include <map>
+#include <set>
+#include <utility>
 
 namespace quillmot::x11 {
 namespace {
@@ -52,6 +58,11 @@ public:
     {
         for (auto &[id, grab] : m_grabs)
             ungrab(grab);
+        if (m_x && m_x->isAlive()) {
+            for (KeyCode keycode : m_swallowing)
+                XUngrabKey(m_x->display(), keycode, AnyModifier, m_x->root());
+            XFlush(m_x->display());
+        }
         if (m_listener && m_x)
             m_x->removeListener(m_listener);
         if (m_rawKeys && m_x)
@@ -173,42 +184,109 @@ private:
         }
         if (event.type != KeyPress && event.type != KeyRelease)
             return;
-        if (event.type == KeyPress && m_rawKeys) {
-            // Give the keyboard back before anything else: the handler below reads the focused
-            // field and types into it. An auto-repeated press re-activates the grab; it is
-            // given back the same way.
-            // Synchronously: the application must have its focus back before it is asked for it.
-            XUngrabKeyboard(m_x->display(), CurrentTime);
-            XSync(m_x->display(), False);
-        }
         const unsigned int lockMask = LockMask | m_x->modifierMaskOf(XK_Num_Lock);
+        if (event.type == KeyPress) {
+            Grab *pressed = nullptr;
+            for (auto &[id, grab] : m_grabs) {
+                if (grab.keycode == event.xkey.keycode && !grab.held
+                    && (event.xkey.state & ~lockMask & relevantModifiers()) == grab.modifiers) {
+                    pressed = &grab;
+                    break;
+                }
+            }
+            if (m_rawKeys) {
+                // The repeats are caught before the keyboard is given back: no gap for one to
+                // slip through to the window in front.
+                if (pressed)
+                    swallowRepeats(pressed->keycode);
+                // Give the keyboard back before anything else: the handler below reads the
+                // focused field and types into it. Every press we receive (a repeat included)
+                // activated a grab; it is given back the same way.
+                // Synchronously: the application must have its focus back before it is asked.
+                XUngrabKeyboard(m_x->display(), CurrentTime);
+                XSync(m_x->display(), False);
+            }
+            if (!pressed)
+                return; // a repeat, or another combination on the same key
+            pressed->held = true;
+            const auto handler = pressed->onEvent;
+            handler(HotKeyEventKind::pressed);
+            return;
+        }
+        // A release that comes while a repeat's grab is still active reaches us here and not
+        // through the raw events; the key may have lost its shortcut meanwhile.
+        stopSwallowing(KeyCode(event.xkey.keycode));
         // Handlers may release registrations: find the target first, then call it.
         for (auto &[id, grab] : m_grabs) {
-            if (grab.keycode != event.xkey.keycode)
-                continue;
-            if (event.type == KeyPress) {
-                if ((event.xkey.state & ~lockMask & relevantModifiers()) != grab.modifiers || grab.held)
-                    continue; // another combination on the same key, or auto-repeat
-                grab.held = true;
-                const auto handler = grab.onEvent;
-                handler(HotKeyEventKind::pressed);
-                return;
-            }
-            if (releaseHeld(grab))
+            if (grab.keycode == event.xkey.keycode && releaseHeld(grab))
                 return;
         }
     }
 
     // The key of a grab went up (seen through the grab or the raw events, whichever comes
     // first); true when that ended a press.
-    static bool releaseHeld(Grab &grab)
+    bool releaseHeld(Grab &grab)
     {
         if (!grab.held)
             return false;
         grab.held = false;
+        stopSwallowing(grab.keycode);
         const auto handler = grab.onEvent;
         handler(HotKeyEventKind::released);
         return true;
+    }
+
+    // Grabs `keycode` with every modifier state until its release. Another client's grab of one
+    // state of the key refuses the whole AnyModifier request: the states are then grabbed one
+    // by one, all but the refused ones.
+    void swallowRepeats(KeyCode keycode)
+    {
+        if (m_swallowing.count(keycode))
+            return;
+        m_swallowing.insert(keycode);
+        Display *display = m_x->display();
+        const int refused = m_x->checked(
+            [&] { XGrabKey(display, keycode, AnyModifier, m_x->root(), False, GrabModeAsync, GrabModeAsync); });
+        if (refused == 0)
+            return;
+        const unsigned int superMask = m_x->modifierMaskOf(XK_Super_L);
+        const unsigned int altMask = m_x->modifierMaskOf(XK_Alt_L);
+        const unsigned int modifiers[]
+            = { ShiftMask, ControlMask, altMask ? altMask : Mod1Mask, superMask ? superMask : Mod4Mask };
+        const auto variants = lockVariants();
+        m_x->checked([&] {
+            for (unsigned int combination = 0; combination < 16; ++combination) {
+                unsigned int state = 0;
+                for (unsigned int bit = 0; bit < 4; ++bit) {
+                    if (combination & (1u << bit))
+                        state |= modifiers[bit];
+                }
+                for (unsigned int extra : variants)
+                    XGrabKey(display, keycode, state | extra, m_x->root(), False, GrabModeAsync, GrabModeAsync);
+            }
+        });
+        DebugLogger::log(QStringLiteral("Hot keys: another program grabs key %1 with some modifiers; its repeats "
+                                        "are caught with the others")
+                             .arg(keycode));
+    }
+
+    // The held key went up: its states are given back, which drops our shortcuts on the key
+    // too (the same passive grabs); they are taken again.
+    void stopSwallowing(KeyCode keycode)
+    {
+        if (!m_swallowing.erase(keycode) || !m_x || !m_x->isAlive())
+            return;
+        XUngrabKey(m_x->display(), keycode, AnyModifier, m_x->root());
+        for (auto &[id, grab] : m_grabs) {
+            if (grab.keycode != keycode)
+                continue;
+            if (const int status = grabNow(grab); status != 0) {
+                DebugLogger::log(QStringLiteral("Hot key grab refused after its key was released: keyCode=%1 status=%2")
+                                     .arg(grab.keyCode)
+                                     .arg(status));
+            }
+        }
+        XFlush(m_x->display());
     }
 
     void onRawEvent(XEvent &event)
@@ -218,22 +296,28 @@ private:
         if (event.xcookie.evtype != XI_RawKeyPress && event.xcookie.evtype != XI_RawKeyRelease)
             return;
         const auto *raw = static_cast<const XIRawEvent *>(event.xcookie.data);
+        // The key may have lost its shortcut while held (the shortcuts were registered again).
+        if (event.xcookie.evtype == XI_RawKeyRelease)
+            stopSwallowing(KeyCode(raw->detail));
         for (auto &[id, grab] : m_grabs) {
             if (grab.keycode != unsigned(raw->detail))
                 continue;
             if (event.xcookie.evtype == XI_RawKeyRelease) {
                 if (releaseHeld(grab))
                     return;
-            } else if (!(raw->flags & XIKeyRepeat)) {
+            } else if (!(raw->flags & XIKeyRepeat) && grab.held) {
                 // A new physical press: whatever release went unseen, the next grabbed press
                 // of this key is a press again, not a repeat.
                 grab.held = false;
+                stopSwallowing(grab.keycode);
             }
         }
     }
 
     void regrabAll()
     {
+        for (KeyCode keycode : std::exchange(m_swallowing, {}))
+            XUngrabKey(m_x->display(), keycode, AnyModifier, m_x->root());
         for (auto &[id, grab] : m_grabs) {
             ungrab(grab);
             grab.held = false;
@@ -259,6 +343,7 @@ private:
     bool m_rawKeys = false;
     quint64 m_nextId = 0;
     std::map<quint64, Grab> m_grabs;
+    std::set<KeyCode> m_swallowing; // held shortcut keys whose repeats come to us
 
     friend class GrabRegistration;
 };

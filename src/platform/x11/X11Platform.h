@@ -5,8 +5,11 @@
 
 #include <QColor>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 namespace quillmot {
 
@@ -42,6 +45,11 @@ void preparePanelWindow(unsigned long windowId);
 // grants whatever input this process saw last; without a window manager the focus is set
 // directly. Nothing happens to a window that is not mapped yet.
 void activatePanelWindow(unsigned long windowId);
+// True when an XEmbed system tray owns this screen's tray selection.
+bool hasSystemTray();
+// Calls `appeared` each time a system tray takes this screen's tray selection, until the returned
+// object is destroyed; null without a display.
+std::unique_ptr<QObject> watchSystemTray(std::function<void()> appeared);
 // The colour the system tray asks its icons to draw in (its _NET_SYSTEM_TRAY_COLORS), when a tray
 // runs and says.
 std::optional<QColor> trayForegroundColor();
