@@ -321,24 +321,36 @@ TEST_F(HelperRunE2ETest, TheAnswerReplacesTheSelectionInAGtkEntryWhateverTheRele
 }
 
 // The default sound is the shortest click; it is heard only when the output plays out what it
-// holds before it stops.
-TEST_F(HelperRunE2ETest, APastedAnswerIsHeardAsTheCompletionSound)
+// holds before it stops. Every run's sound is heard, not only the first few.
+TEST_F(HelperRunE2ETest, APastedAnswerIsHeardAsTheCompletionSoundRunAfterRun)
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         GTEST_SKIP() << "needs the test desktop's PulseAudio";
     SpeakerRecording speakers;
     ASSERT_TRUE(speakers.waitUntilRecording()) << "parec records nothing";
     launch();
-    TargetApplication field({ QStringLiteral("teh end"), 0, 3, true, TargetApplication::Kind::gtkEntry });
-    ASSERT_TRUE(field.waitUntilReady());
-    const qsizetype from = speakers.mark();
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("the")));
-    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
-    ASSERT_TRUE(field.waitForText(QStringLiteral("the end"), 10000)) << field.text().toStdString();
-    std::optional<std::pair<double, double>> heard;
-    EXPECT_TRUE(waitUntil([&] { return (heard = speakers.audibleSpan(from)).has_value(); }, 5000))
-        << "nothing audible reached the speakers";
-    keys->waitForFinished(5000);
+    for (int run = 1; run <= 5; ++run) {
+        SCOPED_TRACE(run);
+        const QString word = QStringLiteral("teh%1").arg(run);
+        TargetApplication field(
+            { word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
+        ASSERT_TRUE(field.waitUntilReady());
+        const QString answer = QStringLiteral("the%1").arg(run);
+        const qsizetype from = speakers.mark();
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(answer));
+        const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+        ASSERT_TRUE(field.waitForText(answer + QStringLiteral(" end"), 10000)) << field.text().toStdString();
+        // Heard, and over before the next run: a quarter of a second of silence after it.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto span = speakers.audibleSpan(from);
+                return span && double(speakers.mark() - from) / SpeakerRecording::rate - span->second > 0.25;
+            },
+            5000))
+            << "nothing audible reached the speakers";
+        keys->waitForFinished(5000);
+        pump(600); // the next press comes after the shortcut's debounce
+    }
 }
 
 TEST_F(HelperRunE2ETest, InXtermTheSelectionIsReadWithoutInterruptAndTheAnswerIsTyped)
