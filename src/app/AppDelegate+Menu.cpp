@@ -62,7 +62,11 @@ void AppDelegate::scheduleDeferredStatusMenuRebuild()
     shell.statusMenuRebuildScheduled = true;
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
-    QTimer::singleShot(0, this, [this, waited] {
+    // Dropped once the quit began: the stores it reads are on their way out.
+    const std::weak_ptr<char> alive = m_alive;
+    QTimer::singleShot(0, this, [this, alive, waited] {
+        if (!alive.lock())
+            return;
         DebugLogger::log(QStringLiteral("perf: deferred status menu rebuild executing waitMs=")
             + milliseconds(waited->nsecsElapsed()));
         shell.statusMenuRebuildScheduled = false;

@@ -156,7 +156,10 @@ void AppDelegate::dismissStatusPanel(const QString &source)
     applyIdleStatus();
     ensureGeneratePromptWindowVisibleForVoice();
 
-    QTimer::singleShot(0, this, [this, id, generation, source] {
+    const std::weak_ptr<char> alive = m_alive;
+    QTimer::singleShot(0, this, [this, alive, id, generation, source] {
+        if (!alive.lock())
+            return;
         const bool idle
             = !panels.statusPanelController || panels.statusPanelController->state().phase == StatusPanelPhase::idle;
         if (status.dismissSequence != id || status.interactionGeneration != generation || !idle || voice.activeRecording

@@ -6,6 +6,7 @@
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
 #include "model/ConfigLoader.h"
+#include "model/HelperIdentity.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "openai/OpenAIClient.h"
 #include "panels/StatusPanelController.h"
@@ -13,6 +14,7 @@
 #include "windows/WindowControllers.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -33,6 +35,26 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// Whether the helpers just read come from the folder the running helpers were read from.
+bool sameHelpersFolder(
+    const AppConfig &current, const std::optional<QString> &currentURL, const QString &loadedHelpersFolder)
+{
+    if (!currentURL)
+        return false; // the first load
+    const QString folder = ConfigLoader::resolveHelpersDirectoryURL(current, QFileInfo(*currentURL).absolutePath());
+    return folder == QDir::cleanPath(loadedHelpersFolder);
+}
+
+// The debounce remembers helpers that exist; a deleted helper's last press goes with it.
+void forgetPressesOfRemovedHelpers(TriggerState &triggers, const QList<Helper> &helpers)
+{
+    QSet<QUuid> ids;
+    for (const Helper &helper : helpers)
+        ids.insert(helper.id);
+    triggers.lastHelperHotkeyTriggerAt.removeIf(
+        [&](QHash<QUuid, qint64>::iterator entry) { return !ids.contains(entry.key()); });
+}
+
 } // namespace
 
 void AppDelegate::reloadConfiguration()
@@ -44,10 +66,14 @@ void AppDelegate::reloadConfiguration()
         QStringLiteral("reloadConfiguration: settingsURL=%1, configExists=%2, helpersDirectoryURL=%3, helpers=%4")
             .arg(loaded.url, boolText(loaded.configExists), loaded.helpersDirectoryURL)
             .arg(loaded.config.helpers.size()));
-    shell.config = loaded.config;
+    AppConfig config = loaded.config;
+    if (sameHelpersFolder(shell.config, shell.configURL, loaded.helpersDirectoryURL))
+        keepHelperIdentities(config.helpers, shell.config.helpers);
+    shell.config = std::move(config);
     applyAppearancePreference(shell.config.appearancePreference);
     shell.configURL = loaded.url;
     shell.helpers = helpersInRunOrder(shell.config.helpers);
+    forgetPressesOfRemovedHelpers(triggers, shell.helpers);
 
     reloadRunHistory();
     syncUsageStatisticsIndex(history.entries, std::nullopt);

@@ -60,6 +60,10 @@ void AppDelegate::applicationWillTerminate()
         return; // a quit request and the session's end may both arrive
     DebugLogger::log(QStringLiteral("applicationWillTerminate"));
     shell.isTerminatingApplication = true;
+    // From here on no queued work of ours runs: a deferred menu rebuild, a cancelled run's
+    // continuation or a late timer finds the flag gone. The quit may spin the event loop
+    // (closing a sound output does) while the stores those would read are being torn down.
+    m_alive.reset();
     persistInterruptedWorkflowSnapshotIfNeeded();
     markActiveEntryInterrupted(ask.activeHistoryEntryID);
     markActiveEntryInterrupted(run.activeTransformHistoryEntryID);

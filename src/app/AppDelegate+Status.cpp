@@ -177,8 +177,15 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
         // 25 ticks a second; the remaining seconds in whole numbers, counted without rounding
         // errors so that 3 s shows 3, 2, 1, 0 at 0, 1, 2 and 3 s.
         const qint64 ticks = std::max<qint64>(1, std::llround(double(seconds) / 0.04));
-        for (qint64 tick = 1;; ++tick) {
-            co_await sleepFor(countdownTick, token, *clockRef);
+        // Every tick is due at its own time after the start, not one interval after the work of
+        // the tick before: a busy main thread makes a tick late, never the whole countdown.
+        const qint64 startedAtMs = clockRef->elapsedMs();
+        const qint64 tickMs = countdownTick.count();
+        const auto untilDue = [&](qint64 dueMs) {
+            return std::chrono::milliseconds(std::max<qint64>(0, startedAtMs + dueMs - clockRef->elapsedMs()));
+        };
+        for (qint64 tick = 1;;) {
+            co_await sleepFor(untilDue(tick * tickMs), token, *clockRef);
             if (!alive.lock() || replaced() || panelInProgress())
                 co_return;
             if (panels.statusPanelController) {
@@ -191,8 +198,11 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
             }
             if (tick >= ticks)
                 break;
+            // A tick that came too late to show is skipped rather than shown in a burst.
+            const qint64 passedTicks = (clockRef->elapsedMs() - startedAtMs) / tickMs;
+            tick = std::min(ticks, std::max(tick + 1, passedTicks + 1));
         }
-        co_await sleepFor(countdownFinalDelay, token, *clockRef);
+        co_await sleepFor(untilDue(ticks * tickMs + countdownFinalDelay.count()), token, *clockRef);
         if (!alive.lock() || token.isCancelled() || replaced())
             co_return;
         if (status.activeRecordingWarningOverlay) {

@@ -71,7 +71,18 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     });
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    m_alive.reset(); // also when the quit never ran (tests)
+    // Sound outputs and windows go first, while everything they or a callback run from their
+    // closing might read still exists: closing a PulseAudio output spins the event loop.
+    triggers.completionSoundOutput.reset();
+    triggers.alertSoundOutput.reset();
+    panels.floatingPanelManager.reset();
+    panels.helpersPanelController.reset();
+    panels.statusPanelController.reset();
+    windows = WindowState();
+}
 
 bool AppDelegate::isAccessibilityTrusted() const
 {

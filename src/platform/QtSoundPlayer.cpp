@@ -4,6 +4,7 @@
 
 #include <QAudioDevice>
 #include <QAudioSink>
+#include <QBuffer>
 #include <QFile>
 #include <QMediaDevices>
 #include <QtEndian>
@@ -76,8 +77,15 @@ QtSoundPlayer::QtSoundPlayer() = default;
 
 QtSoundPlayer::~QtSoundPlayer()
 {
-    if (m_sink)
-        m_sink->stop();
+    // Whoever ends the player (the quit) waits while the outputs close.
+    m_retired << m_sink;
+    for (const QPointer<QAudioSink> &sink : std::as_const(m_retired)) {
+        if (sink) {
+            QObject::disconnect(sink, nullptr, nullptr, nullptr);
+            sink->stop();
+            delete sink.data();
+        }
+    }
 }
 
 bool QtSoundPlayer::load(const QString &path)
@@ -88,55 +96,64 @@ bool QtSoundPlayer::load(const QString &path)
     std::optional<WaveSound> sound = readWaveFile(path);
     if (!sound || sound->samples.isEmpty())
         return false;
-    if (m_sink && m_format != sound->format) {
-        m_sink->stop();
-        m_sink.reset();
-    }
     m_path = path;
     m_format = sound->format;
     m_samples = std::move(sound->samples);
     return true;
 }
 
+void QtSoundPlayer::retire(QAudioSink *sink)
+{
+    if (!sink)
+        return;
+    QObject::disconnect(sink, nullptr, nullptr, nullptr);
+    sink->stop();
+    sink->deleteLater();
+}
+
 void QtSoundPlayer::play(double volume)
 {
     if (m_samples.isEmpty())
         return;
-    if (!m_sink) {
-        const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-        if (output.isNull()) {
-            DebugLogger::log(QStringLiteral("sound could not be played: no audio output (%1)").arg(m_path));
-            return;
-        }
-        m_sink = std::make_unique<QAudioSink>(output, m_format);
-        QAudioSink *sink = m_sink.get();
-        // Everything is handed over once the feed runs dry; the silence behind the sound is all
-        // the output still holds, so stopping now cuts nothing that can be heard and lets the
-        // output's timer rest.
-        QObject::connect(sink, &QAudioSink::stateChanged, sink, [this, sink](QAudio::State state) {
-            if (state == QAudio::IdleState && m_feed.atEnd()) {
-                sink->stop();
-            } else if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) {
-                DebugLogger::log(QStringLiteral("sound could not be played: %1 (audio error %2)")
-                                     .arg(m_path)
-                                     .arg(int(sink->error())));
-            }
-        });
+    stop(); // a new sound cuts the one before
+
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    if (output.isNull()) {
+        DebugLogger::log(QStringLiteral("sound could not be played: no audio output (%1)").arg(m_path));
+        return;
     }
-    m_sink->stop(); // a new sound cuts the one before
-    m_feed.close();
-    const int tailMs = std::max(defaultTailMs, int(m_format.durationForBytes(m_sink->bufferSize()) / 1000) + 100);
+    auto *sink = new QAudioSink(output, m_format);
+    const int tailMs = std::max(defaultTailMs, int(m_format.durationForBytes(sink->bufferSize()) / 1000) + 100);
     const char silence = m_format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : '\0';
-    m_feed.setData(m_samples + QByteArray(m_format.bytesForDuration(qint64(tailMs) * 1000), silence));
-    m_feed.open(QIODevice::ReadOnly);
-    m_sink->setVolume(volume);
-    m_sink->start(&m_feed);
+    auto *feed = new QBuffer(sink);
+    feed->setData(m_samples + QByteArray(m_format.bytesForDuration(qint64(tailMs) * 1000), silence));
+    feed->open(QIODevice::ReadOnly);
+    // Everything is handed over once the feed runs dry; the silence behind the sound is all the
+    // output still holds, so stopping now cuts nothing that can be heard. The output is then
+    // closed, so an idle application holds no stream open.
+    QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink, feed, path = m_path](QAudio::State state) {
+        if (state == QAudio::IdleState && feed->atEnd()) {
+            sink->stop();
+        } else if (state == QAudio::StoppedState) {
+            if (sink->error() != QAudio::NoError)
+                DebugLogger::log(
+                    QStringLiteral("sound could not be played: %1 (audio error %2)").arg(path).arg(int(sink->error())));
+            QObject::disconnect(sink, nullptr, nullptr, nullptr);
+            sink->deleteLater();
+        }
+    });
+    sink->setVolume(volume);
+    sink->start(feed);
+    m_sink = sink;
 }
 
 void QtSoundPlayer::stop()
 {
+    retire(m_sink);
+    m_retired.removeAll(QPointer<QAudioSink>());
     if (m_sink)
-        m_sink->stop();
+        m_retired << m_sink;
+    m_sink.clear();
 }
 
 } // namespace quillmot

@@ -209,6 +209,35 @@ TEST_F(ShutdownTest, MonitorsObserversAndTasksAreReleasedInOrder)
     EXPECT_EQ(logCount(QStringLiteral("] applicationWillTerminate\n")), 1);
 }
 
+// A quit while a run waits, once a sound has played. Marking the run interrupted asks for a menu
+// rebuild on the next turn, and closing the sound output runs the event loop while the controller
+// is torn down: nothing queued may run from the quit on (the rebuild would read the usage index
+// after it is freed), and the run stays interrupted on disk.
+TEST_F(ShutdownTest, AQuitWhileARunWaitsAfterASoundRunsNothingQueuedDuringTheTeardown)
+{
+    delegate->playCompletionSound(CompletionSoundID::clickZero);
+    delegate->beep();
+    const RunHistoryEntry running = storedEntry(QStringLiteral("the selection"));
+    processEvents();
+    delegate->run.activeTransformHistoryEntryID = running.id;
+    delegate->run.processingTask.start(
+        [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
+
+    delegate->applicationWillTerminate();
+    delegate.reset();
+
+    EXPECT_EQ(sounds->filter(QStringLiteral(" closed")).size(), 2);
+    const QString text = log();
+    const qsizetype quit = text.indexOf(QStringLiteral("] applicationWillTerminate\n"));
+    ASSERT_GE(quit, 0);
+    EXPECT_TRUE(text.indexOf(QStringLiteral("perf: deferred status menu rebuild scheduled"), quit) > quit);
+    EXPECT_EQ(text.indexOf(QStringLiteral("perf: deferred status menu rebuild executing"), quit), -1);
+    const QList<RunHistoryEntry> stored = storedHistory();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().pipelineState, RunHistoryEntry::PipelineState::interrupted);
+    EXPECT_EQ(stored.first().outputText, interrupted);
+}
+
 TEST_F(ShutdownTest, QuitFromTheMenuAsksTheApplicationToTerminate)
 {
     delegate->quitApp();

@@ -105,6 +105,38 @@ TEST_F(StatusPresentationTest, TheCountdownShowsThreeTwoOneZeroThenDismissesAtAb
     EXPECT_EQ(autoDismissals, 1);
 }
 
+// Each tick costs the main thread some time (the panel draws, other work waits its turn): the
+// countdown still ends on time, and a tick slower than the interval skips ticks instead of
+// stretching the countdown.
+TEST_F(StatusPresentationTest, ASlowTickDoesNotStretchTheCountdown)
+{
+    for (const int workMs : { 6, 30, 55 }) {
+        SCOPED_TRACE(workMs);
+        const QMetaObject::Connection slow = QObject::connect(&panel().model(), &StatusPanelModel::stateChanged,
+            &panel().model(), [&] { clock.spend(std::chrono::milliseconds(workMs)); });
+        delegate->startTerminalStatus(success());
+        const qint64 start = clock.elapsedMs(); // the countdown starts once the status shows
+        shown.clear();
+        at(start + 5000);
+        QObject::disconnect(slow);
+
+        qsizetype dismissal = 0;
+        while (dismissal < shown.size() && shown.at(dismissal).state.phase != StatusPanelPhase::idle)
+            ++dismissal;
+        ASSERT_LT(dismissal, shown.size()) << "never dismissed";
+        ASSERT_GT(dismissal, 0);
+        EXPECT_NEAR(double(shown.at(dismissal).atMs - start), 3260.0, 40.0);
+        const StatusPanelState &last = shown.at(dismissal - 1).state;
+        EXPECT_EQ(last.countdownSeconds, 0);
+        EXPECT_EQ(last.countdownProgress, 1.0);
+        // Every one of the 75 ticks while each fits in its interval; fewer, not later, once not.
+        if (workMs < 40)
+            EXPECT_EQ(dismissal, 75);
+        else
+            EXPECT_LT(dismissal, 75);
+    }
+}
+
 TEST_F(StatusPresentationTest, CountdownLengthIsRoundedAndAtLeastOneSecondOfTwentyFiveTicks)
 {
     const struct {

@@ -174,7 +174,13 @@ protected:
     {
         return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
     }
-    QString log() const { return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log"))); }
+    // The log written since the latest launch.
+    QString log() const
+    {
+        // The application trims a long log when it starts: then all of it is new.
+        const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
+        return QString::fromUtf8(all.size() >= logMark ? all.mid(logMark) : all);
+    }
     bool waitForLog(const QString &text, int timeoutMs = 15000)
     {
         return waitUntil([&] { return log().contains(text); }, timeoutMs);
@@ -187,6 +193,7 @@ protected:
         environment.insert(
             QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
         app.setProcessEnvironment(environment);
+        logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
         app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
         ASSERT_TRUE(app.waitForStarted(10000));
         ASSERT_TRUE(waitForLog(QStringLiteral("registrations=helper:Fix=Super+Shift+G")));
@@ -296,6 +303,7 @@ protected:
         return found;
     }
 
+    qsizetype logMark = 0;
     FakeOpenAIServer server;
     QProcess app;
 };
@@ -324,24 +332,77 @@ TEST_F(HelperRunE2ETest, TheAnswerReplacesTheSelectionInAGtkEntryWhateverTheRele
 }
 
 // The default sound is the shortest click; it is heard only when the output plays out what it
-// holds before it stops.
-TEST_F(HelperRunE2ETest, APastedAnswerIsHeardAsTheCompletionSound)
+// holds before it stops. Every run's sound is heard, not only the first few.
+TEST_F(HelperRunE2ETest, APastedAnswerIsHeardAsTheCompletionSoundRunAfterRun)
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         GTEST_SKIP() << "needs the test desktop's PulseAudio";
     SpeakerRecording speakers;
     ASSERT_TRUE(speakers.waitUntilRecording()) << "parec records nothing";
     launch();
-    TargetApplication field({ QStringLiteral("teh end"), 0, 3, true, TargetApplication::Kind::gtkEntry });
-    ASSERT_TRUE(field.waitUntilReady());
-    const qsizetype from = speakers.mark();
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("the")));
-    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
-    ASSERT_TRUE(field.waitForText(QStringLiteral("the end"), 10000)) << field.text().toStdString();
-    std::optional<std::pair<double, double>> heard;
-    EXPECT_TRUE(waitUntil([&] { return (heard = speakers.audibleSpan(from)).has_value(); }, 5000))
-        << "nothing audible reached the speakers";
-    keys->waitForFinished(5000);
+    for (int run = 1; run <= 5; ++run) {
+        SCOPED_TRACE(run);
+        const QString word = QStringLiteral("teh%1").arg(run);
+        TargetApplication field(
+            { word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
+        ASSERT_TRUE(field.waitUntilReady());
+        const QString answer = QStringLiteral("the%1").arg(run);
+        const qsizetype from = speakers.mark();
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(answer));
+        const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+        ASSERT_TRUE(field.waitForText(answer + QStringLiteral(" end"), 10000)) << field.text().toStdString();
+        // Heard, and over before the next run: a quarter of a second of silence after it.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto span = speakers.audibleSpan(from);
+                return span && double(speakers.mark() - from) / SpeakerRecording::rate - span->second > 0.25;
+            },
+            5000))
+            << "nothing audible reached the speakers";
+        keys->waitForFinished(5000);
+        pump(600); // the next press comes after the shortcut's debounce
+    }
+}
+
+// Quitting (SIGTERM, as the session's end does) while a run waits for the model, once a run has
+// played its sound: the process ends cleanly, and the waiting run is on disk as interrupted.
+// Twenty launches and quits in a row.
+TEST_F(HelperRunE2ETest, AQuitWhileARunWaitsEndsCleanlyAndLeavesTheRunInterrupted)
+{
+    for (int quit = 1; quit <= 20; ++quit) {
+        SCOPED_TRACE(quit);
+        launch();
+        const QString word = QStringLiteral("teh%1").arg(quit);
+        TargetApplication field(
+            { word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
+        ASSERT_TRUE(field.waitUntilReady());
+        const QString answer = QStringLiteral("the%1").arg(quit);
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(answer));
+        auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+        ASSERT_TRUE(field.waitForText(answer + QStringLiteral(" end"), 10000)) << field.text().toStdString();
+        ASSERT_TRUE(waitForLog(QStringLiteral("perf: completion sound play returned")));
+        keys->waitForFinished(5000);
+
+        // The second run: the whole field, and a model that does not answer.
+        pump(1000); // past the shortcut's debounce
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
+        const qsizetype asked = modelRequests().size();
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::hang());
+        keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+        ASSERT_TRUE(waitUntil([&] { return modelRequests().size() > asked; }, 10000)) << "the run never asked";
+        keys->waitForFinished(5000);
+
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000)) << "still running after SIGTERM";
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
+        EXPECT_EQ(app.exitCode(), 0);
+        const QJsonObject waiting = finishedEntry(answer + QStringLiteral(" end"));
+        EXPECT_EQ(waiting.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("interrupted"));
+        EXPECT_EQ(waiting.value(QStringLiteral("outputText")).toString(),
+            QStringLiteral("Interrupted because Quillmot was restarted before a result was produced."));
+        if (HasFailure())
+            return;
+    }
 }
 
 TEST_F(HelperRunE2ETest, InXtermTheSelectionIsReadWithoutInterruptAndTheAnswerIsTyped)

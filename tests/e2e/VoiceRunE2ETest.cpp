@@ -370,6 +370,42 @@ TEST_F(VoiceRunE2ETest, AVoiceHelpersPromptPastesTheModelsAnswer)
     EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000));
 }
 
+// A voice helper on a press shortcut records until the same shortcut is pressed again, also when
+// the helper files were read again in between (here, because another helper file appeared).
+TEST_F(VoiceRunE2ETest, AToggleHelpersShortcutStopsItsRecordingAfterTheHelpersReload)
+{
+    writeFile(configFolder() + QStringLiteral("/helpers/voice-note.md"),
+        QByteArrayLiteral("---\nname: Voice Note\nsource: voice\nworkflow: dictate\nkind: custom\n"
+                          "hotkeyMode: press\npressHotkey: command + shift + v\norder: 1\nsymbolName: mic\n"
+                          "accent: blue\noutputMode: autoPaste\n---\n\n"));
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+
+    microphone.start(8.0);
+    auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("v")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording started: helper=Voice Note, trigger=press")));
+    keys->waitForFinished(5000);
+    pump(1000);
+
+    writeFile(configFolder() + QStringLiteral("/helpers/another.md"),
+        QByteArrayLiteral("---\nname: Another\nsource: selectedText\nkind: custom\norder: 2\n---\nFix it.\n"));
+    ASSERT_TRUE(
+        waitUntil([&] { return log().count(QStringLiteral("] reloadConfiguration: settingsURL=")) == 2; }, 10000))
+        << "the new file was not read";
+    pump(1000);
+
+    server.enqueue(
+        QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("Call me after lunch.")));
+    keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("v")));
+    EXPECT_TRUE(field.waitForText(QStringLiteral("Call me after lunch."), 20000)) << field.text().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Voice stop requested: helper=Voice Note")));
+    EXPECT_FALSE(log().contains(QStringLiteral("is already running")));
+    EXPECT_EQ(finishedEntryOf(QStringLiteral("Voice Note")).value(QStringLiteral("pipelineState")).toString(),
+        QStringLiteral("completed"));
+    keys->waitForFinished(5000);
+}
+
 TEST_F(VoiceRunE2ETest, ARecordingTheServerRefusedIsOfferedAtTheNextStartAndItsRetryPastes)
 {
     launch(QStringLiteral("Dictate"), QString());

@@ -1,6 +1,7 @@
 // The completion sounds through Qt Multimedia into the test desktop's PulseAudio: what the null
 // sink "speakers" plays is recorded from its monitor and checked for sound.
 #include "DesktopSupport.h"
+#include "core/ResourceLocator.h"
 #include "platform/QtSoundPlayer.h"
 #include "support/VirtualClock.h"
 #include "system/CompletionSound.h"
@@ -112,4 +113,35 @@ TEST_F(CompletionSoundE2E, ASoundPlaysIntoTheSpeakersAndTheNextOneCutsItOff)
     const double cutLength = cut->second - cut->first;
     std::printf("[measure] cut after 100 ms: audible for %.0f ms\n", cutLength * 1000);
     EXPECT_LT(cutLength, length - 0.15);
+}
+
+// The application's two channels, the completion sound's and the beep's, each playing one sound
+// after another as runs finish and actions are refused: every sound reaches the speakers. (One
+// output stopped and started again for every sound went silent after about five.)
+TEST_F(CompletionSoundE2E, TwentySoundsInARowAreAllHeard)
+{
+    QtSoundPlayer alert;
+    ASSERT_TRUE(alert.load(ResourceLocator::path(QStringLiteral("sounds/alert/beep.wav"))));
+    int heard = 0;
+    for (int i = 0; i < 20; ++i) {
+        const bool beep = i % 2 == 1;
+        const qsizetype from = recording.mark();
+        if (beep)
+            alert.play(CompletionSoundPlayer::volume);
+        else
+            player.play(CompletionSoundID::clickZero);
+        // Heard, and over: a quarter of a second of silence recorded after it.
+        const bool whole = waitUntil(
+            [&] {
+                const auto span = recording.audibleSpan(from);
+                return span && double(recording.mark() - from) / rate - span->second > 0.25;
+            },
+            3000);
+        if (whole)
+            ++heard;
+        else
+            ADD_FAILURE() << "sound " << i + 1 << (beep ? " (beep)" : " (completion)") << " was not heard";
+    }
+    std::printf("[measure] %d of 20 sounds heard\n", heard);
+    EXPECT_EQ(heard, 20);
 }

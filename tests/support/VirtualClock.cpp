@@ -39,11 +39,11 @@ void VirtualClock::advance(std::chrono::milliseconds by)
     QCoreApplication::processEvents();
     while (!m_timers.empty() && m_timers.begin()->first.first <= target) {
         auto node = m_timers.extract(m_timers.begin());
-        m_elapsed = node.key().first;
+        m_elapsed = std::max(m_elapsed, node.key().first); // late when a callback spent time
         node.mapped()();
         QCoreApplication::processEvents();
     }
-    m_elapsed = target;
+    m_elapsed = std::max(m_elapsed, target);
     QCoreApplication::processEvents();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -20,6 +21,9 @@ public:
     void cancel(TimerId id) override;
 
     void advance(std::chrono::milliseconds by);
+    // Time that passes inside a callback, as work on a busy main thread takes it: the clock moves
+    // on at once, and timers that fall due meanwhile fire late, once the callback has returned.
+    void spend(std::chrono::milliseconds work) { m_elapsed += std::max<qint64>(0, work.count()); }
     int pendingTimers() const { return static_cast<int>(m_timers.size()); }
 
 private:

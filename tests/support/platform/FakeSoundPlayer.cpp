@@ -1,5 +1,6 @@
 #include "support/platform/FakeSoundPlayer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace quillmot::test {
@@ -8,6 +9,12 @@ FakeSoundPlayer::FakeSoundPlayer(std::shared_ptr<QStringList> events, int channe
     : m_events(std::move(events))
     , m_prefix(QStringLiteral("#%1 ").arg(channel))
 {
+}
+
+FakeSoundPlayer::~FakeSoundPlayer()
+{
+    *m_events << m_prefix + QStringLiteral("closed");
+    QCoreApplication::processEvents();
 }
 
 bool FakeSoundPlayer::load(const QString &path)
