@@ -105,9 +105,10 @@ public:
     }
     bool isRecording() const override { return m_recording; }
     void stop() override { m_recording = false; }
-    void updateMeters() override { }
+    qint64 updateMeters() override { return 720; }
     double averagePower() const override { return -20; }
     void syncToDisk() override { }
+    std::optional<QString> captureFailure() const override { return std::nullopt; }
 
 private:
     QString m_source;

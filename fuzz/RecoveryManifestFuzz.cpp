@@ -1,4 +1,5 @@
-// A voice recovery manifest as found on disk after a crash (or edited, or cut short).
+// A voice recovery manifest as found in the recovery folder (it may come from another machine
+// through a synced Documents folder).
 
 #include "FuzzSupport.h"
 #include "voice/VoiceRecoveryEntry.h"

@@ -229,7 +229,6 @@ void AppDelegate::runHelper(const Helper &helper)
     }
 
     dismissStaleStatusPanelIfNeeded();
-    discardRecoverableVoiceFilesForNewWorkflow();
 
     // A screenshot helper cannot run from a shortcut; every other kind goes to its run.
     if (!helper.isUniversal && helper.source == Helper::Source::screenshot) {

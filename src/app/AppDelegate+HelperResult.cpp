@@ -346,11 +346,15 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
             AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired));
     } else {
         // Runs at once up to its wait for the clipboard to settle: what does not decide whether to
-        // paste (the field probe, the status, the file and the entry) is done during that wait.
+        // paste (the field probe, the status) is done during that wait. The file and the entry
+        // are written once the paste is sent, so a kill before it never leaves a run recorded as
+        // completed whose text nobody received.
         // Named, not a temporary: GCC 12 destroys a temporary argument of a coroutine call twice.
-        const std::function<void()> onDispatch = [this, alive, sound] {
-            if (alive.lock())
-                playCompletionSound(sound);
+        const std::function<void()> onDispatch = [this, alive, sound, &ensureRecords] {
+            if (!alive.lock())
+                return;
+            playCompletionSound(sound);
+            ensureRecords();
         };
         paste.emplace(run.autoPaste->pasteText(text, onDispatch));
     }
@@ -370,7 +374,6 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
     if (!voice.activeHelper)
         setActiveStatus(StatusPanelPhase::applying, QStringLiteral("Applying prompt"),
             QStringLiteral("Applying prompt"), helper.name);
-    ensureRecords();
     if (paste) {
         try {
             co_await *paste;
@@ -380,6 +383,7 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
     }
     if (!alive.lock())
         co_return;
+    ensureRecords(); // a paste that never went out still leaves its result copied and recorded
     bool didPaste = true;
     if (failure) {
         didPaste = false;

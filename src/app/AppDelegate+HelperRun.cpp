@@ -484,39 +484,6 @@ void AppDelegate::dismissStaleStatusPanelIfNeeded()
     applyIdleStatus();
 }
 
-void AppDelegate::discardRecoverableVoiceFilesForNewWorkflow()
-{
-    // A voice run still winding down after a cancel (its entry id is set) keeps the recording it
-    // is about to offer for a retry.
-    if (run.processingTask.current() || voice.activeRecording || voice.activeAskInstructionRecording
-        || voice.activeRecoveredRetryID || voice.activeEntryID)
-        return;
-    markDiscardedRecoveryEntriesUnrecoverable();
-    try {
-        voiceAudio.recoveryStore->deleteAllEntryFiles();
-    } catch (const std::exception &error) {
-        DebugLogger::log(
-            QStringLiteral("Failed to discard stale voice recovery files: ") + QString::fromUtf8(error.what()));
-    }
-}
-
-void AppDelegate::markDiscardedRecoveryEntriesUnrecoverable()
-{
-    // Their recordings are about to be deleted: an entry that still offered a retry could only fail.
-    using State = RunHistoryEntry::PipelineState;
-    const QList<RunHistoryEntry> entries = history.entries;
-    for (const RunHistoryEntry &entry : entries) {
-        if (!entry.recoveryEntryID || !entry.pipelineState)
-            continue;
-        const State state = *entry.pipelineState;
-        if (state == State::completed || state == State::unrecoverable || state == State::processing)
-            continue;
-        RunHistoryPipelineUpdate change { entry.kind, State::unrecoverable };
-        change.outputText = detailText(State::unrecoverable);
-        updateRunHistoryPipeline(entry.id, change);
-    }
-}
-
 void AppDelegate::restoreHelpersPanelAfterWorkflowIfNeeded()
 {
     // Nothing sets the restore flag: a run started from the helpers panel leaves it closed.

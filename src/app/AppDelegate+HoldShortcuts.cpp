@@ -199,7 +199,17 @@ void AppDelegate::startHoldAccessibilityPollingIfNeeded()
 
 void AppDelegate::handleHoldHelperPressed(const Helper &helper)
 {
-    if (windows.onboarding || isWorkflowActive())
+    if (windows.onboarding)
+        return;
+    // A resumed recording goes on after its key is let go; the next press of that key ends it.
+    if (voice.activeRecording && voice.activeResumedFirstSegment
+        && voice.recordingStopMode == VoiceRecordingStopMode::toggle && voice.activeHelper
+        && voice.activeHelper->id == helper.id && !triggers.activeHoldHelperID) {
+        DebugLogger::log(QStringLiteral("hold press stops toggle recording helper=") + helper.name);
+        stopVoiceRecordingAndTranscribe();
+        return;
+    }
+    if (isWorkflowActive())
         return; // silently: a busy press is not an error
     if (panels.helpersPanelController && panels.helpersPanelController->isVisible())
         hideHelpersPanel(true, false);
@@ -278,7 +288,6 @@ void AppDelegate::handleHoldHelperDoublePressed(const Helper &helper)
     status.autoDismissTask.cancel();
     ++status.dismissSequence;
     cleanupCompletionEffect();
-    discardRecoverableVoiceFilesForNewWorkflow();
     stopStatusAnimation();
     DebugLogger::log(QStringLiteral("hold double-press start: helper=") + helper.name);
     runHelper(helper);
@@ -356,7 +365,6 @@ void AppDelegate::prepareHoldHotkeyForNewWorkflow()
     bumpStatusInteractionGeneration(QStringLiteral("hold-hotkey-prepare"));
     status.autoDismissTask.cancel();
     cleanupCompletionEffect();
-    discardRecoverableVoiceFilesForNewWorkflow();
     if (voice.activeRecording || voice.activeAskInstructionRecording || run.processingTask.isActive())
         return;
     if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)

@@ -9,6 +9,7 @@
 #include "panels/StatusPanelController.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 
@@ -76,6 +77,14 @@ void AppDelegate::applicationDidFinishLaunching()
 
     try {
         voiceAudio.recoveryStore->cleanupExpiredEntries(clock().now());
+    } catch (const std::exception &error) {
+        // Old recordings that cannot be tidied away must not keep helpers and shortcuts from
+        // starting: the next launch tries again.
+        DebugLogger::log(error, QStringLiteral("Voice recovery cleanup failed at launch"));
+    }
+    // A crash during a recording leaves the output as low as it was ducked.
+    voiceAudio.volumeDucker->restoreUnfinishedDuck();
+    try {
         reloadConfiguration();
     } catch (const std::exception &error) {
         reportLaunchFailure(error);

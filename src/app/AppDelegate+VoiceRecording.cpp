@@ -14,6 +14,7 @@
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRunRules.h"
+#include "workflows/InterruptedHistoryRecoveryPolicy.h"
 #include "workflows/VoiceRecordingRules.h"
 
 #include <QTimer>
@@ -148,8 +149,10 @@ void AppDelegate::beginVoiceRecording(
 
     std::shared_ptr<VoiceRecordingSession> session;
     try {
+        // Kept recordings stay until they expire or the user dismisses them: a new one never
+        // takes an older one's place.
         session = std::make_shared<VoiceRecordingSession>(*voiceAudio.recoveryStore, context,
-            shell.config.voice.selectedMicrophoneID, true, true, voiceAudioServices());
+            shell.config.voice.selectedMicrophoneID, false, true, voiceAudioServices());
     } catch (...) {
         failVoiceRecordingStart(helper, trigger, errorDescription(std::current_exception()));
         return;
@@ -240,7 +243,7 @@ void AppDelegate::startRecordingLevelUpdates()
             if (!session)
                 co_return;
             const bool reachedLimit = [&] {
-                const double raw = session->sampleLevel();
+                const std::optional<double> raw = session->sampleLevel();
                 const bool before = voice.didTriggerHardTimeout;
                 pollRecordingLevel(*session, raw);
                 return !before && voice.didTriggerHardTimeout;
@@ -258,9 +261,11 @@ void AppDelegate::startRecordingLevelUpdates()
     });
 }
 
-void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, double raw)
+void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::optional<double> raw)
 {
-    const RecordingLevelStatistics::Sample sample = voice.levels.add(raw);
+    // A poll without new audio says nothing about the room: counted as silence, the first one
+    // (always before any audio) would seed the noise floor with 0 and make steady noise speech.
+    const RecordingLevelStatistics::Sample sample = raw ? voice.levels.add(*raw) : voice.levels.addStale();
     ++voice.levelLogTick;
     status.menuWaveformSamples = VoiceRecordingRules::pushedWaveformSample(status.menuWaveformSamples, sample.display);
 
@@ -280,6 +285,11 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, double raw)
             session.checkpointIfNeeded(elapsed);
         } catch (const std::exception &error) {
             DebugLogger::log(error, QStringLiteral("Voice recording checkpoint failed"));
+        }
+        if (const std::optional<QString> failure = session.takeCaptureFailure()) {
+            showRecordingWarningOverlay(
+                QStringLiteral("Recording interrupted"), *failure + QStringLiteral(" What was recorded is kept."));
+            return;
         }
         if (!voice.didTriggerHardTimeout && elapsed >= VoiceRecordingRules::hardLimitSeconds) {
             voice.didTriggerHardTimeout = true;
@@ -309,9 +319,9 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, double raw)
 
     if (voice.levelLogTick % VoiceRecordingRules::levelLogEveryPolls == 0) {
         DebugLogger::log(
-            QString::asprintf("Voice levels: raw=%.3f floor=%.3f signal=%.3f peak=%.3f ratio=%.3f frames=%lld", raw,
-                voice.levels.noiseFloor, sample.signal, voice.levels.peakSignal, voice.levels.speechRatio(),
-                qlonglong(voice.levels.frameCount)));
+            QString::asprintf("Voice levels: raw=%.3f floor=%.3f signal=%.3f peak=%.3f ratio=%.3f frames=%lld",
+                raw.value_or(-1), voice.levels.noiseFloor, sample.signal, voice.levels.peakSignal,
+                voice.levels.speechRatio(), qlonglong(voice.levels.frameCount)));
     }
 }
 
@@ -352,6 +362,9 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
     entry.createdAt = session->startedAt.addMSecs(-qint64(std::llround(offset * 1000.0)));
     const bool resumed = offset > 0;
     const bool tooShort = duration < VoiceRecordingRules::minimumDurationSeconds;
+    // A capture that ended on its own (a microphone gone, a full disk) is judged by the audio it
+    // got, and never thrown away for the silence after it: it stays for a retry.
+    const bool captureFailed = session->hadCaptureFailure();
     const bool silenceDetected = !resumed && VoiceRecordingRules::isSilence(voice.levels);
     const bool likelyNoise = !resumed && isLikelyNoiseShortRecording(duration);
     DebugLogger::log(QStringLiteral("Voice recording stopped: helper=%1, silenceDetected=%2, duration=%3s, frames=%4, "
@@ -369,10 +382,35 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
     voice.levelTask.cancel();
     voiceAudio.volumeDucker->end();
 
-    if (tooShort || likelyNoise || silenceDetected)
+    if (captureFailed && !tooShort && (likelyNoise || silenceDetected))
+        keepInterruptedVoiceRecording(entry);
+    else if (tooShort || likelyNoise || silenceDetected)
         discardStoppedVoiceRecording(entry, helper, duration, tooShort, likelyNoise);
     else
         handVoiceRecordingToTranscription(entry, helper, duration);
+}
+
+void AppDelegate::keepInterruptedVoiceRecording(const VoiceRecoveryEntry &entry)
+{
+    DebugLogger::log(QStringLiteral("Voice recording kept for a retry: its capture ended early and it sounds silent; "
+                                    "entry=")
+        + entry.id.toString(QUuid::WithoutBraces).toUpper());
+    RunHistoryPipelineUpdate kept { RunHistoryEntry::EntryKind::cancelled, RunHistoryEntry::PipelineState::recovery };
+    kept.inputText = QStringLiteral("Audio recorded. Waiting for transcription.");
+    kept.outputText = InterruptedHistoryRecoveryPolicy::retryRecoveredRecordingText();
+    kept.audioFilePath = FieldUpdate<QString>::set(entry.audioFilePath());
+    kept.recoveryEntryID = FieldUpdate<QUuid>::set(entry.id);
+    updateRunHistoryPipeline(voice.activeHistoryEntryID, kept);
+    const std::optional<Helper> helper = voice.activeHelper;
+    const std::optional<QUuid> historyEntryID = voice.activeHistoryEntryID;
+    voice.activeEntryID.reset();
+    voice.activeHelper.reset();
+    voice.activePromptContext.reset();
+    voice.activeHistoryEntryID.reset();
+    voice.activeResumedFirstSegment.reset();
+    clearVoiceRunTarget();
+    showRecoverableVoiceCancelledStatus(helper, entry.id, historyEntryID);
+    refreshPanels(true);
 }
 
 void AppDelegate::discardStoppedVoiceRecording(
@@ -445,6 +483,8 @@ void AppDelegate::handVoiceRecordingToTranscription(VoiceRecoveryEntry entry, co
 
 void AppDelegate::failVoiceRecordingStop(const std::exception_ptr &failure)
 {
+    const std::optional<QUuid> recoveryEntryID
+        = voice.activeRecording ? std::optional(voice.activeRecording->recoveryEntryID) : std::nullopt;
     const QString description = errorDescription(failure);
     DebugLogger::log(QStringLiteral("Voice stop failed: ") + description);
     if (run.suppressWorkflowErrorUI || isUserCancellationLikeError(failure)) {
@@ -469,7 +509,7 @@ void AppDelegate::failVoiceRecordingStop(const std::exception_ptr &failure)
     updateRunHistoryPipeline(voice.activeHistoryEntryID, failed);
     voice.activeHistoryEntryID.reset();
     clearVoiceRunTarget();
-    setErrorStatus(voiceWorkflowFailed, description, StatusPanelTerminalAction::openActivityLog(), true);
+    setErrorStatus(voiceWorkflowFailed, description, retryOrOpenLogAction(recoveryEntryID), true);
     refreshPanels(true);
 }
 

@@ -84,8 +84,9 @@ void AppDelegate::resumeInterruptedVoiceRecording(const QUuid &id)
     std::shared_ptr<VoiceRecordingSession> session;
     try {
         // The paused segment's files must survive the new segment's start.
+        // Its manifest names the paused one: a crash before the stop still leaves one recording.
         session = std::make_shared<VoiceRecordingSession>(*voiceAudio.recoveryStore, voice.activePromptContext,
-            shell.config.voice.selectedMicrophoneID, false, true, voiceAudioServices());
+            shell.config.voice.selectedMicrophoneID, false, true, voiceAudioServices(), context.firstSegmentEntryID);
     } catch (...) {
         const QString description = errorDescription(std::current_exception());
         DebugLogger::log(QStringLiteral("Voice resume failed: ") + description);
@@ -97,8 +98,9 @@ void AppDelegate::resumeInterruptedVoiceRecording(const QUuid &id)
         voice.recordingElapsedOffset = 0;
         clearVoiceRunTarget();
         voiceAudio.volumeDucker->end();
-        setErrorStatus(
-            QStringLiteral("Voice resume failed"), description, StatusPanelTerminalAction::openActivityLog(), true);
+        // The paused audio is still kept: it can be transcribed as it is.
+        setErrorStatus(QStringLiteral("Voice resume failed"), description,
+            retryOrOpenLogAction(context.firstSegmentEntryID), true);
         return;
     }
 

@@ -10,6 +10,7 @@
 #include "openai/OpenAIClientError.h"
 #include "panels/StatusPanelController.h"
 #include "voice/VoiceRecoveryStore.h"
+#include "windows/WindowControllers.h"
 #include "workflows/HelperRunRules.h"
 #include "workflows/VoiceRecordingRules.h"
 
@@ -301,19 +302,28 @@ QCoro::Task<void> AppDelegate::deliverVoiceText(
         co_await finishHelperResult(answer, r.helper, source, transcript, prompt, duration, r.historyEntryID);
         co_return;
     }
-    const std::optional<QString> outputFile
-        = saveOpenAIOutput(text, source, r.helper.name, r.helper.prompt, std::nullopt, r.duration);
-    WorkflowHistoryRecord record;
-    record.helperName = r.helper.name;
-    record.sourceLabel = r.helper.sourceHistoryLabel();
-    record.inputText = text;
-    record.prompt = r.helper.prompt;
-    record.outputText = text;
-    record.outputFilePath = outputFile;
-    record.transcript = text;
-    record.audioDurationSeconds = r.duration;
-    recordWorkflowHistoryEntry(r.historyEntryID, record);
-    co_await deliverTextResult(text, r.helper, outputFile);
+    // Written once the paste is sent: "completed" means the text went out.
+    const Helper helper = r.helper;
+    const std::optional<QUuid> historyEntryID = r.historyEntryID;
+    const double duration = r.duration;
+    const std::function<std::optional<QString>()> writeRecords
+        = [this, text, source, helper, historyEntryID, duration]() -> std::optional<QString> {
+        const std::optional<QString> outputFile
+            = saveOpenAIOutput(text, source, helper.name, helper.prompt, std::nullopt, duration);
+        WorkflowHistoryRecord record;
+        record.helperName = helper.name;
+        record.sourceLabel = helper.sourceHistoryLabel();
+        record.inputText = text;
+        record.prompt = helper.prompt;
+        record.outputText = text;
+        record.outputFilePath = outputFile;
+        record.transcript = text;
+        record.audioDurationSeconds = duration;
+        recordWorkflowHistoryEntry(historyEntryID, record);
+        return outputFile;
+    };
+    const std::optional<QString> noFile;
+    co_await deliverTextResult(text, r.helper, noFile, writeRecords);
 }
 
 void AppDelegate::handleVoiceTranscriptionFailure(const std::exception_ptr &failure, VoiceTranscriptionRun &r)
@@ -418,6 +428,23 @@ void AppDelegate::finishVoiceTranscription(VoiceTranscriptionRun &r)
     restoreHelpersPanelAfterWorkflowIfNeeded();
 }
 
+StatusPanelTerminalAction AppDelegate::voiceRecoveryRetryAction(
+    const QUuid &recoveryEntryID, const StatusPanelTerminalAction &logAction)
+{
+    // Until the Activity Log can retry a recording itself, sending the user there leads nowhere:
+    // the status carries the retry.
+    return RunHistoryWindowController::offersVoiceRecoveryRetry()
+        ? logAction
+        : StatusPanelTerminalAction::retryVoiceRecovery(recoveryEntryID);
+}
+
+StatusPanelTerminalAction AppDelegate::retryOrOpenLogAction(const std::optional<QUuid> &recoveryEntryID)
+{
+    if (recoveryEntryID && voiceAudio.recoveryStore->isRetryable(*recoveryEntryID, clock().now()))
+        return voiceRecoveryRetryAction(*recoveryEntryID, StatusPanelTerminalAction::openActivityLog());
+    return StatusPanelTerminalAction::openActivityLog();
+}
+
 void AppDelegate::showRecoverableVoiceCancelledStatus(
     const std::optional<Helper> &helper, const QUuid &entryID, const std::optional<QUuid> &historyEntryID)
 {
@@ -466,7 +493,9 @@ void AppDelegate::showRecoverableVoiceCancelledStatus(
     terminal.phase = StatusPanelPhase::warning;
     terminal.title = QStringLiteral("Cancelled");
     terminal.detail = QStringLiteral("Open Log to retry.");
-    terminal.action = StatusPanelTerminalAction::openActivityLogEntry(shownID);
+    terminal.action = retryable
+        ? voiceRecoveryRetryAction(entryID, StatusPanelTerminalAction::openActivityLogEntry(shownID))
+        : StatusPanelTerminalAction::openActivityLogEntry(shownID);
     terminal.secondaryAction = StatusPanelTerminalAction::dismiss();
     startTerminalStatus(terminal);
 }

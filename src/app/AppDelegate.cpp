@@ -45,8 +45,9 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     shell.statusItem = m_services.statusItem;
     history.outputStore = std::make_unique<OutputStore>();
     voiceAudio.recoveryStore = std::make_unique<VoiceRecoveryStore>();
-    voiceAudio.volumeDucker = m_services.outputVolume ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume)
-                                                      : std::make_unique<OutputVolumeDucker>();
+    voiceAudio.volumeDucker = m_services.outputVolume
+        ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume, m_defaults)
+        : std::make_unique<OutputVolumeDucker>(m_defaults);
     if (m_services.accessibility && m_services.pasteboard && m_services.keyboard && m_services.workspace)
         run.autoPaste = std::make_unique<AutoPasteService>(
             *m_services.accessibility, *m_services.pasteboard, *m_services.keyboard, *m_services.workspace, *m_clock);

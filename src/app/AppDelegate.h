@@ -450,7 +450,6 @@ public:
     void runHelper(const Helper &helper, VoiceTrigger trigger);
     void setRecordingBlockedNotice(const QString &requestedHelperName);
     void dismissStaleStatusPanelIfNeeded();
-    void discardRecoverableVoiceFilesForNewWorkflow();
     // The second half of showing the helpers panel: freeze the selection in front, then show.
     void showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs);
     // ---- Seams to the Ask and capture workflows (AppDelegate+AskCaptureSeams.cpp) ----
@@ -480,8 +479,8 @@ public:
         QString inputText, QString prompt, std::optional<double> audioDurationSeconds,
         std::optional<QUuid> historyEntryID);
     // `writeRecords`, when given, writes the output file and the Activity Log entry and gives the
-    // file; it runs once, after the paste has put the text on the clipboard, so that the files are
-    // written while the clipboard settles rather than before.
+    // file; it runs once, when the paste has been sent (or, without a paste, when the text was
+    // copied), so that nothing is recorded as delivered before it was.
     QCoro::Task<void> deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile,
         std::function<std::optional<QString>()> writeRecords = {});
     QCoro::Task<void> deliverImageResult(ClipboardImage image, Helper helper, std::optional<QString> outputFile);
@@ -591,12 +590,20 @@ public:
 private:
     struct VoiceTranscriptionRun;
     const VoiceAudioServices &voiceAudioServices();
-    void pollRecordingLevel(VoiceRecordingSession &session, double raw);
+    void pollRecordingLevel(VoiceRecordingSession &session, std::optional<double> raw);
     void failVoiceRecordingStart(const Helper &helper, VoiceTrigger trigger, const QString &description);
     void discardStoppedVoiceRecording(
         const VoiceRecoveryEntry &entry, const Helper &helper, double duration, bool tooShort, bool likelyNoise);
     void handVoiceRecordingToTranscription(VoiceRecoveryEntry entry, const Helper &helper, double duration);
     void failVoiceRecordingStop(const std::exception_ptr &failure);
+    // A stopped recording whose capture ended early and that the silence rules would throw away:
+    // kept, and offered for a retry.
+    void keepInterruptedVoiceRecording(const VoiceRecoveryEntry &entry);
+    // The Retry of a kept recording while the Activity Log cannot retry it, else `logAction`.
+    static StatusPanelTerminalAction voiceRecoveryRetryAction(
+        const QUuid &recoveryEntryID, const StatusPanelTerminalAction &logAction);
+    // Retry when the recording is still retryable, else Open Log.
+    StatusPanelTerminalAction retryOrOpenLogAction(const std::optional<QUuid> &recoveryEntryID);
     void clearVoiceRunTarget();
     bool isEscapeForOwnWindows() const;
     QCoro::Task<void> voiceTranscriptionTask(std::shared_ptr<VoiceTranscriptionRun> run, CancellationToken token);
@@ -620,7 +627,6 @@ private:
     void finishHelperRunCleanup(
         const Helper &helper, VoiceTrigger trigger, quint64 runId, const std::optional<QUuid> &entryID);
     void scheduleDeferredPanelRefresh();
-    void markDiscardedRecoveryEntriesUnrecoverable();
     bool copyResultText(const QString &text);
     void showCopyFailureWarning(const Helper &helper);
     void showResultOnlyInActivityLogWarning(const Helper &helper);

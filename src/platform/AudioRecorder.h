@@ -36,13 +36,19 @@ public:
     // Ends the capture and finishes the file; safe to call more than once.
     virtual void stop() = 0;
 
-    // Takes the level of the samples captured since the previous update.
-    virtual void updateMeters() = 0;
+    // Takes the level of the samples captured since the previous update and returns how many
+    // frames they were; with none, the level of the previous update stands.
+    virtual qint64 updateMeters() = 0;
     // The RMS level of the last update in dBFS (0 is full scale; -160 for silence or no samples).
     virtual double averagePower() const = 0;
 
     // Asks for everything written so far to reach the disk; returns at once.
     virtual void syncToDisk() = 0;
+
+    // Why the capture ended before stop(), in a sentence for the user: the file could not be
+    // written (a full disk), or the input failed or went away. None while all is well. What was
+    // written before stays in the file; nothing is written after.
+    virtual std::optional<QString> captureFailure() const = 0;
 };
 
 } // namespace quillmot

@@ -66,6 +66,16 @@ OggOpusReader::~OggOpusReader()
 
 int OggOpusReader::readMono(float *buffer, int maxFrames)
 {
+    if (maxFrames <= 0)
+        return 0;
+    // A link with fewer channels than the buffer was sized for yields more frames than asked:
+    // those wait here for the next call instead of running past the caller's buffer.
+    if (m_pendingStart < m_pending.size()) {
+        const size_t count = std::min(size_t(maxFrames), m_pending.size() - m_pendingStart);
+        std::copy_n(m_pending.begin() + qsizetype(m_pendingStart), count, buffer);
+        m_pendingStart += count;
+        return int(count);
+    }
     // Links of a chained file may differ in channel count: decode interleaved, then mix down.
     static constexpr int maxChannels = 8;
     m_interleaved.resize(size_t(maxFrames) * maxChannels);
@@ -78,14 +88,16 @@ int OggOpusReader::readMono(float *buffer, int maxFrames)
             throw Error(QStringLiteral("Could not decode the audio file %1: %2").arg(m_path, describe(frames)));
         const OpusHead *head = op_head(m_file, link);
         const int channels = head ? std::clamp(head->channel_count, 1, maxChannels) : 1;
+        m_pending.resize(size_t(frames));
+        m_pendingStart = 0;
         const float *in = m_interleaved.data();
         for (int i = 0; i < frames; ++i, in += channels) {
             float sum = 0;
             for (int c = 0; c < channels; ++c)
                 sum += in[c];
-            buffer[i] = sum / float(channels);
+            m_pending[size_t(i)] = sum / float(channels);
         }
-        return frames;
+        return frames == 0 ? 0 : readMono(buffer, maxFrames);
     }
 }
 

@@ -36,6 +36,8 @@ private:
     OggOpusFile *m_file = nullptr;
     qint64 m_totalFrames = 0;
     std::vector<float> m_interleaved;
+    std::vector<float> m_pending; // decoded frames not yet handed out
+    size_t m_pendingStart = 0;
 };
 
 } // namespace quillmot

@@ -6,16 +6,25 @@
 namespace quillmot {
 
 class OutputVolume;
+class UserDefaults;
 
 // Lowers the output volume while a recording runs and puts it back afterwards, but only when
 // that is safe: it never raises a volume that is already low, and never overrides a volume the
 // user changed during the recording. Everything it does or refuses goes to the debug log.
+//
+// With a memory, a duck in force is also written there, so that the volume a crash left lowered
+// can be put back at the next launch.
 class OutputVolumeDucker {
 public:
     // The default sink of the sound server (connected on first use).
-    OutputVolumeDucker();
-    explicit OutputVolumeDucker(std::shared_ptr<OutputVolume> output);
+    explicit OutputVolumeDucker(UserDefaults *memory = nullptr);
+    explicit OutputVolumeDucker(std::shared_ptr<OutputVolume> output, UserDefaults *memory = nullptr);
     ~OutputVolumeDucker();
+
+    // A duck left in the memory by a process that ended without ending it: the volume found
+    // before it is restored when the output still shows the ducked level (within 0.04); either
+    // way the memory is cleared. Does nothing while a duck of this process is in force.
+    void restoreUnfinishedDuck();
 
     // Ducks to the target (clamped to 0.02…0.6, rounded to hundredths) when the volume is more
     // than 0.02 above it. Does nothing while a duck is in force.
@@ -35,7 +44,10 @@ private:
         float duckedVolume;
     };
 
+    void remember(const std::optional<Session> &session);
+
     std::shared_ptr<OutputVolume> m_output;
+    UserDefaults *m_memory = nullptr;
     std::optional<Session> m_session;
 };
 

@@ -32,7 +32,8 @@ QString boolText(bool value)
 
 VoiceRecordingSession::VoiceRecordingSession(const VoiceRecoveryStore &recoveryStore,
     std::optional<VoicePromptContext> promptContext, std::optional<QString> selectedMicrophoneID,
-    bool discardExistingRecoveryEntries, bool startImmediately, VoiceAudioServices services)
+    bool discardExistingRecoveryEntries, bool startImmediately, VoiceAudioServices services,
+    std::optional<QUuid> resumedFromID)
     : recoveryEntryID(QUuid::createUuid())
     , fileURL(recoveryStore.audioFilePath(recoveryEntryID))
     , startedAt(services.clock->now())
@@ -51,6 +52,7 @@ VoiceRecordingSession::VoiceRecordingSession(const VoiceRecoveryStore &recoveryS
     entry.setRecordingEndedAt(startedAt);
     entry.status = VoiceRecoveryStatus::recording;
     entry.promptContext = std::move(promptContext);
+    entry.resumedFromID = resumedFromID;
     m_store.saveEntry(entry); // on disk before any audio
 
     VoiceAudioDiagnostics::logSnapshot(*m_services.devices, u"session-init"_s, selectedMicrophoneID);
@@ -114,7 +116,13 @@ VoiceRecoveryEntry VoiceRecordingSession::stopForTranscription()
     VoiceRecoveryEntry entry = m_store.loadEntry(recoveryEntryID);
     entry.setRecordingEndedAt(m_services.clock->now());
     entry.status = VoiceRecoveryStatus::pendingRetry;
-    m_store.saveEntry(entry);
+    try {
+        m_store.saveEntry(entry);
+    } catch (const std::exception &error) {
+        // A full disk must not cost the words already on it: the audio goes to transcription,
+        // and the manifest on disk still names it for a retry.
+        DebugLogger::log(error, u"Voice recording manifest could not be rewritten at the stop"_s);
+    }
     return entry;
 }
 
@@ -162,6 +170,9 @@ void VoiceRecordingSession::checkpointIfNeeded(double elapsedSeconds)
 {
     if (!m_hasStartedRecording || !(elapsedSeconds - m_lastCheckpointElapsedSeconds >= checkpointIntervalSeconds))
         return;
+    // A failed save waits for the next mark: on a full disk, trying at every poll would only
+    // fill the log.
+    m_lastCheckpointElapsedSeconds = elapsedSeconds;
     // The audio is in the file page by page already; this asks for it to reach the disk too, so
     // a power cut keeps about as much as the manifest's end time says.
     m_engine.syncToDisk();
@@ -172,15 +183,35 @@ void VoiceRecordingSession::checkpointIfNeeded(double elapsedSeconds)
     entry.status = VoiceRecoveryStatus::recording;
     m_store.saveEntry(entry);
     DebugLogger::log(u"Voice recording manifest checkpoint saved: entry="_s + storagejson::uuidString(recoveryEntryID));
-    m_lastCheckpointElapsedSeconds = elapsedSeconds;
 }
 
-double VoiceRecordingSession::sampleLevel()
+std::optional<QString> VoiceRecordingSession::takeCaptureFailure()
+{
+    AudioRecorder *recorder = m_engine.recorder();
+    if (m_reportedCaptureFailure || !recorder)
+        return std::nullopt;
+    std::optional<QString> failure = recorder->captureFailure();
+    if (failure) {
+        m_reportedCaptureFailure = true;
+        DebugLogger::log(u"Voice recording capture ended early: entry="_s + storagejson::uuidString(recoveryEntryID)
+            + u" reason="_s + *failure);
+    }
+    return failure;
+}
+
+bool VoiceRecordingSession::hadCaptureFailure() const
+{
+    const AudioRecorder *recorder = m_engine.recorder();
+    return m_reportedCaptureFailure || (recorder && recorder->captureFailure());
+}
+
+std::optional<double> VoiceRecordingSession::sampleLevel()
 {
     AudioRecorder *recorder = m_engine.recorder();
     if (!recorder || !recorder->isRecording())
-        return 0;
-    recorder->updateMeters();
+        return std::nullopt;
+    if (recorder->updateMeters() <= 0)
+        return std::nullopt;
     const double level = levelForPower(recorder->averagePower());
     m_engine.recordMeterSample(level);
     return level;

@@ -25,9 +25,10 @@ public:
     // entry is deleted; the manifest is saved (status recording); then, with `startImmediately`,
     // the engine starts. Throws the store's errors before any audio, and the engine's errors
     // after the manifest was saved (it then stays for the next launch to sort out).
+    // `resumedFromID` names the kept recording this one goes on from, in the manifest.
     VoiceRecordingSession(const VoiceRecoveryStore &recoveryStore, std::optional<VoicePromptContext> promptContext,
         std::optional<QString> selectedMicrophoneID, bool discardExistingRecoveryEntries, bool startImmediately,
-        VoiceAudioServices services = VoiceAudioServices::system());
+        VoiceAudioServices services = VoiceAudioServices::system(), std::optional<QUuid> resumedFromID = std::nullopt);
     // A session dropped without an ending keeps its audio and manifest (status recording).
     ~VoiceRecordingSession();
     VoiceRecordingSession(const VoiceRecordingSession &) = delete;
@@ -37,8 +38,9 @@ public:
     const QString fileURL; // the primary audio file's path
     const QDateTime startedAt; // the manifest's createdAt, to the millisecond
 
-    // Finishes the audio and marks the manifest pendingRetry until the transcription succeeds.
-    // Returns the saved entry: its recordingEndedAt minus startedAt is the recording's length.
+    // Finishes the audio and marks the manifest pendingRetry until the transcription succeeds (a
+    // manifest that cannot be rewritten is logged and left as it was). Returns the entry: its
+    // recordingEndedAt minus startedAt is the recording's length.
     // Throws VoiceRecordingError::recordedFileMissing without usable audio, or merge, file and
     // coder errors; the input is released in every case.
     VoiceRecoveryEntry stopForTranscription();
@@ -48,11 +50,17 @@ public:
     // Stops and deletes the files. Never throws.
     void discard() noexcept;
     // At most every 5 s of recording: moves the manifest's end and expiry to now and asks for the
-    // audio so far to reach the disk. Throws on a failed save, and tries again at the next call.
+    // audio so far to reach the disk. Throws on a failed save, and tries again 5 s later.
     void checkpointIfNeeded(double elapsedSeconds);
     // The input level 0…1 from the samples since the previous call (−50 dBFS and below → 0,
-    // 0 dBFS → 1); 0 when not recording. Touches no file and no device.
-    double sampleLevel();
+    // 0 dBFS → 1); none when no new samples came (before the first audio, or the input stalled
+    // or failed) or when not recording. Touches no file and no device.
+    std::optional<double> sampleLevel();
+
+    // The reason the capture ended on its own (a full disk, a microphone gone), the first time it
+    // is asked after it happened; none before and after. What was captured stays usable.
+    std::optional<QString> takeCaptureFailure();
+    bool hadCaptureFailure() const;
 
     bool hasStartedRecording() const { return m_hasStartedRecording; }
     const VoiceContinuousRecordingEngine &engine() const { return m_engine; }
@@ -69,6 +77,7 @@ private:
     VoiceAudioServices m_services;
     VoiceContinuousRecordingEngine m_engine;
     bool m_hasStartedRecording = false;
+    bool m_reportedCaptureFailure = false;
     double m_lastCheckpointElapsedSeconds = 0;
 };
 

@@ -102,6 +102,8 @@ QByteArray VoiceRecoveryEntry::encoded() const
         object.insert("presentedAt"_L1, storagejson::isoDateString(*presentedAt));
     if (lastCheckpointAt)
         object.insert("lastCheckpointAt"_L1, storagejson::isoDateString(*lastCheckpointAt));
+    if (resumedFromID)
+        object.insert("resumedFromID"_L1, storagejson::uuidString(*resumedFromID));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -136,6 +138,11 @@ VoiceRecoveryEntry VoiceRecoveryEntry::decode(const QByteArray &json)
     entry.lastAttemptAt = optionalDate(object, "lastAttemptAt"_L1);
     entry.presentedAt = optionalDate(object, "presentedAt"_L1);
     entry.lastCheckpointAt = optionalDate(object, "lastCheckpointAt"_L1);
+    if (const auto resumedFrom = optionalString(object, "resumedFromID"_L1)) {
+        entry.resumedFromID = storagejson::parseUuid(*resumedFrom);
+        if (!entry.resumedFromID || entry.resumedFromID->isNull() || *entry.resumedFromID == entry.id)
+            ObjectReader::fail("resumedFromID"_L1, u"is not the id of another recording: \""_s + *resumedFrom + u'"');
+    }
     return entry;
 }
 

@@ -35,6 +35,9 @@ struct VoiceRecoveryEntry {
     std::optional<QDateTime> lastAttemptAt;
     std::optional<QDateTime> presentedAt;
     std::optional<QDateTime> lastCheckpointAt;
+    // A resumed recording: the kept recording whose audio comes before this one's. The stop joins
+    // the two; when the process dies first, the next launch does.
+    std::optional<QUuid> resumedFromID;
 
     // The audio file's path on disk (empty when the URL is not a local file).
     QString audioFilePath() const;

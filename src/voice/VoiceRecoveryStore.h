@@ -33,9 +33,12 @@ struct RecoveredAudioItem {
 // anew, so several stores on one folder always agree. A manifest is changed only by loading it,
 // changing fields and saving it whole.
 //
-// A manifest that cannot be read or decoded is renamed "<name>.unreadable" and logged, and the
-// rest of the folder is handled as usual; such a file and its audio go when they are a day old
-// or when every entry is deleted.
+// A recording's audio is always "<UUID>.ogg" in this folder, found by the id: a manifest is read
+// only when it is a plain file of at most `maximumManifestBytes`, holds the id of its file name
+// and names its own audio there. Any other manifest, and one that cannot be read, decoded or
+// deleted, is renamed "<name>.unreadable" and logged, and the rest of the folder is handled as
+// usual; such a file and its audio go when they are a day old or when every entry is deleted.
+// Nothing outside the folder is read or deleted.
 class VoiceRecoveryStore {
 public:
     // No root: "<Documents>/<configuration folder>/voicerecoiver". Creates nothing on disk.
@@ -77,7 +80,9 @@ public:
     std::optional<VoiceRecoveryEntry> beginRetry(const QUuid &id, const QDateTime &at) const;
     // Deletes the files of a recording transcribed with success.
     void completeSuccess(const QUuid &id) const;
-    // Deletes the files of every entry that expired at or before `now`.
+    // At launch: deletes the files of every entry that expired at or before `now` (one that
+    // cannot be deleted is set aside) and the leftovers of merges that died half way, and joins
+    // each resumed recording with the one it went on from.
     void cleanupExpiredEntries(const QDateTime &now) const;
     // Audio, checkpoint, then the manifest last: a failure leaves an entry that can be found again.
     void deleteEntryFiles(const VoiceRecoveryEntry &entry) const;
@@ -85,9 +90,19 @@ public:
     void deleteAllEntryFiles() const;
 
     static constexpr QLatin1StringView folderName { "voicerecoiver" };
+    // Far above any real manifest, a long prompt and a stored source image included.
+    static constexpr qint64 maximumManifestBytes = 4 * 1024 * 1024;
     static constexpr QLatin1StringView unusableAudioMessage { "Recovered audio is missing or unusable." };
 
 private:
+    VoiceRecoveryEntry readManifest(const QString &path) const;
+    bool namesItsOwnAudio(const VoiceRecoveryEntry &entry) const;
+    void setAside(const QString &manifest, const QString &reason) const;
+    void deleteOrSetAside(const VoiceRecoveryEntry &entry) const;
+    void removeMergeLeftovers() const;
+    // Recordings resumed and then cut off by the end of the process: each joined with the one it
+    // went on from, which is then deleted.
+    void joinResumedRecordings() const;
     void markUnrecoverable(const QUuid &id) const;
     // Deletes set-aside manifests (all, or those older than a day) with their audio.
     void removeSetAsideFiles(const std::optional<QDateTime> &olderThanADayAt) const;

@@ -37,7 +37,16 @@ RecordingLevelStatistics::Sample RecordingLevelStatistics::add(double raw)
     if (sample.signal > 0)
         ++speechFrames;
     peakSignal = std::max(peakSignal, sample.signal);
+    stalePolls = 0;
+    lastDisplay = sample.display;
     return sample;
+}
+
+RecordingLevelStatistics::Sample RecordingLevelStatistics::addStale()
+{
+    if (++stalePolls > stalePollsShownAsBefore)
+        lastDisplay = 0;
+    return { 0, lastDisplay };
 }
 
 double RecordingLevelStatistics::speechRatio() const

@@ -31,6 +31,14 @@ struct RecordingLevelStatistics {
     // Adapts the floor (the first poll sets it, the next 13 follow it closely, later ones let it
     // fall fast and creep up only under steady sound), gates the level against it and counts.
     Sample add(double raw);
+    // A poll that found no new audio: before the first audio block, or an input that stalled. It
+    // neither counts nor moves the floor; the level shown holds for `stalePollsShownAsBefore`
+    // polls (capture blocks and polls are not in step) and then falls to 0.
+    Sample addStale();
+
+    qint64 stalePolls = 0; // polls in a row without new audio
+    double lastDisplay = 0;
+    static constexpr qint64 stalePollsShownAsBefore = 2;
 
     // speechFrames / max(frameCount, 1).
     double speechRatio() const;

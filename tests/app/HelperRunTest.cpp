@@ -568,7 +568,7 @@ TEST_F(HelperRunTest, WithNothingPastedOrCopiedTheStatusDoesNotClaimACopy)
     EXPECT_EQ(panel().detail, QStringLiteral("Copy failed. Grammar done. Copy from Activity Log."));
 }
 
-TEST_F(HelperRunTest, StartingARunDiscardsKeptRecordingsAndTheirRetryOffers)
+TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
 {
     using State = RunHistoryEntry::PipelineState;
     using Kind = RunHistoryEntry::EntryKind;
@@ -625,23 +625,11 @@ TEST_F(HelperRunTest, StartingARunDiscardsKeptRecordingsAndTheirRetryOffers)
             ADD_FAILURE() << "entry gone: " << before.outputText.toStdString();
             return before;
         };
-        if (retryRunning) {
-            // The retry needs its recording: nothing is deleted, nothing rewritten.
-            EXPECT_EQ(store.loadAllEntries().size(), 3);
-            EXPECT_EQ(now(waiting), waiting);
-            EXPECT_EQ(now(failed), failed);
-        } else {
-            EXPECT_TRUE(store.loadAllEntries().isEmpty());
-            EXPECT_TRUE(QDir(store.rootDirectory()).entryList({ QStringLiteral("*.ogg") }, QDir::Files).isEmpty());
-            // Their entries offered a retry that could only fail now.
-            for (const RunHistoryEntry &before : { waiting, failed }) {
-                const RunHistoryEntry after = now(before);
-                EXPECT_EQ(after.pipelineState, State::unrecoverable);
-                EXPECT_EQ(after.kind, before.kind);
-                EXPECT_EQ(after.outputText, detailText(State::unrecoverable));
-                EXPECT_EQ(after.inputText, before.inputText);
-            }
-        }
+        // Kept recordings stay until they expire or the user dismisses them: nothing is deleted
+        // and no retry offer is rewritten, whatever else runs.
+        EXPECT_EQ(store.loadAllEntries().size(), 3);
+        EXPECT_EQ(now(waiting), waiting);
+        EXPECT_EQ(now(failed), failed);
         EXPECT_EQ(now(completed), completed);
         EXPECT_EQ(now(withoutRecording), withoutRecording);
         delegate->voice.activeRecoveredRetryID.reset();

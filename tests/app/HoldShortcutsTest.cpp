@@ -164,6 +164,20 @@ TEST_F(HoldShortcutsTest, ADoublePressRunsTheHelperOnceAsAPressAndATapLeavesItsR
     EXPECT_EQ(stops(), 1);
 }
 
+TEST_F(HoldShortcutsTest, AResumedRecordingGoesOnAfterTheReleaseAndTheNextPressEndsIt)
+{
+    // As a Resume leaves it: a toggle recording of the hold helper, its key up.
+    startRecording(VoiceRecordingStopMode::toggle);
+    delegate->voice.activeResumedFirstSegment = PendingVoiceResumeContext {};
+    clock.advance(1s);
+    key(rightControl, true);
+    EXPECT_EQ(stops(), 1);
+    EXPECT_EQ(logCount(QStringLiteral("hold press stops toggle recording helper=Dictate\n")), 1);
+    clock.advance(200ms);
+    key(rightControl, false);
+    EXPECT_EQ(runs(QStringLiteral("hold")), 0); // the press that stopped it starts nothing
+}
+
 TEST_F(HoldShortcutsTest, NothingActsWhileOnboardingIsOpen)
 {
     delegate->windows.onboarding = std::make_unique<OnboardingWindowController>();

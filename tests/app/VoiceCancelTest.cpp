@@ -130,8 +130,10 @@ TEST_F(VoiceCancelTest, AResumeContinuesTheClockAndTheStopJoinsBothSegments)
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->pipelineState, RunHistoryEntry::PipelineState::audioRecorded);
     EXPECT_EQ(resumed->recoveryEntryID, delegate->voice.activeRecording->recoveryEntryID);
-    // The first segment is still on disk beside the new one.
+    // The first segment is still on disk beside the new one, whose manifest names it.
     EXPECT_TRUE(QFile::exists(store().manifestPath(offer.firstSegmentEntryID)));
+    EXPECT_EQ(
+        store().loadEntry(delegate->voice.activeRecording->recoveryEntryID).resumedFromID, offer.firstSegmentEntryID);
 
     clock.advance(1s);
     processEvents();
@@ -209,9 +211,11 @@ TEST_F(VoiceCancelTest, WithoutAHelperFiveSecondsDecideBetweenKeepingAndDiscardi
         if (c.kept) {
             EXPECT_EQ(panel().title, QStringLiteral("Cancelled"));
             EXPECT_EQ(panel().detail, QStringLiteral("Open Log to retry."));
-            EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(historyID));
             EXPECT_EQ(cancelled->pipelineState, RunHistoryEntry::PipelineState::recovery);
             ASSERT_TRUE(cancelled->recoveryEntryID);
+            // The Activity Log cannot retry a recording yet: the status carries the retry.
+            EXPECT_EQ(
+                panel().terminalAction, StatusPanelTerminalAction::retryVoiceRecovery(*cancelled->recoveryEntryID));
             EXPECT_TRUE(store().isRetryable(*cancelled->recoveryEntryID, clock.now()));
         } else {
             EXPECT_TRUE(
@@ -483,7 +487,7 @@ TEST_F(VoiceCancelTest, AResumeThatCannotRecordSaysSoAndKeepsThePausedAudio)
     EXPECT_EQ(panel().phase, StatusPanelPhase::error);
     EXPECT_EQ(panel().title, QStringLiteral("Voice resume failed"));
     EXPECT_TRUE(panel().detail.contains(QStringLiteral("The microphone went away.")));
-    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLog());
+    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::retryVoiceRecovery(offer.firstSegmentEntryID));
     EXPECT_TRUE(store().isRetryable(offer.firstSegmentEntryID, clock.now()));
     EXPECT_EQ(entry(offer.historyEntryID)->pipelineState, RunHistoryEntry::PipelineState::recovery);
 }

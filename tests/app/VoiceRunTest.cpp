@@ -266,6 +266,38 @@ TEST_F(VoiceRunTest, TheMonitorMovesTheClockCheckpointsAndStopsOnceAtFiveMinutes
     EXPECT_EQ(logCount(QStringLiteral("Voice recording hard timeout reached")), 1);
 }
 
+TEST_F(VoiceRunTest, ACaptureThatEndsOnItsOwnWarnsAtOnceAndItsSilentRecordingIsKeptForARetry)
+{
+    recorder->power = -20;
+    press(dictate);
+    const QUuid recoveryID = delegate->voice.activeRecording->recoveryEntryID;
+    clock.advance(2s);
+    EXPECT_EQ(panel().title, QStringLiteral("Recording"));
+    // The microphone goes away: no new samples after it, and one warning.
+    recorder->captureFailure = QStringLiteral("The microphone was disconnected.");
+    recorder->inputFails = true;
+    clock.advance(100ms);
+    EXPECT_EQ(panel().phase, StatusPanelPhase::warning);
+    EXPECT_EQ(panel().title, QStringLiteral("Recording interrupted"));
+    EXPECT_EQ(panel().detail, QStringLiteral("The microphone was disconnected. What was recorded is kept."));
+    const qint64 polls = delegate->voice.levels.frameCount;
+    clock.advance(5s);
+    EXPECT_EQ(delegate->voice.levels.frameCount, polls); // the silence since is not counted
+    EXPECT_EQ(logCount(QStringLiteral("Voice recording capture ended early")), 1);
+
+    // A steady room and no speech: the silence rule would drop it, but it is kept and offered.
+    recorder->secondsCaptured = 2;
+    delegate->stopVoiceRecordingAndTranscribe();
+    EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
+    EXPECT_TRUE(store().isRetryable(recoveryID, clock.now()));
+    EXPECT_EQ(panel().title, QStringLiteral("Cancelled"));
+    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::retryVoiceRecovery(recoveryID));
+    const auto kept = entryOf(QStringLiteral("Dictate"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->pipelineState, RunHistoryEntry::PipelineState::recovery);
+    EXPECT_FALSE(delegate->isWorkflowActive());
+}
+
 TEST_F(VoiceRunTest, TooShortRecordingsAreDroppedSilentlyAndTwoSecondsOfSpeechGoOn)
 {
     press(dictate);
@@ -418,7 +450,7 @@ TEST_F(VoiceRunTest, ACancelDuringTheUploadKeepsTheRecordingAndOneAfterTheTransc
     EXPECT_EQ(kept->inputText, QStringLiteral("Audio recorded. Waiting for transcription."));
     EXPECT_EQ(panel().title, QStringLiteral("Cancelled"));
     EXPECT_EQ(panel().detail, QStringLiteral("Open Log to retry."));
-    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(*historyID));
+    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::retryVoiceRecovery(recoveryID));
     EXPECT_EQ(store().loadEntry(recoveryID).status, VoiceRecoveryStatus::pendingRetry);
     EXPECT_TRUE(log().contains(QStringLiteral("Voice transcription cancelled: helper=Dictate\n")));
     EXPECT_FALSE(delegate->isWorkflowActive());
@@ -594,13 +626,16 @@ TEST_F(VoiceRunTest, ACancelledRunFinishingLateLeavesTheNewerRecordingItsState)
     model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::hang());
     recordAndStop(dictate);
     const auto firstID = delegate->voice.activeHistoryEntryID;
+    const QUuid firstRecording = *delegate->voice.activeEntryID;
     ASSERT_TRUE(model.waitForRequests(1));
     // The cancel lets go of the task; the next dictation starts before the old task has reacted.
     delegate->cancelCurrentWorkflow();
     delegate->runHelper(tidy);
     ASSERT_TRUE(delegate->voice.activeRecording);
     const auto secondID = delegate->voice.activeHistoryEntryID;
-    // The new recording deleted the older one: its entry goes with it.
+    // The older recording stays on disk for a retry beside the new one; the Activity Log keeps
+    // one interrupted entry, so its entry goes.
+    EXPECT_TRUE(store().isRetryable(firstRecording, clock.now()));
     EXPECT_FALSE(entry(firstID));
     ASSERT_TRUE(drive([&] {
         return log().contains(

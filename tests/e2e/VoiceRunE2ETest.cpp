@@ -9,6 +9,7 @@
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "support/platform/FakeAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -39,22 +40,35 @@ namespace {
 constexpr unsigned int rightControlKeycode = 105;
 constexpr int bytesPerChunk = 640; // 20 ms of 16 kHz mono 16-bit
 
-// espeak-ng speech written into the test microphone's FIFO at speaking pace, on its own thread.
+// espeak-ng speech (or steady white noise) written into the test microphone's FIFO at speaking
+// pace, on its own thread.
 class SpeakingMicrophone {
 public:
-    explicit SpeakingMicrophone(const QString &folder)
+    enum class Sound { speech, noise };
+    explicit SpeakingMicrophone(const QString &folder, Sound sound = Sound::speech)
     {
+        const QStringList rawFormat { QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+            QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
+            QStringLiteral("signed-integer"), QStringLiteral("-t"), QStringLiteral("raw") };
+        if (sound == Sound::noise) {
+            const QString raw = folder + QStringLiteral("/noise.raw");
+            m_ready = QProcess::execute(QStringLiteral("sox"),
+                          QStringList { QStringLiteral("-n") } + rawFormat
+                              + QStringList { raw, QStringLiteral("synth"), QStringLiteral("8"),
+                                  QStringLiteral("whitenoise"), QStringLiteral("vol"), QStringLiteral("0.25") })
+                == 0;
+            if (m_ready)
+                m_speech = readFile(raw);
+            m_ready = m_ready && m_speech.size() > bytesPerChunk;
+            return;
+        }
         const QString wav = folder + QStringLiteral("/speech.wav");
         const QString raw = folder + QStringLiteral("/speech.raw");
         m_ready = QProcess::execute(QStringLiteral("espeak-ng"),
                       { QStringLiteral("-w"), wav,
                           QStringLiteral("Please deploy the new build to the cluster before lunch today.") })
                 == 0
-            && QProcess::execute(QStringLiteral("sox"),
-                   { wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
-                       QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
-                       QStringLiteral("signed-integer"), QStringLiteral("-t"), QStringLiteral("raw"), raw })
-                == 0;
+            && QProcess::execute(QStringLiteral("sox"), QStringList { wav } + rawFormat + QStringList { raw }) == 0;
         if (m_ready)
             m_speech = readFile(raw);
         m_ready = m_ready && m_speech.size() > bytesPerChunk;
@@ -314,6 +328,23 @@ protected:
         return found;
     }
 
+    QString recoveryFolder() const { return configFolder() + QStringLiteral("/voicerecoiver"); }
+
+    static int sinkPercent()
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), { QStringLiteral("get-sink-volume"), QStringLiteral("@DEFAULT_SINK@") });
+        pactl.waitForFinished(5000);
+        const auto match = QRegularExpression(QStringLiteral("(\\d+)%")).match(QString::fromUtf8(pactl.readAll()));
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    }
+    static void setSinkPercent(int percent)
+    {
+        QProcess::execute(QStringLiteral("pactl"),
+            { QStringLiteral("set-sink-volume"), QStringLiteral("@DEFAULT_SINK@"),
+                QString::number(percent) + QLatin1Char('%') });
+    }
+
     qsizetype logMark = 0;
     SpeakingMicrophone microphone { home.path() };
     FakeOpenAIServer server;
@@ -439,19 +470,23 @@ TEST_F(VoiceRunE2ETest, ADictationCutOffByAKillIsOfferedAtTheNextStartWithWhatWa
     TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(field.waitUntilReady());
 
+    setSinkPercent(60);
     startHoldingWhileSpeaking(5.0);
     if (HasFatalFailure())
         return;
     pump(3500);
+    EXPECT_EQ(sinkPercent(), 18); // ducked while recording
     ::kill(pid_t(app.processId()), SIGKILL);
     ASSERT_TRUE(app.waitForFinished(5000));
     fakeKeycode(rightControlKeycode, false);
     microphone.stop();
     ASSERT_FALSE(recoveryFiles().isEmpty());
+    EXPECT_EQ(sinkPercent(), 18); // nobody put it back
 
     relaunchAndRetryTheOffer(QStringLiteral("Please deploy the new build to the cluster before lunch today."));
     if (HasFatalFailure())
         return;
+    EXPECT_EQ(sinkPercent(), 60); // the next start put it back
     ASSERT_TRUE(
         field.waitForText(QStringLiteral("Please deploy the new build to the cluster before lunch today."), 20000))
         << field.text().toStdString();
@@ -494,6 +529,107 @@ TEST_F(VoiceRunE2ETest, EscapeInAnotherApplicationPausesTheDictationOnceAndASeco
     const QJsonObject kept = entryOfRecording(QStringLiteral("recovery"));
     EXPECT_EQ(kept.value(QStringLiteral("kind")).toString(), QStringLiteral("cancelled"));
     EXPECT_EQ(recoveryFiles().size(), 2) << recoveryFiles().join(' ').toStdString();
+}
+
+TEST_F(VoiceRunE2ETest, ManifestsNamingFilesOutsideTheFolderLeaveThemIntactAndTheLaunchReachesReady)
+{
+    // Files of the home that manifests name: they must come out byte for byte.
+    const QString key = home.file(QStringLiteral(".ssh/id_rsa"));
+    writeFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\nsecret\n-----END OPENSSH PRIVATE KEY-----\n");
+    const QString song = home.file(QStringLiteral("Music/song.ogg"));
+    writeToneFile(song, 1.0);
+    ASSERT_GT(OggOpusReader::frameCount(song).value_or(0), 0);
+    const QByteArray keyBytes = readFile(key);
+    const QByteArray songBytes = readFile(song);
+
+    const auto manifest = [&](const QString &audio, bool expired, QString id = QString()) {
+        if (id.isEmpty())
+            id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QString ended = expired ? QStringLiteral("2020-01-01T10:00:00Z") : QStringLiteral("2098-12-31T10:00:00Z");
+        const QString expires
+            = expired ? QStringLiteral("2020-01-02T10:00:00Z") : QStringLiteral("2099-01-01T10:00:00Z");
+        writeFile(recoveryFolder() + QLatin1Char('/') + id + QStringLiteral(".json"),
+            QStringLiteral(R"({"id": "%1", "audioFileURL": "%2", "createdAt": "%3", "recordingEndedAt": "%3",
+                "expiresAt": "%4", "status": "pendingRetry"})")
+                .arg(id, audio, ended, expires)
+                .toUtf8());
+    };
+    // Expired: their audio would be deleted at launch.
+    manifest(QStringLiteral("file:.ssh/id_rsa"), true);
+    manifest(QUrl::fromLocalFile(recoveryFolder()).toString() + QStringLiteral("/../../../.ssh/id_rsa"), true);
+    // Not expired: its audio would be offered and uploaded.
+    manifest(QUrl::fromLocalFile(song).toString(), false);
+    // An expired recording whose audio cannot be deleted: a folder stands where it should be.
+    const QString stuck = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString stuckAudio = recoveryFolder() + QLatin1Char('/') + stuck + QStringLiteral(".ogg");
+    manifest(QUrl::fromLocalFile(stuckAudio).toString(), true, stuck);
+    writeFile(stuckAudio + QStringLiteral("/inside"), "x");
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("stolen")));
+
+    launch(QStringLiteral("Dictate"), QString()); // waits for "Ready to Help"
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(log().contains(QStringLiteral("names audio outside its folder")));
+    EXPECT_TRUE(log().contains(QStringLiteral("Could not delete the voice recovery file")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Failed to start")));
+    quit();
+    EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
+    EXPECT_EQ(readFile(key), keyBytes);
+    EXPECT_EQ(readFile(song), songBytes);
+    EXPECT_EQ(QDir(recoveryFolder()).entryList({ QStringLiteral("*.json") }, QDir::Files).size(), 0);
+}
+
+TEST_F(VoiceRunE2ETest, AHoldOverSteadyNoiseUploadsNothingAndPastesNothing)
+{
+    SpeakingMicrophone noise(home.path(), SpeakingMicrophone::Sound::noise);
+    ASSERT_TRUE(noise.isReady());
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    // What the model makes of noise.
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("Thank you.")));
+
+    noise.start(5.5);
+    pump(300);
+    fakeKeycode(rightControlKeycode, true);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording started: helper=Dictate")));
+    pump(4000);
+    fakeKeycode(rightControlKeycode, false);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording stopped: helper=Dictate")));
+    noise.stop();
+    pump(1500);
+    EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
+    EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
+}
+
+TEST_F(VoiceRunE2ETest, HoldingTheKeyAgainAfterAPauseKeepsThePausedRecording)
+{
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+
+    startHoldingWhileSpeaking(4.0);
+    if (HasFatalFailure())
+        return;
+    pump(2500);
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording paused")));
+    fakeKeycode(rightControlKeycode, false);
+    microphone.stop();
+    const QStringList paused = recoveryFiles();
+    ASSERT_EQ(paused.size(), 2) << paused.join(' ').toStdString();
+
+    // Within the offer, the user holds the key again to go on.
+    server.enqueue(
+        QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("Second part.")));
+    pump(300);
+    holdAndSpeak(2.5);
+    ASSERT_TRUE(field.waitForText(QStringLiteral("Second part."), 20000)) << field.text().toStdString();
+    // The paused recording is still there, and still offered for a retry.
+    for (const QString &file : paused)
+        EXPECT_TRUE(QFile::exists(recoveryFolder() + QLatin1Char('/') + file)) << file.toStdString();
+    EXPECT_FALSE(entryOfRecording(QStringLiteral("recovery")).isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "voice/OutputVolumeDucker.h"
 
 #include "VoiceTestSupport.h"
+#include "platform/UserDefaults.h"
 #include "support/platform/FakeAudio.h"
 
 namespace quillmot {
@@ -70,6 +71,51 @@ TEST_F(OutputVolumeDuckerTest, EndRestoresUnlessTheUserMovedTheVolume)
     const qsizetype calls = output->setCalls.size();
     ducker.end(); // nothing in force
     EXPECT_EQ(output->setCalls.size(), calls);
+}
+
+TEST_F(OutputVolumeDuckerTest, ADuckLeftByACrashIsUndoneAtTheNextLaunchWhenTheVolumeIsStillDucked)
+{
+    const struct {
+        const char *what;
+        std::optional<float> atLaunch; // the output when the next process starts
+        float after;
+    } cases[] = {
+        { "still ducked", 0.18f, 0.7f },
+        { "near the ducked level", 0.21f, 0.7f },
+        { "moved by the user since", 0.5f, 0.5f },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults memory(
+            home.path() + QStringLiteral("/defaults-") + QLatin1String(c.what) + QStringLiteral(".conf"));
+        output->volume = 0.7f;
+        {
+            // Ends without end(), as a killed process does.
+            OutputVolumeDucker crashed(output, &memory);
+            crashed.begin(0.18);
+            ASSERT_TRUE(crashed.isDucking());
+        }
+        output->volume = c.atLaunch;
+        UserDefaults reread(memory.filePath());
+        OutputVolumeDucker next(output, &reread);
+        next.restoreUnfinishedDuck();
+        EXPECT_FLOAT_EQ(*output->volume, c.after);
+        EXPECT_FALSE(UserDefaults(memory.filePath()).contains(QStringLiteral("Quillmot.Voice.DuckOriginalVolume")));
+        // Once undone, a second launch changes nothing.
+        output->volume = 0.18f;
+        OutputVolumeDucker(output, &reread).restoreUnfinishedDuck();
+        EXPECT_FLOAT_EQ(*output->volume, 0.18f);
+    }
+
+    // A duck that ended as it should leaves nothing to undo.
+    UserDefaults memory(home.path() + QStringLiteral("/defaults-clean.conf"));
+    output->volume = 0.7f;
+    OutputVolumeDucker clean(output, &memory);
+    clean.begin(0.18);
+    clean.end();
+    output->volume = 0.18f;
+    OutputVolumeDucker(output, &memory).restoreUnfinishedDuck();
+    EXPECT_FLOAT_EQ(*output->volume, 0.18f);
 }
 
 } // namespace

@@ -115,11 +115,13 @@ TEST_F(VoiceRecordingSessionTest, ACheckpointAtMostEveryFiveSecondsOfRecording)
     session->checkpointIfNeeded(10.0);
     EXPECT_EQ(manifest(*session).lastCheckpointAt, clock.now());
 
-    // A failed save leaves the mark where it was, so the next poll tries again.
+    // A failed save is tried again at the next mark, not at every poll.
     QFile::remove(store().manifestPath(session->recoveryEntryID));
     EXPECT_THROW(session->checkpointIfNeeded(15.0), Error);
+    EXPECT_NO_THROW(session->checkpointIfNeeded(15.1));
+    EXPECT_NO_THROW(session->checkpointIfNeeded(19.9));
     store().saveEntry(checkpoint);
-    session->checkpointIfNeeded(15.1);
+    session->checkpointIfNeeded(20.0);
     EXPECT_EQ(manifest(*session).lastCheckpointAt, clock.now());
 }
 
@@ -132,13 +134,16 @@ TEST_F(VoiceRecordingSessionTest, TheLevelFollowsThePowerInDecibels)
     } cases[] = { { -25, 0.5 }, { 0, 1 }, { 3, 1 }, { -50, 0 }, { -60, 0 }, { -160, 0 }, { -10, 0.8 } };
     for (const auto &c : cases) {
         script->power = c.power;
-        EXPECT_DOUBLE_EQ(session->sampleLevel(), c.level) << c.power;
+        EXPECT_DOUBLE_EQ(session->sampleLevel().value_or(-1), c.level) << c.power;
     }
     EXPECT_EQ(session->engine().meterSampleCount(), 7);
     EXPECT_EQ(session->engine().nonZeroMeterSampleCount(), 4);
 
+    script->framesPerMeterUpdate = 0; // nothing new since the last poll
+    EXPECT_FALSE(session->sampleLevel());
+    script->framesPerMeterUpdate = 720;
     script->inputFails = true; // the input went away
-    EXPECT_EQ(session->sampleLevel(), 0);
+    EXPECT_FALSE(session->sampleLevel());
     EXPECT_EQ(session->engine().meterSampleCount(), 7);
 }
 

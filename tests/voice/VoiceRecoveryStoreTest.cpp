@@ -212,5 +212,169 @@ TEST_F(VoiceRecoveryStoreTest, ASavedManifestWithoutAPromptHasNoPromptKey)
     EXPECT_EQ(QFileInfo(store().audioFilePath(e.id)).suffix(), QStringLiteral("ogg"));
 }
 
+// A manifest written by hand: `audio` is what it names as its audio.
+QByteArray manifestJson(const QUuid &id, const QString &audio, const QDateTime &endedAt)
+{
+    VoiceRecoveryEntry e;
+    e.id = id;
+    e.audioFileURL = QUrl(audio);
+    e.createdAt = endedAt.addSecs(-10);
+    e.setRecordingEndedAt(endedAt);
+    e.status = VoiceRecoveryStatus::pendingRetry;
+    return e.encoded();
+}
+
+TEST_F(VoiceRecoveryStoreTest, NothingOutsideTheFolderIsReadOrDeleted)
+{
+    // Files of the home that a manifest may name: they must come out byte for byte.
+    const QString key = home.file(QStringLiteral(".ssh/id_rsa"));
+    writeFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\nsecret\n");
+    const QString song = home.file(QStringLiteral("Music/song.ogg"));
+    writeToneFile(song, 0.5);
+    const QString linked = home.file(QStringLiteral("Music/linked.ogg"));
+    writeToneFile(linked, 0.5, 660);
+    const QByteArray keyBytes = test::readFile(key);
+    const QByteArray songBytes = test::readFile(song);
+    const QByteArray linkedBytes = test::readFile(linked);
+
+    const QDateTime expired = now.addSecs(-voiceRecoveryLifetimeSeconds - 5);
+    struct Case {
+        const char *what;
+        QString audio; // what the manifest names
+        QDateTime endedAt;
+    };
+    const Case foreign[] = {
+        { "a relative URL", QStringLiteral("file:.ssh/id_rsa"), expired },
+        { "a path climbing out of the folder",
+            QUrl::fromLocalFile(root()).toString() + QStringLiteral("/../.ssh/id_rsa"), expired },
+        { "an Ogg file elsewhere, not expired", QUrl::fromLocalFile(song).toString(), now.addSecs(-30) },
+        { "another scheme", QStringLiteral("https://example.com/a.ogg"), now.addSecs(-30) },
+    };
+    QList<QUuid> foreignIDs;
+    for (const Case &c : foreign) {
+        const QUuid id = QUuid::createUuid();
+        foreignIDs.append(id);
+        writeFile(store().manifestPath(id), manifestJson(id, c.audio, c.endedAt));
+    }
+    // Its own file name, but a link to a file elsewhere.
+    const auto throughLink = entry(now.addSecs(-20));
+    store().saveEntry(throughLink);
+    ASSERT_TRUE(QFile::link(linked, store().audioFilePath(throughLink.id)));
+    // Written in a recovery folder that has moved since (another home): its audio is found here.
+    const QUuid moved = QUuid::createUuid();
+    writeFile(store().manifestPath(moved),
+        manifestJson(moved,
+            QUrl::fromLocalFile(QStringLiteral("/home/elsewhere/Documents/Quillmot/voicerecoiver/")
+                + store().audioFilePath(moved).section(u'/', -1))
+                .toString(),
+            now.addSecs(-10)));
+    writeToneFile(store().audioFilePath(moved), 0.5);
+
+    store().cleanupExpiredEntries(now);
+    const QList<RecoveredAudioItem> items = store().activeItems(now);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().id(), moved);
+    EXPECT_EQ(items.first().entry.audioFilePath(), store().audioFilePath(moved));
+    EXPECT_EQ(store().bestRecoveryAudioURL(items.first().entry), store().audioFilePath(moved));
+    EXPECT_FALSE(store().isRetryable(foreignIDs.at(2), now));
+    EXPECT_FALSE(store().beginRetry(throughLink.id, now).has_value());
+    EXPECT_THROW(store().loadEntry(foreignIDs.at(2)), VoiceRecoveryStoreError);
+    for (int i = 0; i < foreignIDs.size(); ++i) {
+        SCOPED_TRACE(foreign[i].what);
+        EXPECT_TRUE(exists(store().manifestPath(foreignIDs.at(i)) + QStringLiteral(".unreadable")));
+    }
+    EXPECT_TRUE(log().contains(QStringLiteral("names audio outside its folder")));
+
+    store().deleteAllEntryFiles();
+    EXPECT_EQ(test::readFile(key), keyBytes);
+    EXPECT_EQ(test::readFile(song), songBytes);
+    EXPECT_EQ(test::readFile(linked), linkedBytes);
+    EXPECT_TRUE(QDir(root()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+}
+
+TEST_F(VoiceRecoveryStoreTest, AManifestIsReadOnlyUpToItsCapAndOnlyForTheIdOfItsName)
+{
+    const auto other = saved(now.addSecs(-10));
+    // "A.json" holding the id of B: deleting it by its id would take B's recording.
+    const QUuid misnamed = QUuid::createUuid();
+    writeFile(store().manifestPath(misnamed), test::readFile(store().manifestPath(other.id)));
+    writeToneFile(store().audioFilePath(misnamed), 0.5);
+    // Far larger than any real manifest, though valid JSON.
+    const QUuid huge = QUuid::createUuid();
+    QByteArray padded = manifestJson(huge, QUrl::fromLocalFile(store().audioFilePath(huge)).toString(), now);
+    padded.insert(1, "\"padding\": \"" + QByteArray(VoiceRecoveryStore::maximumManifestBytes, 'x') + "\",");
+    writeFile(store().manifestPath(huge), padded);
+    writeToneFile(store().audioFilePath(huge), 0.5);
+
+    const QList<RecoveredAudioItem> items = store().activeItems(now);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().id(), other.id);
+    EXPECT_THROW(store().loadEntry(huge), VoiceRecoveryStoreError);
+    EXPECT_TRUE(exists(store().manifestPath(misnamed) + QStringLiteral(".unreadable")));
+    EXPECT_TRUE(exists(store().manifestPath(huge) + QStringLiteral(".unreadable")));
+    EXPECT_TRUE(log().contains(QStringLiteral("too large")));
+
+    // Set aside, each goes by its own file name and takes only its own audio.
+    store().deleteAllEntryFiles();
+    EXPECT_FALSE(exists(store().audioFilePath(misnamed)));
+    EXPECT_FALSE(exists(store().audioFilePath(huge)));
+    EXPECT_FALSE(exists(store().manifestPath(other.id)));
+}
+
+TEST_F(VoiceRecoveryStoreTest, AnEntryThatCannotBeDeletedIsSetAsideAndTheCleanupGoesOn)
+{
+    const QDateTime expired = now.addSecs(-voiceRecoveryLifetimeSeconds - 5);
+    const auto stuck = saved(expired, VoiceRecoveryStatus::pendingRetry, false);
+    QDir().mkpath(store().audioFilePath(stuck.id)); // a folder where its audio should be
+    writeFile(store().audioFilePath(stuck.id) + QStringLiteral("/inside"), "x");
+    const auto gone = saved(expired);
+    const auto kept = saved(now.addSecs(-10));
+    // A merge that died half way.
+    const QString leftover
+        = root() + QStringLiteral("/.") + QFileInfo(kept.audioFilePath()).fileName() + QStringLiteral(".merge-tmp");
+    writeToneFile(leftover, 0.5);
+
+    EXPECT_NO_THROW(store().cleanupExpiredEntries(now));
+    EXPECT_FALSE(exists(store().manifestPath(gone.id)));
+    EXPECT_FALSE(exists(gone.audioFilePath()));
+    EXPECT_TRUE(exists(store().manifestPath(stuck.id) + QStringLiteral(".unreadable")));
+    EXPECT_TRUE(exists(kept.audioFilePath()));
+    EXPECT_FALSE(exists(leftover));
+    EXPECT_TRUE(log().contains(QStringLiteral("Could not delete the voice recovery file")));
+    ASSERT_EQ(store().activeItems(now).size(), 1);
+}
+
+TEST_F(VoiceRecoveryStoreTest, AResumedRecordingCutOffByACrashIsJoinedWithTheOneItWentOnFrom)
+{
+    VoiceRecoveryEntry paused = entry(now.addSecs(-60));
+    writeToneFile(paused.audioFilePath(), 1.0);
+    store().saveEntry(paused);
+    // The resumed part, as a crash leaves it: still recording, naming the paused part.
+    VoiceRecoveryEntry resumed = entry(now.addSecs(-30), VoiceRecoveryStatus::recording);
+    resumed.resumedFromID = paused.id;
+    writeToneFile(resumed.audioFilePath(), 0.5, 660);
+    store().saveEntry(resumed);
+    EXPECT_EQ(reloaded(resumed).resumedFromID, paused.id);
+
+    store().cleanupExpiredEntries(now);
+    const QList<RecoveredAudioItem> items = store().activeItems(now);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().id(), resumed.id);
+    EXPECT_FALSE(items.first().entry.resumedFromID);
+    EXPECT_EQ(items.first().entry.createdAt, paused.createdAt);
+    EXPECT_NEAR(store().recordedAudioSeconds(items.first().entry), 1.5, 0.05);
+    EXPECT_FALSE(exists(store().manifestPath(paused.id)));
+    EXPECT_FALSE(exists(paused.audioFilePath()));
+
+    // A recording naming one that is already gone (its stop joined them) just forgets it.
+    VoiceRecoveryEntry stopped = entry(now.addSecs(-20));
+    stopped.resumedFromID = QUuid::createUuid();
+    writeToneFile(stopped.audioFilePath(), 0.5);
+    store().saveEntry(stopped);
+    store().cleanupExpiredEntries(now);
+    EXPECT_FALSE(reloaded(stopped).resumedFromID);
+    EXPECT_NEAR(store().recordedAudioSeconds(reloaded(stopped)), 0.5, 0.05);
+}
+
 } // namespace
 } // namespace quillmot

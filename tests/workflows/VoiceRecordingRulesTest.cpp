@@ -84,6 +84,37 @@ TEST(VoiceLevelGate, TheFirstFourteenPollsFollowTheLevelAndTinyValuesCountAsNoth
     EXPECT_DOUBLE_EQ(gateMargin(1.0), 0.016);
 }
 
+TEST(VoiceLevelGate, PollsWithoutNewAudioNeitherCountNorSeedTheFloorAndTheMeterFalls)
+{
+    // A 4 s hold over steady noise whose first polls come before the first audio block.
+    RecordingLevelStatistics gate;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(gate.addStale().display, 0.0);
+    EXPECT_EQ(gate.frameCount, 0);
+    for (int i = 0; i < 88; ++i)
+        gate.add(0.35);
+    EXPECT_NEAR(gate.noiseFloor, 0.35, 1e-12);
+    EXPECT_EQ(gate.speechFrames, 0);
+    EXPECT_TRUE(isSilence(gate));
+
+    // The same hold metered as before, the first poll read as 0: most of the noise is speech.
+    RecordingLevelStatistics seededWithZero;
+    seededWithZero.add(0.0);
+    for (int i = 0; i < 88; ++i)
+        seededWithZero.add(0.35);
+    EXPECT_FALSE(isSilence(seededWithZero));
+
+    // Speech, then the input stops delivering: the level holds for a poll or two, then falls.
+    const double shown = gate.add(0.9).display;
+    ASSERT_GT(shown, 0.0);
+    const qint64 counted = gate.frameCount;
+    EXPECT_EQ(gate.addStale().display, shown);
+    EXPECT_EQ(gate.addStale().display, shown);
+    EXPECT_EQ(gate.addStale().display, 0.0);
+    EXPECT_EQ(gate.frameCount, counted);
+    EXPECT_NEAR(gate.noiseFloor, 0.35, 1e-12);
+}
+
 TEST(VoiceRecordingRules, ShortQuietOrSilentRecordingsAreThrownAway)
 {
     struct Case {

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace quillmot::pulse {
@@ -67,7 +69,7 @@ public:
             if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && capturing) {
                 DebugLogger::log(
                     QStringLiteral("Voice recorder input stopped: error=") + audioErrorName(m_source->error()));
-                capturing = false;
+                fail(QStringLiteral("The microphone stopped delivering sound."));
             }
         });
         capturing = true;
@@ -91,6 +93,22 @@ public:
         } catch (const Error &error) {
             DebugLogger::log(error, QStringLiteral("Voice recorder could not finish the file"));
         }
+    }
+
+    // Ends the capture early; the first reason is the one kept. Any thread.
+    void fail(const QString &reason)
+    {
+        {
+            std::lock_guard lock(m_meterMutex);
+            if (!m_failure)
+                m_failure = reason;
+        }
+        capturing = false;
+    }
+    std::optional<QString> failure()
+    {
+        std::lock_guard lock(m_meterMutex);
+        return m_failure;
     }
 
     // The samples since the previous call: mean square (full scale = 1) and count.
@@ -128,7 +146,9 @@ private:
                 writer.write(samples, frames);
             } catch (const Error &error) {
                 DebugLogger::log(error, QStringLiteral("Voice recorder stopped writing"));
-                capturing = false;
+                fail(error.message().endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                        ? QStringLiteral("The disk is full.")
+                        : QStringLiteral("The recording could not be written to the disk."));
                 if (m_source)
                     m_source->suspend();
             }
@@ -142,6 +162,7 @@ private:
     std::mutex m_meterMutex;
     double m_sumSquares = 0;
     qint64 m_frames = 0;
+    std::optional<QString> m_failure;
 };
 
 class QtAudioRecorder final : public AudioRecorder {
@@ -220,6 +241,8 @@ public:
         QMetaObject::invokeMethod(
             m_worker, [&] { started = m_worker->start(m_device, m_format); }, Qt::BlockingQueuedConnection);
         m_started = started;
+        if (started)
+            watchInputDevice();
         return started;
     }
 
@@ -235,15 +258,18 @@ public:
         m_power = silenceDecibels;
     }
 
-    void updateMeters() override
+    qint64 updateMeters() override
     {
         const auto [meanSquare, frames] = m_worker->takeMeter();
         if (frames == 0)
-            return; // nothing new: the last level stands
+            return 0; // nothing new: the last level stands
         m_power = meanSquare > 0 ? std::max(silenceDecibels, 10.0 * std::log10(meanSquare)) : silenceDecibels;
+        return frames;
     }
 
     double averagePower() const override { return m_power; }
+
+    std::optional<QString> captureFailure() const override { return m_worker->failure(); }
 
     void syncToDisk() override
     {
@@ -257,7 +283,29 @@ private:
     QThread m_thread;
     CaptureWorker *m_worker;
     AudioRecorderSettings m_settings;
+    // A source that disappears (unplugged, its module unloaded) would have the sound server move
+    // the stream to another input, and the recording would go on with the wrong sound: the
+    // capture ends when the device leaves the list.
+    void watchInputDevice()
+    {
+        if (m_deviceWatch)
+            return;
+        m_deviceWatch = std::make_unique<QMediaDevices>();
+        QObject::connect(m_deviceWatch.get(), &QMediaDevices::audioInputsChanged, m_deviceWatch.get(), [this] {
+            if (!m_started || !m_worker->capturing)
+                return;
+            const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+            const bool present = std::any_of(
+                inputs.cbegin(), inputs.cend(), [&](const QAudioDevice &input) { return input.id() == m_device.id(); });
+            if (present)
+                return;
+            DebugLogger::log(QStringLiteral("Voice recorder input went away: ") + QString::fromUtf8(m_device.id()));
+            m_worker->fail(QStringLiteral("The microphone was disconnected."));
+        });
+    }
+
     std::optional<QString> m_inputDeviceID;
+    std::unique_ptr<QMediaDevices> m_deviceWatch;
     QAudioDevice m_device;
     QAudioFormat m_format;
     bool m_started = false;

@@ -23,8 +23,10 @@ struct FakeRecorderScript {
     bool prepares = true;
     bool records = true;
     double power = -160; // what averagePower() reports after updateMeters()
+    qint64 framesPerMeterUpdate = 720; // new frames each updateMeters() finds (0: no audio yet)
     double secondsCaptured = 2; // the tone written into the file when the recorder stops
     bool inputFails = false; // isRecording() turns false after record()
+    std::optional<QString> captureFailure; // what captureFailure() reports
 
     QStringList openedPaths;
     QList<std::optional<QString>> inputDeviceIDs;
@@ -45,9 +47,14 @@ public:
     bool record() override;
     bool isRecording() const override { return m_recording && !m_script->inputFails; }
     void stop() override;
-    void updateMeters() override { ++m_script->meterUpdates; }
+    qint64 updateMeters() override
+    {
+        ++m_script->meterUpdates;
+        return m_script->framesPerMeterUpdate;
+    }
     double averagePower() const override { return m_script->power; }
     void syncToDisk() override { ++m_script->syncs; }
+    std::optional<QString> captureFailure() const override { return m_script->captureFailure; }
 
     // A factory for VoiceAudioServices::makeRecorder.
     static std::function<std::unique_ptr<AudioRecorder>()> factory(std::shared_ptr<FakeRecorderScript> script);
