@@ -174,4 +174,35 @@ function showResult(result) {
   window.scrollTo(0, 0);
 }
 
+// A page loaded ahead of its result renders a sample while it waits: the first answer otherwise
+// pays for the renderer's cold code and the first layout of each kind of block (its fonts
+// included), about twice what rendering it takes afterwards.
+const warmUpSample = [
+  '# Heading', '', 'A paragraph with **bold**, *italic*, `code` and a [link](https://example.com).', '',
+  '## Second heading', '', '- an item', '- another item with `code`', '  1. nested', '  2. list', '',
+  '> A quotation that runs on', '> over two lines.', '', '```js', 'function add(a, b) {', '  return a + b;', '}',
+  '```', '', '| Column | Value |', '| --- | --- |', '| one | 1 |', '| two | 2 |', '', '---', '',
+  '### Third heading', '', '1. first', '2. second', '', 'Text with ~~strike~~ and a line  ', 'break.', '',
+].join('\n');
+
+function warmUpRendering() {
+  if (resultShown) {
+    return;
+  }
+  const sample = Array(8).fill(warmUpSample).join('\n');
+  const shownBefore = preview.innerHTML;
+  for (let pass = 0; pass < 2; ++pass) {
+    preview.innerHTML = questionHTML('A question about the sample') + renderContent(sample);
+    void preview.scrollHeight;
+  }
+  markdownItRenderer = null;
+  preview.innerHTML = shownBefore;
+}
+
+// A while after the load: a result that was waiting for the page comes first and needs no
+// warming, and the window hears of the loaded page without waiting for this.
+if (!resultShown) {
+  window.addEventListener('load', function () { window.setTimeout(warmUpRendering, 200); });
+}
+
 updateRendererButtons();
