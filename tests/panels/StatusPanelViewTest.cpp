@@ -78,6 +78,9 @@ protected:
         QTest::qWaitForWindowExposed(window);
         QCoreApplication::processEvents(); // the card's height follows its texts on the next turn
         QCoreApplication::processEvents();
+        // A picture for review shows the glyph, which fades in over a third of a second.
+        if (!name.isEmpty() && qEnvironmentVariableIsSet("QUILLMOT_SCREENSHOT_DIR"))
+            QTest::qWait(500);
         return test::grabForReview(window, name);
     }
 
@@ -226,6 +229,35 @@ TEST_F(StatusPanelViewTest, ALongErrorKeepsItsTitleAndItsWholeDetailStaysReachab
     }
     controller->update(StatusPanelState::idle());
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000)) << "the tooltip goes with the panel";
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StatusPanelViewTest, TheCompactCardEndsItsDetailInsideItAndShowsItWholeOnHover)
+{
+    // "Setup required" at the first start: its detail wraps at this width, and a second line
+    // once ran off the 50 px card, cut in half.
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        controller->update(StatusPanelState::idle());
+        controller->model().setDark(dark);
+        StatusPanelState state = status(StatusPanelPhase::warning);
+        state.usesCompactTerminalLayout = true;
+        const QImage image = show(state,
+            QStringLiteral("status-compact-warning-%1").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        QQuickWindow *window = quickWindow();
+        ASSERT_TRUE(window);
+        ASSERT_EQ(image.height(), StatusPanelGeometry::height);
+        auto *detail = findItem(window->contentItem(), QStringLiteral("detail"));
+        ASSERT_TRUE(detail);
+        const QRectF detailRect = detail->mapRectToScene(QRectF(0, 0, detail->width(), detail->height()));
+        EXPECT_LE(detailRect.bottom(), StatusPanelGeometry::height - 4) << "the detail ends inside the card";
+        if (detail->property("truncated").toBool()) {
+            QTest::mouseMove(window, detailRect.center().toPoint());
+            EXPECT_TRUE(waitUntilToolTip(state.detail)) << QToolTip::text().toStdString();
+        }
+    }
+    controller->update(StatusPanelState::idle());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 

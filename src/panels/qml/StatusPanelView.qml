@@ -63,7 +63,7 @@ Item {
             width: Math.max(0, parent.width - buttonRow.width - 10)
             spacing: root.model.expanded ? 0 : 1
 
-            // The detail's lines that fit below the title in the taller card.
+            // The detail's lines that fit below the title in the card.
             readonly property int fittingDetailLines: {
                 const lineHeight = fullDetail.lineCount > 0 ? fullDetail.implicitHeight / fullDetail.lineCount : 15
                 return Math.max(1, Math.floor((content.height - titleText.height - spacing + 0.5) / lineHeight))
@@ -119,9 +119,10 @@ Item {
                     color: root.model.detailColor
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
-                    // The taller card gives the detail the lines below the title that fit; the
-                    // last one ends in an ellipsis when the text goes on.
-                    maximumLineCount: root.model.expanded ? texts.fittingDetailLines : 2
+                    // The detail gets the lines below the title that fit (one in the 50 px
+                    // card); the last one ends in an ellipsis when the text goes on, rather
+                    // than a line cut in half by the card's edge.
+                    maximumLineCount: texts.fittingDetailLines
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     opacity: root.model.hintVisible ? 0 : 1
