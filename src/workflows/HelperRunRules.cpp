@@ -16,11 +16,7 @@ AutoPasteService::SelectedTextProbeTrigger probeTrigger(VoiceTrigger trigger)
 
 bool isUserCancellationLikeError(const std::exception_ptr &error)
 {
-    if (!error)
-        return false;
-    if (isCancellation(error))
-        return true;
-    return describeError(error).toLower().contains(QStringLiteral("cancel"));
+    return isCancellation(error);
 }
 
 QString errorDescription(const std::exception_ptr &error)

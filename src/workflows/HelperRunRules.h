@@ -19,8 +19,9 @@ namespace quillmot {
 // The selection probe a trigger asks for.
 AutoPasteService::SelectedTextProbeTrigger probeTrigger(VoiceTrigger trigger);
 
-// Whether a failure means the user cancelled: a cancelled task, or any error whose message
-// mentions cancelling (in any case, also inside a longer word).
+// Whether a failure means the user cancelled: only the cancellation of the run's task. An error
+// whose message happens to mention cancelling ("The request was Cancelled upstream") is a
+// failure like any other, with its entry and its status.
 bool isUserCancellationLikeError(const std::exception_ptr &error);
 // The message a failure shows the user.
 QString errorDescription(const std::exception_ptr &error);

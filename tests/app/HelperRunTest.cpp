@@ -247,9 +247,10 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             State::cancelled, "Cancelled", "Open Log to retry.", false },
         { "escape while the selection is read", false, nullptr, std::nullopt, Act::escapeDuringSelection, nullptr,
             std::nullopt, nullptr, nullptr, false },
+        // Only the run's own cancellation is a cancel, whatever an error's words say.
         { "a model error that reads as a cancellation", false, "cancel me",
             FakeReply::apiError(400, QStringLiteral("The request was Cancelled upstream")), Act::none, "cancel me",
-            State::cancelled, "Cancelled", "Open Log to retry.", false },
+            State::failed, "Could not transform text", "OpenAI API error: The request was Cancelled upstream", true },
         { "a failure while a cancel is being handled", false, "late failure",
             FakeReply::apiError(400, QStringLiteral("Bad request")).withDelay(300), Act::cancelFlagDuringRequest,
             "late failure", State::cancelled, "Cancelled", "Open Log to retry.", false },
@@ -259,7 +260,8 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             "Transform works on selected text only", false },
         { "universal: a model error that reads as a cancellation", true, "universal words",
             FakeReply::apiError(400, QStringLiteral("Request cancelled by the proxy")), Act::none, "universal words",
-            State::cancelled, nullptr, nullptr, false },
+            State::failed, "Could not run Universal helper", "OpenAI API error: Request cancelled by the proxy",
+            true },
         { "universal: a model error", true, "universal trouble",
             FakeReply::apiError(400, QStringLiteral("Bad request")), Act::none, "universal trouble", State::failed,
             "Could not run Universal helper", "OpenAI API error: Bad request", true },
@@ -641,8 +643,8 @@ TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
 TEST(HelperRunRulesTest, CancellationLikeErrorsAndTheSelectionRule)
 {
     EXPECT_TRUE(isUserCancellationLikeError(std::make_exception_ptr(CancellationError())));
-    EXPECT_TRUE(isUserCancellationLikeError(std::make_exception_ptr(Error(QStringLiteral("Request CANCELLED")))));
-    EXPECT_TRUE(isUserCancellationLikeError(std::make_exception_ptr(Error(QStringLiteral("uncancellable")))));
+    EXPECT_FALSE(isUserCancellationLikeError(std::make_exception_ptr(Error(QStringLiteral("Request CANCELLED")))));
+    EXPECT_FALSE(isUserCancellationLikeError(std::exception_ptr()));
     EXPECT_FALSE(isUserCancellationLikeError(std::make_exception_ptr(Error(QStringLiteral("timed out")))));
 
     EXPECT_EQ(resolveInvocationSelection(QStringLiteral("  a b \n"), true), QStringLiteral("a b"));
