@@ -640,6 +640,59 @@ TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
     }
 }
 
+TEST_F(HelperRunTest, AHoldCountdownEndingDuringAnotherRunsSelectionReadStartsNoSecondRun)
+{
+    constexpr quint16 rightControl = 62;
+    Helper pressed = helperNamed(QStringLiteral("Pressed"));
+    Helper held = helperNamed(QStringLiteral("Held"));
+    held.hotkeyMode = Helper::HotkeyMode::hold;
+    held.holdKey = QStringLiteral("right_control");
+    delegate->shell.helpers = { pressed, held };
+    delegate->shell.config.voice.holdActivationDelaySeconds = 0.5;
+    delegate->configureHoldShortcutMonitor();
+    // Nothing to read through accessibility: the selection comes from a copy the application in
+    // front answers 0.8 s later, long after the held key's countdown ended.
+    accessibility.makeUnavailable();
+    keyboard.onStroke = [&](const FakeKeyboardSynthesizer::Stroke &stroke) {
+        if (stroke.keyCode == keyCodeC) {
+            clock.schedule(800ms, [&] {
+                pasteboard.setByOtherProgram({ { QStringLiteral("text/plain"), QByteArray("the words") } });
+            });
+        }
+    };
+    model.enqueue(FakeReply::responsesText(QStringLiteral("THE WORDS")).withDelay(200));
+    const int requestsBefore = model.requestCount();
+
+    keys.sendGlobal({ KeyEvent::Type::flagsChanged, rightControl, ModifierFlags(ModifierFlag::control) });
+    processEvents();
+    delegate->runHelper(pressed);
+    ASSERT_TRUE(delegate->isWorkflowActive());
+    // The countdown's end comes during the read.
+    clock.advance(600ms);
+    processEvents();
+    processEvents();
+    EXPECT_EQ(log().count(QStringLiteral("helper run: helper=Held")), 0) << "the held key started a second run";
+    keys.sendGlobal({ KeyEvent::Type::flagsChanged, rightControl, ModifierFlags() });
+    processEvents();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(model.requestCount(), requestsBefore + 1);
+    EXPECT_EQ(pasteStrokes(), 1);
+
+    // And a run that was kept is the one Escape reaches.
+    model.enqueue(FakeReply::hang());
+    keys.sendGlobal({ KeyEvent::Type::flagsChanged, rightControl, ModifierFlags(ModifierFlag::control) });
+    processEvents();
+    delegate->runHelper(pressed);
+    clock.advance(600ms);
+    processEvents();
+    EXPECT_TRUE(delegate->handleEscapeForHoldWorkflow(53));
+    ASSERT_TRUE(finish());
+    keys.sendGlobal({ KeyEvent::Type::flagsChanged, rightControl, ModifierFlags() });
+    processEvents();
+    EXPECT_EQ(log().count(QStringLiteral("helper run: helper=Held")), 0);
+    EXPECT_FALSE(delegate->isWorkflowActive());
+}
+
 TEST(HelperRunRulesTest, CancellationLikeErrorsAndTheSelectionRule)
 {
     EXPECT_TRUE(isUserCancellationLikeError(std::make_exception_ptr(CancellationError())));
