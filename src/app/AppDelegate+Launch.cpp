@@ -54,7 +54,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // Without a folder the log keeps its lines in memory until the reload names one.
     try {
         DebugLogger::configure(shell.configLoader->resolveConfigDirectory());
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("Log folder not known yet"));
     }
     DebugLogger::log(QStringLiteral("applicationDidFinishLaunching"));
     DebugLogger::log(QStringLiteral("Build info: ") + AppRuntimeMetadata::logSummary());

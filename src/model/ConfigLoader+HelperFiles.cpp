@@ -134,8 +134,9 @@ QStringList ConfigLoader::helperFileURLs(const QString &directory)
     try {
         for (const QString &name : sortedHelperFileNames(directory))
             paths.append(pathIn(directory, name));
-    } catch (const Error &) {
+    } catch (const Error &error) {
         // A folder that cannot be listed has no helper files to offer.
+        DebugLogger::log(error, QStringLiteral("Helpers folder could not be listed: ") + directory);
     }
     return paths;
 }
