@@ -464,6 +464,37 @@ TEST_F(VoiceRunE2ETest, ARecordingTheServerRefusedIsOfferedAtTheNextStartAndItsR
     EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
 }
 
+TEST_F(VoiceRunE2ETest, EveryKeptRecordingIsOfferedAtTheNextStartOneAfterAnother)
+{
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    for (int i = 1; i <= 2; ++i) {
+        server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::httpError(500));
+        holdAndSpeak(3.0);
+        ASSERT_TRUE(waitUntil([&] { return log().count(QStringLiteral("Voice transcription failed")) == i; }, 20000));
+        pump(500);
+    }
+    EXPECT_EQ(recoveryFiles().size(), 4) << recoveryFiles().join(' ').toStdString();
+    quit();
+
+    server.clear();
+    relaunchAndRetryTheOffer(QStringLiteral("Second part."));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(field.waitForText(QStringLiteral("Second part."), 20000)) << field.text().toStdString();
+    // The older one follows once the pasted status has gone.
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recovery offered: id="), 20000));
+    server.enqueue(
+        QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("First part.")));
+    pump(500);
+    clickStatusButton({ QStringLiteral("Retry"), QStringLiteral("Dismiss") }, 1);
+    ASSERT_TRUE(waitUntil([&] { return field.text().contains(QStringLiteral("First part.")); }, 20000))
+        << field.text().toStdString();
+    EXPECT_EQ(requestsTo(QStringLiteral("/v1/audio/transcriptions")).size(), 2);
+    EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
+}
+
 TEST_F(VoiceRunE2ETest, ADictationCutOffByAKillIsOfferedAtTheNextStartWithWhatWasSaid)
 {
     launch(QStringLiteral("Dictate"), QString());
