@@ -485,8 +485,7 @@ TEST_F(VoiceRunE2ETest, EveryKeptRecordingIsOfferedAtTheNextStartOneAfterAnother
     ASSERT_TRUE(field.waitForText(QStringLiteral("Second part."), 20000)) << field.text().toStdString();
     // The older one follows once the pasted status has gone.
     ASSERT_TRUE(waitForLog(QStringLiteral("Voice recovery offered: id="), 20000));
-    server.enqueue(
-        QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("First part.")));
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("First part.")));
     pump(500);
     clickStatusButton({ QStringLiteral("Retry"), QStringLiteral("Dismiss") }, 1);
     ASSERT_TRUE(waitUntil([&] { return field.text().contains(QStringLiteral("First part.")); }, 20000))
@@ -663,7 +662,6 @@ TEST_F(VoiceRunE2ETest, HoldingTheKeyAgainAfterAPauseKeepsThePausedRecording)
     EXPECT_FALSE(entryOfRecording(QStringLiteral("recovery")).isEmpty());
 }
 
-
 // A small file system mounted over the recovery folder for one test (root only), unmounted when
 // the test ends however it ends.
 class SmallDisk {
@@ -693,7 +691,8 @@ TEST_F(VoiceRunE2ETest, AFullDiskDuringAHoldWarnsAndTheUsableSecondsAreTranscrib
 {
     SmallDisk disk(recoveryFolder(), QStringLiteral("24k"));
     if (!disk.isMounted())
-        GTEST_SKIP() << "mount refused a small tmpfs over the recovery folder (it needs root): the full disk is not tried";
+        GTEST_SKIP()
+            << "mount refused a small tmpfs over the recovery folder (it needs root): the full disk is not tried";
     launch(QStringLiteral("Dictate"), QString());
     TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(field.waitUntilReady());
