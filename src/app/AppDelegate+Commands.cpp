@@ -53,8 +53,15 @@ void AppDelegate::ensurePanels()
                 dismissRecordingWarningOverlay(QStringLiteral("ensurePanels()"));
             else if (voice.pendingResumeContext)
                 cancelPendingVoiceResume(std::nullopt);
-            else
+            else {
+                // A kept recording's offer closed unanswered waits for the next launch.
+                if (!voice.keptRecordingOffers.isEmpty()
+                    && panels.statusPanelController->state().secondaryTerminalAction
+                        == StatusPanelTerminalAction::dismissVoiceRecovery(voice.keptRecordingOffers.first()))
+                    voice.keptRecordingOffers.removeFirst();
                 dismissStatusPanel(QStringLiteral("ensurePanels()"));
+                offerNextKeptRecording();
+            }
         });
         callbacks.onStopRecording = guarded([this] { stopVoiceRecordingAndTranscribe(); });
         callbacks.onOpenAccessibilitySettings = guarded([this] { openAccessibilitySettingsFromStatusPanel(); });

@@ -241,7 +241,7 @@ bool AppDelegate::hasUnpresentedRecoverableVoiceOnLaunch()
     if (run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
         return false;
     try {
-        return !voiceAudio.recoveryStore->unpresentedActiveItems(clock().now()).isEmpty();
+        return !launchOfferedVoiceItems(clock().now()).isEmpty();
     } catch (const std::exception &) {
         return false; // an unreadable store counts as no recording waiting
     }

@@ -219,6 +219,7 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
         dismissStatusPanel(QStringLiteral("auto-dismiss"));
         stopStatusAnimation();
         applyIdleStatus();
+        offerNextKeptRecording();
     });
 }
 

@@ -1,10 +1,11 @@
-// Kept recordings offered to the user: the launch offer of the newest one nobody has seen, the
-// retry that hands a recording to transcription again, and the dismissal that deletes it with
+// Kept recordings offered to the user: the launch offers every kept recording, one after
+// another; the retry hands a recording to transcription again, and the dismissal deletes it with
 // its Activity Log entries.
 #include "app/AppDelegate.h"
 
 #include "app/RecoverableVoiceStatusPolicy.h"
 #include "core/DebugLogger.h"
+#include "panels/StatusPanelController.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 #include "workflows/VoiceRecoveryHistoryPolicy.h"
@@ -23,24 +24,68 @@ void AppDelegate::showRecoverableVoiceStatusIfNeeded()
 {
     if (run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
         return;
-    const QDateTime now = clock().now();
     QList<RecoveredAudioItem> items;
     try {
-        items = voiceAudio.recoveryStore->unpresentedActiveItems(now);
+        items = launchOfferedVoiceItems(clock().now());
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("recoverable recordings could not be listed"));
         return;
     }
     if (items.isEmpty())
         return;
-    // Only the newest is offered; the others wait for later launches.
-    const VoiceRecoveryEntry &offered = items.first().entry;
+    // The newest first; each of the others follows once the one before was dealt with.
+    voice.keptRecordingOffers.clear();
+    for (const RecoveredAudioItem &item : std::as_const(items))
+        voice.keptRecordingOffers.append(item.entry.id);
+    DebugLogger::log(QStringLiteral("Voice recovery offered at launch: id=%1, waiting=%2")
+                         .arg(uuidText(items.first().entry.id))
+                         .arg(items.size()));
+    showKeptRecordingOffer(items.first().entry);
+}
+
+QList<RecoveredAudioItem> AppDelegate::launchOfferedVoiceItems(const QDateTime &now) const
+{
+    // While the Activity Log cannot retry a recording, the offer is the only way back to it: a
+    // recording offered before and left alone (the application quit over it) is offered again
+    // until it is retried, dismissed or expires.
+    return RunHistoryWindowController::offersVoiceRecoveryRetry()
+        ? voiceAudio.recoveryStore->unpresentedActiveItems(now)
+        : voiceAudio.recoveryStore->activeItems(now);
+}
+
+void AppDelegate::offerNextKeptRecording()
+{
+    if (voice.keptRecordingOffers.isEmpty() || run.processingTask.isActive() || voice.activeRecording
+        || voice.activeAskInstructionRecording || voice.pendingResumeContext)
+        return;
+    // Whatever the panel shows stays until it goes; the next offer waits for an idle panel.
+    if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)
+        return;
+    const QDateTime now = clock().now();
+    while (!voice.keptRecordingOffers.isEmpty()) {
+        const QUuid id = voice.keptRecordingOffers.first();
+        if (voiceAudio.recoveryStore->isRetryable(id, now)) {
+            try {
+                const VoiceRecoveryEntry offered = voiceAudio.recoveryStore->loadEntry(id);
+                DebugLogger::log(QStringLiteral("Voice recovery offered: id=%1, waiting=%2")
+                                     .arg(uuidText(id))
+                                     .arg(voice.keptRecordingOffers.size()));
+                showKeptRecordingOffer(offered);
+                return;
+            } catch (const std::exception &error) {
+                DebugLogger::log(error, QStringLiteral("Voice recovery offer skipped: id=") + uuidText(id));
+            }
+        }
+        voice.keptRecordingOffers.removeFirst();
+    }
+}
+
+void AppDelegate::showKeptRecordingOffer(const VoiceRecoveryEntry &offered)
+{
+    const QDateTime now = clock().now();
     const RunHistoryEntry entry = ensureRecoverableVoiceHistoryEntry(
         VoiceRecoveryStoreHistorySource::recording(*voiceAudio.recoveryStore, offered));
     rewriteVoiceManifest(offered.id, [&](VoiceRecoveryEntry &manifest) { manifest.presentedAt = now; });
-    DebugLogger::log(QStringLiteral("Voice recovery offered at launch: id=%1, waiting=%2")
-                         .arg(uuidText(offered.id))
-                         .arg(items.size()));
 
     const RecoverableVoiceStatusPresentation presentation
         = RecoverableVoiceStatusPolicy::launchPresentation(offered.id, entry.id);
@@ -70,6 +115,8 @@ void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<
         beep();
         return;
     }
+    // Taken up: a failed retry offers its own Retry.
+    voice.keptRecordingOffers.removeAll(id);
     const QDateTime now = clock().now();
     std::optional<VoiceRecoveryEntry> manifest;
     try {
@@ -141,10 +188,12 @@ void AppDelegate::dismissRecoveredVoiceEntry(const QUuid &id)
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("Failed to dismiss voice recovery entry"));
     }
+    voice.keptRecordingOffers.removeAll(id);
     removeVoiceRecoveryHistoryEntries(id);
     dismissStatusPanel(QStringLiteral("dismissRecoveredVoiceEntry(id:)"));
     stopStatusAnimation();
     applyIdleStatus();
+    offerNextKeptRecording();
 }
 
 void AppDelegate::removeVoiceRecoveryHistoryEntries(const QUuid &recoveryEntryID)

@@ -73,6 +73,7 @@ class AskCaptureInstructionPanelController;
 class EditableTextView;
 class KeyboardSynthesizer;
 class Pasteboard;
+struct RecoveredAudioItem;
 class CaptureRegionController;
 class ConfigLoader;
 class CreateHelperWizardWindowController;
@@ -556,6 +557,9 @@ public:
     // ---- Kept recordings (AppDelegate+VoiceRecovery.cpp) ----
     // At launch: offers the newest recording not yet offered, once.
     void showRecoverableVoiceStatusIfNeeded();
+    QList<RecoveredAudioItem> launchOfferedVoiceItems(const QDateTime &now) const;
+    void offerNextKeptRecording();
+    void showKeptRecordingOffer(const VoiceRecoveryEntry &offered);
     void retryRecoveredVoiceEntry(const QUuid &id, const std::optional<QUuid> &replacingHistoryEntryID);
     void dismissRecoveredVoiceEntry(const QUuid &id);
     void removeVoiceRecoveryHistoryEntries(const QUuid &recoveryEntryID);

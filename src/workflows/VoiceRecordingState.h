@@ -11,6 +11,7 @@
 #include "workflows/WorkflowTypes.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QUuid>
 
 #include <memory>
@@ -48,6 +49,9 @@ struct VoiceRecordingState {
     std::optional<QUuid> activeAskInstructionEntryID;
     std::optional<QUuid> activeRecoveredRetryID;
     std::optional<QUuid> activeHistoryEntryID;
+    // Kept recordings the launch offers one after another, the one on screen first; each leaves
+    // the list once it is retried, dismissed or closed.
+    QList<QUuid> keptRecordingOffers;
     std::optional<PendingVoiceResumeContext> pendingResumeContext;
     std::optional<PendingVoiceResumeContext> activeResumedFirstSegment;
     std::optional<VoicePromptContext> activePromptContext;

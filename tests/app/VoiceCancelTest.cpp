@@ -327,8 +327,10 @@ TEST_F(VoiceCancelTest, ResumeIsRefusedWhileAnotherRecordingRunsAndTheOfferStays
     EXPECT_FALSE(delegate->voice.pendingResumeContext);
 }
 
-TEST_F(VoiceCancelTest, TheLaunchOffersOnlyTheNewestUnofferedRecordingOnce)
+TEST_F(VoiceCancelTest, TheLaunchOffersEveryKeptRecordingOneAfterAnotherUntilEachIsDealtWith)
 {
+    const QUuid oldest = keptRecording(5);
+    clock.advance(30s);
     const QUuid older = keptRecording(6);
     clock.advance(30s);
     const QUuid newer = keptRecording(8);
@@ -337,9 +339,9 @@ TEST_F(VoiceCancelTest, TheLaunchOffersOnlyTheNewestUnofferedRecordingOnce)
     EXPECT_EQ(panel().title, QStringLiteral("Recording can be retried"));
     EXPECT_EQ(panel().detail, QStringLiteral("Open Activity Log to retry."));
     EXPECT_FALSE(panel().countdownSeconds);
+    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::retryVoiceRecovery(newer));
     EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(newer));
     EXPECT_TRUE(store().loadEntry(newer).presentedAt);
-    EXPECT_FALSE(store().loadEntry(older).presentedAt);
     EXPECT_GE(beeps(), 1);
     // Each recording has its Activity Log entry, measured by its audio.
     std::optional<RunHistoryEntry> newerEntry;
@@ -355,9 +357,37 @@ TEST_F(VoiceCancelTest, TheLaunchOffersOnlyTheNewestUnofferedRecordingOnce)
     EXPECT_EQ(RecoverableVoiceStatusPolicy::launchPresentation(newer, std::nullopt).action,
         StatusPanelTerminalAction::openActivityLog());
 
-    // The next launch offers the other one; then there is nothing left to offer.
+    // Left alone (the application quit over the offer): the next launch offers it again.
     relaunch();
+    EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(newer));
+
+    // A dismissal brings the next one at once.
+    tap(StatusPanelTerminalAction::dismissVoiceRecovery(newer));
+    EXPECT_FALSE(QFile::exists(store().manifestPath(newer)));
+    EXPECT_EQ(panel().title, QStringLiteral("Recording can be retried"));
     EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(older));
+
+    // A retry's result has its time on screen; the last one follows when it goes.
+    model.enqueue(
+        QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("Recovered words")));
+    tap(StatusPanelTerminalAction::retryVoiceRecovery(older));
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(pasteboard.readString(), QStringLiteral("Recovered words"));
+    EXPECT_NE(panel().title, QStringLiteral("Recording can be retried"));
+    EXPECT_FALSE(QFile::exists(store().manifestPath(older)));
+    ASSERT_TRUE(drive([&] { return panel().title == QStringLiteral("Recording can be retried"); }));
+    EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(oldest));
+
+    // Closed unanswered, it stays on disk and waits for the next launch; nothing else is offered.
+    delegate->panels.statusPanelController->perform(
+        { QString(), StatusPanelButton::Effect::action, StatusPanelTerminalAction::dismiss() });
+    EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
+    EXPECT_TRUE(QFile::exists(store().manifestPath(oldest)));
+    relaunch();
+    EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(oldest));
+    tap(StatusPanelTerminalAction::dismissVoiceRecovery(oldest));
+    EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
+    EXPECT_TRUE(recoveryFiles().isEmpty()) << recoveryFiles().join(' ').toStdString();
     relaunch();
     EXPECT_EQ(panel().title, QStringLiteral("Ready to Help"));
 }

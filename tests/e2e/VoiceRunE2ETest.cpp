@@ -464,6 +464,36 @@ TEST_F(VoiceRunE2ETest, ARecordingTheServerRefusedIsOfferedAtTheNextStartAndItsR
     EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
 }
 
+TEST_F(VoiceRunE2ETest, EveryKeptRecordingIsOfferedAtTheNextStartOneAfterAnother)
+{
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    for (int i = 1; i <= 2; ++i) {
+        server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::httpError(500));
+        holdAndSpeak(3.0);
+        ASSERT_TRUE(waitUntil([&] { return log().count(QStringLiteral("Voice transcription failed")) == i; }, 20000));
+        pump(500);
+    }
+    EXPECT_EQ(recoveryFiles().size(), 4) << recoveryFiles().join(' ').toStdString();
+    quit();
+
+    server.clear();
+    relaunchAndRetryTheOffer(QStringLiteral("Second part."));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(field.waitForText(QStringLiteral("Second part."), 20000)) << field.text().toStdString();
+    // The older one follows once the pasted status has gone.
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recovery offered: id="), 20000));
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("First part.")));
+    pump(500);
+    clickStatusButton({ QStringLiteral("Retry"), QStringLiteral("Dismiss") }, 1);
+    ASSERT_TRUE(waitUntil([&] { return field.text().contains(QStringLiteral("First part.")); }, 20000))
+        << field.text().toStdString();
+    EXPECT_EQ(requestsTo(QStringLiteral("/v1/audio/transcriptions")).size(), 2);
+    EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
+}
+
 TEST_F(VoiceRunE2ETest, ADictationCutOffByAKillIsOfferedAtTheNextStartWithWhatWasSaid)
 {
     launch(QStringLiteral("Dictate"), QString());
@@ -630,6 +660,134 @@ TEST_F(VoiceRunE2ETest, HoldingTheKeyAgainAfterAPauseKeepsThePausedRecording)
     for (const QString &file : paused)
         EXPECT_TRUE(QFile::exists(recoveryFolder() + QLatin1Char('/') + file)) << file.toStdString();
     EXPECT_FALSE(entryOfRecording(QStringLiteral("recovery")).isEmpty());
+}
+
+// A small file system mounted over the recovery folder for one test (root only), unmounted when
+// the test ends however it ends.
+class SmallDisk {
+public:
+    SmallDisk(const QString &folder, const QString &size)
+        : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                        { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                            QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder })
+            == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), m_folder });
+    }
+    bool isMounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+TEST_F(VoiceRunE2ETest, AFullDiskDuringAHoldWarnsAndTheUsableSecondsAreTranscribedAtRelease)
+{
+    SmallDisk disk(recoveryFolder(), QStringLiteral("24k"));
+    if (!disk.isMounted())
+        GTEST_SKIP()
+            << "mount refused a small tmpfs over the recovery folder (it needs root): the full disk is not tried";
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
+        FakeReply::transcription(QStringLiteral("Please deploy the new build.")));
+
+    startHoldingWhileSpeaking(12.0);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForLog(QStringLiteral("reason=The disk is full."), 15000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording interrupted")));
+    pump(1000);
+    fakeKeycode(rightControlKeycode, false);
+    microphone.stop();
+
+    ASSERT_TRUE(field.waitForText(QStringLiteral("Please deploy the new build."), 20000)) << field.text().toStdString();
+    const auto uploads = requestsTo(QStringLiteral("/v1/audio/transcriptions"));
+    ASSERT_EQ(uploads.size(), 1);
+    const QString audio = uploadedAudio(uploads.first());
+    ASSERT_FALSE(audio.isEmpty());
+    const double seconds = double(OggOpusReader(audio).totalFrames()) / OggOpusReader::sampleRate;
+    std::printf("[ upload   ] %.2f s of Ogg/Opus sent from a full disk\n", seconds);
+    EXPECT_GT(seconds, 2.0);
+    quit();
+}
+
+TEST_F(VoiceRunE2ETest, AMicrophoneRemovedDuringAHoldWarnsAndLosesNothing)
+{
+    // The test microphone's module, put back afterwards for the tests that follow.
+    QProcess modules;
+    modules.start(
+        QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules") });
+    ASSERT_TRUE(modules.waitForFinished(5000));
+    QString module;
+    for (const QString &line : QString::fromUtf8(modules.readAll()).split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("module-pipe-source")) && line.contains(QStringLiteral("source_name=testmic")))
+            module = line.section(QLatin1Char('\t'), 0, 0);
+    }
+    ASSERT_FALSE(module.isEmpty());
+    struct PutBack {
+        ~PutBack()
+        {
+            const QString fifo = qEnvironmentVariable("QUILLMOT_TEST_MIC_FIFO");
+            QFile::remove(fifo); // the module makes its FIFO itself
+            QProcess::execute(QStringLiteral("pactl"),
+                { QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+                    QStringLiteral("source_name=testmic"), QStringLiteral("file=") + fifo,
+                    QStringLiteral("format=s16le"), QStringLiteral("rate=16000"), QStringLiteral("channels=1") });
+            QProcess::execute(
+                QStringLiteral("pactl"), { QStringLiteral("set-default-source"), QStringLiteral("testmic") });
+        }
+    } putBack;
+    std::signal(SIGPIPE, SIG_IGN); // the FIFO's reader goes away under the speaking thread
+
+    launch(QStringLiteral("Dictate"), QString());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
+        FakeReply::transcription(QStringLiteral("Please deploy the new build.")));
+
+    startHoldingWhileSpeaking(10.0);
+    if (HasFatalFailure())
+        return;
+    pump(3000);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), { QStringLiteral("unload-module"), module }), 0);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording capture ended early"), 10000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording interrupted")));
+    // A long hold after the loss: the silence rule must not take what was said before.
+    pump(6000);
+    fakeKeycode(rightControlKeycode, false);
+    microphone.stop();
+    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording stopped: helper=Dictate")));
+
+    // Either transcribed as said, or kept for a retry: never deleted unheard.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return field.text() == QStringLiteral("Please deploy the new build.")
+                || log().contains(QStringLiteral("Voice recording kept for a retry"));
+        },
+        20000))
+        << field.text().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("reason=The microphone was disconnected.")));
+    if (field.text().isEmpty()) {
+        std::printf("[ outcome  ] kept for a retry\n");
+        EXPECT_EQ(recoveryFiles().size(), 2) << recoveryFiles().join(' ').toStdString();
+        EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
+    } else {
+        const auto uploads = requestsTo(QStringLiteral("/v1/audio/transcriptions"));
+        ASSERT_EQ(uploads.size(), 1);
+        const QString audio = uploadedAudio(uploads.first());
+        const double seconds = double(OggOpusReader(audio).totalFrames()) / OggOpusReader::sampleRate;
+        std::printf("[ outcome  ] transcribed: %.2f s of Ogg/Opus sent\n", seconds);
+        EXPECT_GT(seconds, 2.0); // what was said before the microphone went
+    }
+    quit();
 }
 
 } // namespace

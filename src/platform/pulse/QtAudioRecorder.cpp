@@ -260,6 +260,9 @@ public:
 
     qint64 updateMeters() override
     {
+        // Qt 6.4 does not announce a source that is removed, yet drops it from its list: asked at
+        // each meter reading, the list notices a microphone gone within one poll.
+        checkInputPresent();
         const auto [meanSquare, frames] = m_worker->takeMeter();
         if (frames == 0)
             return 0; // nothing new: the last level stands
@@ -291,17 +294,20 @@ private:
         if (m_deviceWatch)
             return;
         m_deviceWatch = std::make_unique<QMediaDevices>();
-        QObject::connect(m_deviceWatch.get(), &QMediaDevices::audioInputsChanged, m_deviceWatch.get(), [this] {
-            if (!m_started || !m_worker->capturing)
-                return;
-            const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-            const bool present = std::any_of(
-                inputs.cbegin(), inputs.cend(), [&](const QAudioDevice &input) { return input.id() == m_device.id(); });
-            if (present)
-                return;
-            DebugLogger::log(QStringLiteral("Voice recorder input went away: ") + QString::fromUtf8(m_device.id()));
-            m_worker->fail(QStringLiteral("The microphone was disconnected."));
-        });
+        QObject::connect(m_deviceWatch.get(), &QMediaDevices::audioInputsChanged, m_deviceWatch.get(),
+            [this] { checkInputPresent(); });
+    }
+    void checkInputPresent()
+    {
+        if (!m_started || !m_worker->capturing)
+            return;
+        const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+        const bool present = std::any_of(
+            inputs.cbegin(), inputs.cend(), [&](const QAudioDevice &input) { return input.id() == m_device.id(); });
+        if (present)
+            return;
+        DebugLogger::log(QStringLiteral("Voice recorder input went away: ") + QString::fromUtf8(m_device.id()));
+        m_worker->fail(QStringLiteral("The microphone was disconnected."));
     }
 
     std::optional<QString> m_inputDeviceID;
