@@ -66,8 +66,9 @@ void AppDelegate::cancelCurrentWorkflow()
                     { voice.activeResumedFirstSegment->firstSegmentAudioFilePath, audioFile }, audioFile);
                 try {
                     voiceAudio.recoveryStore->completeSuccess(voice.activeResumedFirstSegment->firstSegmentEntryID);
-                } catch (const std::exception &) {
+                } catch (const std::exception &error) {
                     // The joined file holds its audio; whatever stays expires.
+                    DebugLogger::log(error, QStringLiteral("Joined recording's first part could not be removed"));
                 }
                 voice.activeResumedFirstSegment.reset();
             } catch (const std::exception &error) {
@@ -138,8 +139,9 @@ void AppDelegate::cancelCurrentWorkflow()
     if (const std::optional<QUuid> entryID = voice.activeAskInstructionEntryID) {
         try {
             voiceAudio.recoveryStore->completeSuccess(*entryID);
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
             // An instruction is never retried; its files expire.
+            DebugLogger::log(error, QStringLiteral("Instruction recording's files could not be removed"));
         }
         voice.activeAskInstructionEntryID.reset();
     }

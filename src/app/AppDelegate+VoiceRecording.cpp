@@ -346,8 +346,9 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
                 entry.audioFilePath());
             try {
                 voiceAudio.recoveryStore->completeSuccess(firstID);
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
                 // Left for its expiry: the joined recording no longer needs it.
+                DebugLogger::log(error, QStringLiteral("Joined recording's first part could not be removed"));
             }
             voice.activeResumedFirstSegment.reset();
         }
@@ -426,8 +427,9 @@ void AppDelegate::discardStoppedVoiceRecording(
                              .arg(helper.name, seconds3(duration)));
     try {
         voiceAudio.recoveryStore->completeSuccess(entry.id);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // Whatever stays goes when it expires.
+        DebugLogger::log(error, QStringLiteral("Skipped recording's files could not be removed"));
     }
     RunHistoryPipelineUpdate cancelled { RunHistoryEntry::EntryKind::cancelled,
         RunHistoryEntry::PipelineState::cancelled };

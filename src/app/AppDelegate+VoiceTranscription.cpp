@@ -50,8 +50,9 @@ void AppDelegate::rewriteVoiceManifest(const QUuid &id, const std::function<void
         change(entry);
         voiceAudio.recoveryStore->ensureRootDirectoryExists();
         voiceAudio.recoveryStore->saveEntry(entry);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // The manifest stays as it was; the recording is sorted out when it is next listed.
+        DebugLogger::log(error, QStringLiteral("Recording manifest could not be updated"));
     }
 }
 
@@ -170,8 +171,9 @@ QCoro::Task<void> AppDelegate::voiceTranscriptionTask(
                                  .arg(transcript.size()));
             try {
                 voiceAudio.recoveryStore->deleteEntryFiles(voiceAudio.recoveryStore->loadEntry(r.entry.id));
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
                 // An unreadable manifest keeps its files until they expire.
+                DebugLogger::log(error, QStringLiteral("Recording files could not be removed"));
             }
             // The audio is gone: the entry must not offer it again.
             RunHistoryPipelineUpdate ignored { RunHistoryEntry::EntryKind::cancelled,
@@ -254,8 +256,9 @@ QCoro::Task<void> AppDelegate::voiceTranscriptionTask(
                 co_return;
             try {
                 voiceAudio.recoveryStore->completeSuccess(r.entry.id);
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
                 // Delivered all the same; leftovers go when they expire.
+                DebugLogger::log(error, QStringLiteral("Delivered recording's files could not be removed"));
             }
             DebugLogger::log(QStringLiteral("Voice workflow completed: helper=%1, transcriptChars=%2")
                                  .arg(r.helper.name)

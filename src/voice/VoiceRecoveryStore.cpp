@@ -238,8 +238,9 @@ QList<RecoveredAudioItem> VoiceRecoveryStore::activeItems(const QDateTime &now, 
         if (!bestRecoveryAudioURL(entry)) {
             try {
                 markUnrecoverable(entry.id);
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
                 // The entry is left out either way; the next listing tries again.
+                DebugLogger::log(error, QStringLiteral("Recording without audio could not be marked unrecoverable"));
             }
             continue;
         }
