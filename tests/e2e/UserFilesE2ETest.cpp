@@ -5,6 +5,8 @@
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
+#include "storage/LogHistoryStore.h"
+#include "storage/StorageTestSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -332,4 +334,32 @@ TEST_F(UserFilesE2ETest, AReorderAndADeleteInTheHelpersPanelLeaveALinkedFileAsIt
     EXPECT_EQ(readFile(helperPath(QStringLiteral("summarize.md"))), reorderedSummarize);
     EXPECT_EQ(readFile(notes), notesText);
     EXPECT_TRUE(QFileInfo(helperPath(QStringLiteral("notes.md"))).isSymLink());
+}
+
+// An earlier release kept its output files in "Documents/quillmot/outputs", beside the
+// configuration folder: the start moves them into it, the Activity Log's entry follows, and the
+// old folder goes.
+TEST_F(UserFilesE2ETest, AnEarlierReleasesOutputsMoveInAtLaunchAndTheActivityLogFollows)
+{
+    writeConfiguration(fixHelper("command + shift + g"));
+    const QString name = QStringLiteral("2026-03-05_10-00-00_fix_0a1b2c3d.md");
+    const QString legacy = home.documents() + QStringLiteral("/quillmot/outputs/") + name;
+    const QByteArray output = "> **Quillmot output** \xc2\xb7 Fix\n\nFixed.\n";
+    writeFile(legacy, output);
+    RunHistoryEntry entry = makeEntry(QDateTime::currentDateTimeUtc().addSecs(-60));
+    entry.outputFilePath = legacy;
+    entry.artifactFilePaths = QStringList { legacy };
+    LogHistoryStore(configFolder(), configFolder() + QStringLiteral("/outputs")).save({ entry });
+
+    launch(QStringLiteral("registrations=helper:Fix=Super+Shift+G"));
+    const QString moved = configFolder() + QStringLiteral("/outputs/") + name;
+    EXPECT_EQ(readFile(moved), output);
+    EXPECT_FALSE(QFileInfo::exists(home.documents() + QStringLiteral("/quillmot")));
+    EXPECT_TRUE(log().contains(QStringLiteral("Output folder move: moved 1 of 1 entries"))) << log().toStdString();
+    const QJsonArray entries
+        = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().toObject().value(QStringLiteral("outputFilePath")).toString(), moved);
+    EXPECT_EQ(entries.first().toObject().value(QStringLiteral("artifactFilePaths")).toArray(),
+        QJsonArray { moved });
 }
