@@ -149,8 +149,8 @@ QString SingleInstanceGuard::lockFileName(const QString &identifier)
 
 SingleInstanceGuard::SingleInstanceGuard(const std::optional<QString> &bundleIdentifier)
     : SingleInstanceGuard(bundleIdentifier,
-          Locations { AppRuntimeMetadata::documentsDirectory(), QStringLiteral("/tmp"),
-              qEnvironmentVariable("XDG_RUNTIME_DIR") })
+        Locations {
+            AppRuntimeMetadata::documentsDirectory(), QStringLiteral("/tmp"), qEnvironmentVariable("XDG_RUNTIME_DIR") })
 {
 }
 

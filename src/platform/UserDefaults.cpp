@@ -31,7 +31,8 @@ void prepareOwnerOnlyFile(const QString &filePath)
 {
     const QString folder = QFileInfo(filePath).absolutePath();
     if (const auto failure = createPrivateFolders(folder)) {
-        DebugLogger::logError(*failure, QStringLiteral("Preferences folder ") + folder + QStringLiteral(" not created"));
+        DebugLogger::logError(
+            *failure, QStringLiteral("Preferences folder ") + folder + QStringLiteral(" not created"));
         return;
     }
     const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -111,8 +111,8 @@ bool updatePath(QString &path, const QString &legacyRoot, const QString &root, c
     return false;
 }
 
-bool updatePath(std::optional<QString> &path, const QString &legacyRoot, const QString &root,
-    const QHash<QString, QString> &names)
+bool updatePath(
+    std::optional<QString> &path, const QString &legacyRoot, const QString &root, const QHash<QString, QString> &names)
 {
     return path && updatePath(*path, legacyRoot, root, names);
 }

@@ -72,14 +72,13 @@ const QString versionKey = QStringLiteral("CFBundleVersion");
 const QString modeKey = QStringLiteral("QuillmotBuildMode");
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppRuntimeMetadataBuilds,
-    ::testing::Values(
-        BuildCase { "NothingGiven", {}, std::nullopt, "Quillmot", "0", "release", false, "Quillmot" },
+    ::testing::Values(BuildCase { "NothingGiven", {}, std::nullopt, "Quillmot", "0", "release", false, "Quillmot" },
         BuildCase { "BlankNameFallsBack", { { displayKey, QStringLiteral(" \t\n") } }, std::nullopt, "Quillmot", "0",
             "release", false, "Quillmot" },
         BuildCase { "NameTrimmed", { { displayKey, QStringLiteral("  Quill Dev \n") } }, std::nullopt, "Quill Dev", "0",
             "release", false, "Quillmot" },
-        BuildCase { "NumberIsNotAString", { { versionKey, 42 } }, std::nullopt, "Quillmot", "0", "release", false,
-            "Quillmot" },
+        BuildCase {
+            "NumberIsNotAString", { { versionKey, 42 } }, std::nullopt, "Quillmot", "0", "release", false, "Quillmot" },
         BuildCase { "ModeTrimmedAndLowered",
             { { modeKey, QStringLiteral("  DEV \n") }, { versionKey, QStringLiteral("17") } },
             QStringLiteral("org.example.other"), "Quillmot", "17", "dev", true, "QuillmotDev" },

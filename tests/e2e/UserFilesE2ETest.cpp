@@ -157,7 +157,8 @@ protected:
     }
     ::testing::AssertionResult clickAt(const QPoint &point)
     {
-        if (auto moved = xdotool({ QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()) });
+        if (auto moved
+            = xdotool({ QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()) });
             !moved)
             return moved;
         QTest::qWait(200); // the row shows its Edit button once hovered
@@ -201,8 +202,8 @@ TEST_F(UserFilesE2ETest, AfterAFirstStartAndARunTheDataIsTheOwnersAlone)
             + AppRuntimeMetadata::dataDirectoryName(),
         AppRuntimeMetadata::applicationSupportDirectory() };
     for (const QString &root : roots) {
-        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            QDirIterator::Subdirectories);
+        QDirIterator it(
+            root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             struct stat info { };
@@ -360,6 +361,5 @@ TEST_F(UserFilesE2ETest, AnEarlierReleasesOutputsMoveInAtLaunchAndTheActivityLog
         = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.first().toObject().value(QStringLiteral("outputFilePath")).toString(), moved);
-    EXPECT_EQ(entries.first().toObject().value(QStringLiteral("artifactFilePaths")).toArray(),
-        QJsonArray { moved });
+    EXPECT_EQ(entries.first().toObject().value(QStringLiteral("artifactFilePaths")).toArray(), QJsonArray { moved });
 }

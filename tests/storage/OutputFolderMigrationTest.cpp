@@ -25,8 +25,8 @@ using test::writeFile;
 QMap<QString, QByteArray> tree(const QString &root)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info(path);
@@ -101,7 +101,8 @@ TEST_F(OutputFolderMigrationTest, EveryFileMovesWithoutOverwritingAndTheActivity
     EXPECT_TRUE(report.failed.isEmpty()) << report.failed.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(report.moved.size(), 8);
     EXPECT_EQ(report.renamed,
-        (QStringList { QStringLiteral("c.md -> c-2.md"), QStringLiteral("d -> d-2"), QStringLiteral("d.md -> d-2.md") }));
+        (QStringList {
+            QStringLiteral("c.md -> c-2.md"), QStringLiteral("d -> d-2"), QStringLiteral("d.md -> d-2.md") }));
     EXPECT_EQ(report.historyEntriesUpdated, 4);
     // The old folder and its parent are gone; the link's target is as it was.
     EXPECT_FALSE(QFileInfo::exists(home.documents() + QStringLiteral("/quillmot")));
@@ -111,7 +112,8 @@ TEST_F(OutputFolderMigrationTest, EveryFileMovesWithoutOverwritingAndTheActivity
     expected.insert(QStringLiteral("c.md"), "new c\n");
     expected.insert(QStringLiteral("c-2.md"), before.value(QStringLiteral("c.md")));
     expected.insert(QStringLiteral("d.md"), "new d\n");
-    expected.insert(QStringLiteral("d-2.md"), "intro\n\n![Generated image](d-2/image-1.png)\n\n![x](d-2/image-2.png)\n");
+    expected.insert(
+        QStringLiteral("d-2.md"), "intro\n\n![Generated image](d-2/image-1.png)\n\n![x](d-2/image-2.png)\n");
     expected.insert(QStringLiteral("d-2/image-1.png"), before.value(QStringLiteral("d/image-1.png")));
     expected.insert(QStringLiteral("d-2/image-2.png"), before.value(QStringLiteral("d/image-2.png")));
     expected.remove(QStringLiteral("d/image-1.png"));
@@ -150,7 +152,8 @@ TEST_F(OutputFolderMigrationTest, AnActivityLogThatCannotBeReadOrSavedKeepsEvery
         test::FileSizeLimit full(history.size() / 2);
         const OutputFolderMigration::Report report = OutputFolderMigration::run(legacy(), root(), config());
         ASSERT_TRUE(report.failure);
-        EXPECT_TRUE(report.failure->startsWith(QStringLiteral("The Activity Log could not be saved with the new paths")))
+        EXPECT_TRUE(
+            report.failure->startsWith(QStringLiteral("The Activity Log could not be saved with the new paths")))
             << report.failure->toStdString();
         EXPECT_TRUE(report.moved.isEmpty());
     }
