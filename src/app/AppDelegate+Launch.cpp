@@ -9,6 +9,8 @@
 #include "panels/StatusPanelController.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "storage/OutputFolderMigration.h"
+#include "storage/OutputStore.h"
 #include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
@@ -85,6 +87,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     // A crash during a recording leaves the output as low as it was ducked.
     voiceAudio.volumeDucker->restoreUnfinishedDuck();
+    moveLegacyOutputs();
     try {
         reloadConfiguration();
     } catch (const std::exception &error) {
@@ -108,6 +111,22 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     presentOnboardingIfNeeded(QStringLiteral("launch"));
     openSettingsOnLaunchIfRequested();
+}
+
+void AppDelegate::moveLegacyOutputs()
+{
+    // Before the configuration is loaded, so the Activity Log is read with the paths of today.
+    const QString legacy = OutputFolderMigration::legacyRootDirectory();
+    if (legacy.isEmpty())
+        return;
+    QString historyFolder;
+    try {
+        historyFolder = shell.configLoader->resolveConfigDirectory();
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("Output folder move skipped: no configuration folder"));
+        return;
+    }
+    OutputFolderMigration::run(legacy, history.outputStore->rootDirectory(), historyFolder);
 }
 
 void AppDelegate::reportLaunchFailure(const std::exception &error)

@@ -640,6 +640,8 @@ private:
     void onStatusItemAction(StatusMenuAction action, qint64 tag);
     void activeWindowDidChange();
     void reportLaunchFailure(const std::exception &error);
+    // Moves the output files of earlier releases into the outputs folder of today.
+    void moveLegacyOutputs();
     void dismissConfigurationFailureStatus();
     void reloadRunHistory();
     void persistInterruptedWorkflowSnapshotIfNeeded();

@@ -143,11 +143,6 @@ QString AppRuntimeMetadata::dataDirectoryName()
     return isDevelopmentBuild() ? QStringLiteral("QuillmotDev") : QStringLiteral("Quillmot");
 }
 
-QString AppRuntimeMetadata::outputDataDirectoryName()
-{
-    return isDevelopmentBuild() ? QStringLiteral("QuillmotDev") : QStringLiteral("quillmot");
-}
-
 QString AppRuntimeMetadata::documentsDirectory()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -42,10 +42,9 @@ public:
     static QString bundleIdentifier();
 
     static bool isDevelopmentBuild();
-    // "QuillmotDev" or "Quillmot": the configuration folder and the key folder.
+    // "QuillmotDev" or "Quillmot": the configuration folder (the outputs folder inside it) and
+    // the key folder.
     static QString dataDirectoryName();
-    // "QuillmotDev" or "quillmot": the folder of the output files.
-    static QString outputDataDirectoryName();
 
     // The user's Documents folder (XDG user dirs), else "$HOME/Documents". Every per-user
     // folder of the system hangs from here or from the application-support folder below.

@@ -83,6 +83,36 @@ int flockRetrying(int fd, int operation)
     return result;
 }
 
+// Whether an earlier version, which kept its lock in the Documents folder, still holds it there.
+// A lock there that nobody holds is stale: it is removed, and its folder with it when nothing else
+// is left inside. Only a folder of ours that is no symbolic link is looked into.
+bool earlierLockIsHeld(const QString &folder, const QByteArray &fileName)
+{
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    const FolderHandle handle(folder, folderFd);
+    struct stat info { };
+    if (::fstat(folderFd, &info) != 0 || info.st_uid != ::geteuid())
+        return false;
+    const int fd = ::openat(folderFd, fileName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat file { };
+        const bool regular = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode);
+        if (regular && flockRetrying(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            return true;
+        }
+        // Removed while we hold it, so a start of an earlier version cannot be holding it now.
+        // What cannot be removed stays behind harmlessly: nothing reads it.
+        if (regular)
+            ::unlinkat(folderFd, fileName.constData(), 0);
+        ::close(fd);
+    }
+    ::unlinkat(AT_FDCWD, QFile::encodeName(folder).constData(), AT_REMOVEDIR);
+    return false;
+}
+
 } // namespace
 
 SingleInstanceError::SingleInstanceError(Kind kind, QString description)
@@ -118,7 +148,9 @@ QString SingleInstanceGuard::lockFileName(const QString &identifier)
 }
 
 SingleInstanceGuard::SingleInstanceGuard(const std::optional<QString> &bundleIdentifier)
-    : SingleInstanceGuard(bundleIdentifier, Locations { AppRuntimeMetadata::documentsDirectory() })
+    : SingleInstanceGuard(bundleIdentifier,
+        Locations {
+            AppRuntimeMetadata::documentsDirectory(), QStringLiteral("/tmp"), qEnvironmentVariable("XDG_RUNTIME_DIR") })
 {
 }
 
@@ -128,13 +160,20 @@ SingleInstanceGuard::SingleInstanceGuard(const std::optional<QString> &bundleIde
         = bundleIdentifier && !bundleIdentifier->isEmpty() ? *bundleIdentifier : QStringLiteral("Quillmot");
     const QString folder = folderName(identifier);
     const QString fileName = lockFileName(identifier);
+    // The runtime folder is the session's own: it goes when the user logs out, and a lock is
+    // not a document. A relative path is not one the XDG rules allow: it counts as unset.
+    const bool useRuntimeFolder
+        = !locations.runtimeDirectory.isEmpty() && QDir::isAbsolutePath(locations.runtimeDirectory);
+    const QString documentsFolder = QDir::cleanPath(locations.documentsDirectory + QLatin1Char('/') + folder);
     const QStringList candidates = {
-        QDir::cleanPath(locations.documentsDirectory + QLatin1Char('/') + folder),
+        useRuntimeFolder ? QDir::cleanPath(locations.runtimeDirectory + QLatin1Char('/') + folder) : documentsFolder,
         QDir::cleanPath(locations.temporaryDirectory + QLatin1Char('/') + folder),
     };
+    if (useRuntimeFolder && earlierLockIsHeld(documentsFolder, QFile::encodeName(fileName)))
+        throw SingleInstanceError::alreadyRunning();
 
     // Both folders are prepared, also when the first works, so "/tmp" is ready for a later start
-    // that cannot use the Documents folder.
+    // that cannot use the first.
     std::vector<FolderHandle> usable;
     for (const QString &candidate : candidates) {
         const int fd = prepareFolder(candidate);

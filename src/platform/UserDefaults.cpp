@@ -1,10 +1,19 @@
 #include "platform/UserDefaults.h"
 
 #include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
+#include "core/PrivateFolders.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quillmot {
 namespace {
@@ -13,6 +22,25 @@ namespace {
 QVariant raw(const QSettings &settings, const QString &key)
 {
     return settings.value(key);
+}
+
+// QSettings makes its folder with the usual 0755 and writes a new file with the usual 0644; a
+// file that exists keeps its mode through every save. So the folder is made owner-only first and
+// an empty file put in place before anything is written.
+void prepareOwnerOnlyFile(const QString &filePath)
+{
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (const auto failure = createPrivateFolders(folder)) {
+        DebugLogger::logError(
+            *failure, QStringLiteral("Preferences folder ") + folder + QStringLiteral(" not created"));
+        return;
+    }
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno != EEXIST)
+        DebugLogger::logError(QString::fromLocal8Bit(std::strerror(errno)),
+            QStringLiteral("Preferences file ") + filePath + QStringLiteral(" not created"));
 }
 
 } // namespace
@@ -25,8 +53,9 @@ UserDefaults &UserDefaults::standard()
 }
 
 UserDefaults::UserDefaults(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
+    prepareOwnerOnlyFile(filePath);
+    m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 
 UserDefaults::~UserDefaults() = default;

@@ -65,7 +65,7 @@ OutputStore::OutputStore(QString rootDirectory, QTimeZone timeZone)
 
 QString OutputStore::defaultRootDirectory()
 {
-    return AppRuntimeMetadata::documentsDirectory() + QLatin1Char('/') + AppRuntimeMetadata::outputDataDirectoryName()
+    return AppRuntimeMetadata::documentsDirectory() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName()
         + QStringLiteral("/outputs");
 }
 

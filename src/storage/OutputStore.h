@@ -52,7 +52,7 @@ public:
     // shown in `timeZone`, fixed when the store is made.
     explicit OutputStore(QString rootDirectory = {}, QTimeZone timeZone = QTimeZone::systemTimeZone());
 
-    // Documents/<output folder name of the build>/outputs, apart from the configuration folder.
+    // Documents/<data folder name of the build>/outputs, inside the configuration folder.
     static QString defaultRootDirectory();
 
     QString rootDirectory() const { return m_rootDirectory; }

@@ -47,7 +47,6 @@ struct BuildCase {
     const char *buildMode;
     bool development;
     const char *dataFolder;
-    const char *outputFolder;
 };
 
 class AppRuntimeMetadataBuilds : public AppRuntimeMetadataTest, public ::testing::WithParamInterface<BuildCase> { };
@@ -66,7 +65,6 @@ TEST_P(AppRuntimeMetadataBuilds, AnswersFromTheProvider)
     EXPECT_EQ(AppRuntimeMetadata::buildMode(), QString::fromUtf8(c.buildMode));
     EXPECT_EQ(AppRuntimeMetadata::isDevelopmentBuild(), c.development);
     EXPECT_EQ(AppRuntimeMetadata::dataDirectoryName(), QString::fromUtf8(c.dataFolder));
-    EXPECT_EQ(AppRuntimeMetadata::outputDataDirectoryName(), QString::fromUtf8(c.outputFolder));
 }
 
 const QString displayKey = QStringLiteral("CFBundleDisplayName");
@@ -74,23 +72,22 @@ const QString versionKey = QStringLiteral("CFBundleVersion");
 const QString modeKey = QStringLiteral("QuillmotBuildMode");
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppRuntimeMetadataBuilds,
-    ::testing::Values(
-        BuildCase { "NothingGiven", {}, std::nullopt, "Quillmot", "0", "release", false, "Quillmot", "quillmot" },
+    ::testing::Values(BuildCase { "NothingGiven", {}, std::nullopt, "Quillmot", "0", "release", false, "Quillmot" },
         BuildCase { "BlankNameFallsBack", { { displayKey, QStringLiteral(" \t\n") } }, std::nullopt, "Quillmot", "0",
-            "release", false, "Quillmot", "quillmot" },
+            "release", false, "Quillmot" },
         BuildCase { "NameTrimmed", { { displayKey, QStringLiteral("  Quill Dev \n") } }, std::nullopt, "Quill Dev", "0",
-            "release", false, "Quillmot", "quillmot" },
-        BuildCase { "NumberIsNotAString", { { versionKey, 42 } }, std::nullopt, "Quillmot", "0", "release", false,
-            "Quillmot", "quillmot" },
+            "release", false, "Quillmot" },
+        BuildCase {
+            "NumberIsNotAString", { { versionKey, 42 } }, std::nullopt, "Quillmot", "0", "release", false, "Quillmot" },
         BuildCase { "ModeTrimmedAndLowered",
             { { modeKey, QStringLiteral("  DEV \n") }, { versionKey, QStringLiteral("17") } },
-            QStringLiteral("org.example.other"), "Quillmot", "17", "dev", true, "QuillmotDev", "QuillmotDev" },
+            QStringLiteral("org.example.other"), "Quillmot", "17", "dev", true, "QuillmotDev" },
         BuildCase { "BlankModeFollowsDevIdentifier", { { modeKey, QStringLiteral("  ") } }, QStringLiteral("dev"),
-            "Quillmot", "0", "dev", true, "QuillmotDev", "QuillmotDev" },
+            "Quillmot", "0", "dev", true, "QuillmotDev" },
         BuildCase { "DevIdentifierWinsOverReleaseMode", { { modeKey, QStringLiteral("release") } },
-            QStringLiteral("dev"), "Quillmot", "0", "release", true, "QuillmotDev", "QuillmotDev" },
+            QStringLiteral("dev"), "Quillmot", "0", "release", true, "QuillmotDev" },
         BuildCase { "OtherModeKeptAsGiven", { { modeKey, QStringLiteral("Staging") } }, std::nullopt, "Quillmot", "0",
-            "staging", false, "Quillmot", "quillmot" }),
+            "staging", false, "Quillmot" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AppRuntimeMetadataTest, BuildLineListsEveryFact)

@@ -204,3 +204,59 @@ TEST_F(SingleInstanceGuardTest, PlantedSymbolicLinkAtTheLockPathIsRefusedAndItsT
     EXPECT_TRUE(errorOf([&] { SingleInstanceGuard guard(identifier, locations()); }));
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
+
+// With a runtime folder the lock lives there and the Documents folder gets nothing. An earlier
+// version's lock left in Documents keeps this start out while it is held, and is cleared away
+// once nobody holds it; a folder that holds more than the lock keeps the rest.
+TEST_F(SingleInstanceGuardTest, TheLockLivesInTheRuntimeFolderAndAnEarlierLockInDocumentsIsHonoured)
+{
+    const QString runtime = home.path() + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    SingleInstanceGuard::Locations withRuntime = locations();
+    withRuntime.runtimeDirectory = runtime;
+    const QString runtimeLock = runtime + QStringLiteral("/org-example-Quill-test/org.example.Quill.test.lock");
+
+    {
+        SingleInstanceGuard guard(identifier, withRuntime);
+        EXPECT_EQ(guard.lockFilePath(), runtimeLock);
+        EXPECT_EQ(modeOf(runtime + QStringLiteral("/org-example-Quill-test")), 0700u);
+        EXPECT_EQ(readFile(runtimeLock), ownPid());
+        EXPECT_FALSE(QFileInfo::exists(documentsFolder()));
+        const auto error = errorOf([&] { SingleInstanceGuard second(identifier, withRuntime); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), SingleInstanceError::Kind::alreadyRunning);
+    }
+
+    // An earlier version running: its lock in Documents is held.
+    {
+        SingleInstanceGuard earlier(identifier, locations());
+        const auto error = errorOf([&] { SingleInstanceGuard guard(identifier, withRuntime); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), SingleInstanceError::Kind::alreadyRunning);
+        EXPECT_EQ(readFile(documentsLock()), ownPid());
+    }
+
+    // It ended: its lock and folder go.
+    ASSERT_TRUE(QFileInfo::exists(documentsLock()));
+    {
+        SingleInstanceGuard guard(identifier, withRuntime);
+        EXPECT_EQ(guard.lockFilePath(), runtimeLock);
+    }
+    EXPECT_FALSE(QFileInfo::exists(documentsFolder()));
+
+    // Something of the user's beside a stale lock stays, and so does the folder.
+    writeFile(documentsLock(), "123\n");
+    writeFile(documentsFolder() + QStringLiteral("/mine.txt"), "mine\n");
+    {
+        SingleInstanceGuard guard(identifier, withRuntime);
+        EXPECT_EQ(guard.lockFilePath(), runtimeLock);
+    }
+    EXPECT_FALSE(QFileInfo::exists(documentsLock()));
+    EXPECT_EQ(readFile(documentsFolder() + QStringLiteral("/mine.txt")), QByteArray("mine\n"));
+
+    // A relative runtime path is no runtime folder: the lock stays in Documents.
+    ASSERT_TRUE(QDir(documentsFolder()).removeRecursively());
+    withRuntime.runtimeDirectory = QStringLiteral("run");
+    SingleInstanceGuard guard(identifier, withRuntime);
+    EXPECT_EQ(guard.lockFilePath(), documentsLock());
+}

@@ -227,8 +227,8 @@ protected:
     int outputFileCount() const
     {
         int count = 0;
-        QDirIterator it(home.documents() + QLatin1Char('/') + AppRuntimeMetadata::outputDataDirectoryName()
-                + QStringLiteral("/outputs"),
+        QDirIterator it(
+            home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/outputs"),
             { QStringLiteral("*.md") }, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();

@@ -45,8 +45,8 @@ protected:
     QString lockFile() const
     {
         const QString identifier = AppRuntimeMetadata::bundleIdentifier();
-        return home.documents() + QLatin1Char('/') + SingleInstanceGuard::folderName(identifier) + QLatin1Char('/')
-            + SingleInstanceGuard::lockFileName(identifier);
+        return qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + SingleInstanceGuard::folderName(identifier)
+            + QLatin1Char('/') + SingleInstanceGuard::lockFileName(identifier);
     }
 
     QString logFile() const

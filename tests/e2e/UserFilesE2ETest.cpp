@@ -5,6 +5,8 @@
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
+#include "storage/LogHistoryStore.h"
+#include "storage/StorageTestSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -19,8 +21,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 #include <iostream>
@@ -107,8 +111,63 @@ protected:
         ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
     }
 
+    // xdotool in a process of its own, so our event loop (and the fake server) keep running.
+    ::testing::AssertionResult xdotool(const QStringList &arguments)
+    {
+        const auto tool = startXdotool(arguments);
+        if (!waitUntil([&] { return tool->state() == QProcess::NotRunning; }, 10000) || tool->exitCode() != 0)
+            return ::testing::AssertionFailure() << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    QString xdotoolOutput(const QStringList &arguments)
+    {
+        const auto tool = startXdotool(arguments);
+        waitUntil([&] { return tool->state() == QProcess::NotRunning; }, 10000);
+        return QString::fromUtf8(tool->readAllStandardOutput()).trimmed();
+    }
+    // The helpers panel's frame once it is shown and holds the keyboard; empty when it is not.
+    QRect showHelpersPanel()
+    {
+        const int shown = int(log().count(QStringLiteral("] helpers panel controller show complete: ")));
+        if (!xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+h") })
+            || !waitUntil(
+                [&] { return log().count(QStringLiteral("] helpers panel controller show complete: ")) > shown; },
+                10000))
+            return {};
+        QString window;
+        waitUntil(
+            [&] {
+                window = xdotoolOutput({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^Quillmot helpers$") });
+                return !window.isEmpty();
+            },
+            5000);
+        panelWindow = window.section(QLatin1Char('\n'), 0, 0);
+        return panelFrame();
+    }
+    QRect panelFrame()
+    {
+        const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
+            QRegularExpression::DotMatchesEverythingOption)
+                               .match(xdotoolOutput({ QStringLiteral("getwindowgeometry"), panelWindow }));
+        if (panelWindow.isEmpty() || !match.hasMatch())
+            return {};
+        return QRect(
+            match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+    }
+    ::testing::AssertionResult clickAt(const QPoint &point)
+    {
+        if (auto moved
+            = xdotool({ QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()) });
+            !moved)
+            return moved;
+        QTest::qWait(200); // the row shows its Edit button once hovered
+        return xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    }
+
     FakeOpenAIServer server;
     QProcess app;
+    QString panelWindow;
 };
 
 } // namespace
@@ -137,18 +196,25 @@ TEST_F(UserFilesE2ETest, AfterAFirstStartAndARunTheDataIsTheOwnersAlone)
     int folders = 0;
     int files = 0;
     QStringList open;
-    QDirIterator it(home.documents(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat info { };
-        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
-        if (S_ISDIR(info.st_mode))
-            ++folders;
-        else
-            ++files;
-        if ((info.st_mode & 077) != 0)
-            open << QStringLiteral("%1 %2").arg(info.st_mode & 0777, 0, 8).arg(path);
+    // The documents, the preferences and the key; the caches Qt keeps for itself are not ours.
+    const QStringList roots = { home.documents(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+            + AppRuntimeMetadata::dataDirectoryName(),
+        AppRuntimeMetadata::applicationSupportDirectory() };
+    for (const QString &root : roots) {
+        QDirIterator it(
+            root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat info { };
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+            if (S_ISDIR(info.st_mode))
+                ++folders;
+            else
+                ++files;
+            if ((info.st_mode & 077) != 0)
+                open << QStringLiteral("%1 %2").arg(info.st_mode & 0777, 0, 8).arg(path);
+        }
     }
     std::printf("[measure] first start and run: %d folders, %d files checked\n", folders, files);
     EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
@@ -199,4 +265,101 @@ TEST_F(UserFilesE2ETest, AFifoAndALinkInTheHelpersFolderNeitherStopTheLaunchNorG
     EXPECT_TRUE(log().contains(QStringLiteral("Skipping helper file 'notes.md': it is a symbolic link")));
     EXPECT_EQ(readFile(notes), notesText);
     EXPECT_TRUE(QFileInfo(helperPath(QStringLiteral("notes.md"))).isSymLink());
+}
+
+// The helpers panel's own writes on a folder that holds a link to a file of the user's elsewhere:
+// a reorder changes only the order lines of the helpers' files, a delete removes only the deleted
+// helper's file, and the link and what it points at stay as they were through both.
+TEST_F(UserFilesE2ETest, AReorderAndADeleteInTheHelpersPanelLeaveALinkedFileAsItWas)
+{
+    // Written as the app writes them, so a save has no older form to bring up to date.
+    const QByteArray fix = "---\nname: Fix\nsource: selectedText\norder: 0\n---\nCorrect the spelling of the text.\n";
+    writeConfiguration(fix);
+    const QByteArray summarize = "---\nname: Summarize\nsource: selectedText\norder: 1\n---\nSummarize the text.\n";
+    writeFile(helperPath(QStringLiteral("summarize.md")), summarize);
+    QTemporaryDir dotfiles;
+    const QString notes = dotfiles.path() + QStringLiteral("/notes.md");
+    const QByteArray notesText = "---\nname: Notes\norder: 2\n---\nMy own notes.\n";
+    writeFile(notes, notesText);
+    ASSERT_TRUE(QFile::link(notes, helperPath(QStringLiteral("notes.md"))));
+    launch(QStringLiteral("registrations=window:helpersPanel=Super+Shift+H\n"));
+    TargetApplication field({ QStringLiteral("some words"), 0, 10, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+
+    // Rows are 58 high, 14 apart, below the search header: Fix first, Summarize second.
+    const QRect frame = showHelpersPanel();
+    ASSERT_FALSE(frame.isEmpty()) << log().toStdString();
+    const int rowX = frame.x() + 12 + 200;
+    const int firstRowY = frame.y() + 14 + 48 + 22 + 29;
+    const int secondRowY = firstRowY + 58 + 14;
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(rowX), QString::number(secondRowY) }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }));
+    for (int y = secondRowY - 8; y >= firstRowY; y -= 8) {
+        ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(rowX), QString::number(y) }));
+        QTest::qWait(30);
+    }
+    ASSERT_TRUE(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+
+    QByteArray reorderedSummarize = summarize;
+    reorderedSummarize.replace("order: 1", "order: 0");
+    QByteArray reorderedFix = fix;
+    reorderedFix.replace("order: 0", "order: 1");
+    // Two files are written one after the other: both are waited for.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return readFile(helperPath(QStringLiteral("summarize.md"))) == reorderedSummarize
+                && readFile(helperPath(QStringLiteral("fix.md"))) == reorderedFix;
+        },
+        5000))
+        << readFile(helperPath(QStringLiteral("summarize.md"))).toStdString()
+        << readFile(helperPath(QStringLiteral("fix.md"))).toStdString();
+    EXPECT_EQ(readFile(notes), notesText);
+    EXPECT_TRUE(QFileInfo(helperPath(QStringLiteral("notes.md"))).isSymLink());
+
+    // Fix is now the second row: its Edit button, then Delete and Confirm Delete in the editor's
+    // header (right-aligned, so the wider confirm button is still under the pointer).
+    // The rows were rebuilt under a still pointer: it leaves them, so the row it comes back to
+    // sees it arrive.
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(rowX), QString::number(frame.y() + 30) }));
+    QTest::qWait(200);
+    ASSERT_TRUE(clickAt(QPoint(frame.x() + 12 + 646 - 10 - 24, secondRowY)));
+    ASSERT_TRUE(waitForLog(QStringLiteral("] helpers panel geometry [enter-complete]")));
+    const QRect editor = panelFrame();
+    const QPoint deleteButton = editor.topLeft() + QPoint(12 + 646 - 10 - 15, 14 + 24);
+    ASSERT_TRUE(clickAt(deleteButton));
+    QTest::qWait(300);
+    ASSERT_TRUE(clickAt(deleteButton));
+    ASSERT_TRUE(waitForLog(QStringLiteral("helper deleted from panel helperID=")));
+
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(helperPath(QStringLiteral("fix.md"))); }, 5000));
+    EXPECT_EQ(readFile(helperPath(QStringLiteral("summarize.md"))), reorderedSummarize);
+    EXPECT_EQ(readFile(notes), notesText);
+    EXPECT_TRUE(QFileInfo(helperPath(QStringLiteral("notes.md"))).isSymLink());
+}
+
+// An earlier release kept its output files in "Documents/quillmot/outputs", beside the
+// configuration folder: the start moves them into it, the Activity Log's entry follows, and the
+// old folder goes.
+TEST_F(UserFilesE2ETest, AnEarlierReleasesOutputsMoveInAtLaunchAndTheActivityLogFollows)
+{
+    writeConfiguration(fixHelper("command + shift + g"));
+    const QString name = QStringLiteral("2026-03-05_10-00-00_fix_0a1b2c3d.md");
+    const QString legacy = home.documents() + QStringLiteral("/quillmot/outputs/") + name;
+    const QByteArray output = "> **Quillmot output** \xc2\xb7 Fix\n\nFixed.\n";
+    writeFile(legacy, output);
+    RunHistoryEntry entry = makeEntry(QDateTime::currentDateTimeUtc().addSecs(-60));
+    entry.outputFilePath = legacy;
+    entry.artifactFilePaths = QStringList { legacy };
+    LogHistoryStore(configFolder(), configFolder() + QStringLiteral("/outputs")).save({ entry });
+
+    launch(QStringLiteral("registrations=helper:Fix=Super+Shift+G"));
+    const QString moved = configFolder() + QStringLiteral("/outputs/") + name;
+    EXPECT_EQ(readFile(moved), output);
+    EXPECT_FALSE(QFileInfo::exists(home.documents() + QStringLiteral("/quillmot")));
+    EXPECT_TRUE(log().contains(QStringLiteral("Output folder move: moved 1 of 1 entries"))) << log().toStdString();
+    const QJsonArray entries
+        = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().toObject().value(QStringLiteral("outputFilePath")).toString(), moved);
+    EXPECT_EQ(entries.first().toObject().value(QStringLiteral("artifactFilePaths")).toArray(), QJsonArray { moved });
 }

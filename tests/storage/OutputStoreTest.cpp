@@ -231,7 +231,7 @@ TEST_F(OutputStoreTest, DefaultFolderIsNamedByTheBuildInDocuments)
 {
     const QString documents = AppRuntimeMetadata::documentsDirectory();
     AppRuntimeMetadata::setProvider(std::make_shared<quillmot::test::FixedBuildMode>(QStringLiteral("release")));
-    EXPECT_EQ(OutputStore().rootDirectory(), documents + QStringLiteral("/quillmot/outputs"));
+    EXPECT_EQ(OutputStore().rootDirectory(), documents + QStringLiteral("/Quillmot/outputs"));
     AppRuntimeMetadata::setProvider(std::make_shared<quillmot::test::FixedBuildMode>(QStringLiteral("dev")));
     EXPECT_EQ(OutputStore::defaultRootDirectory(), documents + QStringLiteral("/QuillmotDev/outputs"));
     AppRuntimeMetadata::setProvider(nullptr);
