@@ -255,6 +255,17 @@ protected:
         ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording started: helper=Dictate")));
     }
 
+    // Escape in the application in front while the key is held: the dictation pauses; then the
+    // key is let go and the voice stops.
+    void pauseTheHeldDictationWithEscapeAfter(int milliseconds)
+    {
+        pump(milliseconds);
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+        ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording paused")));
+        fakeKeycode(rightControlKeycode, false);
+        microphone.stop();
+    }
+
     QJsonObject finishedEntryOf(const QString &helperName)
     {
         QJsonObject found;
@@ -542,11 +553,9 @@ TEST_F(VoiceRunE2ETest, EscapeInAnotherApplicationPausesTheDictationOnceAndASeco
     startHoldingWhileSpeaking(4.0);
     if (HasFatalFailure())
         return;
-    pump(1500);
-    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
-    ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording paused")));
-    fakeKeycode(rightControlKeycode, false);
-    microphone.stop();
+    pauseTheHeldDictationWithEscapeAfter(1500);
+    if (HasFatalFailure())
+        return;
     pump(500);
     // One press, one pause: the release of the hold key after it stops nothing.
     EXPECT_EQ(log().count(QStringLiteral("title=Recording paused")), 1);
@@ -642,11 +651,9 @@ TEST_F(VoiceRunE2ETest, HoldingTheKeyAgainAfterAPauseKeepsThePausedRecording)
     startHoldingWhileSpeaking(4.0);
     if (HasFatalFailure())
         return;
-    pump(2500);
-    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
-    ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording paused")));
-    fakeKeycode(rightControlKeycode, false);
-    microphone.stop();
+    pauseTheHeldDictationWithEscapeAfter(2500);
+    if (HasFatalFailure())
+        return;
     const QStringList paused = recoveryFiles();
     ASSERT_EQ(paused.size(), 2) << paused.join(' ').toStdString();
 
