@@ -2,9 +2,8 @@
 // field. The shortcut is pressed with xdotool while our event loop runs, in the orders people let
 // go of keys; the model is a fake server on 127.0.0.1. Run inside the test desktop.
 #include "core/AppRuntimeMetadata.h"
-#include "openai/OpenAIAPIKeyStore.h"
-#include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
+#include "e2e/support/ApplicationUnderTest.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -149,25 +148,14 @@ protected:
         QDir().mkpath(configFolder() + QStringLiteral("/helpers"));
         writeFile(configFolder() + QStringLiteral("/helpers/fix.md"),
             helperFile(QStringLiteral("Fix"), QStringLiteral("autoPaste"), QStringLiteral("command + shift + g")));
-        OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
-        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-            + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
-        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
-        defaults.sync();
+        sealKeyAndFinishOnboarding(configFolder());
     }
 
     void TearDown() override
     {
-        if (HasFailure()) {
-            const QStringList lines = log().split(QLatin1Char('\n'));
-            std::cerr << "--- the application's log, last lines ---\n"
-                      << lines.mid(std::max(0, int(lines.size()) - 80)).join(QLatin1Char('\n')).toStdString() << '\n';
-        }
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-        }
+        if (HasFailure())
+            printLogTail(log(), 80);
+        endProcess(app);
     }
 
     QString configFolder() const

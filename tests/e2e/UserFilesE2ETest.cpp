@@ -2,11 +2,10 @@
 // and files, a helper file saved in place by an editor, and the entries of the helpers folder that
 // are not helpers (a FIFO, a link to a file elsewhere). Run inside the test desktop.
 #include "core/AppRuntimeMetadata.h"
-#include "openai/OpenAIAPIKeyStore.h"
-#include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "storage/LogHistoryStore.h"
 #include "storage/StorageTestSupport.h"
+#include "e2e/support/ApplicationUnderTest.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -59,25 +58,14 @@ protected:
         if (!haveDesktop())
             GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
         // The key store makes its folder owner-only; nothing else of the configuration exists yet.
-        OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
-        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-            + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
-        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
-        defaults.sync();
+        sealKeyAndFinishOnboarding(configFolder());
     }
 
     void TearDown() override
     {
-        if (HasFailure()) {
-            const QStringList lines = log().split(QLatin1Char('\n'));
-            std::cerr << "--- the application's log, last lines ---\n"
-                      << lines.mid(std::max(0, int(lines.size()) - 60)).join(QLatin1Char('\n')).toStdString() << '\n';
-        }
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-        }
+        if (HasFailure())
+            printLogTail(log(), 60);
+        endProcess(app);
     }
 
     QString configFolder() const

@@ -2,10 +2,9 @@
 // microphone hears espeak-ng speech, the upload reaching the fake server, the corrected text
 // pasted, and the recording's files gone. Run inside the test desktop.
 #include "core/AppRuntimeMetadata.h"
-#include "openai/OpenAIAPIKeyStore.h"
 #include "platform/OggOpusReader.h"
-#include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
+#include "e2e/support/ApplicationUnderTest.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -132,11 +131,7 @@ protected:
             R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0},
                 "dictionary": {"entries": [{"preferred": "Kubernetes", "recognized": "cooper netties"}]}})");
         QDir().mkpath(configFolder() + QStringLiteral("/helpers"));
-        OpenAIAPIKeyStore(configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
-        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-            + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
-        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
-        defaults.sync();
+        sealKeyAndFinishOnboarding(configFolder());
     }
 
     void TearDown() override
@@ -147,15 +142,9 @@ protected:
             logMark = 0;
             std::cerr << "--- the application's standard error ---\n"
                       << app.readAllStandardError().toStdString() << '\n';
-            const QStringList lines = log().split(QLatin1Char('\n'));
-            std::cerr << "--- the application's log, last lines ---\n"
-                      << lines.mid(std::max(0, int(lines.size()) - 120)).join(QLatin1Char('\n')).toStdString() << '\n';
+            printLogTail(log(), 120);
         }
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-        }
+        endProcess(app);
     }
 
     QString configFolder() const

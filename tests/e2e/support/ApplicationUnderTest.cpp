@@ -8,8 +8,37 @@
 
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QStringList>
+
+#include <algorithm>
+#include <iostream>
 
 namespace quillmot::test {
+
+void sealKeyAndFinishOnboarding(const QString &configFolder)
+{
+    OpenAIAPIKeyStore(configFolder).saveAPIKey(QStringLiteral("sk-e2e-key"));
+    UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
+    defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+    defaults.sync();
+}
+
+void printLogTail(const QString &log, int lines)
+{
+    const QStringList all = log.split(QLatin1Char('\n'));
+    std::cerr << "--- the application's log, last lines ---\n"
+              << all.mid(std::max(0, int(all.size()) - lines)).join(QLatin1Char('\n')).toStdString() << '\n';
+}
+
+void endProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+}
 
 ApplicationUnderTest::ApplicationUnderTest(QString documents, const QString &outputMode)
     : m_documents(std::move(documents))
@@ -17,11 +46,7 @@ ApplicationUnderTest::ApplicationUnderTest(QString documents, const QString &out
     const QString config = configFolder();
     writeFile(config + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true})");
     writeFile(config + QStringLiteral("/helpers/fix.md"), helperFile(outputMode));
-    OpenAIAPIKeyStore(config).saveAPIKey(QStringLiteral("sk-e2e-key"));
-    UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-        + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
-    defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
-    defaults.sync();
+    sealKeyAndFinishOnboarding(config);
 }
 
 ApplicationUnderTest::~ApplicationUnderTest()
@@ -61,11 +86,7 @@ bool ApplicationUnderTest::waitUntilReady(int timeoutMs)
 
 void ApplicationUnderTest::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        m_process.kill();
+    endProcess(m_process);
 }
 
 QString ApplicationUnderTest::configFolder() const

@@ -7,6 +7,14 @@
 
 namespace quillmot::test {
 
+// What a person who finished the onboarding has: a sealed API key in `configFolder`, and the
+// onboarding marked done in the user defaults of the test's home.
+void sealKeyAndFinishOnboarding(const QString &configFolder);
+// After a failure: the last `lines` lines of the application's log, on standard error.
+void printLogTail(const QString &log, int lines);
+// Ends a process the test started: asked first, then killed.
+void endProcess(QProcess &process);
+
 // The real binary, set up in a home the test owns (its Documents folder given) as a person who
 // finished the onboarding has it: a sealed API key and one helper, Fix, on Super+Shift+G.
 class ApplicationUnderTest {
