@@ -170,6 +170,10 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
         }
         const QString configFolder
             = home.path() + QStringLiteral("/Documents/") + AppRuntimeMetadata::dataDirectoryName();
+        // The key is sealed with a key kept in the data folder: the app's, under this home.
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
         OpenAIAPIKeyStore(configFolder).saveAPIKey(QStringLiteral("sk-bench"));
         writeAll(configFolder + QStringLiteral("/settings.json"),
             R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0}})");
@@ -196,6 +200,8 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
             || !waitForLog(logFile, QStringLiteral("title=Ready to Help"), 20000)) {
             app.kill();
             app.waitForFinished();
+            std::fprintf(stderr, "%s\n--- the log ---\n%s\n", app.readAllStandardError().constData(),
+                readAll(logFile).right(4000).constData());
             state.SkipWithError("the application did not get ready");
             break;
         }

@@ -21,11 +21,20 @@ QRect inkedBox(const QImage &image)
     return inked;
 }
 
+// Levels that differ from bar to bar, so the waveform moves as time goes.
+QList<double> levels()
+{
+    QList<double> samples;
+    for (int i = 0; i < 16; ++i)
+        samples << (i % 5) / 4.0;
+    return samples;
+}
+
 // The recording waveform of a frame, as the controller hands it over.
 StatusItemDrawing waveform(double elapsed)
 {
     return [elapsed](qreal scale) {
-        return StatusItemImages(scale).recordingWaveformIndicatorImage(elapsed, QList<double>(16, 0.6));
+        return StatusItemImages(scale).recordingWaveformIndicatorImage(elapsed, levels());
     };
 }
 
@@ -67,7 +76,7 @@ TEST(StatusItemIcon, EachFrameIsDrawnAtTheSizeTheTrayShowsItThroughTheSameIcon)
         // Asked by a StatusNotifier host: each side is the figure drawn at that side's scale, not
         // one image resampled.
         for (const int side : { 16, 22, 44 }) {
-            QImage figure = StatusItemImages(side / 22.0).recordingWaveformIndicatorImage(elapsed, QList<double>(16, 0.6));
+            QImage figure = StatusItemImages(side / 22.0).recordingWaveformIndicatorImage(elapsed, levels());
             figure.setDevicePixelRatio(1);
             QImage expected(side, side, QImage::Format_ARGB32_Premultiplied);
             expected.fill(Qt::transparent);
