@@ -1,7 +1,8 @@
 // The helpers panel's cost: the time from its shortcut to the panel's first frame on screen, the
 // first time (which loads the panel's QML) and again, and the resident memory of the real binary
-// once both floating panels have shown.
+// once both floating panels have shown, with 6, 200 and 1,000 helpers.
 // Run it inside the test desktop: scripts/with-test-desktop build/test/bench/bench_HelpersPanelBench
+// QUILLMOT_BENCH_BINARY names another build of the binary to measure (an older one, to compare).
 #include "app/AppDelegate.h"
 #include "app/FakeStatusItem.h"
 #include "core/AppRuntimeMetadata.h"
@@ -25,6 +26,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <cstdio>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -88,7 +91,34 @@ std::optional<QDateTime> waitForLine(const QString &logFile, const QString &text
     return std::nullopt;
 }
 
-// The real binary of a user who finished the onboarding, with the default helpers: its launch
+// Goals for the binary with 200 and 1,000 helpers (and, trivially, 6).
+constexpr double showGoalMs = 150;
+constexpr double memoryGoalMiB = 70;
+
+QString binaryUnderTest()
+{
+    const QString chosen = qEnvironmentVariable("QUILLMOT_BENCH_BINARY");
+    return chosen.isEmpty() ? QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot") : chosen;
+}
+
+// `count` helpers in the configuration folder's helpers folder, as files a person would write.
+void writeHelpers(const QString &configFolder, int count)
+{
+    const QString folder = configFolder + QStringLiteral("/helpers");
+    QDir().mkpath(folder);
+    for (int i = 1; i <= count; ++i) {
+        QFile file(folder + QStringLiteral("/helper-%1.md").arg(i, 4, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
+        file.write(QStringLiteral("---\nname: Helper %1\nsource: selectedText\norder: %1\nsymbolName: %2\n---\n"
+                                  "Rewrite the text, step %1.\n")
+                       .arg(i)
+                       .arg(i % 2 ? QStringLiteral("checkmark.seal") : QStringLiteral("globe"))
+                       .toUtf8());
+    }
+}
+
+// The real binary of a user who finished the onboarding, with `range(0)` helpers: its launch
 // shows "Ready to Help" in the status panel; then the shortcut shows the helpers panel twice.
 void BM_BinaryShortcutToHelpersPanelAndMemory(benchmark::State &state)
 {
@@ -99,6 +129,7 @@ void BM_BinaryShortcutToHelpersPanelAndMemory(benchmark::State &state)
         state.SkipWithError("no display");
         return;
     }
+    const int helpers = int(state.range(0));
     for (auto _ : state) {
         QTemporaryDir home;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -109,6 +140,7 @@ void BM_BinaryShortcutToHelpersPanelAndMemory(benchmark::State &state)
         const QString configFolder
             = home.path() + QStringLiteral("/Documents/") + AppRuntimeMetadata::dataDirectoryName();
         OpenAIAPIKeyStore(configFolder).saveAPIKey(QStringLiteral("sk-bench"));
+        writeHelpers(configFolder, helpers);
         {
             UserDefaults defaults(home.path() + QStringLiteral("/.config/") + AppRuntimeMetadata::dataDirectoryName()
                 + QStringLiteral("/defaults.conf"));
@@ -117,7 +149,7 @@ void BM_BinaryShortcutToHelpersPanelAndMemory(benchmark::State &state)
         }
         QProcess app;
         app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot"), {});
+        app.start(binaryUnderTest(), {});
         if (!app.waitForStarted(10000)) {
             state.SkipWithError("the application did not start");
             return;
@@ -132,6 +164,7 @@ void BM_BinaryShortcutToHelpersPanelAndMemory(benchmark::State &state)
             return;
         }
         QThread::msleep(1000); // the launch's own work settles
+        const double rssBefore = ProcessMemory::residentMiB(app.processId()).value_or(-1);
 
         double pressToFrame[2] = { -1, -1 };
         for (int showing = 1; showing <= 2; ++showing) {
@@ -146,15 +179,28 @@ void BM_BinaryShortcutToHelpersPanelAndMemory(benchmark::State &state)
                 QThread::msleep(600);
             }
         }
+        const double rss = ProcessMemory::residentMiB(app.processId()).value_or(-1);
+        state.counters["helpers"] = helpers;
         state.counters["first_press_to_frame_ms"] = pressToFrame[0];
         state.counters["second_press_to_frame_ms"] = pressToFrame[1];
-        state.counters["rss_MiB"] = ProcessMemory::residentMiB(app.processId()).value_or(-1);
+        state.counters["rss_MiB"] = rss;
+        state.counters["rss_growth_MiB"] = rss - rssBefore;
+        std::printf("[measure] helpers panel with %d helpers: shortcut to first frame %.0f ms (goal <= %.0f ms), "
+                    "again %.0f ms; resident memory once shown %.1f MiB (goal <= %.0f MiB), %+.1f MiB for showing "
+                    "it\n",
+            helpers, pressToFrame[0], showGoalMs, pressToFrame[1], rss, memoryGoalMiB, rss - rssBefore);
+        std::fflush(stdout);
         app.terminate();
         app.waitForFinished(10000);
     }
     XCloseDisplay(display);
 }
-BENCHMARK(BM_BinaryShortcutToHelpersPanelAndMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryShortcutToHelpersPanelAndMemory)
+    ->Arg(6)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // In this process: a controller on the desktop, timed from the shortcut's dispatch to the
 // panel's next frame on screen.

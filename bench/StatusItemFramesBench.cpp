@@ -1,6 +1,9 @@
-// The tray icon's animations draw a new image up to 60 times a second: the cost of one frame of
-// each, with the outline that keeps the icon readable on any panel, and of the burst's frame.
+// The tray icon's animations draw a new image 10 to 12 times a second: the cost of one frame of
+// each, with the outline that keeps the icon readable on any panel, of the burst's frame, and of
+// a frame handed to a StatusNotifier host through the one tray icon (drawn at 22 px to compare
+// it with the last, then at the 16 and 44 px the host also takes).
 #include "app/CompletionBurst.h"
+#include "app/StatusItemIcon.h"
 #include "app/StatusItemImages.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +30,7 @@ void BM_SparkleFrame(benchmark::State &state)
     double t = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(drawing.sparkleDriftIndicatorImage(t));
-        t += 1.0 / 60;
+        t += 1.0 / 12;
     }
 }
 BENCHMARK(BM_SparkleFrame)->Arg(0)->Arg(1);
@@ -41,7 +44,7 @@ void BM_WaveformFrame(benchmark::State &state)
     double t = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(drawing.recordingWaveformIndicatorImage(t, samples));
-        t += 1.0 / 60;
+        t += 1.0 / 12;
     }
 }
 BENCHMARK(BM_WaveformFrame)->Arg(0)->Arg(1);
@@ -69,10 +72,29 @@ void BM_BurstFrameInTheIcon(benchmark::State &state)
         CompletionBurst::paint(painter, particles, t, QPointF(10, 11), 10.0 / 18);
         painter.end();
         benchmark::DoNotOptimize(frame);
-        t = t >= 0.5 ? 0 : t + 1.0 / 60;
+        t = t >= 0.5 ? 0 : t + 1.0 / 60; // the burst itself plays at 60
     }
 }
 BENCHMARK(BM_BurstFrameInTheIcon)->Arg(1);
+
+void BM_WaveformFrameThroughTheTrayIcon(benchmark::State &state)
+{
+    const IndicatorInk ink = images(state).ink();
+    QList<double> samples;
+    for (int i = 0; i < 16; ++i)
+        samples << (i % 5) / 4.0;
+    StatusItemIcon icon;
+    double t = 0;
+    for (auto _ : state) {
+        icon.setDrawing([ink, t, samples](qreal scale) {
+            return StatusItemImages(scale, ink).recordingWaveformIndicatorImage(t, samples);
+        });
+        for (const int side : { 22, 44, 16 })
+            benchmark::DoNotOptimize(icon.icon().pixmap(QSize(side, side), 1.0));
+        t += 1.0 / 12;
+    }
+}
+BENCHMARK(BM_WaveformFrameThroughTheTrayIcon)->Arg(0)->Arg(1);
 
 } // namespace
 

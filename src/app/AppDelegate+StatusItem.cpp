@@ -3,6 +3,7 @@
 
 #include "app/CompletionBurst.h"
 #include "app/StatusItem.h"
+#include "platform/SymbolImages.h"
 #include "platform/UserDefaults.h"
 
 #include <QRandomGenerator>
@@ -12,7 +13,6 @@
 namespace quillmot {
 namespace {
 
-constexpr auto frameInterval = std::chrono::milliseconds(1000 / 60);
 constexpr auto countdownInterval = std::chrono::milliseconds(40);
 
 bool hasButton(const StatusItem *item)
@@ -52,44 +52,52 @@ void AppDelegate::applyIndicatorSymbol(const QString &symbolName)
             mascot = shell.appUpdateState.isNone() ? std::optional<MascotBadgeKind>() : MascotBadgeKind::update;
         break;
     }
-    const StatusItemImages images = statusImages();
+    const IndicatorInk ink = statusImages().ink();
     if (mascot) {
-        shell.statusItem->setImage(images.readyMascotIndicatorImage(*mascot), false);
+        const std::optional<MascotBadgeKind> badge = *mascot;
+        shell.statusItem->setDrawing(
+            [ink, badge](qreal scale) { return StatusItemImages(scale, ink).readyMascotIndicatorImage(badge); },
+            false);
         return;
     }
-    const QImage image = images.indicatorImage(symbolName);
-    if (image.isNull()) {
+    if (!SymbolImages::exists(symbolName)) {
         shell.statusItem->setTitle(QStringLiteral("H"));
         return;
     }
-    shell.statusItem->setImage(image, true);
+    shell.statusItem->setDrawing(
+        [ink, symbolName](qreal scale) { return StatusItemImages(scale, ink).indicatorImage(symbolName); }, true);
 }
 
 void AppDelegate::applySparkleDriftIndicator(double elapsed)
 {
     if (!hasButton(shell.statusItem))
         return;
-    const QImage frame = statusImages().sparkleDriftIndicatorImage(elapsed);
-    if (frame.isNull())
+    if (!SymbolImages::exists(QStringLiteral("sparkle")))
         return applyIndicatorSymbol(QStringLiteral("sparkles"));
-    shell.statusItem->setImage(frame, true);
+    const IndicatorInk ink = statusImages().ink();
+    shell.statusItem->setDrawing(
+        [ink, elapsed](qreal scale) { return StatusItemImages(scale, ink).sparkleDriftIndicatorImage(elapsed); }, true);
 }
 
 void AppDelegate::applyRecordingWaveformIndicator(double elapsed)
 {
     if (!hasButton(shell.statusItem))
         return;
-    const QImage frame = statusImages().recordingWaveformIndicatorImage(elapsed, status.menuWaveformSamples);
-    if (frame.isNull())
-        return applyIndicatorSymbol(QStringLiteral("mic.circle.fill"));
-    shell.statusItem->setImage(frame, true);
+    const IndicatorInk ink = statusImages().ink();
+    shell.statusItem->setDrawing(
+        [ink, elapsed, samples = status.menuWaveformSamples](qreal scale) {
+            return StatusItemImages(scale, ink).recordingWaveformIndicatorImage(elapsed, samples);
+        },
+        true);
 }
 
 void AppDelegate::applyHoldDelayIndicator(double progress)
 {
     if (!hasButton(shell.statusItem))
         return;
-    shell.statusItem->setImage(statusImages().holdDelayIndicatorImage(progress), false);
+    const IndicatorInk ink = statusImages().ink();
+    shell.statusItem->setDrawing(
+        [ink, progress](qreal scale) { return StatusItemImages(scale, ink).holdDelayIndicatorImage(progress); }, false);
 }
 
 void AppDelegate::startStatusAnimation(StatusAnimationKind kind)
@@ -113,7 +121,9 @@ void AppDelegate::startStatusAnimation(StatusAnimationKind kind)
         status.animationStartTime = now;
         renderStatusAnimationFrame();
     }
-    const auto interval = kind == StatusAnimationKind::holdDelayCountdown ? countdownInterval : frameInterval;
+    const auto interval = kind == StatusAnimationKind::holdDelayCountdown ? countdownInterval
+        : shell.statusItem                                                ? shell.statusItem->animationFrameInterval()
+                                                                          : std::chrono::milliseconds(1000 / 12);
     scheduleStatusAnimationTick(interval);
 }
 

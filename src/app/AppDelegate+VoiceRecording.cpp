@@ -7,6 +7,7 @@
 #include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "panels/StatusPanelController.h"
+#include "panels/StatusPanelPresentation.h"
 #include "platform/Workspace.h"
 #include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceAudioMergeService.h"
@@ -271,11 +272,18 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
 
     StatusPanelController *panel = panels.statusPanelController.get();
     const bool panelRecording = panel && panel->state().phase == StatusPanelPhase::recording;
-    const auto updateLevelOnly = [&] {
-        StatusPanelState state = panel->state();
-        state.recordingLevel = VoiceRecordingRules::smoothedLevel(sample.display, state.recordingLevel);
+    // The panel is redrawn (and its bars animated anew) only when it would show something else:
+    // new text, or a level its bars draw at least half a pixel apart. In silence it rests.
+    const auto updatePanel = [&](StatusPanelState state) {
+        const StatusPanelState &shown = panel->state();
+        const double level = VoiceRecordingRules::smoothedLevel(sample.display, shown.recordingLevel);
+        state.recordingLevel = shown.recordingLevel;
+        if (state == shown && !RecordingWaveform::drawsDifferently(level, shown.recordingLevel))
+            return;
+        state.recordingLevel = level;
         panel->update(state);
     };
+    const auto updateLevelOnly = [&] { updatePanel(panel->state()); };
 
     if (voice.activeAskInstructionRecording) {
         // The Ask panel draws its own meter from the dictation it runs; here only the statistics.
@@ -309,8 +317,7 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
                 state.recordingHintLeading.reset();
                 state.recordingHintHotkey.reset();
                 state.recordingHintTrailing.reset();
-                state.recordingLevel = VoiceRecordingRules::smoothedLevel(sample.display, state.recordingLevel);
-                panel->update(state);
+                updatePanel(state);
             }
         }
     } else if (panelRecording && onboarding.testDriveRecording) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CompletionBurst.h"
+#include "app/StatusItemIcon.h"
 #include "app/StatusItemImages.h"
 #include "app/StatusMenuModel.h"
 
@@ -9,6 +10,7 @@
 #include <QRect>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace quillmot {
@@ -26,6 +28,12 @@ public:
     // Images come drawn in `indicatorInk()`; `isTemplate` tells a plain monochrome figure from one
     // with colours of its own (a badge).
     virtual void setImage(const QImage &image, bool isTemplate) = 0;
+    // The image as a drawing, for a tray that draws it at the size it shows it; one that takes a
+    // finished image gets it drawn at twice the density.
+    virtual void setDrawing(const StatusItemDrawing &draw, bool isTemplate) { setImage(draw(2.0), isTemplate); }
+    // How often an animation gives the icon a new frame: a 22-pixel figure moves smoothly enough
+    // at 12 frames a second.
+    virtual std::chrono::milliseconds animationFrameInterval() const { return std::chrono::milliseconds(1000 / 12); }
     // Shown in place of an image when no image can be drawn.
     virtual void setTitle(const QString &title) = 0;
     virtual QString toolTip() const = 0;

@@ -154,29 +154,12 @@ QImage StatusItemImages::outlined(const QImage &figure) const
     return result;
 }
 
-QList<QImage> StatusItemImages::trayImages(const QImage &image)
-{
-    QList<QImage> result;
-    if (image.isNull())
-        return result;
-    for (const int side : { 22, 44 }) {
-        QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
-        square.fill(Qt::transparent);
-        const QSize drawn = image.size().scaled(side, side, Qt::KeepAspectRatio);
-        QPainter painter(&square);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QImage source = image;
-        source.setDevicePixelRatio(1);
-        painter.drawImage(QRect(QPoint((side - drawn.width()) / 2, (side - drawn.height()) / 2), drawn), source);
-        painter.end();
-        result << square;
-    }
-    return result;
-}
-
 QImage StatusItemImages::blankImage() const
 {
-    QImage image(QSize(qCeil(width * m_scale), qCeil(barThickness * m_scale)), QImage::Format_ARGB32_Premultiplied);
+    // A scale of n / 22 (a tray's pixel size) gives n pixels, not n + 1 from a rounding error.
+    constexpr qreal slack = 1e-6;
+    QImage image(QSize(qCeil(width * m_scale - slack), qCeil(barThickness * m_scale - slack)),
+        QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(m_scale);
     image.fill(Qt::transparent);
     return image;

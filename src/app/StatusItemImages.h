@@ -84,11 +84,6 @@ public:
 
     const IndicatorInk &ink() const { return m_ink; }
 
-    // What a tray host is handed for one icon image: squares of 22 and 44 pixels at ratio 1, the
-    // image centred in each at its full height. A host reads pixels, not the ratio: an image of
-    // 40 x 44 at ratio 2 shows at a quarter of its cell there.
-    static QList<QImage> trayImages(const QImage &image);
-
 private:
     QImage blankImage() const;
     QRectF bounds() const { return QRectF(0, 0, width, barThickness); }

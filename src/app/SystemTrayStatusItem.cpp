@@ -133,6 +133,7 @@ SystemTrayStatusItem::SystemTrayStatusItem(QObject *parent)
     m_burstFrames.setInterval(burstFrameMs);
     connect(&m_burstFrames, &QTimer::timeout, this, &SystemTrayStatusItem::advanceBurst);
     m_iconSendLater.setSingleShot(true);
+    m_iconSendLater.setTimerType(Qt::PreciseTimer); // a coarse timer may fire early
     connect(&m_iconSendLater, &QTimer::timeout, this, &SystemTrayStatusItem::sendIcon);
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
         m_opening = true;
@@ -218,7 +219,7 @@ void SystemTrayStatusItem::createTray(const QString &why)
     });
     m_tray->setToolTip(m_toolTip);
     if (!m_icon.isNull())
-        m_tray->setIcon(m_icon);
+        m_tray->setIcon(m_icon.icon());
     refreshInk(); // the tray that now runs may name the colour of its icons
     m_tray->show();
     // An XEmbed icon is a window of ours inside the tray: once it is painted, the tray's own
@@ -309,10 +310,22 @@ void SystemTrayStatusItem::refreshInk()
 
 void SystemTrayStatusItem::setImage(const QImage &image, bool isTemplate)
 {
+    setDrawing([image](qreal) { return image; }, isTemplate);
+}
+
+void SystemTrayStatusItem::setDrawing(const StatusItemDrawing &draw, bool isTemplate)
+{
     Q_UNUSED(isTemplate) // drawn in the tray's ink already; a badge keeps its own colours
     m_title.clear();
-    m_image = image;
+    m_drawing = draw;
     present();
+}
+
+std::chrono::milliseconds SystemTrayStatusItem::animationFrameInterval() const
+{
+    if (m_statusNotifier)
+        return std::chrono::milliseconds(statusNotifierFrameMs);
+    return StatusItem::animationFrameInterval();
 }
 
 void SystemTrayStatusItem::setTitle(const QString &title)
@@ -321,31 +334,35 @@ void SystemTrayStatusItem::setTitle(const QString &title)
     m_title = title;
     if (title.isEmpty())
         return;
-    m_image = StatusItemImages(2.0, m_ink).titleImage(title);
+    const IndicatorInk ink = m_ink;
+    m_drawing = [ink, title](qreal scale) { return StatusItemImages(scale, ink).titleImage(title); };
     present();
 }
 
 void SystemTrayStatusItem::present()
 {
-    QImage frame = m_image;
-    const double elapsed = double(m_burstClock.isValid() ? m_burstClock.elapsed() : 0) / 1000.0;
-    if (m_burstInIcon && !m_particles.isEmpty() && CompletionBurst::isVisible(elapsed) && !frame.isNull()) {
-        // The stars fly to the icon's edge and are cut off there.
-        QPainter painter(&frame);
-        const qreal half = std::min(StatusItemImages::width, StatusItemImages::barThickness) / 2;
-        CompletionBurst::paint(painter, m_particles, elapsed,
-            QPointF(StatusItemImages::width / 2, StatusItemImages::barThickness / 2), half / 18.0);
-    }
-    // Every image is sent whole to the tray host: an unchanged frame is not sent again.
-    if (frame.isNull() || frame == m_shown)
+    if (!m_drawing)
         return;
-    m_shown = frame;
-    QIcon icon;
-    for (const QImage &square : StatusItemImages::trayImages(frame))
-        icon.addPixmap(QPixmap::fromImage(square));
-    m_icon = icon;
+    StatusItemDrawing frame = m_drawing;
+    const double elapsed = double(m_burstClock.isValid() ? m_burstClock.elapsed() : 0) / 1000.0;
+    if (m_burstInIcon && !m_particles.isEmpty() && CompletionBurst::isVisible(elapsed)) {
+        // The stars fly to the icon's edge and are cut off there.
+        frame = [figure = m_drawing, particles = m_particles, elapsed](qreal scale) {
+            QImage image = figure(scale);
+            if (image.isNull())
+                return image;
+            QPainter painter(&image);
+            const qreal half = std::min(StatusItemImages::width, StatusItemImages::barThickness) / 2;
+            CompletionBurst::paint(painter, particles, elapsed,
+                QPointF(StatusItemImages::width / 2, StatusItemImages::barThickness / 2), half / 18.0);
+            return image;
+        };
+    }
+    // Every image is sent whole to a StatusNotifier host: an unchanged frame is not sent again.
+    if (!m_icon.setDrawing(frame))
+        return;
     if (!m_tray || m_iconSendLater.isActive())
-        return; // the latest image goes out when the waiting frame is due
+        return; // the latest frame goes out when the waiting one is due
     const qint64 sinceLast = m_iconSentClock.isValid() ? m_iconSentClock.elapsed() : statusNotifierFrameMs;
     if (m_statusNotifier && sinceLast < statusNotifierFrameMs) {
         m_iconSendLater.start(int(statusNotifierFrameMs - sinceLast));
@@ -359,7 +376,8 @@ void SystemTrayStatusItem::sendIcon()
     if (!m_tray)
         return;
     m_iconSentClock.start();
-    m_tray->setIcon(m_icon);
+    // The same icon again: the tray asks it for the new frame at the size it shows.
+    m_tray->setIcon(m_icon.icon());
 }
 
 void SystemTrayStatusItem::addCompletionParticles(const QList<CompletionParticle> &particles)

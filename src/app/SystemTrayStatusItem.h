@@ -34,6 +34,9 @@ public:
 
     bool hasButton() const override;
     void setImage(const QImage &image, bool isTemplate) override;
+    void setDrawing(const StatusItemDrawing &draw, bool isTemplate) override;
+    // A StatusNotifier host gets ten frames a second at most; an XEmbed icon paints each one.
+    std::chrono::milliseconds animationFrameInterval() const override;
     void setTitle(const QString &title) override;
     QString toolTip() const override;
     void setToolTip(const QString &toolTip) override;
@@ -48,8 +51,8 @@ public:
     void show();
     QMenu *menu() const { return m_menu.get(); }
 
-    // A StatusNotifier host takes every image over the session bus: a few a second at most.
-    static constexpr int statusNotifierFrameMs = 110;
+    // A StatusNotifier host takes every image over the session bus: ten a second at most.
+    static constexpr int statusNotifierFrameMs = 100;
 
 private:
     // Makes the icon now, in whichever tray runs; `why` says so in the log.
@@ -83,9 +86,8 @@ private:
     bool m_inkChosen = false;
     std::optional<QColor> m_trayBackground;
     QPointer<QObject> m_trayWindow; // Qt's window of an XEmbed icon, watched for its place and paint
-    QImage m_image; // the icon as the controller drew it
-    QImage m_shown; // the last image for the tray
-    QIcon m_icon; // m_shown as the tray takes it
+    StatusItemDrawing m_drawing; // the icon as the controller draws it
+    StatusItemIcon m_icon; // the one icon the tray is given, with the current frame
     QElapsedTimer m_iconSentClock; // since the tray was last given an icon
     QTimer m_iconSendLater; // a StatusNotifier host's next frame, when one waits
     // The success burst: drawn in a window of its own over the icon where a compositor shows

@@ -69,7 +69,10 @@ QStringList tokensOf(const std::optional<QString> &display)
 HelpersPanelModel::HelpersPanelModel(Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_rowModel(new HelpersPanelRowModel(this))
 {
+    connect(this, &HelpersPanelModel::listChanged, this, &HelpersPanelModel::refreshRows);
+    refreshRows();
 }
 
 HelpersPanelModel::~HelpersPanelModel() = default;
@@ -486,10 +489,21 @@ void HelpersPanelModel::deleteEditedHelper()
         viewDeleteHelper(m_editDraftSession->draft().id);
 }
 
-QVariantList HelpersPanelModel::rows() const
+QList<QVariantMap> HelpersPanelModel::rows() const
 {
-    QVariantList result;
-    for (const Helper &helper : filteredHelpers()) {
+    QList<QVariantMap> result;
+    if (m_showsSystemAskFallback)
+        result.append(askRow());
+    const QString trimmed = m_query.trimmed();
+    const QString needle = searchForm(trimmed);
+    for (qsizetype position = 0; position < m_helpers.size(); ++position) {
+        const Helper &helper = m_helpers[position];
+        if (!trimmed.isEmpty() && !searchForm(helper.name).contains(needle))
+            continue;
+        // The digit belongs to the place in the whole list, as reservedNumericShortcutLabel says.
+        const QString digit = position <= 8 ? QString::number(position + 1)
+            : position == 9                 ? QStringLiteral("0")
+                                            : QString();
         result.append(QVariantMap {
             { QStringLiteral("key"), uuidText(helper.id) },
             { QStringLiteral("name"), helper.name },
@@ -499,10 +513,15 @@ QVariantList HelpersPanelModel::rows() const
             { QStringLiteral("kindLine"), kindLine(helper) },
             { QStringLiteral("tokens"), tokensOf(helper.hotkeyDisplay()) },
             { QStringLiteral("hold"), helper.hotkeyMode == Helper::HotkeyMode::hold },
-            { QStringLiteral("digit"), reservedNumericShortcutLabel(helper.id).value_or(QString()) },
+            { QStringLiteral("digit"), digit },
         });
     }
     return result;
+}
+
+void HelpersPanelModel::refreshRows()
+{
+    m_rowModel->setRows(rows());
 }
 
 QVariantMap HelpersPanelModel::askRow() const

@@ -4,6 +4,7 @@
 #include "model/AskWindowActionSettings.h"
 #include "model/Helper.h"
 #include "model/HelperEditDraftSession.h"
+#include "panels/HelpersPanelRowModel.h"
 #include "panels/HelpersPanelTypes.h"
 
 #include <QColor>
@@ -28,9 +29,8 @@ namespace quillmot {
 class HelpersPanelModel : public QObject {
     Q_OBJECT
     // What the view draws.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY listChanged FINAL)
-    Q_PROPERTY(QVariantMap askRow READ askRow NOTIFY listChanged FINAL)
-    Q_PROPERTY(bool showsAskRow READ showsSystemAskFallback NOTIFY listChanged FINAL)
+    // The Ask row (while listed) and the listed helpers, one row each.
+    Q_PROPERTY(QObject *rowModel READ rowModelObject CONSTANT FINAL)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY listChanged FINAL)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY listChanged FINAL)
     Q_PROPERTY(QString inlineCompletion READ inlineCompletionText NOTIFY listChanged FINAL)
@@ -164,7 +164,10 @@ public:
     std::function<void(double height)> viewContentHeightChange;
 
     // ---- Properties for the view ----
-    QVariantList rows() const;
+    HelpersPanelRowModel *rowModel() const { return m_rowModel; }
+    QObject *rowModelObject() const { return m_rowModel; }
+    // What the row model holds: the Ask row while listed, then each listed helper.
+    QList<QVariantMap> rows() const;
     QVariantMap askRow() const;
     QString inlineCompletionText() const { return inlineCompletion().value_or(QString()); }
     QString placeholder() const;
@@ -188,8 +191,10 @@ Q_SIGNALS:
 private:
     std::optional<QUuid> helperIDForKey(const QString &key) const;
     std::optional<Helper> helperWithID(const QUuid &id) const;
+    void refreshRows();
 
     Clock &m_clock;
+    HelpersPanelRowModel *m_rowModel; // a child
     QList<Helper> m_helpers;
     AskWindowActionSettings m_askSettings;
     bool m_showsSystemAskFallback = true;

@@ -294,6 +294,11 @@ std::array<double, 5> barHeights(double displayedLevel)
     return heights;
 }
 
+bool drawsDifferently(double level, double other)
+{
+    return std::abs(barHeights(targetLevel(level))[2] - barHeights(targetLevel(other))[2]) >= 0.5;
+}
+
 } // namespace RecordingWaveform
 
 namespace ApplyingSparkles {

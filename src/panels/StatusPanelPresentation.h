@@ -107,6 +107,8 @@ namespace RecordingWaveform {
 double targetLevel(double level);
 // The five bar heights in points for a displayed level.
 std::array<double, 5> barHeights(double displayedLevel);
+// Whether two recording levels set the tallest bar at least half a point apart.
+bool drawsDifferently(double level, double other);
 } // namespace RecordingWaveform
 
 namespace ApplyingSparkles {

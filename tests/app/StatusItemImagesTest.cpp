@@ -243,29 +243,3 @@ TEST(StatusItemImages, BadgesKeepTheirColoursWhateverTheInk)
     EXPECT_NEAR(drawn.green(), 77, 3);
     EXPECT_NEAR(drawn.blue(), 79, 3);
 }
-
-TEST(StatusItemImages, TrayImagesAreSquaresAtRatioOneWithTheIconCentredAtFullHeight)
-{
-    // A 20 x 22 point icon at twice the density, opaque everywhere: its bounding box shows.
-    QImage icon(40, 44, QImage::Format_ARGB32_Premultiplied);
-    icon.setDevicePixelRatio(2.0);
-    icon.fill(Qt::black);
-    const QList<QImage> squares = StatusItemImages::trayImages(icon);
-    ASSERT_EQ(squares.size(), 2);
-    struct Expected {
-        int side;
-        QRect inked;
-    };
-    for (const Expected &expected : { Expected { 22, QRect(1, 0, 20, 22) }, Expected { 44, QRect(2, 0, 40, 44) } }) {
-        const QImage &square = squares.at(expected.side == 22 ? 0 : 1);
-        EXPECT_EQ(square.size(), QSize(expected.side, expected.side));
-        EXPECT_EQ(square.devicePixelRatio(), 1.0);
-        QRect inked;
-        for (int y = 0; y < square.height(); ++y)
-            for (int x = 0; x < square.width(); ++x)
-                if (qAlpha(square.pixel(x, y)) > 128)
-                    inked |= QRect(x, y, 1, 1);
-        EXPECT_EQ(inked, expected.inked) << expected.side;
-    }
-    EXPECT_TRUE(StatusItemImages::trayImages(QImage()).isEmpty());
-}

@@ -129,8 +129,8 @@ TEST_F(StatusItemTest, AnimationsHandOffAndKeepTheirPhase)
     EXPECT_EQ(delegate->status.animationKind, StatusAnimationKind::voiceRecording);
     EXPECT_EQ(delegate->status.animationStartTime, handOffAt);
     EXPECT_FALSE(delegate->status.holdDelayProgress);
-    clock.advance(16ms);
-    EXPECT_EQ(tray.image, images.recordingWaveformIndicatorImage(0.016, QList<double>(16, 0.18)));
+    clock.advance(83ms);
+    EXPECT_EQ(tray.image, images.recordingWaveformIndicatorImage(0.083, QList<double>(16, 0.18)));
 
     // Stopped: nothing stays scheduled and the image stays as it was.
     const QImage last = tray.image;
@@ -143,14 +143,15 @@ TEST_F(StatusItemTest, AnimationsHandOffAndKeepTheirPhase)
 
 TEST_F(StatusItemTest, FrameRatesOfTheAnimations)
 {
-    const std::pair<StatusAnimationKind, int> rates[] = { { StatusAnimationKind::aiProcessing, 60 },
-        { StatusAnimationKind::voiceRecording, 60 }, { StatusAnimationKind::holdDelayCountdown, 25 } };
+    // Twelve frames a second are enough for a 22-pixel figure; the short countdown fills smoothly.
+    const std::pair<StatusAnimationKind, int> rates[] = { { StatusAnimationKind::aiProcessing, 12 },
+        { StatusAnimationKind::voiceRecording, 12 }, { StatusAnimationKind::holdDelayCountdown, 25 } };
     for (const auto &[kind, perSecond] : rates) {
         delegate->stopStatusAnimation();
         delegate->startStatusAnimation(kind);
         const int before = tray.imageChanges;
         clock.advance(1s);
-        EXPECT_NEAR(tray.imageChanges - before, perSecond, 3) << int(kind);
+        EXPECT_NEAR(tray.imageChanges - before, perSecond, 1) << int(kind);
     }
 }
 

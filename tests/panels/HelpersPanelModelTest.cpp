@@ -202,3 +202,67 @@ TEST_F(HelpersPanelModelTest, EndingASessionKeepsTheHelpersAndForgetsTheRest)
     EXPECT_EQ(names(model.helpers()), QStringList { "Fix" });
     EXPECT_TRUE(model.showsSystemAskFallback());
 }
+
+// The list view keeps the rows it built and where it stands when the rows change in place or one
+// is dragged elsewhere; anything else starts the list anew.
+TEST_F(HelpersPanelModelTest, TheRowModelChangesRowsInPlaceMovesADraggedOneAndOtherwiseStartsAnew)
+{
+    list({ "Fix", "Summarize", "Translate", "Dictate" });
+    HelpersPanelRowModel &rows = *model.rowModel();
+    const auto column = [&](const char *field) {
+        QStringList values;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            values << rows.data(rows.index(i), HelpersPanelRowModel::entryRole).toMap().value(QLatin1String(field)).toString();
+        return values;
+    };
+    EXPECT_EQ(column("name"), (QStringList { "Ask AI", "Fix", "Summarize", "Translate", "Dictate" }));
+    EXPECT_EQ(column("digit"), (QStringList { "", "1", "2", "3", "4" }));
+    EXPECT_EQ(rows.indexOfKey(QStringLiteral("ask")), 0);
+    EXPECT_EQ(rows.indexOfKey(entry("Translate").key()), 3);
+    EXPECT_EQ(rows.indexOfKey(QString()), -1);
+
+    int resets = 0, moves = 0;
+    QList<int> changed;
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&rows, &QAbstractItemModel::rowsMoved, [&] { ++moves; });
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex &from, const QModelIndex &to) {
+            for (int i = from.row(); i <= to.row(); ++i)
+                changed << i;
+        });
+    const auto counts = [&] { return std::tuple(resets, moves, changed); };
+    const auto clear = [&] {
+        resets = moves = 0;
+        changed.clear();
+    };
+
+    // The dark appearance recolours every row's title, in place.
+    model.setDark(true);
+    EXPECT_EQ(counts(), std::tuple(0, 0, QList<int> { 0, 1, 2, 3, 4 }));
+    // Busy greys the rows in the view; the rows themselves stay.
+    clear();
+    model.setBusy(true);
+    EXPECT_EQ(counts(), std::tuple(0, 0, QList<int> {}));
+
+    // Fix dragged below Translate, and Dictate back to the top: each a move, then the digits of
+    // the rows in between.
+    QList<Helper> helpers = model.helpers();
+    for (const auto &[from, to, names, digitsChanged] :
+        { std::tuple(0, 2, QStringList { "Ask AI", "Summarize", "Translate", "Fix", "Dictate" }, QList<int> { 1, 2, 3 }),
+            std::tuple(3, 0, QStringList { "Ask AI", "Dictate", "Summarize", "Translate", "Fix" },
+                QList<int> { 1, 2, 3, 4 }) }) {
+        clear();
+        helpers.move(from, to);
+        model.setHelpers(helpers);
+        EXPECT_EQ(counts(), std::tuple(0, 1, digitsChanged));
+        EXPECT_EQ(column("name"), names);
+        EXPECT_EQ(column("digit"), (QStringList { "", "1", "2", "3", "4" }));
+    }
+
+    // A search lists other rows: a new list.
+    clear();
+    model.setQuery(QStringLiteral("ta"));
+    EXPECT_EQ(counts(), std::tuple(1, 0, QList<int> {}));
+    EXPECT_EQ(column("name"), (QStringList { "Ask AI", "Dictate" }));
+    EXPECT_EQ(column("digit"), (QStringList { "", "1" })) << "the digit of its place in the whole list";
+}

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quillmot;
 using quillmot::test::findItem;
 
@@ -35,6 +37,15 @@ protected:
     {
         HelpersPanelController::Callbacks callbacks;
         callbacks.onRunHelper = [this](const Helper &helper) { calls << QStringLiteral("run ") + helper.name; };
+        callbacks.onReorderHelpers = [this](const QUuid &dragged, const QUuid &target) {
+            const auto name = [&](const QUuid &id) {
+                for (const Helper &helper : helpers)
+                    if (helper.id == id)
+                        return helper.name;
+                return QString();
+            };
+            calls << QStringLiteral("move %1 to %2").arg(name(dragged), name(target));
+        };
         controller = std::make_unique<HelpersPanelController>(callbacks, HelpersPanelController::Environment {});
         helpers = {
             Helper({ .name = QStringLiteral("Fix"),
@@ -89,6 +100,31 @@ TEST_F(HelpersPanelViewTest, TheListMeasuresWhatTheEstimatePromisesAndTypingSear
     QTest::mouseClick(quickWindow(), Qt::LeftButton, {}, row->mapToScene(QPointF(100, 29)).toPoint());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 1000));
     EXPECT_EQ(calls, QStringList { "run Summarize" });
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(HelpersPanelViewTest, ARowDraggedOntoAnotherMovesThereAndOntoTheAskRowStays)
+{
+    const auto drag = [&](const QString &from, const QString &to) {
+        QQuickItem *source = item(from);
+        QQuickItem *target = item(to);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(target, nullptr);
+        const QPoint start = source->mapToScene(QPointF(200, 29)).toPoint();
+        const QPoint end = target->mapToScene(QPointF(200, 29)).toPoint();
+        QTest::mousePress(quickWindow(), Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(quickWindow(), start + (end - start) * step / 10, 10);
+        QTest::mouseRelease(quickWindow(), Qt::LeftButton, {}, end, 10);
+        QTest::qWait(50);
+    };
+    drag(QStringLiteral("row:Fix"), QStringLiteral("row:Dictate"));
+    EXPECT_EQ(calls, QStringList { "move Fix to Dictate" });
+    EXPECT_TRUE(controller->model().draggedKey().isEmpty());
+    calls.clear();
+    drag(QStringLiteral("row:Summarize"), QStringLiteral("askRow"));
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(controller->model().draggedKey().isEmpty());
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -198,6 +234,41 @@ TEST_F(LongHelpersListViewTest, ThePanelStaysOnTheScreenAndTheSelectedRowScrolls
         QCoreApplication::sendEvent(quickWindow(), &wheel);
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 13")); }, 1000));
     }
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
+// A thousand helpers: only the rows in view (and a few beside them) are built, the list still
+// measures its whole height, and the last row comes into view when selected.
+TEST_F(LongHelpersListViewTest, AThousandHelpersBuildOnlyTheRowsInView)
+{
+    helpers.clear();
+    for (int i = 0; i < 1000; ++i) {
+        helpers << Helper({ .name = QStringLiteral("Helper %1").arg(i + 1, 4, 10, QLatin1Char('0')),
+            .order = i,
+            .symbolName = QStringLiteral("sparkles") });
+    }
+    show();
+    const auto builtRows = [&] {
+        int rows = 0;
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName().startsWith(QLatin1String("row:")))
+                ++rows;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(quickWindow()->contentItem());
+        return rows;
+    };
+    EXPECT_EQ(controller->model().measuredListHeight(), controller->fallbackListWindowHeight());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 0001")); }, 1000));
+    EXPECT_LT(builtRows(), 20);
+
+    controller->model().setSelectedEntry(HelpersPanelSelection::helper(helpers.last().id));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 1000")); }, 1000));
+    EXPECT_FALSE(shown(QStringLiteral("row:Helper 0001")));
+    EXPECT_LT(builtRows(), 20);
+    controller->model().setSelectedEntry(HelpersPanelSelection::helper(helpers[500].id));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 0501")); }, 1000));
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 

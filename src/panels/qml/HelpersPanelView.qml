@@ -101,7 +101,7 @@ Item {
 
             // The height the whole list needs; the panel may be given less (a short screen),
             // and then the rows scroll between the search field and the footer.
-            readonly property real naturalHeight: header.height + listGap.height + list.implicitHeight
+            readonly property real naturalHeight: header.height + listGap.height + scroller.rowsHeight
                                                   + footerGap.height + footer.height
             function reportHeight() {
                 root.model.reportListHeight(naturalHeight + 28)
@@ -129,23 +129,9 @@ Item {
 
             // Scrolls the least that brings the selected row, whole, into view.
             function revealSelection() {
-                const key = root.model.selectedKey
-                let item = null
-                if (key === "ask")
-                    item = askRow
-                for (let i = 0; !item && i < rows.count; ++i) {
-                    const candidate = rows.itemAt(i)
-                    if (candidate && candidate.entry.key === key)
-                        item = candidate
-                }
-                if (!item || !item.visible)
-                    return
-                const top = item.y
-                const bottom = item.y + item.height
-                if (top < scroller.contentY)
-                    scroller.contentY = top
-                else if (bottom > scroller.contentY + scroller.height)
-                    scroller.contentY = bottom - scroller.height
+                const index = root.model.rowModel.indexOfKey(root.model.selectedKey)
+                if (index >= 0 && scroller.height > 0)
+                    scroller.positionViewAtIndex(index, ListView.Contain)
             }
 
             Row {
@@ -314,95 +300,73 @@ Item {
                 height: 22
             }
 
-            Flickable {
+            // Only the rows in view (and a few beside them) are built; a long list scrolls.
+            ListView {
                 id: scroller
                 objectName: "listScroller"
+                // Every row is 58 high with 14 between: the whole list's height is known without
+                // building it.
+                readonly property real rowsHeight: count > 0 ? count * 58 + (count - 1) * 14 : 0
+
+                // The row whose plate lies under a point of the scene, for a drop.
+                function rowKeyAt(scenePosition) {
+                    const local = mapFromItem(null, scenePosition.x, scenePosition.y)
+                    if (local.y < 0 || local.y > height)
+                        return ""
+                    const item = itemAt(local.x + contentX, local.y + contentY)
+                    return item ? item.entry.key : ""
+                }
+
                 width: parent.width
-                height: Math.max(0, Math.min(list.implicitHeight,
+                height: Math.max(0, Math.min(rowsHeight,
                                              content.height - header.height - listGap.height - footerGap.height
                                              - footer.height))
-                contentWidth: width
-                contentHeight: list.implicitHeight
                 clip: true
+                spacing: 14
+                model: root.model.rowModel
+                currentIndex: -1
+                keyNavigationEnabled: false
+                boundsBehavior: Flickable.StopAtBounds
                 // Dragging a row reorders it, so the pointer does not flick the list; the wheel
                 // and the arrow keys scroll it.
                 interactive: false
                 onHeightChanged: Qt.callLater(listColumn.revealSelection)
-                onContentHeightChanged: contentY = Math.max(0, Math.min(contentY, contentHeight - height))
 
                 WheelHandler {
                     acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
                     onWheel: function (event) {
                         const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 72
-                        scroller.contentY = Math.max(0, Math.min(scroller.contentY - step,
-                                                                 scroller.contentHeight - scroller.height))
+                        scroller.contentY = Math.max(scroller.originY,
+                                                     Math.min(scroller.contentY - step,
+                                                              scroller.originY + scroller.contentHeight - scroller.height))
                     }
                 }
 
-                Column {
-                    id: list
-                    width: parent.width
-                    spacing: 14
-
-                    // The row whose plate lies under a point of the scene, for a drop.
-                    function rowKeyAt(scenePosition) {
-                        for (let i = 0; i < rows.count; ++i) {
-                            const item = rows.itemAt(i)
-                            if (!item)
-                                continue
-                            const local = item.mapFromItem(null, scenePosition.x, scenePosition.y)
-                            if (item.contains(local))
-                                return item.entry.key
-                        }
-                        return ""
+                delegate: HelperRow {
+                    required property string key
+                    objectName: key === "ask" ? "askRow" : "row:" + entry.name
+                    width: scroller.width
+                    systemAction: key === "ask"
+                    colors: root.colors
+                    showsDigit: root.model.showsNumericShortcuts
+                    disabled: root.model.isBusy
+                    selected: root.model.selectedKey === key
+                    activated: root.model.activatedKey === key
+                    dragged: root.model.draggedKey === key
+                    dropTarget: root.dropTargetKey === key && root.model.draggedKey !== key
+                    onRun: root.model.tapRow(key)
+                    onEdit: root.model.editRow(key)
+                    onDragStarted: root.model.beginDrag(key)
+                    onDragMoved: function (scenePosition) {
+                        root.dropTargetKey = scroller.rowKeyAt(scenePosition)
                     }
-
-                    HelperRow {
-                        id: askRow
-                        objectName: "askRow"
-                        width: list.width
-                        visible: root.model.showsAskRow
-                        systemAction: true
-                        entry: root.model.askRow
-                        colors: root.colors
-                        disabled: root.model.isBusy
-                        selected: root.model.selectedKey === "ask"
-                        activated: root.model.activatedKey === "ask"
-                        onRun: root.model.tapRow("ask")
-                        onEdit: root.model.editRow("ask")
-                    }
-
-                    Repeater {
-                        id: rows
-                        model: root.model.rows
-
-                        HelperRow {
-                            required property var modelData
-                            objectName: "row:" + modelData.name
-                            width: list.width
-                            entry: modelData
-                            colors: root.colors
-                            showsDigit: root.model.showsNumericShortcuts
-                            disabled: root.model.isBusy
-                            selected: root.model.selectedKey === modelData.key
-                            activated: root.model.activatedKey === modelData.key
-                            dragged: root.model.draggedKey === modelData.key
-                            dropTarget: root.dropTargetKey === modelData.key && root.model.draggedKey !== modelData.key
-                            onRun: root.model.tapRow(modelData.key)
-                            onEdit: root.model.editRow(modelData.key)
-                            onDragStarted: root.model.beginDrag(modelData.key)
-                            onDragMoved: function (scenePosition) {
-                                root.dropTargetKey = list.rowKeyAt(scenePosition)
-                            }
-                            onDragEnded: function (scenePosition) {
-                                const target = list.rowKeyAt(scenePosition)
-                                root.dropTargetKey = ""
-                                if (target.length > 0 && target !== "ask")
-                                    root.model.dropOn(target)
-                                else
-                                    root.model.cancelDrag()
-                            }
-                        }
+                    onDragEnded: function (scenePosition) {
+                        const target = scroller.rowKeyAt(scenePosition)
+                        root.dropTargetKey = ""
+                        if (target.length > 0 && target !== "ask")
+                            root.model.dropOn(target)
+                        else
+                            root.model.cancelDrag()
                     }
                 }
 
@@ -412,7 +376,8 @@ Item {
                     parent: scroller
                     visible: scroller.contentHeight > scroller.height + 0.5
                     x: scroller.width - width
-                    y: scroller.contentHeight > 0 ? scroller.height * scroller.contentY / scroller.contentHeight : 0
+                    y: scroller.contentHeight > 0
+                       ? scroller.height * (scroller.contentY - scroller.originY) / scroller.contentHeight : 0
                     width: 3
                     height: scroller.contentHeight > 0 ? scroller.height * scroller.height / scroller.contentHeight : 0
                     radius: 1.5

@@ -1,0 +1,261 @@
+// What a dictation costs the real binary while it records: its share of a core and the growth of
+// its resident memory over a minute of recording, with the tray icon's waveform animating in the
+// test desktop's tray host and the status panel showing the level of the speech it hears.
+// Run it inside the test desktop (XEmbed tray by default; QUILLMOT_TEST_TRAY_HOST=statusnotifier
+// for a StatusNotifier host):
+//   scripts/with-test-desktop build/test/bench/bench_RecordingTrayBench
+// QUILLMOT_BENCH_SECONDS sets the recording's length (60 s; at most 290 s, under the 5-minute
+// limit); QUILLMOT_BENCH_BINARY names another build of the binary to measure (to compare).
+#include "core/AppRuntimeMetadata.h"
+#include "core/ProcessMemory.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "platform/UserDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace quillmot;
+
+constexpr double cpuGoalPercent = 5;
+constexpr double memoryGoalMiB = 3; // after five minutes of recording in all
+constexpr unsigned int rightControlKeycode = 105;
+constexpr int bytesPerChunk = 640; // 20 ms of 16 kHz mono 16-bit
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Seconds of CPU (user and system) the process has used, from /proc/<pid>/stat.
+std::optional<double> cpuSeconds(qint64 pid)
+{
+    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    // After the name: state is field 3, utime 14 and stime 15 (1-based, as proc(5) counts them).
+    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+QString loadAverage()
+{
+    return QString::fromLatin1(readAll(QStringLiteral("/proc/loadavg"))).section(QLatin1Char(' '), 0, 2);
+}
+
+// espeak-ng speech, looped, written into the test microphone's FIFO at speaking pace.
+class SpeakingMicrophone {
+public:
+    explicit SpeakingMicrophone(const QString &folder)
+    {
+        const QString wav = folder + QStringLiteral("/speech.wav");
+        const QString raw = folder + QStringLiteral("/speech.raw");
+        const bool made = QProcess::execute(QStringLiteral("espeak-ng"),
+                              { QStringLiteral("-w"), wav,
+                                  QStringLiteral("Please deploy the new build to the cluster before lunch today, "
+                                                 "then write the notes for the meeting on Monday.") })
+                == 0
+            && QProcess::execute(QStringLiteral("sox"),
+                   { wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
+                       QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
+                       QStringLiteral("signed-integer"), QStringLiteral("-t"), QStringLiteral("raw"), raw })
+                == 0;
+        if (made)
+            m_speech = readAll(raw);
+    }
+    ~SpeakingMicrophone() { stop(); }
+    bool isReady() const { return m_speech.size() > bytesPerChunk; }
+
+    void start(double seconds)
+    {
+        const int chunks = int(seconds * 50);
+        m_thread = std::thread([this, chunks] {
+            const int fd = ::open(qgetenv("QUILLMOT_TEST_MIC_FIFO").constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            const auto begin = std::chrono::steady_clock::now();
+            for (int i = 0; i < chunks && !m_stop; ++i) {
+                QByteArray chunk = m_speech.mid((qsizetype(i) * bytesPerChunk) % m_speech.size(), bytesPerChunk);
+                chunk.append(QByteArray(bytesPerChunk - chunk.size(), '\0'));
+                if (::write(fd, chunk.constData(), size_t(chunk.size())) != chunk.size())
+                    break;
+                std::this_thread::sleep_until(begin + std::chrono::milliseconds(20 * (i + 1)));
+            }
+            ::close(fd);
+        });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    QByteArray m_speech;
+    std::thread m_thread;
+    std::atomic<bool> m_stop { false };
+};
+
+bool waitForLog(const QString &logFile, const QString &text, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        if (QString::fromUtf8(readAll(logFile)).contains(text))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO")) {
+        state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+        return;
+    }
+    const int seconds = std::clamp(qEnvironmentVariableIntValue("QUILLMOT_BENCH_SECONDS"), 0, 290);
+    const int measured = seconds > 0 ? seconds : 60;
+    const QString host = qEnvironmentVariable("QUILLMOT_TEST_TRAY_HOST") == QLatin1String("statusnotifier")
+        ? QStringLiteral("StatusNotifier host")
+        : QStringLiteral("XEmbed tray");
+    const QString binary = qEnvironmentVariableIsEmpty("QUILLMOT_BENCH_BINARY")
+        ? QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot")
+        : qEnvironmentVariable("QUILLMOT_BENCH_BINARY");
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        state.SkipWithError("no display");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir home;
+        SpeakingMicrophone microphone(home.path());
+        if (!microphone.isReady()) {
+            state.SkipWithError("espeak-ng and sox make the speech");
+            break;
+        }
+        const QString configFolder
+            = home.path() + QStringLiteral("/Documents/") + AppRuntimeMetadata::dataDirectoryName();
+        // The key is sealed with a key kept in the data folder: the app's, under this home.
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+        OpenAIAPIKeyStore(configFolder).saveAPIKey(QStringLiteral("sk-bench"));
+        writeAll(configFolder + QStringLiteral("/settings.json"),
+            R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0}})");
+        writeAll(configFolder + QStringLiteral("/helpers/voice.md"),
+            "---\nname: Dictate\nsource: voice\nworkflow: dictate\nkind: custom\nhotkeyMode: hold\n"
+            "holdKey: right_control\norder: 0\nsymbolName: mic\naccent: blue\noutputMode: autoPaste\n---\n\n");
+        {
+            UserDefaults defaults(home.path() + QStringLiteral("/.config/") + AppRuntimeMetadata::dataDirectoryName()
+                + QStringLiteral("/defaults.conf"));
+            defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+            defaults.sync();
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
+        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/feed.xml"));
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.start(binary, {});
+        const QString logFile = configFolder + QStringLiteral("/logs/quillmot.log");
+        if (!app.waitForStarted(10000) || !waitForLog(logFile, QStringLiteral("hold monitor configured bindingsCount=1"), 20000)
+            || !waitForLog(logFile, QStringLiteral("title=Ready to Help"), 20000)) {
+            app.kill();
+            app.waitForFinished();
+            std::fprintf(stderr, "%s\n--- the log ---\n%s\n", app.readAllStandardError().constData(),
+                readAll(logFile).right(4000).constData());
+            state.SkipWithError("the application did not get ready");
+            break;
+        }
+        QThread::msleep(1500); // the launch's own work settles
+
+        microphone.start(measured + 15);
+        XTestFakeKeyEvent(display, rightControlKeycode, True, CurrentTime);
+        XFlush(display);
+        const bool recording = waitForLog(logFile, QStringLiteral("Voice recording started: helper=Dictate"), 10000);
+        QThread::msleep(2000); // the status panel comes up and the first level arrives
+        const std::optional<double> cpuBefore = cpuSeconds(app.processId());
+        const std::optional<double> rssBefore = ProcessMemory::residentMiB(app.processId());
+        QElapsedTimer wall;
+        wall.start();
+        QThread::sleep(measured);
+        const std::optional<double> cpuAfter = cpuSeconds(app.processId());
+        const std::optional<double> rssAfter = ProcessMemory::residentMiB(app.processId());
+        const double elapsed = double(wall.elapsed()) / 1000.0;
+        const QString load = loadAverage();
+
+        app.terminate();
+        app.waitForFinished(10000);
+        XTestFakeKeyEvent(display, rightControlKeycode, False, CurrentTime);
+        XFlush(display);
+        microphone.stop();
+        if (!recording || !cpuBefore || !cpuAfter || !rssBefore || !rssAfter) {
+            state.SkipWithError("the recording did not start, or the process could not be read");
+            break;
+        }
+        const double cpuPercent = 100.0 * (*cpuAfter - *cpuBefore) / elapsed;
+        const double growth = *rssAfter - *rssBefore;
+        state.counters["cpu_percent_of_a_core"] = cpuPercent;
+        state.counters["rss_growth_MiB"] = growth;
+        state.counters["rss_MiB"] = *rssAfter;
+        std::printf("[measure] %d s of recording with the %s and the status panel: the app used %.1f %% of a core "
+                    "(goal <= %.0f %%); resident memory %+.2f MiB, %.1f MiB at the end (goal: within %.0f MiB after "
+                    "5 min of recording); load average %s\n",
+            measured, qPrintable(host), cpuPercent, cpuGoalPercent, growth, *rssAfter, memoryGoalMiB,
+            qPrintable(load));
+        std::fflush(stdout);
+    }
+    XCloseDisplay(display);
+}
+BENCHMARK(BM_RecordingWithTrayAndStatusPanel)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
