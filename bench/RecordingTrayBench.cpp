@@ -6,6 +6,7 @@
 //   scripts/with-test-desktop build/test/bench/bench_RecordingTrayBench
 // QUILLMOT_BENCH_SECONDS sets the recording's length (60 s; at most 290 s, under the 5-minute
 // limit); QUILLMOT_BENCH_BINARY names another build of the binary to measure (to compare).
+#include "QtBenchmarkMain.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/ProcessMemory.h"
 #include "openai/OpenAIAPIKeyStore.h"
@@ -249,13 +250,4 @@ BENCHMARK(BM_RecordingWithTrayAndStatusPanel)->Iterations(1)->Unit(benchmark::kS
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLMOT_QT_BENCHMARK_MAIN()
