@@ -47,19 +47,6 @@ QString attemptLabel(const Helper &helper)
     return AppDelegate::hotkeyDebugDescription(*key, helper.effectivePressModifiers());
 }
 
-QString policyText(ActivationPolicy policy)
-{
-    switch (policy) {
-    case ActivationPolicy::regular:
-        return QStringLiteral("regular");
-    case ActivationPolicy::accessory:
-        return QStringLiteral("accessory");
-    case ActivationPolicy::prohibited:
-        return QStringLiteral("prohibited");
-    }
-    return QStringLiteral("unknown");
-}
-
 } // namespace
 
 bool AppDelegate::isWorkflowActive() const
@@ -242,23 +229,7 @@ void AppDelegate::runHelper(const Helper &helper)
 
 QString AppDelegate::windowActionTitle(WindowHotkeyTarget target)
 {
-    switch (target) {
-    case WindowHotkeyTarget::helperSpotlight:
-        return QStringLiteral("Helper Spotlight");
-    case WindowHotkeyTarget::ask:
-        return QStringLiteral("Ask AI");
-    case WindowHotkeyTarget::capture:
-        return QStringLiteral("Screenshot");
-    case WindowHotkeyTarget::helpersPanel:
-        return QStringLiteral("Helpers Panel");
-    case WindowHotkeyTarget::promptSandbox:
-        return QStringLiteral("Prompt Sandbox");
-    case WindowHotkeyTarget::generatePrompt:
-        return QStringLiteral("Generate Prompt");
-    case WindowHotkeyTarget::activityLog:
-        return QStringLiteral("Activity Log");
-    }
-    return {};
+    return displayName(target);
 }
 
 void AppDelegate::handleWindowHotkey(WindowHotkeyTarget target)
@@ -319,7 +290,7 @@ void AppDelegate::showHelpersPanel()
     const bool helperEditVisible = windows.helperEdit && windows.helperEdit->isWindowVisible();
     DebugLogger::log(QStringLiteral("helpers panel show request: visibleBefore=") + boolText(visibleBefore)
         + QStringLiteral(", helperEditVisible=") + boolText(helperEditVisible) + QStringLiteral(", policy=")
-        + policyText(activation().policy()));
+        + toString(activation().policy()));
     // Showing the panel changes the active window; that change must not hide it again.
     panels.suppressHelpersPanelExternalActivationHideUntil = clock().now().addMSecs(1000);
 
