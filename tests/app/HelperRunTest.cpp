@@ -65,7 +65,7 @@ protected:
 
     std::optional<RunHistoryEntry> entryWithInput(const QString &input) const
     {
-        for (const RunHistoryEntry &entry : delegate->history.entries) {
+        for (const RunHistoryEntry &entry : delegate->history.entries()) {
             if (entry.inputText == input)
                 return entry;
         }
@@ -82,7 +82,7 @@ protected:
     QStringList outputFiles() const
     {
         QStringList files;
-        QDirIterator it(delegate->history.outputStore->rootDirectory(), { QStringLiteral("*.md") }, QDir::Files,
+        QDirIterator it(delegate->history.outputStore().rootDirectory(), { QStringLiteral("*.md") }, QDir::Files,
             QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
@@ -260,8 +260,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             "Transform works on selected text only", false },
         { "universal: a model error that reads as a cancellation", true, "universal words",
             FakeReply::apiError(400, QStringLiteral("Request cancelled by the proxy")), Act::none, "universal words",
-            State::failed, "Could not run Universal helper", "OpenAI API error: Request cancelled by the proxy",
-            true },
+            State::failed, "Could not run Universal helper", "OpenAI API error: Request cancelled by the proxy", true },
         { "universal: a model error", true, "universal trouble",
             FakeReply::apiError(400, QStringLiteral("Bad request")), Act::none, "universal trouble", State::failed,
             "Could not run Universal helper", "OpenAI API error: Bad request", true },
@@ -278,7 +277,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             "OpenAI stopped before the answer was complete (max_output_tokens)" },
     };
     const auto systemErrors = [&] {
-        return std::count_if(delegate->history.entries.cbegin(), delegate->history.entries.cend(),
+        return std::count_if(delegate->history.entries().cbegin(), delegate->history.entries().cend(),
             [](const RunHistoryEntry &entry) { return entry.helperName == QStringLiteral("System Error"); });
     };
     for (const Case &c : cases) {
@@ -299,7 +298,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
         if (c.reply)
             model.enqueue(*c.reply);
         const int requestsBefore = model.requestCount();
-        const qsizetype entriesBefore = delegate->history.entries.size();
+        const qsizetype entriesBefore = delegate->history.entries().size();
         const auto systemErrorsBefore = systemErrors();
         sounds->clear();
         Helper helper = helperNamed(QStringLiteral("Grammar"));
@@ -344,7 +343,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
                 EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(entry->id));
             }
         } else {
-            EXPECT_EQ(delegate->history.entries.size(), entriesBefore);
+            EXPECT_EQ(delegate->history.entries().size(), entriesBefore);
         }
         if (c.title) {
             EXPECT_EQ(panel().title, QLatin1String(c.title));
@@ -474,7 +473,7 @@ TEST_F(HelperRunTest, EachOutputModeDeliversItsOwnWay)
             Clipboard::withoutAnswer, "Completed with warning", "Copy failed. Grammar done. Copy from Activity Log.", 0,
             1, false },
     };
-    const QString outputs = delegate->history.outputStore->rootDirectory();
+    const QString outputs = delegate->history.outputStore().rootDirectory();
     int index = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -620,7 +619,7 @@ TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
         ASSERT_TRUE(finish());
 
         const auto now = [&](const RunHistoryEntry &before) {
-            for (const RunHistoryEntry &e : delegate->history.entries) {
+            for (const RunHistoryEntry &e : delegate->history.entries()) {
                 if (e.id == before.id)
                     return e;
             }
