@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -221,11 +222,12 @@ void RunHistoryService::startLoad(std::function<void()> then, OnReadFailure onRe
         m_afterLoad.append(std::move(then));
     m_onReadFailure = m_loading ? std::max(m_onReadFailure, onReadFailure) : onReadFailure;
     if (m_loading) {
-        m_loadAgain = true;
+        // A read that has not begun yet reads the file as it is now.
+        if (m_readStarted)
+            m_loadAgain = true;
         return;
     }
-    const std::optional<QString> folder = m_environment.folder();
-    if (!folder) {
+    if (!m_environment.folder()) {
         // Nothing to read: the history in memory is all there is.
         syncUsageIndex(m_entries, std::nullopt);
         const QList<std::function<void()>> continuations = std::exchange(m_afterLoad, {});
@@ -233,13 +235,33 @@ void RunHistoryService::startLoad(std::function<void()> then, OnReadFailure onRe
             continuation();
         return;
     }
-    // The file must hold what was handed over before it is read again; changes from here on
-    // wait in memory until the load has been merged.
+    // From here on changes wait in memory until the load has been merged. The read itself begins
+    // once the event loop runs again: at the launch, after the tray icon has been shown.
+    m_loading = true;
+    m_readStarted = false;
+    std::weak_ptr<char> alive = m_alive;
+    QTimer::singleShot(0, [this, alive] {
+        if (alive.lock())
+            beginRead();
+    });
+}
+
+void RunHistoryService::beginRead()
+{
+    if (!m_loading || m_readStarted)
+        return;
+    const std::optional<QString> folder = m_environment.folder();
+    if (!folder) {
+        m_loading = false;
+        startLoad({}, m_onReadFailure);
+        return;
+    }
+    // The file must hold what was handed over before it is read again.
     if (m_writer)
         m_writer->waitForWrites();
     if (m_usageIndexWriter)
         m_usageIndexWriter->wait();
-    m_loading = true;
+    m_readStarted = true;
     m_loadAgain = false;
     if (!m_loader)
         m_loader = std::make_unique<CoalescingWorker>();
@@ -277,8 +299,11 @@ void RunHistoryService::startLoad(std::function<void()> then, OnReadFailure onRe
 void RunHistoryService::waitForLoad()
 {
     // A load asked for during the last one starts again when that one is merged.
-    while (m_loading && m_loader)
-        m_loader->wait();
+    while (m_loading) {
+        beginRead();
+        if (m_loading && m_loader)
+            m_loader->wait();
+    }
 }
 
 void RunHistoryService::loadFinished()
@@ -287,6 +312,7 @@ void RunHistoryService::loadFinished()
     timer.start();
     const std::shared_ptr<LoadResult> result = std::exchange(m_loadResult, nullptr);
     m_loading = false;
+    m_readStarted = false;
     QList<RunHistoryEntry> loaded;
     if (result->error && m_onReadFailure == OnReadFailure::keepList) {
         DebugLogger::logError(*result->error, QStringLiteral("run history: read failed, history kept"));

@@ -74,8 +74,8 @@ public:
 
     // ---- Reading the file ----
     // Reads the history (pruned, and saved only when pruning dropped something) on the loader's
-    // thread, then merges it on this thread with what changed meanwhile, brings the usage index
-    // in line and runs `then`. A load asked for while one runs is made again after it, and every
+    // thread, from the next turn of the event loop on, then merges it on this thread with what changed meanwhile,
+    // brings the usage index in line and runs `then`. A load asked for while one runs is made again after it, and every
     // `then` runs after the last.
     // A history that cannot be read leaves the list with the changes not yet written
     // (`clearList`, as a reload shows the file), or as it is (`keepList`).
@@ -118,6 +118,7 @@ public:
 private:
     void apply(LogHistoryChange change);
     LogHistoryWriter &writer();
+    void beginRead();
     void loadFinished();
     void saveUsageIndex();
 
@@ -127,6 +128,7 @@ private:
     UsageStatisticsIndex m_usageIndex;
     std::unique_ptr<OutputStore> m_outputStore;
     bool m_loading = false;
+    bool m_readStarted = false;
     bool m_loadAgain = false;
     OnReadFailure m_onReadFailure = OnReadFailure::clearList;
     QList<std::function<void()>> m_afterLoad;
