@@ -380,6 +380,7 @@ void BM_BytesWrittenPerRun(benchmark::State &state)
                        g = XKeysymToKeycode(display, XK_g), control = XKeysymToKeycode(display, XK_Control_L),
                        a = XKeysymToKeycode(display, XK_a);
     std::vector<double> written;
+    std::vector<double> indexWritten;
     int runs = 0;
     for (auto _ : state) {
         const QString answer = QStringLiteral("word%1").arg(++runs);
@@ -409,12 +410,12 @@ void BM_BytesWrittenPerRun(benchmark::State &state)
         // The run ends 350 ms after the paste and its entry is written on a worker after that.
         spin(1500);
         const HistoryFiles after = historyFiles(launch);
-        const bool rewritten = after.file.st_ino != before.file.st_ino
-            || after.file.st_mtim.tv_nsec != before.file.st_mtim.tv_nsec
-            || after.file.st_mtim.tv_sec != before.file.st_mtim.tv_sec;
-        const double bytes = double(rewritten ? after.file.st_size : 0)
+        const double bytes = double(rewritten(before.file, after.file) ? after.file.st_size : 0)
             + double(after.journal >= before.journal ? after.journal - before.journal : after.journal);
         written.push_back(bytes);
+        // The usage index beside it is rewritten whole too; given for comparison, outside the
+        // goal (a rewrite is seen once per run however often it happened).
+        indexWritten.push_back(rewritten(before.usageIndex, after.usageIndex) ? double(after.usageIndex.st_size) : 0);
         state.SetIterationTime(bytes / 1e6);
     }
     XCloseDisplay(display);
@@ -423,11 +424,13 @@ void BM_BytesWrittenPerRun(benchmark::State &state)
     state.counters["bytes_median"] = median(written);
     state.counters["bytes_max"] = *std::max_element(written.cbegin(), written.cend());
     state.counters["goal_bytes"] = bytesGoal;
+    state.counters["usage_index_bytes_median"] = median(indexWritten);
     std::fprintf(stderr,
         "history %lld: bytes written per run median %.0f, highest %.0f (goal %.0f); rewrites of a %lld-byte file "
-        "count whole; load %s\n",
+        "count whole; the usage index beside it %.0f; load %s\n",
         static_cast<long long>(state.range(0)), median(written), *std::max_element(written.cbegin(), written.cend()),
-        bytesGoal, static_cast<long long>(QFileInfo(launch.historyFile()).size()), qPrintable(loadAverage()));
+        bytesGoal, static_cast<long long>(QFileInfo(launch.historyFile()).size()), median(indexWritten),
+        qPrintable(loadAverage()));
 }
 BENCHMARK(BM_BytesWrittenPerRun)->Arg(2000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 

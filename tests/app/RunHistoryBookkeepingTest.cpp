@@ -247,6 +247,7 @@ TEST_F(RunHistoryBookkeepingTest, ChangesTheFileCouldNotTakeSurviveAReload)
     ASSERT_TRUE(QDir(historyFile()).removeRecursively());
     ASSERT_TRUE(QFile::rename(aside, historyFile()));
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     EXPECT_EQ(delegate->history.entries(), (QList<RunHistoryEntry> { error, old }));
     EXPECT_EQ(stored(), (QList<RunHistoryEntry> { error, old }));
     EXPECT_TRUE(log().contains(QStringLiteral("run history: unsaved changes put back entries=1 removals=1")));
@@ -390,6 +391,7 @@ TEST_F(RunHistoryBookkeepingTest, TheLoadReconcilesEntriesCutOffByAnEarlierRun)
     // A second load finds nothing left to rewrite.
     const QList<RunHistoryEntry> settled = stored();
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     EXPECT_EQ(stored(), settled);
     EXPECT_EQ(logCount(QStringLiteral("reconcile interrupted run history entries: count=")), 1);
 }
@@ -415,6 +417,7 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
     const QList<RunHistoryEntry> before = stored();
     recordings->inFlightAsked.clear();
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(delegate->history.entries(), before);
     ASSERT_EQ(recordings->inFlightAsked.size(), 1);
@@ -428,6 +431,7 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
     delegate->onboarding.testDriveRecording.reset();
     recordings->active.clear();
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     EXPECT_EQ(storedEntry(transform.id).pipelineState, State::interrupted);
     EXPECT_EQ(storedEntry(ask.id).pipelineState, State::interrupted);
     EXPECT_EQ(stored().size(), 2); // the dictation's recording cannot be retried: its entry went
@@ -480,12 +484,14 @@ TEST_F(RunHistoryBookkeepingTest, TheRecoveryFolderDecidesWhatARecordingCutOffCa
     delegate->voice.activeEntryID = live.id;
     const QList<RunHistoryEntry> before = stored();
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     EXPECT_EQ(store.loadEntry(live.id), live);
     EXPECT_EQ(stored(), before);
 
     // Cut off after all: the next load offers it.
     delegate->voice.activeEntryID.reset();
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     EXPECT_EQ(store.loadEntry(live.id).status, VoiceRecoveryStatus::pendingRetry);
     const QList<RunHistoryEntry> after = stored();
     EXPECT_TRUE(std::any_of(after.cbegin(), after.cend(), [&](const RunHistoryEntry &candidate) {

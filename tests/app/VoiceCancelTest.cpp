@@ -442,6 +442,7 @@ TEST_F(VoiceCancelTest, ARetryFromThePanelTranscribesTheKeptRecordingAndADismiss
     // Dismissed: files and interrupted entries go, the panel closes.
     const QUuid dismissed = keptRecording(3);
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     ASSERT_TRUE(std::any_of(delegate->history.entries().cbegin(), delegate->history.entries().cend(),
         [&](const RunHistoryEntry &e) { return e.recoveryEntryID == dismissed; }));
     tap(StatusPanelTerminalAction::dismissVoiceRecovery(dismissed));
@@ -547,6 +548,7 @@ TEST_F(VoiceCancelTest, ARetryFromTheActivityLogReplacesTheEntryItStartedFrom)
 {
     const QUuid kept = keptRecording(4);
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     std::optional<RunHistoryEntry> shown;
     for (const RunHistoryEntry &candidate : delegate->history.entries()) {
         if (candidate.recoveryEntryID == kept)
