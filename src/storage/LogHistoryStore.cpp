@@ -290,8 +290,10 @@ LogHistoryStore::ReloadResult LogHistoryStore::reload(int retentionDays, const Q
                              .arg(result.overLimit)
                              .arg(std::min<qsizetype>(kept.size(), maximumEntries)));
     const auto newest = [](QList<RunHistoryEntry> list) {
-        if (list.size() > maximumEntries)
+        if (list.size() > maximumEntries) {
             list.resize(maximumEntries);
+            list.squeeze();
+        }
         return list;
     };
     if (result.expired == 0 && result.overLimit == 0) {

@@ -2,6 +2,7 @@
 
 #include "core/CoalescingWorker.h"
 #include "core/DebugLogger.h"
+#include "core/ProcessMemory.h"
 #include "model/Helper.h"
 #include "storage/LogHistoryStore.h"
 #include "storage/LogHistoryWriter.h"
@@ -286,6 +287,9 @@ void RunHistoryService::beginRead()
                 result->usageIndexError = QString::fromUtf8(error.what()); // made again on the main thread
             }
         }
+        // A file far over the limit took far more memory to read than the history keeps.
+        if (result->reloaded && result->reloaded->overLimit > 0)
+            ProcessMemory::releaseFreedMemory();
         result->durationMs = double(timer.nsecsElapsed()) / 1e6;
         return [this, alive, result] {
             if (!alive.lock())
