@@ -346,6 +346,7 @@ BENCHMARK(BM_ReloadStall)->Arg(2000)->Arg(20000)->Iterations(5)->UseManualTime()
 // whole size whenever it was written anew (another inode or time).
 struct HistoryFiles {
     struct stat file { };
+    struct stat usageIndex { };
     qint64 journal = 0;
 };
 
@@ -353,8 +354,16 @@ HistoryFiles historyFiles(const Launch &launch)
 {
     HistoryFiles files;
     ::stat(QFile::encodeName(launch.historyFile()).constData(), &files.file);
+    ::stat(QFile::encodeName(launch.setup.configFolder() + QStringLiteral("/usage-statistics-index.json")).constData(),
+        &files.usageIndex);
     files.journal = QFileInfo(launch.journalFile()).size();
     return files;
+}
+
+bool rewritten(const struct stat &before, const struct stat &after)
+{
+    return after.st_ino != before.st_ino || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec
+        || after.st_mtim.tv_sec != before.st_mtim.tv_sec;
 }
 
 void BM_BytesWrittenPerRun(benchmark::State &state)

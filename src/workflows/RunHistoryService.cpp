@@ -334,7 +334,7 @@ void RunHistoryService::loadFinished()
     if (result->usageIndexError)
         DebugLogger::logError(*result->usageIndexError, QStringLiteral("usage index: load off the main thread failed"));
     m_entries = withUnsavedChanges(std::move(loaded));
-    DebugLogger::log(QStringLiteral("run history: load end readMs=%1 entries=%2 changesMeanwhile=%3")
+    DebugLogger::log(QStringLiteral("run history: load end readMs=%1 entries=%2 unsavedChanges=%3")
                          .arg(QString::asprintf("%.1f", result->durationMs))
                          .arg(m_entries.size())
                          .arg(arrivedMeanwhile));

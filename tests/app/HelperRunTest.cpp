@@ -153,14 +153,17 @@ TEST_F(HelperRunTest, ATransformRunSendsTheTrimmedSelectionAndPastesTheAnswer)
     EXPECT_FALSE(delegate->isWorkflowActive());
 }
 
-// A full disk (here: a folder where the file belongs) keeps the entry off the disk: the answer is
+// A full disk (here: folders where the file and its journal belong) keeps the entry off the disk: the answer is
 // delivered, and the status says the Activity Log was not saved instead of a plain success.
 TEST_F(HelperRunTest, ARunWhoseActivityLogEntryCouldNotBeSavedEndsWithAWarning)
 {
     ASSERT_TRUE(delegate->shell.logsDirectoryURL);
-    const QString historyFile = LogHistoryStore(*delegate->shell.logsDirectoryURL).filePath();
-    QFile::remove(historyFile);
-    ASSERT_TRUE(QDir().mkpath(historyFile + QStringLiteral("/blocked")));
+    const LogHistoryStore store(*delegate->shell.logsDirectoryURL);
+    // The file and the journal a run's entry is appended to.
+    for (const QString &path : { store.filePath(), store.journalFilePath() }) {
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/blocked")));
+    }
 
     accessibility.focusTextField(QStringLiteral("unsaved"));
     model.enqueue(FakeReply::responsesText(QStringLiteral("Delivered.")));
