@@ -73,7 +73,7 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
         record.markdown = markdown;
         baseRecord(record);
         try {
-            const QString path = history.outputStore->save(record);
+            const QString path = history.outputStore().save(record);
             DebugLogger::log(QStringLiteral("OpenAI output saved: source=%1, path=%2").arg(rawValue(source), path));
             return path;
         } catch (const std::exception &error) {
@@ -88,7 +88,7 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
         record.images = images;
         baseRecord(record);
         try {
-            const SavedImageOutput saved = history.outputStore->saveImage(record);
+            const SavedImageOutput saved = history.outputStore().saveImage(record);
             DebugLogger::log(QStringLiteral("OpenAI image output saved: source=%1, images=%2, markdownPath=%3")
                                  .arg(rawValue(source))
                                  .arg(saved.imageFilePaths.size())

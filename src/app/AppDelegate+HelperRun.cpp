@@ -220,10 +220,10 @@ void AppDelegate::handleTransformFailure(const std::exception_ptr &failure, cons
         updateRunHistoryPipeline(entryID,
             { RunHistoryEntry::EntryKind::cancelled, RunHistoryEntry::PipelineState::cancelled, selectedText,
                 helper.prompt, cancelledBeforeResult });
-        const auto found = std::find_if(history.entries.cbegin(), history.entries.cend(),
+        const auto found = std::find_if(history.entries().cbegin(), history.entries().cend(),
             [&](const RunHistoryEntry &entry) { return entryID && entry.id == *entryID; });
         RunHistoryEntry entry;
-        if (found != history.entries.cend()) {
+        if (found != history.entries().cend()) {
             entry = *found;
         } else {
             CancelledRunRecord record;

@@ -126,7 +126,7 @@ void AppDelegate::moveLegacyOutputs()
         DebugLogger::log(error, QStringLiteral("Output folder move skipped: no configuration folder"));
         return;
     }
-    OutputFolderMigration::run(legacy, history.outputStore->rootDirectory(), historyFolder);
+    OutputFolderMigration::run(legacy, history.outputStore().rootDirectory(), historyFolder);
 }
 
 void AppDelegate::reportLaunchFailure(const std::exception &error)

@@ -30,26 +30,7 @@ const QString &interruptedOutput()
 // may have become writable since the last change), then it is written to the log as lost.
 void finishRunHistoryWrites(AppDelegate &app)
 {
-    app.flushRunHistoryWrites();
-    if (!app.history.writer || app.history.writer->unsavedChanges().isEmpty())
-        return;
-    if (app.shell.logsDirectoryURL) {
-        app.history.writer->retry(
-            LogHistoryStore(*app.shell.logsDirectoryURL), app.shell.config.logHistory.retentionDays, app.clock().now());
-        app.flushRunHistoryWrites();
-    }
-    int entries = 0;
-    int removals = 0;
-    for (const LogHistoryWriter::Change &change : app.history.writer->unsavedChanges()) {
-        if (change.operation == LogHistoryWriter::Change::Operation::remove)
-            ++removals;
-        else
-            ++entries;
-    }
-    if (entries + removals > 0)
-        DebugLogger::log(QStringLiteral("run history: changes not saved before quit entries=%1 removals=%2")
-                             .arg(entries)
-                             .arg(removals));
+    app.history.finishWritesBeforeQuit();
 }
 
 } // namespace

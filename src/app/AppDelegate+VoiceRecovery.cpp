@@ -200,7 +200,7 @@ void AppDelegate::removeVoiceRecoveryHistoryEntries(const QUuid &recoveryEntryID
 {
     const QString path = voiceRecoveryHistory().recordingFilePath(recoveryEntryID);
     QSet<QUuid> ids;
-    for (const RunHistoryEntry &entry : std::as_const(history.entries)) {
+    for (const RunHistoryEntry &entry : std::as_const(history.entries())) {
         if (!VoiceRecoveryHistoryPolicy::isVoiceInterruptedEntry(entry))
             continue;
         if (entry.recoveryEntryID == recoveryEntryID || entry.audioFilePath == path)

@@ -395,10 +395,10 @@ void AppDelegate::handleVoiceTranscriptionFailure(const std::exception_ptr &fail
     cancelled.transcript = FieldUpdate<QString>::set(r.transcript);
     cancelled.audioDurationSeconds = FieldUpdate<double>::set(r.duration);
     updateRunHistoryPipeline(r.historyEntryID, cancelled);
-    const auto found = std::find_if(history.entries.cbegin(), history.entries.cend(),
+    const auto found = std::find_if(history.entries().cbegin(), history.entries().cend(),
         [&](const RunHistoryEntry &entry) { return r.historyEntryID && entry.id == *r.historyEntryID; });
     std::optional<RunHistoryEntry> shown;
-    if (found != history.entries.cend()) {
+    if (found != history.entries().cend()) {
         shown = *found;
     } else if (outcome == Outcome::cancelled) {
         CancelledRunRecord record;
@@ -462,10 +462,10 @@ void AppDelegate::showRecoverableVoiceCancelledStatus(
             manifest.lastAttemptAt = now;
         });
     }
-    const auto found = std::find_if(history.entries.cbegin(), history.entries.cend(),
+    const auto found = std::find_if(history.entries().cbegin(), history.entries().cend(),
         [&](const RunHistoryEntry &entry) { return historyEntryID && entry.id == *historyEntryID; });
     QUuid shownID;
-    if (found != history.entries.cend()) {
+    if (found != history.entries().cend()) {
         shownID = found->id;
     } else {
         RunHistoryEntry created;

@@ -43,7 +43,7 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     , m_activation(m_services.activation)
 {
     shell.statusItem = m_services.statusItem;
-    history.outputStore = std::make_unique<OutputStore>();
+    configureRunHistory();
     voiceAudio.recoveryStore = std::make_unique<VoiceRecoveryStore>();
     voiceAudio.volumeDucker = m_services.outputVolume
         ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume, m_defaults)

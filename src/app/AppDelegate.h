@@ -25,7 +25,6 @@
 #include "platform/KeyEventMonitor.h"
 #include "storage/OutputSource.h"
 #include "storage/RunHistoryEntry.h"
-#include "storage/RunHistoryState.h"
 #include "storage/UsageStatisticsIndex.h"
 #include "system/AutoPasteService.h"
 #include "system/HotKeyManager.h"
@@ -43,6 +42,7 @@
 #include "workflows/AskCaptureState.h"
 #include "workflows/HelperRunState.h"
 #include "workflows/RunHistoryBookkeeping.h"
+#include "workflows/RunHistoryService.h"
 #include "workflows/StatusState.h"
 #include "workflows/VoiceRecordingState.h"
 #include "workflows/WorkflowTypes.h"
@@ -320,11 +320,14 @@ public:
     void openAccessibilitySettingsFromStatusPanel();
     void openScreenRecordingSettingsFromStatusPanel();
 
-    // ---- Run-history bookkeeping ----
+    // ---- Run-history bookkeeping (forwards to `history`, the RunHistoryService) ----
     // Every change of the live history goes through these. The live list answers at once; the
     // file follows on a worker thread. A change the file could not take is kept and written again
     // by the next change, the next reload and the quit.
     //
+    // Gives the service the controller's folder, clock, in-flight runs and views; once, at
+    // construction.
+    void configureRunHistory();
     // The one append step; callers give the entry a new id and the current time.
     void appendRunHistoryEntry(const RunHistoryEntry &entry, bool rebuildMenu);
     // Replaces the entry with the same id or inserts it; returns its argument.
@@ -575,7 +578,7 @@ public:
     ShellState shell;
     OpenAIAccessState openAI;
     TriggerState triggers;
-    RunHistoryState history;
+    RunHistoryService history;
     HelperRunState run;
     StatusState status;
     PanelState panels;

@@ -108,11 +108,11 @@ TEST_F(AppDelegateTest, OpeningTheMenuRebuildsItFromState)
     EXPECT_EQ(tray.menuBuilds, 1);
     EXPECT_TRUE(tray.titles().contains(QStringLiteral("No recent activity")));
 
-    delegate->history.entries = { completedVoiceRun(clock.now(), 3) };
+    delegate->history.replaceEntries({ completedVoiceRun(clock.now(), 3) });
     Q_EMIT tray.menuAboutToShow();
     EXPECT_EQ(tray.menuBuilds, 2);
     EXPECT_FALSE(tray.titles().contains(QStringLiteral("No recent activity")));
-    EXPECT_EQ(delegate->shell.logEntryIDByMenuTag.value(2000), delegate->history.entries.first().id);
+    EXPECT_EQ(delegate->shell.logEntryIDByMenuTag.value(2000), delegate->history.entries().first().id);
 }
 
 TEST_F(AppDelegateTest, SavedTimeLineFollowsTheIndexAndTheStoredRange)
@@ -120,8 +120,8 @@ TEST_F(AppDelegateTest, SavedTimeLineFollowsTheIndexAndTheStoredRange)
     EXPECT_FALSE(delegate->savedTimeMenuTitle());
     // 420 words of transform input save 420 × 1.71 s ≈ 12 minutes.
     const auto run = completedVoiceRun(clock.now(), 420);
-    delegate->history.entries = { run };
-    delegate->history.usageIndex = UsageStatisticsIndexStore::rebuild({ run }, QTimeZone::systemTimeZone());
+    delegate->history.replaceEntries({ run });
+    delegate->history.replaceUsageIndex(UsageStatisticsIndexStore::rebuild({ run }, QTimeZone::systemTimeZone()));
     EXPECT_EQ(delegate->savedTimeMenuTitle(), QStringLiteral("12m saved in last 1 day"));
     defaults.setString(QStringLiteral("Quillmot.UsageStatistics.SelectedRange"), QStringLiteral("All Time"));
     EXPECT_EQ(delegate->savedTimeMenuTitle(), QStringLiteral("12m saved in all time"));

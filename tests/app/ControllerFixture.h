@@ -125,11 +125,14 @@ protected:
         return *delegate;
     }
 
+    // The launch, and the history it reads off the main thread merged, as the event loop would
+    // deliver it.
     AppDelegate &launch()
     {
         if (!delegate)
             make();
         delegate->applicationDidFinishLaunching();
+        delegate->history.waitForLoad();
         return *delegate;
     }
 

@@ -56,8 +56,8 @@ protected:
     // How often a helper run reached the run itself (the seam the helper-run workflow fills).
     int runs(const QString &helper, const QString &trigger = QStringLiteral("press")) const
     {
-        return logCount(QStringLiteral("helper run: helper=") + helper + QStringLiteral(" trigger=") + trigger
-            + QLatin1Char('\n'));
+        return logCount(
+            QStringLiteral("helper run: helper=") + helper + QStringLiteral(" trigger=") + trigger + QLatin1Char('\n'));
     }
 
     // A workflow task that runs until it is cancelled.
@@ -200,7 +200,7 @@ TEST_F(DispatchTest, ARunningTaskOrPendingCaptureBlocksWithAWarningAndABeep)
         EXPECT_FALSE(shownStatus().countdownSeconds); // stays until dismissed or replaced
         EXPECT_EQ(*sounds, (QStringList { "#1 load beep.wav", "#1 play 0.8" }));
     }
-    EXPECT_TRUE(delegate->history.entries.isEmpty()); // nothing for the Activity Log
+    EXPECT_TRUE(delegate->history.entries().isEmpty()); // nothing for the Activity Log
 
     // The refused press still opened a debounce window.
     clock.advance(500ms);
@@ -219,8 +219,8 @@ TEST_F(DispatchTest, ScreenshotAndAssistantHelpersTakeTheirOwnRoutes)
     EXPECT_EQ(runs(QStringLiteral("Shot")), 0);
     EXPECT_EQ(shownStatus().title, QStringLiteral("Screenshot helpers are not implemented"));
     EXPECT_EQ(shownStatus().detail, QStringLiteral("This workflow is reserved for the next rewrite pass"));
-    ASSERT_EQ(delegate->history.entries.size(), 1);
-    EXPECT_EQ(delegate->history.entries.first().kind, RunHistoryEntry::EntryKind::error);
+    ASSERT_EQ(delegate->history.entries().size(), 1);
+    EXPECT_EQ(delegate->history.entries().first().kind, RunHistoryEntry::EntryKind::error);
 
     // An Ask panel open for another action: the helper goes to its own run.
     delegate->ask.instructionPanelController = std::make_shared<AskCaptureInstructionPanelController>();

@@ -65,7 +65,7 @@ protected:
 
     std::optional<RunHistoryEntry> entryWithInput(const QString &input) const
     {
-        for (const RunHistoryEntry &entry : delegate->history.entries) {
+        for (const RunHistoryEntry &entry : delegate->history.entries()) {
             if (entry.inputText == input)
                 return entry;
         }
@@ -82,7 +82,7 @@ protected:
     QStringList outputFiles() const
     {
         QStringList files;
-        QDirIterator it(delegate->history.outputStore->rootDirectory(), { QStringLiteral("*.md") }, QDir::Files,
+        QDirIterator it(delegate->history.outputStore().rootDirectory(), { QStringLiteral("*.md") }, QDir::Files,
             QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
@@ -153,14 +153,17 @@ TEST_F(HelperRunTest, ATransformRunSendsTheTrimmedSelectionAndPastesTheAnswer)
     EXPECT_FALSE(delegate->isWorkflowActive());
 }
 
-// A full disk (here: a folder where the file belongs) keeps the entry off the disk: the answer is
+// A full disk (here: folders where the file and its journal belong) keeps the entry off the disk: the answer is
 // delivered, and the status says the Activity Log was not saved instead of a plain success.
 TEST_F(HelperRunTest, ARunWhoseActivityLogEntryCouldNotBeSavedEndsWithAWarning)
 {
     ASSERT_TRUE(delegate->shell.logsDirectoryURL);
-    const QString historyFile = LogHistoryStore(*delegate->shell.logsDirectoryURL).filePath();
-    QFile::remove(historyFile);
-    ASSERT_TRUE(QDir().mkpath(historyFile + QStringLiteral("/blocked")));
+    const LogHistoryStore store(*delegate->shell.logsDirectoryURL);
+    // The file and the journal a run's entry is appended to.
+    for (const QString &path : { store.filePath(), store.journalFilePath() }) {
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/blocked")));
+    }
 
     accessibility.focusTextField(QStringLiteral("unsaved"));
     model.enqueue(FakeReply::responsesText(QStringLiteral("Delivered.")));
@@ -260,8 +263,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             "Transform works on selected text only", false },
         { "universal: a model error that reads as a cancellation", true, "universal words",
             FakeReply::apiError(400, QStringLiteral("Request cancelled by the proxy")), Act::none, "universal words",
-            State::failed, "Could not run Universal helper", "OpenAI API error: Request cancelled by the proxy",
-            true },
+            State::failed, "Could not run Universal helper", "OpenAI API error: Request cancelled by the proxy", true },
         { "universal: a model error", true, "universal trouble",
             FakeReply::apiError(400, QStringLiteral("Bad request")), Act::none, "universal trouble", State::failed,
             "Could not run Universal helper", "OpenAI API error: Bad request", true },
@@ -278,7 +280,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             "OpenAI stopped before the answer was complete (max_output_tokens)" },
     };
     const auto systemErrors = [&] {
-        return std::count_if(delegate->history.entries.cbegin(), delegate->history.entries.cend(),
+        return std::count_if(delegate->history.entries().cbegin(), delegate->history.entries().cend(),
             [](const RunHistoryEntry &entry) { return entry.helperName == QStringLiteral("System Error"); });
     };
     for (const Case &c : cases) {
@@ -299,7 +301,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
         if (c.reply)
             model.enqueue(*c.reply);
         const int requestsBefore = model.requestCount();
-        const qsizetype entriesBefore = delegate->history.entries.size();
+        const qsizetype entriesBefore = delegate->history.entries().size();
         const auto systemErrorsBefore = systemErrors();
         sounds->clear();
         Helper helper = helperNamed(QStringLiteral("Grammar"));
@@ -344,7 +346,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
                 EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(entry->id));
             }
         } else {
-            EXPECT_EQ(delegate->history.entries.size(), entriesBefore);
+            EXPECT_EQ(delegate->history.entries().size(), entriesBefore);
         }
         if (c.title) {
             EXPECT_EQ(panel().title, QLatin1String(c.title));
@@ -474,7 +476,7 @@ TEST_F(HelperRunTest, EachOutputModeDeliversItsOwnWay)
             Clipboard::withoutAnswer, "Completed with warning", "Copy failed. Grammar done. Copy from Activity Log.", 0,
             1, false },
     };
-    const QString outputs = delegate->history.outputStore->rootDirectory();
+    const QString outputs = delegate->history.outputStore().rootDirectory();
     int index = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -620,7 +622,7 @@ TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
         ASSERT_TRUE(finish());
 
         const auto now = [&](const RunHistoryEntry &before) {
-            for (const RunHistoryEntry &e : delegate->history.entries) {
+            for (const RunHistoryEntry &e : delegate->history.entries()) {
                 if (e.id == before.id)
                     return e;
             }

@@ -65,7 +65,7 @@ protected:
 
     std::optional<RunHistoryEntry> entry(const std::optional<QUuid> &id) const
     {
-        for (const RunHistoryEntry &candidate : delegate->history.entries) {
+        for (const RunHistoryEntry &candidate : delegate->history.entries()) {
             if (id && candidate.id == *id)
                 return candidate;
         }
