@@ -49,7 +49,6 @@ class HelpersPanelModel : public QObject {
     Q_PROPERTY(double panelShellHeight READ panelShellHeight NOTIFY panelShellHeightChanged FINAL)
     Q_PROPERTY(int searchFocusRequestID READ searchFocusRequestID NOTIFY searchFocusRequested FINAL)
     Q_PROPERTY(bool dark READ isDark NOTIFY appearanceChanged FINAL)
-    Q_PROPERTY(QVariantMap colors READ colors NOTIFY appearanceChanged FINAL)
 
 public:
     explicit HelpersPanelModel(Clock &clock, QObject *parent = nullptr);
@@ -177,7 +176,6 @@ public:
     QString draggedKey() const { return m_draggedHelperID ? uuidText(*m_draggedHelperID) : QString(); }
     bool editing() const { return !m_mode.isList(); }
     QObject *editDraftObject() const;
-    QVariantMap colors() const;
 
 Q_SIGNALS:
     void listChanged();

@@ -1,5 +1,6 @@
 // Five bars that follow the microphone level while recording.
 import QtQuick
+import Quillmot.Ui
 
 Item {
     id: waveform
@@ -28,7 +29,7 @@ Item {
 
     Row {
         anchors.centerIn: parent
-        spacing: 3
+        spacing: Theme.spacingLine
 
         Repeater {
             model: 5
@@ -36,10 +37,10 @@ Item {
             Rectangle {
                 required property int index
                 anchors.verticalCenter: parent.verticalCenter
-                width: 3
+                width: Theme.barWidth
                 height: waveform.model.waveformBarHeights(waveform.displayedLevel)[index]
-                radius: 1.5
-                color: Qt.rgba(0.78, 0.38, 0.42, 0.85)
+                radius: Theme.radiusHairline
+                color: Theme.recording
             }
         }
     }
