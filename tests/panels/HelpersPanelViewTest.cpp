@@ -5,6 +5,7 @@
 #include "panels/PanelViewSupport.h"
 #include "panels/PanelViews.h"
 #include "panels/QuickPanelWindow.h"
+#include "ui/Theme.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -35,6 +36,8 @@ class HelpersPanelViewTest : public ::testing::Test {
 protected:
     HelpersPanelViewTest()
     {
+        // The theme is the process's; an earlier test may have left it dark.
+        Theme::instance()->setDark(false);
         HelpersPanelController::Callbacks callbacks;
         callbacks.onRunHelper = [this](const Helper &helper) { calls << QStringLiteral("run ") + helper.name; };
         callbacks.onReorderHelpers = [this](const QUuid &dragged, const QUuid &target) {

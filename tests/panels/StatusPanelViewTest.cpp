@@ -6,6 +6,7 @@
 #include "panels/QuickPanelWindow.h"
 #include "panels/StatusPanelController.h"
 #include "panels/StatusPanelPresentation.h"
+#include "ui/Theme.h"
 #include "ui/ThemeColors.h"
 #include "ui/UiEngine.h"
 
@@ -59,6 +60,8 @@ class StatusPanelViewTest : public ::testing::Test {
 protected:
     StatusPanelViewTest()
     {
+        // The theme is the process's; an earlier test may have left it dark.
+        Theme::instance()->setDark(false);
         StatusPanelController::Callbacks callbacks;
         callbacks.onDismiss = [this] { calls << QStringLiteral("dismiss"); };
         callbacks.onOpenActivityLog = [this] { calls << QStringLiteral("log"); };
