@@ -49,7 +49,7 @@ Item {
         objectName: "content"
         x: Theme.spacingCard
         y: Theme.spacingSection
-        width: root.width - 2 * Theme.spacingCard
+        width: Theme.helpersPanelWidth - 2 * Theme.spacingCard
         height: Math.max(0, root.model.panelShellHeight - 2 * Theme.spacingSection)
 
         Loader {
