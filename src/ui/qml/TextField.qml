@@ -35,6 +35,7 @@ Basic.TextField {
 
     TextContextMenu {
         id: menu
+        objectName: "contextMenu"
         canCut: field.selectedText.length > 0 && field.echoMode === TextInput.Normal && !field.readOnly
         canCopy: field.selectedText.length > 0 && field.echoMode === TextInput.Normal
         canPaste: field.canPaste
