@@ -43,6 +43,7 @@ Basic.ScrollView {
 
         TextContextMenu {
             id: menu
+            objectName: "contextMenu"
             canCut: editor.selectedText.length > 0 && !editor.readOnly
             canCopy: editor.selectedText.length > 0
             canPaste: editor.canPaste
