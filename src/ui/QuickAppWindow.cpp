@@ -203,8 +203,11 @@ void QuickAppWindow::close()
     if (!m_view || !m_view->isVisible())
         return;
     rememberPosition();
+    // The keyboard goes back only while it is ours: a user who went to another window meanwhile
+    // keeps it there.
+    const bool hadKeyboard = m_view->isActive();
     m_view->hide();
-    if (m_focusBefore && onX11())
+    if (hadKeyboard && m_focusBefore && onX11())
         x11::activatePanelWindow(m_focusBefore);
     m_focusBefore = 0;
     const std::weak_ptr<char> alive = m_alive;
