@@ -546,7 +546,7 @@ QString HelpersPanelModel::placeholder() const
                                        : QStringLiteral("Type to search or press 1 to 9 to run");
 }
 
-QObject *HelpersPanelModel::editDraftObject() const
+HelperEditDraftSession *HelpersPanelModel::editDraftObject() const
 {
     if (m_mode.isList() || !m_editDraftSession || !helperWithID(*m_mode.editingHelperID))
         return nullptr;

@@ -1,12 +1,13 @@
 // The in-panel editor of one helper: its name and its prompt, written into the edit session's
 // draft as they are typed. It saves nothing itself; leaving the editor decides.
 import QtQuick
+import Quillmot.Panels
 import Quillmot.Ui
 
 Column {
     id: form
 
-    property QtObject session
+    property HelperEditDraftSession session
 
     spacing: Theme.spacingMedium
 

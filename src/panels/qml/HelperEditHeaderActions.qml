@@ -1,12 +1,13 @@
 // Revert and Delete in the editor's header. Revert is enabled while the draft differs from the
 // helper as it was; Delete asks for a second press before it deletes.
 import QtQuick
+import Quillmot.Panels
 import Quillmot.Ui
 
 Row {
     id: actions
 
-    property QtObject session
+    property HelperEditDraftSession session
     property bool confirming: false
 
     signal deleteConfirmed

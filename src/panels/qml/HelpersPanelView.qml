@@ -9,7 +9,7 @@ import Quillmot.Ui
 Item {
     id: root
 
-    required property QtObject model
+    required property HelpersPanelModel model
     required property bool translucent
     readonly property color selectionBlue: Theme.selection
     // The row under the pointer while a row is dragged.

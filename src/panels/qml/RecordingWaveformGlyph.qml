@@ -1,11 +1,12 @@
 // Five bars that follow the microphone level while recording.
 import QtQuick
+import Quillmot.Panels
 import Quillmot.Ui
 
 Item {
     id: waveform
 
-    required property QtObject model
+    required property StatusPanelModel model
     property real displayedLevel: 0
     property bool settled: false
 

@@ -2,12 +2,13 @@
 // itself again and the sparkles take their new colour; the new content fades in, except when a
 // recording starts.
 import QtQuick
+import Quillmot.Panels
 import Quillmot.Ui
 
 Item {
     id: glyph
 
-    required property QtObject model
+    required property StatusPanelModel model
     // A tinted plate behind the content; the status panel draws the glyph without one.
     property bool showsPlate: false
 

@@ -7,7 +7,7 @@ import Quillmot.Ui
 Item {
     id: root
 
-    required property QtObject model
+    required property StatusPanelModel model
     required property bool translucent
 
     width: Theme.statusPanelWidth
