@@ -4,6 +4,7 @@
 
 #include "model/HelperEditDraftSession.h"
 
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 namespace quillmot {
