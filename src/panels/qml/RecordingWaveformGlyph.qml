@@ -15,7 +15,9 @@ Item {
         settled = true
     }
 
-    Binding on displayedLevel {
+    Binding {
+        target: waveform
+        property: "displayedLevel"
         when: waveform.settled
         value: waveform.model.waveformTarget
     }
