@@ -210,7 +210,8 @@ Q_SIGNALS:
     void appearanceChanged();
 
 private:
-    using QObject::QObject;
+    // Private, so that QML asks `create` for the one instance instead of making its own.
+    Theme() = default;
 
     bool m_dark = false;
 };
