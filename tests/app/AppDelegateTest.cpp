@@ -152,13 +152,13 @@ TEST_F(AppDelegateTest, DismissalIsRefusedWhileATaskRunsAndKeepsANewerStatus)
 
     // A running task keeps the panel.
     CancellationSource never;
-    delegate->run.processingTask.start(
+    delegate->workflows().processingTask().start(
         [&](CancellationToken) -> QCoro::Task<void> { co_await sleepFor(1h, never.token(), clock); });
     delegate->dismissStatusPanel(QStringLiteral("test"));
     EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
     never.cancel();
     processEvents();
-    ASSERT_FALSE(delegate->run.processingTask.isActive());
+    ASSERT_FALSE(delegate->workflows().processingTask().isActive());
 
     // A status shown right after a dismissal survives the dismissal's late step.
     delegate->dismissStatusPanel(QStringLiteral("test"));
