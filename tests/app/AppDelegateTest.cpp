@@ -10,6 +10,7 @@
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "windows/WindowControllers.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
