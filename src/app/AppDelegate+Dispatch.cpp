@@ -6,6 +6,8 @@
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/HelpersPanelController.h"
 #include "windows/WindowControllers.h"
+#include "workflows/HelperRun/HelperRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -48,12 +50,6 @@ QString attemptLabel(const Helper &helper)
 }
 
 } // namespace
-
-bool AppDelegate::isWorkflowActive() const
-{
-    return run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording
-        || ask.captureStartPending || isCaptureRegionSelectionOnScreen() || ask.pendingCaptureImage.has_value();
-}
 
 void AppDelegate::handleRegisteredHotKeyEvent(quint32 registrationID, HotKeyEventKind kind)
 {
@@ -158,7 +154,7 @@ void AppDelegate::runHelper(const Helper &helper)
         && (!isAssistant || helper.isUniversal)) {
         // The panel's frozen selection is what a selection run from the panel works on.
         const bool keepsSelection = (helper.source == Helper::Source::selectedText || helper.isUniversal)
-            && run.helpersPanelFrozenSelectionCaptured;
+            && m_helperRuns->hasFrozenSelection();
         hideHelpersPanel(false, keepsSelection);
     }
 
@@ -190,21 +186,8 @@ void AppDelegate::runHelper(const Helper &helper)
         return;
     }
 
-    const auto showBlocked = [this](const QString &detail) {
-        stopStatusAnimation();
-        cleanupCompletionEffect();
-        applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
-        TerminalStatus blocked;
-        blocked.phase = StatusPanelPhase::warning;
-        blocked.title = QStringLiteral("Helper run blocked");
-        blocked.detail = detail;
-        blocked.autoDismiss = false;
-        blocked.action = StatusPanelTerminalAction::dismiss();
-        blocked.successGlyph = StatusPanelSuccessGlyph::checkmark;
-        startTerminalStatus(blocked);
-        beep();
-    };
-    if (run.processingTask.isActive()) {
+    const auto showBlocked = [this](const QString &detail) { presentStatus(StatusPresenter::blocked(detail)); };
+    if (m_workflows->processingTask().isActive()) {
         DebugLogger::log(QStringLiteral("helper run rejected: processing task already active; helper=") + helper.name);
         showBlocked(QStringLiteral("Another workflow is still running. Wait for completion and try again."));
         return;

@@ -2,6 +2,7 @@
 // release and a double press do, the countdown before a hold run starts, and the wait for the
 // keyboard access that the monitor needs.
 #include "app/AppDelegate.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
@@ -253,7 +254,7 @@ void AppDelegate::handleHoldHelperReleased(const Helper &helper)
     if (!holdStartedRun) {
         // Released before the delay ended: nothing ran.
         stopStatusAnimation();
-        if (!run.processingTask.isActive() && !voice.activeRecording && !voice.activeAskInstructionRecording)
+        if (!m_workflows->processingTask().isActive() && !voice.activeRecording && !voice.activeAskInstructionRecording)
             applyIdleStatus();
         return;
     }
@@ -261,7 +262,7 @@ void AppDelegate::handleHoldHelperReleased(const Helper &helper)
         stopVoiceRecordingAndTranscribe();
         return;
     }
-    if (run.processingTask.isActive())
+    if (m_workflows->processingTask().isActive())
         return; // a text run goes on by itself
     if (panels.statusPanelController && !isIdleOrTerminal(panels.statusPanelController->state().phase))
         return;
@@ -336,6 +337,18 @@ void AppDelegate::completeHoldDelayActivation(const Helper &helper, quint64 pres
     if (triggers.holdShortcutPressSequence != pressSequence
         || status.animationKind != StatusAnimationKind::holdDelayCountdown || voice.activeRecording)
         return;
+    // A run that began during the countdown (a press shortcut's) keeps the stage: the hold does
+    // not start a second one. The release then finds that nothing ran.
+    const auto refuseWhileBusy = [this] {
+        if (!m_workflows->refusesStart(QStringLiteral("hold countdown")))
+            return false;
+        if (status.animationKind == StatusAnimationKind::holdDelayCountdown)
+            stopStatusAnimation();
+        triggers.shouldStopHeldVoiceRecordingOnRelease = false;
+        return true;
+    };
+    if (refuseWhileBusy())
+        return;
     prepareHoldHotkeyForNewWorkflow();
     triggers.shouldStopHeldVoiceRecordingOnRelease = true;
     // The full ring stays until the run shows its own state (a recording takes it over).
@@ -343,8 +356,10 @@ void AppDelegate::completeHoldDelayActivation(const Helper &helper, quint64 pres
     status.holdDelayProgress = 1.0;
     renderStatusAnimationFrame();
     std::weak_ptr<char> alive = m_alive;
-    QTimer::singleShot(0, this, [this, alive, helper, pressSequence] {
+    QTimer::singleShot(0, this, [this, alive, helper, pressSequence, refuseWhileBusy] {
         if (!alive.lock() || triggers.holdShortcutPressSequence != pressSequence || voice.activeRecording)
+            return;
+        if (refuseWhileBusy())
             return;
         DebugLogger::log(QStringLiteral("hold run starting: helper=") + helper.name + QStringLiteral(" delayMs=")
             + QString::number(qRound64(shell.config.voice.holdActivationDelaySeconds * 1000)));
@@ -365,7 +380,7 @@ void AppDelegate::prepareHoldHotkeyForNewWorkflow()
     bumpStatusInteractionGeneration(QStringLiteral("hold-hotkey-prepare"));
     status.autoDismissTask.cancel();
     cleanupCompletionEffect();
-    if (voice.activeRecording || voice.activeAskInstructionRecording || run.processingTask.isActive())
+    if (voice.activeRecording || voice.activeAskInstructionRecording || m_workflows->processingTask().isActive())
         return;
     if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)
         panels.statusPanelController->update(StatusPanelState::idle());

@@ -1,5 +1,6 @@
 // Bringing the system up once the event loop runs.
 #include "app/AppDelegate.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
@@ -257,7 +258,7 @@ void AppDelegate::showLaunchWelcomeStatus()
 
 bool AppDelegate::hasUnpresentedRecoverableVoiceOnLaunch()
 {
-    if (run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
+    if (m_workflows->processingTask().isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
         return false;
     try {
         return !launchOfferedVoiceItems(clock().now()).isEmpty();

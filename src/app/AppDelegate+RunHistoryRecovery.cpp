@@ -8,6 +8,7 @@
 #include "core/DebugLogger.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
+#include "workflows/WorkflowCoordinator.h"
 
 namespace quillmot {
 
@@ -20,36 +21,12 @@ VoiceRecoveryHistorySource &AppDelegate::voiceRecoveryHistory()
 
 QSet<QUuid> AppDelegate::inFlightRunHistoryEntryIDs() const
 {
-    QSet<QUuid> ids;
-    for (const std::optional<QUuid> &id : { run.activeTransformHistoryEntryID, ask.activeHistoryEntryID,
-             ask.activeCaptureHistoryEntryID, voice.activeHistoryEntryID }) {
-        if (id)
-            ids.insert(*id);
-    }
-    return ids;
+    return m_workflows->inFlightHistoryEntryIDs();
 }
 
 QSet<QUuid> AppDelegate::inFlightVoiceRecoveryIDs() const
 {
-    QSet<QUuid> ids;
-    const auto add = [&ids](const std::optional<QUuid> &id) {
-        if (id)
-            ids.insert(*id);
-    };
-    for (const auto &session :
-        { voice.activeRecording, voice.activeAskInstructionRecording, onboarding.testDriveRecording }) {
-        if (session)
-            ids.insert(session->recoveryEntryID);
-    }
-    add(voice.activeEntryID);
-    add(voice.activeAskInstructionEntryID);
-    add(voice.activeRecoveredRetryID);
-    add(onboarding.testDriveEntryID);
-    if (voice.pendingResumeContext)
-        ids.insert(voice.pendingResumeContext->firstSegmentEntryID);
-    if (voice.activeResumedFirstSegment)
-        ids.insert(voice.activeResumedFirstSegment->firstSegmentEntryID);
-    return ids;
+    return m_workflows->inFlightRecordingIDs();
 }
 
 void AppDelegate::reconcileInterruptedRunHistoryEntriesAfterLaunch()

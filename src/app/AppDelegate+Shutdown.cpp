@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "platform/Workspace.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
@@ -45,13 +46,9 @@ void AppDelegate::applicationWillTerminate()
     // continuation or a late timer finds the flag gone. The quit may spin the event loop
     // (closing a sound output does) while the stores those would read are being torn down.
     m_alive.reset();
-    persistInterruptedWorkflowSnapshotIfNeeded();
-    markActiveEntryInterrupted(ask.activeHistoryEntryID);
-    markActiveEntryInterrupted(run.activeTransformHistoryEntryID);
-    markActiveEntryInterrupted(ask.activeCaptureHistoryEntryID);
-    markActiveVoiceEntryInterrupted();
+    // Every family marks what it holds in the Activity Log; the processing task is cancelled.
+    m_workflows->markInterruptedAtQuit();
 
-    run.processingTask.cancel();
     status.autoDismissTask.cancel();
     stopStatusAnimation();
     cleanupCompletionEffect();
@@ -143,8 +140,7 @@ void AppDelegate::persistInterruptedWorkflowSnapshotIfNeeded()
     const InterruptedWorkflowSnapshot snapshot = *ask.interruptedWorkflowSnapshot;
     ask.interruptedWorkflowSnapshot.reset();
     // A run with an entry of its own is marked interrupted through that entry instead.
-    if (ask.activeHistoryEntryID || run.activeTransformHistoryEntryID || ask.activeCaptureHistoryEntryID
-        || voice.activeHistoryEntryID)
+    if (!inFlightRunHistoryEntryIDs().isEmpty())
         return;
     const QString trimmed = snapshot.inputText.trimmed();
     if (trimmed.isEmpty())

@@ -3,6 +3,7 @@
 // recording pauses with an offer to resume, a long recording without a helper is kept for a
 // retry, a short one goes; tasks are told to stop and record their own cancelled run.
 #include "app/AppDelegate.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "core/DebugLogger.h"
 #include "panels/AskCaptureInstructionPanelController.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int escapeKeyCode = 53;
 // A recording without a helper shorter than this is not worth offering again.
 constexpr double keptWithoutHelperMinimumSeconds = 5.0;
-constexpr std::chrono::milliseconds suppressErrorUIAfterCancel { 900 };
 
 RunHistoryPipelineUpdate recoveryValues(const QString &audioFilePath, double duration, const QUuid &recoveryID)
 {
@@ -46,11 +46,31 @@ void AppDelegate::cancelCurrentWorkflow()
     status.activeRecordingWarningOverlay = false;
     bumpStatusInteractionGeneration(QStringLiteral("cancel-workflow"));
     ++status.dismissSequence;
-    run.suppressWorkflowErrorUI = true;
     status.autoDismissTask.cancel();
-    const bool hadProcessingTask = run.processingTask.current() != nullptr;
-    bool kept = false;
+    const bool hadProcessingTask = m_workflows->processingTask().current() != nullptr;
+    const quint64 presentedBefore = status.presentationSequence;
 
+    m_workflows->cancelAll();
+
+    // A family that kept something (a paused or kept recording) shows its own status.
+    const bool kept = status.presentationSequence != presentedBefore;
+    if (!kept && !hadProcessingTask) {
+        dismissStatusPanel(QStringLiteral("cancelCurrentWorkflow()"));
+        stopStatusAnimation();
+        applyIdleStatus();
+    }
+    resetHoldShortcutInteractionAfterCancel();
+    std::weak_ptr<char> alive = m_alive;
+    // Keys let go while the cancel ran are known only on the next turn.
+    QTimer::singleShot(0, this, [this, alive] {
+        if (alive.lock() && triggers.holdShortcutMonitor)
+            triggers.holdShortcutMonitor->resetInteractionState();
+    });
+    refreshPanels(true);
+}
+
+void AppDelegate::cancelVoiceRuns()
+{
     if (const std::shared_ptr<VoiceRecordingSession> session = voice.activeRecording) {
         const std::optional<Helper> helper = voice.activeHelper;
         const double sinceStart = double(session->startedAt.msecsTo(clock().now())) / 1000.0;
@@ -91,11 +111,9 @@ void AppDelegate::cancelCurrentWorkflow()
             context.inputTargetTextView = voice.inputTargetTextView;
             context.generatePromptWindow = voice.generatePromptWindow;
             showInterruptedVoiceResumeStatus(context);
-            kept = true;
         } else if (duration >= keptWithoutHelperMinimumSeconds) {
             updateRunHistoryPipeline(entryID, recoveryValues(audioFile, duration, recoveryID));
             showRecoverableVoiceCancelledStatus(std::nullopt, recoveryID, entryID);
-            kept = true;
         } else {
             session->discard();
             RunHistoryPipelineUpdate discarded { RunHistoryEntry::EntryKind::cancelled,
@@ -132,7 +150,6 @@ void AppDelegate::cancelCurrentWorkflow()
         transcription.recoveryEntryID = FieldUpdate<QUuid>::set(*entryID);
         updateRunHistoryPipeline(voice.activeHistoryEntryID, transcription);
         showRecoverableVoiceCancelledStatus(voice.activeHelper, *entryID, voice.activeHistoryEntryID);
-        kept = true;
         voice.activeEntryID.reset();
     }
 
@@ -153,19 +170,16 @@ void AppDelegate::cancelCurrentWorkflow()
         voice.activeRecoveredRetryID.reset();
     }
 
-    if (run.processingTask.current()) {
-        DebugLogger::log(QStringLiteral("cancel current workflow: processing task"));
-        run.processingTask.cancel();
-        run.processingTask.clear();
-    }
-
     voice.activeHelper.reset();
     voice.activePromptContext.reset();
     voice.activeHistoryEntryID.reset();
     voice.recordingElapsedOffset = 0;
     voice.activeResumedFirstSegment.reset();
     clearVoiceRunTarget();
+}
 
+void AppDelegate::cancelAskCaptureRuns()
+{
     ask.captureStartPending = false;
     if (const std::shared_ptr<CaptureRegionController> capture = ask.captureRegionController) {
         ask.captureRegionController.reset();
@@ -179,25 +193,6 @@ void AppDelegate::cancelCurrentWorkflow()
         ask.instructionPanelController->setRecording(false);
         ask.instructionPanelController->setRunning(false);
     }
-
-    if (!kept && !hadProcessingTask) {
-        dismissStatusPanel(QStringLiteral("cancelCurrentWorkflow()"));
-        stopStatusAnimation();
-        applyIdleStatus();
-    }
-    resetHoldShortcutInteractionAfterCancel();
-    std::weak_ptr<char> alive = m_alive;
-    // Keys let go while the cancel ran are known only on the next turn.
-    QTimer::singleShot(0, this, [this, alive] {
-        if (alive.lock() && triggers.holdShortcutMonitor)
-            triggers.holdShortcutMonitor->resetInteractionState();
-    });
-    refreshPanels(true);
-    // Each cancel has its own quiet period; a later one may end it and start its own.
-    clock().schedule(suppressErrorUIAfterCancel, [this, alive] {
-        if (alive.lock())
-            run.suppressWorkflowErrorUI = false;
-    });
 }
 
 void AppDelegate::resetHoldShortcutInteractionAfterCancel()
@@ -231,7 +226,7 @@ bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
         hideAskCaptureInstructionPanel();
         return true;
     }
-    if (!voice.activeRecording && !voice.activeAskInstructionRecording && !run.processingTask.current()) {
+    if (!voice.activeRecording && !voice.activeAskInstructionRecording && !m_workflows->processingTask().current()) {
         if (!panels.statusPanelController || !isInProgress(panels.statusPanelController->state().phase))
             return false;
     }

@@ -2,6 +2,7 @@
 // entry, the "Recording" status), the level monitor that meters it every 45 ms, and its stop,
 // which throws away recordings too short, silent or noisy and hands the rest to transcription.
 #include "app/AppDelegate.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "app/StatusItemImages.h"
 #include "core/DebugLogger.h"
@@ -335,7 +336,7 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
 void AppDelegate::stopVoiceRecordingAndTranscribe()
 {
     status.activeRecordingWarningOverlay = false;
-    if (!voice.activeRecording || !voice.activeHelper || run.processingTask.isActive())
+    if (!voice.activeRecording || !voice.activeHelper || m_workflows->processingTask().isActive())
         return;
     const Helper helper = *voice.activeHelper;
     const std::shared_ptr<VoiceRecordingSession> session = voice.activeRecording;
@@ -496,7 +497,7 @@ void AppDelegate::failVoiceRecordingStop(const std::exception_ptr &failure)
         = voice.activeRecording ? std::optional(voice.activeRecording->recoveryEntryID) : std::nullopt;
     const QString description = errorDescription(failure);
     DebugLogger::log(QStringLiteral("Voice stop failed: ") + description);
-    if (run.suppressWorkflowErrorUI || isUserCancellationLikeError(failure)) {
+    if (m_workflows->isQuietAfterCancel() || isUserCancellationLikeError(failure)) {
         // A cancel is under way and owns the recording's state.
         dismissStatusPanel(QStringLiteral("stopVoiceRecordingAndTranscribe()"));
         stopStatusAnimation();

@@ -2,6 +2,7 @@
 // another; the retry hands a recording to transcription again, and the dismissal deletes it with
 // its Activity Log entries.
 #include "app/AppDelegate.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "app/RecoverableVoiceStatusPolicy.h"
 #include "core/DebugLogger.h"
@@ -22,7 +23,7 @@ QString uuidText(const QUuid &id)
 
 void AppDelegate::showRecoverableVoiceStatusIfNeeded()
 {
-    if (run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
+    if (m_workflows->processingTask().isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
         return;
     QList<RecoveredAudioItem> items;
     try {
@@ -55,7 +56,7 @@ QList<RecoveredAudioItem> AppDelegate::launchOfferedVoiceItems(const QDateTime &
 
 void AppDelegate::offerNextKeptRecording()
 {
-    if (voice.keptRecordingOffers.isEmpty() || run.processingTask.isActive() || voice.activeRecording
+    if (voice.keptRecordingOffers.isEmpty() || m_workflows->processingTask().isActive() || voice.activeRecording
         || voice.activeAskInstructionRecording || voice.pendingResumeContext)
         return;
     // Whatever the panel shows stays until it goes; the next offer waits for an idle panel.
@@ -110,7 +111,7 @@ void AppDelegate::showKeptRecordingOffer(const VoiceRecoveryEntry &offered)
 
 void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<QUuid> &replacingHistoryEntryID)
 {
-    if (run.processingTask.isActive() || voice.activeRecording) {
+    if (m_workflows->refusesStart(QStringLiteral("voice recovery retry"))) {
         DebugLogger::log(QStringLiteral("Voice recovery retry refused: a workflow is running; id=") + uuidText(id));
         beep();
         return;

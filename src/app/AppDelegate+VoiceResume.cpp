@@ -2,6 +2,7 @@
 // starts a new segment on the same clock (the stop or the next cancel joins the segments), the
 // dropping of the offer, and the return from a warning laid over a running recording.
 #include "app/AppDelegate.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "core/DebugLogger.h"
 #include "core/Error.h"
@@ -58,7 +59,7 @@ void AppDelegate::resumeInterruptedVoiceRecording(const QUuid &id)
         beep();
         return;
     }
-    if (run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording) {
+    if (m_workflows->processingTask().isActive() || voice.activeRecording || voice.activeAskInstructionRecording) {
         DebugLogger::log(QStringLiteral("Voice resume refused: another workflow is running"));
         beep();
         return;

@@ -20,6 +20,7 @@
 #include "openai/OpenAIPromptResult.h"
 #include "panels/PanelState.h"
 #include "panels/StatusPanelState.h"
+#include "panels/StatusPresenter.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyEventMonitor.h"
@@ -40,7 +41,6 @@
 #include "windows/OnboardingState.h"
 #include "windows/WindowState.h"
 #include "workflows/AskCaptureState.h"
-#include "workflows/HelperRunState.h"
 #include "workflows/RunHistoryBookkeeping.h"
 #include "workflows/RunHistoryService.h"
 #include "workflows/StatusState.h"
@@ -69,6 +69,11 @@ class QNetworkAccessManager;
 namespace quillmot {
 
 class AccessibilityClient;
+class AutoPasteService;
+class ControllerWorkflowPorts;
+class HelperRunWorkflow;
+class WorkflowAdapter;
+class WorkflowCoordinator;
 class AskCaptureInstructionPanelController;
 class EditableTextView;
 class KeyboardSynthesizer;
@@ -280,21 +285,11 @@ public:
     void setActiveStatus(
         StatusPanelPhase phase, const QString &title, const QString &detail, const std::optional<QString> &helperName);
     // A final status (warning, success or error) with its buttons and, when asked, a countdown
-    // after which it dismisses itself.
-    struct TerminalStatus {
-        StatusPanelPhase phase = StatusPanelPhase::success;
-        QString title;
-        QString detail;
-        bool autoDismiss = true;
-        std::optional<int> autoDismissSeconds; // none: the configured length
-        StatusPanelTerminalAction action = StatusPanelTerminalAction::dismiss();
-        std::optional<StatusPanelTerminalAction> secondaryAction;
-        bool usesCompactTerminalLayout = false;
-        std::function<void()> onAutoDismiss; // runs only when the countdown dismisses the status
-        StatusPanelSuccessGlyph successGlyph = StatusPanelSuccessGlyph::checkmark;
-        std::optional<QString> helperName;
-        std::optional<QUrl> resultFileURL;
-    };
+    // after which it dismisses itself; built by StatusPresenter.
+    using TerminalStatus = PresentedStatus;
+    // Shows a status of the presenter: its preamble (the tray symbol, the burst, the sounds), then
+    // the panel.
+    void presentStatus(const PresentedStatus &status);
     void startTerminalStatus(const TerminalStatus &status);
     // The user acted on the status, or a new workflow took it over: pending dismissals stand down.
     quint64 bumpStatusInteractionGeneration(const QString &reason);
@@ -579,7 +574,6 @@ public:
     OpenAIAccessState openAI;
     TriggerState triggers;
     RunHistoryService history;
-    HelperRunState run;
     StatusState status;
     PanelState panels;
     VoiceAudioState voiceAudio;
@@ -588,6 +582,10 @@ public:
     WindowState windows;
     OnboardingState onboarding;
     const BuildChannel buildChannel;
+
+    // The families of runs and the one processing task they share.
+    WorkflowCoordinator &workflows() const { return *m_workflows; }
+    HelperRunWorkflow &helperRuns() const { return *m_helperRuns; }
 
     // The platform pieces the controller was built with.
     Clock &clock() const { return *m_clock; }
@@ -624,15 +622,12 @@ private:
     // Loads the manifest, lets `change` edit it and saves it whole; any failure leaves the file.
     void rewriteVoiceManifest(const QUuid &id, const std::function<void(VoiceRecoveryEntry &)> &change);
     void showVoiceDeliveryFallback(const QString &text, const QString &targetGone);
-    bool checkHelperRunPreconditions(const Helper &helper, const QString &kindName, const QString &trustTitle);
-    QCoro::Task<void> transformHelperTask(Helper helper, VoiceTrigger trigger, std::shared_ptr<OpenAIClient> client,
-        quint64 runId, CancellationToken token);
-    QCoro::Task<void> universalHelperTask(Helper helper, VoiceTrigger trigger, std::shared_ptr<OpenAIClient> client,
-        quint64 runId, CancellationToken token);
-    void handleTransformFailure(const std::exception_ptr &failure, const Helper &helper, const QString &selectedText,
-        std::optional<QUuid> &entryID, quint64 runId, const CancellationToken &token);
-    void finishHelperRunCleanup(
-        const Helper &helper, VoiceTrigger trigger, quint64 runId, const std::optional<QUuid> &entryID);
+    // Registers every family of runs with the coordinator (the constructor's last step).
+    void registerWorkflows();
+    // The user's cancel of what the voice runs and the Ask and capture runs hold, until they are
+    // classes of their own.
+    void cancelVoiceRuns();
+    void cancelAskCaptureRuns();
     void scheduleDeferredPanelRefresh();
     bool copyResultText(const QString &text);
     void showCopyFailureWarning(const Helper &helper);
@@ -656,6 +651,17 @@ private:
     UserDefaults *m_defaults;
     ApplicationActivation *m_activation;
     StatusMenuModel m_currentStatusMenu;
+    // Reads the selection and pastes; absent without the desktop's keyboard and clipboard.
+    std::unique_ptr<AutoPasteService> m_autoPaste;
+    // Nothing sets it: a run started from the helpers panel leaves the panel closed.
+    bool m_restoreHelpersPanelAfterWorkflow = false;
+    std::unique_ptr<WorkflowCoordinator> m_workflows;
+    std::unique_ptr<ControllerWorkflowPorts> m_ports;
+    std::unique_ptr<HelperRunWorkflow> m_helperRuns;
+    // The families without a class yet: the voice runs, Ask and capture, the onboarding test drive.
+    std::unique_ptr<WorkflowAdapter> m_voiceRuns;
+    std::unique_ptr<WorkflowAdapter> m_askCaptureRuns;
+    std::unique_ptr<WorkflowAdapter> m_testDriveRuns;
     // Guards delayed work: a callback that outlives the controller finds the flag gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

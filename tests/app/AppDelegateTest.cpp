@@ -10,6 +10,7 @@
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "windows/WindowControllers.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
@@ -152,13 +153,13 @@ TEST_F(AppDelegateTest, DismissalIsRefusedWhileATaskRunsAndKeepsANewerStatus)
 
     // A running task keeps the panel.
     CancellationSource never;
-    delegate->run.processingTask.start(
+    delegate->workflows().processingTask().start(
         [&](CancellationToken) -> QCoro::Task<void> { co_await sleepFor(1h, never.token(), clock); });
     delegate->dismissStatusPanel(QStringLiteral("test"));
     EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
     never.cancel();
     processEvents();
-    ASSERT_FALSE(delegate->run.processingTask.isActive());
+    ASSERT_FALSE(delegate->workflows().processingTask().isActive());
 
     // A status shown right after a dismissal survives the dismissal's late step.
     delegate->dismissStatusPanel(QStringLiteral("test"));

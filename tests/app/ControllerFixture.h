@@ -23,6 +23,8 @@
 #include "support/platform/FakeWorkspace.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
+#include "workflows/HelperRun/HelperRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -55,7 +55,7 @@ protected:
     // Until the run in flight has ended.
     bool finish()
     {
-        return drive([&] { return !delegate->run.processingTask.current(); });
+        return drive([&] { return !delegate->workflows().processingTask().current(); });
     }
     void settle()
     {
@@ -323,11 +323,11 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             break;
         case Act::cancelFlagDuringRequest:
             ASSERT_TRUE(model.waitForRequests(requestsBefore + 1));
-            delegate->run.suppressWorkflowErrorUI = true;
+            delegate->workflows().beginQuietPeriod();
             break;
         case Act::cancelFlagDuringSelection:
             ASSERT_TRUE(delegate->isWorkflowActive());
-            delegate->run.suppressWorkflowErrorUI = true;
+            delegate->workflows().beginQuietPeriod();
             break;
         }
         ASSERT_TRUE(finish());
@@ -360,7 +360,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
         EXPECT_EQ(systemErrors() - systemErrorsBefore, c.systemErrorEntry ? 1 : 0);
         EXPECT_EQ(pasteStrokes(), 0);
         EXPECT_FALSE(delegate->isWorkflowActive());
-        delegate->run.suppressWorkflowErrorUI = false;
+        delegate->workflows().endQuietPeriod();
         settle();
     }
     keyboard.onStroke = nullptr;
@@ -378,17 +378,17 @@ TEST_F(HelperRunTest, ACancelledRunFinishingLateLeavesTheNewerRunItsTaskAndEntry
     accessibility.focusTextField(QStringLiteral("second"));
     model.enqueue(FakeReply::hang());
     delegate->runTransformHelper(helperNamed(QStringLiteral("Two")), VoiceTrigger::press);
-    const auto second = delegate->run.processingTask.currentRunId();
+    const auto second = delegate->workflows().processingTask().currentRunId();
     ASSERT_TRUE(model.waitForRequests(2));
     ASSERT_TRUE(drive([&] {
         const auto first = entryWithInput(QStringLiteral("first"));
         return first && first->pipelineState == RunHistoryEntry::PipelineState::cancelled;
     }));
 
-    EXPECT_EQ(delegate->run.processingTask.currentRunId(), second);
+    EXPECT_EQ(delegate->workflows().processingTask().currentRunId(), second);
     const auto secondEntry = entryWithInput(QStringLiteral("second"));
     ASSERT_TRUE(secondEntry);
-    EXPECT_EQ(delegate->run.activeTransformHistoryEntryID, secondEntry->id);
+    EXPECT_EQ(delegate->helperRuns().activeHistoryEntryID(), secondEntry->id);
     EXPECT_TRUE(delegate->isWorkflowActive());
     delegate->cancelCurrentWorkflow();
     finish();
@@ -712,23 +712,58 @@ TEST(HelperRunRulesTest, CancellationLikeErrorsAndTheSelectionRule)
     blank.prompt = QStringLiteral("  Summarise. ");
     EXPECT_EQ(dictatePrompt(blank), QStringLiteral("Summarise."));
 
-    StatusPanelState state;
+    // The stale-status rule reads the kind the presenter gave the status, never its title: a
+    // status titled like a stale one but of another kind stays.
+    const auto shown = [](const PresentedStatus &status) {
+        StatusPanelState state;
+        state.phase = status.phase;
+        state.title = status.title;
+        state.kind = status.kind;
+        return state;
+    };
+    const auto titled = [](StatusPanelPhase phase, const char *title) {
+        StatusPanelState state;
+        state.phase = phase;
+        state.title = QLatin1String(title);
+        return state;
+    };
     const struct {
-        StatusPanelPhase phase;
-        const char *title;
+        const char *name;
+        StatusPanelState state;
         bool stale;
     } statuses[] = {
-        { StatusPanelPhase::success, " Pasted result\n", true },
-        { StatusPanelPhase::warning, "Completed with warning", true },
-        { StatusPanelPhase::warning, "paste complete", false },
-        { StatusPanelPhase::success, "Result copied", false },
-        { StatusPanelPhase::error, "pasted result", false },
+        { "pasted", shown(StatusPresenter::pasted(QStringLiteral("Fix"))), true },
+        { "copy failed", shown(StatusPresenter::completedWithWarning(QStringLiteral("Copy failed."), false)), true },
+        { "auto-paste failed", shown(StatusPresenter::autoPasteFallback(false, QStringLiteral("Fix"), true)), true },
+        { "voice target changed, not copied",
+            shown(StatusPresenter::voiceTargetChanged(
+                QStringLiteral("Fix"), false, std::nullopt, QStringLiteral("Gone."))),
+            true },
+        { "voice target changed, copied",
+            shown(StatusPresenter::voiceTargetChanged(
+                QStringLiteral("Fix"), true, std::nullopt, QStringLiteral("Gone."))),
+            false },
+        { "auto-paste unavailable", shown(StatusPresenter::autoPasteFallback(true, QStringLiteral("Fix"), true)),
+            false },
+        { "result copied",
+            shown(StatusPresenter::success(
+                QStringLiteral("Fix completed"), QStringLiteral("Result copied"), std::nullopt, true)),
+            false },
+        { "result in a file",
+            shown(StatusPresenter::result(
+                QStringLiteral("Fix"), QUrl(QStringLiteral("file:///a.md")), std::nullopt, std::nullopt, false)),
+            false },
+        { "error",
+            shown(StatusPresenter::error(
+                QStringLiteral("pasted result"), QString(), StatusPanelTerminalAction::openActivityLog())),
+            false },
+        { "cancelled", shown(StatusPresenter::cancelled(QUuid::createUuid())), false },
+        { "hand-built success titled like a paste", titled(StatusPanelPhase::success, " Pasted result\n"), false },
+        { "hand-built warning titled like one", titled(StatusPanelPhase::warning, "Completed with warning"), false },
+        { "hand-built warning", titled(StatusPanelPhase::warning, "paste complete"), false },
     };
-    for (const auto &s : statuses) {
-        state.phase = s.phase;
-        state.title = QLatin1String(s.title);
-        EXPECT_EQ(AppDelegate::shouldDismissStaleTerminalStatus(state), s.stale) << s.title;
-    }
+    for (const auto &s : statuses)
+        EXPECT_EQ(AppDelegate::shouldDismissStaleTerminalStatus(s.state), s.stale) << s.name;
 }
 
 } // namespace

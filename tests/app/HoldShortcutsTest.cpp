@@ -118,13 +118,13 @@ TEST_F(HoldShortcutsTest, ReleasingAfterAHeldTextRunEndsOnlyAFinishedStatus)
     delegate->shell.config.voice.holdActivationDelaySeconds = 0;
     key(rightControl, true);
     clock.advance(1s);
-    delegate->run.processingTask.start([this](CancellationToken token) -> QCoro::Task<void> {
+    delegate->workflows().processingTask().start([this](CancellationToken token) -> QCoro::Task<void> {
         co_await sleepFor(std::chrono::hours(1), token, clock);
     });
     key(rightControl, false);
-    EXPECT_TRUE(delegate->run.processingTask.isActive()); // a text run goes on by itself
+    EXPECT_TRUE(delegate->workflows().processingTask().isActive()); // a text run goes on by itself
 
-    delegate->run.processingTask.cancel();
+    delegate->workflows().processingTask().cancel();
     processEvents();
     clock.advance(1s);
     key(rightControl, true);

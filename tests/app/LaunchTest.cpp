@@ -244,13 +244,13 @@ TEST_F(LaunchTest, EscapeFromAnyApplicationCancelsTheRunningWorkflow)
     ASSERT_EQ(keys.globalMonitorCount(), 2);
     ASSERT_EQ(keys.localMonitorCount(), 2);
 
-    delegate->run.processingTask.start(
+    delegate->workflows().processingTask().start(
         [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
     KeyEvent other;
     other.keyCode = 0; // "a"
     keys.sendGlobal(other);
     processEvents();
-    EXPECT_TRUE(delegate->run.processingTask.isActive());
+    EXPECT_TRUE(delegate->workflows().processingTask().isActive());
     EXPECT_FALSE(keys.sendLocal(other));
 
     KeyEvent escapeUp;
@@ -258,12 +258,12 @@ TEST_F(LaunchTest, EscapeFromAnyApplicationCancelsTheRunningWorkflow)
     escapeUp.keyCode = 53;
     keys.sendGlobal(escapeUp);
     processEvents();
-    EXPECT_TRUE(delegate->run.processingTask.isActive());
+    EXPECT_TRUE(delegate->workflows().processingTask().isActive());
 
     KeyEvent escape;
     escape.keyCode = 53;
     EXPECT_TRUE(keys.sendLocal(escape)); // our own window: consumed because it acted
-    ASSERT_TRUE(waitUntil([&] { return !delegate->run.processingTask.isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return !delegate->workflows().processingTask().isActive(); }));
 
     // Installing again replaces both monitors.
     delegate->configureEscapeCancellationMonitor();

@@ -1,6 +1,7 @@
 // The controller's run-history bookkeeping against a real configuration folder: every change is
 // read back from log-history.json.
 #include "app/ControllerFixture.h"
+#include "support/FakeWorkflow.h"
 
 #include "storage/LogHistoryStore.h"
 #include "storage/OutputStore.h"
@@ -405,7 +406,9 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
     const RunHistoryEntry dictation = entry(State::transcribing, QStringLiteral("Voice"), recording);
     for (const RunHistoryEntry &running : { transform, ask, dictation })
         delegate->appendRunHistoryEntry(running, true);
-    delegate->run.activeTransformHistoryEntryID = transform.id;
+    // The helper run of the transform, as the coordinator sees it.
+    FakeWorkflow transformRun(delegate->workflows(), QStringLiteral("helper run"));
+    transformRun.historyEntryIDs = { transform.id };
     delegate->ask.activeHistoryEntryID = ask.id;
     delegate->voice.activeHistoryEntryID = dictation.id;
     delegate->voice.activeEntryID = recording;
@@ -424,7 +427,7 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
     EXPECT_EQ(recordings->inFlightAsked.first(), (QSet<QUuid> { recording, testDrive }));
 
     // Once the runs are over, a load treats what they left as cut off.
-    delegate->run.activeTransformHistoryEntryID.reset();
+    transformRun.historyEntryIDs.clear();
     delegate->ask.activeHistoryEntryID.reset();
     delegate->voice.activeHistoryEntryID.reset();
     delegate->voice.activeEntryID.reset();

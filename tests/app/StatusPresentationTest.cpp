@@ -219,7 +219,7 @@ TEST_F(StatusPresentationTest, ANewerStatusOrTheUserStopsTheCountdown)
 TEST_F(StatusPresentationTest, ARunOrARecordingKeepsTheStatusAtZero)
 {
     CancellationSource never;
-    delegate->run.processingTask.start(
+    delegate->workflows().processingTask().start(
         [&](CancellationToken) -> QCoro::Task<void> { co_await sleepFor(1h, never.token(), clock); });
     int dismissals = 0;
     delegate->startTerminalStatus(success([&] { ++dismissals; }));

@@ -235,11 +235,11 @@ TEST_F(VoiceCancelTest, WithoutAHelperFiveSecondsDecideBetweenKeepingAndDiscardi
 TEST_F(VoiceCancelTest, ErrorsStayQuietForNineTenthsOfASecondAfterACancel)
 {
     delegate->cancelCurrentWorkflow();
-    EXPECT_TRUE(delegate->run.suppressWorkflowErrorUI);
+    EXPECT_TRUE(delegate->workflows().isQuietAfterCancel());
     clock.advance(899ms);
-    EXPECT_TRUE(delegate->run.suppressWorkflowErrorUI);
+    EXPECT_TRUE(delegate->workflows().isQuietAfterCancel());
     clock.advance(2ms);
-    EXPECT_FALSE(delegate->run.suppressWorkflowErrorUI);
+    EXPECT_FALSE(delegate->workflows().isQuietAfterCancel());
     // With nothing running the panel closes and the icon goes idle.
     EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
 }

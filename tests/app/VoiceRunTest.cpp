@@ -599,7 +599,7 @@ TEST_F(VoiceRunTest, WithoutAClientTheRunEndsFailedAndTheNextOneMayStart)
 {
     delegate->openAI.client.reset();
     recordAndStop(dictate);
-    EXPECT_FALSE(delegate->run.processingTask.current());
+    EXPECT_FALSE(delegate->workflows().processingTask().current());
     EXPECT_EQ(panel().title, QStringLiteral("Voice workflow failed"));
     EXPECT_EQ(panel().detail, QStringLiteral("OpenAI client is not configured"));
     EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLog());
