@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/HelpersPanelController.h"
 #include "windows/WindowControllers.h"
@@ -16,16 +17,6 @@
 
 namespace quillmot {
 namespace {
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString debugText(const RegisteredHotKey &owner)
 {

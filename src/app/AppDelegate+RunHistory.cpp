@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "storage/OutputStore.h"
 #include "windows/WindowControllers.h"
 
@@ -12,11 +13,6 @@
 
 namespace quillmot {
 namespace {
-
-QString ms(const QElapsedTimer &timer)
-{
-    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
-}
 
 bool refreshVisibleRunHistoryWindow(AppDelegate &app)
 {

@@ -2,6 +2,7 @@
 
 #include "core/CoalescingWorker.h"
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "core/ProcessMemory.h"
 #include "model/Helper.h"
 #include "storage/LogHistoryStore.h"
@@ -27,21 +28,6 @@ using Operation = Change::Operation;
 
 // Without a configuration folder the history lives in memory only, this many newest entries.
 constexpr int inMemoryHistoryLimit = 200;
-
-QString ms(const QElapsedTimer &timer)
-{
-    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
-}
-
-QString idText(const std::optional<QUuid> &id)
-{
-    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("nil");
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString stateText(const std::optional<RunHistoryEntry::PipelineState> &state)
 {
