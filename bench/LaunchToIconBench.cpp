@@ -5,7 +5,7 @@
 // Run it inside the test desktop (XEmbed tray): scripts/with-test-desktop build/test/bench/bench_LaunchToIconBench
 // QUILLMOT_BENCH_ROUNDS sets the rounds (10; each starts both programs once); QUILLMOT_BENCH_BINARY
 // names another build of the binary to measure; QUILLMOT_BENCH_OTHER another program than
-// `copyq` to compare with.
+// `copyq` to compare with; QUILLMOT_BENCH_VERBOSE prints when each icon was docked, placed and painted.
 #include "QtBenchmarkMain.h"
 #include "core/AppRuntimeMetadata.h"
 #include "openai/OpenAIAPIKeyStore.h"
