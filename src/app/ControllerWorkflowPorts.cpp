@@ -59,7 +59,7 @@ std::optional<RunHistoryEntry> ControllerWorkflowPorts::entry(const QUuid &id) c
     return *found;
 }
 
-RunHistoryEntry ControllerWorkflowPorts::cancelled(const CancelledRunRecord &record)
+RunHistoryEntry ControllerWorkflowPorts::recordCancelled(const CancelledRunRecord &record)
 {
     return m_app.recordCancelledRun(record);
 }

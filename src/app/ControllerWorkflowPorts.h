@@ -27,7 +27,7 @@ public:
     void append(const RunHistoryEntry &entry) override;
     void update(const std::optional<QUuid> &id, const RunHistoryPipelineUpdate &update) override;
     std::optional<RunHistoryEntry> entry(const QUuid &id) const override;
-    RunHistoryEntry cancelled(const CancelledRunRecord &record) override;
+    RunHistoryEntry recordCancelled(const CancelledRunRecord &record) override;
 
     // ResultSink
     QCoro::Task<void> deliver(OpenAIPromptResult result, Helper helper, OutputSource source, QString inputText,

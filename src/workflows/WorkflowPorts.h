@@ -46,7 +46,7 @@ public:
     virtual void update(const std::optional<QUuid> &id, const RunHistoryPipelineUpdate &update) = 0;
     virtual std::optional<RunHistoryEntry> entry(const QUuid &id) const = 0;
     // A cancelled run without an entry of its own gets one; returns it.
-    virtual RunHistoryEntry cancelled(const CancelledRunRecord &record) = 0;
+    virtual RunHistoryEntry recordCancelled(const CancelledRunRecord &record) = 0;
 };
 
 class ResultSink {

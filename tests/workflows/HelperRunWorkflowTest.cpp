@@ -58,7 +58,7 @@ struct RecordingPorts final : StatusSink, HistorySink, ResultSink {
         }
         return std::nullopt;
     }
-    RunHistoryEntry cancelled(const CancelledRunRecord &record) override
+    RunHistoryEntry recordCancelled(const CancelledRunRecord &record) override
     {
         RunHistoryEntry entry;
         entry.id = QUuid::createUuid();

@@ -22,13 +22,10 @@ Item {
         value: waveform.model.waveformTarget
     }
 
-    Behavior on displayedLevel {
-        enabled: waveform.settled
-        NumberAnimation {
-            duration: 220
-            easing.type: Easing.OutCubic
-        }
-    }
+    // No easing of its own: the level arrives already smoothed, at most every 45 ms and only when
+    // a bar would move, so the panel draws a frame per visible change instead of sixty a second
+    // for as long as someone speaks.
+    readonly property var barHeights: model.waveformBarHeights(displayedLevel)
 
     Row {
         anchors.centerIn: parent
@@ -41,7 +38,7 @@ Item {
                 required property int index
                 anchors.verticalCenter: parent.verticalCenter
                 width: Theme.barWidth
-                height: waveform.model.waveformBarHeights(waveform.displayedLevel)[index]
+                height: waveform.barHeights[index]
                 radius: Theme.radiusHairline
                 color: Theme.recording
             }

@@ -311,7 +311,7 @@ void HelperRunWorkflow::handleFailure(
             record.inputText = outcome.selectedText;
             record.prompt = helper.prompt;
             record.outputText = cancelledBeforeResult;
-            entry = m_env.history->cancelled(record);
+            entry = m_env.history->recordCancelled(record);
         }
         // Let go of the slot first: the status's countdown waits while a task is held.
         release(runId);
