@@ -10,8 +10,6 @@ Column {
     required property HelpersPanelModel model
     required property Item area
     readonly property color selectionBlue: Theme.selection
-    // The row under the pointer while a row is dragged.
-    property string dropTargetKey: ""
 
     width: area.width
 
@@ -217,87 +215,12 @@ Column {
     }
 
     // Only the rows in view (and a few beside them) are built; a long list scrolls.
-    ListView {
+    HelperRowList {
         id: scroller
-        objectName: "listScroller"
-        // Every row is as high as the theme says, the same gap between: the whole list's height is known without
-        // building it.
-        readonly property real rowsHeight: count > 0 ? count * Theme.rowHeight + (count - 1) * Theme.spacingSection : 0
-
-        // The row whose plate lies under a point of the scene, for a drop.
-        function rowKeyAt(scenePosition) {
-            const local = mapFromItem(null, scenePosition.x, scenePosition.y)
-            if (local.y < 0 || local.y > height)
-                return ""
-            const item = itemAt(local.x + contentX, local.y + contentY)
-            return item ? item.entry.key : ""
-        }
-
         width: parent.width
-        height: Math.max(0, Math.min(rowsHeight,
-                                     listColumn.area.height - header.height - listGap.height - footerGap.height
-                                     - footer.height))
-        clip: true
-        spacing: Theme.spacingSection
-        model: listColumn.model.rowModel
-        currentIndex: -1
-        keyNavigationEnabled: false
-        boundsBehavior: Flickable.StopAtBounds
-        // Dragging a row reorders it, so the pointer does not flick the list; the wheel
-        // and the arrow keys scroll it.
-        interactive: false
-        onHeightChanged: Qt.callLater(listColumn.revealSelection)
-
-        WheelHandler {
-            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-            onWheel: function (event) {
-                const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 72
-                scroller.contentY = Math.max(scroller.originY,
-                                             Math.min(scroller.contentY - step,
-                                                      scroller.originY + scroller.contentHeight - scroller.height))
-            }
-        }
-
-        delegate: HelperRow {
-            required property string key
-            objectName: key === "ask" ? "askRow" : "row:" + entry.name
-            width: scroller.width
-            systemAction: key === "ask"
-            showsDigit: listColumn.model.showsNumericShortcuts
-            disabled: listColumn.model.isBusy
-            selected: listColumn.model.selectedKey === key
-            activated: listColumn.model.activatedKey === key
-            dragged: listColumn.model.draggedKey === key
-            dropTarget: listColumn.dropTargetKey === key && listColumn.model.draggedKey !== key
-            onRun: listColumn.model.tapRow(key)
-            onEdit: listColumn.model.editRow(key)
-            onDragStarted: listColumn.model.beginDrag(key)
-            onDragMoved: function (scenePosition) {
-                listColumn.dropTargetKey = scroller.rowKeyAt(scenePosition)
-            }
-            onDragEnded: function (scenePosition) {
-                const target = scroller.rowKeyAt(scenePosition)
-                listColumn.dropTargetKey = ""
-                if (target.length > 0 && target !== "ask")
-                    listColumn.model.dropOn(target)
-                else
-                    listColumn.model.cancelDrag()
-            }
-        }
-
-        // A thin bar at the right edge while the rows scroll; it stays put as they move.
-        Rectangle {
-            objectName: "scrollBar"
-            parent: scroller
-            visible: scroller.contentHeight > scroller.height + 0.5
-            x: scroller.width - width
-            y: scroller.contentHeight > 0
-               ? scroller.height * (scroller.contentY - scroller.originY) / scroller.contentHeight : 0
-            width: Theme.barWidth
-            height: scroller.contentHeight > 0 ? scroller.height * scroller.height / scroller.contentHeight : 0
-            radius: Theme.radiusHairline
-            color: Theme.alpha(Theme.muted, 0.5)
-        }
+        panel: listColumn.model
+        availableHeight: listColumn.area.height - header.height - listGap.height - footerGap.height - footer.height
+        onRevealNeeded: Qt.callLater(listColumn.revealSelection)
     }
 
     Item {
