@@ -7,7 +7,7 @@ Item {
     id: sparkles
 
     required property StatusPanelModel model
-    property color color: Theme.text
+    property color color: model.glyphColor
     property real time: model.sparkleTime()
 
     Timer {
