@@ -231,10 +231,13 @@ TEST_F(RunHistoryBookkeepingTest, ChangesTheFileCouldNotTakeSurviveAReload)
     launch();
     ASSERT_EQ(delegate->history.entries().size(), 2);
 
-    // The history file cannot be read for a while (a folder stands in its place).
+    // The history file cannot be read for a while (a folder stands in its place), nor its journal
+    // written: a change written alone, as a journal line, fails as one folded with the removal.
     const QString aside = historyFile() + QStringLiteral(".aside");
+    const QString journal = LogHistoryStore(configFolder()).journalFilePath();
     ASSERT_TRUE(QFile::rename(historyFile(), aside));
     ASSERT_TRUE(QDir().mkpath(historyFile()));
+    ASSERT_TRUE(QDir().mkpath(journal));
     delegate->setErrorStatus(
         QStringLiteral("Auto reload failed"), QStringLiteral("broken"), StatusPanelTerminalAction::dismiss(), true);
     delegate->removeRunHistoryEntries({ gone.id });
@@ -245,6 +248,7 @@ TEST_F(RunHistoryBookkeepingTest, ChangesTheFileCouldNotTakeSurviveAReload)
     EXPECT_EQ(logCount(QStringLiteral("Failed to remove log history entries: ")), 1);
 
     ASSERT_TRUE(QDir(historyFile()).removeRecursively());
+    ASSERT_TRUE(QDir(journal).removeRecursively());
     ASSERT_TRUE(QFile::rename(aside, historyFile()));
     delegate->reloadConfiguration();
     delegate->history.waitForLoad();
