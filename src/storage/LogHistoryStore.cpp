@@ -71,7 +71,7 @@ QList<RunHistoryEntry> LogHistoryStore::decode(const QByteArray &content, const 
     return runhistoryjson::decode(content, source);
 }
 
-QList<RunHistoryEntry> LogHistoryStore::load() const
+QList<RunHistoryEntry> LogHistoryStore::load(QSet<QUuid> *journalled) const
 {
     QList<RunHistoryEntry> entries = loadFile();
     const QString path = journalFilePath();
@@ -84,8 +84,13 @@ QList<RunHistoryEntry> LogHistoryStore::load() const
         = LogHistoryChange::fromJournal(storagejson::readWholeFile(path, describe(path)), describe(path), &tornTail);
     if (tornTail)
         log(QStringLiteral("journal torn last line left out path=") + path);
-    for (const LogHistoryChange &change : changes)
+    for (const LogHistoryChange &change : changes) {
         change.applyTo(entries);
+        if (journalled && change.operation == LogHistoryChange::Operation::remove)
+            *journalled += change.ids;
+        else if (journalled)
+            journalled->insert(change.entry.id);
+    }
     sortNewestFirst(entries);
     log(QStringLiteral("journal applied durationMs=") + ms(timer) + QStringLiteral(" changes=") + number(changes.size())
         + QStringLiteral(" entries=") + number(entries.size()));
@@ -269,9 +274,9 @@ QList<RunHistoryEntry> LogHistoryStore::loadPruneAndSave(int retentionDays, cons
 
 LogHistoryStore::ReloadResult LogHistoryStore::reload(int retentionDays, const QDateTime &now) const
 {
-    const QList<RunHistoryEntry> entries = load();
-    const QList<RunHistoryEntry> kept = prune(entries, retentionDays, now);
     ReloadResult result;
+    const QList<RunHistoryEntry> entries = load(&result.journalled);
+    const QList<RunHistoryEntry> kept = prune(entries, retentionDays, now);
     result.expired = int(entries.size() - kept.size());
     result.overLimit = int(std::max<qsizetype>(0, kept.size() - maximumEntries));
     if (result.expired > 0 || result.overLimit > 0)
