@@ -51,6 +51,9 @@ public:
     virtual ~PasteboardReading() = default;
     // What arrived, once every answer is in or the reading's time is up. Call it once.
     virtual QCoro::Task<PasteboardContents> contents() = 0;
+    // False when the owner did not say in time what it offers: nothing of its clipboard will
+    // arrive, so whoever takes the clipboard now cannot give it back.
+    virtual bool listedFormats() const { return true; }
 };
 
 // The clipboard (CLIPBOARD selection), and the primary selection (PRIMARY: whatever text is

@@ -54,6 +54,9 @@ QString AutoPasteService::Error::description(Kind kind)
         return QStringLiteral("Failed to create keyboard event for auto mode.");
     case Kind::copyTimedOut:
         return QStringLiteral("Failed to copy selected text. Make sure some text is selected in the active app.");
+    case Kind::clipboardUnreadable:
+        return QStringLiteral("The clipboard's owner did not answer in time, so the selection was not copied and "
+                              "the clipboard was left as it was. Try again.");
     case Kind::imageIntoTerminal:
         return QStringLiteral("A terminal cannot take an image. The image is on the clipboard.");
     }
@@ -558,10 +561,18 @@ QCoro::Task<QString> AutoPasteService::copySelectedTextWithClipboardMarker(
     }
 
     m_lateCopyGuard.disarm(QStringLiteral("new-copy"));
-    auto snapshotRequest = m_clipboard.beginSnapshot();
+    auto snapshotRequest = m_clipboard.beginSnapshotBeforeTakingOver();
     if (waitForInputToSettle)
         co_await waitForModifiersToSettle(prefix);
     std::unique_ptr<PasteboardReading> saved = co_await std::move(snapshotRequest);
+    if (saved && !saved->listedFormats()) {
+        // The marker would take the clipboard from an owner whose contents never reached us:
+        // what the user had copied would be gone for good.
+        DebugLogger::log(QStringLiteral("Selection marker probe left the clipboard alone: its owner did not list its "
+                                        "formats, durationMs=%1")
+                             .arg(ms(started)));
+        throw Error(Error::Kind::clipboardUnreadable);
+    }
 
     // From here on every way out puts the user's clipboard back.
     const QString marker = makeProbeMarker();

@@ -41,7 +41,13 @@ public:
 
     class Error : public quillmot::Error {
     public:
-        enum class Kind { accessibilityPermissionRequired, eventCreationFailed, copyTimedOut, imageIntoTerminal };
+        enum class Kind {
+            accessibilityPermissionRequired,
+            eventCreationFailed,
+            copyTimedOut,
+            clipboardUnreadable,
+            imageIntoTerminal,
+        };
         explicit Error(Kind kind);
         Kind kind() const noexcept { return m_kind; }
         static QString description(Kind kind);

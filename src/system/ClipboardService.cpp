@@ -38,6 +38,16 @@ QCoro::Task<std::unique_ptr<PasteboardReading>> ClipboardService::beginSnapshot(
     return m_pasteboard.startReadingContents(snapshotListTimeout, snapshotBudget);
 }
 
+QCoro::Task<std::unique_ptr<PasteboardReading>> ClipboardService::beginSnapshotBeforeTakingOver()
+{
+    std::unique_ptr<PasteboardReading> reading = co_await beginSnapshot();
+    if (!reading || reading->listedFormats())
+        co_return reading;
+    DebugLogger::log(QStringLiteral("Clipboard owner slow to list its formats: asking again, waiting up to %1 ms")
+                         .arg(snapshotBudget.count()));
+    co_return co_await m_pasteboard.startReadingContents(snapshotBudget, snapshotBudget);
+}
+
 QCoro::Task<ClipboardService::Snapshot> ClipboardService::completeSnapshot(std::unique_ptr<PasteboardReading> reading)
 {
     Snapshot snapshot;

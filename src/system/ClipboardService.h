@@ -37,6 +37,10 @@ public:
     // Starts a snapshot and returns once the owner has been asked for everything worth keeping:
     // from then on the clipboard may be taken over, the owner still answers.
     QCoro::Task<std::unique_ptr<PasteboardReading>> beginSnapshot();
+    // The same, for a caller about to take the clipboard over: an owner slow to say what it
+    // holds (a busy machine) is asked once more with the whole budget. A reading that still
+    // lists nothing (`listedFormats()` false) means the clipboard must be left alone.
+    QCoro::Task<std::unique_ptr<PasteboardReading>> beginSnapshotBeforeTakingOver();
     // The snapshot begun by `reading`, once its answers are in or its budget is spent.
     static QCoro::Task<Snapshot> completeSnapshot(std::unique_ptr<PasteboardReading> reading);
     // Both in one.

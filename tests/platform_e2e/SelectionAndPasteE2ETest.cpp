@@ -332,6 +332,26 @@ TEST_F(SelectionE2E, MultiLineGtkSelectionsArriveWithLineFeedsOnEveryPath)
     EXPECT_EQ(await(service->copySelectedTextWithClipboardMarker(false)), text) << "GTK's own copy";
 }
 
+TEST_F(SelectionE2E, ABusyClipboardOwnerIsWaitedForAndGetsItsClipboardBack)
+{
+    // On a loaded machine the owner may list its formats after the first wait: it is asked again,
+    // and the marker copy gives back what it held.
+    TargetApplication target({ QStringLiteral("hello world"), 0, 5, false });
+    ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
+    const auto owner = ClipboardOwner::gtkImage(320, 200);
+    ASSERT_TRUE(owner->waitUntilOwning());
+    const auto before = xclipRead(QStringLiteral("clipboard"), QStringLiteral("image/png"));
+    ASSERT_TRUE(before);
+
+    owner->freeze();
+    QTimer::singleShot(ClipboardService::snapshotListTimeout.count() + 250, [&] { owner->thaw(); });
+    const qsizetype logStart = debugLog().size();
+    EXPECT_EQ(await(service->copySelectedTextWithClipboardMarker(false)), QStringLiteral("hello"));
+    EXPECT_TRUE(debugLog().mid(logStart).contains(QLatin1String("asking again")))
+        << debugLog().mid(logStart).toStdString();
+    EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("image/png")), before);
+}
+
 TEST_F(SelectionE2E, AClipboardOwnerThatNeverAnswersCostsLittleAndTheEventLoopRunsOn)
 {
     // A Qt field without accessibility publishes no primary selection for a selection made by the
@@ -346,14 +366,23 @@ TEST_F(SelectionE2E, AClipboardOwnerThatNeverAnswersCostsLittleAndTheEventLoopRu
     struct Read {
         const char *name;
         std::function<QCoro::Task<QString>()> run;
+        std::optional<QString> copied;
+        const char *logged;
+        qint64 longestWaitMs;
     };
+    const qint64 askedTwice = ClipboardService::snapshotListTimeout.count() + ClipboardService::snapshotBudget.count();
     const Read reads[] = {
-        { "capture at invocation", [&] { return service->captureSelectedTextAtInvocation(Trigger::helperHold); } },
-        { "marker copy", [&] { return service->copySelectedTextWithClipboardMarker(false); } },
+        // The plain copy never clears the clipboard: it goes on once the owner had its chance.
+        { "capture at invocation", [&] { return service->captureSelectedTextAtInvocation(Trigger::helperHold); },
+            QStringLiteral("hello"), "posted synthetic Cmd+C", AutoPasteService::copyTimeout.count() },
+        // The marker would take a clipboard it could not give back: it leaves it to its owner.
+        { "marker copy", [&] { return service->copySelectedTextWithClipboardMarker(false); }, std::nullopt,
+            "left the clipboard alone", askedTwice + 500 },
     };
     for (const Read &read : reads) {
         SCOPED_TRACE(read.name);
         ASSERT_TRUE(owner->retake());
+        const unsigned long ownerWindow = selectionOwner("CLIPBOARD");
         owner->freeze();
 
         QElapsedTimer sinceTick;
@@ -374,16 +403,18 @@ TEST_F(SelectionE2E, AClipboardOwnerThatNeverAnswersCostsLittleAndTheEventLoopRu
         const auto copied = await(read.run());
         const qint64 took = timer.elapsed();
         ticker.stop();
+        const unsigned long ownerAfter = selectionOwner("CLIPBOARD");
         owner->thaw();
 
-        EXPECT_EQ(copied, QStringLiteral("hello"));
+        EXPECT_EQ(copied, read.copied);
         const QString log = debugLog().mid(logStart);
-        EXPECT_TRUE(log.contains(QLatin1String("posted synthetic Cmd+C"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QLatin1String(read.logged))) << log.toStdString();
+        if (!read.copied)
+            EXPECT_EQ(ownerAfter, ownerWindow) << "the stopped owner still holds the user's clipboard";
         std::printf("[measure] %s with a stopped clipboard owner: %lld ms, %d timer ticks, longest event loop gap "
                     "%lld ms\n",
             read.name, static_cast<long long>(took), ticks, static_cast<long long>(longestGap));
-        EXPECT_LE(took, AutoPasteService::copyTimeout.count())
-            << "the stopped owner costs its listing wait, within the copy's time-out, not Qt's five seconds";
+        EXPECT_LE(took, read.longestWaitMs) << "the stopped owner costs its listing waits, not Qt's five seconds";
         EXPECT_GT(ticks, 0) << "a timer fired while the owner was waited for";
         // Waiting for the stopped owner with the loop stopped would take its listing time at
         // least (Qt's clipboard would take five seconds); shorter gaps are the busy machine's.

@@ -520,6 +520,36 @@ TEST_F(AutoPasteServiceTest, AClipboardOwnerThatNeverAnswersCostsTheListingWaitO
     EXPECT_EQ(keyboard.strokes[0].atMs - begin, AutoPasteService::modifierSettleDeadline.count());
 }
 
+TEST_F(AutoPasteServiceTest, TheMarkerNeverTakesAClipboardWhoseContentsCouldNotBeListed)
+{
+    accessibility.makeUnavailable();
+    applicationCopies(QStringLiteral("the selection"));
+
+    // A busy owner that lists its formats after the first wait is asked again, and everything
+    // it held comes back after the copy.
+    pasteboard.listDelay = ClipboardService::snapshotListTimeout + 150ms;
+    auto slow = start(service.copySelectedTextWithClipboardMarker(false));
+    runUntilDone(slow);
+    EXPECT_EQ(slow->value, QStringLiteral("the selection"));
+    EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+
+    // An owner that never lists: neither the marker nor a copy touches the clipboard, and the
+    // user is told why nothing was copied.
+    pasteboard.setByOtherProgram(userClipboard);
+    pasteboard.ownerHangs = true;
+    keyboard.strokes.clear();
+    const int clearsBefore = pasteboard.clearCount;
+    const int writesBefore = pasteboard.writeCount;
+    auto hung = start(service.copySelectedTextWithClipboardMarker(false));
+    runUntilDone(hung);
+    EXPECT_EQ(errorKind(hung->error), ErrorKind::clipboardUnreadable);
+    EXPECT_TRUE(keyboard.strokes.isEmpty());
+    EXPECT_EQ(pasteboard.clearCount, clearsBefore);
+    EXPECT_EQ(pasteboard.writeCount, writesBefore);
+    EXPECT_EQ(pasteboard.readFormats(), userClipboard);
+    EXPECT_FALSE(service.lateCopyGuard().isArmed());
+}
+
 TEST_F(AutoPasteServiceTest, ASlowOwnerDelaysOnlyThePuttingBackNotTheCopy)
 {
     // The owner needs 600 ms to encode its image; the copy does not wait for it.

@@ -38,14 +38,17 @@ std::optional<QString> textOf(const X11SelectionReader::Answer &answer, const QS
 // A reading that is complete from the start (the contents were at hand).
 class FinishedReading final : public PasteboardReading {
 public:
-    explicit FinishedReading(PasteboardContents contents)
+    explicit FinishedReading(PasteboardContents contents, bool listed = true)
         : m_contents(std::move(contents))
+        , m_listed(listed)
     {
     }
     QCoro::Task<PasteboardContents> contents() override { co_return m_contents; }
+    bool listedFormats() const override { return m_listed; }
 
 private:
     PasteboardContents m_contents;
+    bool m_listed;
 };
 
 // The answers of requests already sent, collected as they come in until the reading's deadline.
@@ -201,7 +204,8 @@ public:
             DebugLogger::log(QStringLiteral("Clipboard owner did not list its formats: %1 durationMs=%2")
                                  .arg(listing ? QStringLiteral("refused") : QStringLiteral("no answer"))
                                  .arg(started.elapsed()));
-            co_return std::make_unique<FinishedReading>(PasteboardContents { {}, { QStringLiteral("TARGETS") } });
+            co_return std::make_unique<FinishedReading>(
+                PasteboardContents { {}, { QStringLiteral("TARGETS") } }, false);
         }
         auto state = std::make_shared<PendingReading::State>();
         state->targets = clipboardTargetsWorthKeeping(reader->namesOf(X11SelectionReader::atomsOf(*listing)));

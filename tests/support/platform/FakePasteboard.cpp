@@ -8,12 +8,14 @@ namespace {
 // Answers once the owner's delay, counted from the request, has passed.
 class FakeReading final : public PasteboardReading {
 public:
-    FakeReading(PasteboardContents contents, Clock *clock, qint64 readyAtMs)
+    FakeReading(PasteboardContents contents, Clock *clock, qint64 readyAtMs, bool listed = true)
         : m_contents(std::move(contents))
         , m_clock(clock)
         , m_readyAtMs(readyAtMs)
+        , m_listed(listed)
     {
     }
+    bool listedFormats() const override { return m_listed; }
 
     QCoro::Task<PasteboardContents> contents() override
     {
@@ -26,6 +28,7 @@ private:
     PasteboardContents m_contents;
     Clock *m_clock;
     qint64 m_readyAtMs;
+    bool m_listed;
 };
 
 } // namespace
@@ -71,11 +74,14 @@ QCoro::Task<std::unique_ptr<PasteboardReading>> FakePasteboard::startReadingCont
     std::chrono::milliseconds listTimeout, std::chrono::milliseconds budget)
 {
     ++contentReads;
-    if (ownerHangs && !m_formats.isEmpty()) {
+    if ((ownerHangs || listDelay > listTimeout) && !m_formats.isEmpty()) {
         if (clock)
             co_await sleepFor(listTimeout, {}, *clock);
-        co_return std::make_unique<FakeReading>(PasteboardContents { {}, { QStringLiteral("TARGETS") } }, nullptr, 0);
+        co_return std::make_unique<FakeReading>(
+            PasteboardContents { {}, { QStringLiteral("TARGETS") } }, nullptr, 0, false);
     }
+    if (clock && listDelay.count() > 0)
+        co_await sleepFor(listDelay, {}, *clock);
     PasteboardContents contents;
     contents.formats = m_formats;
     if (answerDelay > budget) {
@@ -131,6 +137,7 @@ void FakePasteboard::setByOtherProgram(const QList<PasteboardFormat> &formats)
 {
     // A new owner: whatever the previous one was slow or stuck at is gone with it.
     ownerHangs = false;
+    listDelay = std::chrono::milliseconds(0);
     answerDelay = std::chrono::milliseconds(0);
     m_formats = formats;
     m_image = QImage();

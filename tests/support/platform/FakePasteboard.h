@@ -36,6 +36,8 @@ public:
     Clock *clock = nullptr;
     // The owner of the clipboard never answers (a stopped process).
     bool ownerHangs = false;
+    // The owner of the clipboard takes this long to say what it offers (a busy machine).
+    std::chrono::milliseconds listDelay { 0 };
     // The owner of the clipboard takes this long to hand its formats over.
     std::chrono::milliseconds answerDelay { 0 };
 
