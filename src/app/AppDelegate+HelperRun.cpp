@@ -1,6 +1,7 @@
 // Helper runs: routing a triggered helper, the transform and universal runs on the selected
 // text, the dictation start, and the housekeeping before a run.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
 #include "openai/OpenAIClient.h"
@@ -455,7 +456,7 @@ void AppDelegate::scheduleDeferredPanelRefresh()
 
 void AppDelegate::setRecordingBlockedNotice(const QString &requestedHelperName)
 {
-    const QString running = voice.activeHelper ? voice.activeHelper->name : QStringLiteral("A helper");
+    const QString running = voiceRuns().helper() ? voiceRuns().helper()->name : QStringLiteral("A helper");
     showRecordingWarningOverlay(QStringLiteral("Helper already running"),
         QStringLiteral("%1 is already running, so %2 cannot start.").arg(running, requestedHelperName));
 }

@@ -2,6 +2,7 @@
 // release and a double press do, the countdown before a hold run starts, and the wait for the
 // keyboard access that the monitor needs.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
@@ -47,7 +48,8 @@ bool AppDelegate::isHoldShortcutWorkflowActiveForMonitorReconfigure() const
 {
     if (triggers.activeHoldHelperID || triggers.shouldStopHeldVoiceRecordingOnRelease)
         return true;
-    return voice.activeRecording && voice.activeHelper && voice.activeHelper->hotkeyMode == Helper::HotkeyMode::hold;
+    return voiceRuns().recording() && voiceRuns().helper()
+        && voiceRuns().helper()->hotkeyMode == Helper::HotkeyMode::hold;
 }
 
 void AppDelegate::configureHoldShortcutMonitor()
@@ -70,7 +72,8 @@ void AppDelegate::configureHoldShortcutMonitor()
         triggers.holdShortcutMonitor->stop();
     triggers.activeHoldHelperID.reset();
     triggers.shouldStopHeldVoiceRecordingOnRelease = false;
-    voice.recordingStopMode.reset();
+    if (std::optional<VoiceRunWorkflow::Run> &voiceRun = voiceRuns().run())
+        voiceRun->stopMode.reset();
     triggers.ignoreNextHoldReleaseAfterToggle = false;
 
     QList<Helper> holdHelpers;
@@ -202,9 +205,9 @@ void AppDelegate::handleHoldHelperPressed(const Helper &helper)
     if (windows.onboarding)
         return;
     // A resumed recording goes on after its key is let go; the next press of that key ends it.
-    if (voice.activeRecording && voice.activeResumedFirstSegment
-        && voice.recordingStopMode == VoiceRecordingStopMode::toggle && voice.activeHelper
-        && voice.activeHelper->id == helper.id && !triggers.activeHoldHelperID) {
+    if (voiceRuns().recording() && voiceRuns().run()->resumedFirstSegment
+        && voiceRuns().stopMode() == VoiceRecordingStopMode::toggle && voiceRuns().helper()
+        && voiceRuns().helper()->id == helper.id && !triggers.activeHoldHelperID) {
         DebugLogger::log(QStringLiteral("hold press stops toggle recording helper=") + helper.name);
         stopVoiceRecordingAndTranscribe();
         return;
@@ -239,8 +242,8 @@ void AppDelegate::handleHoldHelperReleased(const Helper &helper)
         DebugLogger::log(QStringLiteral("hold release ignored after toggle activation helper=") + helper.name);
         return;
     }
-    if (voice.activeRecording && voice.activeHelper && voice.activeHelper->id == helper.id
-        && voice.recordingStopMode == VoiceRecordingStopMode::toggle) {
+    if (voiceRuns().recording() && voiceRuns().helper() && voiceRuns().helper()->id == helper.id
+        && voiceRuns().stopMode() == VoiceRecordingStopMode::toggle) {
         DebugLogger::log(QStringLiteral("hold release ignored for toggle recording helper=") + helper.name);
         return;
     }
@@ -253,11 +256,11 @@ void AppDelegate::handleHoldHelperReleased(const Helper &helper)
     if (!holdStartedRun) {
         // Released before the delay ended: nothing ran.
         stopStatusAnimation();
-        if (!run.processingTask.isActive() && !voice.activeRecording && !voice.activeAskInstructionRecording)
+        if (!run.processingTask.isActive() && !voiceRuns().recording() && !ask.instructionRecording)
             applyIdleStatus();
         return;
     }
-    if (voice.activeRecording) {
+    if (voiceRuns().recording()) {
         stopVoiceRecordingAndTranscribe();
         return;
     }
@@ -278,7 +281,7 @@ void AppDelegate::handleHoldHelperDoublePressed(const Helper &helper)
     if (panels.helpersPanelController && panels.helpersPanelController->isVisible())
         hideHelpersPanel(true, false);
 
-    if (voice.activeRecording) {
+    if (voiceRuns().recording()) {
         bumpStatusInteractionGeneration(QStringLiteral("hold-double-press-stop"));
         DebugLogger::log(QStringLiteral("hold double-press stop: helper=") + helper.name);
         runHelper(helper);
@@ -292,7 +295,7 @@ void AppDelegate::handleHoldHelperDoublePressed(const Helper &helper)
     DebugLogger::log(QStringLiteral("hold double-press start: helper=") + helper.name);
     runHelper(helper);
     // The second press is still down: its release must not end the recording it just started.
-    if (voice.activeRecording) {
+    if (voiceRuns().recording()) {
         triggers.ignoreNextHoldReleaseAfterToggle = true;
     } else {
         triggers.ignoreNextHoldReleaseAfterToggle = false;
@@ -334,7 +337,7 @@ void AppDelegate::startHoldDelayVisualOnly(double duration, const Helper &helper
 void AppDelegate::completeHoldDelayActivation(const Helper &helper, quint64 pressSequence)
 {
     if (triggers.holdShortcutPressSequence != pressSequence
-        || status.animationKind != StatusAnimationKind::holdDelayCountdown || voice.activeRecording)
+        || status.animationKind != StatusAnimationKind::holdDelayCountdown || voiceRuns().recording())
         return;
     prepareHoldHotkeyForNewWorkflow();
     triggers.shouldStopHeldVoiceRecordingOnRelease = true;
@@ -344,7 +347,7 @@ void AppDelegate::completeHoldDelayActivation(const Helper &helper, quint64 pres
     renderStatusAnimationFrame();
     std::weak_ptr<char> alive = m_alive;
     QTimer::singleShot(0, this, [this, alive, helper, pressSequence] {
-        if (!alive.lock() || triggers.holdShortcutPressSequence != pressSequence || voice.activeRecording)
+        if (!alive.lock() || triggers.holdShortcutPressSequence != pressSequence || voiceRuns().recording())
             return;
         DebugLogger::log(QStringLiteral("hold run starting: helper=") + helper.name + QStringLiteral(" delayMs=")
             + QString::number(qRound64(shell.config.voice.holdActivationDelaySeconds * 1000)));
@@ -365,7 +368,7 @@ void AppDelegate::prepareHoldHotkeyForNewWorkflow()
     bumpStatusInteractionGeneration(QStringLiteral("hold-hotkey-prepare"));
     status.autoDismissTask.cancel();
     cleanupCompletionEffect();
-    if (voice.activeRecording || voice.activeAskInstructionRecording || run.processingTask.isActive())
+    if (voiceRuns().recording() || ask.instructionRecording || run.processingTask.isActive())
         return;
     if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)
         panels.statusPanelController->update(StatusPanelState::idle());
@@ -375,7 +378,8 @@ void AppDelegate::prepareHoldHotkeyForNewWorkflow()
 
 void AppDelegate::clearHoldWorkflowState(const Helper &helper)
 {
-    voice.recordingStopMode.reset();
+    if (std::optional<VoiceRunWorkflow::Run> &voiceRun = voiceRuns().run())
+        voiceRun->stopMode.reset();
     triggers.ignoreNextHoldReleaseAfterToggle = false;
     if (helper.hotkeyMode != Helper::HotkeyMode::hold)
         return;

@@ -1,5 +1,6 @@
 // Bringing the system up once the event loop runs.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
@@ -79,14 +80,14 @@ void AppDelegate::applicationDidFinishLaunching()
     configureWindowLifecycleTracking();
 
     try {
-        voiceAudio.recoveryStore->cleanupExpiredEntries(clock().now());
+        voiceRuns().recoveryStore().cleanupExpiredEntries(clock().now());
     } catch (const std::exception &error) {
         // Old recordings that cannot be tidied away must not keep helpers and shortcuts from
         // starting: the next launch tries again.
         DebugLogger::log(error, QStringLiteral("Voice recovery cleanup failed at launch"));
     }
     // A crash during a recording leaves the output as low as it was ducked.
-    voiceAudio.volumeDucker->restoreUnfinishedDuck();
+    voiceRuns().volumeDucker().restoreUnfinishedDuck();
     moveLegacyOutputs();
     try {
         reloadConfiguration();
@@ -257,7 +258,7 @@ void AppDelegate::showLaunchWelcomeStatus()
 
 bool AppDelegate::hasUnpresentedRecoverableVoiceOnLaunch()
 {
-    if (run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
+    if (run.processingTask.isActive() || voiceRuns().recording() || ask.instructionRecording)
         return false;
     try {
         return !launchOfferedVoiceItems(clock().now()).isEmpty();

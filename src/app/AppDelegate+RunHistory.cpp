@@ -1,6 +1,7 @@
 // Run-history bookkeeping: every change of the Activity Log's entries, the output files of text
 // results, and the usage index kept in step with the history.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/CoalescingWorker.h"
 #include "core/DebugLogger.h"
@@ -364,15 +365,7 @@ void AppDelegate::updateRunHistoryPipeline(const std::optional<QUuid> &id, const
 std::optional<QUuid> AppDelegate::ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
     const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration)
 {
-    if (voice.activeHistoryEntryID)
-        return voice.activeHistoryEntryID;
-    if (!helper || !recoveryEntryID)
-        return std::nullopt;
-    const RunHistoryEntry entry = RunHistoryBookkeeping::recordingEntry(*helper, *recoveryEntryID, recordingDuration,
-        voiceRecoveryHistory().recordingFilePath(*recoveryEntryID), QUuid::createUuid(), clock().now());
-    appendRunHistoryEntry(entry, true);
-    voice.activeHistoryEntryID = entry.id;
-    return voice.activeHistoryEntryID;
+    return voiceRuns().ensureHistoryEntry(helper, recoveryEntryID, recordingDuration);
 }
 
 void AppDelegate::removeRunHistoryEntries(const QSet<QUuid> &ids)

@@ -2,6 +2,7 @@
 // configuration load, entries left in the middle of their run are rewritten, recordings that can
 // still be retried get their entry, and entries of recordings that cannot are dropped.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
 #include "voice/VoiceRecordingSession.h"
@@ -67,19 +68,18 @@ std::pair<QString, QString> recoveredHelperNameAndPrompt(
 
 VoiceRecoveryHistorySource &AppDelegate::voiceRecoveryHistory()
 {
-    if (!voiceAudio.recoveryHistory)
-        voiceAudio.recoveryHistory = std::make_shared<VoiceRecoveryStoreHistorySource>(*voiceAudio.recoveryStore);
-    return *voiceAudio.recoveryHistory;
+    return voiceRuns().recoveryHistory();
 }
 
 QSet<QUuid> AppDelegate::inFlightRunHistoryEntryIDs() const
 {
     QSet<QUuid> ids;
-    for (const std::optional<QUuid> &id : { run.activeTransformHistoryEntryID, ask.activeHistoryEntryID,
-             ask.activeCaptureHistoryEntryID, voice.activeHistoryEntryID }) {
+    for (const std::optional<QUuid> &id :
+        { run.activeTransformHistoryEntryID, ask.activeHistoryEntryID, ask.activeCaptureHistoryEntryID }) {
         if (id)
             ids.insert(*id);
     }
+    ids.unite(voiceRuns().inFlightHistoryEntryIDs());
     return ids;
 }
 
@@ -90,19 +90,13 @@ QSet<QUuid> AppDelegate::inFlightVoiceRecoveryIDs() const
         if (id)
             ids.insert(*id);
     };
-    for (const auto &session :
-        { voice.activeRecording, voice.activeAskInstructionRecording, onboarding.testDriveRecording }) {
+    for (const auto &session : { ask.instructionRecording, onboarding.testDriveRecording }) {
         if (session)
             ids.insert(session->recoveryEntryID);
     }
-    add(voice.activeEntryID);
-    add(voice.activeAskInstructionEntryID);
-    add(voice.activeRecoveredRetryID);
+    add(ask.instructionRecordingEntryID);
     add(onboarding.testDriveEntryID);
-    if (voice.pendingResumeContext)
-        ids.insert(voice.pendingResumeContext->firstSegmentEntryID);
-    if (voice.activeResumedFirstSegment)
-        ids.insert(voice.activeResumedFirstSegment->firstSegmentEntryID);
+    ids.unite(voiceRuns().inFlightRecordingIDs());
     return ids;
 }
 

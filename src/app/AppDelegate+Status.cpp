@@ -2,6 +2,7 @@
 // automatic dismissal, and the success, error, delivery, cancelled and warning statuses built on
 // them.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "app/StatusItem.h"
 #include "core/DebugLogger.h"
@@ -210,8 +211,7 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
             co_return;
         }
         // A run or a recording keeps the status on screen, its countdown at 0.
-        if (voice.activeRecording || voice.activeAskInstructionRecording || run.processingTask.isActive()
-            || panelInProgress())
+        if (voiceRuns().recording() || ask.instructionRecording || run.processingTask.isActive() || panelInProgress())
             co_return;
         if (onAutoDismiss)
             onAutoDismiss();
@@ -458,7 +458,7 @@ void AppDelegate::showCancelledRunStatus(const RunHistoryEntry &entry)
 
 void AppDelegate::showRecordingWarningOverlay(const QString &title, const QString &detail)
 {
-    if (!voice.activeRecording)
+    if (!voiceRuns().recording())
         return;
     status.activeRecordingWarningOverlay = true;
     stopStatusAnimation();

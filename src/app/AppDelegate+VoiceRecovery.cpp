@@ -2,6 +2,7 @@
 // another; the retry hands a recording to transcription again, and the dismissal deletes it with
 // its Activity Log entries.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "app/RecoverableVoiceStatusPolicy.h"
 #include "core/DebugLogger.h"
@@ -22,7 +23,7 @@ QString uuidText(const QUuid &id)
 
 void AppDelegate::showRecoverableVoiceStatusIfNeeded()
 {
-    if (run.processingTask.isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
+    if (run.processingTask.isActive() || voiceRuns().recording() || ask.instructionRecording)
         return;
     QList<RecoveredAudioItem> items;
     try {
@@ -34,9 +35,9 @@ void AppDelegate::showRecoverableVoiceStatusIfNeeded()
     if (items.isEmpty())
         return;
     // The newest first; each of the others follows once the one before was dealt with.
-    voice.keptRecordingOffers.clear();
+    voiceRuns().keptRecordingOffers().clear();
     for (const RecoveredAudioItem &item : std::as_const(items))
-        voice.keptRecordingOffers.append(item.entry.id);
+        voiceRuns().keptRecordingOffers().append(item.entry.id);
     DebugLogger::log(QStringLiteral("Voice recovery offered at launch: id=%1, waiting=%2")
                          .arg(uuidText(items.first().entry.id))
                          .arg(items.size()));
@@ -49,34 +50,34 @@ QList<RecoveredAudioItem> AppDelegate::launchOfferedVoiceItems(const QDateTime &
     // recording offered before and left alone (the application quit over it) is offered again
     // until it is retried, dismissed or expires.
     return RunHistoryWindowController::offersVoiceRecoveryRetry()
-        ? voiceAudio.recoveryStore->unpresentedActiveItems(now)
-        : voiceAudio.recoveryStore->activeItems(now);
+        ? voiceRuns().recoveryStore().unpresentedActiveItems(now)
+        : voiceRuns().recoveryStore().activeItems(now);
 }
 
 void AppDelegate::offerNextKeptRecording()
 {
-    if (voice.keptRecordingOffers.isEmpty() || run.processingTask.isActive() || voice.activeRecording
-        || voice.activeAskInstructionRecording || voice.pendingResumeContext)
+    if (voiceRuns().keptRecordingOffers().isEmpty() || run.processingTask.isActive() || voiceRuns().recording()
+        || ask.instructionRecording || voiceRuns().pendingResume())
         return;
     // Whatever the panel shows stays until it goes; the next offer waits for an idle panel.
     if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)
         return;
     const QDateTime now = clock().now();
-    while (!voice.keptRecordingOffers.isEmpty()) {
-        const QUuid id = voice.keptRecordingOffers.first();
-        if (voiceAudio.recoveryStore->isRetryable(id, now)) {
+    while (!voiceRuns().keptRecordingOffers().isEmpty()) {
+        const QUuid id = voiceRuns().keptRecordingOffers().first();
+        if (voiceRuns().recoveryStore().isRetryable(id, now)) {
             try {
-                const VoiceRecoveryEntry offered = voiceAudio.recoveryStore->loadEntry(id);
+                const VoiceRecoveryEntry offered = voiceRuns().recoveryStore().loadEntry(id);
                 DebugLogger::log(QStringLiteral("Voice recovery offered: id=%1, waiting=%2")
                                      .arg(uuidText(id))
-                                     .arg(voice.keptRecordingOffers.size()));
+                                     .arg(voiceRuns().keptRecordingOffers().size()));
                 showKeptRecordingOffer(offered);
                 return;
             } catch (const std::exception &error) {
                 DebugLogger::log(error, QStringLiteral("Voice recovery offer skipped: id=") + uuidText(id));
             }
         }
-        voice.keptRecordingOffers.removeFirst();
+        voiceRuns().keptRecordingOffers().removeFirst();
     }
 }
 
@@ -84,7 +85,7 @@ void AppDelegate::showKeptRecordingOffer(const VoiceRecoveryEntry &offered)
 {
     const QDateTime now = clock().now();
     const RunHistoryEntry entry = ensureRecoverableVoiceHistoryEntry(
-        VoiceRecoveryStoreHistorySource::recording(*voiceAudio.recoveryStore, offered));
+        VoiceRecoveryStoreHistorySource::recording(voiceRuns().recoveryStore(), offered));
     rewriteVoiceManifest(offered.id, [&](VoiceRecoveryEntry &manifest) { manifest.presentedAt = now; });
 
     const RecoverableVoiceStatusPresentation presentation
@@ -110,17 +111,17 @@ void AppDelegate::showKeptRecordingOffer(const VoiceRecoveryEntry &offered)
 
 void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<QUuid> &replacingHistoryEntryID)
 {
-    if (run.processingTask.isActive() || voice.activeRecording) {
+    if (run.processingTask.isActive() || voiceRuns().recording()) {
         DebugLogger::log(QStringLiteral("Voice recovery retry refused: a workflow is running; id=") + uuidText(id));
         beep();
         return;
     }
     // Taken up: a failed retry offers its own Retry.
-    voice.keptRecordingOffers.removeAll(id);
+    voiceRuns().keptRecordingOffers().removeAll(id);
     const QDateTime now = clock().now();
     std::optional<VoiceRecoveryEntry> manifest;
     try {
-        manifest = voiceAudio.recoveryStore->beginRetry(id, now);
+        manifest = voiceRuns().recoveryStore().beginRetry(id, now);
     } catch (const std::exception &error) {
         const QString description = QString::fromUtf8(error.what());
         DebugLogger::log(QStringLiteral("Voice recovery retry failed to start: ") + description);
@@ -160,18 +161,18 @@ void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<
     entry.audioFilePath = manifest->audioFilePath();
     // The audio's own length: a resumed recording holds every segment, its manifest times only
     // the last one.
-    entry.audioDurationSeconds = voiceAudio.recoveryStore->recordedAudioSeconds(*manifest);
+    entry.audioDurationSeconds = voiceRuns().recoveryStore().recordedAudioSeconds(*manifest);
     entry.recoveryEntryID = manifest->id;
     appendRunHistoryEntry(entry, true);
 
-    voice.activeHistoryEntryID = entry.id;
-    voice.activeRecoveredRetryID = manifest->id;
-    voice.activeHelper = helper;
-    clearVoiceRunTarget();
+    VoiceRunWorkflow::Run &voice = voiceRuns().beginRun();
+    voice.historyEntryID = entry.id;
+    voice.recoveredRetryID = manifest->id;
+    voice.helper = helper;
     // The application in front when Retry is pressed takes the text, as a recording's start
     // target would; from our own windows (no target) the text is only copied.
     if (m_services.workspace)
-        voice.pasteTarget = VoicePasteTargetSnapshot::captureCurrentExternalTarget(*m_services.workspace);
+        voice.target.pasteTarget = VoicePasteTargetSnapshot::captureCurrentExternalTarget(*m_services.workspace);
     setActiveStatus(StatusPanelPhase::transcribing, QStringLiteral("Retrying voice recording"),
         QStringLiteral("Sending recovered audio to speech-to-text"), helper.name);
     if (windows.runHistory)
@@ -183,12 +184,12 @@ void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<
 void AppDelegate::dismissRecoveredVoiceEntry(const QUuid &id)
 {
     try {
-        voiceAudio.recoveryStore->deleteEntryFiles(voiceAudio.recoveryStore->loadEntry(id));
+        voiceRuns().recoveryStore().deleteEntryFiles(voiceRuns().recoveryStore().loadEntry(id));
         DebugLogger::log(QStringLiteral("Voice recovery dismissed: id=") + uuidText(id));
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("Failed to dismiss voice recovery entry"));
     }
-    voice.keptRecordingOffers.removeAll(id);
+    voiceRuns().keptRecordingOffers().removeAll(id);
     removeVoiceRecoveryHistoryEntries(id);
     dismissStatusPanel(QStringLiteral("dismissRecoveredVoiceEntry(id:)"));
     stopStatusAnimation();

@@ -2,6 +2,7 @@
 // for empty and noise transcripts, the helper's prompt or a spoken instruction, the delivery to
 // the target fixed at the start, and what a failure or a cancel leaves for a retry.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
 #include "core/Error.h"
@@ -45,35 +46,20 @@ Helper AppDelegate::recoveredVoiceHelper(const VoiceRecoveryEntry &entry, const 
 
 void AppDelegate::rewriteVoiceManifest(const QUuid &id, const std::function<void(VoiceRecoveryEntry &)> &change)
 {
-    try {
-        VoiceRecoveryEntry entry = voiceAudio.recoveryStore->loadEntry(id);
-        change(entry);
-        voiceAudio.recoveryStore->ensureRootDirectoryExists();
-        voiceAudio.recoveryStore->saveEntry(entry);
-    } catch (const std::exception &error) {
-        // The manifest stays as it was; the recording is sorted out when it is next listed.
-        DebugLogger::log(error, QStringLiteral("Recording manifest could not be updated"));
-    }
+    voiceRuns().rewriteManifest(id, change);
 }
 
 void AppDelegate::resetVoiceRunState()
 {
-    voice.activeHelper.reset();
-    voice.activePromptContext.reset();
-    voice.activeEntryID.reset();
-    voice.activeHistoryEntryID.reset();
-    voice.activeRecoveredRetryID.reset();
-    voice.recordingElapsedOffset = 0;
-    voice.activeResumedFirstSegment.reset();
-    clearVoiceRunTarget();
+    voiceRuns().endRun();
 }
 
 bool AppDelegate::ownsVoiceRunState(const VoiceTranscriptionRun &state) const
 {
     // A newer run that took the voice fields over (after a cancel let go of this one) keeps them.
-    if (voice.activeRecording)
+    if (voiceRuns().recording())
         return false;
-    for (const std::optional<QUuid> &id : { voice.activeEntryID, voice.activeRecoveredRetryID }) {
+    for (const std::optional<QUuid> &id : { voiceRuns().transcribingEntryID(), voiceRuns().recoveredRetryID() }) {
         if (id && *id != state.entry.id)
             return false;
     }
@@ -96,8 +82,10 @@ void AppDelegate::transcribeVoiceEntry(const VoiceRecoveryEntry &entryArgument, 
         });
         StatusPanelTerminalAction action = StatusPanelTerminalAction::openActivityLog();
         if (isRecoveryRetry) {
-            voice.activeRecoveredRetryID.reset();
-            voice.activeHelper.reset();
+            if (std::optional<VoiceRunWorkflow::Run> &voice = voiceRuns().run()) {
+                voice->recoveredRetryID.reset();
+                voice->helper.reset();
+            }
             action = StatusPanelTerminalAction::retryVoiceRecovery(entry.id);
         }
         setErrorStatus(voiceWorkflowFailed, notConfigured, action, true);
@@ -121,7 +109,7 @@ void AppDelegate::transcribeVoiceEntry(const VoiceRecoveryEntry &entryArgument, 
     // A kept recording is measured by its audio: after a resume its manifest times only the last
     // segment, and after a crash its end is the last checkpoint.
     state->duration = isRecoveryRetry
-        ? voiceAudio.recoveryStore->recordedAudioSeconds(entry)
+        ? voiceRuns().recoveryStore().recordedAudioSeconds(entry)
         : VoiceRecordingRules::clampedDuration(double(entry.createdAt.msecsTo(entry.recordingEndedAt)) / 1000.0);
     std::weak_ptr<char> alive = m_alive;
     run.processingTask.start([this, alive, state](CancellationToken token) -> QCoro::Task<void> {
@@ -139,7 +127,8 @@ QCoro::Task<void> AppDelegate::voiceTranscriptionTask(
     std::weak_ptr<char> alive = m_alive;
     VoiceTranscriptionRun &r = *state;
     DebugLogger::log(QStringLiteral("Voice transcription started: helper=") + r.helper.name);
-    const QString audioFile = voiceAudio.recoveryStore->bestRecoveryAudioURL(r.entry).value_or(r.entry.audioFilePath());
+    const QString audioFile
+        = voiceRuns().recoveryStore().bestRecoveryAudioURL(r.entry).value_or(r.entry.audioFilePath());
     std::exception_ptr failure;
     try {
         const QString serviceText = co_await r.client->transcribeAudio(audioFile, token);
@@ -170,7 +159,7 @@ QCoro::Task<void> AppDelegate::voiceTranscriptionTask(
                                  .arg(r.helper.name, QString::asprintf("%.3f", r.duration))
                                  .arg(transcript.size()));
             try {
-                voiceAudio.recoveryStore->deleteEntryFiles(voiceAudio.recoveryStore->loadEntry(r.entry.id));
+                voiceRuns().recoveryStore().deleteEntryFiles(voiceRuns().recoveryStore().loadEntry(r.entry.id));
             } catch (const std::exception &error) {
                 // An unreadable manifest keeps its files until they expire.
                 DebugLogger::log(error, QStringLiteral("Recording files could not be removed"));
@@ -255,7 +244,7 @@ QCoro::Task<void> AppDelegate::voiceTranscriptionTask(
             if (!alive.lock())
                 co_return;
             try {
-                voiceAudio.recoveryStore->completeSuccess(r.entry.id);
+                voiceRuns().recoveryStore().completeSuccess(r.entry.id);
             } catch (const std::exception &error) {
                 // Delivered all the same; leftovers go when they expire.
                 DebugLogger::log(error, QStringLiteral("Delivered recording's files could not be removed"));
@@ -288,7 +277,7 @@ QCoro::Task<void> AppDelegate::deliverVoiceText(
         updateRunHistoryPipeline(r.historyEntryID, delivering);
     }
     // Read now: the route was fixed at the start and is what the text is for.
-    switch (voice.insertionRoute) {
+    switch (voiceRuns().target().route) {
     case VoiceInsertionRoute::generatePromptPopup:
         deliverVoiceTextToGeneratePrompt(text, r.helper, transcript, prompt, r.duration, r.historyEntryID);
         co_return;
@@ -443,7 +432,7 @@ StatusPanelTerminalAction AppDelegate::voiceRecoveryRetryAction(
 
 StatusPanelTerminalAction AppDelegate::retryOrOpenLogAction(const std::optional<QUuid> &recoveryEntryID)
 {
-    if (recoveryEntryID && voiceAudio.recoveryStore->isRetryable(*recoveryEntryID, clock().now()))
+    if (recoveryEntryID && voiceRuns().recoveryStore().isRetryable(*recoveryEntryID, clock().now()))
         return voiceRecoveryRetryAction(*recoveryEntryID, StatusPanelTerminalAction::openActivityLog());
     return StatusPanelTerminalAction::openActivityLog();
 }
@@ -454,7 +443,7 @@ void AppDelegate::showRecoverableVoiceCancelledStatus(
     const QString name = helper ? helper->name : QStringLiteral("Voice helper");
     const QString prompt = helper ? helper->prompt : QString();
     const QDateTime now = clock().now();
-    const bool retryable = voiceAudio.recoveryStore->isRetryable(entryID, now);
+    const bool retryable = voiceRuns().recoveryStore().isRetryable(entryID, now);
     if (!retryable) {
         rewriteVoiceManifest(entryID, [&](VoiceRecoveryEntry &manifest) {
             manifest.status = VoiceRecoveryStatus::unrecoverable;

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "system/AutoPasteService.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
@@ -34,6 +35,33 @@ QString buildChannelLogText(BuildChannel channel)
                                                 : QStringLiteral("Build Channel: Production");
 }
 
+// The voice runs' ports, answered by the controller until the history service and the status
+// presenter stand on their own.
+class AppDelegate::VoiceRunSinks final : public VoiceRunHistorySink, public VoiceRunStatusSink {
+public:
+    explicit VoiceRunSinks(AppDelegate &app)
+        : m_app(app)
+    {
+    }
+    void append(const RunHistoryEntry &entry) override { m_app.appendRunHistoryEntry(entry, true); }
+    void update(const std::optional<QUuid> &id, const RunHistoryPipelineUpdate &update) override
+    {
+        m_app.updateRunHistoryPipeline(id, update);
+    }
+    void showResumeOffer(const PendingVoiceResumeContext &context) override
+    {
+        m_app.showInterruptedVoiceResumeStatus(context);
+    }
+    void showKeptRecording(const std::optional<Helper> &helper, const QUuid &recoveryEntryID,
+        const std::optional<QUuid> &historyEntryID) override
+    {
+        m_app.showRecoverableVoiceCancelledStatus(helper, recoveryEntryID, historyEntryID);
+    }
+
+private:
+    AppDelegate &m_app;
+};
+
 AppDelegate::AppDelegate(Services services, QObject *parent)
     : QObject(parent)
     , buildChannel(AppRuntimeMetadata::isDevelopmentBuild() ? BuildChannel::development : BuildChannel::production)
@@ -44,10 +72,11 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
 {
     shell.statusItem = m_services.statusItem;
     history.outputStore = std::make_unique<OutputStore>();
-    voiceAudio.recoveryStore = std::make_unique<VoiceRecoveryStore>();
-    voiceAudio.volumeDucker = m_services.outputVolume
-        ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume, m_defaults)
-        : std::make_unique<OutputVolumeDucker>(m_defaults);
+    m_voiceRunSinks = std::make_unique<VoiceRunSinks>(*this);
+    m_voiceRuns = std::make_unique<VoiceRunWorkflow>(std::make_unique<VoiceRecoveryStore>(),
+        m_services.outputVolume ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume, m_defaults)
+                                : std::make_unique<OutputVolumeDucker>(m_defaults),
+        VoiceRunWorkflow::Ports { m_voiceRunSinks.get(), m_voiceRunSinks.get(), m_clock });
     if (m_services.accessibility && m_services.pasteboard && m_services.keyboard && m_services.workspace)
         run.autoPaste = std::make_unique<AutoPasteService>(
             *m_services.accessibility, *m_services.pasteboard, *m_services.keyboard, *m_services.workspace, *m_clock);

@@ -34,7 +34,6 @@
 #include "triggers/ClipboardImage.h"
 #include "triggers/CompletionSoundID.h"
 #include "voice/VoiceAudioServices.h"
-#include "voice/VoiceAudioState.h"
 #include "voice/VoicePromptContext.h"
 #include "voice/VoiceRecoveryEntry.h"
 #include "voice/VoiceRecoveryHistorySource.h"
@@ -44,7 +43,7 @@
 #include "workflows/HelperRunState.h"
 #include "workflows/RunHistoryBookkeeping.h"
 #include "workflows/StatusState.h"
-#include "workflows/VoiceRecordingState.h"
+#include "workflows/VoiceRun/VoiceRun.h"
 #include "workflows/WorkflowTypes.h"
 
 #include <QColor>
@@ -104,6 +103,7 @@ class UsageStatisticsWindowController;
 class UserDefaults;
 class VoiceRecordingSession;
 class VoiceRecoveryStore;
+class VoiceRunWorkflow;
 class Workspace;
 
 class AppDelegate : public QObject {
@@ -367,8 +367,7 @@ public:
     void reconcileRecoverableVoiceEntriesToHistoryOnLaunch();
     void cleanupVoiceRecoveryHistoryEntries(const std::optional<QUuid> &keepingRecoveryEntryID);
     RunHistoryEntry ensureRecoverableVoiceHistoryEntry(const RecoverableRecording &recording);
-    // The recovery store as this bookkeeping asks it (`voiceAudio.recoveryHistory`, made on first
-    // use over `voiceAudio.recoveryStore`).
+    // The recovery store as this bookkeeping asks it (the voice runs' own).
     VoiceRecoveryHistorySource &voiceRecoveryHistory();
     // The entries and the recordings of the transform, voice, Ask and test-drive runs in flight.
     QSet<QUuid> inFlightRunHistoryEntryIDs() const;
@@ -579,12 +578,13 @@ public:
     HelperRunState run;
     StatusState status;
     PanelState panels;
-    VoiceAudioState voiceAudio;
-    VoiceRecordingState voice;
     AskCaptureState ask;
     WindowState windows;
     OnboardingState onboarding;
     const BuildChannel buildChannel;
+
+    // The voice runs: their run in flight, offers, recovery store and ducker.
+    VoiceRunWorkflow &voiceRuns() const { return *m_voiceRuns; }
 
     // The platform pieces the controller was built with.
     Clock &clock() const { return *m_clock; }
@@ -593,6 +593,7 @@ public:
 
 private:
     struct VoiceTranscriptionRun;
+    class VoiceRunSinks;
     const VoiceAudioServices &voiceAudioServices();
     void pollRecordingLevel(VoiceRecordingSession &session, std::optional<double> raw);
     void failVoiceRecordingStart(const Helper &helper, VoiceTrigger trigger, const QString &description);
@@ -608,7 +609,6 @@ private:
         const QUuid &recoveryEntryID, const StatusPanelTerminalAction &logAction);
     // Retry when the recording is still retryable, else Open Log.
     StatusPanelTerminalAction retryOrOpenLogAction(const std::optional<QUuid> &recoveryEntryID);
-    void clearVoiceRunTarget();
     bool isEscapeForOwnWindows() const;
     QCoro::Task<void> voiceTranscriptionTask(std::shared_ptr<VoiceTranscriptionRun> run, CancellationToken token);
     // The text by the route fixed at the start; `plain`: the transcript itself, no prompt applied.
@@ -653,6 +653,8 @@ private:
     UserDefaults *m_defaults;
     ApplicationActivation *m_activation;
     StatusMenuModel m_currentStatusMenu;
+    std::unique_ptr<VoiceRunSinks> m_voiceRunSinks;
+    std::unique_ptr<VoiceRunWorkflow> m_voiceRuns;
     // Guards delayed work: a callback that outlives the controller finds the flag gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

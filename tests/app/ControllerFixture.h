@@ -23,6 +23,7 @@
 #include "support/platform/FakeWorkspace.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -182,7 +183,16 @@ protected:
         services.makeRecorder = FakeAudioRecorder::factory(std::make_shared<FakeRecorderScript>());
         services.clock = &clock;
         return std::make_shared<VoiceRecordingSession>(
-            *delegate->voiceAudio.recoveryStore, std::nullopt, std::nullopt, true, true, services);
+            voiceRuns().recoveryStore(), std::nullopt, std::nullopt, true, true, services);
+    }
+
+    VoiceRunWorkflow &voiceRuns() const { return delegate->voiceRuns(); }
+    // The voice run in flight, begun empty when there is none: a test sets what it needs.
+    VoiceRunWorkflow::Run &voiceRun()
+    {
+        if (!voiceRuns().run())
+            voiceRuns().beginRun();
+        return *voiceRuns().run();
     }
 
     FakeOpenAIServer feedServer;

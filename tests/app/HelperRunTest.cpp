@@ -260,8 +260,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             "Transform works on selected text only", false },
         { "universal: a model error that reads as a cancellation", true, "universal words",
             FakeReply::apiError(400, QStringLiteral("Request cancelled by the proxy")), Act::none, "universal words",
-            State::failed, "Could not run Universal helper", "OpenAI API error: Request cancelled by the proxy",
-            true },
+            State::failed, "Could not run Universal helper", "OpenAI API error: Request cancelled by the proxy", true },
         { "universal: a model error", true, "universal trouble",
             FakeReply::apiError(400, QStringLiteral("Bad request")), Act::none, "universal trouble", State::failed,
             "Could not run Universal helper", "OpenAI API error: Bad request", true },
@@ -574,7 +573,7 @@ TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
 {
     using State = RunHistoryEntry::PipelineState;
     using Kind = RunHistoryEntry::EntryKind;
-    const VoiceRecoveryStore &store = *delegate->voiceAudio.recoveryStore;
+    const VoiceRecoveryStore &store = voiceRuns().recoveryStore();
     for (const bool retryRunning : { true, false }) {
         SCOPED_TRACE(retryRunning ? "while a recording is retried" : "with nothing else running");
         const auto keep = [&](VoiceRecoveryStatus status) {
@@ -612,7 +611,7 @@ TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
         const RunHistoryEntry withoutRecording = entry(
             Kind::cancelled, State::cancelled, std::nullopt, QStringLiteral("Cancelled before a result was produced."));
         if (retryRunning)
-            delegate->voice.activeRecoveredRetryID = waiting.recoveryEntryID;
+            voiceRun().recoveredRetryID = waiting.recoveryEntryID;
 
         accessibility.focusTextField(QStringLiteral("some text"));
         model.enqueue(FakeReply::responsesText(QStringLiteral("Some text.")));
@@ -634,8 +633,8 @@ TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
         EXPECT_EQ(now(failed), failed);
         EXPECT_EQ(now(completed), completed);
         EXPECT_EQ(now(withoutRecording), withoutRecording);
-        delegate->voice.activeRecoveredRetryID.reset();
-        delegate->voiceAudio.recoveryStore->deleteAllEntryFiles();
+        voiceRun().recoveredRetryID.reset();
+        voiceRuns().recoveryStore().deleteAllEntryFiles();
         settle();
     }
 }
