@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmot;
+using namespace quillmot::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -31,8 +32,8 @@ public:
         updates << std::pair(id, update);
     }
     void showResumeOffer(const PendingVoiceResumeContext &context) override { resumeOffers << context; }
-    void showKeptRecording(const std::optional<Helper> &helper, const QUuid &recoveryEntryID,
-        const std::optional<QUuid> &) override
+    void showKeptRecording(
+        const std::optional<Helper> &helper, const QUuid &recoveryEntryID, const std::optional<QUuid> &) override
     {
         keptRecordings << std::pair(helper, recoveryEntryID);
     }
@@ -41,8 +42,8 @@ public:
 class VoiceRunWorkflowTest : public ::testing::Test {
 protected:
     VoiceRunWorkflowTest()
-        : voice(std::make_unique<VoiceRecoveryStore>(folder.path(), clock), std::make_unique<OutputVolumeDucker>(std::make_shared<FakeOutputVolume>()),
-              { &sinks, &sinks, &clock })
+        : voice(std::make_unique<VoiceRecoveryStore>(folder.path(), clock),
+            std::make_unique<OutputVolumeDucker>(std::make_shared<FakeOutputVolume>()), { &sinks, &sinks, &clock })
     {
     }
 

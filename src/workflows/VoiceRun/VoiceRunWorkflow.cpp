@@ -87,12 +87,12 @@ std::optional<QUuid> VoiceRunWorkflow::ensureHistoryEntry(const std::optional<He
 {
     if (const std::optional<QUuid> existing = historyEntryID())
         return existing;
-    if (!helper || !recoveryEntryID || !m_run)
+    if (!helper || !recoveryEntryID)
         return std::nullopt;
     const RunHistoryEntry entry = RunHistoryBookkeeping::recordingEntry(*helper, *recoveryEntryID, recordingDuration,
         recoveryHistory().recordingFilePath(*recoveryEntryID), QUuid::createUuid(), m_ports.clock->now());
     m_ports.history->append(entry);
-    m_run->historyEntryID = entry.id;
+    (m_run ? *m_run : beginRun()).historyEntryID = entry.id;
     return entry.id;
 }
 
