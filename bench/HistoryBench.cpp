@@ -128,8 +128,8 @@ struct ControllerFixture {
         services.configDirectoryOverride = history.store.directoryPath();
         delegate = std::make_unique<AppDelegate>(services);
         delegate->shell.logsDirectoryURL = history.store.directoryPath();
-        delegate->history.entries = history.store.load();
-        delegate->syncUsageStatisticsIndex(delegate->history.entries, std::nullopt);
+        delegate->history.replaceEntries(history.store.load());
+        delegate->syncUsageStatisticsIndex(delegate->history.entries(), std::nullopt);
     }
     ~ControllerFixture() { delegate->flushRunHistoryWrites(); }
 };
@@ -147,7 +147,7 @@ void BM_ControllerAppendToFullHistory(benchmark::State &state)
         fixture.delegate->flushRunHistoryWrites();
         state.ResumeTiming();
     }
-    state.counters["entries"] = static_cast<double>(fixture.delegate->history.entries.size());
+    state.counters["entries"] = static_cast<double>(fixture.delegate->history.entries().size());
 }
 BENCHMARK(BM_ControllerAppendToFullHistory)->Unit(benchmark::kMillisecond);
 

@@ -27,6 +27,9 @@ TEST_PACKAGES=(
   espeak-ng sox imagemagick procps xcompmgr
   python3-gi gir1.2-gtk-3.0 xterm xclip
   haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
+  # qmllint (scripts/qmllint), and the QtQml module's type information it resolves Timer and
+  # Connections with (the program needs no such file: those types are built into Qt's library).
+  qt6-declarative-dev-tools qml6-module-qtqml
   # Programs that keep their primary selection after the highlight is gone (about 230 MB).
   chromium firefox-esr kate
 )

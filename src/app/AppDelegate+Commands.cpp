@@ -151,7 +151,7 @@ void AppDelegate::showAllHelpers()
 void AppDelegate::openHistoryWindow()
 {
     RunHistoryWindowController &window = ensureWindow(windows.runHistory);
-    window.update(history.entries, {});
+    window.update(history.entries(), {});
     window.showWindow();
     presentAppWindow(window.window(), false);
 }
@@ -169,7 +169,7 @@ void AppDelegate::openUsageStatisticsWindow()
 {
     dismissStatusPanel(QStringLiteral("openUsageStatisticsWindow()"));
     UsageStatisticsWindowController &window = ensureWindow(windows.usageStatistics);
-    window.update(history.entries, shell.helpers);
+    window.update(history.entries(), shell.helpers);
     window.showWindow();
     presentAppWindow(window.window(), false);
 }

@@ -7,6 +7,8 @@
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/HelpersPanelController.h"
 #include "windows/WindowControllers.h"
+#include "workflows/HelperRun/HelperRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -48,26 +50,7 @@ QString attemptLabel(const Helper &helper)
     return AppDelegate::hotkeyDebugDescription(*key, helper.effectivePressModifiers());
 }
 
-QString policyText(ActivationPolicy policy)
-{
-    switch (policy) {
-    case ActivationPolicy::regular:
-        return QStringLiteral("regular");
-    case ActivationPolicy::accessory:
-        return QStringLiteral("accessory");
-    case ActivationPolicy::prohibited:
-        return QStringLiteral("prohibited");
-    }
-    return QStringLiteral("unknown");
-}
-
 } // namespace
-
-bool AppDelegate::isWorkflowActive() const
-{
-    return run.processingTask.isActive() || voiceRuns().recording() || ask.instructionRecording
-        || ask.captureStartPending || isCaptureRegionSelectionOnScreen() || ask.pendingCaptureImage.has_value();
-}
 
 void AppDelegate::handleRegisteredHotKeyEvent(quint32 registrationID, HotKeyEventKind kind)
 {
@@ -172,7 +155,7 @@ void AppDelegate::runHelper(const Helper &helper)
         && (!isAssistant || helper.isUniversal)) {
         // The panel's frozen selection is what a selection run from the panel works on.
         const bool keepsSelection = (helper.source == Helper::Source::selectedText || helper.isUniversal)
-            && run.helpersPanelFrozenSelectionCaptured;
+            && m_helperRuns->hasFrozenSelection();
         hideHelpersPanel(false, keepsSelection);
     }
 
@@ -204,21 +187,8 @@ void AppDelegate::runHelper(const Helper &helper)
         return;
     }
 
-    const auto showBlocked = [this](const QString &detail) {
-        stopStatusAnimation();
-        cleanupCompletionEffect();
-        applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
-        TerminalStatus blocked;
-        blocked.phase = StatusPanelPhase::warning;
-        blocked.title = QStringLiteral("Helper run blocked");
-        blocked.detail = detail;
-        blocked.autoDismiss = false;
-        blocked.action = StatusPanelTerminalAction::dismiss();
-        blocked.successGlyph = StatusPanelSuccessGlyph::checkmark;
-        startTerminalStatus(blocked);
-        beep();
-    };
-    if (run.processingTask.isActive()) {
+    const auto showBlocked = [this](const QString &detail) { presentStatus(StatusPresenter::blocked(detail)); };
+    if (m_workflows->processingTask().isActive()) {
         DebugLogger::log(QStringLiteral("helper run rejected: processing task already active; helper=") + helper.name);
         showBlocked(QStringLiteral("Another workflow is still running. Wait for completion and try again."));
         return;
@@ -243,23 +213,7 @@ void AppDelegate::runHelper(const Helper &helper)
 
 QString AppDelegate::windowActionTitle(WindowHotkeyTarget target)
 {
-    switch (target) {
-    case WindowHotkeyTarget::helperSpotlight:
-        return QStringLiteral("Helper Spotlight");
-    case WindowHotkeyTarget::ask:
-        return QStringLiteral("Ask AI");
-    case WindowHotkeyTarget::capture:
-        return QStringLiteral("Screenshot");
-    case WindowHotkeyTarget::helpersPanel:
-        return QStringLiteral("Helpers Panel");
-    case WindowHotkeyTarget::promptSandbox:
-        return QStringLiteral("Prompt Sandbox");
-    case WindowHotkeyTarget::generatePrompt:
-        return QStringLiteral("Generate Prompt");
-    case WindowHotkeyTarget::activityLog:
-        return QStringLiteral("Activity Log");
-    }
-    return {};
+    return displayName(target);
 }
 
 void AppDelegate::handleWindowHotkey(WindowHotkeyTarget target)
@@ -320,7 +274,7 @@ void AppDelegate::showHelpersPanel()
     const bool helperEditVisible = windows.helperEdit && windows.helperEdit->isWindowVisible();
     DebugLogger::log(QStringLiteral("helpers panel show request: visibleBefore=") + boolText(visibleBefore)
         + QStringLiteral(", helperEditVisible=") + boolText(helperEditVisible) + QStringLiteral(", policy=")
-        + policyText(activation().policy()));
+        + toString(activation().policy()));
     // Showing the panel changes the active window; that change must not hide it again.
     panels.suppressHelpersPanelExternalActivationHideUntil = clock().now().addMSecs(1000);
 

@@ -74,7 +74,7 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
         record.markdown = markdown;
         baseRecord(record);
         try {
-            const QString path = history.outputStore->save(record);
+            const QString path = history.outputStore().save(record);
             DebugLogger::log(QStringLiteral("OpenAI output saved: source=%1, path=%2").arg(rawValue(source), path));
             return path;
         } catch (const std::exception &error) {
@@ -89,7 +89,7 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
         record.images = images;
         baseRecord(record);
         try {
-            const SavedImageOutput saved = history.outputStore->saveImage(record);
+            const SavedImageOutput saved = history.outputStore().saveImage(record);
             DebugLogger::log(QStringLiteral("OpenAI image output saved: source=%1, images=%2, markdownPath=%3")
                                  .arg(rawValue(source))
                                  .arg(saved.imageFilePaths.size())
@@ -238,23 +238,15 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
 
 void AppDelegate::showResultOnlyInActivityLogWarning(const Helper &helper)
 {
-    stopStatusAnimation();
-    cleanupCompletionEffect();
-    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
-    TerminalStatus warning;
-    warning.phase = StatusPanelPhase::warning;
-    warning.title = QStringLiteral("Completed with warning");
-    warning.detail
-        = QStringLiteral("The result could not be saved. %1 done. Open it from Activity Log.").arg(helper.name);
-    warning.autoDismiss = false;
+    PresentedStatus warning = StatusPresenter::completedWithWarning(
+        QStringLiteral("The result could not be saved. %1 done. Open it from Activity Log.").arg(helper.name), false);
     warning.action = StatusPanelTerminalAction::openActivityLog();
-    startTerminalStatus(warning);
-    beep();
+    presentStatus(warning);
 }
 
 bool AppDelegate::copyResultText(const QString &text)
 {
-    Pasteboard *pasteboard = run.autoPaste ? &run.autoPaste->clipboard().pasteboard() : m_services.pasteboard;
+    Pasteboard *pasteboard = m_autoPaste ? &m_autoPaste->clipboard().pasteboard() : m_services.pasteboard;
     if (!pasteboard)
         return false;
     pasteboard->clear();
@@ -263,17 +255,9 @@ bool AppDelegate::copyResultText(const QString &text)
 
 void AppDelegate::showCopyFailureWarning(const Helper &helper)
 {
-    stopStatusAnimation();
-    cleanupCompletionEffect();
-    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
-    TerminalStatus warning;
-    warning.phase = StatusPanelPhase::warning;
-    warning.title = QStringLiteral("Completed with warning");
-    warning.detail = QStringLiteral("Copy failed. %1 done. Copy from Activity Log.").arg(helper.name);
-    warning.autoDismiss
-        = warning.detail.contains(QStringLiteral("No editable field is focused for auto-paste"), Qt::CaseInsensitive);
-    startTerminalStatus(warning);
-    beep();
+    const QString detail = QStringLiteral("Copy failed. %1 done. Copy from Activity Log.").arg(helper.name);
+    presentStatus(StatusPresenter::completedWithWarning(
+        detail, detail.contains(QStringLiteral("No editable field is focused for auto-paste"), Qt::CaseInsensitive)));
 }
 
 QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile,
@@ -342,7 +326,7 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
     const CompletionSoundID sound = shell.config.completionSoundID;
     std::exception_ptr failure;
     std::optional<QCoro::Task<void>> paste;
-    if (!run.autoPaste || !isAccessibilityTrusted()) {
+    if (!m_autoPaste || !isAccessibilityTrusted()) {
         failure = std::make_exception_ptr(
             AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired));
     } else {
@@ -357,12 +341,12 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
             playCompletionSound(sound);
             ensureRecords();
         };
-        paste.emplace(run.autoPaste->pasteText(text, onDispatch));
+        paste.emplace(m_autoPaste->pasteText(text, onDispatch));
     }
     if (!externalVoiceDelivery && mode == Helper::OutputMode::automatic) {
         bool editable = false;
-        if (run.autoPaste)
-            editable = co_await run.autoPaste->focusedEditablePasteTargetAvailable();
+        if (m_autoPaste)
+            editable = co_await m_autoPaste->focusedEditablePasteTargetAvailable();
         if (!alive.lock())
             co_return;
         smartWindowPlanned = !editable;
@@ -419,8 +403,7 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
         showFallbackOutputPanel(*outputFile, helper.name);
     } else if (!outputFile) {
         if (didPaste)
-            setSuccessStatus(
-                QStringLiteral("Pasted result"), helper.name + QStringLiteral(" completed"), std::nullopt, false);
+            presentStatus(StatusPresenter::pasted(helper.name));
         else
             setSuccessStatus(
                 helper.name + QStringLiteral(" completed"), QStringLiteral("Result copied"), std::nullopt, true);
@@ -446,13 +429,13 @@ QCoro::Task<void> AppDelegate::deliverImageResult(
     const CompletionSoundID sound = shell.config.completionSoundID;
     std::exception_ptr failure;
     try {
-        if (!run.autoPaste || !isAccessibilityTrusted())
+        if (!m_autoPaste || !isAccessibilityTrusted())
             throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
         const std::function<void()> onDispatch = [this, alive, sound] {
             if (alive.lock())
                 playCompletionSound(sound);
         };
-        co_await run.autoPaste->pasteImage(image.data, image.mimeType, onDispatch);
+        co_await m_autoPaste->pasteImage(image.data, image.mimeType, onDispatch);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -469,7 +452,7 @@ QCoro::Task<void> AppDelegate::deliverImageResult(
                 helper.name + QStringLiteral(" completed"), false);
         co_return;
     }
-    const bool didCopyFallback = run.autoPaste && run.autoPaste->clipboard().writeImage(image.data, image.mimeType);
+    const bool didCopyFallback = m_autoPaste && m_autoPaste->clipboard().writeImage(image.data, image.mimeType);
     DebugLogger::log(QStringLiteral("delivery: image auto-paste failed; helper=%1, imageBytes=%2, didCopyFallback=%3, "
                                     "errorType=%4, error=%5")
                          .arg(helper.name)

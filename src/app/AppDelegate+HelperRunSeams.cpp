@@ -5,6 +5,7 @@
 #include "panels/HelpersPanelController.h"
 #include "platform/UserDefaults.h"
 #include "system/AutoPasteService.h"
+#include "workflows/HelperRun/HelperRunWorkflow.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -20,16 +21,15 @@ void AppDelegate::showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs)
         QElapsedTimer capture;
         capture.start();
         QString text;
-        if (self->run.autoPaste)
-            text = co_await self->run.autoPaste->captureSelectedTextAtInvocation(
+        if (self->m_autoPaste)
+            text = co_await self->m_autoPaste->captureSelectedTextAtInvocation(
                 AutoPasteService::SelectedTextProbeTrigger::helpersPanelOpen);
         if (!alive.lock())
             co_return;
         DebugLogger::log(QStringLiteral("perf: helpers panel show selection-capture end durationMs=%1 chars=%2")
                              .arg(QString::asprintf("%.1f", double(capture.nsecsElapsed()) / 1e6))
                              .arg(text.size()));
-        self->run.helpersPanelFrozenSelection = text;
-        self->run.helpersPanelFrozenSelectionCaptured = true;
+        self->m_helperRuns->freezeSelection(text);
         DebugLogger::log(
             QStringLiteral("helpers panel frozen selection captured before panel show: chars=%1").arg(text.size()));
         self->panels.suppressHelpersPanelExternalActivationHideUntil = self->clock().now().addMSecs(1000);

@@ -3,6 +3,7 @@
 // keyboard access that the monitor needs.
 #include "app/AppDelegate.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
@@ -256,7 +257,7 @@ void AppDelegate::handleHoldHelperReleased(const Helper &helper)
     if (!holdStartedRun) {
         // Released before the delay ended: nothing ran.
         stopStatusAnimation();
-        if (!run.processingTask.isActive() && !voiceRuns().recording() && !ask.instructionRecording)
+        if (!m_workflows->processingTask().isActive() && !voiceRuns().recording() && !ask.instructionRecording)
             applyIdleStatus();
         return;
     }
@@ -264,7 +265,7 @@ void AppDelegate::handleHoldHelperReleased(const Helper &helper)
         stopVoiceRecordingAndTranscribe();
         return;
     }
-    if (run.processingTask.isActive())
+    if (m_workflows->processingTask().isActive())
         return; // a text run goes on by itself
     if (panels.statusPanelController && !isIdleOrTerminal(panels.statusPanelController->state().phase))
         return;
@@ -339,6 +340,18 @@ void AppDelegate::completeHoldDelayActivation(const Helper &helper, quint64 pres
     if (triggers.holdShortcutPressSequence != pressSequence
         || status.animationKind != StatusAnimationKind::holdDelayCountdown || voiceRuns().recording())
         return;
+    // A run that began during the countdown (a press shortcut's) keeps the stage: the hold does
+    // not start a second one. The release then finds that nothing ran.
+    const auto refuseWhileBusy = [this] {
+        if (!m_workflows->refusesStart(QStringLiteral("hold countdown")))
+            return false;
+        if (status.animationKind == StatusAnimationKind::holdDelayCountdown)
+            stopStatusAnimation();
+        triggers.shouldStopHeldVoiceRecordingOnRelease = false;
+        return true;
+    };
+    if (refuseWhileBusy())
+        return;
     prepareHoldHotkeyForNewWorkflow();
     triggers.shouldStopHeldVoiceRecordingOnRelease = true;
     // The full ring stays until the run shows its own state (a recording takes it over).
@@ -346,8 +359,10 @@ void AppDelegate::completeHoldDelayActivation(const Helper &helper, quint64 pres
     status.holdDelayProgress = 1.0;
     renderStatusAnimationFrame();
     std::weak_ptr<char> alive = m_alive;
-    QTimer::singleShot(0, this, [this, alive, helper, pressSequence] {
+    QTimer::singleShot(0, this, [this, alive, helper, pressSequence, refuseWhileBusy] {
         if (!alive.lock() || triggers.holdShortcutPressSequence != pressSequence || voiceRuns().recording())
+            return;
+        if (refuseWhileBusy())
             return;
         DebugLogger::log(QStringLiteral("hold run starting: helper=") + helper.name + QStringLiteral(" delayMs=")
             + QString::number(qRound64(shell.config.voice.holdActivationDelaySeconds * 1000)));
@@ -368,7 +383,7 @@ void AppDelegate::prepareHoldHotkeyForNewWorkflow()
     bumpStatusInteractionGeneration(QStringLiteral("hold-hotkey-prepare"));
     status.autoDismissTask.cancel();
     cleanupCompletionEffect();
-    if (voiceRuns().recording() || ask.instructionRecording || run.processingTask.isActive())
+    if (voiceRuns().recording() || ask.instructionRecording || m_workflows->processingTask().isActive())
         return;
     if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)
         panels.statusPanelController->update(StatusPanelState::idle());

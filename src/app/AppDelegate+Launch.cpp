@@ -1,6 +1,7 @@
 // Bringing the system up once the event loop runs.
 #include "app/AppDelegate.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
@@ -127,7 +128,7 @@ void AppDelegate::moveLegacyOutputs()
         DebugLogger::log(error, QStringLiteral("Output folder move skipped: no configuration folder"));
         return;
     }
-    OutputFolderMigration::run(legacy, history.outputStore->rootDirectory(), historyFolder);
+    OutputFolderMigration::run(legacy, history.outputStore().rootDirectory(), historyFolder);
 }
 
 void AppDelegate::reportLaunchFailure(const std::exception &error)
@@ -258,7 +259,7 @@ void AppDelegate::showLaunchWelcomeStatus()
 
 bool AppDelegate::hasUnpresentedRecoverableVoiceOnLaunch()
 {
-    if (run.processingTask.isActive() || voiceRuns().recording() || ask.instructionRecording)
+    if (m_workflows->processingTask().isActive() || voiceRuns().recording() || ask.instructionRecording)
         return false;
     try {
         return !launchOfferedVoiceItems(clock().now()).isEmpty();

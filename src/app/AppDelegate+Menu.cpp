@@ -31,7 +31,7 @@ void AppDelegate::rebuildStatusItemMenu()
     QElapsedTimer timer;
     timer.start();
     DebugLogger::log(QStringLiteral("perf: status menu rebuild begin historyEntries=%1 helpers=%2")
-                         .arg(history.entries.size())
+                         .arg(history.entries().size())
                          .arg(shell.helpers.size()));
     shell.logEntryIDByMenuTag.clear();
 
@@ -39,7 +39,7 @@ void AppDelegate::rebuildStatusItemMenu()
     inputs.updateState = shell.appUpdateState;
     inputs.appName = AppRuntimeMetadata::appName();
     inputs.helpersPanelShortcut = windowMenuShortcut(WindowHotkeyTarget::helpersPanel);
-    inputs.history = &history.entries;
+    inputs.history = &history.entries();
     inputs.savedTimeTitle = savedTimeMenuTitle();
     m_currentStatusMenu = StatusMenuModel::build(inputs);
     m_currentStatusMenu.dark
@@ -120,8 +120,8 @@ std::optional<QString> AppDelegate::savedTimeMenuTitle() const
     const UsageStatisticsModel::Range range
         = (stored ? UsageStatisticsModel::rangeFromSavedValue(*stored) : std::nullopt)
               .value_or(UsageStatisticsRange::last7);
-    const auto metrics
-        = UsageStatisticsIndexStore::menuMetrics(history.usageIndex, range, clock().now(), QTimeZone::systemTimeZone());
+    const auto metrics = UsageStatisticsIndexStore::menuMetrics(
+        history.usageIndex(), range, clock().now(), QTimeZone::systemTimeZone());
     if (metrics.helperUses < 1 || metrics.savedSeconds <= 0)
         return std::nullopt;
     return UsageStatisticsModel::formattedDuration(metrics.savedSeconds) + QStringLiteral(" saved ")
@@ -135,7 +135,7 @@ void AppDelegate::refreshUsageStatisticsAfterSuccess(const RunHistoryEntry &entr
         return;
     QElapsedTimer timer;
     timer.start();
-    syncUsageStatisticsIndex(history.entries, entry);
+    syncUsageStatisticsIndex(history.entries(), entry);
     refreshUsageStatisticsWindowIfVisible();
     if (panels.helpersPanelController && panels.helpersPanelController->isVisible()) {
         panels.helpersPanelController->update(shell.helpers, isWorkflowActive(), shell.config.windowActions.ask,
@@ -152,7 +152,7 @@ void AppDelegate::refreshUsageStatisticsAfterSuccess(const RunHistoryEntry &entr
 void AppDelegate::refreshUsageStatisticsWindowIfVisible()
 {
     if (windows.usageStatistics && windows.usageStatistics->isWindowVisible())
-        windows.usageStatistics->update(history.entries, shell.helpers);
+        windows.usageStatistics->update(history.entries(), shell.helpers);
 }
 
 void AppDelegate::onStatusItemAction(StatusMenuAction action, qint64 tag)

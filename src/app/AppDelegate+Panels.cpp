@@ -1,6 +1,8 @@
 // Keeping the panels and the tray icon in step with the controller's state.
 #include "app/AppDelegate.h"
+#include "workflows/HelperRun/HelperRunWorkflow.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "app/StatusItem.h"
 #include "core/DebugLogger.h"
@@ -88,14 +90,13 @@ void AppDelegate::hideHelpersPanel(bool rebuildMenu, bool preserveFrozenSelectio
     DebugLogger::log(QStringLiteral("helpers panel hide request: visibleBefore=") + boolText(visibleBefore)
         + QStringLiteral(", helperEditVisible=") + boolText(helperEditVisible)
         + QStringLiteral(", preserveFrozenSelection=") + boolText(preserveFrozenSelection));
-    run.shouldRestoreHelpersPanelAfterWorkflow = false;
+    m_restoreHelpersPanelAfterWorkflow = false;
     if (panels.helpersPanelController)
         panels.helpersPanelController->hide();
     logHelpersPanelAppDelegatePerf(QStringLiteral("hide-after-controller-hide"), t0);
     defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), false);
     if (!preserveFrozenSelection) {
-        run.helpersPanelFrozenSelection.reset();
-        run.helpersPanelFrozenSelectionCaptured = false;
+        m_helperRuns->dropFrozenSelection();
     }
     if (rebuildMenu) {
         scheduleDeferredStatusMenuRebuild();
@@ -130,7 +131,7 @@ void AppDelegate::dismissStatusPanel(const QString &source)
         DebugLogger::log(QStringLiteral("status dismiss skipped because recording is active source=") + source);
         return;
     }
-    if (run.processingTask.isActive()) {
+    if (m_workflows->processingTask().isActive()) {
         DebugLogger::log(QStringLiteral("status dismiss skipped because processing is active source=") + source);
         return;
     }

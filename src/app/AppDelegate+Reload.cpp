@@ -10,7 +10,6 @@
 #include "openai/OpenAIAPIKeyStore.h"
 #include "openai/OpenAIClient.h"
 #include "panels/StatusPanelController.h"
-#include "storage/LogHistoryStore.h"
 #include "windows/WindowControllers.h"
 
 #include <QDir>
@@ -76,10 +75,6 @@ void AppDelegate::reloadConfiguration()
     forgetPressesOfRemovedHelpers(triggers, shell.helpers);
 
     reloadRunHistory();
-    syncUsageStatisticsIndex(history.entries, std::nullopt);
-    reconcileInterruptedRunHistoryEntriesAfterLaunch();
-    reconcileRecoverableVoiceEntriesToHistoryOnLaunch();
-    cleanupVoiceRecoveryHistoryEntries(std::nullopt);
 
     try {
         LaunchAtLoginService::setEnabled(shell.config.startOnLogin);
@@ -111,22 +106,21 @@ void AppDelegate::reloadConfiguration()
 
 void AppDelegate::reloadRunHistory()
 {
-    // The file must hold what was handed over before it is read again; what it could not take
-    // is put back on top of what is read. A history that was read but could not be saved pruned
-    // stays as the file holds it, so the usage index derived from it stays too.
-    flushRunHistoryWrites();
-    QList<RunHistoryEntry> loaded;
-    try {
-        const LogHistoryStore::ReloadResult reloaded
-            = LogHistoryStore(*shell.logsDirectoryURL).reload(shell.config.logHistory.retentionDays, clock().now());
-        loaded = reloaded.entries;
-        if (reloaded.saveFailure)
-            DebugLogger::logError(
-                *reloaded.saveFailure, QStringLiteral("reloadConfiguration: run history kept as read"));
-    } catch (const std::exception &error) {
-        DebugLogger::log(error, QStringLiteral("reloadConfiguration: run history unavailable"));
-    }
-    history.entries = withUnsavedRunHistoryChanges(std::move(loaded));
+    // The file is read on a thread of its own, so neither the tray icon nor a reload waits for
+    // it; runs recorded meanwhile are merged on top. Whatever needs the whole history (the
+    // reconciliation after a crash, the views and the menu of recent entries) runs once it is in.
+    std::weak_ptr<char> alive = m_alive;
+    history.startLoad([this, alive] {
+        if (!alive.lock())
+            return;
+        reconcileInterruptedRunHistoryEntriesAfterLaunch();
+        reconcileRecoverableVoiceEntriesToHistoryOnLaunch();
+        cleanupVoiceRecoveryHistoryEntries(std::nullopt);
+        if (windows.runHistory && windows.runHistory->isWindowVisible())
+            windows.runHistory->update(history.entries(), makeRunPromptOptions());
+        refreshUsageStatisticsWindowIfVisible();
+        rebuildStatusItemMenu();
+    });
 }
 
 void AppDelegate::configureOpenAIClient()

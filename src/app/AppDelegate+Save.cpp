@@ -177,21 +177,18 @@ void AppDelegate::applySavedConfiguration(const AppConfig &saved, const AppConfi
         }
     }
     if (retentionChanged) {
-        step.restart();
-        if (shell.logsDirectoryURL) {
-            flushRunHistoryWrites();
-            try {
-                history.entries = withUnsavedRunHistoryChanges(
-                    LogHistoryStore(*shell.logsDirectoryURL)
-                        .loadPruneAndSave(shell.config.logHistory.retentionDays, clock().now()));
-            } catch (const std::exception &error) {
-                DebugLogger::log(error, QStringLiteral("settings: history pruning failed, history kept"));
-            }
-        }
-        syncUsageStatisticsIndex(history.entries, std::nullopt);
-        if (windows.runHistory && windows.runHistory->isWindowVisible())
-            windows.runHistory->update(history.entries, makeRunPromptOptions());
-        refreshUsageStatisticsWindowIfVisible();
+        // The history is read again and pruned under the new retention off the main thread; a
+        // history that cannot be read stays as shown.
+        std::weak_ptr<char> alive = m_alive;
+        history.startLoad(
+            [this, alive] {
+                if (!alive.lock())
+                    return;
+                if (windows.runHistory && windows.runHistory->isWindowVisible())
+                    windows.runHistory->update(history.entries(), makeRunPromptOptions());
+                refreshUsageStatisticsWindowIfVisible();
+            },
+            RunHistoryService::OnReadFailure::keepList);
         DebugLogger::log(QStringLiteral("settings: apply step logRetention durationMs=") + ms(step));
     }
     // Open result windows follow an appearance change once they exist; they read

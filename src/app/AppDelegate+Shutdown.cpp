@@ -4,6 +4,7 @@
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "platform/Workspace.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
@@ -24,26 +25,7 @@ namespace {
 // may have become writable since the last change), then it is written to the log as lost.
 void finishRunHistoryWrites(AppDelegate &app)
 {
-    app.flushRunHistoryWrites();
-    if (!app.history.writer || app.history.writer->unsavedChanges().isEmpty())
-        return;
-    if (app.shell.logsDirectoryURL) {
-        app.history.writer->retry(
-            LogHistoryStore(*app.shell.logsDirectoryURL), app.shell.config.logHistory.retentionDays, app.clock().now());
-        app.flushRunHistoryWrites();
-    }
-    int entries = 0;
-    int removals = 0;
-    for (const LogHistoryWriter::Change &change : app.history.writer->unsavedChanges()) {
-        if (change.operation == LogHistoryWriter::Change::Operation::remove)
-            ++removals;
-        else
-            ++entries;
-    }
-    if (entries + removals > 0)
-        DebugLogger::log(QStringLiteral("run history: changes not saved before quit entries=%1 removals=%2")
-                             .arg(entries)
-                             .arg(removals));
+    app.history.finishWritesBeforeQuit();
 }
 
 } // namespace
@@ -58,13 +40,9 @@ void AppDelegate::applicationWillTerminate()
     // continuation or a late timer finds the flag gone. The quit may spin the event loop
     // (closing a sound output does) while the stores those would read are being torn down.
     m_alive.reset();
-    persistInterruptedWorkflowSnapshotIfNeeded();
-    markActiveEntryInterrupted(ask.activeHistoryEntryID);
-    markActiveEntryInterrupted(run.activeTransformHistoryEntryID);
-    markActiveEntryInterrupted(ask.activeCaptureHistoryEntryID);
-    markActiveVoiceEntryInterrupted();
+    // Every family marks what it holds in the Activity Log; the processing task is cancelled.
+    m_workflows->markInterruptedAtQuit();
 
-    run.processingTask.cancel();
     status.autoDismissTask.cancel();
     stopStatusAnimation();
     cleanupCompletionEffect();
@@ -127,11 +105,6 @@ void AppDelegate::markActiveEntryInterrupted(std::optional<QUuid> &id)
     id.reset();
 }
 
-void AppDelegate::markActiveVoiceEntryInterrupted()
-{
-    voiceRuns().markInterruptedAtQuit();
-}
-
 void AppDelegate::persistInterruptedWorkflowSnapshotIfNeeded()
 {
     if (!ask.interruptedWorkflowSnapshot)
@@ -139,8 +112,7 @@ void AppDelegate::persistInterruptedWorkflowSnapshotIfNeeded()
     const InterruptedWorkflowSnapshot snapshot = *ask.interruptedWorkflowSnapshot;
     ask.interruptedWorkflowSnapshot.reset();
     // A run with an entry of its own is marked interrupted through that entry instead.
-    if (ask.activeHistoryEntryID || run.activeTransformHistoryEntryID || ask.activeCaptureHistoryEntryID
-        || voiceRuns().historyEntryID())
+    if (!inFlightRunHistoryEntryIDs().isEmpty())
         return;
     const QString trimmed = snapshot.inputText.trimmed();
     if (trimmed.isEmpty())

@@ -3,6 +3,7 @@
 // them.
 #include "app/AppDelegate.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "app/StatusItem.h"
 #include "core/DebugLogger.h"
@@ -137,6 +138,7 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
     state.usesCompactTerminalLayout = terminal.usesCompactTerminalLayout;
     state.successGlyph = terminal.successGlyph;
     state.resultFileURL = terminal.resultFileURL;
+    state.kind = terminal.kind;
     // Each tick of the countdown shows this state with its own remaining seconds.
     const StatusPanelState snapshot = state;
     if (terminal.autoDismiss) {
@@ -211,7 +213,8 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
             co_return;
         }
         // A run or a recording keeps the status on screen, its countdown at 0.
-        if (voiceRuns().recording() || ask.instructionRecording || run.processingTask.isActive() || panelInProgress())
+        if (voiceRuns().recording() || ask.instructionRecording || m_workflows->processingTask().isActive()
+            || panelInProgress())
             co_return;
         if (onAutoDismiss)
             onAutoDismiss();
@@ -238,84 +241,44 @@ bool AppDelegate::isTerminalWarningStatusVisible() const
     return phase == StatusPanelPhase::warning || phase == StatusPanelPhase::error;
 }
 
+void AppDelegate::presentStatus(const PresentedStatus &presented)
+{
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    if (!presented.indicatorSymbol.isEmpty())
+        applyIndicatorSymbol(presented.indicatorSymbol);
+    if (presented.playsCompletionSound)
+        playCompletionSound(shell.config.completionSoundID);
+    if (presented.playsCompletionEffect)
+        playCompletionEffect();
+    startTerminalStatus(presented);
+    if (presented.beeps)
+        beep();
+}
+
 void AppDelegate::setSuccessStatus(
     const QString &title, const QString &detail, const std::optional<QString> &helperName, bool playsSound)
 {
-    QElapsedTimer total;
-    total.start();
     DebugLogger::log(QStringLiteral("perf: status success begin title=%1 helper=%2 playsSound=%3")
                          .arg(title, nilOr(helperName), boolText(playsSound)));
-    stopStatusAnimation();
-    applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
-    if (playsSound) {
-        QElapsedTimer sound;
-        sound.start();
-        playCompletionSound(shell.config.completionSoundID);
-        DebugLogger::log(QStringLiteral("perf: status success sound returned durationMs=%1 soundID=%2")
-                             .arg(ms(sound), toString(shell.config.completionSoundID)));
-    }
-    QElapsedTimer effect;
-    effect.start();
-    playCompletionEffect();
-    DebugLogger::log(QStringLiteral("perf: status success completion-effect returned durationMs=") + ms(effect));
-
-    QElapsedTimer terminalTimer;
-    terminalTimer.start();
-    TerminalStatus terminal;
-    terminal.phase = StatusPanelPhase::success;
-    terminal.title = title;
-    terminal.detail = detail;
-    terminal.helperName = helperName;
-    startTerminalStatus(terminal);
-    DebugLogger::log(QStringLiteral("perf: status success terminal returned durationMs=%1 totalMs=%2")
-                         .arg(ms(terminalTimer), ms(total)));
+    presentStatus(StatusPresenter::success(title, detail, helperName, playsSound));
 }
 
 void AppDelegate::setResultAvailableStatus(const QString &helperName, const std::optional<QUrl> &outputFileURL,
     const std::optional<OutputSource> &resultPanelSource, const std::optional<QString> &title,
     const std::optional<QString> &detail, bool playsSound)
 {
-    QElapsedTimer total;
-    total.start();
     DebugLogger::log(QStringLiteral("perf: status result-available begin helper=%1 hasOutputFile=%2 playsSound=%3 "
                                     "resultPanelSource=%4")
                          .arg(helperName, boolText(outputFileURL.has_value()), boolText(playsSound),
                              resultPanelSource ? rawValue(*resultPanelSource) : QStringLiteral("nil")));
-    const QString shownTitle = title.value_or(helperName + QStringLiteral(" completed"));
     if (!outputFileURL) {
-        setSuccessStatus(shownTitle, detail.value_or(QStringLiteral("Done")), helperName, playsSound);
-        DebugLogger::log(QStringLiteral("perf: status result-available delegated-to-success durationMs=") + ms(total));
+        setSuccessStatus(title.value_or(helperName + QStringLiteral(" completed")),
+            detail.value_or(QStringLiteral("Done")), helperName, playsSound);
         return;
     }
-    stopStatusAnimation();
-    cleanupCompletionEffect();
-    applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
-    if (playsSound) {
-        QElapsedTimer sound;
-        sound.start();
-        playCompletionSound(shell.config.completionSoundID);
-        DebugLogger::log(QStringLiteral("perf: status result-available sound returned durationMs=%1 soundID=%2")
-                             .arg(ms(sound), toString(shell.config.completionSoundID)));
-    }
-    QElapsedTimer effect;
-    effect.start();
-    playCompletionEffect();
-    DebugLogger::log(
-        QStringLiteral("perf: status result-available completion-effect returned durationMs=") + ms(effect));
     status.pendingResultPanelSource = resultPanelSource;
-
-    QElapsedTimer terminalTimer;
-    terminalTimer.start();
-    TerminalStatus terminal;
-    terminal.phase = StatusPanelPhase::success;
-    terminal.title = shownTitle;
-    terminal.detail = detail.value_or(QStringLiteral("Tap to view result"));
-    terminal.action = StatusPanelTerminalAction::openResult();
-    terminal.helperName = helperName;
-    terminal.resultFileURL = outputFileURL;
-    startTerminalStatus(terminal);
-    DebugLogger::log(QStringLiteral("perf: status result-available terminal returned durationMs=%1 totalMs=%2")
-                         .arg(ms(terminalTimer), ms(total)));
+    presentStatus(StatusPresenter::result(helperName, *outputFileURL, title, detail, playsSound));
 }
 
 bool AppDelegate::openChatGPTContinuation(const QUrl &url, const QString &successDetail)
@@ -335,8 +298,6 @@ void AppDelegate::setErrorStatus(
     const QString &title, const QString &detail, const StatusPanelTerminalAction &action, bool logToHistory)
 {
     DebugLogger::log(QStringLiteral("error status: ") + title + QStringLiteral(": ") + detail);
-    stopStatusAnimation();
-    cleanupCompletionEffect();
     const bool onboardingVisible = windows.onboarding && windows.onboarding->isWindowVisible();
     // The onboarding's test drive shows its own outcome; its failures stay out of the history.
     if (logToHistory && !onboardingVisible && !onboarding.testDriveRecording && !onboarding.testDriveEntryID) {
@@ -351,15 +312,7 @@ void AppDelegate::setErrorStatus(
         entry.outputText = detail;
         appendRunHistoryEntry(entry, true);
     }
-    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
-    TerminalStatus terminal;
-    terminal.phase = StatusPanelPhase::error;
-    terminal.title = title;
-    terminal.detail = detail;
-    terminal.autoDismiss = false;
-    terminal.action = action;
-    startTerminalStatus(terminal);
-    beep();
+    presentStatus(StatusPresenter::error(title, detail, action));
 }
 
 void AppDelegate::showAutoPasteFallbackStatus(const std::exception_ptr &error, const Helper &helper, bool didCopy)
@@ -372,88 +325,28 @@ void AppDelegate::showAutoPasteFallbackStatus(const std::exception_ptr &error, c
         permissionMissing = pasteError.kind() == AutoPasteService::Error::Kind::accessibilityPermissionRequired;
     } catch (...) {
     }
-    stopStatusAnimation();
-    cleanupCompletionEffect();
-    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
-    TerminalStatus terminal;
-    terminal.phase = StatusPanelPhase::warning;
-    if (permissionMissing) {
-        terminal.title = QStringLiteral("Auto-paste is unavailable in this session");
-        // Only a copy that happened may be claimed; otherwise the result waits in the log.
-        terminal.detail = helper.name + QStringLiteral(" completed.\n")
-            + (didCopy ? QStringLiteral("The result was copied to your clipboard. Paste it manually.")
-                       : QStringLiteral("Copy from Activity Log."));
-        terminal.action = StatusPanelTerminalAction::openAccessibilitySettings();
-    } else {
-        terminal.title = QStringLiteral("Completed with warning");
-        terminal.detail = QStringLiteral("Auto-paste failed. ") + helper.name
-            + (didCopy ? QStringLiteral(" done. Copied; paste manually.")
-                       : QStringLiteral(" done. Copy from Activity Log."));
-    }
-    startTerminalStatus(terminal);
-    beep();
+    presentStatus(StatusPresenter::autoPasteFallback(permissionMissing, helper.name, didCopy));
 }
 
 void AppDelegate::showAskOutputWindowStatus(const QString &helperName, bool didCopy)
 {
-    stopStatusAnimation();
-    cleanupCompletionEffect();
-    applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
-    TerminalStatus terminal;
-    terminal.phase = StatusPanelPhase::success;
-    terminal.title = QStringLiteral("Showing result window");
-    terminal.detail = QStringLiteral("Could not insert into the focused field, so ") + helperName
-        + QStringLiteral(" opened the result window.")
-        + (didCopy ? QStringLiteral(" The answer was also copied.") : QString());
-    terminal.helperName = helperName;
-    startTerminalStatus(terminal);
+    presentStatus(StatusPresenter::resultWindowShown(helperName, didCopy));
 }
 
 void AppDelegate::showSmartOutputWindowStatus(const Helper &helper)
 {
-    stopStatusAnimation();
-    cleanupCompletionEffect();
-    applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
-    TerminalStatus terminal;
-    terminal.phase = StatusPanelPhase::success;
-    terminal.title = QStringLiteral("Showing result window");
-    terminal.detail = QStringLiteral("Could not insert into the focused field, so ") + helper.name
-        + QStringLiteral(" opened the result window.");
-    terminal.helperName = helper.name;
-    startTerminalStatus(terminal);
+    presentStatus(StatusPresenter::resultWindowShown(helper.name, false));
 }
 
 void AppDelegate::showVoiceTargetChangedStatus(
     const Helper &helper, bool didCopy, const std::optional<QUrl> &outputFileURL, const QString &reason)
 {
-    stopStatusAnimation();
-    cleanupCompletionEffect();
-    // The run itself succeeded: the ready symbol stays even when the copy failed.
-    applyIndicatorSymbol(QStringLiteral("checkmark.circle"));
-    TerminalStatus terminal;
-    terminal.phase = didCopy ? StatusPanelPhase::success : StatusPanelPhase::warning;
-    terminal.title = didCopy ? QStringLiteral("Result copied") : QStringLiteral("Completed with warning");
-    terminal.detail = reason
-        + (didCopy ? QStringLiteral(" Result copied; paste manually.") : QStringLiteral(" Copy from Activity Log."));
-    terminal.action = outputFileURL ? StatusPanelTerminalAction::openResult() : StatusPanelTerminalAction::dismiss();
-    terminal.helperName = helper.name;
-    terminal.resultFileURL = outputFileURL;
-    startTerminalStatus(terminal);
+    presentStatus(StatusPresenter::voiceTargetChanged(helper.name, didCopy, outputFileURL, reason));
 }
 
 void AppDelegate::showCancelledRunStatus(const RunHistoryEntry &entry)
 {
-    stopStatusAnimation();
-    cleanupCompletionEffect();
-    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
-    TerminalStatus terminal;
-    terminal.phase = StatusPanelPhase::warning;
-    terminal.title = QStringLiteral("Cancelled");
-    terminal.detail = QStringLiteral("Open Log to retry.");
-    terminal.action = StatusPanelTerminalAction::openActivityLogEntry(entry.id);
-    terminal.secondaryAction = StatusPanelTerminalAction::dismiss();
-    terminal.usesCompactTerminalLayout = true;
-    startTerminalStatus(terminal);
+    presentStatus(StatusPresenter::cancelled(entry.id));
 }
 
 void AppDelegate::showRecordingWarningOverlay(const QString &title, const QString &detail)
@@ -461,15 +354,9 @@ void AppDelegate::showRecordingWarningOverlay(const QString &title, const QStrin
     if (!voiceRuns().recording())
         return;
     status.activeRecordingWarningOverlay = true;
-    stopStatusAnimation();
-    cleanupCompletionEffect();
-    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
-    TerminalStatus terminal;
-    terminal.phase = StatusPanelPhase::warning;
-    terminal.title = title;
-    terminal.detail = detail;
-    terminal.usesCompactTerminalLayout = true;
-    startTerminalStatus(terminal);
+    PresentedStatus warning = StatusPresenter::warning(title, detail);
+    warning.usesCompactTerminalLayout = true;
+    presentStatus(warning);
 }
 
 void AppDelegate::openAccessibilitySettingsFromStatusPanel()

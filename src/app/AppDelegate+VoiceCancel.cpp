@@ -4,6 +4,7 @@
 // retry, a short one goes; tasks are told to stop and record their own cancelled run.
 #include "app/AppDelegate.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "core/DebugLogger.h"
 #include "panels/AskCaptureInstructionPanelController.h"
@@ -20,7 +21,6 @@ namespace quillmot {
 namespace {
 
 constexpr int escapeKeyCode = 53;
-constexpr std::chrono::milliseconds suppressErrorUIAfterCancel { 900 };
 
 } // namespace
 
@@ -29,46 +29,14 @@ void AppDelegate::cancelCurrentWorkflow()
     status.activeRecordingWarningOverlay = false;
     bumpStatusInteractionGeneration(QStringLiteral("cancel-workflow"));
     ++status.dismissSequence;
-    run.suppressWorkflowErrorUI = true;
     status.autoDismissTask.cancel();
-    const bool hadProcessingTask = run.processingTask.current() != nullptr;
-    // A paused or kept recording shows its own offer.
-    const bool kept = voiceRuns().cancelRun();
+    const bool hadProcessingTask = m_workflows->processingTask().current() != nullptr;
+    const quint64 presentedBefore = status.presentationSequence;
 
-    if (const std::shared_ptr<VoiceRecordingSession> dictation = ask.instructionRecording) {
-        dictation->discard();
-        ask.instructionRecording.reset();
-    }
-    if (const std::optional<QUuid> entryID = ask.instructionRecordingEntryID) {
-        try {
-            voiceRuns().recoveryStore().completeSuccess(*entryID);
-        } catch (const std::exception &error) {
-            // An instruction is never retried; its files expire.
-            DebugLogger::log(error, QStringLiteral("Instruction recording's files could not be removed"));
-        }
-        ask.instructionRecordingEntryID.reset();
-    }
+    m_workflows->cancelAll();
 
-    if (run.processingTask.current()) {
-        DebugLogger::log(QStringLiteral("cancel current workflow: processing task"));
-        run.processingTask.cancel();
-        run.processingTask.clear();
-    }
-
-    ask.captureStartPending = false;
-    if (const std::shared_ptr<CaptureRegionController> capture = ask.captureRegionController) {
-        ask.captureRegionController.reset();
-        capture->finish(std::nullopt);
-    }
-    ask.captureEscapeSuppressionUntil.reset();
-    ask.pendingCaptureImage.reset();
-    ask.pendingCaptureRegion.reset();
-
-    if (ask.instructionPanelController) {
-        ask.instructionPanelController->setRecording(false);
-        ask.instructionPanelController->setRunning(false);
-    }
-
+    // A family that kept something (a paused or kept recording) shows its own status.
+    const bool kept = status.presentationSequence != presentedBefore;
     if (!kept && !hadProcessingTask) {
         dismissStatusPanel(QStringLiteral("cancelCurrentWorkflow()"));
         stopStatusAnimation();
@@ -82,11 +50,36 @@ void AppDelegate::cancelCurrentWorkflow()
             triggers.holdShortcutMonitor->resetInteractionState();
     });
     refreshPanels(true);
-    // Each cancel has its own quiet period; a later one may end it and start its own.
-    clock().schedule(suppressErrorUIAfterCancel, [this, alive] {
-        if (alive.lock())
-            run.suppressWorkflowErrorUI = false;
-    });
+}
+
+void AppDelegate::cancelAskCaptureRuns()
+{
+    if (const std::shared_ptr<VoiceRecordingSession> dictation = ask.instructionRecording) {
+        dictation->discard();
+        ask.instructionRecording.reset();
+    }
+    if (const std::optional<QUuid> entryID = ask.instructionRecordingEntryID) {
+        try {
+            voiceRuns().recoveryStore().completeSuccess(*entryID);
+        } catch (const std::exception &error) {
+            // An instruction is never retried; its files expire.
+            DebugLogger::log(error, QStringLiteral("Instruction recording's files could not be removed"));
+        }
+        ask.instructionRecordingEntryID.reset();
+    }
+    ask.captureStartPending = false;
+    if (const std::shared_ptr<CaptureRegionController> capture = ask.captureRegionController) {
+        ask.captureRegionController.reset();
+        capture->finish(std::nullopt);
+    }
+    ask.captureEscapeSuppressionUntil.reset();
+    ask.pendingCaptureImage.reset();
+    ask.pendingCaptureRegion.reset();
+
+    if (ask.instructionPanelController) {
+        ask.instructionPanelController->setRecording(false);
+        ask.instructionPanelController->setRunning(false);
+    }
 }
 
 void AppDelegate::resetHoldShortcutInteractionAfterCancel()
@@ -121,7 +114,7 @@ bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
         hideAskCaptureInstructionPanel();
         return true;
     }
-    if (!voiceRuns().recording() && !ask.instructionRecording && !run.processingTask.current()) {
+    if (!voiceRuns().recording() && !ask.instructionRecording && !m_workflows->processingTask().current()) {
         if (!panels.statusPanelController || !isInProgress(panels.statusPanelController->state().phase))
             return false;
     }

@@ -72,18 +72,9 @@ void AppDelegate::showVoiceDeliveryFallback(const QString &text, const QString &
     DebugLogger::log(QStringLiteral("voice delivery target gone: copied=%1, chars=%2")
                          .arg(copied ? QStringLiteral("true") : QStringLiteral("false"))
                          .arg(text.size()));
-    stopStatusAnimation();
-    cleanupCompletionEffect();
-    applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
-    TerminalStatus warning;
-    warning.phase = StatusPanelPhase::warning;
-    warning.title = QStringLiteral("Completed with warning");
-    warning.detail = targetGone
-        + (copied ? QStringLiteral(" Result copied to clipboard.") : QStringLiteral(" Copy from Activity Log."));
-    warning.autoDismiss = false;
-    warning.action = StatusPanelTerminalAction::dismiss();
-    startTerminalStatus(warning);
-    beep();
+    presentStatus(StatusPresenter::completedWithWarning(targetGone
+            + (copied ? QStringLiteral(" Result copied to clipboard.") : QStringLiteral(" Copy from Activity Log.")),
+        false));
 }
 
 void AppDelegate::ensureGeneratePromptWindowVisibleForVoice()

@@ -3,6 +3,7 @@
 // which throws away recordings too short, silent or noisy and hands the rest to transcription.
 #include "app/AppDelegate.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "app/StatusItemImages.h"
 #include "core/DebugLogger.h"
@@ -319,7 +320,7 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
 void AppDelegate::stopVoiceRecordingAndTranscribe()
 {
     status.activeRecordingWarningOverlay = false;
-    if (!voiceRuns().recording() || !voiceRuns().helper() || run.processingTask.isActive())
+    if (!voiceRuns().recording() || !voiceRuns().helper() || m_workflows->processingTask().isActive())
         return;
     VoiceRunWorkflow::Run &voice = *voiceRuns().run();
     const Helper helper = *voice.helper;
@@ -470,7 +471,7 @@ void AppDelegate::failVoiceRecordingStop(const std::exception_ptr &failure)
         = voiceRuns().recording() ? std::optional(voiceRuns().recording()->recoveryEntryID) : std::nullopt;
     const QString description = errorDescription(failure);
     DebugLogger::log(QStringLiteral("Voice stop failed: ") + description);
-    if (run.suppressWorkflowErrorUI || isUserCancellationLikeError(failure)) {
+    if (m_workflows->isQuietAfterCancel() || isUserCancellationLikeError(failure)) {
         // A cancel is under way and owns the recording's state.
         dismissStatusPanel(QStringLiteral("stopVoiceRecordingAndTranscribe()"));
         stopStatusAnimation();

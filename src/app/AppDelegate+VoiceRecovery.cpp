@@ -3,6 +3,7 @@
 // its Activity Log entries.
 #include "app/AppDelegate.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "app/RecoverableVoiceStatusPolicy.h"
 #include "core/DebugLogger.h"
@@ -23,7 +24,7 @@ QString uuidText(const QUuid &id)
 
 void AppDelegate::showRecoverableVoiceStatusIfNeeded()
 {
-    if (run.processingTask.isActive() || voiceRuns().recording() || ask.instructionRecording)
+    if (m_workflows->processingTask().isActive() || voiceRuns().recording() || ask.instructionRecording)
         return;
     QList<RecoveredAudioItem> items;
     try {
@@ -56,8 +57,8 @@ QList<RecoveredAudioItem> AppDelegate::launchOfferedVoiceItems(const QDateTime &
 
 void AppDelegate::offerNextKeptRecording()
 {
-    if (voiceRuns().keptRecordingOffers().isEmpty() || run.processingTask.isActive() || voiceRuns().recording()
-        || ask.instructionRecording || voiceRuns().pendingResume())
+    if (voiceRuns().keptRecordingOffers().isEmpty() || m_workflows->processingTask().isActive()
+        || voiceRuns().recording() || ask.instructionRecording || voiceRuns().pendingResume())
         return;
     // Whatever the panel shows stays until it goes; the next offer waits for an idle panel.
     if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)
@@ -111,7 +112,7 @@ void AppDelegate::showKeptRecordingOffer(const VoiceRecoveryEntry &offered)
 
 void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<QUuid> &replacingHistoryEntryID)
 {
-    if (run.processingTask.isActive() || voiceRuns().recording()) {
+    if (m_workflows->refusesStart(QStringLiteral("voice recovery retry"))) {
         DebugLogger::log(QStringLiteral("Voice recovery retry refused: a workflow is running; id=") + uuidText(id));
         beep();
         return;
@@ -201,7 +202,7 @@ void AppDelegate::removeVoiceRecoveryHistoryEntries(const QUuid &recoveryEntryID
 {
     const QString path = voiceRecoveryHistory().recordingFilePath(recoveryEntryID);
     QSet<QUuid> ids;
-    for (const RunHistoryEntry &entry : std::as_const(history.entries)) {
+    for (const RunHistoryEntry &entry : std::as_const(history.entries())) {
         if (!VoiceRecoveryHistoryPolicy::isVoiceInterruptedEntry(entry))
             continue;
         if (entry.recoveryEntryID == recoveryEntryID || entry.audioFilePath == path)

@@ -3,6 +3,7 @@
 // dropping of the offer, and the return from a warning laid over a running recording.
 #include "app/AppDelegate.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "core/DebugLogger.h"
 #include "core/Error.h"
@@ -59,7 +60,7 @@ void AppDelegate::resumeInterruptedVoiceRecording(const QUuid &id)
         beep();
         return;
     }
-    if (run.processingTask.isActive() || voiceRuns().recording() || ask.instructionRecording) {
+    if (m_workflows->processingTask().isActive() || voiceRuns().recording() || ask.instructionRecording) {
         DebugLogger::log(QStringLiteral("Voice resume refused: another workflow is running"));
         beep();
         return;

@@ -3,6 +3,7 @@
 // the target fixed at the start, and what a failure or a cancel leaves for a retry.
 #include "app/AppDelegate.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include "core/DebugLogger.h"
 #include "core/Error.h"
@@ -99,7 +100,7 @@ void AppDelegate::transcribeVoiceEntry(const VoiceRecoveryEntry &entryArgument, 
         refreshPanels(true);
         return;
     }
-    run.suppressWorkflowErrorUI = false;
+    m_workflows->endQuietPeriod();
     auto state = std::make_shared<VoiceTranscriptionRun>();
     state->entry = entry;
     state->helper = helper;
@@ -112,11 +113,11 @@ void AppDelegate::transcribeVoiceEntry(const VoiceRecoveryEntry &entryArgument, 
         ? voiceRuns().recoveryStore().recordedAudioSeconds(entry)
         : VoiceRecordingRules::clampedDuration(double(entry.createdAt.msecsTo(entry.recordingEndedAt)) / 1000.0);
     std::weak_ptr<char> alive = m_alive;
-    run.processingTask.start([this, alive, state](CancellationToken token) -> QCoro::Task<void> {
+    m_workflows->processingTask().start([this, alive, state](CancellationToken token) -> QCoro::Task<void> {
         if (!alive.lock())
             co_return;
         // The slot holds this run from before its first step.
-        state->runId = run.processingTask.currentRunId().value_or(0);
+        state->runId = m_workflows->processingTask().currentRunId().value_or(0);
         co_await voiceTranscriptionTask(state, token);
     });
 }
@@ -170,7 +171,7 @@ QCoro::Task<void> AppDelegate::voiceTranscriptionTask(
             ignored.outputText = QStringLiteral("Transcript ignored as likely noise.");
             updateRunHistoryPipeline(r.historyEntryID, ignored);
             // The panel closes although this task is still finishing.
-            run.processingTask.clearIfCurrent(r.runId);
+            m_workflows->processingTask().clearIfCurrent(r.runId);
             dismissStatusPanel(QStringLiteral("transcribeVoiceEntry(_:helper:isRecoveryRetry:historyEntryID:)"));
             stopStatusAnimation();
             applyIdleStatus();
@@ -326,7 +327,7 @@ void AppDelegate::handleVoiceTranscriptionFailure(const std::exception_ptr &fail
     if (isCancellation(failure)) {
         DebugLogger::log(QStringLiteral("Voice transcription cancelled: helper=") + r.helper.name);
         outcome = Outcome::cancelled;
-    } else if (run.suppressWorkflowErrorUI) {
+    } else if (m_workflows->isQuietAfterCancel()) {
         outcome = Outcome::quietlyCancelled;
     } else if (isUserCancellationLikeError(failure)) {
         DebugLogger::log(QStringLiteral("Voice workflow cancelled without error UI: ") + description);
@@ -384,10 +385,10 @@ void AppDelegate::handleVoiceTranscriptionFailure(const std::exception_ptr &fail
     cancelled.transcript = FieldUpdate<QString>::set(r.transcript);
     cancelled.audioDurationSeconds = FieldUpdate<double>::set(r.duration);
     updateRunHistoryPipeline(r.historyEntryID, cancelled);
-    const auto found = std::find_if(history.entries.cbegin(), history.entries.cend(),
+    const auto found = std::find_if(history.entries().cbegin(), history.entries().cend(),
         [&](const RunHistoryEntry &entry) { return r.historyEntryID && entry.id == *r.historyEntryID; });
     std::optional<RunHistoryEntry> shown;
-    if (found != history.entries.cend()) {
+    if (found != history.entries().cend()) {
         shown = *found;
     } else if (outcome == Outcome::cancelled) {
         CancelledRunRecord record;
@@ -410,7 +411,7 @@ void AppDelegate::handleVoiceTranscriptionFailure(const std::exception_ptr &fail
 void AppDelegate::finishVoiceTranscription(VoiceTranscriptionRun &r)
 {
     const bool owned = ownsVoiceRunState(r);
-    run.processingTask.clearIfCurrent(r.runId);
+    m_workflows->processingTask().clearIfCurrent(r.runId);
     if (owned)
         resetVoiceRunState();
     else
@@ -451,10 +452,10 @@ void AppDelegate::showRecoverableVoiceCancelledStatus(
             manifest.lastAttemptAt = now;
         });
     }
-    const auto found = std::find_if(history.entries.cbegin(), history.entries.cend(),
+    const auto found = std::find_if(history.entries().cbegin(), history.entries().cend(),
         [&](const RunHistoryEntry &entry) { return historyEntryID && entry.id == *historyEntryID; });
     QUuid shownID;
-    if (found != history.entries.cend()) {
+    if (found != history.entries().cend()) {
         shownID = found->id;
     } else {
         RunHistoryEntry created;

@@ -2,6 +2,8 @@
 #include "system/AutoPasteService.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
+#include "app/ControllerWorkflowPorts.h"
+
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/CoalescingWorker.h"
@@ -20,8 +22,13 @@
 #include "system/GlobalKeyMonitor.h"
 #include "system/HotKeyManager.h"
 #include "voice/OutputVolumeDucker.h"
+#include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
+#include "workflows/HelperRun/HelperRunWorkflow.h"
+#include "workflows/VoiceRecordingRules.h"
+#include "workflows/WorkflowAdapter.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -35,33 +42,6 @@ QString buildChannelLogText(BuildChannel channel)
                                                 : QStringLiteral("Build Channel: Production");
 }
 
-// The voice runs' ports, answered by the controller until the history service and the status
-// presenter stand on their own.
-class AppDelegate::VoiceRunSinks final : public VoiceRunHistorySink, public VoiceRunStatusSink {
-public:
-    explicit VoiceRunSinks(AppDelegate &app)
-        : m_app(app)
-    {
-    }
-    void append(const RunHistoryEntry &entry) override { m_app.appendRunHistoryEntry(entry, true); }
-    void update(const std::optional<QUuid> &id, const RunHistoryPipelineUpdate &update) override
-    {
-        m_app.updateRunHistoryPipeline(id, update);
-    }
-    void showResumeOffer(const PendingVoiceResumeContext &context) override
-    {
-        m_app.showInterruptedVoiceResumeStatus(context);
-    }
-    void showKeptRecording(const std::optional<Helper> &helper, const QUuid &recoveryEntryID,
-        const std::optional<QUuid> &historyEntryID) override
-    {
-        m_app.showRecoverableVoiceCancelledStatus(helper, recoveryEntryID, historyEntryID);
-    }
-
-private:
-    AppDelegate &m_app;
-};
-
 AppDelegate::AppDelegate(Services services, QObject *parent)
     : QObject(parent)
     , buildChannel(AppRuntimeMetadata::isDevelopmentBuild() ? BuildChannel::development : BuildChannel::production)
@@ -71,14 +51,9 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     , m_activation(m_services.activation)
 {
     shell.statusItem = m_services.statusItem;
-    history.outputStore = std::make_unique<OutputStore>();
-    m_voiceRunSinks = std::make_unique<VoiceRunSinks>(*this);
-    m_voiceRuns = std::make_unique<VoiceRunWorkflow>(std::make_unique<VoiceRecoveryStore>(),
-        m_services.outputVolume ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume, m_defaults)
-                                : std::make_unique<OutputVolumeDucker>(m_defaults),
-        VoiceRunWorkflow::Ports { m_voiceRunSinks.get(), m_voiceRunSinks.get(), m_clock });
+    configureRunHistory();
     if (m_services.accessibility && m_services.pasteboard && m_services.keyboard && m_services.workspace)
-        run.autoPaste = std::make_unique<AutoPasteService>(
+        m_autoPaste = std::make_unique<AutoPasteService>(
             *m_services.accessibility, *m_services.pasteboard, *m_services.keyboard, *m_services.workspace, *m_clock);
     Q_ASSERT(shell.statusItem && m_activation);
     shell.fileSystemMonitor = std::make_unique<FileSystemMonitor>(*m_clock);
@@ -99,11 +74,104 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
         if (panels.statusPanelController)
             panels.statusPanelController->reposition();
     });
+    registerWorkflows();
+}
+
+void AppDelegate::registerWorkflows()
+{
+    m_workflows = std::make_unique<WorkflowCoordinator>(*m_clock);
+    m_ports = std::make_unique<ControllerWorkflowPorts>(*this);
+
+    HelperRunWorkflow::Environment environment;
+    environment.clock = m_clock;
+    environment.coordinator = m_workflows.get();
+    environment.status = m_ports.get();
+    environment.history = m_ports.get();
+    environment.results = m_ports.get();
+    environment.autoPaste = [this] { return m_autoPaste.get(); };
+    environment.client = [this] { return openAI.client; };
+    environment.isAccessibilityTrusted = [this] { return isAccessibilityTrusted(); };
+    HelperRunWorkflow::Callbacks callbacks;
+    callbacks.started = [this](const Helper &helper) {
+        prepareResultViewer(helper);
+        refreshPanels(true);
+    };
+    callbacks.ended = [this](const Helper &helper, VoiceTrigger trigger, bool ownsHoldState) {
+        if (trigger == VoiceTrigger::hold && ownsHoldState)
+            clearHoldWorkflowState(helper);
+        refreshPanels(true);
+        restoreHelpersPanelAfterWorkflowIfNeeded();
+    };
+    callbacks.noSelection = [this](const Helper &helper, VoiceTrigger trigger) {
+        startVoiceRecording(helper, trigger, VoiceRecordingRules::dictatePromptContext(helper));
+        scheduleDeferredPanelRefresh();
+    };
+    m_helperRuns = std::make_unique<HelperRunWorkflow>(std::move(environment), std::move(callbacks));
+
+    m_voiceRuns = std::make_unique<VoiceRunWorkflow>(std::make_unique<VoiceRecoveryStore>(),
+        m_services.outputVolume ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume, m_defaults)
+                                : std::make_unique<OutputVolumeDucker>(m_defaults),
+        VoiceRunWorkflow::Ports { m_ports.get(), m_ports.get(), m_clock });
+
+    const auto ids = [](std::initializer_list<std::optional<QUuid>> candidates) {
+        QSet<QUuid> found;
+        for (const std::optional<QUuid> &id : candidates) {
+            if (id)
+                found.insert(*id);
+        }
+        return found;
+    };
+    // The Ask and capture runs go first at a quit: their snapshot is kept only when no run has an
+    // entry of its own to mark.
+    m_askCaptureRuns = std::make_unique<WorkflowAdapter>(QStringLiteral("ask and capture"),
+        WorkflowAdapter::Functions {
+            [this] {
+                return ask.instructionRecording || ask.captureStartPending || isCaptureRegionSelectionOnScreen()
+                    || ask.pendingCaptureImage.has_value();
+            },
+            [this] { cancelAskCaptureRuns(); },
+            [this, ids] {
+                return ids({ ask.activeHistoryEntryID, ask.activeCaptureHistoryEntryID });
+            },
+            [this, ids] {
+                QSet<QUuid> found = ids({ ask.instructionRecordingEntryID });
+                if (ask.instructionRecording)
+                    found.insert(ask.instructionRecording->recoveryEntryID);
+                return found;
+            },
+            [this] {
+                persistInterruptedWorkflowSnapshotIfNeeded();
+                markActiveEntryInterrupted(ask.activeHistoryEntryID);
+                markActiveEntryInterrupted(ask.activeCaptureHistoryEntryID);
+            },
+        });
+    // The onboarding's test drive shows its own outcome and keeps no entry to mark.
+    m_testDriveRuns = std::make_unique<WorkflowAdapter>(QStringLiteral("test drive"),
+        WorkflowAdapter::Functions {
+            [this] { return onboarding.testDriveRecording != nullptr; },
+            {},
+            {},
+            [this, ids] {
+                QSet<QUuid> found = ids({ onboarding.testDriveEntryID });
+                if (onboarding.testDriveRecording)
+                    found.insert(onboarding.testDriveRecording->recoveryEntryID);
+                return found;
+            },
+            {},
+        });
+    m_workflows->registerWorkflow(*m_askCaptureRuns);
+    m_workflows->registerWorkflow(*m_helperRuns);
+    m_workflows->registerWorkflow(*m_voiceRuns);
+    m_workflows->registerWorkflow(*m_testDriveRuns);
 }
 
 AppDelegate::~AppDelegate()
 {
     m_alive.reset(); // also when the quit never ran (tests)
+    // A helper run's continuation checks its own class: that goes first, before anything it
+    // would report to is torn down.
+    m_workflows->unregisterWorkflow(*m_helperRuns);
+    m_helperRuns.reset();
     // Sound outputs and windows go first, while everything they or a callback run from their
     // closing might read still exists: closing a PulseAudio output spins the event loop.
     triggers.completionSoundOutput.reset();
@@ -112,6 +180,11 @@ AppDelegate::~AppDelegate()
     panels.helpersPanelController.reset();
     panels.statusPanelController.reset();
     windows = WindowState();
+}
+
+bool AppDelegate::isWorkflowActive() const
+{
+    return m_workflows->isBusy();
 }
 
 bool AppDelegate::isAccessibilityTrusted() const

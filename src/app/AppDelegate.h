@@ -20,12 +20,12 @@
 #include "openai/OpenAIPromptResult.h"
 #include "panels/PanelState.h"
 #include "panels/StatusPanelState.h"
+#include "panels/StatusPresenter.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyEventMonitor.h"
 #include "storage/OutputSource.h"
 #include "storage/RunHistoryEntry.h"
-#include "storage/RunHistoryState.h"
 #include "storage/UsageStatisticsIndex.h"
 #include "system/AutoPasteService.h"
 #include "system/HotKeyManager.h"
@@ -40,8 +40,8 @@
 #include "windows/OnboardingState.h"
 #include "windows/WindowState.h"
 #include "workflows/AskCaptureState.h"
-#include "workflows/HelperRunState.h"
 #include "workflows/RunHistoryBookkeeping.h"
+#include "workflows/RunHistoryService.h"
 #include "workflows/StatusState.h"
 #include "workflows/VoiceRun/VoiceRun.h"
 #include "workflows/WorkflowTypes.h"
@@ -68,6 +68,11 @@ class QNetworkAccessManager;
 namespace quillmot {
 
 class AccessibilityClient;
+class AutoPasteService;
+class ControllerWorkflowPorts;
+class HelperRunWorkflow;
+class WorkflowAdapter;
+class WorkflowCoordinator;
 class AskCaptureInstructionPanelController;
 class EditableTextView;
 class KeyboardSynthesizer;
@@ -280,21 +285,11 @@ public:
     void setActiveStatus(
         StatusPanelPhase phase, const QString &title, const QString &detail, const std::optional<QString> &helperName);
     // A final status (warning, success or error) with its buttons and, when asked, a countdown
-    // after which it dismisses itself.
-    struct TerminalStatus {
-        StatusPanelPhase phase = StatusPanelPhase::success;
-        QString title;
-        QString detail;
-        bool autoDismiss = true;
-        std::optional<int> autoDismissSeconds; // none: the configured length
-        StatusPanelTerminalAction action = StatusPanelTerminalAction::dismiss();
-        std::optional<StatusPanelTerminalAction> secondaryAction;
-        bool usesCompactTerminalLayout = false;
-        std::function<void()> onAutoDismiss; // runs only when the countdown dismisses the status
-        StatusPanelSuccessGlyph successGlyph = StatusPanelSuccessGlyph::checkmark;
-        std::optional<QString> helperName;
-        std::optional<QUrl> resultFileURL;
-    };
+    // after which it dismisses itself; built by StatusPresenter.
+    using TerminalStatus = PresentedStatus;
+    // Shows a status of the presenter: its preamble (the tray symbol, the burst, the sounds), then
+    // the panel.
+    void presentStatus(const PresentedStatus &status);
     void startTerminalStatus(const TerminalStatus &status);
     // The user acted on the status, or a new workflow took it over: pending dismissals stand down.
     quint64 bumpStatusInteractionGeneration(const QString &reason);
@@ -320,11 +315,14 @@ public:
     void openAccessibilitySettingsFromStatusPanel();
     void openScreenRecordingSettingsFromStatusPanel();
 
-    // ---- Run-history bookkeeping ----
+    // ---- Run-history bookkeeping (forwards to `history`, the RunHistoryService) ----
     // Every change of the live history goes through these. The live list answers at once; the
     // file follows on a worker thread. A change the file could not take is kept and written again
     // by the next change, the next reload and the quit.
     //
+    // Gives the service the controller's folder, clock, in-flight runs and views; once, at
+    // construction.
+    void configureRunHistory();
     // The one append step; callers give the entry a new id and the current time.
     void appendRunHistoryEntry(const RunHistoryEntry &entry, bool rebuildMenu);
     // Replaces the entry with the same id or inserts it; returns its argument.
@@ -574,8 +572,7 @@ public:
     ShellState shell;
     OpenAIAccessState openAI;
     TriggerState triggers;
-    RunHistoryState history;
-    HelperRunState run;
+    RunHistoryService history;
     StatusState status;
     PanelState panels;
     AskCaptureState ask;
@@ -585,6 +582,9 @@ public:
 
     // The voice runs: their run in flight, offers, recovery store and ducker.
     VoiceRunWorkflow &voiceRuns() const { return *m_voiceRuns; }
+    // The families of runs and the one processing task they share.
+    WorkflowCoordinator &workflows() const { return *m_workflows; }
+    HelperRunWorkflow &helperRuns() const { return *m_helperRuns; }
 
     // The platform pieces the controller was built with.
     Clock &clock() const { return *m_clock; }
@@ -593,7 +593,6 @@ public:
 
 private:
     struct VoiceTranscriptionRun;
-    class VoiceRunSinks;
     const VoiceAudioServices &voiceAudioServices();
     void pollRecordingLevel(VoiceRecordingSession &session, std::optional<double> raw);
     void failVoiceRecordingStart(const Helper &helper, VoiceTrigger trigger, const QString &description);
@@ -621,15 +620,11 @@ private:
     // Loads the manifest, lets `change` edit it and saves it whole; any failure leaves the file.
     void rewriteVoiceManifest(const QUuid &id, const std::function<void(VoiceRecoveryEntry &)> &change);
     void showVoiceDeliveryFallback(const QString &text, const QString &targetGone);
-    bool checkHelperRunPreconditions(const Helper &helper, const QString &kindName, const QString &trustTitle);
-    QCoro::Task<void> transformHelperTask(Helper helper, VoiceTrigger trigger, std::shared_ptr<OpenAIClient> client,
-        quint64 runId, CancellationToken token);
-    QCoro::Task<void> universalHelperTask(Helper helper, VoiceTrigger trigger, std::shared_ptr<OpenAIClient> client,
-        quint64 runId, CancellationToken token);
-    void handleTransformFailure(const std::exception_ptr &failure, const Helper &helper, const QString &selectedText,
-        std::optional<QUuid> &entryID, quint64 runId, const CancellationToken &token);
-    void finishHelperRunCleanup(
-        const Helper &helper, VoiceTrigger trigger, quint64 runId, const std::optional<QUuid> &entryID);
+    // Registers every family of runs with the coordinator (the constructor's last step).
+    void registerWorkflows();
+    // The user's cancel of what the Ask and capture runs hold (an instruction being dictated
+    // among them), until they are a class of their own.
+    void cancelAskCaptureRuns();
     void scheduleDeferredPanelRefresh();
     bool copyResultText(const QString &text);
     void showCopyFailureWarning(const Helper &helper);
@@ -646,15 +641,23 @@ private:
     void reloadRunHistory();
     void persistInterruptedWorkflowSnapshotIfNeeded();
     void markActiveEntryInterrupted(std::optional<QUuid> &id);
-    void markActiveVoiceEntryInterrupted();
 
     Services m_services;
     Clock *m_clock;
     UserDefaults *m_defaults;
     ApplicationActivation *m_activation;
     StatusMenuModel m_currentStatusMenu;
-    std::unique_ptr<VoiceRunSinks> m_voiceRunSinks;
+    // Reads the selection and pastes; absent without the desktop's keyboard and clipboard.
+    std::unique_ptr<AutoPasteService> m_autoPaste;
+    // Nothing sets it: a run started from the helpers panel leaves the panel closed.
+    bool m_restoreHelpersPanelAfterWorkflow = false;
+    std::unique_ptr<WorkflowCoordinator> m_workflows;
+    std::unique_ptr<ControllerWorkflowPorts> m_ports;
+    std::unique_ptr<HelperRunWorkflow> m_helperRuns;
     std::unique_ptr<VoiceRunWorkflow> m_voiceRuns;
+    // The families without a class yet: Ask and capture, the onboarding test drive.
+    std::unique_ptr<WorkflowAdapter> m_askCaptureRuns;
+    std::unique_ptr<WorkflowAdapter> m_testDriveRuns;
     // Guards delayed work: a callback that outlives the controller finds the flag gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

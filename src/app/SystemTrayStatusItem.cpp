@@ -2,11 +2,11 @@
 
 #include "app/StatusItemImages.h"
 #include "core/DebugLogger.h"
-#include "panels/PanelColors.h"
 #include "platform/StatusNotifierHost.h"
 #include "platform/SymbolImages.h"
 #include "platform/SystemColorScheme.h"
 #include "platform/x11/X11Platform.h"
+#include "ui/ThemeColors.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,20 +56,20 @@ QPalette menuPalette(bool dark)
     QPalette palette = QApplication::palette();
     if (!dark)
         return palette;
-    const QColor background = PanelColors::windowBackground(true);
-    const QColor text = PanelColors::text(true);
+    const QColor background = ThemeColors::windowBackground(true);
+    const QColor text = ThemeColors::text(true);
     for (const auto role : { QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase })
         palette.setColor(role, background);
     for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText })
         palette.setColor(role, text);
     palette.setColor(QPalette::ToolTipBase, background);
-    palette.setColor(QPalette::Highlight, PanelColors::systemBlue(true));
+    palette.setColor(QPalette::Highlight, ThemeColors::systemBlue(true));
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Mid, PanelColors::separator(true));
+    palette.setColor(QPalette::Mid, ThemeColors::separator(true));
     palette.setColor(QPalette::Light, background.lighter(130));
     palette.setColor(QPalette::Dark, background.darker(130));
     for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
-        palette.setColor(QPalette::Disabled, role, PanelColors::soft(true));
+        palette.setColor(QPalette::Disabled, role, ThemeColors::soft(true));
     return palette;
 }
 

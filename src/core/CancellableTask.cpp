@@ -151,6 +151,8 @@ QCoro::Task<void> CancellableTask::run(std::shared_ptr<CancellableTask> self)
 
 std::shared_ptr<CancellableTask> TaskSlot::start(CancellableTask::Body body, CancellableTask::Completion onFinished)
 {
+    if (m_current && !m_current->isFinished() && !m_current->isCancelled())
+        return nullptr;
     std::weak_ptr<char> alive = m_alive;
     auto runId = std::make_shared<quint64>(0);
     auto task = CancellableTask::create(std::move(body), [this, alive, runId, onFinished = std::move(onFinished)](

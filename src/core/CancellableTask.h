@@ -38,8 +38,8 @@ class QNetworkReply;
 namespace quillmot {
 
 // Suspends for `delay` on `clock`; throws `CancellationError` as soon as `token` is cancelled.
-QCoro::Task<void> sleepFor(std::chrono::milliseconds delay, CancellationToken token = {},
-                           Clock &clock = Clock::system());
+QCoro::Task<void> sleepFor(
+    std::chrono::milliseconds delay, CancellationToken token = {}, Clock &clock = Clock::system());
 
 // Waits until `reply` finishes. On cancellation the reply is aborted (the server sees the
 // connection closed) and `CancellationError` is thrown. Other outcomes are left to the caller,
@@ -84,7 +84,9 @@ public:
     TaskSlot(const TaskSlot &) = delete;
     TaskSlot &operator=(const TaskSlot &) = delete;
 
-    // Starts a new run and holds it. An earlier run is not cancelled here: callers decide.
+    // Starts a new run and holds it; none, and `body` never runs, while the held run is active
+    // and not cancelled. Two runs never share the slot by accident: a caller that means to
+    // replace a run cancels it first (its late finish then leaves the new run in place).
     std::shared_ptr<CancellableTask> start(CancellableTask::Body body, CancellableTask::Completion onFinished = {});
     void cancel();
     // True while a run is held and has not finished.

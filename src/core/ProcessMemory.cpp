@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace quillmot::ProcessMemory {
 
 namespace {
@@ -31,6 +35,13 @@ std::optional<double> residentMiB()
 std::optional<double> residentMiB(qint64 pid)
 {
     return residentMiBFrom(QStringLiteral("/proc/%1/status").arg(pid));
+}
+
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace quillmot::ProcessMemory

@@ -11,5 +11,8 @@ namespace quillmot::ProcessMemory {
 std::optional<double> residentMiB();
 // The same of another process of this user, by its id.
 std::optional<double> residentMiB(qint64 pid);
+// Hands the memory this process freed back to the system where the allocator would keep it
+// (glibc keeps what a worker thread freed in that thread's arena): after a one-off large job.
+void releaseFreedMemory();
 
 } // namespace quillmot::ProcessMemory

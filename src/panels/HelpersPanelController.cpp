@@ -1,7 +1,7 @@
 #include "panels/HelpersPanelController.h"
 
 #include "core/DebugLogger.h"
-#include "panels/PanelQml.h"
+#include "panels/PanelViews.h"
 #include "panels/QuickPanelWindow.h"
 #include "platform/Workspace.h"
 
@@ -94,8 +94,8 @@ HelpersPanelController::HelpersPanelController(
     , m_model(std::make_unique<HelpersPanelModel>(m_clock))
     , m_window(window ? std::move(window)
                       : std::make_unique<QuickPanelWindow>(QuickPanelWindow::Kind::keyCapable,
-                          PanelQml::fileUrl(QStringLiteral("HelpersPanelView.qml")), m_model.get(),
-                          QSize(panelWidth, 280), QStringLiteral("helpers"), 16))
+                          panelViewUrl(QStringLiteral("HelpersPanelView.qml")), m_model.get(), QSize(panelWidth, 280),
+                          QStringLiteral("helpers"), 16))
 {
     configureWindow();
 }

@@ -2,7 +2,8 @@
 
 #include "core/DebugLogger.h"
 #include "model/HotkeyTokens.h"
-#include "panels/PanelColors.h"
+#include "ui/Theme.h"
+#include "ui/ThemeColors.h"
 
 #include <QLocale>
 #include <QTextBoundaryFinder>
@@ -129,6 +130,8 @@ void HelpersPanelModel::setSavedTimeMenuTitle(const std::optional<QString> &titl
 
 void HelpersPanelModel::setDark(bool dark)
 {
+    // The kit's controls in the panel draw from the theme; both follow the one appearance setting.
+    Theme::instance()->setDark(dark);
     if (dark == m_dark)
         return;
     m_dark = dark;
@@ -508,8 +511,8 @@ QList<QVariantMap> HelpersPanelModel::rows() const
             { QStringLiteral("key"), uuidText(helper.id) },
             { QStringLiteral("name"), helper.name },
             { QStringLiteral("symbolName"), helper.symbolName },
-            { QStringLiteral("accent"), panelAccentColor(helper.accent) },
-            { QStringLiteral("titleColor"), panelTitleColor(helper.accent, m_dark) },
+            { QStringLiteral("accent"), accentColor(helper.accent) },
+            { QStringLiteral("titleColor"), accentTitleColor(helper.accent, m_dark) },
             { QStringLiteral("kindLine"), kindLine(helper) },
             { QStringLiteral("tokens"), tokensOf(helper.hotkeyDisplay()) },
             { QStringLiteral("hold"), helper.hotkeyMode == Helper::HotkeyMode::hold },
@@ -530,8 +533,8 @@ QVariantMap HelpersPanelModel::askRow() const
         { QStringLiteral("key"), QStringLiteral("ask") },
         { QStringLiteral("name"), m_askSettings.name },
         { QStringLiteral("symbolName"), m_askSettings.symbolName },
-        { QStringLiteral("accent"), panelAccentColor(m_askSettings.accent) },
-        { QStringLiteral("titleColor"), panelTitleColor(m_askSettings.accent, m_dark) },
+        { QStringLiteral("accent"), accentColor(m_askSettings.accent) },
+        { QStringLiteral("titleColor"), accentTitleColor(m_askSettings.accent, m_dark) },
         { QStringLiteral("kindLine"), QStringLiteral("Ask") },
         { QStringLiteral("tokens"), tokensOf(m_askHotkeyDisplay) },
     };
@@ -543,34 +546,11 @@ QString HelpersPanelModel::placeholder() const
                                        : QStringLiteral("Type to search or press 1 to 9 to run");
 }
 
-QObject *HelpersPanelModel::editDraftObject() const
+HelperEditDraftSession *HelpersPanelModel::editDraftObject() const
 {
     if (m_mode.isList() || !m_editDraftSession || !helperWithID(*m_mode.editingHelperID))
         return nullptr;
     return m_editDraftSession.get();
-}
-
-QVariantMap HelpersPanelModel::colors() const
-{
-    const bool dark = m_dark;
-    return {
-        { QStringLiteral("text"), PanelColors::text(dark) },
-        { QStringLiteral("muted"), PanelColors::muted(dark) },
-        { QStringLiteral("soft"), PanelColors::soft(dark) },
-        { QStringLiteral("line"), PanelColors::line(dark) },
-        { QStringLiteral("button"), PanelColors::button(dark) },
-        { QStringLiteral("backdrop"), PanelColors::windowBackground(dark) },
-        { QStringLiteral("textBackground"), dark ? srgb(0.118, 0.118, 0.118) : srgb(1, 1, 1) },
-        { QStringLiteral("selectionBlue"), srgb(0.12, 0.50, 0.95) },
-        { QStringLiteral("activationBlue"), srgb(0.10, 0.44, 0.88) },
-        { QStringLiteral("listOverlay"),
-            dark ? withOpacity(PanelColors::windowBackground(true), 0.86) : srgb(1, 1, 1, 0.18) },
-        { QStringLiteral("editOverlay"),
-            dark ? withOpacity(PanelColors::windowBackground(true), 0.94)
-                 : withOpacity(PanelColors::windowBackground(false), 0.92) },
-        { QStringLiteral("border"), dark ? srgb(1, 1, 1, 0.22) : srgb(0, 0, 0, 0.14) },
-        { QStringLiteral("warning"), PanelColors::systemRed(dark) },
-    };
 }
 
 } // namespace quillmot

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -28,9 +29,11 @@ namespace quillmot {
 // effects through the `view*` callbacks.
 class HelpersPanelModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The helpers panel's controller makes its model.")
     // What the view draws.
     // The Ask row (while listed) and the listed helpers, one row each.
-    Q_PROPERTY(QObject *rowModel READ rowModelObject CONSTANT FINAL)
+    Q_PROPERTY(quillmot::ValueListModelBase *rowModel READ rowModelObject CONSTANT FINAL)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY listChanged FINAL)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY listChanged FINAL)
     Q_PROPERTY(QString inlineCompletion READ inlineCompletionText NOTIFY listChanged FINAL)
@@ -43,13 +46,12 @@ class HelpersPanelModel : public QObject {
     Q_PROPERTY(QString draggedKey READ draggedKey NOTIFY selectionChanged FINAL)
     Q_PROPERTY(bool editing READ editing NOTIFY modeChanged FINAL)
     // The session while the panel edits a helper that is still listed; null otherwise.
-    Q_PROPERTY(QObject *editDraft READ editDraftObject NOTIFY modeChanged FINAL)
+    Q_PROPERTY(quillmot::HelperEditDraftSession *editDraft READ editDraftObject NOTIFY modeChanged FINAL)
     Q_PROPERTY(double contentOpacity READ contentOpacity NOTIFY contentOpacityChanged FINAL)
     Q_PROPERTY(bool contentOpacityAnimated READ contentOpacityAnimated NOTIFY contentOpacityChanged FINAL)
     Q_PROPERTY(double panelShellHeight READ panelShellHeight NOTIFY panelShellHeightChanged FINAL)
     Q_PROPERTY(int searchFocusRequestID READ searchFocusRequestID NOTIFY searchFocusRequested FINAL)
     Q_PROPERTY(bool dark READ isDark NOTIFY appearanceChanged FINAL)
-    Q_PROPERTY(QVariantMap colors READ colors NOTIFY appearanceChanged FINAL)
 
 public:
     explicit HelpersPanelModel(Clock &clock, QObject *parent = nullptr);
@@ -165,7 +167,7 @@ public:
 
     // ---- Properties for the view ----
     HelpersPanelRowModel *rowModel() const { return m_rowModel; }
-    QObject *rowModelObject() const { return m_rowModel; }
+    ValueListModelBase *rowModelObject() const { return m_rowModel; }
     // What the row model holds: the Ask row while listed, then each listed helper.
     QList<QVariantMap> rows() const;
     QVariantMap askRow() const;
@@ -176,8 +178,7 @@ public:
     QString activatedKey() const { return m_activatedEntry ? m_activatedEntry->key() : QString(); }
     QString draggedKey() const { return m_draggedHelperID ? uuidText(*m_draggedHelperID) : QString(); }
     bool editing() const { return !m_mode.isList(); }
-    QObject *editDraftObject() const;
-    QVariantMap colors() const;
+    HelperEditDraftSession *editDraftObject() const;
 
 Q_SIGNALS:
     void listChanged();

@@ -1,8 +1,7 @@
 #pragma once
 
-// What the floating panels draw that QML alone cannot: the glass plate behind a
-// panel (soft-light highlight, screen-blended rim) and the status panel's document mascot, whose
-// lines draw themselves.
+// What the status panel draws that QML alone cannot: its document mascot, whose lines draw
+// themselves.
 
 #include <QColor>
 #include <QPainterPath>
@@ -11,34 +10,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace quillmot {
-
-// The rounded plate behind a panel's content. On a compositing desktop the backdrop lets the
-// desktop show through a little; without one it is opaque.
-class GlassPanelBackground : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QColor backdropColor MEMBER m_backdropColor NOTIFY appearanceChanged FINAL)
-    Q_PROPERTY(double backdropOpacity MEMBER m_backdropOpacity NOTIFY appearanceChanged FINAL)
-    Q_PROPERTY(QColor overlayColor MEMBER m_overlayColor NOTIFY appearanceChanged FINAL)
-    Q_PROPERTY(double cornerRadius MEMBER m_cornerRadius NOTIFY appearanceChanged FINAL)
-    Q_PROPERTY(double rimOpacity MEMBER m_rimOpacity NOTIFY appearanceChanged FINAL)
-    Q_PROPERTY(double highlightGradientStrength MEMBER m_highlightGradientStrength NOTIFY appearanceChanged FINAL)
-
-public:
-    explicit GlassPanelBackground(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
-
-Q_SIGNALS:
-    void appearanceChanged();
-
-private:
-    QColor m_backdropColor = Qt::white;
-    double m_backdropOpacity = 1.0;
-    QColor m_overlayColor = Qt::transparent;
-    double m_cornerRadius = 8;
-    double m_rimOpacity = 0.42;
-    double m_highlightGradientStrength = 1;
-};
 
 // The success mascot: a document outline, its folded corner and a smile, each drawn up to its
 // progress, and two eyes.

@@ -2,8 +2,8 @@
 
 #include "core/DebugLogger.h"
 #include "core/ProcessMemory.h"
-#include "panels/PanelQml.h"
 #include "platform/x11/X11Platform.h"
+#include "ui/UiEngine.h"
 
 #include <QBitmap>
 #include <QCursor>
@@ -15,11 +15,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QScreen>
 #include <QVariantAnimation>
-
-#include <mutex>
 
 namespace quillmot {
 
@@ -173,24 +170,12 @@ QuickPanelWindow::QuickPanelWindow(
 
 QuickPanelWindow::~QuickPanelWindow() = default;
 
-void QuickPanelWindow::prepareSceneGraph()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
-            DebugLogger::log(QStringLiteral("panels: scene graph chosen by the environment"));
-            return;
-        }
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    });
-}
-
 void QuickPanelWindow::prepareContent()
 {
     if (m_view)
         return;
-    prepareSceneGraph();
-    PanelQml::prepare(m_source);
+    UiEngine::prepareSceneGraph();
+    UiEngine::prepare(m_source);
 }
 
 void QuickPanelWindow::ensureWindow()
@@ -199,10 +184,10 @@ void QuickPanelWindow::ensureWindow()
         return;
     QElapsedTimer timer;
     timer.start();
-    prepareSceneGraph();
+    UiEngine::prepareSceneGraph();
     m_translucent = onX11() && x11::hasCompositingManager();
 
-    m_view = std::make_unique<PanelQuickView>(PanelQml::engine(), m_kind);
+    m_view = std::make_unique<PanelQuickView>(UiEngine::engine(), m_kind);
     m_view->name = m_name;
     m_view->setTitle(QStringLiteral("Quillmot ") + m_name);
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
@@ -233,7 +218,7 @@ void QuickPanelWindow::ensureWindow()
     m_view->setInitialProperties({ { QStringLiteral("model"), QVariant::fromValue(m_model.data()) },
         { QStringLiteral("translucent"), m_translucent } });
     m_view->setSource(m_source);
-    PanelQml::releasePrepared(m_source);
+    UiEngine::releasePrepared(m_source);
     m_hasContent = m_view->status() == QQuickView::Ready && m_view->rootObject();
     if (!m_hasContent) {
         QStringList errors;

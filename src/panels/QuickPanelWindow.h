@@ -63,11 +63,6 @@ public:
     // Whether the QML content loaded; its errors are in the debug log.
     bool hasContent() const { return m_hasContent; }
 
-    // Chooses the software scene graph for every Qt Quick window of the process (measured: a
-    // small panel costs ~40 MiB less than on the OpenGL backend under a software rasteriser),
-    // unless the environment chose a backend. Must run before the first Qt Quick window exists.
-    static void prepareSceneGraph();
-
 private:
     void ensureWindow();
     void applyShape();

@@ -1,7 +1,7 @@
 #include "panels/StatusPanelController.h"
 
 #include "core/DebugLogger.h"
-#include "panels/PanelQml.h"
+#include "panels/PanelViews.h"
 #include "panels/QuickPanelWindow.h"
 #include "panels/StatusPanelPresentation.h"
 
@@ -29,7 +29,7 @@ StatusPanelController::StatusPanelController(Callbacks callbacks, std::unique_pt
     : m_callbacks(std::move(callbacks))
     , m_window(window ? std::move(window)
                       : std::make_unique<QuickPanelWindow>(QuickPanelWindow::Kind::nonActivating,
-                          PanelQml::fileUrl(QStringLiteral("StatusPanelView.qml")), &m_model,
+                          panelViewUrl(QStringLiteral("StatusPanelView.qml")), &m_model,
                           QSize(StatusPanelGeometry::width, StatusPanelGeometry::height), QStringLiteral("status")))
 {
     m_model.onButton = [this](const StatusPanelButton &button) { perform(button); };

@@ -1,6 +1,6 @@
 #include "panels/StatusPanelModel.h"
 
-#include "panels/PanelColors.h"
+#include "ui/Theme.h"
 
 #include <QDateTime>
 #include <QVariantMap>
@@ -30,6 +30,8 @@ void StatusPanelModel::setState(const StatusPanelState &state, bool animated)
 
 void StatusPanelModel::setDark(bool dark)
 {
+    // The kit's controls in the panel draw from the theme; both follow the one appearance setting.
+    Theme::instance()->setDark(dark);
     if (m_dark == dark)
         return;
     m_dark = dark;
@@ -65,26 +67,6 @@ void StatusPanelModel::recompute()
     m_palette = statusPanelPalette(m_state.phase, m_dark);
     m_glyph = statusGlyphStyle(m_state.phase, m_state.successGlyph, m_dark);
     m_buttons = statusPanelButtons(m_state, m_dark);
-}
-
-QColor StatusPanelModel::backdrop() const
-{
-    return PanelColors::windowBackground(m_dark);
-}
-
-QColor StatusPanelModel::panelText() const
-{
-    return PanelColors::text(m_dark);
-}
-
-QColor StatusPanelModel::panelButton() const
-{
-    return PanelColors::button(m_dark);
-}
-
-QColor StatusPanelModel::panelLine() const
-{
-    return PanelColors::line(m_dark);
 }
 
 QVariantList StatusPanelModel::buttons() const

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -19,6 +20,8 @@ namespace quillmot {
 // the whole state.
 class StatusPanelModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The status panel's controller makes its model.")
     Q_PROPERTY(QString phase READ phase NOTIFY stateChanged FINAL)
     Q_PROPERTY(bool inProgress READ inProgress NOTIFY stateChanged FINAL)
     Q_PROPERTY(QString title READ title NOTIFY stateChanged FINAL)
@@ -33,10 +36,6 @@ class StatusPanelModel : public QObject {
     Q_PROPERTY(QColor titleColor READ titleColor NOTIFY stateChanged FINAL)
     Q_PROPERTY(QColor detailColor READ detailColor NOTIFY stateChanged FINAL)
     Q_PROPERTY(QColor glassOverlay READ glassOverlay NOTIFY stateChanged FINAL)
-    Q_PROPERTY(QColor backdrop READ backdrop NOTIFY stateChanged FINAL)
-    Q_PROPERTY(QColor panelText READ panelText NOTIFY stateChanged FINAL)
-    Q_PROPERTY(QColor panelButton READ panelButton NOTIFY stateChanged FINAL)
-    Q_PROPERTY(QColor panelLine READ panelLine NOTIFY stateChanged FINAL)
     Q_PROPERTY(QString glyphIdentity READ glyphIdentity NOTIFY stateChanged FINAL)
     Q_PROPERTY(QString glyphContent READ glyphContent NOTIFY stateChanged FINAL)
     Q_PROPERTY(QString glyphSymbol READ glyphSymbol NOTIFY stateChanged FINAL)
@@ -84,10 +83,6 @@ public:
     QColor titleColor() const { return m_palette.title; }
     QColor detailColor() const { return m_palette.detail; }
     QColor glassOverlay() const { return m_palette.glassOverlay; }
-    QColor backdrop() const;
-    QColor panelText() const;
-    QColor panelButton() const;
-    QColor panelLine() const;
     QString glyphIdentity() const { return QStringLiteral("glyph-") + toString(m_state.phase); }
     QString glyphContent() const { return toString(m_glyph.content); }
     QString glyphSymbol() const { return m_glyph.symbolName; }

@@ -1,6 +1,6 @@
 #include "panels/StatusPanelPresentation.h"
 
-#include "panels/PanelColors.h"
+#include "ui/ThemeColors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,10 +113,10 @@ StatusPanelPalette statusPanelPalette(StatusPanelPhase phase, bool dark)
     StatusPanelPalette palette;
     palette.accent = accent;
     palette.glyphColumnFill = withOpacity(accent, dark ? 0.24 : 0.14);
-    palette.border = idle ? withOpacity(PanelColors::separator(dark), 0.8) : withOpacity(accent, dark ? 0.78 : 0.44);
-    palette.title = idle ? PanelColors::text(dark) : accent;
-    palette.detail = idle ? PanelColors::muted(dark) : withOpacity(accent, dark ? 0.78 : 0.92);
-    palette.glassOverlay = dark ? withOpacity(PanelColors::windowBackground(true), 0.9) : srgb(1, 1, 1, 0.22);
+    palette.border = idle ? withOpacity(ThemeColors::separator(dark), 0.8) : withOpacity(accent, dark ? 0.78 : 0.44);
+    palette.title = idle ? ThemeColors::text(dark) : accent;
+    palette.detail = idle ? ThemeColors::muted(dark) : withOpacity(accent, dark ? 0.78 : 0.92);
+    palette.glassOverlay = dark ? withOpacity(ThemeColors::windowBackground(true), 0.9) : srgb(1, 1, 1, 0.22);
     return palette;
 }
 
@@ -137,12 +137,12 @@ StatusTextButtonStyle statusButtonStyle(
         style.stroke = srgb(0.44, 0.40, 0.34, 0.38);
         break;
     case StatusTextButtonKind::cancel:
-        style.foreground = idle ? PanelColors::text(dark) : accent;
+        style.foreground = idle ? ThemeColors::text(dark) : accent;
         style.fill = withOpacity(accent, dark ? 0.24 : 0.14);
         style.stroke = withOpacity(accent, dark ? 0.62 : 0.34);
         break;
     case StatusTextButtonKind::dismiss:
-        style.foreground = idle ? PanelColors::text(dark) : accent;
+        style.foreground = idle ? ThemeColors::text(dark) : accent;
         style.fill = withOpacity(accent, dark ? 0.24 : 0.16);
         style.stroke = withOpacity(accent, dark ? 0.62 : 0.36);
         break;
@@ -217,7 +217,7 @@ QString toString(StatusGlyphStyle::Content content)
 StatusGlyphStyle statusGlyphStyle(StatusPanelPhase phase, StatusPanelSuccessGlyph successGlyph, bool dark)
 {
     using Content = StatusGlyphStyle::Content;
-    const QColor blue = PanelColors::systemBlue(dark);
+    const QColor blue = ThemeColors::systemBlue(dark);
     const QColor purple = srgb(0.43, 0.31, 0.66);
     StatusGlyphStyle style;
     style.foreground = blue;
@@ -268,7 +268,7 @@ StatusGlyphStyle statusGlyphStyle(StatusPanelPhase phase, StatusPanelSuccessGlyp
     case StatusPanelPhase::error:
         style.content = Content::symbol;
         style.symbolName = QStringLiteral("exclamationmark.triangle");
-        style.foreground = PanelColors::systemRed(dark);
+        style.foreground = ThemeColors::systemRed(dark);
         style.scale = 1.42;
         style.plateFill = withOpacity(style.foreground, 0.16);
         break;

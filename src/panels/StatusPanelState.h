@@ -27,6 +27,20 @@ bool isTerminal(StatusPanelPhase phase);
 bool isIdleOrTerminal(StatusPanelPhase phase);
 
 enum class StatusPanelSuccessGlyph { checkmark, mascot };
+
+// What a final status says, set by the status presenter; rules read it, never the title. `none`
+// for an in-progress status and for one built by hand.
+enum class StatusKind {
+    none,
+    success,
+    pasted, // the answer went into the field
+    result, // the answer waits in a file the status opens
+    warning,
+    completedWithWarning, // the run is done, but its delivery fell short
+    blocked,
+    cancelled,
+    error,
+};
 QString toString(StatusPanelSuccessGlyph glyph);
 
 // The action behind the status panel's button. Four kinds carry an id (of a history entry or a
@@ -89,6 +103,7 @@ struct StatusPanelState {
     bool usesCompactTerminalLayout = false;
     StatusPanelSuccessGlyph successGlyph = StatusPanelSuccessGlyph::checkmark;
     std::optional<QUrl> resultFileURL;
+    StatusKind kind = StatusKind::none;
 
     static StatusPanelState idle() { return {}; }
     friend bool operator==(const StatusPanelState &, const StatusPanelState &) = default;

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace quillmot {
 namespace {
 
@@ -51,6 +53,11 @@ QString LogHistoryStore::filePath() const
     return m_directoryPath + QLatin1Char('/') + fileName();
 }
 
+QString LogHistoryStore::journalFilePath() const
+{
+    return m_directoryPath + QLatin1Char('/') + journalFileName();
+}
+
 void LogHistoryStore::sortNewestFirst(QList<RunHistoryEntry> &entries)
 {
     std::stable_sort(entries.begin(), entries.end(), [](const RunHistoryEntry &a, const RunHistoryEntry &b) {
@@ -69,6 +76,27 @@ QList<RunHistoryEntry> LogHistoryStore::decode(const QByteArray &content, const 
 }
 
 QList<RunHistoryEntry> LogHistoryStore::load() const
+{
+    QList<RunHistoryEntry> entries = loadFile();
+    const QString path = journalFilePath();
+    if (!QFileInfo::exists(path))
+        return entries;
+    QElapsedTimer timer;
+    timer.start();
+    bool tornTail = false;
+    const QList<LogHistoryChange> changes
+        = LogHistoryChange::fromJournal(storagejson::readWholeFile(path, describe(path)), describe(path), &tornTail);
+    if (tornTail)
+        log(QStringLiteral("journal torn last line left out path=") + path);
+    for (const LogHistoryChange &change : changes)
+        change.applyTo(entries);
+    sortNewestFirst(entries);
+    log(QStringLiteral("journal applied durationMs=") + milliseconds(timer) + QStringLiteral(" changes=")
+        + number(changes.size()) + QStringLiteral(" entries=") + number(entries.size()));
+    return entries;
+}
+
+QList<RunHistoryEntry> LogHistoryStore::loadFile() const
 {
     const QString path = filePath();
     const QFileInfo info(path);
@@ -128,6 +156,11 @@ void LogHistoryStore::save(const QList<RunHistoryEntry> &entries) const
     storagejson::writeFileAtomically(path, content, describe(path));
     log(QStringLiteral("save write durationMs=") + milliseconds(step) + QStringLiteral(" bytes=")
         + number(content.size()));
+    // The file now holds what the journal added; replaying it again would be harmless (every
+    // change applies idempotently) but slow.
+    const QString journal = journalFilePath();
+    if (QFileInfo::exists(journal) && !QFile::remove(journal))
+        throw StorageError(QStringLiteral("Could not remove ") + describe(journal) + QStringLiteral(" after saving."));
     log(QStringLiteral("save end durationMs=") + milliseconds(total) + QStringLiteral(" entries=")
         + number(sorted.size()));
 }
@@ -248,13 +281,97 @@ LogHistoryStore::ReloadResult LogHistoryStore::reload(int retentionDays, const Q
 {
     const QList<RunHistoryEntry> entries = load();
     const QList<RunHistoryEntry> kept = prune(entries, retentionDays, now);
+    ReloadResult result;
+    result.expired = int(entries.size() - kept.size());
+    result.overLimit = int(std::max<qsizetype>(0, kept.size() - maximumEntries));
+    if (result.expired > 0 || result.overLimit > 0)
+        DebugLogger::log(QStringLiteral("run history: pruned at load expired=%1 overLimit=%2 kept=%3")
+                             .arg(result.expired)
+                             .arg(result.overLimit)
+                             .arg(std::min<qsizetype>(kept.size(), maximumEntries)));
+    const auto newest = [](QList<RunHistoryEntry> list) {
+        if (list.size() > maximumEntries) {
+            list.resize(maximumEntries);
+            list.squeeze();
+        }
+        return list;
+    };
+    if (result.expired == 0 && result.overLimit == 0) {
+        result.entries = newest(kept);
+        return result;
+    }
     try {
         save(kept);
     } catch (const StorageError &error) {
-        return ReloadResult { entries, error.message() };
+        QList<RunHistoryEntry> asRead = entries;
+        sortNewestFirst(asRead);
+        result.entries = newest(std::move(asRead));
+        result.saveFailure = error.message();
+        return result;
     }
+    result.saved = true;
     deleteArtifacts(entries, kept);
-    return ReloadResult { kept, std::nullopt };
+    result.entries = newest(kept);
+    return result;
+}
+
+void LogHistoryStore::appendToJournal(const QList<LogHistoryChange> &changes) const
+{
+    if (changes.isEmpty())
+        return;
+    const QString path = journalFilePath();
+    if (createPrivateFolders(m_directoryPath))
+        throw StorageError(QStringLiteral("Could not create the folder ") + m_directoryPath
+            + QStringLiteral(" for the Activity Log."));
+    QFile file(path);
+    const bool created = !file.exists();
+    if (!file.open(QIODevice::ReadWrite))
+        throw StorageError(
+            QStringLiteral("Could not open ") + describe(path) + QStringLiteral(": ") + file.errorString());
+    if (created)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A crash in the middle of an append leaves a line without its end; the next line must not
+    // be glued to it.
+    const qint64 size = file.size();
+    if (size > 0 && (file.seek(size - 1), file.read(1)) != "\n") {
+        file.seek(0);
+        const qsizetype end = file.readAll().lastIndexOf('\n');
+        if (!file.resize(end + 1))
+            throw StorageError(
+                QStringLiteral("Could not repair ") + describe(path) + QStringLiteral(": ") + file.errorString());
+        log(QStringLiteral("journal torn tail cut path=") + path);
+    }
+    QByteArray content;
+    for (const LogHistoryChange &change : changes)
+        content += change.journalLine();
+    file.seek(file.size());
+    if (file.write(content) != content.size() || !file.flush())
+        throw StorageError(
+            QStringLiteral("Could not write ") + describe(path) + QStringLiteral(": ") + file.errorString());
+    if (::fdatasync(file.handle()) != 0)
+        throw StorageError(QStringLiteral("Could not write ") + describe(path) + QStringLiteral(" to the disk."));
+    log(QStringLiteral("journal append changes=") + number(changes.size()) + QStringLiteral(" bytes=")
+        + number(content.size()));
+}
+
+bool LogHistoryStore::journalWantsCompaction() const
+{
+    const QFileInfo journal(journalFilePath());
+    if (!journal.exists())
+        return false;
+    return journal.size() >= std::max(minimumJournalBytesToCompact, QFileInfo(filePath()).size());
+}
+
+void LogHistoryStore::compact(const QList<LogHistoryChange> &changes, int retentionDays, const QDateTime &now) const
+{
+    QList<RunHistoryEntry> entries = load();
+    QList<RunHistoryEntry> left;
+    for (const LogHistoryChange &change : changes)
+        change.applyTo(entries, &left);
+    const QList<RunHistoryEntry> kept = prune(entries, retentionDays, now);
+    save(kept);
+    left += entries;
+    deleteArtifacts(left, kept);
 }
 
 } // namespace quillmot

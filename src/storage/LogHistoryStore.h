@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/HistoryArtifactCleaner.h"
+#include "storage/LogHistoryChange.h"
 #include "storage/RunHistoryEntry.h"
 
 #include <QByteArray>
@@ -21,6 +22,12 @@ namespace quillmot {
 //
 // Changes save first and delete the files of dropped entries only after the save succeeded,
 // so a failed save never leaves kept entries pointing at deleted files.
+//
+// Beside the file lies a journal, "log-history.journal": the changes written since the file was
+// last saved, one JSON line each. A run's changes are appended there (a few kilobytes) instead
+// of rewriting the whole file; reading the history applies them on top of the file, and a save
+// folds them in and removes the journal. The file keeps its format and stays readable alone,
+// then missing only the journal's newest changes.
 class LogHistoryStore {
 public:
     static constexpr int maximumEntries = 2000;
@@ -28,6 +35,10 @@ public:
     static constexpr int maximumRetentionDays = 365;
 
     static QString fileName() { return QStringLiteral("log-history.json"); }
+    static QString journalFileName() { return QStringLiteral("log-history.journal"); }
+    // The journal is folded into the file once it is as large as the file, and not below this:
+    // writing the file then costs no more than the journal did.
+    static constexpr qint64 minimumJournalBytesToCompact = 512 * 1024;
     // The voice-recovery folder inside the configuration folder; recordings listed as artifacts
     // may be deleted there.
     static QString voiceRecoveryDirectoryName() { return QStringLiteral("voicerecoiver"); }
@@ -38,12 +49,23 @@ public:
 
     QString directoryPath() const { return m_directoryPath; }
     QString filePath() const;
+    QString journalFilePath() const;
 
-    // A missing or zero-byte file is an empty history. Sorted newest first.
+    // A missing or zero-byte file is an empty history. The journal's changes applied on top,
+    // then sorted newest first.
     QList<RunHistoryEntry> load() const;
-    // Creates the folder, sorts newest first, writes the newest 2000 atomically. Entries cut by
-    // the limit leave the file only; their files stay.
+    // Creates the folder, sorts newest first, writes the newest 2000 atomically, then removes the
+    // journal. Entries cut by the limit leave the file only; their files stay.
     void save(const QList<RunHistoryEntry> &entries) const;
+
+    // Appends the changes to the journal and flushes it to the disk. A tail a crash left in the
+    // middle of a line is cut off first.
+    void appendToJournal(const QList<LogHistoryChange> &changes) const;
+    // Whether the journal has grown enough to be folded into the file.
+    bool journalWantsCompaction() const;
+    // Folds the journal and these changes into the file: load, apply, prune, save, then delete
+    // the files of the entries that left.
+    void compact(const QList<LogHistoryChange> &changes, int retentionDays, const QDateTime &now) const;
 
     // Keeps the entries created at or after now minus the clamped number of days (whole days of
     // 86,400 s), sorted newest first. Touches no file.
@@ -63,15 +85,19 @@ public:
     QList<RunHistoryEntry> loadPruneAndSave(int retentionDays, const QDateTime &now) const;
 
     struct ReloadResult {
-        // What the history in memory should hold: the pruned entries, or, when they could not
-        // be saved, the entries as the file still holds them.
+        // What the history in memory should hold: the pruned entries, newest 2000, or, when they
+        // could not be saved, the newest 2000 as the file still holds them.
         QList<RunHistoryEntry> entries;
         // Why the pruned history could not be saved; nothing was then deleted.
         std::optional<QString> saveFailure;
+        int expired = 0; // older than the retention
+        int overLimit = 0; // beyond the newest 2000
+        bool saved = false;
     };
     // The same pass for the configuration reload, which must not lose sight of a history it
     // could read: a read or decode failure throws, a failed save is returned, not thrown, with
-    // the history as read, so memory and what is derived from it keep matching the file.
+    // the history as read, so memory and what is derived from it keep matching the file. The
+    // file is written only when pruning or the limit dropped an entry; the counts are logged.
     ReloadResult reload(int retentionDays, const QDateTime &now) const;
 
     // Deletes the files of the entries of `before` whose id is not among `kept`, except those a
@@ -87,6 +113,7 @@ public:
     static void sortNewestFirst(QList<RunHistoryEntry> &entries);
 
 private:
+    QList<RunHistoryEntry> loadFile() const;
     QList<RunHistoryEntry> change(const QString &operation, const RunHistoryEntry &entry, int retentionDays,
         const QDateTime &now, bool replaceExisting) const;
 

@@ -6,56 +6,6 @@ namespace quillmot {
 
 using Operation = LogHistoryWriter::Change::Operation;
 
-LogHistoryWriter::Change LogHistoryWriter::Change::append(RunHistoryEntry entry)
-{
-    Change change;
-    change.operation = Operation::append;
-    change.entry = std::move(entry);
-    return change;
-}
-
-LogHistoryWriter::Change LogHistoryWriter::Change::upsert(RunHistoryEntry entry)
-{
-    Change change;
-    change.operation = Operation::upsert;
-    change.entry = std::move(entry);
-    return change;
-}
-
-LogHistoryWriter::Change LogHistoryWriter::Change::remove(QSet<QUuid> ids)
-{
-    Change change;
-    change.operation = Operation::remove;
-    change.ids = std::move(ids);
-    return change;
-}
-
-void LogHistoryWriter::Change::applyTo(QList<RunHistoryEntry> &entries, QList<RunHistoryEntry> *removed) const
-{
-    if (operation == Operation::remove) {
-        if (ids.isEmpty())
-            return;
-        QList<RunHistoryEntry> kept;
-        kept.reserve(entries.size());
-        for (RunHistoryEntry &candidate : entries) {
-            if (!ids.contains(candidate.id))
-                kept.append(std::move(candidate));
-            else if (removed)
-                removed->append(std::move(candidate));
-        }
-        entries = std::move(kept);
-        return;
-    }
-    const auto existing = std::find_if(
-        entries.begin(), entries.end(), [this](const RunHistoryEntry &candidate) { return candidate.id == entry.id; });
-    if (existing != entries.end())
-        *existing = entry;
-    else if (operation == Operation::upsert)
-        entries.prepend(entry);
-    else
-        entries.append(entry);
-}
-
 LogHistoryWriter::LogHistoryWriter(std::function<void(const Outcome &)> onOutcome)
     : m_onOutcome(std::move(onOutcome))
 {
@@ -151,14 +101,13 @@ std::optional<QString> LogHistoryWriter::perform(const Cycle &cycle)
     if (cycle.changes.isEmpty())
         return std::nullopt;
     try {
-        QList<RunHistoryEntry> entries = cycle.store.load();
-        QList<RunHistoryEntry> left;
-        for (const Change &change : cycle.changes)
-            change.applyTo(entries, &left);
-        const QList<RunHistoryEntry> kept = LogHistoryStore::prune(entries, cycle.retentionDays, cycle.now);
-        cycle.store.save(kept);
-        left += entries;
-        cycle.store.deleteArtifacts(left, kept);
+        // A removal deletes the files of its entries, which only the whole history can tell.
+        const bool removes = std::any_of(cycle.changes.cbegin(), cycle.changes.cend(),
+            [](const Change &change) { return change.operation == Operation::remove; });
+        if (removes || cycle.store.journalWantsCompaction())
+            cycle.store.compact(cycle.changes, cycle.retentionDays, cycle.now);
+        else
+            cycle.store.appendToJournal(cycle.changes);
         return std::nullopt;
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CoalescingWorker.h"
+#include "storage/LogHistoryChange.h"
 #include "storage/LogHistoryStore.h"
 #include "storage/RunHistoryEntry.h"
 
@@ -18,29 +19,17 @@ namespace quillmot {
 // Keeps "log-history.json" in step with the live history without holding up the main thread.
 //
 // Each change is first recorded as unsaved. A worker thread then makes one cycle of the store
-// with every unsaved change: read the file, apply the changes in order, prune, save, delete the
-// files of the entries that left. Changes that arrive while a cycle runs are written together by
-// the next one. A change stays unsaved until a cycle that held it succeeded, so a failed write
-// loses nothing: the next cycle writes it again, and a list read from the file afresh gets it
-// back through `applyUnsaved`.
+// with every unsaved change: appended to the history's journal, a few kilobytes; or, for a
+// removal or once the journal has grown as large as the file, folded into the file: read it,
+// apply the changes in order, prune, save, delete the files of the entries that left. Changes that arrive while a cycle
+// runs are written together by the next one. A change stays unsaved until a cycle that held it succeeded, so a failed
+// write loses nothing: the next cycle writes it again, and a list read from the file afresh gets it back through
+// `applyUnsaved`.
 //
 // Every member runs on the thread that made the writer; outcomes are reported there, in order.
 class LogHistoryWriter {
 public:
-    struct Change {
-        enum class Operation { append, upsert, remove };
-        Operation operation = Operation::append;
-        RunHistoryEntry entry; // append, upsert
-        QSet<QUuid> ids; // remove
-
-        static Change append(RunHistoryEntry entry);
-        static Change upsert(RunHistoryEntry entry);
-        static Change remove(QSet<QUuid> ids);
-
-        // As the store applies it. An appended entry whose id is already listed replaces it, so
-        // applying a change again never doubles an entry. Entries taken out go to `removed`.
-        void applyTo(QList<RunHistoryEntry> &entries, QList<RunHistoryEntry> *removed = nullptr) const;
-    };
+    using Change = LogHistoryChange;
 
     struct Outcome {
         std::optional<QString> error; // none: every change written by this cycle is on disk

@@ -1,6 +1,7 @@
 #include "system/AutoPasteService.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "platform/AccessibilityClient.h"
 #include "platform/KeyboardSynthesizer.h"
 #include "platform/Pasteboard.h"
@@ -13,17 +14,6 @@
 
 namespace quillmot {
 namespace {
-
-// Milliseconds with one decimal, in the C locale, for the perf lines.
-QString ms(const QElapsedTimer &timer)
-{
-    return QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1);
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString errorTypeName(const std::exception &error)
 {
@@ -383,6 +373,37 @@ QCoro::Task<void> AutoPasteService::waitForClipboardChange(
     token.throwIfCancelled();
 }
 
+QCoro::Task<AutoPasteService::CopiedText> AutoPasteService::waitForCopiedText(quint64 seenCount, qint64 deadline,
+    CancellationToken token, std::function<CopyVerdict(const SelectionText &read, const QString &text)> judge)
+{
+    while (m_clock.elapsedMs() < deadline) {
+        try {
+            const auto tick = std::min(copyPoll, std::chrono::milliseconds(deadline - m_clock.elapsedMs()));
+            co_await waitForClipboardChange(seenCount, tick, token);
+        } catch (const CancellationError &) {
+            co_return CopiedText { std::nullopt, true };
+        }
+        const quint64 current = m_pasteboard.changeCount();
+        if (current == seenCount)
+            continue;
+        seenCount = current;
+        const auto left = std::chrono::milliseconds(std::max<qint64>(1, deadline - m_clock.elapsedMs()));
+        const SelectionText read = co_await m_pasteboard.readText(left);
+        if (token.isCancelled())
+            co_return CopiedText { std::nullopt, true };
+        const QString text = read.kind == SelectionText::Kind::text ? withUnixLineEnds(read.text) : QString();
+        switch (judge(read, text)) {
+        case CopyVerdict::take:
+            co_return CopiedText { text, false };
+        case CopyVerdict::stop:
+            co_return CopiedText {};
+        case CopyVerdict::skip:
+            break;
+        }
+    }
+    co_return CopiedText {};
+}
+
 void AutoPasteService::postShortcutKey(quint16 keyCode, ModifierFlags modifiers)
 {
     if (!m_keyboard.postKeyStroke(keyCode, modifiers))
@@ -450,45 +471,24 @@ QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettl
 
     QElapsedTimer copyStarted;
     copyStarted.start();
-    const qint64 deadline = m_clock.elapsedMs() + copyTimeout.count();
-    quint64 seenCount = initialCount;
-    bool cancelled = false;
-    while (m_clock.elapsedMs() < deadline) {
-        try {
-            const qint64 remaining = deadline - m_clock.elapsedMs();
-            co_await waitForClipboardChange(seenCount, std::min(copyPoll, std::chrono::milliseconds(remaining)), token);
-        } catch (const CancellationError &) {
-            cancelled = true;
-            break;
-        }
-        const quint64 current = m_pasteboard.changeCount();
-        if (current == seenCount)
-            continue;
-        seenCount = current;
+    const auto judge = [&](const SelectionText &read, const QString &text) {
         DebugLogger::log(QStringLiteral("Selection probe observed clipboard change after Cmd+C: initialChangeCount=%1, "
                                         "currentChangeCount=%2, elapsedMS=%3")
                              .arg(initialCount)
-                             .arg(current)
+                             .arg(m_pasteboard.changeCount())
                              .arg(copyStarted.elapsed()));
-        const qint64 left = std::max<qint64>(1, deadline - m_clock.elapsedMs());
-        const SelectionText read = co_await m_pasteboard.readText(std::chrono::milliseconds(left));
-        if (token.isCancelled()) {
-            cancelled = true;
-            break;
-        }
         if (read.kind != SelectionText::Kind::text) {
             DebugLogger::log(
                 QStringLiteral("Selection probe clipboard changed but no string data was available: elapsedMS=%1")
                     .arg(copyStarted.elapsed()));
-            continue;
+            return CopyVerdict::skip;
         }
-        const QString text = withUnixLineEnds(read.text);
         if (text.trimmed().isEmpty()) {
             DebugLogger::log(QStringLiteral(
                 "Selection probe clipboard copy produced empty text: chars=%1, trimmedChars=0, elapsedMS=%2")
                                  .arg(text.size())
                                  .arg(copyStarted.elapsed()));
-            continue;
+            return CopyVerdict::skip;
         }
         DebugLogger::log(QStringLiteral("Selection probe succeeded via clipboard copy: chars=%1, trimmedChars=%2, "
                                         "elapsedMS=%3, durationMs=%4")
@@ -496,8 +496,13 @@ QCoro::Task<QString> AutoPasteService::copySelectedText(bool waitForInputToSettl
                              .arg(text.trimmed().size())
                              .arg(copyStarted.elapsed())
                              .arg(ms(started)));
-        co_return text;
-    }
+        return CopyVerdict::take;
+    };
+    const qint64 deadline = m_clock.elapsedMs() + copyTimeout.count();
+    const CopiedText copied = co_await waitForCopiedText(initialCount, deadline, token, judge);
+    if (copied.text)
+        co_return *copied.text;
+    const bool cancelled = copied.cancelled;
 
     const quint64 finalCount = m_pasteboard.changeCount();
     ClipboardService::Snapshot userContents;
@@ -584,37 +589,15 @@ QCoro::Task<QString> AutoPasteService::copySelectedTextWithClipboardMarker(
 
     QElapsedTimer copyStarted;
     copyStarted.start();
-    const qint64 deadline = m_clock.elapsedMs() + copyTimeout.count();
-    quint64 seenCount = m_pasteboard.changeCount();
-    std::optional<QString> copied;
-    bool cancelled = false;
-    while (m_clock.elapsedMs() < deadline) {
-        try {
-            const qint64 remaining = deadline - m_clock.elapsedMs();
-            co_await waitForClipboardChange(seenCount, std::min(copyPoll, std::chrono::milliseconds(remaining)), token);
-        } catch (const CancellationError &) {
-            cancelled = true;
-            break;
-        }
-        const quint64 current = m_pasteboard.changeCount();
-        if (current == seenCount)
-            continue; // still the marker
-        seenCount = current;
-        const qint64 left = std::max<qint64>(1, deadline - m_clock.elapsedMs());
-        const SelectionText read = co_await m_pasteboard.readText(std::chrono::milliseconds(left));
-        if (token.isCancelled()) {
-            cancelled = true;
-            break;
-        }
+    const auto judge = [&](const SelectionText &read, const QString &text) {
         if (read.kind != SelectionText::Kind::text || read.text == marker)
-            continue;
-        const QString text = withUnixLineEnds(read.text);
+            return CopyVerdict::skip; // still the marker
         if (text.trimmed().isEmpty()) {
             DebugLogger::log(QStringLiteral("Selection marker probe clipboard copy produced empty text: chars=%1, "
                                             "trimmedChars=0, elapsedMS=%2")
                                  .arg(text.size())
                                  .arg(copyStarted.elapsed()));
-            break;
+            return CopyVerdict::stop;
         }
         DebugLogger::log(
             QStringLiteral("Selection marker probe succeeded via clipboard copy: chars=%1, trimmedChars=%2, "
@@ -623,9 +606,12 @@ QCoro::Task<QString> AutoPasteService::copySelectedTextWithClipboardMarker(
                 .arg(text.trimmed().size())
                 .arg(copyStarted.elapsed())
                 .arg(ms(started)));
-        copied = text;
-        break;
-    }
+        return CopyVerdict::take;
+    };
+    const qint64 deadline = m_clock.elapsedMs() + copyTimeout.count();
+    const CopiedText result = co_await waitForCopiedText(m_pasteboard.changeCount(), deadline, token, judge);
+    const std::optional<QString> copied = result.text;
+    const bool cancelled = result.cancelled;
 
     if (!copied && !cancelled) {
         DebugLogger::log(QStringLiteral("Selection marker probe timed out with no selected text: timeoutMS=%1, "

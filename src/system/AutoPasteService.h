@@ -128,6 +128,17 @@ private:
     // Waits until the clipboard moves past `seenCount` or `tick` passes, whichever is first.
     QCoro::Task<void> waitForClipboardChange(
         quint64 seenCount, std::chrono::milliseconds tick, CancellationToken token);
+    // What a synthetic copy's wait makes of each new clipboard content.
+    enum class CopyVerdict { take, skip, stop };
+    struct CopiedText {
+        std::optional<QString> text;
+        bool cancelled = false;
+    };
+    // Reads every new clipboard content (past `seenCount`) until `judge` takes one or stops the
+    // wait, the deadline passes or the run is cancelled. `judge` gets the read and its text with
+    // Unix line ends.
+    QCoro::Task<CopiedText> waitForCopiedText(quint64 seenCount, qint64 deadline, CancellationToken token,
+        std::function<CopyVerdict(const SelectionText &read, const QString &text)> judge);
     // The key with these modifiers (held ones are let go first); throws eventCreationFailed.
     void postShortcutKey(quint16 keyCode, ModifierFlags modifiers);
     // Waits for the snapshot begun by `reading`, then writes it back.

@@ -1,6 +1,7 @@
 #include "system/CaptureRegionController.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "platform/ScreenCapture.h"
 #include "system/CaptureRegionDragState.h"
 #include "system/CaptureRegionGeometry.h"
@@ -20,11 +21,6 @@
 
 namespace quillmot {
 namespace {
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 template <typename T> QString describe(const T &value)
 {

@@ -1,6 +1,7 @@
 #include "voice/VoiceContinuousRecordingEngine.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "platform/AudioDevices.h"
 #include "voice/VoiceAudioDiagnostics.h"
 #include "voice/VoiceRecordingError.h"
@@ -17,11 +18,6 @@ qint64 fileSize(const QString &path)
 {
     const QFileInfo file(path);
     return file.exists() ? file.size() : -1;
-}
-
-QString boolText(bool value)
-{
-    return value ? u"true"_s : u"false"_s;
 }
 
 } // namespace

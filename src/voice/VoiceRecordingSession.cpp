@@ -1,6 +1,7 @@
 #include "voice/VoiceRecordingSession.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "storage/StorageJson.h"
 #include "voice/VoiceAudioDiagnostics.h"
 #include "voice/VoiceAudioMergeService.h"
@@ -21,11 +22,6 @@ qint64 fileSize(const QString &path)
 {
     const QFileInfo file(path);
     return file.exists() ? file.size() : -1;
-}
-
-QString boolText(bool value)
-{
-    return value ? u"true"_s : u"false"_s;
 }
 
 } // namespace

@@ -57,45 +57,21 @@ RunHistoryEntry completedEntry(const RunHistoryEntry &existing, const WorkflowHi
 
 RunHistoryEntry newCompletedEntry(const WorkflowHistoryRecord &record, const QUuid &id, const QDateTime &now)
 {
-    RunHistoryEntry entry;
+    RunHistoryEntry entry = record;
     entry.id = id;
     entry.createdAt = now;
     entry.kind = Kind::workflow;
     entry.pipelineState = State::completed;
-    entry.helperName = record.helperName;
-    entry.sourceLabel = record.sourceLabel;
-    entry.inputText = record.inputText;
-    entry.userPromptText = record.userPromptText;
-    entry.prompt = record.prompt;
-    entry.outputText = record.outputText;
-    entry.outputFilePath = record.outputFilePath;
-    entry.sourceImageFilePath = record.sourceImageFilePath;
-    entry.sourceImageDisplayDetail = record.sourceImageDisplayDetail;
-    entry.transcript = record.transcript;
-    entry.audioFilePath = record.audioFilePath;
-    entry.audioDurationSeconds = record.audioDurationSeconds;
-    entry.recoveryEntryID = record.recoveryEntryID;
-    entry.artifactFilePaths = record.artifactFilePaths;
     return entry;
 }
 
 RunHistoryEntry cancelledEntry(const CancelledRunRecord &record, const QUuid &id, const QDateTime &now)
 {
-    RunHistoryEntry entry;
+    RunHistoryEntry entry = record;
     entry.id = id;
     entry.createdAt = now;
     entry.kind = Kind::cancelled;
     entry.pipelineState = State::cancelled;
-    entry.helperName = record.helperName;
-    entry.sourceLabel = record.sourceLabel;
-    entry.inputText = record.inputText;
-    entry.userPromptText = record.userPromptText;
-    entry.prompt = record.prompt;
-    entry.outputText = record.outputText;
-    entry.transcript = record.transcript;
-    entry.audioFilePath = record.audioFilePath;
-    entry.audioDurationSeconds = record.audioDurationSeconds;
-    entry.recoveryEntryID = record.recoveryEntryID;
     return entry;
 }
 

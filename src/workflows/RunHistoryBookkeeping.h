@@ -33,37 +33,10 @@ struct RunHistoryPipelineUpdate {
     FieldUpdate<QUuid> recoveryEntryID;
 };
 
-// A run that finished with a result, as its workflow reports it.
-struct WorkflowHistoryRecord {
-    QString helperName;
-    QString sourceLabel;
-    QString inputText;
-    std::optional<QString> userPromptText;
-    QString prompt;
-    QString outputText;
-    std::optional<QString> outputFilePath;
-    std::optional<QString> sourceImageFilePath;
-    std::optional<QString> sourceImageDisplayDetail;
-    std::optional<QString> transcript;
-    std::optional<QString> audioFilePath;
-    std::optional<double> audioDurationSeconds;
-    std::optional<QUuid> recoveryEntryID;
-    std::optional<QStringList> artifactFilePaths;
-};
-
-// A run the user cancelled.
-struct CancelledRunRecord {
-    QString helperName;
-    QString sourceLabel;
-    QString inputText;
-    std::optional<QString> userPromptText;
-    QString prompt;
-    QString outputText;
-    std::optional<QString> transcript;
-    std::optional<QString> audioFilePath;
-    std::optional<double> audioDurationSeconds;
-    std::optional<QUuid> recoveryEntryID;
-};
+// A run that finished with a result, and a run the user cancelled, as their workflows report
+// them: the entry's own fields. Its id, time, kind and state are the bookkeeping's to set.
+using WorkflowHistoryRecord = RunHistoryEntry;
+using CancelledRunRecord = RunHistoryEntry;
 
 namespace RunHistoryBookkeeping {
 

@@ -10,6 +10,7 @@
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "windows/WindowControllers.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
@@ -108,11 +109,11 @@ TEST_F(AppDelegateTest, OpeningTheMenuRebuildsItFromState)
     EXPECT_EQ(tray.menuBuilds, 1);
     EXPECT_TRUE(tray.titles().contains(QStringLiteral("No recent activity")));
 
-    delegate->history.entries = { completedVoiceRun(clock.now(), 3) };
+    delegate->history.replaceEntries({ completedVoiceRun(clock.now(), 3) });
     Q_EMIT tray.menuAboutToShow();
     EXPECT_EQ(tray.menuBuilds, 2);
     EXPECT_FALSE(tray.titles().contains(QStringLiteral("No recent activity")));
-    EXPECT_EQ(delegate->shell.logEntryIDByMenuTag.value(2000), delegate->history.entries.first().id);
+    EXPECT_EQ(delegate->shell.logEntryIDByMenuTag.value(2000), delegate->history.entries().first().id);
 }
 
 TEST_F(AppDelegateTest, SavedTimeLineFollowsTheIndexAndTheStoredRange)
@@ -120,8 +121,8 @@ TEST_F(AppDelegateTest, SavedTimeLineFollowsTheIndexAndTheStoredRange)
     EXPECT_FALSE(delegate->savedTimeMenuTitle());
     // 420 words of transform input save 420 × 1.71 s ≈ 12 minutes.
     const auto run = completedVoiceRun(clock.now(), 420);
-    delegate->history.entries = { run };
-    delegate->history.usageIndex = UsageStatisticsIndexStore::rebuild({ run }, QTimeZone::systemTimeZone());
+    delegate->history.replaceEntries({ run });
+    delegate->history.replaceUsageIndex(UsageStatisticsIndexStore::rebuild({ run }, QTimeZone::systemTimeZone()));
     EXPECT_EQ(delegate->savedTimeMenuTitle(), QStringLiteral("12m saved in last 1 day"));
     defaults.setString(QStringLiteral("Quillmot.UsageStatistics.SelectedRange"), QStringLiteral("All Time"));
     EXPECT_EQ(delegate->savedTimeMenuTitle(), QStringLiteral("12m saved in all time"));
@@ -152,13 +153,13 @@ TEST_F(AppDelegateTest, DismissalIsRefusedWhileATaskRunsAndKeepsANewerStatus)
 
     // A running task keeps the panel.
     CancellationSource never;
-    delegate->run.processingTask.start(
+    delegate->workflows().processingTask().start(
         [&](CancellationToken) -> QCoro::Task<void> { co_await sleepFor(1h, never.token(), clock); });
     delegate->dismissStatusPanel(QStringLiteral("test"));
     EXPECT_TRUE(delegate->panels.statusPanelController->isVisible());
     never.cancel();
     processEvents();
-    ASSERT_FALSE(delegate->run.processingTask.isActive());
+    ASSERT_FALSE(delegate->workflows().processingTask().isActive());
 
     // A status shown right after a dismissal survives the dismissal's late step.
     delegate->dismissStatusPanel(QStringLiteral("test"));

@@ -23,7 +23,9 @@
 #include "support/platform/FakeWorkspace.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
+#include "workflows/HelperRun/HelperRunWorkflow.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,11 +128,14 @@ protected:
         return *delegate;
     }
 
+    // The launch, and the history it reads off the main thread merged, as the event loop would
+    // deliver it.
     AppDelegate &launch()
     {
         if (!delegate)
             make();
         delegate->applicationDidFinishLaunching();
+        delegate->history.waitForLoad();
         return *delegate;
     }
 

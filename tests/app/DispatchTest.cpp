@@ -63,7 +63,7 @@ protected:
     // A workflow task that runs until it is cancelled.
     void startLongTask()
     {
-        delegate->run.processingTask.start([this](CancellationToken token) -> QCoro::Task<void> {
+        delegate->workflows().processingTask().start([this](CancellationToken token) -> QCoro::Task<void> {
             co_await sleepFor(std::chrono::hours(1), token, clock);
         });
     }
@@ -185,7 +185,7 @@ TEST_F(DispatchTest, ARunningTaskOrPendingCaptureBlocksWithAWarningAndABeep)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        delegate->run.processingTask.cancel();
+        delegate->workflows().processingTask().cancel();
         delegate->ask.captureStartPending = false;
         delegate->ask.pendingCaptureImage.reset();
         sounds->clear();
@@ -200,7 +200,7 @@ TEST_F(DispatchTest, ARunningTaskOrPendingCaptureBlocksWithAWarningAndABeep)
         EXPECT_FALSE(shownStatus().countdownSeconds); // stays until dismissed or replaced
         EXPECT_EQ(*sounds, (QStringList { "#1 load beep.wav", "#1 play 0.8" }));
     }
-    EXPECT_TRUE(delegate->history.entries.isEmpty()); // nothing for the Activity Log
+    EXPECT_TRUE(delegate->history.entries().isEmpty()); // nothing for the Activity Log
 
     // The refused press still opened a debounce window.
     clock.advance(500ms);
@@ -219,8 +219,8 @@ TEST_F(DispatchTest, ScreenshotAndAssistantHelpersTakeTheirOwnRoutes)
     EXPECT_EQ(runs(QStringLiteral("Shot")), 0);
     EXPECT_EQ(shownStatus().title, QStringLiteral("Screenshot helpers are not implemented"));
     EXPECT_EQ(shownStatus().detail, QStringLiteral("This workflow is reserved for the next rewrite pass"));
-    ASSERT_EQ(delegate->history.entries.size(), 1);
-    EXPECT_EQ(delegate->history.entries.first().kind, RunHistoryEntry::EntryKind::error);
+    ASSERT_EQ(delegate->history.entries().size(), 1);
+    EXPECT_EQ(delegate->history.entries().first().kind, RunHistoryEntry::EntryKind::error);
 
     // An Ask panel open for another action: the helper goes to its own run.
     delegate->ask.instructionPanelController = std::make_shared<AskCaptureInstructionPanelController>();
@@ -257,11 +257,10 @@ TEST_F(DispatchTest, ARunFromTheHelpersPanelKeepsItsFrozenSelectionOnlyForSelect
         SCOPED_TRACE(c.name);
         delegate->ensurePanels();
         delegate->panels.helpersPanelController->show();
-        delegate->run.helpersPanelFrozenSelection = QStringLiteral("selected words");
-        delegate->run.helpersPanelFrozenSelectionCaptured = true;
+        delegate->helperRuns().freezeSelection(QStringLiteral("selected words"));
         delegate->runHelper(c.helper);
         EXPECT_EQ(delegate->panels.helpersPanelController->isVisible(), c.panelStays);
-        EXPECT_EQ(delegate->run.helpersPanelFrozenSelectionCaptured, c.selectionKept);
+        EXPECT_EQ(delegate->helperRuns().hasFrozenSelection(), c.selectionKept);
     }
 }
 
@@ -302,10 +301,10 @@ TEST_F(DispatchTest, EachWindowActionReachesItsTargetEvenWhileARunIsInProgress)
         processEvents();
         EXPECT_TRUE(delegate->panels.helpersPanelController->isVisible());
         EXPECT_TRUE(delegate->panels.helpersPanelController->model().isBusy());
-        delegate->run.helpersPanelFrozenSelectionCaptured = true;
+        delegate->helperRuns().freezeSelection(QStringLiteral("selected words"));
         delegate->handleWindowHotkey(target);
         EXPECT_FALSE(delegate->panels.helpersPanelController->isVisible());
-        EXPECT_FALSE(delegate->run.helpersPanelFrozenSelectionCaptured);
+        EXPECT_FALSE(delegate->helperRuns().hasFrozenSelection());
     }
     EXPECT_EQ(logCount(QStringLiteral("helpers panel show request: visibleBefore=false, helperEditVisible=false, "
                                       "policy=")),
@@ -320,7 +319,7 @@ TEST_F(DispatchTest, AWorkflowIsActiveWhileAnyOfItsSixPartsExists)
         std::function<void()> clear;
     };
     const Case cases[] = {
-        { "workflow task", [this] { startLongTask(); }, [this] { delegate->run.processingTask.cancel(); } },
+        { "workflow task", [this] { startLongTask(); }, [this] { delegate->workflows().processingTask().cancel(); } },
         { "voice recording", [this] { startRecording(dictate, VoiceRecordingStopMode::toggle); },
             [this] { voiceRun().recording.reset(); } },
         { "Ask instruction recording", [this] { delegate->ask.instructionRecording = makeRecording(); },

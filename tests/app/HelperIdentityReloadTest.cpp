@@ -91,7 +91,7 @@ protected:
     {
         if (!finish())
             return std::nullopt;
-        for (const RunHistoryEntry &candidate : delegate->history.entries) {
+        for (const RunHistoryEntry &candidate : delegate->history.entries()) {
             if (candidate.helperName == helperName)
                 return candidate;
         }

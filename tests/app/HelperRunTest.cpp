@@ -55,7 +55,7 @@ protected:
     // Until the run in flight has ended.
     bool finish()
     {
-        return drive([&] { return !delegate->run.processingTask.current(); });
+        return drive([&] { return !delegate->workflows().processingTask().current(); });
     }
     void settle()
     {
@@ -65,7 +65,7 @@ protected:
 
     std::optional<RunHistoryEntry> entryWithInput(const QString &input) const
     {
-        for (const RunHistoryEntry &entry : delegate->history.entries) {
+        for (const RunHistoryEntry &entry : delegate->history.entries()) {
             if (entry.inputText == input)
                 return entry;
         }
@@ -82,7 +82,7 @@ protected:
     QStringList outputFiles() const
     {
         QStringList files;
-        QDirIterator it(delegate->history.outputStore->rootDirectory(), { QStringLiteral("*.md") }, QDir::Files,
+        QDirIterator it(delegate->history.outputStore().rootDirectory(), { QStringLiteral("*.md") }, QDir::Files,
             QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
@@ -153,14 +153,17 @@ TEST_F(HelperRunTest, ATransformRunSendsTheTrimmedSelectionAndPastesTheAnswer)
     EXPECT_FALSE(delegate->isWorkflowActive());
 }
 
-// A full disk (here: a folder where the file belongs) keeps the entry off the disk: the answer is
+// A full disk (here: folders where the file and its journal belong) keeps the entry off the disk: the answer is
 // delivered, and the status says the Activity Log was not saved instead of a plain success.
 TEST_F(HelperRunTest, ARunWhoseActivityLogEntryCouldNotBeSavedEndsWithAWarning)
 {
     ASSERT_TRUE(delegate->shell.logsDirectoryURL);
-    const QString historyFile = LogHistoryStore(*delegate->shell.logsDirectoryURL).filePath();
-    QFile::remove(historyFile);
-    ASSERT_TRUE(QDir().mkpath(historyFile + QStringLiteral("/blocked")));
+    const LogHistoryStore store(*delegate->shell.logsDirectoryURL);
+    // The file and the journal a run's entry is appended to.
+    for (const QString &path : { store.filePath(), store.journalFilePath() }) {
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/blocked")));
+    }
 
     accessibility.focusTextField(QStringLiteral("unsaved"));
     model.enqueue(FakeReply::responsesText(QStringLiteral("Delivered.")));
@@ -277,7 +280,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             "OpenAI stopped before the answer was complete (max_output_tokens)" },
     };
     const auto systemErrors = [&] {
-        return std::count_if(delegate->history.entries.cbegin(), delegate->history.entries.cend(),
+        return std::count_if(delegate->history.entries().cbegin(), delegate->history.entries().cend(),
             [](const RunHistoryEntry &entry) { return entry.helperName == QStringLiteral("System Error"); });
     };
     for (const Case &c : cases) {
@@ -298,7 +301,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
         if (c.reply)
             model.enqueue(*c.reply);
         const int requestsBefore = model.requestCount();
-        const qsizetype entriesBefore = delegate->history.entries.size();
+        const qsizetype entriesBefore = delegate->history.entries().size();
         const auto systemErrorsBefore = systemErrors();
         sounds->clear();
         Helper helper = helperNamed(QStringLiteral("Grammar"));
@@ -320,11 +323,11 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
             break;
         case Act::cancelFlagDuringRequest:
             ASSERT_TRUE(model.waitForRequests(requestsBefore + 1));
-            delegate->run.suppressWorkflowErrorUI = true;
+            delegate->workflows().beginQuietPeriod();
             break;
         case Act::cancelFlagDuringSelection:
             ASSERT_TRUE(delegate->isWorkflowActive());
-            delegate->run.suppressWorkflowErrorUI = true;
+            delegate->workflows().beginQuietPeriod();
             break;
         }
         ASSERT_TRUE(finish());
@@ -343,7 +346,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
                 EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(entry->id));
             }
         } else {
-            EXPECT_EQ(delegate->history.entries.size(), entriesBefore);
+            EXPECT_EQ(delegate->history.entries().size(), entriesBefore);
         }
         if (c.title) {
             EXPECT_EQ(panel().title, QLatin1String(c.title));
@@ -357,7 +360,7 @@ TEST_F(HelperRunTest, FailuresAndCancellationsEndTheRunTheirOwnWay)
         EXPECT_EQ(systemErrors() - systemErrorsBefore, c.systemErrorEntry ? 1 : 0);
         EXPECT_EQ(pasteStrokes(), 0);
         EXPECT_FALSE(delegate->isWorkflowActive());
-        delegate->run.suppressWorkflowErrorUI = false;
+        delegate->workflows().endQuietPeriod();
         settle();
     }
     keyboard.onStroke = nullptr;
@@ -375,17 +378,17 @@ TEST_F(HelperRunTest, ACancelledRunFinishingLateLeavesTheNewerRunItsTaskAndEntry
     accessibility.focusTextField(QStringLiteral("second"));
     model.enqueue(FakeReply::hang());
     delegate->runTransformHelper(helperNamed(QStringLiteral("Two")), VoiceTrigger::press);
-    const auto second = delegate->run.processingTask.currentRunId();
+    const auto second = delegate->workflows().processingTask().currentRunId();
     ASSERT_TRUE(model.waitForRequests(2));
     ASSERT_TRUE(drive([&] {
         const auto first = entryWithInput(QStringLiteral("first"));
         return first && first->pipelineState == RunHistoryEntry::PipelineState::cancelled;
     }));
 
-    EXPECT_EQ(delegate->run.processingTask.currentRunId(), second);
+    EXPECT_EQ(delegate->workflows().processingTask().currentRunId(), second);
     const auto secondEntry = entryWithInput(QStringLiteral("second"));
     ASSERT_TRUE(secondEntry);
-    EXPECT_EQ(delegate->run.activeTransformHistoryEntryID, secondEntry->id);
+    EXPECT_EQ(delegate->helperRuns().activeHistoryEntryID(), secondEntry->id);
     EXPECT_TRUE(delegate->isWorkflowActive());
     delegate->cancelCurrentWorkflow();
     finish();
@@ -473,7 +476,7 @@ TEST_F(HelperRunTest, EachOutputModeDeliversItsOwnWay)
             Clipboard::withoutAnswer, "Completed with warning", "Copy failed. Grammar done. Copy from Activity Log.", 0,
             1, false },
     };
-    const QString outputs = delegate->history.outputStore->rootDirectory();
+    const QString outputs = delegate->history.outputStore().rootDirectory();
     int index = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -619,7 +622,7 @@ TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
         ASSERT_TRUE(finish());
 
         const auto now = [&](const RunHistoryEntry &before) {
-            for (const RunHistoryEntry &e : delegate->history.entries) {
+            for (const RunHistoryEntry &e : delegate->history.entries()) {
                 if (e.id == before.id)
                     return e;
             }
@@ -709,23 +712,58 @@ TEST(HelperRunRulesTest, CancellationLikeErrorsAndTheSelectionRule)
     blank.prompt = QStringLiteral("  Summarise. ");
     EXPECT_EQ(dictatePrompt(blank), QStringLiteral("Summarise."));
 
-    StatusPanelState state;
+    // The stale-status rule reads the kind the presenter gave the status, never its title: a
+    // status titled like a stale one but of another kind stays.
+    const auto shown = [](const PresentedStatus &status) {
+        StatusPanelState state;
+        state.phase = status.phase;
+        state.title = status.title;
+        state.kind = status.kind;
+        return state;
+    };
+    const auto titled = [](StatusPanelPhase phase, const char *title) {
+        StatusPanelState state;
+        state.phase = phase;
+        state.title = QLatin1String(title);
+        return state;
+    };
     const struct {
-        StatusPanelPhase phase;
-        const char *title;
+        const char *name;
+        StatusPanelState state;
         bool stale;
     } statuses[] = {
-        { StatusPanelPhase::success, " Pasted result\n", true },
-        { StatusPanelPhase::warning, "Completed with warning", true },
-        { StatusPanelPhase::warning, "paste complete", false },
-        { StatusPanelPhase::success, "Result copied", false },
-        { StatusPanelPhase::error, "pasted result", false },
+        { "pasted", shown(StatusPresenter::pasted(QStringLiteral("Fix"))), true },
+        { "copy failed", shown(StatusPresenter::completedWithWarning(QStringLiteral("Copy failed."), false)), true },
+        { "auto-paste failed", shown(StatusPresenter::autoPasteFallback(false, QStringLiteral("Fix"), true)), true },
+        { "voice target changed, not copied",
+            shown(StatusPresenter::voiceTargetChanged(
+                QStringLiteral("Fix"), false, std::nullopt, QStringLiteral("Gone."))),
+            true },
+        { "voice target changed, copied",
+            shown(StatusPresenter::voiceTargetChanged(
+                QStringLiteral("Fix"), true, std::nullopt, QStringLiteral("Gone."))),
+            false },
+        { "auto-paste unavailable", shown(StatusPresenter::autoPasteFallback(true, QStringLiteral("Fix"), true)),
+            false },
+        { "result copied",
+            shown(StatusPresenter::success(
+                QStringLiteral("Fix completed"), QStringLiteral("Result copied"), std::nullopt, true)),
+            false },
+        { "result in a file",
+            shown(StatusPresenter::result(
+                QStringLiteral("Fix"), QUrl(QStringLiteral("file:///a.md")), std::nullopt, std::nullopt, false)),
+            false },
+        { "error",
+            shown(StatusPresenter::error(
+                QStringLiteral("pasted result"), QString(), StatusPanelTerminalAction::openActivityLog())),
+            false },
+        { "cancelled", shown(StatusPresenter::cancelled(QUuid::createUuid())), false },
+        { "hand-built success titled like a paste", titled(StatusPanelPhase::success, " Pasted result\n"), false },
+        { "hand-built warning titled like one", titled(StatusPanelPhase::warning, "Completed with warning"), false },
+        { "hand-built warning", titled(StatusPanelPhase::warning, "paste complete"), false },
     };
-    for (const auto &s : statuses) {
-        state.phase = s.phase;
-        state.title = QLatin1String(s.title);
-        EXPECT_EQ(AppDelegate::shouldDismissStaleTerminalStatus(state), s.stale) << s.title;
-    }
+    for (const auto &s : statuses)
+        EXPECT_EQ(AppDelegate::shouldDismissStaleTerminalStatus(s.state), s.stale) << s.name;
 }
 
 } // namespace

@@ -78,11 +78,11 @@ TEST_F(HelpersPanelCommandsTest, TheSelectionInFrontIsFrozenBeforeThePanelShowsA
     accessibility.focusTextField(QString());
     model.enqueue(FakeReply::responsesText(QStringLiteral("Fixed words.")));
     EXPECT_TRUE(keys.sendLocal(KeyEvent { KeyEvent::Type::keyDown, digit1, {}, false }));
-    ASSERT_TRUE(drive([&] { return model.requestCount() == 1 && !delegate->run.processingTask.current(); }));
+    ASSERT_TRUE(drive([&] { return model.requestCount() == 1 && !delegate->workflows().processingTask().current(); }));
     EXPECT_TRUE(model.requests().at(0).body.contains("selected words"));
     EXPECT_FALSE(delegate->panels.helpersPanelController->isVisible());
     EXPECT_EQ(workspace.activated, QList<quint32> { 0x2a00007 }) << "the keyboard went back before the paste";
-    EXPECT_FALSE(delegate->run.helpersPanelFrozenSelectionCaptured) << "used once";
+    EXPECT_FALSE(delegate->helperRuns().hasFrozenSelection()) << "used once";
 }
 
 TEST_F(HelpersPanelCommandsTest, AnEditedHelperIsSavedIntoItsFileUnlessItsShortcutIsTaken)

@@ -118,13 +118,13 @@ TEST_F(HoldShortcutsTest, ReleasingAfterAHeldTextRunEndsOnlyAFinishedStatus)
     delegate->shell.config.voice.holdActivationDelaySeconds = 0;
     key(rightControl, true);
     clock.advance(1s);
-    delegate->run.processingTask.start([this](CancellationToken token) -> QCoro::Task<void> {
+    delegate->workflows().processingTask().start([this](CancellationToken token) -> QCoro::Task<void> {
         co_await sleepFor(std::chrono::hours(1), token, clock);
     });
     key(rightControl, false);
-    EXPECT_TRUE(delegate->run.processingTask.isActive()); // a text run goes on by itself
+    EXPECT_TRUE(delegate->workflows().processingTask().isActive()); // a text run goes on by itself
 
-    delegate->run.processingTask.cancel();
+    delegate->workflows().processingTask().cancel();
     processEvents();
     clock.advance(1s);
     key(rightControl, true);
@@ -239,7 +239,7 @@ TEST_F(HoldShortcutsTest, WithoutKeyboardAccessTheWarningShowsOnceAndAPollStarts
     EXPECT_EQ(shown.title, QStringLiteral("Hold hotkey needs Accessibility"));
     EXPECT_EQ(shown.detail, QStringLiteral("Quillmot needs an X11 session (XTest and XInput2) for hold shortcuts"));
     EXPECT_EQ(shown.terminalAction, StatusPanelTerminalAction::openAccessibilitySettings());
-    EXPECT_TRUE(delegate->history.entries.isEmpty());
+    EXPECT_TRUE(delegate->history.entries().isEmpty());
     EXPECT_EQ(keys.globalMonitorCount(), 0);
 
     clock.advance(700ms);
@@ -270,7 +270,7 @@ TEST_F(HoldShortcutsTest, AKeyTheMonitorCannotWatchFailsWithItsMessageAndSharedK
     delegate->configureHoldShortcutMonitor();
     EXPECT_EQ(delegate->panels.statusPanelController->state().title, QStringLiteral("Hold shortcut failed"));
     EXPECT_EQ(delegate->panels.statusPanelController->state().detail, QStringLiteral("Unsupported hotkey key: space"));
-    ASSERT_EQ(delegate->history.entries.size(), 1);
+    ASSERT_EQ(delegate->history.entries().size(), 1);
     EXPECT_EQ(keys.globalMonitorCount(), 0);
 
     // The older single key field gives a second helper the same key.

@@ -170,10 +170,44 @@ TEST_F(LaunchTest, AHistoryThatCannotBeSavedIsKeptAsRead)
         const FileSizeLimit diskFull(index.size() + 1024); // the index fits, the history does not
         launch();
     }
-    EXPECT_EQ(delegate->history.entries, entries);
-    EXPECT_EQ(delegate->history.usageIndex.entrySnapshots.size(), size_t(entries.size()));
+    EXPECT_EQ(delegate->history.entries(), entries);
+    EXPECT_EQ(delegate->history.usageIndex().entrySnapshots.size(), size_t(entries.size()));
     EXPECT_EQ(readFile(configFolder() + QStringLiteral("/log-history.json")), history);
     EXPECT_EQ(readFile(indexStore.filePath()), index);
+}
+
+// The launch does not wait for the history file: it is read off the main thread, and a run
+// recorded before it is in is merged, not overwritten. Whatever reads the history sees it once
+// it is in: the reconciliation of a run a crash cut off, the usage figures, the menu's recent
+// entries, and the file holds all of it.
+TEST_F(LaunchTest, TheHistoryIsReadAfterTheLaunchAndEveryReaderSeesItOnceIn)
+{
+    writeSettings(R"({"askHelperMigrationCompleted": true})");
+    const RunHistoryEntry done = makeEntry(clock.now().addSecs(-600), QStringLiteral("finished earlier"));
+    RunHistoryEntry cut = makeEntry(clock.now().addSecs(-300), QStringLiteral("cut off by a crash"));
+    cut.pipelineState = RunHistoryEntry::PipelineState::processing;
+    LogHistoryStore(configFolder()).save({ cut, done });
+
+    make();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate->history.isLoading());
+    EXPECT_TRUE(delegate->history.entries().isEmpty());
+    const RunHistoryEntry meanwhile = makeEntry(clock.now(), QStringLiteral("recorded during the load"));
+    delegate->appendRunHistoryEntry(meanwhile, true);
+
+    delegate->history.waitForLoad();
+    const QList<RunHistoryEntry> entries = delegate->history.entries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0], meanwhile);
+    EXPECT_EQ(entries[1].id, cut.id);
+    EXPECT_EQ(entries[1].pipelineState, RunHistoryEntry::PipelineState::interrupted);
+    EXPECT_EQ(entries[2], done);
+    EXPECT_EQ(delegate->history.usageIndex(), UsageStatisticsIndexStore::rebuild(entries, QTimeZone::systemTimeZone()));
+    EXPECT_EQ(tray.menu.recentEntries, 2);
+    EXPECT_EQ(tray.menu.logEntryIDByMenuTag.values().size(), 2);
+    EXPECT_TRUE(tray.menu.logEntryIDByMenuTag.values().contains(cut.id));
+    delegate->flushRunHistoryWrites();
+    EXPECT_EQ(LogHistoryStore(configFolder()).load(), entries);
 }
 
 TEST_F(LaunchTest, ConfigurationThatCannotBeLoadedFailsTheStartVisibly)
@@ -197,8 +231,8 @@ TEST_F(LaunchTest, ConfigurationThatCannotBeLoadedFailsTheStartVisibly)
         << text.toStdString();
     // No launch status and no wizard; the failure is in the Activity Log.
     EXPECT_FALSE(delegate->windows.onboarding);
-    ASSERT_FALSE(delegate->history.entries.isEmpty());
-    EXPECT_EQ(delegate->history.entries.first().kind, RunHistoryEntry::EntryKind::error);
+    ASSERT_FALSE(delegate->history.entries().isEmpty());
+    EXPECT_EQ(delegate->history.entries().first().kind, RunHistoryEntry::EntryKind::error);
     // The tray and its menu were set up before and stay usable.
     EXPECT_GE(tray.menuBuilds, 1);
 }
@@ -210,13 +244,13 @@ TEST_F(LaunchTest, EscapeFromAnyApplicationCancelsTheRunningWorkflow)
     ASSERT_EQ(keys.globalMonitorCount(), 2);
     ASSERT_EQ(keys.localMonitorCount(), 2);
 
-    delegate->run.processingTask.start(
+    delegate->workflows().processingTask().start(
         [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
     KeyEvent other;
     other.keyCode = 0; // "a"
     keys.sendGlobal(other);
     processEvents();
-    EXPECT_TRUE(delegate->run.processingTask.isActive());
+    EXPECT_TRUE(delegate->workflows().processingTask().isActive());
     EXPECT_FALSE(keys.sendLocal(other));
 
     KeyEvent escapeUp;
@@ -224,12 +258,12 @@ TEST_F(LaunchTest, EscapeFromAnyApplicationCancelsTheRunningWorkflow)
     escapeUp.keyCode = 53;
     keys.sendGlobal(escapeUp);
     processEvents();
-    EXPECT_TRUE(delegate->run.processingTask.isActive());
+    EXPECT_TRUE(delegate->workflows().processingTask().isActive());
 
     KeyEvent escape;
     escape.keyCode = 53;
     EXPECT_TRUE(keys.sendLocal(escape)); // our own window: consumed because it acted
-    ASSERT_TRUE(waitUntil([&] { return !delegate->run.processingTask.isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return !delegate->workflows().processingTask().isActive(); }));
 
     // Installing again replaces both monitors.
     delegate->configureEscapeCancellationMonitor();

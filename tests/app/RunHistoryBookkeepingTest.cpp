@@ -1,6 +1,7 @@
 // The controller's run-history bookkeeping against a real configuration folder: every change is
 // read back from log-history.json.
 #include "app/ControllerFixture.h"
+#include "support/FakeWorkflow.h"
 
 #include "storage/LogHistoryStore.h"
 #include "storage/OutputStore.h"
@@ -116,7 +117,7 @@ TEST_F(RunHistoryBookkeepingTest, ARunMovesThroughItsStatesOnDisk)
     running.transcript = QStringLiteral("said");
     delegate->appendRunHistoryEntry(running, true);
     EXPECT_EQ(stored(), QList<RunHistoryEntry> { running });
-    EXPECT_EQ(delegate->history.entries, QList<RunHistoryEntry> { running });
+    EXPECT_EQ(delegate->history.entries(), QList<RunHistoryEntry> { running });
 
     RunHistoryPipelineUpdate update;
     update.pipelineState = State::failed;
@@ -210,8 +211,8 @@ TEST_F(RunHistoryBookkeepingTest, AnUnwritableFolderKeepsTheEntryFirstUntilItCan
     const RunHistoryEntry first = entry(State::processing);
     delegate->appendRunHistoryEntry(first, true);
     delegate->flushRunHistoryWrites();
-    EXPECT_EQ(delegate->history.entries.first(), first);
-    EXPECT_EQ(delegate->history.entries.size(), 2);
+    EXPECT_EQ(delegate->history.entries().first(), first);
+    EXPECT_EQ(delegate->history.entries().size(), 2);
     EXPECT_GT(tray.menuBuilds, menusBefore);
     EXPECT_EQ(
         logCount(QStringLiteral("Failed to persist log history entry: Could not create the folder ") + folder), 1);
@@ -229,7 +230,7 @@ TEST_F(RunHistoryBookkeepingTest, ChangesTheFileCouldNotTakeSurviveAReload)
     const RunHistoryEntry gone = entry(State::completed, QStringLiteral("Selected Text"), std::nullopt, 700);
     LogHistoryStore(configFolder()).save({ old, gone });
     launch();
-    ASSERT_EQ(delegate->history.entries.size(), 2);
+    ASSERT_EQ(delegate->history.entries().size(), 2);
 
     // The history file cannot be read for a while (a folder stands in its place).
     const QString aside = historyFile() + QStringLiteral(".aside");
@@ -239,7 +240,7 @@ TEST_F(RunHistoryBookkeepingTest, ChangesTheFileCouldNotTakeSurviveAReload)
         QStringLiteral("Auto reload failed"), QStringLiteral("broken"), StatusPanelTerminalAction::dismiss(), true);
     delegate->removeRunHistoryEntries({ gone.id });
     delegate->flushRunHistoryWrites();
-    const RunHistoryEntry error = delegate->history.entries.first();
+    const RunHistoryEntry error = delegate->history.entries().first();
     EXPECT_EQ(error.kind, Kind::error);
     EXPECT_EQ(logCount(QStringLiteral("Failed to persist log history entry: ")), 1);
     EXPECT_EQ(logCount(QStringLiteral("Failed to remove log history entries: ")), 1);
@@ -247,7 +248,8 @@ TEST_F(RunHistoryBookkeepingTest, ChangesTheFileCouldNotTakeSurviveAReload)
     ASSERT_TRUE(QDir(historyFile()).removeRecursively());
     ASSERT_TRUE(QFile::rename(aside, historyFile()));
     delegate->reloadConfiguration();
-    EXPECT_EQ(delegate->history.entries, (QList<RunHistoryEntry> { error, old }));
+    delegate->history.waitForLoad();
+    EXPECT_EQ(delegate->history.entries(), (QList<RunHistoryEntry> { error, old }));
     EXPECT_EQ(stored(), (QList<RunHistoryEntry> { error, old }));
     EXPECT_TRUE(log().contains(QStringLiteral("run history: unsaved changes put back entries=1 removals=1")));
 }
@@ -259,21 +261,21 @@ TEST_F(RunHistoryBookkeepingTest, WithoutAFolderTheNewest200LiveInMemoryAndReach
         appended.prepend(entry(State::completed, QStringLiteral("Selected Text"), std::nullopt, 1000 - i));
         delegate->appendRunHistoryEntry(appended.first(), false);
     }
-    EXPECT_EQ(delegate->history.entries, appended.first(200));
+    EXPECT_EQ(delegate->history.entries(), appended.first(200));
 
     // An in-memory upsert of an older time goes back to its place by time.
     RunHistoryEntry moved = appended[3];
     moved.createdAt = clock.now().addSecs(-10'000);
     delegate->upsertRunHistoryEntry(moved);
-    EXPECT_EQ(delegate->history.entries.size(), 200);
-    EXPECT_EQ(delegate->history.entries.last(), moved);
+    EXPECT_EQ(delegate->history.entries().size(), 200);
+    EXPECT_EQ(delegate->history.entries().last(), moved);
 
     launch();
     const QList<RunHistoryEntry> onDisk = stored();
     ASSERT_EQ(onDisk.size(), 200);
     EXPECT_FALSE(onDisk.contains(appended.last())); // the entry the limit let go of does not come back
     EXPECT_EQ(onDisk.first(), appended.first());
-    EXPECT_EQ(delegate->history.entries, onDisk);
+    EXPECT_EQ(delegate->history.entries(), onDisk);
 }
 
 TEST_F(RunHistoryBookkeepingTest, TheUsageIndexIsRewrittenAtEachSyncAndRebuiltWhenItDrifts)
@@ -283,30 +285,32 @@ TEST_F(RunHistoryBookkeepingTest, TheUsageIndexIsRewrittenAtEachSyncAndRebuiltWh
     launch();
     const UsageStatisticsIndexStore indexStore(configFolder());
     delegate->flushRunHistoryWrites();
-    ASSERT_EQ(indexStore.load(), delegate->history.usageIndex);
-    EXPECT_EQ(delegate->history.usageIndex.entrySnapshots.size(), 1u);
+    ASSERT_EQ(indexStore.load(), delegate->history.usageIndex());
+    EXPECT_EQ(delegate->history.usageIndex().entrySnapshots.size(), 1u);
 
     // A consistent file in another layout: the next sync writes it anew all the same.
     writeFile(
-        indexStore.filePath(), QJsonDocument(delegate->history.usageIndex.toJson()).toJson(QJsonDocument::Compact));
+        indexStore.filePath(), QJsonDocument(delegate->history.usageIndex().toJson()).toJson(QJsonDocument::Compact));
     const RunHistoryEntry second = entry(State::completed, QStringLiteral("Selected Text"), std::nullopt, 30);
     delegate->appendRunHistoryEntry(second, true);
     delegate->flushRunHistoryWrites();
-    EXPECT_EQ(readFile(indexStore.filePath()), UsageStatisticsIndexStore::encode(delegate->history.usageIndex));
-    EXPECT_EQ(delegate->history.usageIndex.dayBuckets.begin()->second.completedHelperUses, 2);
+    EXPECT_EQ(readFile(indexStore.filePath()), UsageStatisticsIndexStore::encode(delegate->history.usageIndex()));
+    EXPECT_EQ(delegate->history.usageIndex().dayBuckets.begin()->second.completedHelperUses, 2);
 
     // An index that lost a snapshot is rebuilt by the next incremental sync.
-    delegate->history.usageIndex.entrySnapshots.erase(done.id.toString(QUuid::WithoutBraces).toUpper());
-    delegate->history.usageIndex.schemaVersion = 1;
+    UsageStatisticsIndex damaged = delegate->history.usageIndex();
+    damaged.entrySnapshots.erase(done.id.toString(QUuid::WithoutBraces).toUpper());
+    damaged.schemaVersion = 1;
+    delegate->history.replaceUsageIndex(damaged);
     const RunHistoryEntry third = entry(State::completed, QStringLiteral("Selected Text"), std::nullopt, 20);
     delegate->appendRunHistoryEntry(third, true);
-    EXPECT_EQ(delegate->history.usageIndex,
-        UsageStatisticsIndexStore::rebuild(delegate->history.entries, QTimeZone::systemTimeZone()));
+    EXPECT_EQ(delegate->history.usageIndex(),
+        UsageStatisticsIndexStore::rebuild(delegate->history.entries(), QTimeZone::systemTimeZone()));
     delegate->flushRunHistoryWrites();
-    EXPECT_EQ(indexStore.load(), delegate->history.usageIndex);
+    EXPECT_EQ(indexStore.load(), delegate->history.usageIndex());
 
     // A stored index of another schema is rebuilt by the load path and written back.
-    UsageStatisticsIndex older = delegate->history.usageIndex;
+    UsageStatisticsIndex older = delegate->history.usageIndex();
     older.schemaVersion = 1;
     indexStore.save(older);
     delegate->reloadConfiguration();
@@ -381,13 +385,14 @@ TEST_F(RunHistoryBookkeepingTest, TheLoadReconcilesEntriesCutOffByAnEarlierRun)
     recovered.audioDurationSeconds = 4.0;
     EXPECT_EQ(storedEntry(voiceNewer.id), recovered);
     EXPECT_EQ(stored().size(), 10); // the older and the cancelled voice entries were removed
-    EXPECT_EQ(delegate->history.entries, stored());
+    EXPECT_EQ(delegate->history.entries(), stored());
     EXPECT_EQ(logCount(QStringLiteral("reconcile interrupted run history entries: count=7\n")), 1);
     EXPECT_EQ(logCount(QStringLiteral("reconcile recoverable voice entries to history: count=1\n")), 1);
 
     // A second load finds nothing left to rewrite.
     const QList<RunHistoryEntry> settled = stored();
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     EXPECT_EQ(stored(), settled);
     EXPECT_EQ(logCount(QStringLiteral("reconcile interrupted run history entries: count=")), 1);
 }
@@ -401,7 +406,9 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
     const RunHistoryEntry dictation = entry(State::transcribing, QStringLiteral("Voice"), recording);
     for (const RunHistoryEntry &running : { transform, ask, dictation })
         delegate->appendRunHistoryEntry(running, true);
-    delegate->run.activeTransformHistoryEntryID = transform.id;
+    // The helper run of the transform, as the coordinator sees it.
+    FakeWorkflow transformRun(delegate->workflows(), QStringLiteral("helper run"));
+    transformRun.historyEntryIDs = { transform.id };
     delegate->ask.activeHistoryEntryID = ask.id;
     voiceRun().historyEntryID = dictation.id;
     voiceRun().transcribingEntryID = recording;
@@ -413,19 +420,21 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
     const QList<RunHistoryEntry> before = stored();
     recordings->inFlightAsked.clear();
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     EXPECT_EQ(stored(), before);
-    EXPECT_EQ(delegate->history.entries, before);
+    EXPECT_EQ(delegate->history.entries(), before);
     ASSERT_EQ(recordings->inFlightAsked.size(), 1);
     EXPECT_EQ(recordings->inFlightAsked.first(), (QSet<QUuid> { recording, testDrive }));
 
     // Once the runs are over, a load treats what they left as cut off.
-    delegate->run.activeTransformHistoryEntryID.reset();
+    transformRun.historyEntryIDs.clear();
     delegate->ask.activeHistoryEntryID.reset();
     voiceRun().historyEntryID.reset();
     voiceRun().transcribingEntryID.reset();
     delegate->onboarding.testDriveRecording.reset();
     recordings->active.clear();
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     EXPECT_EQ(storedEntry(transform.id).pipelineState, State::interrupted);
     EXPECT_EQ(storedEntry(ask.id).pipelineState, State::interrupted);
     EXPECT_EQ(stored().size(), 2); // the dictation's recording cannot be retried: its entry went
@@ -478,12 +487,14 @@ TEST_F(RunHistoryBookkeepingTest, TheRecoveryFolderDecidesWhatARecordingCutOffCa
     voiceRun().transcribingEntryID = live.id;
     const QList<RunHistoryEntry> before = stored();
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     EXPECT_EQ(store.loadEntry(live.id), live);
     EXPECT_EQ(stored(), before);
 
     // Cut off after all: the next load offers it.
     voiceRun().transcribingEntryID.reset();
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     EXPECT_EQ(store.loadEntry(live.id).status, VoiceRecoveryStatus::pendingRetry);
     const QList<RunHistoryEntry> after = stored();
     EXPECT_TRUE(std::any_of(after.cbegin(), after.cend(), [&](const RunHistoryEntry &candidate) {
@@ -494,7 +505,7 @@ TEST_F(RunHistoryBookkeepingTest, TheRecoveryFolderDecidesWhatARecordingCutOffCa
 TEST_F(RunHistoryBookkeepingTest, OutputFilesAndTheirFailures)
 {
     launch();
-    delegate->history.outputStore = std::make_unique<OutputStore>(home.path() + QStringLiteral("/outputs"));
+    delegate->history.setOutputStore(std::make_unique<OutputStore>(home.path() + QStringLiteral("/outputs")));
     const std::optional<QString> path = delegate->saveOpenAIOutput(QStringLiteral("# Result"),
         OutputSource::voicePromptProcessing, QStringLiteral("Dictate"), std::nullopt, std::nullopt, 12.0);
     ASSERT_TRUE(path);
@@ -502,7 +513,7 @@ TEST_F(RunHistoryBookkeepingTest, OutputFilesAndTheirFailures)
     EXPECT_EQ(logCount(QStringLiteral("OpenAI output saved: source=voice-prompt-processing, path=") + *path + "\n"), 1);
 
     writeFile(home.path() + QStringLiteral("/blocked"), "a file");
-    delegate->history.outputStore = std::make_unique<OutputStore>(home.path() + QStringLiteral("/blocked/outputs"));
+    delegate->history.setOutputStore(std::make_unique<OutputStore>(home.path() + QStringLiteral("/blocked/outputs")));
     EXPECT_FALSE(delegate->saveOpenAIOutput(
         QStringLiteral("# Result"), OutputSource::ask, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
     EXPECT_EQ(logCount(QStringLiteral("Failed to save OpenAI output: ")), 1);

@@ -1,5 +1,6 @@
 // Shutdown: the history is left truthful, recordings are kept, monitors and tasks released.
 #include "app/ControllerFixture.h"
+#include "support/FakeWorkflow.h"
 
 #include "storage/LogHistoryStore.h"
 #include "support/platform/FakeAudio.h"
@@ -184,7 +185,7 @@ TEST_F(ShutdownTest, MonitorsObserversAndTasksAreReleasedInOrder)
     ASSERT_EQ(keys.globalMonitorCount(), 1);
     ASSERT_TRUE(delegate->shell.observingActiveWindow);
     ASSERT_TRUE(delegate->shell.windowWillCloseObserver);
-    delegate->run.processingTask.start(
+    delegate->workflows().processingTask().start(
         [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
     delegate->ask.interruptedWorkflowSnapshot = snapshot(QStringLiteral("text"));
     delegate->applicationWillTerminate();
@@ -194,7 +195,7 @@ TEST_F(ShutdownTest, MonitorsObserversAndTasksAreReleasedInOrder)
     EXPECT_EQ(keys.localMonitorCount(), 0);
     EXPECT_FALSE(delegate->shell.observingActiveWindow);
     EXPECT_FALSE(delegate->shell.windowWillCloseObserver);
-    EXPECT_TRUE(delegate->run.processingTask.current()->isCancelled());
+    EXPECT_TRUE(delegate->workflows().processingTask().current()->isCancelled());
     // The history is written before anything is torn down, and the log ends flushed.
     const QString text = log();
     const qsizetype start = text.indexOf(QStringLiteral("] applicationWillTerminate\n"));
@@ -219,11 +220,22 @@ TEST_F(ShutdownTest, AQuitWhileARunWaitsAfterASoundRunsNothingQueuedDuringTheTea
     delegate->beep();
     const RunHistoryEntry running = storedEntry(QStringLiteral("the selection"));
     processEvents();
-    delegate->run.activeTransformHistoryEntryID = running.id;
-    delegate->run.processingTask.start(
+    // A family whose run holds the entry marks it at the quit, as the helper runs do.
+    std::optional<FakeWorkflow> waitingRun(std::in_place, delegate->workflows());
+    waitingRun->historyEntryIDs = { running.id };
+    waitingRun->onMarkInterruptedAtQuit = [&] {
+        RunHistoryPipelineUpdate update;
+        update.kind = RunHistoryEntry::EntryKind::workflow;
+        update.pipelineState = RunHistoryEntry::PipelineState::interrupted;
+        update.outputText = interrupted;
+        delegate->updateRunHistoryPipeline(running.id, update);
+    };
+    delegate->workflows().processingTask().start(
         [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
 
     delegate->applicationWillTerminate();
+    EXPECT_EQ(waitingRun->quitMarks, 1);
+    waitingRun.reset();
     delegate.reset();
 
     EXPECT_EQ(sounds->filter(QStringLiteral(" closed")).size(), 2);

@@ -219,7 +219,7 @@ TEST_F(StatusPresentationTest, ANewerStatusOrTheUserStopsTheCountdown)
 TEST_F(StatusPresentationTest, ARunOrARecordingKeepsTheStatusAtZero)
 {
     CancellationSource never;
-    delegate->run.processingTask.start(
+    delegate->workflows().processingTask().start(
         [&](CancellationToken) -> QCoro::Task<void> { co_await sleepFor(1h, never.token(), clock); });
     int dismissals = 0;
     delegate->startTerminalStatus(success([&] { ++dismissals; }));
@@ -255,8 +255,8 @@ TEST_F(StatusPresentationTest, AnErrorIsLoggedBeepsAndStaysUntilDismissed)
     at(30000);
     EXPECT_TRUE(visible()) << "an error has no countdown and the success's countdown ended";
 
-    ASSERT_EQ(delegate->history.entries.size(), 1);
-    const RunHistoryEntry &entry = delegate->history.entries.first();
+    ASSERT_EQ(delegate->history.entries().size(), 1);
+    const RunHistoryEntry &entry = delegate->history.entries().first();
     EXPECT_EQ(entry.kind, RunHistoryEntry::EntryKind::error);
     EXPECT_EQ(entry.helperName, QStringLiteral("System Error"));
     EXPECT_EQ(entry.sourceLabel, QStringLiteral("System"));
@@ -271,7 +271,7 @@ TEST_F(StatusPresentationTest, AnErrorIsLoggedBeepsAndStaysUntilDismissed)
     delegate->onboarding.testDriveEntryID.reset();
     delegate->windows.onboarding = std::make_unique<OpenOnboarding>();
     delegate->setErrorStatus(QStringLiteral("C"), QString(), StatusPanelTerminalAction::dismiss(), true);
-    EXPECT_EQ(delegate->history.entries.size(), 1);
+    EXPECT_EQ(delegate->history.entries().size(), 1);
     EXPECT_EQ(beeps(), 4);
 
     // The panel's Dismiss button ends it.
@@ -351,7 +351,7 @@ TEST_F(StatusPresentationTest, DeliveryOutcomesTellWhatHappenedToTheResult)
             images.readyMascotIndicatorImage(c.warningSymbol ? std::optional(MascotBadgeKind::warning) : std::nullopt));
         EXPECT_EQ(beeps() - beepsBefore, c.beeps ? 1 : 0);
     }
-    EXPECT_TRUE(delegate->history.entries.isEmpty());
+    EXPECT_TRUE(delegate->history.entries().isEmpty());
     EXPECT_EQ(completionSounds(QStringLiteral("completion-")), 0);
 }
 

@@ -202,7 +202,7 @@ TEST_F(VoiceCancelTest, WithoutAHelperFiveSecondsDecideBetweenKeepingAndDiscardi
     for (const Case c : { Case { 4990ms, false }, Case { 5000ms, true } }) {
         SCOPED_TRACE(c.duration.count());
         recordAndCancel(c.duration, false);
-        const auto historyID = delegate->history.entries.first().id;
+        const auto historyID = delegate->history.entries().first().id;
         const auto cancelled = entry(historyID);
         ASSERT_TRUE(cancelled);
         EXPECT_EQ(cancelled->kind, RunHistoryEntry::EntryKind::cancelled);
@@ -234,11 +234,11 @@ TEST_F(VoiceCancelTest, WithoutAHelperFiveSecondsDecideBetweenKeepingAndDiscardi
 TEST_F(VoiceCancelTest, ErrorsStayQuietForNineTenthsOfASecondAfterACancel)
 {
     delegate->cancelCurrentWorkflow();
-    EXPECT_TRUE(delegate->run.suppressWorkflowErrorUI);
+    EXPECT_TRUE(delegate->workflows().isQuietAfterCancel());
     clock.advance(899ms);
-    EXPECT_TRUE(delegate->run.suppressWorkflowErrorUI);
+    EXPECT_TRUE(delegate->workflows().isQuietAfterCancel());
     clock.advance(2ms);
-    EXPECT_FALSE(delegate->run.suppressWorkflowErrorUI);
+    EXPECT_FALSE(delegate->workflows().isQuietAfterCancel());
     // With nothing running the panel closes and the icon goes idle.
     EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
 }
@@ -344,7 +344,7 @@ TEST_F(VoiceCancelTest, TheLaunchOffersEveryKeptRecordingOneAfterAnotherUntilEac
     EXPECT_GE(beeps(), 1);
     // Each recording has its Activity Log entry, measured by its audio.
     std::optional<RunHistoryEntry> newerEntry;
-    for (const RunHistoryEntry &candidate : delegate->history.entries) {
+    for (const RunHistoryEntry &candidate : delegate->history.entries()) {
         if (candidate.recoveryEntryID == newer)
             newerEntry = candidate;
     }
@@ -396,7 +396,7 @@ TEST_F(VoiceCancelTest, ARetryFromThePanelTranscribesTheKeptRecordingAndADismiss
     const QUuid kept = keptRecording(4);
     relaunch();
     ASSERT_EQ(panel().title, QStringLiteral("Recording can be retried"));
-    const auto offered = delegate->history.entries.first();
+    const auto offered = delegate->history.entries().first();
 
     // Busy with another recording: a beep only. An instruction dictation does not count.
     voiceRun().recording = std::make_shared<VoiceRecordingSession>(store(), std::nullopt, std::nullopt, false, true,
@@ -441,11 +441,12 @@ TEST_F(VoiceCancelTest, ARetryFromThePanelTranscribesTheKeptRecordingAndADismiss
     // Dismissed: files and interrupted entries go, the panel closes.
     const QUuid dismissed = keptRecording(3);
     delegate->reloadConfiguration();
-    ASSERT_TRUE(std::any_of(delegate->history.entries.cbegin(), delegate->history.entries.cend(),
+    delegate->history.waitForLoad();
+    ASSERT_TRUE(std::any_of(delegate->history.entries().cbegin(), delegate->history.entries().cend(),
         [&](const RunHistoryEntry &e) { return e.recoveryEntryID == dismissed; }));
     tap(StatusPanelTerminalAction::dismissVoiceRecovery(dismissed));
     EXPECT_FALSE(QFile::exists(store().manifestPath(dismissed)));
-    EXPECT_FALSE(std::any_of(delegate->history.entries.cbegin(), delegate->history.entries.cend(),
+    EXPECT_FALSE(std::any_of(delegate->history.entries().cbegin(), delegate->history.entries().cend(),
         [&](const RunHistoryEntry &e) { return e.recoveryEntryID == dismissed; }));
     EXPECT_TRUE(log().contains(QStringLiteral("Voice recovery dismissed: id=")));
     EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
@@ -546,8 +547,9 @@ TEST_F(VoiceCancelTest, ARetryFromTheActivityLogReplacesTheEntryItStartedFrom)
 {
     const QUuid kept = keptRecording(4);
     delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
     std::optional<RunHistoryEntry> shown;
-    for (const RunHistoryEntry &candidate : delegate->history.entries) {
+    for (const RunHistoryEntry &candidate : delegate->history.entries()) {
         if (candidate.recoveryEntryID == kept)
             shown = candidate;
     }

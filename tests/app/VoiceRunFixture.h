@@ -44,7 +44,7 @@ protected:
     }
     bool finish()
     {
-        return drive([&] { return !delegate->run.processingTask.current(); });
+        return drive([&] { return !delegate->workflows().processingTask().current(); });
     }
 
     // A press of the helper's shortcut, as the dispatcher makes it; the deferred start runs too.
@@ -65,7 +65,7 @@ protected:
 
     std::optional<RunHistoryEntry> entry(const std::optional<QUuid> &id) const
     {
-        for (const RunHistoryEntry &candidate : delegate->history.entries) {
+        for (const RunHistoryEntry &candidate : delegate->history.entries()) {
             if (id && candidate.id == *id)
                 return candidate;
         }

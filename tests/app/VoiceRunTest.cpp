@@ -89,7 +89,7 @@ protected:
 
     std::optional<RunHistoryEntry> entryOf(const QString &helperName) const
     {
-        for (const RunHistoryEntry &candidate : delegate->history.entries) {
+        for (const RunHistoryEntry &candidate : delegate->history.entries()) {
             if (candidate.helperName == helperName)
                 return candidate;
         }
@@ -111,7 +111,7 @@ protected:
     }
     int systemErrorEntries() const
     {
-        return int(std::count_if(delegate->history.entries.cbegin(), delegate->history.entries.cend(),
+        return int(std::count_if(delegate->history.entries().cbegin(), delegate->history.entries().cend(),
             [](const RunHistoryEntry &e) { return e.helperName == QStringLiteral("System Error"); }));
     }
     void transcriptionAnswers(const QString &text)
@@ -136,13 +136,13 @@ TEST_F(VoiceRunTest, AHalfSecondHoldCountsDownThirteenTicksAndAnEarlyReleaseStar
     };
 
     // Let go at 0.3 s: no run, no recording, no entry.
-    const qsizetype entriesBefore = delegate->history.entries.size();
+    const qsizetype entriesBefore = delegate->history.entries().size();
     key(true);
     clock.advance(300ms);
     key(false);
     clock.advance(1s);
     EXPECT_FALSE(voiceRuns().recording());
-    EXPECT_EQ(delegate->history.entries.size(), entriesBefore);
+    EXPECT_EQ(delegate->history.entries().size(), entriesBefore);
 
     // Held on: twelve ticks of 40 ms leave it short of full, the thirteenth completes it and the
     // recording follows on the next turn.
@@ -599,7 +599,7 @@ TEST_F(VoiceRunTest, WithoutAClientTheRunEndsFailedAndTheNextOneMayStart)
 {
     delegate->openAI.client.reset();
     recordAndStop(dictate);
-    EXPECT_FALSE(delegate->run.processingTask.current());
+    EXPECT_FALSE(delegate->workflows().processingTask().current());
     EXPECT_EQ(panel().title, QStringLiteral("Voice workflow failed"));
     EXPECT_EQ(panel().detail, QStringLiteral("OpenAI client is not configured"));
     EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLog());

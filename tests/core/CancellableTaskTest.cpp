@@ -203,6 +203,40 @@ TEST(CancellableTask, LateFinishOfACancelledRunLeavesTheNewerRunInTheSlot)
     EXPECT_FALSE(slot.currentRunId().has_value());
 }
 
+// A second start while the first run goes on is refused: replacing it would leave two runs
+// working on the same state, the older one unseen by the slot.
+TEST(CancellableTask, StartRefusesWhileARunIsActiveUntilItIsCancelledOrDone)
+{
+    VirtualClock clock;
+    TaskSlot slot;
+    Outcome first;
+    const auto firstTask = slot.start(
+        [&](CancellationToken token) -> QCoro::Task<void> { co_await quillmot::sleepFor(1s, token, clock); },
+        first.recorder());
+    ASSERT_TRUE(firstTask);
+
+    bool refusedBodyRan = false;
+    Outcome refused;
+    const auto refusedTask = slot.start(
+        [&](CancellationToken) -> QCoro::Task<void> {
+            refusedBodyRan = true;
+            co_return;
+        },
+        refused.recorder());
+    EXPECT_FALSE(refusedTask);
+    EXPECT_FALSE(refusedBodyRan);
+    EXPECT_FALSE(refused.finished) << "a refused run never reports a finish";
+    EXPECT_EQ(slot.currentRunId(), firstTask->runId());
+
+    clock.advance(1s);
+    ASSERT_TRUE(first.finished);
+    EXPECT_FALSE(first.error);
+    Outcome after;
+    EXPECT_TRUE(slot.start([](CancellationToken) -> QCoro::Task<void> { co_return; }, after.recorder()))
+        << "a finished run leaves the slot free";
+    EXPECT_TRUE(after.finished);
+}
+
 TEST(CancellableTask, FailuresReachTheCompletionAsTheyAre)
 {
     Outcome outcome;

@@ -2,8 +2,8 @@
 // field. The shortcut is pressed with xdotool while our event loop runs, in the orders people let
 // go of keys; the model is a fake server on 127.0.0.1. Run inside the test desktop.
 #include "core/AppRuntimeMetadata.h"
-#include "platform_e2e/DesktopSupport.h"
 #include "e2e/support/ApplicationUnderTest.h"
+#include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -188,10 +188,7 @@ protected:
         ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
     }
 
-    QJsonArray history() const
-    {
-        return QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
-    }
+    QJsonArray history() const { return storedHistory(configFolder()); }
     // The history entry whose input is `input`, once it is no longer in progress.
     QJsonObject finishedEntry(const QString &input)
     {

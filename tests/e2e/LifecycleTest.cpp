@@ -2,6 +2,7 @@
 // autostart entry, update checks against a local feed, global shortcuts and a clean exit on
 // signals. Run inside the test desktop (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
+#include "e2e/support/ApplicationUnderTest.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/UserDefaults.h"
@@ -489,8 +490,7 @@ TEST_F(LifecycleTest, AQuitRightAfterAnEntryIsAddedLeavesItOnDisk)
     ASSERT_TRUE(waitForLog(QStringLiteral("] error status: Auto reload failed: ")));
     endWith(SIGTERM, "SIGTERM");
 
-    const QJsonArray history
-        = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+    const QJsonArray history = storedHistory(configFolder());
     ASSERT_EQ(history.size(), 1) << log().toStdString();
     const QJsonObject entry = history.first().toObject();
     EXPECT_EQ(entry.value(QStringLiteral("helperName")), QJsonValue(QStringLiteral("System Error")));

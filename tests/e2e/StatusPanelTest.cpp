@@ -2,7 +2,6 @@
 // the window in front keeps the keyboard, what it looks like, and that its button acts on the
 // first click. Run inside the test desktop (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
-#include "panels/PanelColors.h"
 #include "panels/StatusPanelPresentation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/x11/X11Platform.h"
@@ -11,6 +10,7 @@
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "system/HotKeyManager.h"
+#include "ui/ThemeColors.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +212,7 @@ TEST_F(StatusPanelE2ETest, TheLaunchStatusShowsTopRightKeepsTheKeyboardAwayAndIt
     // What it shows, sampled: the plate, the glyph column and the title in the success accent.
     QTest::qWait(300);
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), 352, 50).toImage();
-    const QColor plate = over(QColor::fromRgbF(1, 1, 1, 0.22f), PanelColors::windowBackground(false));
+    const QColor plate = over(QColor::fromRgbF(1, 1, 1, 0.22f), ThemeColors::windowBackground(false));
     EXPECT_LE(distance(image.pixelColor(200, 3), plate), 3 * 8) << image.pixelColor(200, 3).name().toStdString();
     const StatusPanelPalette palette = statusPanelPalette(StatusPanelPhase::success, false);
     EXPECT_LE(distance(image.pixelColor(4, 46), over(palette.glyphColumnFill, plate)), 3 * 8)

@@ -2,10 +2,10 @@
 // and files, a helper file saved in place by an editor, and the entries of the helpers folder that
 // are not helpers (a FIFO, a link to a file elsewhere). Run inside the test desktop.
 #include "core/AppRuntimeMetadata.h"
+#include "e2e/support/ApplicationUnderTest.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "storage/LogHistoryStore.h"
 #include "storage/StorageTestSupport.h"
-#include "e2e/support/ApplicationUnderTest.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -173,8 +173,7 @@ TEST_F(UserFilesE2ETest, AfterAFirstStartAndARunTheDataIsTheOwnersAlone)
     keys->waitForFinished(5000);
     ASSERT_TRUE(waitUntil(
         [&] {
-            const QJsonArray entries
-                = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+            const QJsonArray entries = storedHistory(configFolder());
             return !entries.isEmpty()
                 && entries.first().toObject().value(QStringLiteral("pipelineState")).toString()
                 == QStringLiteral("completed");
@@ -345,8 +344,7 @@ TEST_F(UserFilesE2ETest, AnEarlierReleasesOutputsMoveInAtLaunchAndTheActivityLog
     EXPECT_EQ(readFile(moved), output);
     EXPECT_FALSE(QFileInfo::exists(home.documents() + QStringLiteral("/quillmot")));
     EXPECT_TRUE(log().contains(QStringLiteral("Output folder move: moved 1 of 1 entries"))) << log().toStdString();
-    const QJsonArray entries
-        = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+    const QJsonArray entries = storedHistory(configFolder());
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.first().toObject().value(QStringLiteral("outputFilePath")).toString(), moved);
     EXPECT_EQ(entries.first().toObject().value(QStringLiteral("artifactFilePaths")).toArray(), QJsonArray { moved });

@@ -2,9 +2,9 @@
 // microphone hears espeak-ng speech, the upload reaching the fake server, the corrected text
 // pasted, and the recording's files gone. Run inside the test desktop.
 #include "core/AppRuntimeMetadata.h"
+#include "e2e/support/ApplicationUnderTest.h"
 #include "platform/OggOpusReader.h"
 #include "platform_e2e/DesktopSupport.h"
-#include "e2e/support/ApplicationUnderTest.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -260,8 +260,7 @@ protected:
         QJsonObject found;
         waitUntil(
             [&] {
-                const QJsonArray entries
-                    = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+                const QJsonArray entries = storedHistory(configFolder());
                 for (const QJsonValue &value : entries) {
                     const QJsonObject entry = value.toObject();
                     const QString state = entry.value(QStringLiteral("pipelineState")).toString();
@@ -314,8 +313,7 @@ protected:
         QJsonObject found;
         waitUntil(
             [&] {
-                const QJsonArray entries
-                    = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/log-history.json"))).array();
+                const QJsonArray entries = storedHistory(configFolder());
                 for (const QJsonValue &value : entries) {
                     if (value.toObject().value(QStringLiteral("pipelineState")).toString() == state) {
                         found = value.toObject();

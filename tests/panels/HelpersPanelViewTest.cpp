@@ -2,14 +2,15 @@
 // warnings, the list measures the height the estimate promises, typing searches and completes,
 // a click runs a row, and the editor writes into the draft.
 #include "panels/HelpersPanelController.h"
-#include "panels/PanelQml.h"
 #include "panels/PanelViewSupport.h"
+#include "panels/PanelViews.h"
 #include "panels/QuickPanelWindow.h"
+#include "ui/Theme.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -35,6 +36,8 @@ class HelpersPanelViewTest : public ::testing::Test {
 protected:
     HelpersPanelViewTest()
     {
+        // The theme is the process's; an earlier test may have left it dark.
+        Theme::instance()->setDark(false);
         HelpersPanelController::Callbacks callbacks;
         callbacks.onRunHelper = [this](const Helper &helper) { calls << QStringLiteral("run ") + helper.name; };
         callbacks.onReorderHelpers = [this](const QUuid &dragged, const QUuid &target) {
@@ -82,6 +85,8 @@ TEST_F(HelpersPanelViewTest, TheListMeasuresWhatTheEstimatePromisesAndTypingSear
     ASSERT_TRUE(static_cast<QuickPanelWindow &>(controller->window()).hasContent());
     EXPECT_EQ(controller->model().measuredListHeight(), controller->fallbackListWindowHeight())
         << "four rows and the footer";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return quickWindow()->height() == int(controller->fallbackListWindowHeight()); }, test::eventualMs));
     EXPECT_EQ(quickWindow()->height(), int(controller->fallbackListWindowHeight()));
     ASSERT_NE(item(QStringLiteral("row:Dictate")), nullptr);
 
@@ -90,7 +95,9 @@ TEST_F(HelpersPanelViewTest, TheListMeasuresWhatTheEstimatePromisesAndTypingSear
     EXPECT_TRUE(search->hasActiveFocus());
     type(quickWindow(), QStringLiteral("sum"));
     EXPECT_EQ(controller->model().query(), QString("sum"));
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return item(QStringLiteral("completion"))->property("text").toString() == QLatin1String("marize"); },
+        test::eventualMs));
     EXPECT_EQ(item(QStringLiteral("completion"))->property("text").toString(), QString("marize"));
     EXPECT_EQ(item(QStringLiteral("row:Fix")), nullptr) << "filtered out";
     EXPECT_EQ(controller->model().selectedEntry(), HelpersPanelSelection::ask());
@@ -98,7 +105,7 @@ TEST_F(HelpersPanelViewTest, TheListMeasuresWhatTheEstimatePromisesAndTypingSear
     QQuickItem *row = item(QStringLiteral("row:Summarize"));
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(quickWindow(), Qt::LeftButton, {}, row->mapToScene(QPointF(100, 29)).toPoint());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, test::eventualMs));
     EXPECT_EQ(calls, QStringList { "run Summarize" });
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
@@ -131,7 +138,10 @@ TEST_F(HelpersPanelViewTest, ARowDraggedOntoAnotherMovesThereAndOntoTheAskRowSta
 TEST_F(HelpersPanelViewTest, TheEditorWritesIntoTheDraftAndRevertTakesItBack)
 {
     controller->enterEditMode(helpers[1].id);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, test::eventualMs));
+    // The window's own resize animation runs on the event loop beside the controller's timers.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return quickWindow()->height() == int(controller->editHeight()); }, test::eventualMs));
     EXPECT_EQ(quickWindow()->height(), int(controller->editHeight()));
     QQuickItem *name = item(QStringLiteral("nameInput"));
     ASSERT_NE(name, nullptr);
@@ -146,7 +156,8 @@ TEST_F(HelpersPanelViewTest, TheEditorWritesIntoTheDraftAndRevertTakesItBack)
     EXPECT_TRUE(session->isDirty());
 
     session->revert();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return item(QStringLiteral("promptInput"))->property("text").toString().isEmpty(); }, test::eventualMs));
     EXPECT_EQ(item(QStringLiteral("promptInput"))->property("text").toString(), QString());
     EXPECT_FALSE(session->isDirty());
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
@@ -173,7 +184,8 @@ protected:
         controller->update(helpers, false, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
         controller->show();
         QTest::qWaitForWindowExposed(quickWindow());
-        QTest::qWaitFor([&] { return quickWindow()->height() < controller->model().measuredListHeight(); }, 2000);
+        QTest::qWaitFor(
+            [&] { return quickWindow()->height() < controller->model().measuredListHeight(); }, test::eventualMs);
     }
 
     QQuickWindow *quickWindow() { return static_cast<QuickPanelWindow &>(controller->window()).quickWindow(); }
@@ -211,28 +223,29 @@ TEST_F(LongHelpersListViewTest, ThePanelStaysOnTheScreenAndTheSelectedRowScrolls
         ASSERT_NE(scroller, nullptr);
         EXPECT_LT(scroller->height(), scroller->property("contentHeight").toDouble());
         EXPECT_TRUE(item(QStringLiteral("scrollBar"))->isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("askRow")); }, 1000)) << "opens at the top";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("askRow")); }, test::eventualMs))
+            << "opens at the top";
         EXPECT_FALSE(shown(QStringLiteral("row:Helper 13")));
 
         // Walking down as the arrow keys do: every selected row comes into view, the last too.
         for (const Helper &helper : helpers) {
             controller->model().setSelectedEntry(HelpersPanelSelection::helper(helper.id));
             const QString name = QStringLiteral("row:") + helper.name;
-            EXPECT_TRUE(QTest::qWaitFor([&] { return shown(name); }, 1000)) << name.toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shown(name); }, test::eventualMs)) << name.toStdString();
         }
         EXPECT_FALSE(shown(QStringLiteral("askRow")));
         QTest::qWait(150);
         test::grabForReview(quickWindow(),
             QStringLiteral("helpers-scrolled-to-last-%1").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
         controller->model().setSelectedEntry(HelpersPanelSelection::ask());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("askRow")); }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("askRow")); }, test::eventualMs));
 
         // The wheel scrolls too.
         const QPointF over = sceneRect(scroller).center();
         QWheelEvent wheel(over, QPointF(quickWindow()->mapToGlobal(over.toPoint())), QPoint(), QPoint(0, -120 * 20),
             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(quickWindow(), &wheel);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 13")); }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 13")); }, test::eventualMs));
     }
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
@@ -260,15 +273,15 @@ TEST_F(LongHelpersListViewTest, AThousandHelpersBuildOnlyTheRowsInView)
         return rows;
     };
     EXPECT_EQ(controller->model().measuredListHeight(), controller->fallbackListWindowHeight());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 0001")); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 0001")); }, test::eventualMs));
     EXPECT_LT(builtRows(), 20);
 
     controller->model().setSelectedEntry(HelpersPanelSelection::helper(helpers.last().id));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 1000")); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 1000")); }, test::eventualMs));
     EXPECT_FALSE(shown(QStringLiteral("row:Helper 0001")));
     EXPECT_LT(builtRows(), 20);
     controller->model().setSelectedEntry(HelpersPanelSelection::helper(helpers[500].id));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 0501")); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("row:Helper 0501")); }, test::eventualMs));
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -300,7 +313,7 @@ TEST_F(LongHelpersListViewTest, OnAShortScreenTheEditorFitsAndItsFormScrolls)
         GTEST_SKIP() << "the screen is tall enough for the whole editor";
     show();
     controller->enterEditMode(helpers[12].id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, test::eventualMs));
     const QRect frame = controller->window().frame();
     EXPECT_LT(frame.height(), int(HelpersPanelController::editPanelHeight));
     EXPECT_GE(frame.top(), area().top());
@@ -312,11 +325,11 @@ TEST_F(LongHelpersListViewTest, OnAShortScreenTheEditorFitsAndItsFormScrolls)
     QWheelEvent wheel(over, QPointF(quickWindow()->mapToGlobal(over.toPoint())), QPoint(), QPoint(0, -120 * 20),
         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(quickWindow(), &wheel);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->property("contentY").toDouble() > 0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->property("contentY").toDouble() > 0; }, test::eventualMs));
 
     // Back in the list, the panel takes the list's height again, within the screen.
     controller->exitEditMode(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, test::eventualMs));
     EXPECT_LE(controller->window().frame().bottom(), area().bottom());
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }

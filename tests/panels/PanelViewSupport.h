@@ -2,7 +2,7 @@
 // What the panel view tests share: finding an item of a loaded panel by its object name, the
 // panels' QML warnings collected while a test runs, and a window's picture at its own size (kept
 // for review when scripts/screenshots asks for it).
-#include "panels/PanelQml.h"
+#include "ui/UiEngine.h"
 
 #include <QDir>
 #include <QImage>
@@ -16,6 +16,12 @@
 #include <QStringList>
 
 namespace quillmot::test {
+
+// How long a view test waits for what the event loop brings about: a transition, a scroll, a
+// tooltip, a fade. The wait ends as soon as its condition holds, so the bound costs nothing when
+// things go well; it is set for a sanitized build on a loaded two-core machine, where the editor's
+// 0.4 s transition has taken over 2 s.
+inline constexpr int eventualMs = 30000;
 
 inline QQuickItem *findItem(QQuickItem *item, const QString &name)
 {
@@ -35,7 +41,7 @@ class QmlWarnings {
 public:
     QmlWarnings()
     {
-        QObject::connect(PanelQml::engine(), &QQmlEngine::warnings, &m_sink, [this](const QList<QQmlError> &list) {
+        QObject::connect(UiEngine::engine(), &QQmlEngine::warnings, &m_sink, [this](const QList<QQmlError> &list) {
             for (const QQmlError &warning : list)
                 m_warnings << warning.toString();
         });

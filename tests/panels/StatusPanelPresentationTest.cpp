@@ -1,7 +1,7 @@
 // What the status panel draws for a state: classes of phases, buttons, fill, heights, colours and
 // the numbers of the animated glyphs.
 #include "panels/StatusPanelPresentation.h"
-#include "panels/PanelColors.h"
+#include "ui/ThemeColors.h"
 
 #include <gtest/gtest.h>
 
@@ -198,8 +198,8 @@ TEST(StatusPanelPresentationTest, ColoursFollowThePhaseAndTheAppearance)
 
     // Idle draws plain panel text; recording and idle keep their accent in both appearances.
     const StatusPanelPalette idle = statusPanelPalette(StatusPanelPhase::idle, false);
-    EXPECT_EQ(idle.title, PanelColors::text(false));
-    EXPECT_EQ(idle.detail, PanelColors::muted(false));
+    EXPECT_EQ(idle.title, ThemeColors::text(false));
+    EXPECT_EQ(idle.detail, ThemeColors::muted(false));
     for (StatusPanelPhase phase : { StatusPanelPhase::idle, StatusPanelPhase::recording })
         EXPECT_EQ(statusPhaseAccent(phase, false), statusPhaseAccent(phase, true));
     EXPECT_EQ(
@@ -211,7 +211,7 @@ TEST(StatusPanelPresentationTest, ColoursFollowThePhaseAndTheAppearance)
     EXPECT_EQ(statusButtonStyle(StatusPanelPhase::error, false, StatusTextButtonKind::cancel, 0.7).fillProgress, 0);
     EXPECT_EQ(statusButtonStyle(StatusPanelPhase::error, false, StatusTextButtonKind::dismiss, 1.5).fillProgress, 1);
     EXPECT_EQ(statusButtonStyle(StatusPanelPhase::idle, false, StatusTextButtonKind::dismiss, 0).foreground,
-        PanelColors::text(false));
+        ThemeColors::text(false));
 }
 
 TEST(StatusPanelPresentationTest, EachPhaseHasItsGlyph)

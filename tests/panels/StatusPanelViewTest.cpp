@@ -1,12 +1,14 @@
 // The real status panel window with its QML, rendered offscreen: every phase loads and draws,
 // the colours where the design fixes them, a click on a button, the heights, and Escape in a
 // key-capable panel.
-#include "panels/PanelColors.h"
-#include "panels/PanelQml.h"
 #include "panels/PanelViewSupport.h"
+#include "panels/PanelViews.h"
 #include "panels/QuickPanelWindow.h"
 #include "panels/StatusPanelController.h"
 #include "panels/StatusPanelPresentation.h"
+#include "ui/Theme.h"
+#include "ui/ThemeColors.h"
+#include "ui/UiEngine.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -37,10 +39,10 @@ QColor over(QColor top, QColor bottom)
         float(top.greenF() * a + bottom.greenF() * (1 - a)), float(top.blueF() * a + bottom.blueF() * (1 - a)));
 }
 
-// Whether the tooltip shows `text` within a second.
+// Whether the tooltip comes to show `text`.
 bool waitUntilToolTip(const QString &text)
 {
-    return QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == text; }, 1000);
+    return QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == text; }, test::eventualMs);
 }
 
 // The pixel of `image` in `area` closest to `color`, as a distance.
@@ -58,6 +60,8 @@ class StatusPanelViewTest : public ::testing::Test {
 protected:
     StatusPanelViewTest()
     {
+        // The theme is the process's; an earlier test may have left it dark.
+        Theme::instance()->setDark(false);
         StatusPanelController::Callbacks callbacks;
         callbacks.onDismiss = [this] { calls << QStringLiteral("dismiss"); };
         callbacks.onOpenActivityLog = [this] { calls << QStringLiteral("log"); };
@@ -133,7 +137,7 @@ TEST_F(StatusPanelViewTest, ColoursAreThoseOfThePhaseOnAnOpaqueBackground)
     EXPECT_FALSE(panelWindow().isTranslucent()) << "offscreen has no compositor";
 
     // The plate: the window background under white at 0.22, lightened a little by the highlight.
-    const QColor plate = over(QColor::fromRgbF(1, 1, 1, 0.22f), PanelColors::windowBackground(false));
+    const QColor plate = over(QColor::fromRgbF(1, 1, 1, 0.22f), ThemeColors::windowBackground(false));
     EXPECT_LE(distance(image.pixelColor(200, 3), plate), 3 * 8) << image.pixelColor(200, 3).name().toStdString();
     // The glyph column: the accent at 0.14 over the plate.
     const StatusPanelPalette palette = statusPanelPalette(StatusPanelPhase::success, false);
@@ -228,7 +232,8 @@ TEST_F(StatusPanelViewTest, ALongErrorKeepsItsTitleAndItsWholeDetailStaysReachab
         }
     }
     controller->update(StatusPanelState::idle());
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000)) << "the tooltip goes with the panel";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, test::eventualMs))
+        << "the tooltip goes with the panel";
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -257,7 +262,7 @@ TEST_F(StatusPanelViewTest, TheCompactCardEndsItsDetailInsideItAndShowsItWholeOn
         }
     }
     controller->update(StatusPanelState::idle());
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, test::eventualMs));
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -274,7 +279,13 @@ TEST_F(StatusPanelViewTest, AWarningDrawsAFilledTriangleAndAnErrorAnOutlinedOne)
             state.usesCompactTerminalLayout = true;
             const QImage image = show(state);
             ASSERT_EQ(image.height(), 50);
-            QTest::qWait(400); // the glyph fades in
+            // The glyph fades in.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    QQuickItem *glyph = findItem(quickWindow()->contentItem(), QStringLiteral("glyphContent"));
+                    return glyph && glyph->opacity() >= 1.0;
+                },
+                test::eventualMs));
             const QImage settled = test::grabForReview(quickWindow(),
                 QStringLiteral("status-%1-%2")
                     .arg(toString(phase), dark ? QStringLiteral("dark") : QStringLiteral("light")));
@@ -293,7 +304,7 @@ TEST_F(StatusPanelViewTest, AWarningDrawsAFilledTriangleAndAnErrorAnOutlinedOne)
 TEST(QuickPanelWindowTest, AKeyCapablePanelHandsEscapeToItsHandler)
 {
     StatusPanelModel model;
-    QuickPanelWindow panel(QuickPanelWindow::Kind::keyCapable, PanelQml::fileUrl(QStringLiteral("StatusPanelView.qml")),
+    QuickPanelWindow panel(QuickPanelWindow::Kind::keyCapable, panelViewUrl(QStringLiteral("StatusPanelView.qml")),
         &model, QSize(352, 50), QStringLiteral("escape-test"));
     int escapes = 0;
     panel.escapeHandler = [&] { ++escapes; };

@@ -289,6 +289,81 @@ TEST_F(LogHistoryStoreTest, ReloadPassPrunesSavesAndDeletesWhatItDropped)
     EXPECT_FALSE(QFileInfo::exists(*expired.outputFilePath));
 }
 
+// A reload that prunes nothing leaves the file alone; one that prunes writes once and says how
+// many entries the retention and the limit took. Memory holds no more than the file would.
+TEST_F(LogHistoryStoreTest, AReloadWritesOnlyWhenItDropsSomethingAndCountsWhatItDropped)
+{
+    QList<RunHistoryEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.append(makeEntry(now.addSecs(-60 * i)));
+    store().save(entries);
+    const QDateTime written = QFileInfo(historyFile()).lastModified();
+    const QByteArray before = readFile(historyFile());
+
+    const LogHistoryStore::ReloadResult untouched = store().reload(30, now);
+    EXPECT_EQ(untouched.entries, entries);
+    EXPECT_FALSE(untouched.saved);
+    EXPECT_EQ(untouched.saveFailure, std::nullopt);
+    EXPECT_EQ(untouched.expired + untouched.overLimit, 0);
+    EXPECT_EQ(readFile(historyFile()), before);
+    EXPECT_EQ(QFileInfo(historyFile()).lastModified(), written);
+
+    QList<RunHistoryEntry> many;
+    for (int i = 0; i < LogHistoryStore::maximumEntries + 5; ++i)
+        many.append(makeEntry(now.addSecs(-i)));
+    many.append(makeEntry(now.addDays(-40)));
+    writeFile(historyFile(), LogHistoryStore::encode(many));
+    const LogHistoryStore::ReloadResult pruned = store().reload(30, now);
+    EXPECT_TRUE(pruned.saved);
+    EXPECT_EQ(pruned.expired, 1);
+    EXPECT_EQ(pruned.overLimit, 5);
+    EXPECT_EQ(pruned.entries, many.mid(0, LogHistoryStore::maximumEntries));
+    EXPECT_EQ(store().load(), pruned.entries);
+}
+
+// Changes appended to the journal read on top of the file, which keeps its format; a save folds
+// them in and the journal goes. A crash in the middle of an append leaves a torn last line: it is
+// left out, and cut before the next append so the lines after it read.
+TEST_F(LogHistoryStoreTest, TheJournalReadsOnTopOfTheFileAndASaveFoldsItIn)
+{
+    const RunHistoryEntry old = makeEntry(now.addSecs(-600));
+    RunHistoryEntry gone = makeEntry(now.addSecs(-900));
+    store().save({ old, gone });
+    const QByteArray file = readFile(historyFile());
+
+    RunHistoryEntry progressing = makeEntry(now.addSecs(-60));
+    store().appendToJournal({ LogHistoryChange::append(progressing) });
+    progressing.outputText = QStringLiteral("done");
+    store().appendToJournal({ LogHistoryChange::upsert(progressing), LogHistoryChange::remove({ gone.id }) });
+    EXPECT_EQ(readFile(historyFile()), file);
+    EXPECT_EQ(store().load(), (QList<RunHistoryEntry> { progressing, old }));
+
+    const QString journal = configDir() + QStringLiteral("/log-history.journal");
+    writeFile(journal, readFile(journal) + "{\"op\":\"append\",\"entry\":{\"id\"");
+    EXPECT_EQ(store().load(), (QList<RunHistoryEntry> { progressing, old }));
+    const RunHistoryEntry newest = makeEntry(now);
+    store().appendToJournal({ LogHistoryChange::append(newest) });
+    EXPECT_EQ(store().load(), (QList<RunHistoryEntry> { newest, progressing, old }));
+    EXPECT_EQ(QFileInfo(journal).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+
+    store().save(store().load());
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(LogHistoryStore::decode(readFile(historyFile()), QStringLiteral("file")),
+        (QList<RunHistoryEntry> { newest, progressing, old }));
+}
+
+TEST_F(LogHistoryStoreTest, AJournalLineThatIsNoChangeFailsTheLoad)
+{
+    store().save({ makeEntry(now) });
+    const QString journal = configDir() + QStringLiteral("/log-history.journal");
+    for (const QByteArray &line : { QByteArray("not json\n"), QByteArray("{\"op\":\"rename\"}\n"),
+             QByteArray("{\"op\":\"upsert\",\"entry\":{\"id\":\"x\"}}\n"),
+             QByteArray("{\"op\":\"remove\",\"ids\":[\"x\"]}\n") }) {
+        writeFile(journal, line);
+        EXPECT_THROW(store().load(), StorageError) << line.constData();
+    }
+}
+
 TEST_F(LogHistoryStoreTest, RemoveWithNoIdsWritesNothingAndUnknownIdsDeleteNothing)
 {
     EXPECT_TRUE(store().remove({}).isEmpty());

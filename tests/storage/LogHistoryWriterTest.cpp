@@ -104,6 +104,45 @@ TEST_F(LogHistoryWriterTest, ABurstOfChangesEndsInTheFileAsAppliedOneByOne)
         EXPECT_FALSE(outcome.error);
 }
 
+// A run's changes cost a journal line each, not the whole file; a removal, or a journal grown as
+// large as the file, folds everything into the file.
+TEST_F(LogHistoryWriterTest, ChangesGoToTheJournalAndARemovalFoldsThemIntoTheFile)
+{
+    const RunHistoryEntry old = makeEntry(now.addSecs(-600));
+    store().save({ old });
+    const QByteArray file = test::readFile(store().filePath());
+
+    RunHistoryEntry run = makeEntry(now.addSecs(-10));
+    submit(Change::append(run));
+    writer.waitForWrites();
+    run.outputText = QStringLiteral("finished");
+    submit(Change::upsert(run));
+    writer.waitForWrites();
+    EXPECT_EQ(test::readFile(store().filePath()), file);
+    EXPECT_LT(QFileInfo(store().journalFilePath()).size(), 4096);
+    EXPECT_EQ(store().load(), (QList<RunHistoryEntry> { run, old }));
+
+    submit(Change::remove({ old.id }));
+    writer.waitForWrites();
+    EXPECT_FALSE(QFileInfo::exists(store().journalFilePath()));
+    EXPECT_EQ(LogHistoryStore::decode(test::readFile(store().filePath()), QStringLiteral("file")),
+        QList<RunHistoryEntry> { run });
+
+    // Past the compaction size the next change is folded in too.
+    QByteArray padding;
+    while (padding.size() < LogHistoryStore::minimumJournalBytesToCompact)
+        padding += Change::upsert(run).journalLine();
+    writeFile(store().journalFilePath(), padding);
+    const RunHistoryEntry next = makeEntry(now);
+    submit(Change::append(next));
+    writer.waitForWrites();
+    EXPECT_FALSE(QFileInfo::exists(store().journalFilePath()));
+    EXPECT_EQ(LogHistoryStore::decode(test::readFile(store().filePath()), QStringLiteral("file")),
+        (QList<RunHistoryEntry> { next, run }));
+    for (const auto &outcome : std::as_const(outcomes))
+        EXPECT_FALSE(outcome.error);
+}
+
 TEST_F(LogHistoryWriterTest, AnEntryAppendedAndRemovedBeforeAnyWriteLeavesNothingToSave)
 {
     blockFolder();

@@ -1,11 +1,13 @@
 // Three sparkles that shimmer while the model works, each on its own rhythm.
 import QtQuick
+import Quillmot.Panels
+import Quillmot.Ui
 
 Item {
     id: sparkles
 
-    required property QtObject model
-    property color color: "black"
+    required property StatusPanelModel model
+    property color color: Theme.text
     property real time: model.sparkleTime()
 
     Timer {

@@ -1,18 +1,15 @@
 // The in-panel editor of one helper: its name and its prompt, written into the edit session's
 // draft as they are typed. It saves nothing itself; leaving the editor decides.
 import QtQuick
+import Quillmot.Panels
+import Quillmot.Ui
 
 Column {
     id: form
 
-    property QtObject session
-    property var colors: ({})
+    property HelperEditDraftSession session
 
-    spacing: 8
-
-    function withAlpha(c, a) {
-        return Qt.rgba(c.r, c.g, c.b, c.a * a)
-    }
+    spacing: Theme.spacingMedium
 
     // The fields start from the draft and reload from it after a revert.
     function load() {
@@ -35,33 +32,33 @@ Column {
     }
 
     Text {
-        x: 4
+        x: Theme.spacingTight
         text: "Name"
-        color: form.colors.muted
-        font.pixelSize: 12
+        color: Theme.muted
+        font.pixelSize: Theme.fontLabel
         font.weight: Font.DemiBold
         textFormat: Text.PlainText
     }
 
     Rectangle {
         width: form.width
-        height: 40
-        radius: 10
-        color: form.colors.textBackground
+        height: Theme.fieldHeight
+        radius: Theme.radiusField
+        color: Theme.textBackground
         border.width: 1
-        border.color: form.session && form.session.nameIsBlank ? form.colors.warning
-                                                                : form.withAlpha(Qt.rgba(0.12, 0.50, 0.95, 1),
+        border.color: form.session && form.session.nameIsBlank ? Theme.warning
+                                                                : Theme.alpha(Theme.selection,
                                                                                  nameInput.activeFocus ? 0.86 : 0.46)
 
         TextInput {
             id: nameInput
             objectName: "nameInput"
             anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
+            anchors.leftMargin: Theme.spacingCard
+            anchors.rightMargin: Theme.spacingCard
             verticalAlignment: TextInput.AlignVCenter
-            color: form.colors.text
-            font.pixelSize: 15
+            color: Theme.text
+            font.pixelSize: Theme.fontField
             clip: true
             selectByMouse: true
             KeyNavigation.tab: promptInput
@@ -70,35 +67,35 @@ Column {
     }
 
     Text {
-        x: 4
+        x: Theme.spacingTight
         visible: form.session !== null && form.session.nameIsBlank
         text: "A helper needs a name"
-        color: form.colors.warning
-        font.pixelSize: 11
+        color: Theme.warning
+        font.pixelSize: Theme.fontFootnote
         textFormat: Text.PlainText
     }
 
     Text {
-        x: 4
+        x: Theme.spacingTight
         text: "Prompt"
-        color: form.colors.muted
-        font.pixelSize: 12
+        color: Theme.muted
+        font.pixelSize: Theme.fontLabel
         font.weight: Font.DemiBold
         textFormat: Text.PlainText
     }
 
     Rectangle {
         width: form.width
-        height: form.height - y - 4
-        radius: 10
-        color: form.colors.textBackground
+        height: form.height - y - Theme.spacingTight
+        radius: Theme.radiusField
+        color: Theme.textBackground
         border.width: 1
-        border.color: form.withAlpha(Qt.rgba(0.12, 0.50, 0.95, 1), promptInput.activeFocus ? 0.86 : 0.46)
+        border.color: Theme.alpha(Theme.selection, promptInput.activeFocus ? 0.86 : 0.46)
 
         Flickable {
             id: promptScroll
             anchors.fill: parent
-            anchors.margins: 10
+            anchors.margins: Theme.spacingLarge
             contentWidth: width
             contentHeight: promptInput.implicitHeight
             clip: true
@@ -116,8 +113,8 @@ Column {
                 objectName: "promptInput"
                 width: promptScroll.width
                 wrapMode: TextEdit.Wrap
-                color: form.colors.text
-                font.pixelSize: 14
+                color: Theme.text
+                font.pixelSize: Theme.fontCallout
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
                 onCursorRectangleChanged: promptScroll.ensureVisible(cursorRectangle)

@@ -1,52 +1,49 @@
 // Revert and Delete in the editor's header. Revert is enabled while the draft differs from the
 // helper as it was; Delete asks for a second press before it deletes.
 import QtQuick
+import Quillmot.Panels
+import Quillmot.Ui
 
 Row {
     id: actions
 
-    property QtObject session
-    property var colors: ({})
+    property HelperEditDraftSession session
     property bool confirming: false
 
     signal deleteConfirmed
 
-    spacing: 8
-
-    function withAlpha(c, a) {
-        return Qt.rgba(c.r, c.g, c.b, c.a * a)
-    }
+    spacing: Theme.spacingMedium
 
     Rectangle {
         id: revertButton
         objectName: "revertButton"
         readonly property bool canRevert: actions.session !== null && actions.session.isDirty
-        width: revertLabel.implicitWidth + 20
-        height: 28
-        radius: 7
+        width: revertLabel.implicitWidth + 2 * Theme.spacingLarge
+        height: Theme.buttonHeight
+        radius: Theme.radiusSmallButton
         opacity: canRevert ? 1 : 0.45
-        color: actions.withAlpha(actions.colors.button, revertArea.pressed ? 0.72 : 0.58)
-        border.color: actions.colors.line
+        color: Theme.alpha(Theme.button, revertArea.pressed ? 0.72 : 0.58)
+        border.color: Theme.line
         border.width: 1
 
         Row {
             id: revertLabel
             anchors.centerIn: parent
-            spacing: 5
+            spacing: Theme.spacingIcon
 
             Image {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 12
-                height: 12
-                sourceSize: Qt.size(12, 12)
+                width: Theme.iconTiny
+                height: Theme.iconTiny
+                sourceSize: Qt.size(Theme.iconTiny, Theme.iconTiny)
                 source: "image://quillmot-symbols/arrow.uturn.backward?weight=semibold&color="
-                        + encodeURIComponent(String(actions.colors.muted))
+                        + encodeURIComponent(String(Theme.muted))
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Revert"
-                color: actions.colors.muted
-                font.pixelSize: 12
+                color: Theme.muted
+                font.pixelSize: Theme.fontLabel
                 font.weight: Font.DemiBold
                 textFormat: Text.PlainText
             }
@@ -63,12 +60,12 @@ Row {
     Rectangle {
         id: deleteButton
         objectName: "deleteButton"
-        width: deleteLabel.implicitWidth + 20
-        height: 28
-        radius: 7
-        color: actions.confirming ? actions.withAlpha(actions.colors.warning, 0.85)
-                                  : actions.withAlpha(actions.colors.button, deleteArea.pressed ? 0.72 : 0.58)
-        border.color: actions.confirming ? actions.colors.warning : actions.colors.line
+        width: deleteLabel.implicitWidth + 2 * Theme.spacingLarge
+        height: Theme.buttonHeight
+        radius: Theme.radiusSmallButton
+        color: actions.confirming ? Theme.alpha(Theme.warning, 0.85)
+                                  : Theme.alpha(Theme.button, deleteArea.pressed ? 0.72 : 0.58)
+        border.color: actions.confirming ? Theme.warning : Theme.line
         border.width: 1
 
         Behavior on color {
@@ -81,21 +78,21 @@ Row {
         Row {
             id: deleteLabel
             anchors.centerIn: parent
-            spacing: 5
+            spacing: Theme.spacingIcon
 
             Image {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 12
-                height: 12
-                sourceSize: Qt.size(12, 12)
+                width: Theme.iconTiny
+                height: Theme.iconTiny
+                sourceSize: Qt.size(Theme.iconTiny, Theme.iconTiny)
                 source: "image://quillmot-symbols/trash?weight=semibold&color="
-                        + encodeURIComponent(actions.confirming ? "#ffffff" : String(actions.colors.warning))
+                        + encodeURIComponent(actions.confirming ? String(Theme.onAccent) : String(Theme.warning))
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: actions.confirming ? "Confirm Delete" : "Delete"
-                color: actions.confirming ? "white" : actions.colors.warning
-                font.pixelSize: 12
+                color: actions.confirming ? Theme.onAccent : Theme.warning
+                font.pixelSize: Theme.fontLabel
                 font.weight: Font.DemiBold
                 textFormat: Text.PlainText
             }

@@ -2,6 +2,7 @@
 // draws the state its builder gives it, tracks the pointer and reports clicks; it runs nothing
 // itself.
 import QtQuick
+import Quillmot.Ui
 
 Item {
     id: row
@@ -14,12 +15,11 @@ Item {
     property bool activated: false
     property bool dropTarget: false
     property bool dragged: false
-    property var colors: ({})
     readonly property bool hovered: hover.hovered
     readonly property color accent: entry.accent
     readonly property bool hasDigit: !systemAction && (entry.digit || "").length > 0
-    readonly property color selectionBlue: Qt.rgba(0.12, 0.50, 0.95, 1)
-    readonly property color activationBlue: Qt.rgba(0.10, 0.44, 0.88, 1)
+    readonly property color selectionBlue: Theme.selection
+    readonly property color activationBlue: Theme.activation
 
     signal run
     signal edit
@@ -27,7 +27,7 @@ Item {
     signal dragMoved(point scenePosition)
     signal dragEnded(point scenePosition)
 
-    height: 58
+    height: Theme.rowHeight
     opacity: dragged ? 0.5 : (disabled ? 0.48 : 1)
 
     // A helper row reads as one element: its name, and the digit that runs it while digits do.
@@ -44,49 +44,45 @@ Item {
         }
     }
 
-    function withAlpha(c, a) {
-        return Qt.rgba(c.r, c.g, c.b, c.a * a)
-    }
-
     function fillColor() {
         if (activated)
-            return withAlpha(activationBlue, systemAction ? 0.34 : 0.42)
+            return Theme.alpha(activationBlue, systemAction ? 0.34 : 0.42)
         if (selected)
-            return systemAction ? withAlpha(accent, 0.28) : withAlpha(selectionBlue, 0.30)
+            return systemAction ? Theme.alpha(accent, 0.28) : Theme.alpha(selectionBlue, 0.30)
         if (hovered || dropTarget)
-            return systemAction ? withAlpha(accent, 0.22) : withAlpha(accent, disabled ? 0.10 : 0.17)
+            return systemAction ? Theme.alpha(accent, 0.22) : Theme.alpha(accent, disabled ? 0.10 : 0.17)
         if (disabled)
-            return withAlpha(accent, systemAction ? 0.08 : 0.10)
-        return withAlpha(accent, systemAction ? 0.14 : 0.17)
+            return Theme.alpha(accent, systemAction ? 0.08 : 0.10)
+        return Theme.alpha(accent, systemAction ? 0.14 : 0.17)
     }
 
     function borderColor() {
         if (activated)
-            return withAlpha(activationBlue, 0.98)
+            return Theme.alpha(activationBlue, 0.98)
         if (selected)
-            return withAlpha(selectionBlue, 0.92)
+            return Theme.alpha(selectionBlue, 0.92)
         if (hovered || dropTarget)
-            return withAlpha(accent, systemAction ? 0.46 : 0.34)
+            return Theme.alpha(accent, systemAction ? 0.46 : 0.34)
         if (systemAction)
-            return colors.line
-        return withAlpha(accent, disabled ? 0.08 : 0.16)
+            return Theme.line
+        return Theme.alpha(accent, disabled ? 0.08 : 0.16)
     }
 
     Rectangle {
         id: plate
         objectName: "plate"
         anchors.fill: parent
-        radius: 10
+        radius: Theme.radiusField
         color: row.fillColor()
         border.color: row.borderColor()
-        border.width: row.selected ? 2 : (row.hovered ? (row.systemAction ? 1.4 : 1.3) : 1)
+        border.width: row.selected ? Theme.focusBorder : (row.hovered ? (row.systemAction ? 1.4 : 1.3) : 1)
     }
 
     // The row lightens a little under the pointer and darkens when triggered.
     Rectangle {
         anchors.fill: parent
-        radius: 10
-        color: row.activated ? Qt.rgba(0, 0, 0, 0.06) : (row.hovered ? Qt.rgba(1, 1, 1, 0.02) : "transparent")
+        radius: Theme.radiusField
+        color: row.activated ? Theme.alpha(Theme.shade, 0.06) : (row.hovered ? Theme.alpha(Theme.onAccent, 0.02) : Theme.clear)
     }
 
     MouseArea {
@@ -122,24 +118,24 @@ Item {
     Row {
         id: leading
         anchors.left: parent.left
-        anchors.leftMargin: 10 + (row.hasDigit ? 12 : 0)
+        anchors.leftMargin: Theme.spacingLarge + (row.hasDigit ? Theme.spacingCard : 0)
         anchors.right: trailing.left
-        anchors.rightMargin: 8
+        anchors.rightMargin: Theme.spacingMedium
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 10
+        spacing: Theme.spacingLarge
 
         Item {
-            width: 32
-            height: 32
+            width: Theme.symbolBox
+            height: Theme.symbolBox
             anchors.verticalCenter: parent.verticalCenter
             opacity: row.disabled ? 0.45 : 1
 
             Image {
                 objectName: "symbol"
                 anchors.centerIn: parent
-                width: 20
-                height: 20
-                sourceSize: Qt.size(20, 20)
+                width: Theme.iconRow
+                height: Theme.iconRow
+                sourceSize: Qt.size(Theme.iconRow, Theme.iconRow)
                 source: "image://quillmot-symbols/" + row.entry.symbolName + "?weight=semibold&color="
                         + encodeURIComponent(String(row.accent))
             }
@@ -147,15 +143,15 @@ Item {
 
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            width: leading.width - 42
-            spacing: 2
+            width: leading.width - Theme.symbolBox - Theme.spacingLarge
+            spacing: Theme.spacingHair
 
             Text {
                 objectName: "name"
                 width: parent.width
                 text: row.entry.name
                 color: row.entry.titleColor
-                font.pixelSize: 17
+                font.pixelSize: Theme.fontHeadline
                 font.weight: row.systemAction ? Font.DemiBold : Font.Normal
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -165,7 +161,7 @@ Item {
                 width: parent.width
                 text: row.entry.kindLine
                 color: row.accent
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontFootnote
                 font.weight: Font.Medium
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -177,28 +173,28 @@ Item {
     Row {
         id: trailing
         anchors.right: parent.right
-        anchors.rightMargin: 10
+        anchors.rightMargin: Theme.spacingLarge
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
+        spacing: Theme.spacingMedium
 
         // Edit works even while the panel is busy; invisible, it takes no clicks.
         Rectangle {
             id: editButton
             objectName: "edit"
             anchors.verticalCenter: parent.verticalCenter
-            width: 48
-            height: 28
-            radius: 7
+            width: Theme.headerHeight
+            height: Theme.buttonHeight
+            radius: Theme.radiusSmallButton
             opacity: row.hovered ? 1 : 0
-            color: row.withAlpha(row.colors.button, editArea.pressed ? 0.72 : 0.58)
-            border.color: row.colors.line
+            color: Theme.alpha(Theme.button, editArea.pressed ? 0.72 : 0.58)
+            border.color: Theme.line
             border.width: 1
 
             Text {
                 anchors.centerIn: parent
                 text: "Edit"
-                color: row.colors.muted
-                font.pixelSize: 12
+                color: Theme.muted
+                font.pixelSize: Theme.fontLabel
                 font.weight: Font.DemiBold
                 textFormat: Text.PlainText
             }
@@ -213,38 +209,38 @@ Item {
 
             HoverHint {
                 anchors.bottom: parent.top
-                anchors.bottomMargin: 4
+                anchors.bottomMargin: Theme.spacingTight
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: row.systemAction ? "Edit system action" : "Edit helper"
                 shown: editArea.containsMouse
                 delay: 600
-                textColor: row.colors.text
-                fillColor: row.colors.button
-                lineColor: row.colors.line
+                textColor: Theme.text
+                fillColor: Theme.button
+                lineColor: Theme.line
             }
         }
 
-        KeyCapsPill {
+        KeyCaps {
             anchors.verticalCenter: parent.verticalCenter
             visible: tokens.length > 0
             tokens: row.entry.tokens
             showHold: !row.systemAction && row.entry.hold === true
-            mutedColor: row.colors.muted
-            buttonColor: row.colors.button
-            lineColor: row.colors.line
+            mutedColor: Theme.muted
+            buttonColor: Theme.button
+            lineColor: Theme.line
         }
     }
 
     NumericShortcutCornerBadge {
         objectName: "digit"
-        x: 6
-        y: 5
+        x: Theme.spacingSmall
+        y: Theme.spacingIcon
         visible: row.hasDigit && opacity > 0
         opacity: row.showsDigit ? 1 : 0
         label: row.entry.digit || ""
-        fillColor: row.withAlpha(row.accent, 0.42)
+        fillColor: Theme.alpha(row.accent, 0.42)
         foregroundColor: row.entry.titleColor
-        borderColor: row.withAlpha(row.accent, 0.52)
+        borderColor: Theme.alpha(row.accent, 0.52)
 
         Behavior on opacity {
             NumberAnimation {
@@ -259,14 +255,14 @@ Item {
 
         HoverHint {
             anchors.top: parent.bottom
-            anchors.topMargin: 4
+            anchors.topMargin: Theme.spacingTight
             anchors.left: parent.left
             text: "Press " + (row.entry.digit || "") + " to run"
             shown: badgeHover.hovered
             delay: 600
-            textColor: row.colors.text
-            fillColor: row.colors.button
-            lineColor: row.colors.line
+            textColor: Theme.text
+            fillColor: Theme.button
+            lineColor: Theme.line
         }
     }
 }

@@ -4,46 +4,42 @@
 // view; Escape belongs to the window.
 import QtQuick
 import Quillmot.Panels
+import Quillmot.Ui
 
 Item {
     id: root
 
-    required property QtObject model
+    required property HelpersPanelModel model
     required property bool translucent
-    readonly property var colors: model.colors
-    readonly property color selectionBlue: Qt.rgba(0.12, 0.50, 0.95, 1)
+    readonly property color selectionBlue: Theme.selection
     // The row under the pointer while a row is dragged.
     property string dropTargetKey: ""
 
-    width: 670
-    height: 280
-
-    function withAlpha(c, a) {
-        return Qt.rgba(c.r, c.g, c.b, c.a * a)
-    }
+    width: Theme.helpersPanelWidth
+    height: Theme.helpersPanelHeight
 
     // The chrome: the glass plate and its border, as high as the panel's shell.
     Item {
         id: chrome
-        width: 670
+        width: Theme.helpersPanelWidth
         height: root.model.panelShellHeight
 
-        GlassPanelBackground {
+        GlassBackground {
             anchors.fill: parent
-            backdropColor: root.colors.backdrop
+            backdropColor: Theme.windowBackground
             backdropOpacity: root.translucent ? 0.9 : 1.0
-            overlayColor: root.model.editing ? root.colors.editOverlay : root.colors.listOverlay
-            cornerRadius: 16
+            overlayColor: root.model.editing ? Theme.glassOverlayDense : Theme.glassOverlay
+            cornerRadius: Theme.radiusPanel
             rimOpacity: root.model.editing ? 0.46 : 0.42
             highlightGradientStrength: root.model.editing ? 0.25 : 1.0
         }
 
         Rectangle {
             anchors.fill: parent
-            color: "transparent"
-            radius: 16
-            border.width: 1.5
-            border.color: root.colors.border
+            color: Theme.clear
+            radius: Theme.radiusPanel
+            border.width: Theme.hairline
+            border.color: Theme.border
         }
     }
 
@@ -51,10 +47,10 @@ Item {
     Item {
         id: content
         objectName: "content"
-        x: 12
-        y: 14
-        width: 670 - 24
-        height: Math.max(0, root.model.panelShellHeight - 28)
+        x: Theme.spacingCard
+        y: Theme.spacingSection
+        width: Theme.helpersPanelWidth - 2 * Theme.spacingCard
+        height: Math.max(0, root.model.panelShellHeight - 2 * Theme.spacingSection)
 
         Loader {
             id: listLoader
@@ -104,7 +100,7 @@ Item {
             readonly property real naturalHeight: header.height + listGap.height + scroller.rowsHeight
                                                   + footerGap.height + footer.height
             function reportHeight() {
-                root.model.reportListHeight(naturalHeight + 28)
+                root.model.reportListHeight(naturalHeight + 2 * Theme.spacingSection)
             }
 
             onNaturalHeightChanged: reportHeight()
@@ -137,44 +133,44 @@ Item {
             Row {
                 id: header
                 width: parent.width
-                height: 48
-                spacing: 10
+                height: Theme.headerHeight
+                spacing: Theme.spacingLarge
 
                 // The search field, with the rest of the completing name after the typed text.
                 Rectangle {
                     id: searchField
                     objectName: "searchField"
                     width: header.width - createButton.width - header.spacing
-                    height: 48
-                    radius: 12
-                    color: root.colors.textBackground
+                    height: Theme.headerHeight
+                    radius: Theme.radiusCard
+                    color: Theme.textBackground
                     border.width: 1
-                    border.color: root.withAlpha(root.selectionBlue, searchInput.activeFocus ? 0.86 : 0.46)
+                    border.color: Theme.alpha(root.selectionBlue, searchInput.activeFocus ? 0.86 : 0.46)
 
                     Image {
                         id: magnifier
-                        x: 14
+                        x: Theme.spacingSection
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 16
-                        height: 16
-                        sourceSize: Qt.size(16, 16)
+                        width: Theme.iconLarge
+                        height: Theme.iconLarge
+                        sourceSize: Qt.size(Theme.iconLarge, Theme.iconLarge)
                         source: "image://quillmot-symbols/magnifyingglass?weight=semibold&color="
-                                + encodeURIComponent(String(root.colors.muted))
+                                + encodeURIComponent(String(Theme.muted))
                     }
 
                     TextInput {
                         id: searchInput
                         objectName: "searchInput"
                         anchors.left: magnifier.right
-                        anchors.leftMargin: 6
+                        anchors.leftMargin: Theme.spacingSmall
                         anchors.right: parent.right
-                        anchors.rightMargin: 14
+                        anchors.rightMargin: Theme.spacingSection
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.model.query
-                        color: root.colors.text
-                        selectionColor: root.withAlpha(root.selectionBlue, 0.4)
-                        selectedTextColor: root.colors.text
-                        font.pixelSize: 19
+                        color: Theme.text
+                        selectionColor: Theme.alpha(root.selectionBlue, 0.4)
+                        selectedTextColor: Theme.text
+                        font.pixelSize: Theme.fontSearch
                         clip: true
                         focus: true
                         onTextEdited: {
@@ -188,8 +184,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: searchInput.text.length === 0
                         text: root.model.placeholder
-                        color: root.colors.soft
-                        font.pixelSize: 19
+                        color: Theme.soft
+                        font.pixelSize: Theme.fontSearch
                         textFormat: Text.PlainText
                     }
 
@@ -203,37 +199,37 @@ Item {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: searchInput.text
-                            color: "transparent"
-                            font.pixelSize: 19
+                            color: Theme.clear
+                            font.pixelSize: Theme.fontSearch
                             textFormat: Text.PlainText
                         }
                         Text {
                             objectName: "completion"
                             anchors.verticalCenter: parent.verticalCenter
                             text: root.model.inlineCompletion
-                            color: root.colors.soft
-                            font.pixelSize: 19
+                            color: Theme.soft
+                            font.pixelSize: Theme.fontSearch
                             textFormat: Text.PlainText
                         }
                         Item {
-                            width: 8
+                            width: Theme.spacingMedium
                             height: 1
                         }
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
-                            width: tabLabel.implicitWidth + 14
-                            height: tabLabel.implicitHeight + 6
-                            radius: 6
-                            color: root.withAlpha(root.colors.button, 0.84)
-                            border.color: root.colors.line
+                            width: tabLabel.implicitWidth + 2 * Theme.hintPadding
+                            height: tabLabel.implicitHeight + Theme.spacingSmall
+                            radius: Theme.radiusHint
+                            color: Theme.alpha(Theme.button, 0.84)
+                            border.color: Theme.line
                             border.width: 1
 
                             Text {
                                 id: tabLabel
                                 anchors.centerIn: parent
                                 text: "Tab"
-                                color: root.colors.muted
-                                font.pixelSize: 11
+                                color: Theme.muted
+                                font.pixelSize: Theme.fontFootnote
                                 font.weight: Font.DemiBold
                                 textFormat: Text.PlainText
                             }
@@ -244,30 +240,30 @@ Item {
                 Rectangle {
                     id: createButton
                     objectName: "createButton"
-                    width: createLabel.implicitWidth + 28
-                    height: 48
-                    radius: 12
-                    color: root.withAlpha(root.selectionBlue, createArea.pressed ? 0.82 : 0.96)
-                    border.color: Qt.rgba(1, 1, 1, 0.30)
+                    width: createLabel.implicitWidth + 2 * Theme.spacingSection
+                    height: Theme.headerHeight
+                    radius: Theme.radiusCard
+                    color: Theme.alpha(root.selectionBlue, createArea.pressed ? 0.82 : 0.96)
+                    border.color: Theme.alpha(Theme.onAccent, 0.30)
                     border.width: 1
 
                     Row {
                         id: createLabel
                         anchors.centerIn: parent
-                        spacing: 6
+                        spacing: Theme.spacingSmall
 
                         Image {
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 14
-                            height: 14
-                            sourceSize: Qt.size(14, 14)
-                            source: "image://quillmot-symbols/plus?weight=semibold&color=" + encodeURIComponent("#ffffff")
+                            width: Theme.iconMedium
+                            height: Theme.iconMedium
+                            sourceSize: Qt.size(Theme.iconMedium, Theme.iconMedium)
+                            source: "image://quillmot-symbols/plus?weight=semibold&color=" + encodeURIComponent(String(Theme.onAccent))
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Create"
-                            color: "white"
-                            font.pixelSize: 14
+                            color: Theme.onAccent
+                            font.pixelSize: Theme.fontCallout
                             font.weight: Font.DemiBold
                             textFormat: Text.PlainText
                         }
@@ -282,14 +278,14 @@ Item {
 
                     HoverHint {
                         anchors.top: parent.bottom
-                        anchors.topMargin: 4
+                        anchors.topMargin: Theme.spacingTight
                         anchors.right: parent.right
                         text: "Create helper"
                         shown: createArea.containsMouse
                         delay: 600
-                        textColor: root.colors.text
-                        fillColor: root.colors.button
-                        lineColor: root.colors.line
+                        textColor: Theme.text
+                        fillColor: Theme.button
+                        lineColor: Theme.line
                     }
                 }
             }
@@ -297,16 +293,16 @@ Item {
             Item {
                 id: listGap
                 width: 1
-                height: 22
+                height: Theme.helpersListGap
             }
 
             // Only the rows in view (and a few beside them) are built; a long list scrolls.
             ListView {
                 id: scroller
                 objectName: "listScroller"
-                // Every row is 58 high with 14 between: the whole list's height is known without
+                // Every row is as high as the theme says, the same gap between: the whole list's height is known without
                 // building it.
-                readonly property real rowsHeight: count > 0 ? count * 58 + (count - 1) * 14 : 0
+                readonly property real rowsHeight: count > 0 ? count * Theme.rowHeight + (count - 1) * Theme.spacingSection : 0
 
                 // The row whose plate lies under a point of the scene, for a drop.
                 function rowKeyAt(scenePosition) {
@@ -322,7 +318,7 @@ Item {
                                              content.height - header.height - listGap.height - footerGap.height
                                              - footer.height))
                 clip: true
-                spacing: 14
+                spacing: Theme.spacingSection
                 model: root.model.rowModel
                 currentIndex: -1
                 keyNavigationEnabled: false
@@ -347,7 +343,6 @@ Item {
                     objectName: key === "ask" ? "askRow" : "row:" + entry.name
                     width: scroller.width
                     systemAction: key === "ask"
-                    colors: root.colors
                     showsDigit: root.model.showsNumericShortcuts
                     disabled: root.model.isBusy
                     selected: root.model.selectedKey === key
@@ -378,36 +373,36 @@ Item {
                     x: scroller.width - width
                     y: scroller.contentHeight > 0
                        ? scroller.height * (scroller.contentY - scroller.originY) / scroller.contentHeight : 0
-                    width: 3
+                    width: Theme.barWidth
                     height: scroller.contentHeight > 0 ? scroller.height * scroller.height / scroller.contentHeight : 0
-                    radius: 1.5
-                    color: root.withAlpha(root.colors.muted, 0.5)
+                    radius: Theme.radiusHairline
+                    color: Theme.alpha(Theme.muted, 0.5)
                 }
             }
 
             Item {
                 id: footerGap
                 width: 1
-                height: 14
+                height: Theme.spacingSection
             }
 
             // The footer: a hint, the web site, and the time saved so far.
             Item {
                 id: footer
                 width: listColumn.width
-                height: 12
+                height: Theme.spacingCard
 
                 Row {
-                    x: 4
-                    width: parent.width - 8
+                    x: Theme.spacingTight
+                    width: parent.width - 2 * Theme.spacingTight
                     y: 1
-                    spacing: 8
+                    spacing: Theme.spacingMedium
 
                     Text {
                         width: (parent.width - parent.spacing) / 2
                         text: "Drag helpers to reorder"
-                        color: root.withAlpha(root.colors.muted, 0.62)
-                        font.pixelSize: 10
+                        color: Theme.alpha(Theme.muted, 0.62)
+                        font.pixelSize: Theme.fontCaption
                         font.weight: Font.Medium
                         textFormat: Text.PlainText
                     }
@@ -415,8 +410,8 @@ Item {
                         width: (parent.width - parent.spacing) / 2
                         horizontalAlignment: Text.AlignRight
                         text: root.model.webSiteHost
-                        color: root.withAlpha(root.colors.muted, 0.52)
-                        font.pixelSize: 10
+                        color: Theme.alpha(Theme.muted, 0.52)
+                        font.pixelSize: Theme.fontCaption
                         font.weight: Font.Medium
                         textFormat: Text.PlainText
 
@@ -430,14 +425,14 @@ Item {
 
                         HoverHint {
                             anchors.bottom: parent.top
-                            anchors.bottomMargin: 4
+                            anchors.bottomMargin: Theme.spacingTight
                             anchors.right: parent.right
                             text: "Open " + root.model.webSiteHost
                             shown: siteArea.containsMouse
                             delay: 600
-                            textColor: root.colors.text
-                            fillColor: root.colors.button
-                            lineColor: root.colors.line
+                            textColor: Theme.text
+                            fillColor: Theme.button
+                            lineColor: Theme.line
                         }
                     }
                 }
@@ -445,16 +440,16 @@ Item {
                 Rectangle {
                     anchors.centerIn: parent
                     visible: root.model.savedTimeMenuTitle.length > 0
-                    width: savedTime.implicitWidth + 16
-                    height: savedTime.implicitHeight + 8
-                    color: "transparent"
+                    width: savedTime.implicitWidth + 2 * Theme.spacingMedium
+                    height: savedTime.implicitHeight + Theme.spacingMedium
+                    color: Theme.clear
 
                     Text {
                         id: savedTime
                         anchors.centerIn: parent
                         text: root.model.savedTimeMenuTitle
-                        color: root.withAlpha(root.colors.muted, 0.82)
-                        font.pixelSize: 10
+                        color: Theme.alpha(Theme.muted, 0.82)
+                        font.pixelSize: Theme.fontCaption
                         maximumLineCount: 1
                         textFormat: Text.PlainText
                     }
@@ -468,13 +463,13 @@ Item {
 
                     HoverHint {
                         anchors.bottom: parent.top
-                        anchors.bottomMargin: 2
+                        anchors.bottomMargin: Theme.spacingHair
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Click to view full statistics"
                         shown: savedTimeArea.containsMouse
-                        textColor: root.colors.text
-                        fillColor: root.colors.button
-                        lineColor: root.colors.line
+                        textColor: Theme.text
+                        fillColor: Theme.button
+                        lineColor: Theme.line
                     }
                 }
             }
@@ -491,7 +486,7 @@ Item {
             width: content.width
             height: content.height
             contentWidth: width
-            contentHeight: 722
+            contentHeight: Theme.helperEditorHeight
             clip: contentHeight > height
             interactive: false
 
@@ -506,31 +501,31 @@ Item {
 
             Column {
                 width: content.width
-                height: 722
+                height: Theme.helperEditorHeight
                 spacing: 0
 
                 // Back to the list (saving the edits), Revert and Delete.
                 Item {
                     width: parent.width
-                    height: 48
+                    height: Theme.headerHeight
 
                     Item {
                         id: backButton
                         objectName: "backButton"
-                        x: 10
-                        width: backLabel.width + 12
-                        height: 48
+                        x: Theme.spacingLarge
+                        width: backLabel.width + Theme.spacingCard
+                        height: Theme.headerHeight
 
                         Row {
                             id: backLabel
                             anchors.verticalCenter: parent.verticalCenter
-                            spacing: 6
+                            spacing: Theme.spacingSmall
 
                             Image {
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: 13
-                                height: 13
-                                sourceSize: Qt.size(13, 13)
+                                width: Theme.iconSmall
+                                height: Theme.iconSmall
+                                sourceSize: Qt.size(Theme.iconSmall, Theme.iconSmall)
                                 source: "image://quillmot-symbols/chevron.left?weight=semibold&color="
                                         + encodeURIComponent(String(root.selectionBlue))
                             }
@@ -538,7 +533,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "All helpers"
                                 color: root.selectionBlue
-                                font.pixelSize: 14
+                                font.pixelSize: Theme.fontCallout
                                 font.weight: Font.DemiBold
                                 textFormat: Text.PlainText
                             }
@@ -552,24 +547,22 @@ Item {
 
                     HelperEditHeaderActions {
                         anchors.right: parent.right
-                        anchors.rightMargin: 10
+                        anchors.rightMargin: Theme.spacingLarge
                         anchors.verticalCenter: parent.verticalCenter
                         session: root.model.editDraft
-                        colors: root.colors
                         onDeleteConfirmed: root.model.deleteEditedHelper()
                     }
                 }
 
                 Item {
                     width: 1
-                    height: 12
+                    height: Theme.spacingCard
                 }
 
                 HelperEditForm {
                     width: parent.width
-                    height: 674
+                    height: Theme.helperEditorHeight - Theme.headerHeight
                     session: root.model.editDraft
-                    colors: root.colors
                 }
             }
         }

@@ -1,5 +1,6 @@
 // The digit that runs a helper, in the corner of its row.
 import QtQuick
+import Quillmot.Ui
 
 Rectangle {
     id: badge
@@ -9,9 +10,9 @@ Rectangle {
     property color foregroundColor
     property color borderColor
 
-    width: 17
-    height: 17
-    radius: 5
+    width: Theme.badgeSize
+    height: Theme.badgeSize
+    radius: Theme.radiusBadge
     color: fillColor
     border.color: borderColor
     border.width: 1
@@ -19,9 +20,8 @@ Rectangle {
     Text {
         anchors.centerIn: parent
         text: badge.label
-        color: Qt.rgba(badge.foregroundColor.r, badge.foregroundColor.g, badge.foregroundColor.b,
-                       badge.foregroundColor.a * 0.92)
-        font.pixelSize: 10
+        color: Theme.alpha(badge.foregroundColor, 0.92)
+        font.pixelSize: Theme.fontCaption
         font.weight: Font.Bold
         textFormat: Text.PlainText
     }

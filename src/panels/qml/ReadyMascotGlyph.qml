@@ -2,13 +2,14 @@
 // left eye winks once.
 import QtQuick
 import Quillmot.Panels
+import Quillmot.Ui
 
 MascotGlyph {
     id: mascot
 
-    width: 42
-    height: 42
-    color: Qt.rgba(0.18, 0.58, 0.30, 1)
+    width: Theme.glyphSize
+    height: Theme.glyphSize
+    color: Theme.success
 
     Component.onCompleted: drawing.start()
 

@@ -1,10 +1,12 @@
 // Five bars that follow the microphone level while recording.
 import QtQuick
+import Quillmot.Panels
+import Quillmot.Ui
 
 Item {
     id: waveform
 
-    required property QtObject model
+    required property StatusPanelModel model
     property real displayedLevel: 0
     property bool settled: false
 
@@ -13,7 +15,9 @@ Item {
         settled = true
     }
 
-    Binding on displayedLevel {
+    Binding {
+        target: waveform
+        property: "displayedLevel"
         when: waveform.settled
         value: waveform.model.waveformTarget
     }
@@ -28,7 +32,7 @@ Item {
 
     Row {
         anchors.centerIn: parent
-        spacing: 3
+        spacing: Theme.spacingLine
 
         Repeater {
             model: 5
@@ -36,10 +40,10 @@ Item {
             Rectangle {
                 required property int index
                 anchors.verticalCenter: parent.verticalCenter
-                width: 3
+                width: Theme.barWidth
                 height: waveform.model.waveformBarHeights(waveform.displayedLevel)[index]
-                radius: 1.5
-                color: Qt.rgba(0.78, 0.38, 0.42, 0.85)
+                radius: Theme.radiusHairline
+                color: Theme.recording
             }
         }
     }

@@ -2,18 +2,20 @@
 // itself again and the sparkles take their new colour; the new content fades in, except when a
 // recording starts.
 import QtQuick
+import Quillmot.Panels
+import Quillmot.Ui
 
 Item {
     id: glyph
 
-    required property QtObject model
+    required property StatusPanelModel model
     // A tinted plate behind the content; the status panel draws the glyph without one.
     property bool showsPlate: false
 
     Rectangle {
         anchors.fill: parent
         visible: glyph.showsPlate && glyph.model.phase !== "success"
-        radius: 9
+        radius: Theme.radiusPlate
         color: glyph.model.glyphPlateFill
         border.color: glyph.model.border
         border.width: 1
@@ -21,9 +23,10 @@ Item {
 
     Loader {
         id: content
+        objectName: "glyphContent"
         anchors.centerIn: parent
-        width: 42
-        height: 42
+        width: Theme.glyphSize
+        height: Theme.glyphSize
         scale: glyph.model.glyphScale
 
         property string identity: glyph.model.glyphIdentity

@@ -2,22 +2,23 @@
 // it shows comes from the model; it keeps no state of its own.
 import QtQuick
 import Quillmot.Panels
+import Quillmot.Ui
 
 Item {
     id: root
 
-    required property QtObject model
+    required property StatusPanelModel model
     required property bool translucent
 
-    width: 352
-    height: 50
+    width: Theme.statusPanelWidth
+    height: Theme.statusPanelHeight
 
-    GlassPanelBackground {
+    GlassBackground {
         anchors.fill: parent
-        backdropColor: root.model.backdrop
+        backdropColor: Theme.windowBackground
         backdropOpacity: root.translucent ? 0.9 : 1.0
         overlayColor: root.model.glassOverlay
-        cornerRadius: 8
+        cornerRadius: Theme.radiusButton
         rimOpacity: 0.42
         highlightGradientStrength: 1
     }
@@ -25,21 +26,21 @@ Item {
     // The glyph column, rounded on the leading side only.
     Item {
         id: glyphColumn
-        width: 46
+        width: Theme.glyphColumnWidth
         height: parent.height
         clip: true
 
         Rectangle {
-            width: parent.width + 8
+            width: parent.width + Theme.radiusButton
             height: parent.height
-            radius: 8
+            radius: Theme.radiusButton
             color: root.model.glyphColumnFill
         }
 
         StatusGlyph {
             anchors.centerIn: parent
-            width: 42
-            height: 42
+            width: Theme.glyphSize
+            height: Theme.glyphSize
             model: root.model
         }
     }
@@ -50,17 +51,17 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
-        anchors.topMargin: root.model.expanded ? 4 : 8
-        anchors.bottomMargin: root.model.expanded ? 4 : 8
+        anchors.leftMargin: Theme.spacingMedium
+        anchors.rightMargin: Theme.spacingMedium
+        anchors.topMargin: root.model.expanded ? Theme.spacingTight : Theme.spacingMedium
+        anchors.bottomMargin: root.model.expanded ? Theme.spacingTight : Theme.spacingMedium
 
         Column {
             id: texts
             anchors.left: parent.left
             // Centred while it fits; a taller text starts at the top, so the title always shows.
             y: Math.max(0, Math.round((parent.height - height) / 2))
-            width: Math.max(0, parent.width - buttonRow.width - 10)
+            width: Math.max(0, parent.width - buttonRow.width - Theme.spacingLarge)
             spacing: root.model.expanded ? 0 : 1
 
             // The detail's lines that fit below the title in the card.
@@ -85,7 +86,7 @@ Item {
                 width: parent.width
                 text: root.model.title
                 color: root.model.titleColor
-                font.pixelSize: 13
+                font.pixelSize: Theme.fontBody
                 font.weight: Font.DemiBold
                 wrapMode: root.model.expanded ? Text.Wrap : Text.NoWrap
                 maximumLineCount: root.model.expanded ? 2 : 1
@@ -101,7 +102,7 @@ Item {
                 width: parent.width
                 height: implicitHeight
                 text: root.model.detail
-                font.pixelSize: 12
+                font.pixelSize: Theme.fontLabel
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
             }
@@ -117,7 +118,7 @@ Item {
                     width: parent.width
                     text: root.model.detail
                     color: root.model.detailColor
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.fontLabel
                     wrapMode: Text.Wrap
                     // The detail gets the lines below the title that fit (one in the 50 px
                     // card); the last one ends in an ellipsis when the text goes on, rather
@@ -144,29 +145,29 @@ Item {
                 Row {
                     id: hint
                     visible: root.model.hintVisible
-                    spacing: 4
+                    spacing: Theme.spacingTight
 
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.model.hintLeading
                         color: root.model.detailColor
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.fontLabel
                         textFormat: Text.PlainText
                     }
-                    InlineKeyCapPill {
+                    KeyCap {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: root.model.hintHotkey.length > 0
                         text: root.model.hintHotkey
-                        textColor: root.model.panelText
-                        fillColor: root.model.panelButton
-                        lineColor: root.model.panelLine
+                        textColor: Theme.text
+                        fillColor: Theme.button
+                        lineColor: Theme.line
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: root.model.hintTrailing.length > 0
                         text: root.model.hintTrailing
                         color: root.model.detailColor
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.fontLabel
                         textFormat: Text.PlainText
                     }
                 }
@@ -184,7 +185,7 @@ Item {
                 active = true
             }
             sourceComponent: Row {
-                spacing: 6
+                spacing: Theme.spacingSmall
 
                 Repeater {
                     model: root.model.buttons.length
@@ -203,8 +204,8 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "transparent"
-        radius: 8
+        color: Theme.clear
+        radius: Theme.radiusButton
         border.color: root.model.border
         border.width: 1
     }

@@ -1,5 +1,6 @@
 // A status panel button: Cancel, Stop or a countdown Dismiss whose fill follows the countdown.
 import QtQuick
+import Quillmot.Ui
 
 Item {
     id: button
@@ -9,15 +10,15 @@ Item {
     readonly property bool countdown: look.kind === "dismiss"
     signal clicked
 
-    implicitWidth: label.implicitWidth + 2 * (look.kind === "stop" ? 10 : 9)
-    implicitHeight: 24
+    implicitWidth: label.implicitWidth + 2 * (look.kind === "stop" ? Theme.spacingLarge : Theme.spacingLarge - 1)
+    implicitHeight: Theme.smallButtonHeight
     width: implicitWidth
     height: implicitHeight
 
     Rectangle {
         anchors.fill: parent
-        radius: 8
-        color: mouse.pressed ? (button.look.pressedFill || "transparent") : (button.look.baseFill || "transparent")
+        radius: Theme.radiusButton
+        color: mouse.pressed ? (button.look.pressedFill || Theme.clear) : (button.look.baseFill || Theme.clear)
     }
 
     Rectangle {
@@ -26,8 +27,8 @@ Item {
         visible: button.countdown && width > 0
         height: parent.height
         width: button.countdown ? parent.width * Math.max(0, Math.min(1, button.look.fill || 0)) : 0
-        radius: Math.min(8, width / 2)
-        color: button.look.progressFill || "transparent"
+        radius: Math.min(Theme.radiusButton, width / 2)
+        color: button.look.progressFill || Theme.clear
 
         Behavior on width {
             enabled: button.countdown && button.animationsEnabled
@@ -40,22 +41,22 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 8
-        color: "transparent"
-        border.color: button.look.stroke || "transparent"
+        radius: Theme.radiusButton
+        color: Theme.clear
+        border.color: button.look.stroke || Theme.clear
         border.width: 1
     }
 
     Row {
         id: label
         anchors.centerIn: parent
-        spacing: 4
+        spacing: Theme.spacingTight
 
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: button.look.title || ""
-            color: button.look.foreground || "black"
-            font.pixelSize: 11
+            color: button.look.foreground || Theme.text
+            font.pixelSize: Theme.fontFootnote
             font.weight: Font.DemiBold
             textFormat: Text.PlainText
         }
@@ -64,19 +65,19 @@ Item {
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             visible: button.look.escapeKeyCap === true
-            width: escText.implicitWidth + 8
-            height: escText.implicitHeight + 2
-            radius: 4
-            color: Qt.rgba(1, 1, 1, 0.5)
-            border.color: Qt.rgba(0, 0, 0, 0.16)
+            width: escText.implicitWidth + Theme.spacingMedium
+            height: escText.implicitHeight + Theme.spacingHair
+            radius: Theme.radiusKeyCap
+            color: Theme.alpha(Theme.onAccent, 0.5)
+            border.color: Theme.alpha(Theme.shade, 0.16)
             border.width: 0.8
 
             Text {
                 id: escText
                 anchors.centerIn: parent
                 text: "esc"
-                color: button.look.foreground || "black"
-                font.pixelSize: 9
+                color: button.look.foreground || Theme.text
+                font.pixelSize: Theme.fontTiny
                 font.weight: Font.DemiBold
                 textFormat: Text.PlainText
             }

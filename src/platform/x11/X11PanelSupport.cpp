@@ -62,4 +62,12 @@ void activatePanelWindow(unsigned long windowId)
         DebugLogger::log(QStringLiteral("panels: could not ask for the keyboard, X error %1").arg(error));
 }
 
+unsigned long activeWindow()
+{
+    const auto connection = X11Connection::shared();
+    if (!connection || !connection->isAlive())
+        return 0;
+    return connection->property(connection->root(), connection->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW).first();
+}
+
 } // namespace quillmot::x11

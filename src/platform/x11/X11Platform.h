@@ -45,6 +45,9 @@ void preparePanelWindow(unsigned long windowId);
 // grants whatever input this process saw last; without a window manager the focus is set
 // directly. Nothing happens to a window that is not mapped yet.
 void activatePanelWindow(unsigned long windowId);
+// The window the window manager says has the keyboard (its _NET_ACTIVE_WINDOW); 0 when it says
+// none or there is no display.
+unsigned long activeWindow();
 // True when an XEmbed system tray owns this screen's tray selection.
 bool hasSystemTray();
 // Calls `appeared` each time a system tray takes this screen's tray selection, until the returned

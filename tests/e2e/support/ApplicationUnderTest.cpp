@@ -3,6 +3,7 @@
 #include "core/AppRuntimeMetadata.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
+#include "storage/LogHistoryStore.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 
@@ -22,6 +23,18 @@ void sealKeyAndFinishOnboarding(const QString &configFolder)
         + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
     defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
     defaults.sync();
+}
+
+QJsonArray storedHistory(const QString &configFolder)
+{
+    QJsonArray entries;
+    try {
+        for (const RunHistoryEntry &entry : LogHistoryStore(configFolder).load())
+            entries.append(entry.toJson());
+    } catch (const std::exception &error) {
+        std::cerr << "the history could not be read: " << error.what() << '\n';
+    }
+    return entries;
 }
 
 void printLogTail(const QString &log, int lines)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QProcess>
 #include <QString>
 #include <QUrl>
@@ -10,6 +11,10 @@ namespace quillmot::test {
 // What a person who finished the onboarding has: a sealed API key in `configFolder`, and the
 // onboarding marked done in the user defaults of the test's home.
 void sealKeyAndFinishOnboarding(const QString &configFolder);
+// The Activity Log as the application reads it back from `configFolder`: the history file with
+// the journal of the changes written since, each entry in the file's JSON form, newest first.
+// Empty while it cannot be read.
+QJsonArray storedHistory(const QString &configFolder);
 // After a failure: the last `lines` lines of the application's log, on standard error.
 void printLogTail(const QString &log, int lines);
 // Ends a process the test started: asked first, then killed.

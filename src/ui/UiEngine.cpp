@@ -1,4 +1,4 @@
-#include "panels/PanelQml.h"
+#include "ui/UiEngine.h"
 
 #include "core/DebugLogger.h"
 #include "platform/SymbolImages.h"
@@ -7,17 +7,22 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QThread>
 #include <QUrlQuery>
 
-// Generated with the QML module: registers the panels' C++ types.
-void qml_register_types_Quillmot_Panels();
+#include <mutex>
 
-namespace quillmot::PanelQml {
+// Generated with the kit's QML module: registers its C++ types.
+void qml_register_types_Quillmot_Ui();
+
+namespace quillmot::UiEngine {
 namespace {
 
 // Lucide draws on a 24-unit grid with 2-unit strokes; heavier type gets heavier lines.
@@ -61,14 +66,14 @@ public:
     }
 };
 
-// Components loading or loaded ahead of a panel's first show, by file.
+// Components loading or loaded ahead of a first show, by file.
 QHash<QUrl, QPointer<QQmlComponent>> &preparedComponents()
 {
     static QHash<QUrl, QPointer<QQmlComponent>> components;
     return components;
 }
 
-// Reading the installed fonts is the one slow step of the first text a panel lays out; the font
+// Reading the installed fonts is the one slow step of the first text a view lays out; the font
 // database guards itself, so a thread can do it while the main thread goes on.
 void fillFontDatabaseInTheBackground()
 {
@@ -80,7 +85,7 @@ void fillFontDatabaseInTheBackground()
         QElapsedTimer timer;
         timer.start();
         const int families = int(QFontDatabase::families().size());
-        DebugLogger::log(QStringLiteral("perf: panel fonts read families=%1 durationMs=%2")
+        DebugLogger::log(QStringLiteral("perf: ui fonts read families=%1 durationMs=%2")
                              .arg(families)
                              .arg(QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6)));
     });
@@ -94,17 +99,26 @@ QQmlEngine *engine()
 {
     static QQmlEngine *shared = nullptr;
     if (!shared) {
-        qml_register_types_Quillmot_Panels();
-        // Parented to the application: the panels' windows go before it does.
+        registerTypes(&qml_register_types_Quillmot_Ui);
+        // Parented to the application: the panels and windows go before it does.
         shared = new QQmlEngine(QCoreApplication::instance());
         shared->addImportPath(QStringLiteral("qrc:/qt/qml"));
         shared->addImageProvider(QStringLiteral("quillmot-symbols"), new SymbolImageProvider);
         QObject::connect(shared, &QQmlEngine::warnings, shared, [](const QList<QQmlError> &warnings) {
             for (const QQmlError &warning : warnings)
-                DebugLogger::log(QStringLiteral("panels: QML warning: ") + warning.toString());
+                DebugLogger::log(QStringLiteral("ui: QML warning: ") + warning.toString());
         });
     }
     return shared;
+}
+
+void registerTypes(void (*registration)())
+{
+    static QList<void (*)()> done;
+    if (done.contains(registration))
+        return;
+    done << registration;
+    registration();
 }
 
 void prepare(const QUrl &url)
@@ -119,7 +133,7 @@ void prepare(const QUrl &url)
     const auto report = [component, timer, url] {
         if (component->isLoading())
             return;
-        DebugLogger::log(QStringLiteral("perf: panel content prepared file=%1 durationMs=%2 ready=%3")
+        DebugLogger::log(QStringLiteral("perf: ui content prepared file=%1 durationMs=%2 ready=%3")
                              .arg(url.fileName(), QString::asprintf("%.1f", double(timer->nsecsElapsed()) / 1e6),
                                  component->isReady() ? QStringLiteral("true") : QStringLiteral("false")));
     };
@@ -135,9 +149,21 @@ void releasePrepared(const QUrl &url)
         component->deleteLater();
 }
 
-QUrl fileUrl(const QString &fileName)
+void prepareSceneGraph()
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Quillmot/Panels/") + fileName);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
+            DebugLogger::log(QStringLiteral("ui: scene graph chosen by the environment"));
+            return;
+        }
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    });
 }
 
-} // namespace quillmot::PanelQml
+QUrl fileUrl(const QString &modulePath, const QString &fileName)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/%1/%2").arg(modulePath, fileName));
+}
+
+} // namespace quillmot::UiEngine

@@ -1,4 +1,4 @@
-#include "panels/PanelColors.h"
+#include "ui/ThemeColors.h"
 
 namespace quillmot {
 
@@ -13,52 +13,92 @@ QColor srgb(double red, double green, double blue, double opacity)
     return QColor::fromRgbF(float(red), float(green), float(blue), float(opacity));
 }
 
-QColor PanelColors::text(bool dark)
+QColor ThemeColors::text(bool dark)
 {
     return dark ? srgb(1, 1, 1, 0.85) : srgb(0, 0, 0, 0.85);
 }
 
-QColor PanelColors::muted(bool dark)
+QColor ThemeColors::muted(bool dark)
 {
     return dark ? srgb(1, 1, 1, 0.55) : srgb(0, 0, 0, 0.5);
 }
 
-QColor PanelColors::soft(bool dark)
+QColor ThemeColors::soft(bool dark)
 {
     return dark ? srgb(1, 1, 1, 0.25) : srgb(0, 0, 0, 0.26);
 }
 
-QColor PanelColors::line(bool dark)
+QColor ThemeColors::line(bool dark)
 {
     return withOpacity(separator(dark), 0.65);
 }
 
-QColor PanelColors::button(bool dark)
+QColor ThemeColors::button(bool dark)
 {
     return dark ? srgb(0.118, 0.118, 0.118) : srgb(1, 1, 1);
 }
 
-QColor PanelColors::separator(bool dark)
+QColor ThemeColors::separator(bool dark)
 {
     return dark ? srgb(1, 1, 1, 0.1) : srgb(0, 0, 0, 0.1);
 }
 
-QColor PanelColors::windowBackground(bool dark)
+QColor ThemeColors::windowBackground(bool dark)
 {
     return dark ? srgb(0.196, 0.196, 0.196) : srgb(0.925, 0.925, 0.925);
 }
 
-QColor PanelColors::systemBlue(bool dark)
+QColor ThemeColors::systemBlue(bool dark)
 {
     return dark ? srgb(0.039, 0.518, 1.0) : srgb(0.0, 0.478, 1.0);
 }
 
-QColor PanelColors::systemRed(bool dark)
+QColor ThemeColors::systemRed(bool dark)
 {
     return dark ? srgb(1.0, 0.271, 0.227) : srgb(1.0, 0.231, 0.188);
 }
 
-QColor panelAccentColor(Helper::Accent accent)
+QColor ThemeColors::textBackground(bool dark)
+{
+    return dark ? srgb(0.118, 0.118, 0.118) : srgb(1, 1, 1);
+}
+
+QColor ThemeColors::border(bool dark)
+{
+    return dark ? srgb(1, 1, 1, 0.22) : srgb(0, 0, 0, 0.14);
+}
+
+QColor ThemeColors::glassOverlay(bool dark)
+{
+    return dark ? withOpacity(windowBackground(true), 0.86) : srgb(1, 1, 1, 0.18);
+}
+
+QColor ThemeColors::glassOverlayDense(bool dark)
+{
+    return withOpacity(windowBackground(dark), dark ? 0.94 : 0.92);
+}
+
+QColor ThemeColors::selection()
+{
+    return srgb(0.12, 0.50, 0.95);
+}
+
+QColor ThemeColors::activation()
+{
+    return srgb(0.10, 0.44, 0.88);
+}
+
+QColor ThemeColors::success()
+{
+    return srgb(0.18, 0.58, 0.30);
+}
+
+QColor ThemeColors::recording()
+{
+    return srgb(0.78, 0.38, 0.42, 0.85);
+}
+
+QColor accentColor(Helper::Accent accent)
 {
     switch (accent) {
     case Helper::Accent::blue:
@@ -75,7 +115,7 @@ QColor panelAccentColor(Helper::Accent accent)
     return srgb(0.36, 0.50, 0.72);
 }
 
-QColor panelTitleColor(Helper::Accent accent, bool dark)
+QColor accentTitleColor(Helper::Accent accent, bool dark)
 {
     switch (accent) {
     case Helper::Accent::blue:
@@ -89,7 +129,7 @@ QColor panelTitleColor(Helper::Accent accent, bool dark)
     case Helper::Accent::stone:
         return dark ? srgb(0.58, 0.74, 0.78) : srgb(0.26, 0.38, 0.42);
     }
-    return PanelColors::text(dark);
+    return ThemeColors::text(dark);
 }
 
 } // namespace quillmot

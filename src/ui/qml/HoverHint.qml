@@ -1,5 +1,6 @@
 // A small hint shown above (or below) an item while the pointer rests on it.
 import QtQuick
+import Quillmot.Ui
 
 Rectangle {
     id: hint
@@ -7,16 +8,16 @@ Rectangle {
     property string text
     property bool shown: false
     property int delay: 0
-    property color textColor: "black"
-    property color fillColor: "white"
-    property color lineColor: "gray"
+    property color textColor: Theme.text
+    property color fillColor: Theme.button
+    property color lineColor: Theme.line
 
     visible: opacity > 0
     opacity: 0
     z: 100
-    width: label.implicitWidth + 14
-    height: label.implicitHeight + 8
-    radius: 6
+    width: label.implicitWidth + 2 * Theme.hintPadding
+    height: label.implicitHeight + 2 * Theme.spacingTight
+    radius: Theme.radiusHint
     color: fillColor
     border.color: lineColor
     border.width: 1
@@ -41,7 +42,7 @@ Rectangle {
         anchors.centerIn: parent
         text: hint.text
         color: hint.textColor
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontFootnote
         textFormat: Text.PlainText
     }
 }

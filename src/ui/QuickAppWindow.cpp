@@ -1,0 +1,272 @@
+#include "ui/QuickAppWindow.h"
+
+#include "core/DebugLogger.h"
+#include "core/ProcessMemory.h"
+#include "platform/UserDefaults.h"
+#include "platform/x11/X11Platform.h"
+#include "ui/UiEngine.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlError>
+#include <QQuickView>
+#include <QScreen>
+
+#include <optional>
+
+namespace quillmot {
+
+namespace {
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// "x y width height", as the position is kept; none for anything else.
+std::optional<QRect> parseFrame(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return std::nullopt;
+    int values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (values[2] <= 0 || values[3] <= 0)
+        return std::nullopt;
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+QString frameText(const QRect &frame)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
+} // namespace
+
+// The Qt window of an application window: a close by the window manager goes through the owner,
+// Escape to its handler where it has one, and the first frame on screen after a build logs what
+// the window cost the process.
+class AppQuickView final : public QQuickView {
+public:
+    explicit AppQuickView(QQmlEngine *engine)
+        : QQuickView(engine, nullptr)
+    {
+    }
+
+    std::function<void()> onCloseRequest;
+    // Whether Escape was taken.
+    std::function<bool()> onEscape;
+    QString name;
+    bool logsNextExpose = true;
+    QElapsedTimer sinceBuild;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            if (onCloseRequest)
+                onCloseRequest();
+            return true;
+        }
+        if (event->type() == QEvent::Expose && logsNextExpose && isExposed()) {
+            logsNextExpose = false;
+            const std::optional<double> resident = ProcessMemory::residentMiB();
+            DebugLogger::log(QStringLiteral("perf: window shown name=%1 durationMs=%2 residentMiB=%3")
+                                 .arg(name, QString::asprintf("%.1f", double(sinceBuild.nsecsElapsed()) / 1e6),
+                                     resident ? QString::asprintf("%.1f", *resident) : QStringLiteral("unknown")));
+        }
+        return QQuickView::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && onEscape && onEscape()) {
+            event->accept();
+            return;
+        }
+        QQuickView::keyPressEvent(event);
+    }
+};
+
+QuickAppWindow::QuickAppWindow(Options options, QObject *model, Clock &clock, UserDefaults *defaults)
+    : m_options(std::move(options))
+    , m_model(model)
+    , m_clock(clock)
+    , m_defaults(defaults ? *defaults : UserDefaults::standard())
+{
+}
+
+QuickAppWindow::~QuickAppWindow()
+{
+    m_clock.cancel(m_releaseTimer);
+    if (isVisible())
+        rememberPosition();
+}
+
+QString QuickAppWindow::positionKey() const
+{
+    return QStringLiteral("Quillmot.Window.%1.Frame").arg(m_options.autosaveName);
+}
+
+void QuickAppWindow::build()
+{
+    QElapsedTimer timer;
+    timer.start();
+    UiEngine::prepareSceneGraph();
+    m_view = std::make_unique<AppQuickView>(UiEngine::engine());
+    m_view->name = m_options.autosaveName.isEmpty() ? m_options.title : m_options.autosaveName;
+    m_view->sinceBuild = timer;
+    m_view->setTitle(m_options.title);
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->onCloseRequest = [this] { close(); };
+    m_view->onEscape = [this] {
+        if (!escapeHandler)
+            return false;
+        escapeHandler();
+        return true;
+    };
+    m_view->setInitialProperties({ { QStringLiteral("model"), QVariant::fromValue(m_model.data()) } });
+    m_view->setSource(m_options.source);
+    m_hasContent = m_view->status() == QQuickView::Ready && m_view->rootObject();
+    if (!m_hasContent) {
+        QStringList errors;
+        for (const QQmlError &error : m_view->errors())
+            errors << error.toString();
+        DebugLogger::log(
+            QStringLiteral("ui: window %1 did not load: %2").arg(m_view->name, errors.join(QStringLiteral("; "))));
+    }
+    const QRect frame = initialFrame();
+    if (m_options.fixedSize) {
+        m_view->setMinimumSize(frame.size());
+        m_view->setMaximumSize(frame.size());
+    }
+    m_view->setGeometry(frame);
+}
+
+QRect QuickAppWindow::initialFrame() const
+{
+    QRect frame(QPoint(0, 0), m_options.contentSize);
+    if (!m_options.autosaveName.isEmpty()) {
+        if (const auto text = m_defaults.string(positionKey())) {
+            if (const auto remembered = parseFrame(*text)) {
+                // A remembered place counts only while a screen still shows the window's top left
+                // (a screen may have gone since).
+                for (QScreen *screen : QGuiApplication::screens()) {
+                    if (screen->availableGeometry().contains(remembered->topLeft())) {
+                        frame.moveTopLeft(remembered->topLeft());
+                        if (!m_options.fixedSize)
+                            frame.setSize(remembered->size());
+                        return frame;
+                    }
+                }
+            } else {
+                DebugLogger::log(
+                    QStringLiteral("ui: window %1 position not read: \"%2\"").arg(m_options.autosaveName, *text));
+            }
+        }
+    }
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        frame.moveCenter(screen->availableGeometry().center());
+    return frame;
+}
+
+void QuickAppWindow::show()
+{
+    m_clock.cancel(m_releaseTimer);
+    m_releaseTimer = 0;
+    if (!m_view)
+        build();
+    if (!m_view->isVisible()) {
+        const unsigned long ours = m_view->handle() ? m_view->winId() : 0;
+        const unsigned long before = onX11() ? x11::activeWindow() : 0;
+        m_focusBefore = before != ours ? before : 0;
+    }
+    m_view->show();
+    m_view->raise();
+    m_view->requestActivate();
+    // Qt asks as an application, with the time of the last input Qt saw; a window opened from a
+    // shortcut that reached another connection would be refused where focus stealing is
+    // prevented. A launcher's request is granted.
+    if (onX11())
+        x11::activatePanelWindow(m_view->winId());
+}
+
+void QuickAppWindow::close()
+{
+    if (!m_view || !m_view->isVisible())
+        return;
+    rememberPosition();
+    // The keyboard goes back only while it is ours: a user who went to another window meanwhile
+    // keeps it there.
+    const bool hadKeyboard = m_view->isActive();
+    m_view->hide();
+    if (hadKeyboard && m_focusBefore && onX11())
+        x11::activatePanelWindow(m_focusBefore);
+    m_focusBefore = 0;
+    const std::weak_ptr<char> alive = m_alive;
+    m_clock.cancel(m_releaseTimer);
+    m_releaseTimer = m_clock.schedule(m_options.releaseDelay, [this, alive] {
+        if (alive.lock()) {
+            m_releaseTimer = 0;
+            release();
+        }
+    });
+    if (onClose)
+        onClose();
+}
+
+void QuickAppWindow::release()
+{
+    if (!m_view || m_view->isVisible())
+        return;
+    DebugLogger::log(QStringLiteral("ui: window %1 let go after its close").arg(m_view->name));
+    m_view.reset();
+    m_hasContent = false;
+}
+
+void QuickAppWindow::rememberPosition()
+{
+    if (m_options.autosaveName.isEmpty() || !m_view)
+        return;
+    m_defaults.setString(positionKey(), frameText(m_view->geometry()));
+}
+
+bool QuickAppWindow::isVisible() const
+{
+    return m_view && m_view->isVisible();
+}
+
+bool QuickAppWindow::isBuilt() const
+{
+    return bool(m_view);
+}
+
+bool QuickAppWindow::isKeyWindow() const
+{
+    return m_view && m_view->isVisible() && m_view->isActive();
+}
+
+QRect QuickAppWindow::frame() const
+{
+    return m_view ? m_view->geometry() : QRect();
+}
+
+void QuickAppWindow::setFrame(const QRect &frame)
+{
+    if (m_view)
+        m_view->setGeometry(frame);
+}
+
+QQuickWindow *QuickAppWindow::quickWindow() const
+{
+    return m_view.get();
+}
+
+} // namespace quillmot

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "ui/AppWindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+
+class QQuickWindow;
+
+namespace quillmot {
+
+class AppQuickView;
+class UserDefaults;
+
+// An application window drawn by QML on the kit's engine (UiEngine). Nothing of it exists until
+// its first show; a closed window is let go `releaseDelay` later unless shown again, and the next
+// show builds it anew from the same model. It opens at the position it had when it last closed
+// (kept under its autosave name), else centred on the screen.
+class QuickAppWindow final : public AppWindow {
+public:
+    struct Options {
+        // A QML file whose root item declares `required property <Model> model`.
+        QUrl source;
+        QString title;
+        QSize contentSize;
+        bool fixedSize = false;
+        // The settings key of the window's position; empty, the window always opens centred.
+        QString autosaveName;
+        std::chrono::milliseconds releaseDelay = std::chrono::seconds(5);
+    };
+
+    // `model` stays the caller's; the window only points to it. `defaults` holds the remembered
+    // positions (the standard store when unset).
+    QuickAppWindow(Options options, QObject *model, Clock &clock = Clock::system(), UserDefaults *defaults = nullptr);
+    ~QuickAppWindow() override;
+
+    void show() override;
+    void close() override;
+    bool isVisible() const override;
+    bool isBuilt() const override;
+    bool isKeyWindow() const override;
+    QRect frame() const override;
+    void setFrame(const QRect &frame) override;
+
+    // The Qt window while it exists, and whether its QML loaded (errors are in the debug log).
+    QQuickWindow *quickWindow() const;
+    bool hasContent() const { return m_hasContent; }
+    // The settings key under which the position is kept.
+    QString positionKey() const;
+
+private:
+    void build();
+    void release();
+    void rememberPosition();
+    QRect initialFrame() const;
+
+    Options m_options;
+    QPointer<QObject> m_model;
+    Clock &m_clock;
+    UserDefaults &m_defaults;
+    std::unique_ptr<AppQuickView> m_view;
+    bool m_hasContent = false;
+    Clock::TimerId m_releaseTimer = 0;
+    // The window that had the keyboard before ours took it (an X11 window id), to give it back.
+    unsigned long m_focusBefore = 0;
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
+};
+
+} // namespace quillmot

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "ui/ThemeColors.h"
+
+#include <QColor>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace quillmot {
+
+// What the panels and windows draw with, for QML: the palette of the appearance in use, the
+// accents, the type scale (in points; one point is one device-independent pixel), spacing and
+// radii. One instance serves every view; the application sets `dark` from the appearance setting
+// ("Auto" follows the desktop) and every binding follows.
+class Theme : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(bool dark READ isDark NOTIFY appearanceChanged FINAL)
+
+    // ---- Palette ----
+    Q_PROPERTY(QColor text READ text NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor muted READ muted NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor soft READ soft NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor line READ line NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor button READ button NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor separator READ separator NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor textBackground READ textBackground NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor border READ border NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor warning READ warning NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor systemBlue READ systemBlue NOTIFY appearanceChanged FINAL)
+    // The glass over a panel's backdrop: light over a list, denser behind a form.
+    Q_PROPERTY(QColor glassOverlay READ glassOverlay NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor glassOverlayDense READ glassOverlayDense NOTIFY appearanceChanged FINAL)
+    // ---- Accents (the same in both appearances) ----
+    Q_PROPERTY(QColor selection READ selection CONSTANT FINAL) // focus rings, selected rows, links
+    Q_PROPERTY(QColor activation READ activation CONSTANT FINAL) // a row as it runs
+    Q_PROPERTY(QColor success READ success CONSTANT FINAL)
+    Q_PROPERTY(QColor recording READ recording CONSTANT FINAL) // the level of a recording
+    Q_PROPERTY(QColor shade READ shade CONSTANT FINAL) // darkens what lies under it, at an opacity
+    Q_PROPERTY(QColor onAccent READ onAccent CONSTANT FINAL) // text and symbols on an accent fill
+    Q_PROPERTY(QColor clear READ clear CONSTANT FINAL)
+
+    // ---- Type scale, in points ----
+    Q_PROPERTY(int fontTiny READ fontTiny CONSTANT FINAL) // a key cap beside a button title
+    Q_PROPERTY(int fontCaption READ fontCaption CONSTANT FINAL) // footers, small key caps
+    Q_PROPERTY(int fontFootnote READ fontFootnote CONSTANT FINAL) // hints, key caps, buttons
+    Q_PROPERTY(int fontLabel READ fontLabel CONSTANT FINAL) // field labels, secondary lines
+    Q_PROPERTY(int fontBody READ fontBody CONSTANT FINAL)
+    Q_PROPERTY(int fontCallout READ fontCallout CONSTANT FINAL) // buttons, prompt text
+    Q_PROPERTY(int fontField READ fontField CONSTANT FINAL) // single-line fields
+    Q_PROPERTY(int fontHeadline READ fontHeadline CONSTANT FINAL) // row titles
+    Q_PROPERTY(int fontSearch READ fontSearch CONSTANT FINAL) // the search field
+
+    // ---- Spacing ----
+    Q_PROPERTY(int spacingHair READ spacingHair CONSTANT FINAL)
+    Q_PROPERTY(int spacingLine READ spacingLine CONSTANT FINAL) // between thin marks
+    Q_PROPERTY(int spacingTight READ spacingTight CONSTANT FINAL)
+    Q_PROPERTY(int spacingIcon READ spacingIcon CONSTANT FINAL) // a small symbol and its label
+    Q_PROPERTY(int spacingSmall READ spacingSmall CONSTANT FINAL)
+    Q_PROPERTY(int spacingMedium READ spacingMedium CONSTANT FINAL)
+    Q_PROPERTY(int spacingLarge READ spacingLarge CONSTANT FINAL)
+    Q_PROPERTY(int spacingCard READ spacingCard CONSTANT FINAL) // inside a field or a card
+    Q_PROPERTY(int spacingSection READ spacingSection CONSTANT FINAL)
+
+    // ---- Radii ----
+    Q_PROPERTY(double radiusHairline READ radiusHairline CONSTANT FINAL) // a scroll bar, a level bar
+    Q_PROPERTY(double radiusKeyCap READ radiusKeyCap CONSTANT FINAL)
+    Q_PROPERTY(double radiusBadge READ radiusBadge CONSTANT FINAL)
+    Q_PROPERTY(double radiusHint READ radiusHint CONSTANT FINAL)
+    Q_PROPERTY(double radiusSmallButton READ radiusSmallButton CONSTANT FINAL)
+    Q_PROPERTY(double radiusButton READ radiusButton CONSTANT FINAL)
+    Q_PROPERTY(double radiusPlate READ radiusPlate CONSTANT FINAL) // a glyph's plate
+    Q_PROPERTY(double radiusField READ radiusField CONSTANT FINAL)
+    Q_PROPERTY(double radiusCard READ radiusCard CONSTANT FINAL)
+    Q_PROPERTY(double radiusPanel READ radiusPanel CONSTANT FINAL)
+
+    // ---- Control sizes ----
+    Q_PROPERTY(int keyCapHeight READ keyCapHeight CONSTANT FINAL)
+    Q_PROPERTY(int inlineKeyCapHeight READ inlineKeyCapHeight CONSTANT FINAL)
+    Q_PROPERTY(int buttonHeight READ buttonHeight CONSTANT FINAL)
+    Q_PROPERTY(int fieldHeight READ fieldHeight CONSTANT FINAL)
+    Q_PROPERTY(int smallButtonHeight READ smallButtonHeight CONSTANT FINAL)
+    Q_PROPERTY(int headerHeight READ headerHeight CONSTANT FINAL) // a search field, a panel's header
+    Q_PROPERTY(int rowHeight READ rowHeight CONSTANT FINAL) // a list row with a symbol and two lines
+    Q_PROPERTY(int badgeSize READ badgeSize CONSTANT FINAL)
+    Q_PROPERTY(int symbolBox READ symbolBox CONSTANT FINAL) // the square a row's symbol sits in
+    Q_PROPERTY(int glyphSize READ glyphSize CONSTANT FINAL) // a status glyph
+    Q_PROPERTY(int iconTiny READ iconTiny CONSTANT FINAL) // symbols beside a button's title
+    Q_PROPERTY(int iconSmall READ iconSmall CONSTANT FINAL)
+    Q_PROPERTY(int iconMedium READ iconMedium CONSTANT FINAL)
+    Q_PROPERTY(int iconLarge READ iconLarge CONSTANT FINAL)
+    Q_PROPERTY(int iconRow READ iconRow CONSTANT FINAL) // a row's symbol
+    Q_PROPERTY(double hairline READ hairline CONSTANT FINAL) // the width of a panel's outline
+    Q_PROPERTY(int barWidth READ barWidth CONSTANT FINAL) // a scroll bar, a level bar
+    Q_PROPERTY(int focusBorder READ focusBorder CONSTANT FINAL) // the outline of a selected row
+    Q_PROPERTY(int hintPadding READ hintPadding CONSTANT FINAL) // around a hint's text, across
+    // ---- The panels' own sizes (their controllers place the windows to match) ----
+    Q_PROPERTY(int helpersPanelWidth READ helpersPanelWidth CONSTANT FINAL)
+    Q_PROPERTY(int helpersPanelHeight READ helpersPanelHeight CONSTANT FINAL) // before the list is measured
+    Q_PROPERTY(int helperEditorHeight READ helperEditorHeight CONSTANT FINAL) // the editor's content
+    Q_PROPERTY(int helpersListGap READ helpersListGap CONSTANT FINAL) // between the search field and the rows
+    Q_PROPERTY(int statusPanelWidth READ statusPanelWidth CONSTANT FINAL)
+    Q_PROPERTY(int statusPanelHeight READ statusPanelHeight CONSTANT FINAL)
+    Q_PROPERTY(int glyphColumnWidth READ glyphColumnWidth CONSTANT FINAL)
+    // ---- Motion ----
+    Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
+
+public:
+    // The one instance, made on first use; QML gets the same.
+    static Theme *instance();
+    static Theme *create(QQmlEngine *, QJSEngine *);
+
+    bool isDark() const { return m_dark; }
+    void setDark(bool dark);
+
+    QColor text() const { return ThemeColors::text(m_dark); }
+    QColor muted() const { return ThemeColors::muted(m_dark); }
+    QColor soft() const { return ThemeColors::soft(m_dark); }
+    QColor line() const { return ThemeColors::line(m_dark); }
+    QColor button() const { return ThemeColors::button(m_dark); }
+    QColor separator() const { return ThemeColors::separator(m_dark); }
+    QColor windowBackground() const { return ThemeColors::windowBackground(m_dark); }
+    QColor textBackground() const { return ThemeColors::textBackground(m_dark); }
+    QColor border() const { return ThemeColors::border(m_dark); }
+    QColor warning() const { return ThemeColors::systemRed(m_dark); }
+    QColor systemBlue() const { return ThemeColors::systemBlue(m_dark); }
+    QColor glassOverlay() const { return ThemeColors::glassOverlay(m_dark); }
+    QColor glassOverlayDense() const { return ThemeColors::glassOverlayDense(m_dark); }
+    static QColor selection() { return ThemeColors::selection(); }
+    static QColor activation() { return ThemeColors::activation(); }
+    static QColor success() { return ThemeColors::success(); }
+    static QColor recording() { return ThemeColors::recording(); }
+    static QColor shade() { return Qt::black; }
+    static QColor onAccent() { return Qt::white; }
+    static QColor clear() { return Qt::transparent; }
+
+    static int fontTiny() { return 9; }
+    static int fontCaption() { return 10; }
+    static int fontFootnote() { return 11; }
+    static int fontLabel() { return 12; }
+    static int fontBody() { return 13; }
+    static int fontCallout() { return 14; }
+    static int fontField() { return 15; }
+    static int fontHeadline() { return 17; }
+    static int fontSearch() { return 19; }
+
+    static int spacingHair() { return 2; }
+    static int spacingLine() { return 3; }
+    static int spacingTight() { return 4; }
+    static int spacingIcon() { return 5; }
+    static int spacingSmall() { return 6; }
+    static int spacingMedium() { return 8; }
+    static int spacingLarge() { return 10; }
+    static int spacingCard() { return 12; }
+    static int spacingSection() { return 14; }
+
+    static int keyCapHeight() { return 18; }
+    static int inlineKeyCapHeight() { return 16; }
+    static int buttonHeight() { return 28; }
+    static int fieldHeight() { return 40; }
+    static int smallButtonHeight() { return 24; }
+    static int headerHeight() { return 48; }
+    static int rowHeight() { return 58; }
+    static int badgeSize() { return 17; }
+    static int symbolBox() { return 32; }
+    static int glyphSize() { return 42; }
+    static int iconTiny() { return 12; }
+    static int iconSmall() { return 13; }
+    static int iconMedium() { return 14; }
+    static int iconLarge() { return 16; }
+    static int iconRow() { return 20; }
+    static double hairline() { return 1.5; }
+    static int barWidth() { return 3; }
+    static int focusBorder() { return 2; }
+    static int hintPadding() { return 7; }
+    static int shortAnimationMs() { return 120; }
+
+    static int helpersPanelWidth() { return 670; }
+    static int helpersPanelHeight() { return 280; }
+    static int helperEditorHeight() { return 722; }
+    static int helpersListGap() { return 22; }
+    static int statusPanelWidth() { return 352; }
+    static int statusPanelHeight() { return 50; }
+    static int glyphColumnWidth() { return 46; }
+
+    static double radiusHairline() { return 1.5; }
+    static double radiusKeyCap() { return 4; }
+    static double radiusBadge() { return 5; }
+    static double radiusHint() { return 6; }
+    static double radiusSmallButton() { return 7; }
+    static double radiusButton() { return 8; }
+    static double radiusPlate() { return 9; }
+    static double radiusField() { return 10; }
+    static double radiusCard() { return 12; }
+    static double radiusPanel() { return 16; }
+
+    // `color` with its opacity multiplied by `opacity` (a colour "at 0.5").
+    Q_INVOKABLE QColor alpha(const QColor &color, double opacity) const;
+    // A helper's accent by its stored name ("blue", "amber" …), and its title colour here.
+    Q_INVOKABLE QColor accent(const QString &name) const;
+    Q_INVOKABLE QColor accentTitle(const QString &name) const;
+
+Q_SIGNALS:
+    void appearanceChanged();
+
+private:
+    // Private, so that QML asks `create` for the one instance instead of making its own.
+    Theme() = default;
+
+    bool m_dark = false;
+};
+
+} // namespace quillmot

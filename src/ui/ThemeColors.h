@@ -1,0 +1,43 @@
+#pragma once
+
+// The colours of the panels and windows, for C++ (QML reads them from `Theme`). They draw in the
+// appearance the application uses (light unless the settings ask for dark or follow a dark
+// desktop); each colour here is the light or dark variant of the desktop's semantic colour it
+// stands for.
+
+#include "model/Helper.h"
+
+#include <QColor>
+
+namespace quillmot {
+
+// The colour with its opacity multiplied by `opacity` (a colour "at 0.44").
+QColor withOpacity(QColor color, double opacity);
+// An opaque colour from sRGB components in 0…1.
+QColor srgb(double red, double green, double blue, double opacity = 1.0);
+
+struct ThemeColors {
+    static QColor text(bool dark); // primary text (the label colour)
+    static QColor muted(bool dark); // secondary text and icons
+    static QColor soft(bool dark); // faint text
+    static QColor line(bool dark); // hairlines and key-cap borders (the separator at 0.65)
+    static QColor button(bool dark); // key-cap and button fills (the control background)
+    static QColor separator(bool dark);
+    static QColor windowBackground(bool dark);
+    static QColor systemBlue(bool dark);
+    static QColor systemRed(bool dark);
+    static QColor textBackground(bool dark); // the fill of text fields
+    static QColor border(bool dark); // the outline of a panel
+    static QColor glassOverlay(bool dark); // over a panel's backdrop behind a list
+    static QColor glassOverlayDense(bool dark); // … and behind a form
+    static QColor selection(); // focus rings, selected rows, links
+    static QColor activation(); // a row as it runs
+    static QColor success();
+    static QColor recording();
+};
+
+// A helper's accent as a row is tinted with it, and the colour of its title.
+QColor accentColor(Helper::Accent accent);
+QColor accentTitleColor(Helper::Accent accent, bool dark);
+
+} // namespace quillmot

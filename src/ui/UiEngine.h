@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QQmlEngine;
+
+namespace quillmot::UiEngine {
+
+// The one QML engine of the panels and windows, made when the first of them is shown. It knows
+// the kit's module (Quillmot.Ui) and serves system symbols as "image://quillmot-symbols/<name>
+// ?color=<#argb>&weight=<regular|semibold|bold>". A module of its own (the panels', a window's)
+// registers its C++ types with `registerTypes` before its first file loads.
+QQmlEngine *engine();
+// Runs a module's generated type registration once, however often it is asked.
+void registerTypes(void (*registration)());
+// Starts loading a QML file on the engine's loader thread and fills the font database on a
+// thread of its own, so that the first show only has to build its items. A later load of the
+// same file waits for this one instead of starting over. Does nothing the second time.
+void prepare(const QUrl &url);
+// Lets go of what `prepare` kept for `url` once the content exists.
+void releasePrepared(const QUrl &url);
+// Chooses the software scene graph for every Qt Quick window of the process (measured: a small
+// panel costs ~40 MiB less than on the OpenGL backend under a software rasteriser), unless the
+// environment chose a backend. Must run before the first Qt Quick window exists.
+void prepareSceneGraph();
+// A QML file of a module compiled into the program, by the module's path ("Quillmot/Panels").
+QUrl fileUrl(const QString &modulePath, const QString &fileName);
+
+} // namespace quillmot::UiEngine

@@ -1,0 +1,53 @@
+// A push button in the kit's look: a tinted plate with a title and an optional symbol. An accent
+// button is filled with the selection colour; a destructive one draws in the warning colour.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Quillmot.Ui
+
+Basic.Button {
+    id: button
+
+    property bool accent: false
+    property bool destructive: false
+    // A symbol drawn before the title, by its name.
+    property string symbol
+    readonly property color ink: accent ? Theme.onAccent : destructive ? Theme.warning : Theme.muted
+
+    implicitHeight: Theme.buttonHeight
+    leftPadding: Theme.spacingLarge
+    rightPadding: Theme.spacingLarge
+    font.pixelSize: Theme.fontLabel
+    font.weight: Font.DemiBold
+    opacity: enabled ? 1 : 0.45
+
+    contentItem: Row {
+        spacing: Theme.spacingSmall - 1
+
+        Image {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.symbol.length > 0
+            width: Theme.fontLabel
+            height: Theme.fontLabel
+            sourceSize: Qt.size(Theme.fontLabel, Theme.fontLabel)
+            source: button.symbol.length > 0
+                    ? "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
+                      + encodeURIComponent(String(button.ink))
+                    : ""
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.text
+            color: button.ink
+            font: button.font
+            textFormat: Text.PlainText
+        }
+    }
+
+    background: Rectangle {
+        radius: Theme.radiusSmallButton
+        color: button.accent ? Theme.alpha(Theme.selection, button.down ? 0.82 : 0.96)
+                             : Theme.alpha(Theme.button, button.down ? 0.72 : 0.58)
+        border.color: button.accent ? Theme.alpha(Theme.onAccent, 0.3) : Theme.line
+        border.width: 1
+    }
+}

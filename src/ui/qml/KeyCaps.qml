@@ -1,0 +1,53 @@
+// A shortcut as key caps, one per key, optionally led by the word "Hold".
+import QtQuick
+import Quillmot.Ui
+
+Row {
+    id: caps
+
+    property var tokens: []
+    property bool showHold: false
+    property color mutedColor: Theme.muted
+    property color buttonColor: Theme.button
+    property color lineColor: Theme.line
+
+    spacing: Theme.spacingTight
+
+    Text {
+        anchors.verticalCenter: parent.verticalCenter
+        visible: caps.showHold
+        text: "Hold"
+        color: Theme.alpha(caps.mutedColor, 0.82)
+        font.pixelSize: Theme.fontCaption
+        font.weight: Font.Medium
+        textFormat: Text.PlainText
+    }
+
+    Repeater {
+        model: caps.tokens
+
+        Rectangle {
+            id: cap
+
+            required property string modelData
+
+            anchors.verticalCenter: parent.verticalCenter
+            width: capLabel.implicitWidth + Theme.spacingLarge
+            height: Theme.keyCapHeight
+            radius: Theme.radiusKeyCap
+            color: Theme.alpha(caps.buttonColor, 0.72)
+            border.color: caps.lineColor
+            border.width: 1
+
+            Text {
+                id: capLabel
+                anchors.centerIn: parent
+                text: cap.modelData
+                color: Theme.alpha(caps.mutedColor, 0.88)
+                font.pixelSize: Theme.fontFootnote
+                font.weight: Font.DemiBold
+                textFormat: Text.PlainText
+            }
+        }
+    }
+}

@@ -1,0 +1,47 @@
+// A single-line text field in the kit's look, with the context menu of a text field (cut, copy,
+// paste, select all) under the right button.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Quillmot.Ui
+
+Basic.TextField {
+    id: field
+
+    // The outline warns (a required field left empty).
+    property bool warning: false
+
+    implicitHeight: Theme.fieldHeight
+    leftPadding: Theme.spacingCard
+    rightPadding: Theme.spacingCard
+    verticalAlignment: TextInput.AlignVCenter
+    color: Theme.text
+    placeholderTextColor: Theme.soft
+    selectionColor: Theme.alpha(Theme.selection, 0.4)
+    selectedTextColor: Theme.text
+    font.pixelSize: Theme.fontField
+    selectByMouse: true
+
+    background: Rectangle {
+        radius: Theme.radiusField
+        color: Theme.textBackground
+        border.width: 1
+        border.color: field.warning ? Theme.warning : Theme.alpha(Theme.selection, field.activeFocus ? 0.86 : 0.46)
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: menu.popup()
+    }
+
+    TextContextMenu {
+        id: menu
+        objectName: "contextMenu"
+        canCut: field.selectedText.length > 0 && field.echoMode === TextInput.Normal && !field.readOnly
+        canCopy: field.selectedText.length > 0 && field.echoMode === TextInput.Normal
+        canPaste: field.canPaste
+        onCut: field.cut()
+        onCopy: field.copy()
+        onPaste: field.paste()
+        onSelectAll: field.selectAll()
+    }
+}

@@ -1,0 +1,178 @@
+// The window base, offscreen: nothing is built before the first show, a closed window is let go
+// after its delay unless shown again, its model lives on, its position is remembered, and Escape
+// reaches its handler. The fake that controller tests use keeps the same lifecycle.
+#include "ui/QuickAppWindow.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeAppWindow.h"
+#include "support/VirtualClock.h"
+#include "ui/UiEngine.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmot;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A model with a draft that must outlive the window.
+class DraftModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString draft MEMBER draft NOTIFY draftChanged)
+public:
+    QString draft;
+Q_SIGNALS:
+    void draftChanged();
+};
+
+class QuickAppWindowTest : public ::testing::Test {
+protected:
+    QuickAppWindowTest()
+    {
+        QFile file(folder.filePath(QStringLiteral("Window.qml")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        // Types a draft into the model as a view would, and uses the kit.
+        file.write("import QtQuick\n"
+                   "import Quillmot.Ui\n"
+                   "Item {\n"
+                   "    required property QtObject model\n"
+                   "    TextField { objectName: \"field\"; width: 200; text: \"from the view\" }\n"
+                   "    Component.onCompleted: if (model.draft === \"\") model.draft = \"typed\"\n"
+                   "}\n");
+    }
+
+    std::unique_ptr<QuickAppWindow> window(const QString &autosaveName = QStringLiteral("Test Window"))
+    {
+        QuickAppWindow::Options options;
+        options.source = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Window.qml")));
+        options.title = QStringLiteral("Test");
+        options.contentSize = QSize(320, 200);
+        options.fixedSize = true;
+        options.autosaveName = autosaveName;
+        options.releaseDelay = 5s;
+        return std::make_unique<QuickAppWindow>(options, &model, clock, &defaults);
+    }
+
+    QTemporaryDir folder;
+    UserDefaults defaults { folder.filePath(QStringLiteral("defaults.conf")) };
+    test::VirtualClock clock;
+    DraftModel model;
+};
+
+// The lifecycle every AppWindow keeps; `release` lets the clock run past the delay.
+void checkLifecycle(AppWindow &window, test::VirtualClock &clock)
+{
+    int closes = 0;
+    window.onClose = [&] { ++closes; };
+    EXPECT_FALSE(window.isBuilt()) << "nothing exists before the first show";
+    window.show();
+    EXPECT_TRUE(window.isBuilt());
+    EXPECT_TRUE(window.isVisible());
+
+    window.close();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.isBuilt()) << "kept a while after the close";
+    clock.advance(4s);
+    window.show();
+    clock.advance(10s);
+    EXPECT_TRUE(window.isBuilt()) << "shown again before the delay ran out: kept";
+    EXPECT_TRUE(window.isVisible());
+
+    window.close();
+    window.close();
+    EXPECT_EQ(closes, 2) << "a closed window closes once";
+    clock.advance(4999ms);
+    EXPECT_TRUE(window.isBuilt());
+    clock.advance(1ms);
+    EXPECT_FALSE(window.isBuilt()) << "let go once the delay ran out";
+    window.show();
+    EXPECT_TRUE(window.isBuilt()) << "built anew";
+    EXPECT_TRUE(window.isVisible());
+    window.close();
+}
+
+} // namespace
+
+TEST_F(QuickAppWindowTest, IsBuiltOnShowLetGoAfterCloseAndItsModelLivesOn)
+{
+    auto appWindow = window();
+    checkLifecycle(*appWindow, clock);
+    EXPECT_EQ(model.draft, QString("typed")) << "the view wrote into the model";
+    model.draft = QStringLiteral("kept");
+    clock.advance(5s);
+    EXPECT_EQ(appWindow->quickWindow(), nullptr);
+
+    appWindow->show();
+    ASSERT_TRUE(appWindow->hasContent());
+    auto *view = qobject_cast<QQuickView *>(appWindow->quickWindow());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->rootObject(), nullptr);
+    EXPECT_EQ(view->rootObject()->property("model").value<QObject *>(), &model);
+    EXPECT_EQ(model.draft, QString("kept")) << "the model outlives every build of its window";
+    appWindow->close();
+
+    test::FakeAppWindow fake(clock);
+    checkLifecycle(fake, clock);
+    EXPECT_EQ(fake.record().builds, 2);
+}
+
+TEST_F(QuickAppWindowTest, OpensWhereItLastClosedWhileAScreenShowsThatPlaceElseCentred)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    auto first = window();
+    first->show();
+    EXPECT_EQ(first->frame().center(), area.center()) << "nothing remembered: centred";
+    EXPECT_EQ(first->frame().size(), QSize(320, 200));
+    first->setFrame(QRect(area.topLeft() + QPoint(40, 30), QSize(320, 200)));
+    first->close();
+    first.reset();
+
+    auto second = window();
+    second->show();
+    EXPECT_EQ(second->frame().topLeft(), area.topLeft() + QPoint(40, 30));
+    second->close();
+    EXPECT_NE(window(QStringLiteral("Another Window"))->positionKey(), second->positionKey());
+
+    for (const QString &kept :
+        { QStringLiteral("99999 99999 320 200"), QStringLiteral("forty thirty"), QStringLiteral("10 10 -5 200") }) {
+        SCOPED_TRACE(kept.toStdString());
+        defaults.setString(second->positionKey(), kept);
+        auto again = window();
+        again->show();
+        EXPECT_EQ(again->frame().center(), area.center()) << "off every screen or unreadable: centred";
+        again->close();
+    }
+}
+
+TEST_F(QuickAppWindowTest, EscapeGoesToItsHandlerOnlyWhenThereIsOne)
+{
+    auto appWindow = window();
+    appWindow->show();
+    QTest::qWaitForWindowExposed(appWindow->quickWindow());
+    QTest::keyClick(appWindow->quickWindow(), Qt::Key_Escape);
+    int escapes = 0;
+    appWindow->escapeHandler = [&] { ++escapes; };
+    QTest::keyClick(appWindow->quickWindow(), Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+    EXPECT_TRUE(appWindow->isVisible()) << "Escape closes nothing by itself";
+
+    // The window manager's close goes through close(): the position is kept and the handler told.
+    int closes = 0;
+    appWindow->onClose = [&] { ++closes; };
+    appWindow->quickWindow()->close();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(appWindow->isVisible());
+    EXPECT_TRUE(defaults.string(appWindow->positionKey()).has_value());
+}
+
+#include "QuickAppWindowTest.moc"
