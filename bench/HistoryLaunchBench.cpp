@@ -7,8 +7,8 @@
 //     thread did not sleep, as the CPU time it took (/proc schedstat, sampled every 0.5 ms);
 //     goal: 16 ms.
 //   bytes per run: what one helper run (Super+Shift+G on a GTK field, a fake model) writes into
-//     the history files: the journal's growth, plus the whole file each time it is rewritten;
-//     goal: 100 kB.
+//     the history files: the journal's growth, plus the whole file each time it is rewritten,
+//     and the usage index's file each time it is rewritten; goal: 100 kB.
 // Run it inside the test desktop, from the build folder:
 //   ../../scripts/with-test-desktop bench/bench_HistoryLaunchBench
 // QUILLMOT_BENCH_BINARY names another build of the binary to measure (to compare before/after).
@@ -419,12 +419,13 @@ void BM_BytesWrittenPerRun(benchmark::State &state)
         // The run ends 350 ms after the paste and its entry is written on a worker after that.
         spin(1500);
         const HistoryFiles after = historyFiles(launch);
+        // The usage index beside the history counts too, whole whenever it was written anew (a
+        // rewrite is seen once per run however often it happened).
+        const double index = rewritten(before.usageIndex, after.usageIndex) ? double(after.usageIndex.st_size) : 0;
         const double bytes = double(rewritten(before.file, after.file) ? after.file.st_size : 0)
-            + double(after.journal >= before.journal ? after.journal - before.journal : after.journal);
+            + double(after.journal >= before.journal ? after.journal - before.journal : after.journal) + index;
         written.push_back(bytes);
-        // The usage index beside it is rewritten whole too; given for comparison, outside the
-        // goal (a rewrite is seen once per run however often it happened).
-        indexWritten.push_back(rewritten(before.usageIndex, after.usageIndex) ? double(after.usageIndex.st_size) : 0);
+        indexWritten.push_back(index);
         state.SetIterationTime(bytes / 1e6);
     }
     XCloseDisplay(display);
@@ -436,7 +437,7 @@ void BM_BytesWrittenPerRun(benchmark::State &state)
     state.counters["usage_index_bytes_median"] = median(indexWritten);
     std::fprintf(stderr,
         "history %lld: bytes written per run median %.0f, highest %.0f (goal %.0f); rewrites of a %lld-byte file "
-        "count whole; the usage index beside it %.0f; load %s\n",
+        "count whole; of which the usage index %.0f; load %s\n",
         static_cast<long long>(state.range(0)), median(written), *std::max_element(written.cbegin(), written.cend()),
         bytesGoal, static_cast<long long>(QFileInfo(launch.historyFile()).size()), median(indexWritten),
         qPrintable(loadAverage()));

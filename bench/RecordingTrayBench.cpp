@@ -1,11 +1,12 @@
-// What a dictation costs the real binary while it records: its share of a core and the growth of
-// its resident memory over a minute of recording, with the tray icon's waveform animating in the
+// What dictation costs the real binary while it records: its share of a core, and the growth of
+// its resident memory over five minutes of dictation, with the tray icon's waveform animating in the
 // test desktop's tray host and the status panel showing the level of the speech it hears.
 // Run it inside the test desktop (XEmbed tray by default; QUILLMOT_TEST_TRAY_HOST=statusnotifier
 // for a StatusNotifier host):
 //   scripts/with-test-desktop build/test/bench/bench_RecordingTrayBench
-// QUILLMOT_BENCH_SECONDS sets the recording's length (60 s; at most 290 s, under the 5-minute
-// limit); QUILLMOT_BENCH_BINARY names another build of the binary to measure (to compare).
+// It dictates QUILLMOT_BENCH_DICTATIONS times (5) for QUILLMOT_BENCH_SECONDS each (60 s; at most
+// 290 s, under the 5-minute limit of a recording): five minutes of dictation in all by default.
+// QUILLMOT_BENCH_BINARY names another build of the binary to measure (to compare).
 #include "QtBenchmarkMain.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/ProcessMemory.h"
@@ -131,6 +132,19 @@ private:
     std::atomic<bool> m_stop { false };
 };
 
+// Until the log holds `text` at least `count` times.
+bool waitForLogCount(const QString &logFile, const QString &text, int count, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        if (QString::fromUtf8(readAll(logFile)).count(text) >= count)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
 bool waitForLog(const QString &logFile, const QString &text, int timeoutMs)
 {
     QElapsedTimer waited;
@@ -151,6 +165,9 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
     }
     const int seconds = std::clamp(qEnvironmentVariableIntValue("QUILLMOT_BENCH_SECONDS"), 0, 290);
     const int measured = seconds > 0 ? seconds : 60;
+    const int dictations = std::clamp(qEnvironmentVariableIntValue("QUILLMOT_BENCH_DICTATIONS"), 0, 20) > 0
+        ? std::clamp(qEnvironmentVariableIntValue("QUILLMOT_BENCH_DICTATIONS"), 0, 20)
+        : 5;
     const QString host = qEnvironmentVariable("QUILLMOT_TEST_TRAY_HOST") == QLatin1String("statusnotifier")
         ? QStringLiteral("StatusNotifier host")
         : QStringLiteral("XEmbed tray");
@@ -197,7 +214,8 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
         app.setProcessEnvironment(environment);
         app.start(binary, {});
         const QString logFile = configFolder + QStringLiteral("/logs/quillmot.log");
-        if (!app.waitForStarted(10000) || !waitForLog(logFile, QStringLiteral("hold monitor configured bindingsCount=1"), 20000)
+        if (!app.waitForStarted(10000)
+            || !waitForLog(logFile, QStringLiteral("hold monitor configured bindingsCount=1"), 20000)
             || !waitForLog(logFile, QStringLiteral("title=Ready to Help"), 20000)) {
             app.kill();
             app.waitForFinished();
@@ -208,19 +226,51 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
         }
         QThread::msleep(1500); // the launch's own work settles
 
-        microphone.start(measured + 15);
-        XTestFakeKeyEvent(display, rightControlKeycode, True, CurrentTime);
-        XFlush(display);
-        const bool recording = waitForLog(logFile, QStringLiteral("Voice recording started: helper=Dictate"), 10000);
-        QThread::msleep(2000); // the status panel comes up and the first level arrives
-        const std::optional<double> cpuBefore = cpuSeconds(app.processId());
-        const std::optional<double> rssBefore = ProcessMemory::residentMiB(app.processId());
-        QElapsedTimer wall;
-        wall.start();
-        QThread::sleep(measured);
-        const std::optional<double> cpuAfter = cpuSeconds(app.processId());
-        const std::optional<double> rssAfter = ProcessMemory::residentMiB(app.processId());
-        const double elapsed = double(wall.elapsed()) / 1000.0;
+        // Dictation after dictation, the key held through each: the share of a core while they
+        // record, and resident memory from the first one's start to the last one's end, both
+        // taken while a recording runs with its panel up.
+        microphone.start(double(dictations) * (measured + 20));
+        double cpuUsed = 0;
+        double recorded = 0;
+        std::optional<double> rssBefore;
+        std::optional<double> rssAfter;
+        bool recordingFailed = false;
+        for (int dictation = 0; dictation < dictations && !recordingFailed; ++dictation) {
+            XTestFakeKeyEvent(display, rightControlKeycode, True, CurrentTime);
+            XFlush(display);
+            if (!waitForLogCount(
+                    logFile, QStringLiteral("Voice recording started: helper=Dictate"), dictation + 1, 10000)) {
+                recordingFailed = true;
+                break;
+            }
+            QThread::msleep(2000); // the status panel comes up and the first level arrives
+            const std::optional<double> cpuBefore = cpuSeconds(app.processId());
+            if (dictation == 0)
+                rssBefore = ProcessMemory::residentMiB(app.processId());
+            QElapsedTimer wall;
+            wall.start();
+            QThread::sleep(measured);
+            const std::optional<double> cpuAfter = cpuSeconds(app.processId());
+            if (dictation == dictations - 1)
+                rssAfter = ProcessMemory::residentMiB(app.processId());
+            recorded += double(wall.elapsed()) / 1000.0;
+            if (!cpuBefore || !cpuAfter) {
+                recordingFailed = true;
+                break;
+            }
+            cpuUsed += *cpuAfter - *cpuBefore;
+            XTestFakeKeyEvent(display, rightControlKeycode, False, CurrentTime);
+            XFlush(display);
+            if (dictation + 1 < dictations) {
+                // The transcription fails at once (no model server): the next dictation starts
+                // once this run has ended.
+                if (!waitForLogCount(logFile, QStringLiteral("Voice transcription failed"), dictation + 1, 30000)) {
+                    recordingFailed = true;
+                    break;
+                }
+                QThread::msleep(1000);
+            }
+        }
         const QString load = loadAverage();
 
         app.terminate();
@@ -228,20 +278,22 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
         XTestFakeKeyEvent(display, rightControlKeycode, False, CurrentTime);
         XFlush(display);
         microphone.stop();
-        if (!recording || !cpuBefore || !cpuAfter || !rssBefore || !rssAfter) {
-            state.SkipWithError("the recording did not start, or the process could not be read");
+        if (recordingFailed || !rssBefore || !rssAfter) {
+            std::fprintf(stderr, "--- the log ---\n%s\n", readAll(logFile).right(4000).constData());
+            state.SkipWithError("a recording did not start or end, or the process could not be read");
             break;
         }
-        const double cpuPercent = 100.0 * (*cpuAfter - *cpuBefore) / elapsed;
+        const double cpuPercent = 100.0 * cpuUsed / recorded;
         const double growth = *rssAfter - *rssBefore;
         state.counters["cpu_percent_of_a_core"] = cpuPercent;
         state.counters["rss_growth_MiB"] = growth;
         state.counters["rss_MiB"] = *rssAfter;
-        std::printf("[measure] %d s of recording with the %s and the status panel: the app used %.1f %% of a core "
-                    "(goal <= %.0f %%); resident memory %+.2f MiB, %.1f MiB at the end (goal: within %.0f MiB after "
-                    "5 min of recording); load average %s\n",
-            measured, qPrintable(host), cpuPercent, cpuGoalPercent, growth, *rssAfter, memoryGoalMiB,
-            qPrintable(load));
+        std::printf("[measure] %d dictation(s) of %d s with the %s and the status panel: the app used %.1f %% of a "
+                    "core while recording (goal <= %.0f %%); load average %s\n",
+            dictations, measured, qPrintable(host), cpuPercent, cpuGoalPercent, qPrintable(load));
+        std::printf("[measure] resident memory from the first recording's start to the last one's end, %.1f min of "
+                    "dictation in all: %+.2f MiB, %.1f MiB at the end (goal: within %.0f MiB after 5 min)\n",
+            recorded / 60.0, growth, *rssAfter, memoryGoalMiB);
         std::fflush(stdout);
     }
     XCloseDisplay(display);

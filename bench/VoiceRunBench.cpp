@@ -20,6 +20,7 @@
 #include "support/VirtualClock.h"
 #include "support/platform/FakeAudio.h"
 #include "voice/VoiceRecordingSession.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -249,7 +250,7 @@ void BM_ReleaseToFirstUploadByteOfAThirtySecondRecording(benchmark::State &state
         state.SetIterationTime(server.firstByteMs() / 1000.0);
 
         // The run ends before the next one starts (not timed).
-        runEvents(clock, [&] { return !delegate.run.processingTask.current() && server.bodyBytes() >= 0; });
+        runEvents(clock, [&] { return !delegate.workflows().processingTask().current() && server.bodyBytes() >= 0; });
         uploadBytes = server.bodyBytes();
         clock.advance(10s);
     }

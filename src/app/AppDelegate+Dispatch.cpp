@@ -4,6 +4,7 @@
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/HelpersPanelController.h"
 #include "windows/WindowControllers.h"
@@ -17,16 +18,6 @@
 
 namespace quillmot {
 namespace {
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString debugText(const RegisteredHotKey &owner)
 {

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "openai/OpenAIClientError.h"
 #include "platform/Pasteboard.h"
 #include "storage/OutputStore.h"
@@ -16,17 +17,11 @@
 #include <QFileInfo>
 
 namespace quillmot {
-
 namespace {
 
 std::optional<QUrl> fileURL(const std::optional<QString> &path)
 {
     return path ? std::optional(QUrl::fromLocalFile(*path)) : std::nullopt;
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 QString orNil(const std::optional<QString> &value)

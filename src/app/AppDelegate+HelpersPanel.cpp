@@ -101,7 +101,7 @@ std::optional<ShortcutRecordingIssue> AppDelegate::saveEditedHelper(const Helper
     } catch (const std::exception &error) {
         DebugLogger::log(
             QStringLiteral("helper edit save failed helperID=%1 error=%2 type=%3")
-                .arg(uuidText(saved.id), QString::fromUtf8(error.what()), configfiles::errorTypeName(error)));
+                .arg(idText(saved.id), QString::fromUtf8(error.what()), configfiles::errorTypeName(error)));
         return ShortcutRecordingIssue::fromError(error, label)
             .value_or(ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected));
     }
@@ -114,13 +114,13 @@ void AppDelegate::deleteHelperFromPanel(const QUuid &id)
     const auto removed = std::remove_if(
         updated.helpers.begin(), updated.helpers.end(), [&](const Helper &helper) { return helper.id == id; });
     if (removed == updated.helpers.end()) {
-        DebugLogger::log(QStringLiteral("helper delete skipped: no helper helperID=") + uuidText(id));
+        DebugLogger::log(QStringLiteral("helper delete skipped: no helper helperID=") + idText(id));
         return;
     }
     updated.helpers.erase(removed, updated.helpers.end());
     try {
         saveConfiguration(updated);
-        DebugLogger::log(QStringLiteral("helper deleted from panel helperID=") + uuidText(id));
+        DebugLogger::log(QStringLiteral("helper deleted from panel helperID=") + idText(id));
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("helper delete failed"));
         setErrorStatus(QStringLiteral("Could not delete helper"), QString::fromUtf8(error.what()),

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "triggers/KeyMapper.h"
 
 #include <QTimer>
@@ -56,11 +57,6 @@ QString modifierNames(const QList<HotkeyModifier> &modifiers)
         names << toString(modifier);
     std::sort(names.begin(), names.end());
     return names.join(QLatin1Char(','));
-}
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 // Entries keyed by id text, stably sorted by it.

@@ -1,5 +1,6 @@
 // Keeping the panels and the tray icon in step with the controller's state.
 #include "app/AppDelegate.h"
+#include "core/LogText.h"
 #include "workflows/HelperRun/HelperRunWorkflow.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
@@ -15,19 +16,6 @@
 #include <QTimer>
 
 namespace quillmot {
-namespace {
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString msSince(const QElapsedTimer &timer)
-{
-    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
-}
-
-} // namespace
 
 void AppDelegate::refreshPanels(bool rebuildMenu)
 {
@@ -42,9 +30,9 @@ void AppDelegate::refreshPanels(bool rebuildMenu)
         DebugLogger::log(QStringLiteral("hold monitor applying deferred reconfigure"));
         configureHoldShortcutMonitor();
     }
-    DebugLogger::log(QStringLiteral("perf: refreshPanels after-hold-monitor durationMs=") + msSince(t0));
+    DebugLogger::log(QStringLiteral("perf: refreshPanels after-hold-monitor durationMs=") + ms(t0));
     ensurePanels();
-    DebugLogger::log(QStringLiteral("perf: refreshPanels after-ensurePanels durationMs=") + msSince(t0));
+    DebugLogger::log(QStringLiteral("perf: refreshPanels after-ensurePanels durationMs=") + ms(t0));
 
     QElapsedTimer t1;
     t1.start();
@@ -53,16 +41,16 @@ void AppDelegate::refreshPanels(bool rebuildMenu)
             windowHotkeyDisplay(WindowHotkeyTarget::ask), !shell.config.askHelperMigrationCompleted,
             savedTimeMenuTitle());
     }
-    DebugLogger::log(QStringLiteral("perf: refreshPanels helpersPanel.update durationMs=") + msSince(t1)
-        + QStringLiteral(" totalMs=") + msSince(t0));
+    DebugLogger::log(QStringLiteral("perf: refreshPanels helpersPanel.update durationMs=") + ms(t1)
+        + QStringLiteral(" totalMs=") + ms(t0));
     if (rebuildMenu) {
         QElapsedTimer t2;
         t2.start();
         rebuildStatusItemMenu();
-        DebugLogger::log(QStringLiteral("perf: refreshPanels rebuildStatusItemMenu durationMs=") + msSince(t2)
-            + QStringLiteral(" totalMs=") + msSince(t0));
+        DebugLogger::log(QStringLiteral("perf: refreshPanels rebuildStatusItemMenu durationMs=") + ms(t2)
+            + QStringLiteral(" totalMs=") + ms(t0));
     }
-    DebugLogger::log(QStringLiteral("perf: refreshPanels end durationMs=") + msSince(t0));
+    DebugLogger::log(QStringLiteral("perf: refreshPanels end durationMs=") + ms(t0));
 }
 
 void AppDelegate::clearAccessibilityPermissionWarningsIfNeeded()

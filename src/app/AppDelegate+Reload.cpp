@@ -5,6 +5,7 @@
 #include "app/LaunchAtLoginService.h"
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
+#include "core/LogText.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperIdentity.h"
 #include "openai/OpenAIAPIKeyStore.h"
@@ -27,11 +28,6 @@ QList<Helper> helpersInRunOrder(QList<Helper> helpers)
     std::stable_sort(
         helpers.begin(), helpers.end(), [](const Helper &a, const Helper &b) { return a.order < b.order; });
     return helpers;
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // Whether the helpers just read come from the folder the running helpers were read from.

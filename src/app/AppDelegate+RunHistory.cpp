@@ -5,6 +5,7 @@
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "storage/OutputStore.h"
 #include "windows/WindowControllers.h"
 
@@ -13,11 +14,6 @@
 
 namespace quillmot {
 namespace {
-
-QString ms(const QElapsedTimer &timer)
-{
-    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
-}
 
 bool refreshVisibleRunHistoryWindow(AppDelegate &app)
 {

@@ -4,6 +4,7 @@
 
 #include "app/LaunchAtLoginService.h"
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperFileChangedError.h"
 #include "storage/LogHistoryStore.h"
@@ -19,16 +20,6 @@ namespace {
 
 constexpr auto suppressionRelease = std::chrono::milliseconds(700);
 constexpr qint64 ignoreAfterSaveMs = 2000;
-
-QString ms(const QElapsedTimer &timer)
-{
-    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QList<Helper> sortedByOrder(QList<Helper> helpers)
 {

@@ -2,6 +2,7 @@
 // automatic dismissal, and the success, error, delivery, cancelled and warning statuses built on
 // them.
 #include "app/AppDelegate.h"
+#include "core/LogText.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
@@ -26,16 +27,6 @@ using namespace std::chrono_literals;
 
 constexpr auto countdownTick = 40ms;
 constexpr auto countdownFinalDelay = 260ms;
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString ms(const QElapsedTimer &timer)
-{
-    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
-}
 
 QString nilOr(const std::optional<QString> &text)
 {

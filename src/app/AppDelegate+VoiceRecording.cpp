@@ -2,6 +2,7 @@
 // entry, the "Recording" status), the level monitor that meters it every 45 ms, and its stop,
 // which throws away recordings too short, silent or noisy and hands the rest to transcription.
 #include "app/AppDelegate.h"
+#include "core/LogText.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
@@ -31,16 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString voiceWorkflowFailed = QStringLiteral("Voice workflow failed");
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString seconds3(double value)
-{
-    return QString::asprintf("%.3f", value);
-}
 
 // "app=Firefox, pid=4242, window=77"
 QString pasteTargetLogDescription(const VoicePasteTargetSnapshot &target)

@@ -2,6 +2,7 @@
 // another; the retry hands a recording to transcription again, and the dismissal deletes it with
 // its Activity Log entries.
 #include "app/AppDelegate.h"
+#include "core/LogText.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
@@ -13,14 +14,6 @@
 #include "workflows/VoiceRecoveryHistoryPolicy.h"
 
 namespace quillmot {
-namespace {
-
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-} // namespace
 
 void AppDelegate::showRecoverableVoiceStatusIfNeeded()
 {
@@ -40,7 +33,7 @@ void AppDelegate::showRecoverableVoiceStatusIfNeeded()
     for (const RecoveredAudioItem &item : std::as_const(items))
         voiceRuns().keptRecordingOffers().append(item.entry.id);
     DebugLogger::log(QStringLiteral("Voice recovery offered at launch: id=%1, waiting=%2")
-                         .arg(uuidText(items.first().entry.id))
+                         .arg(idText(items.first().entry.id))
                          .arg(items.size()));
     showKeptRecordingOffer(items.first().entry);
 }
@@ -70,12 +63,12 @@ void AppDelegate::offerNextKeptRecording()
             try {
                 const VoiceRecoveryEntry offered = voiceRuns().recoveryStore().loadEntry(id);
                 DebugLogger::log(QStringLiteral("Voice recovery offered: id=%1, waiting=%2")
-                                     .arg(uuidText(id))
+                                     .arg(idText(id))
                                      .arg(voiceRuns().keptRecordingOffers().size()));
                 showKeptRecordingOffer(offered);
                 return;
             } catch (const std::exception &error) {
-                DebugLogger::log(error, QStringLiteral("Voice recovery offer skipped: id=") + uuidText(id));
+                DebugLogger::log(error, QStringLiteral("Voice recovery offer skipped: id=") + idText(id));
             }
         }
         voiceRuns().keptRecordingOffers().removeFirst();
@@ -113,7 +106,7 @@ void AppDelegate::showKeptRecordingOffer(const VoiceRecoveryEntry &offered)
 void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<QUuid> &replacingHistoryEntryID)
 {
     if (m_workflows->refusesStart(QStringLiteral("voice recovery retry"))) {
-        DebugLogger::log(QStringLiteral("Voice recovery retry refused: a workflow is running; id=") + uuidText(id));
+        DebugLogger::log(QStringLiteral("Voice recovery retry refused: a workflow is running; id=") + idText(id));
         beep();
         return;
     }
@@ -131,7 +124,7 @@ void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<
         return;
     }
     if (!manifest) {
-        DebugLogger::log(QStringLiteral("Voice recovery retry unavailable: id=") + uuidText(id));
+        DebugLogger::log(QStringLiteral("Voice recovery retry unavailable: id=") + idText(id));
         stopStatusAnimation();
         cleanupCompletionEffect();
         applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
@@ -178,7 +171,7 @@ void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<
         QStringLiteral("Sending recovered audio to speech-to-text"), helper.name);
     if (windows.runHistory)
         windows.runHistory->selectEntry(entry.id);
-    DebugLogger::log(QStringLiteral("Voice recovery retry started: id=%1, helper=%2").arg(uuidText(id), helper.name));
+    DebugLogger::log(QStringLiteral("Voice recovery retry started: id=%1, helper=%2").arg(idText(id), helper.name));
     transcribeVoiceEntry(*manifest, helper, true, entry.id);
 }
 
@@ -186,7 +179,7 @@ void AppDelegate::dismissRecoveredVoiceEntry(const QUuid &id)
 {
     try {
         voiceRuns().recoveryStore().deleteEntryFiles(voiceRuns().recoveryStore().loadEntry(id));
-        DebugLogger::log(QStringLiteral("Voice recovery dismissed: id=") + uuidText(id));
+        DebugLogger::log(QStringLiteral("Voice recovery dismissed: id=") + idText(id));
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("Failed to dismiss voice recovery entry"));
     }

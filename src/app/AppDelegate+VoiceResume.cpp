@@ -2,6 +2,7 @@
 // starts a new segment on the same clock (the stop or the next cancel joins the segments), the
 // dropping of the offer, and the return from a warning laid over a running recording.
 #include "app/AppDelegate.h"
+#include "core/LogText.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
@@ -21,11 +22,6 @@ namespace quillmot {
 namespace {
 
 constexpr int resumeOfferSeconds = 5;
-
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 } // namespace
 
@@ -56,7 +52,7 @@ void AppDelegate::showInterruptedVoiceResumeStatus(const PendingVoiceResumeConte
 void AppDelegate::resumeInterruptedVoiceRecording(const QUuid &id)
 {
     if (!voiceRuns().pendingResume() || voiceRuns().pendingResume()->resumeID != id) {
-        DebugLogger::log(QStringLiteral("Voice resume refused: no open offer ") + uuidText(id));
+        DebugLogger::log(QStringLiteral("Voice resume refused: no open offer ") + idText(id));
         beep();
         return;
     }
@@ -129,7 +125,7 @@ void AppDelegate::resumeInterruptedVoiceRecording(const QUuid &id)
     refreshPanels(true);
     DebugLogger::log(
         QStringLiteral("Voice recording resumed: helper=%1, firstSegment=%2, newSegment=%3")
-            .arg(context.helper.name, uuidText(context.firstSegmentEntryID), uuidText(session->recoveryEntryID)));
+            .arg(context.helper.name, idText(context.firstSegmentEntryID), idText(session->recoveryEntryID)));
 }
 
 void AppDelegate::cancelPendingVoiceResume(const std::optional<QUuid> &id)

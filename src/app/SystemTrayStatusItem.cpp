@@ -136,6 +136,7 @@ SystemTrayStatusItem::SystemTrayStatusItem(QObject *parent)
     m_iconSendLater.setTimerType(Qt::PreciseTimer); // a coarse timer may fire early
     connect(&m_iconSendLater, &QTimer::timeout, this, &SystemTrayStatusItem::sendIcon);
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
+        iconShown(); // what waited for the icon is done before the menu is built
         m_opening = true;
         Q_EMIT menuAboutToShow();
         m_opening = false;
@@ -183,6 +184,24 @@ void SystemTrayStatusItem::show()
             createTray(QStringLiteral("a system tray started"));
     });
     DebugLogger::log(QStringLiteral("status item: no system tray is available yet; the icon appears when one starts"));
+}
+
+void SystemTrayStatusItem::whenIconShown(std::function<void()> then)
+{
+    m_whenIconShown = std::move(then);
+    // A StatusNotifier host reads the icon over the session bus when it likes: the event loop is
+    // left free for it, nothing more can be waited for.
+    if (!m_tray || m_statusNotifier || m_iconPainted) {
+        QMetaObject::invokeMethod(this, &SystemTrayStatusItem::iconShown, Qt::QueuedConnection);
+        return;
+    }
+    QTimer::singleShot(iconShownWaitMs, this, &SystemTrayStatusItem::iconShown);
+}
+
+void SystemTrayStatusItem::iconShown()
+{
+    if (std::function<void()> then = std::exchange(m_whenIconShown, nullptr))
+        then();
 }
 
 void SystemTrayStatusItem::statusNotifierHostAppeared(bool watcherRestarted)
@@ -250,6 +269,12 @@ bool SystemTrayStatusItem::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_trayWindow && (event->type() == QEvent::Move || event->type() == QEvent::Show))
         QMetaObject::invokeMethod(this, &StatusItem::iconGeometryChanged, Qt::QueuedConnection);
+    if (watched == m_trayWindow && event->type() == QEvent::Paint && !m_iconPainted) {
+        // Qt maps an XEmbed icon only once the tray has embedded it: its first paint is in the
+        // tray. Called once the paint is done and on the screen.
+        m_iconPainted = true;
+        QMetaObject::invokeMethod(this, &SystemTrayStatusItem::iconShown, Qt::QueuedConnection);
+    }
     if (watched == m_trayWindow && event->type() == QEvent::Paint && !m_trayBackground) {
         // Read once the painted frame has reached the screen.
         QMetaObject::invokeMethod(

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,12 @@ public:
 
     // Shows the icon once a tray exists (trays may start after us).
     void show();
+    // Calls `then` once, as soon as the icon shown by show() is on the screen: painted in an
+    // XEmbed tray, or handed to a StatusNotifier host; at once where no tray runs yet, and at the
+    // latest after `iconShownWaitMs` (a tray host that never paints the icon). Opening the menu
+    // before then calls it first, so the menu is built from what `then` sets up.
+    void whenIconShown(std::function<void()> then);
+    static constexpr int iconShownWaitMs = 250;
     QMenu *menu() const { return m_menu.get(); }
 
     // A StatusNotifier host takes every image over the session bus: ten a second at most.
@@ -69,6 +76,7 @@ private:
     // Hands the tray the icon, with the burst's current frame when it plays inside the icon.
     void present();
     void advanceBurst();
+    void iconShown();
 
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray; // none until a tray host runs
@@ -86,6 +94,8 @@ private:
     bool m_inkChosen = false;
     std::optional<QColor> m_trayBackground;
     QPointer<QObject> m_trayWindow; // Qt's window of an XEmbed icon, watched for its place and paint
+    bool m_iconPainted = false; // the XEmbed icon has been painted in the tray at least once
+    std::function<void()> m_whenIconShown;
     StatusItemDrawing m_drawing; // the icon as the controller draws it
     StatusItemIcon m_icon; // the one icon the tray is given, with the current frame
     QElapsedTimer m_iconSentClock; // since the tray was last given an icon

@@ -1,9 +1,9 @@
-#include "core/AppRuntimeMetadata.h"
-#include "core/DebugLogger.h"
 #include "app/AppDelegate.h"
 #include "app/ApplicationActivityWatcher.h"
-#include "core/SingleInstanceGuard.h"
 #include "app/SystemTrayStatusItem.h"
+#include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogger.h"
+#include "core/SingleInstanceGuard.h"
 #include "platform/AccessibilityClient.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/HotKeyCenter.h"
@@ -15,8 +15,8 @@
 #include "platform/x11/X11Platform.h"
 
 #include <QApplication>
-#include <QSessionManager>
 #include <QDesktopServices>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
@@ -149,11 +149,17 @@ int main(int argc, char **argv)
         QCoreApplication::quit();
     });
     QTimer::singleShot(0, &delegate, [&] {
-        delegate.applicationDidFinishLaunching();
+        // The icon first, in the figure of an idle launch (a setup still to finish shows the same
+        // one), so the tray shows the application while the rest of the launch runs; the launch
+        // then sets the figure it ends on.
+        delegate.applyIdleStatus();
         statusItem.show();
-        auto *activity = new quillmot::ApplicationActivityWatcher(&delegate);
-        QObject::connect(activity, &quillmot::ApplicationActivityWatcher::becameActive, &delegate,
-                         &quillmot::AppDelegate::applicationDidBecomeActive);
+        statusItem.whenIconShown([&] {
+            delegate.applicationDidFinishLaunching();
+            auto *activity = new quillmot::ApplicationActivityWatcher(&delegate);
+            QObject::connect(activity, &quillmot::ApplicationActivityWatcher::becameActive, &delegate,
+                &quillmot::AppDelegate::applicationDidBecomeActive);
+        });
     });
 
     const int status = app.exec();

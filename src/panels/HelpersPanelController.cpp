@@ -1,6 +1,7 @@
 #include "panels/HelpersPanelController.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "panels/PanelViews.h"
 #include "panels/QuickPanelWindow.h"
 #include "platform/Workspace.h"
@@ -34,11 +35,6 @@ constexpr quint16 keypadEnterKey = 76;
 constexpr quint16 tabKey = 48;
 constexpr quint16 downArrowKey = 125;
 constexpr quint16 upArrowKey = 126;
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 // A number as the shortest decimal that reads back the same, always with a fraction ("280.0").
 QString plain(double value)
@@ -502,7 +498,7 @@ void HelpersPanelController::enterEditMode(const QUuid &helperID)
         // A later request replaces an earlier one.
         m_pendingEditHelperID = helperID;
         DebugLogger::log(
-            QStringLiteral("helpers panel enter edit deferred: transitioning=true helperID=") + uuidText(helperID));
+            QStringLiteral("helpers panel enter edit deferred: transitioning=true helperID=") + idText(helperID));
         return;
     }
     m_pendingEditHelperID.reset();

@@ -508,7 +508,7 @@ QList<QVariantMap> HelpersPanelModel::rows() const
             : position == 9                 ? QStringLiteral("0")
                                             : QString();
         result.append(QVariantMap {
-            { QStringLiteral("key"), uuidText(helper.id) },
+            { QStringLiteral("key"), idText(helper.id) },
             { QStringLiteral("name"), helper.name },
             { QStringLiteral("symbolName"), helper.symbolName },
             { QStringLiteral("accent"), accentColor(helper.accent) },

@@ -176,7 +176,7 @@ public:
     QString savedTimeText() const { return m_savedTimeMenuTitle.value_or(QString()); }
     QString selectedKey() const { return m_selectedEntry ? m_selectedEntry->key() : QString(); }
     QString activatedKey() const { return m_activatedEntry ? m_activatedEntry->key() : QString(); }
-    QString draggedKey() const { return m_draggedHelperID ? uuidText(*m_draggedHelperID) : QString(); }
+    QString draggedKey() const { return m_draggedHelperID ? idText(*m_draggedHelperID) : QString(); }
     bool editing() const { return !m_mode.isList(); }
     HelperEditDraftSession *editDraftObject() const;
 

@@ -2,16 +2,11 @@
 
 namespace quillmot {
 
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 QString HelpersPanelSelection::description() const
 {
     switch (kind) {
     case Kind::helper:
-        return QStringLiteral("helper(") + uuidText(helperID) + QLatin1Char(')');
+        return QStringLiteral("helper(") + idText(helperID) + QLatin1Char(')');
     case Kind::ask:
         return QStringLiteral("ask");
     case Kind::capture:
@@ -24,7 +19,7 @@ QString HelpersPanelSelection::key() const
 {
     switch (kind) {
     case Kind::helper:
-        return uuidText(helperID);
+        return idText(helperID);
     case Kind::ask:
         return QStringLiteral("ask");
     case Kind::capture:
@@ -35,7 +30,7 @@ QString HelpersPanelSelection::key() const
 
 QString HelpersPanelMode::description() const
 {
-    return editingHelperID ? QStringLiteral("edit(") + uuidText(*editingHelperID) + QLatin1Char(')')
+    return editingHelperID ? QStringLiteral("edit(") + idText(*editingHelperID) + QLatin1Char(')')
                            : QStringLiteral("list");
 }
 

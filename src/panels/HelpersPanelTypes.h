@@ -3,6 +3,8 @@
 // The small values of the helpers panel: its list entries, its two modes, the digit-key table and
 // the instruction handed to the Ask panel.
 
+#include "core/LogText.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -55,8 +57,5 @@ std::optional<int> index(quint16 keyCode);
 
 // The text trimmed of white space and line breaks, or none when nothing is left.
 std::optional<QString> nonEmptyInstruction(const QString &text);
-
-// A UUID as the debug log writes it: upper case, without braces.
-QString uuidText(const QUuid &id);
 
 } // namespace quillmot

@@ -1,6 +1,7 @@
 #include "panels/QuickPanelWindow.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "core/ProcessMemory.h"
 #include "platform/x11/X11Platform.h"
 #include "ui/UiEngine.h"
@@ -19,13 +20,7 @@
 #include <QVariantAnimation>
 
 namespace quillmot {
-
 namespace {
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 // The rounded outline of an opaque panel, for the window's shape.
 QRegion roundedRegion(const QSize &size, int radius)

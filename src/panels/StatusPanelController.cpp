@@ -1,6 +1,7 @@
 #include "panels/StatusPanelController.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "panels/PanelViews.h"
 #include "panels/QuickPanelWindow.h"
 #include "panels/StatusPanelPresentation.h"
@@ -11,11 +12,6 @@
 
 namespace quillmot {
 namespace {
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 template <typename Callback, typename... Args> void call(const Callback &callback, Args &&...args)
 {

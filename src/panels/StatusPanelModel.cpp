@@ -23,9 +23,18 @@ void StatusPanelModel::setState(const StatusPanelState &state, bool animated)
         m_animationsEnabled = animated;
         Q_EMIT animationsEnabledChanged();
     }
+    // While recording the level changes many times a second, and only the bars draw it.
+    StatusPanelState levelOnly = m_state;
+    levelOnly.recordingLevel = state.recordingLevel;
+    const bool onlyTheLevel = levelOnly == state;
+    const bool levelChanged = waveformTarget() != RecordingWaveform::targetLevel(state.recordingLevel);
     m_state = state;
-    recompute();
-    Q_EMIT stateChanged();
+    if (!onlyTheLevel) {
+        recompute();
+        Q_EMIT stateChanged();
+    }
+    if (levelChanged)
+        Q_EMIT waveformTargetChanged();
 }
 
 void StatusPanelModel::setDark(bool dark)

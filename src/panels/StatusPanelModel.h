@@ -44,7 +44,7 @@ class StatusPanelModel : public QObject {
     Q_PROPERTY(QColor glyphColor READ glyphColor NOTIFY stateChanged FINAL)
     Q_PROPERTY(double glyphScale READ glyphScale NOTIFY stateChanged FINAL)
     Q_PROPERTY(QColor glyphPlateFill READ glyphPlateFill NOTIFY stateChanged FINAL)
-    Q_PROPERTY(double waveformTarget READ waveformTarget NOTIFY stateChanged FINAL)
+    Q_PROPERTY(double waveformTarget READ waveformTarget NOTIFY waveformTargetChanged FINAL)
     Q_PROPERTY(QVariantList buttons READ buttons NOTIFY stateChanged FINAL)
     Q_PROPERTY(QString buttonRowIdentity READ buttonRowIdentity NOTIFY stateChanged FINAL)
     Q_PROPERTY(bool openResultTapEnabled READ openResultTapEnabled NOTIFY stateChanged FINAL)
@@ -114,6 +114,8 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void animationsEnabledChanged();
+    // The level alone changed: the bars follow it, nothing else of the view is read again.
+    void waveformTargetChanged();
 
 private:
     void recompute();

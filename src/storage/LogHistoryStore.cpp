@@ -1,6 +1,7 @@
 #include "storage/LogHistoryStore.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "core/PrivateFolders.h"
 #include "storage/OutputStore.h"
 #include "storage/RunHistoryJson.h"
@@ -19,11 +20,6 @@
 
 namespace quillmot {
 namespace {
-
-QString milliseconds(const QElapsedTimer &timer)
-{
-    return QLocale::c().toString(static_cast<double>(timer.nsecsElapsed()) / 1e6, 'f', 1);
-}
 
 QString number(qint64 value)
 {
@@ -75,7 +71,7 @@ QList<RunHistoryEntry> LogHistoryStore::decode(const QByteArray &content, const 
     return runhistoryjson::decode(content, source);
 }
 
-QList<RunHistoryEntry> LogHistoryStore::load() const
+QList<RunHistoryEntry> LogHistoryStore::load(QSet<QUuid> *journalled) const
 {
     QList<RunHistoryEntry> entries = loadFile();
     const QString path = journalFilePath();
@@ -88,11 +84,16 @@ QList<RunHistoryEntry> LogHistoryStore::load() const
         = LogHistoryChange::fromJournal(storagejson::readWholeFile(path, describe(path)), describe(path), &tornTail);
     if (tornTail)
         log(QStringLiteral("journal torn last line left out path=") + path);
-    for (const LogHistoryChange &change : changes)
+    for (const LogHistoryChange &change : changes) {
         change.applyTo(entries);
+        if (journalled && change.operation == LogHistoryChange::Operation::remove)
+            *journalled += change.ids;
+        else if (journalled)
+            journalled->insert(change.entry.id);
+    }
     sortNewestFirst(entries);
-    log(QStringLiteral("journal applied durationMs=") + milliseconds(timer) + QStringLiteral(" changes=")
-        + number(changes.size()) + QStringLiteral(" entries=") + number(entries.size()));
+    log(QStringLiteral("journal applied durationMs=") + ms(timer) + QStringLiteral(" changes=") + number(changes.size())
+        + QStringLiteral(" entries=") + number(entries.size()));
     return entries;
 }
 
@@ -111,21 +112,18 @@ QList<RunHistoryEntry> LogHistoryStore::loadFile() const
     QElapsedTimer step;
     step.start();
     const QByteArray content = storagejson::readWholeFile(path, describe(path));
-    log(QStringLiteral("load read durationMs=") + milliseconds(step) + QStringLiteral(" bytes=")
-        + number(content.size()));
+    log(QStringLiteral("load read durationMs=") + ms(step) + QStringLiteral(" bytes=") + number(content.size()));
 
     if (content.isEmpty()) {
-        log(QStringLiteral("load empty durationMs=") + milliseconds(total));
+        log(QStringLiteral("load empty durationMs=") + ms(total));
         return {};
     }
 
     step.restart();
     QList<RunHistoryEntry> entries = decode(content, describe(path));
     sortNewestFirst(entries);
-    log(QStringLiteral("load decode durationMs=") + milliseconds(step) + QStringLiteral(" entries=")
-        + number(entries.size()));
-    log(QStringLiteral("load end durationMs=") + milliseconds(total) + QStringLiteral(" entries=")
-        + number(entries.size()));
+    log(QStringLiteral("load decode durationMs=") + ms(step) + QStringLiteral(" entries=") + number(entries.size()));
+    log(QStringLiteral("load end durationMs=") + ms(total) + QStringLiteral(" entries=") + number(entries.size()));
     return entries;
 }
 
@@ -141,7 +139,7 @@ void LogHistoryStore::save(const QList<RunHistoryEntry> &entries) const
     if (createPrivateFolders(m_directoryPath))
         throw StorageError(QStringLiteral("Could not create the folder ") + m_directoryPath
             + QStringLiteral(" for the Activity Log."));
-    log(QStringLiteral("save create-directory durationMs=") + milliseconds(step));
+    log(QStringLiteral("save create-directory durationMs=") + ms(step));
 
     step.restart();
     QList<RunHistoryEntry> sorted = entries;
@@ -149,20 +147,18 @@ void LogHistoryStore::save(const QList<RunHistoryEntry> &entries) const
     if (sorted.size() > maximumEntries)
         sorted.resize(maximumEntries);
     const QByteArray content = encode(sorted);
-    log(QStringLiteral("save encode durationMs=") + milliseconds(step) + QStringLiteral(" entries=")
-        + number(sorted.size()) + QStringLiteral(" bytes=") + number(content.size()));
+    log(QStringLiteral("save encode durationMs=") + ms(step) + QStringLiteral(" entries=") + number(sorted.size())
+        + QStringLiteral(" bytes=") + number(content.size()));
 
     step.restart();
     storagejson::writeFileAtomically(path, content, describe(path));
-    log(QStringLiteral("save write durationMs=") + milliseconds(step) + QStringLiteral(" bytes=")
-        + number(content.size()));
+    log(QStringLiteral("save write durationMs=") + ms(step) + QStringLiteral(" bytes=") + number(content.size()));
     // The file now holds what the journal added; replaying it again would be harmless (every
     // change applies idempotently) but slow.
     const QString journal = journalFilePath();
     if (QFileInfo::exists(journal) && !QFile::remove(journal))
         throw StorageError(QStringLiteral("Could not remove ") + describe(journal) + QStringLiteral(" after saving."));
-    log(QStringLiteral("save end durationMs=") + milliseconds(total) + QStringLiteral(" entries=")
-        + number(sorted.size()));
+    log(QStringLiteral("save end durationMs=") + ms(total) + QStringLiteral(" entries=") + number(sorted.size()));
 }
 
 int LogHistoryStore::clampedRetentionDays(int retentionDays)
@@ -211,7 +207,7 @@ QList<RunHistoryEntry> LogHistoryStore::change(const QString &operation, const R
         + QStringLiteral(" retentionDays=") + number(retentionDays));
 
     QList<RunHistoryEntry> entries = load();
-    log(operation + QStringLiteral(" after-load durationMs=") + milliseconds(timer) + QStringLiteral(" loaded=")
+    log(operation + QStringLiteral(" after-load durationMs=") + ms(timer) + QStringLiteral(" loaded=")
         + number(entries.size()));
 
     if (replaceExisting) {
@@ -229,14 +225,13 @@ QList<RunHistoryEntry> LogHistoryStore::change(const QString &operation, const R
     }
 
     const QList<RunHistoryEntry> kept = prune(entries, retentionDays, now);
-    log(operation + QStringLiteral(" after-prune durationMs=") + milliseconds(timer) + QStringLiteral(" kept=")
+    log(operation + QStringLiteral(" after-prune durationMs=") + ms(timer) + QStringLiteral(" kept=")
         + number(kept.size()));
 
     save(kept);
     deleteArtifacts(entries, kept);
-    log(operation + QStringLiteral(" after-delete-artifacts durationMs=") + milliseconds(timer));
-    log(operation + QStringLiteral(" end durationMs=") + milliseconds(timer) + QStringLiteral(" entries=")
-        + number(kept.size()));
+    log(operation + QStringLiteral(" after-delete-artifacts durationMs=") + ms(timer));
+    log(operation + QStringLiteral(" end durationMs=") + ms(timer) + QStringLiteral(" entries=") + number(kept.size()));
     return kept;
 }
 
@@ -279,9 +274,9 @@ QList<RunHistoryEntry> LogHistoryStore::loadPruneAndSave(int retentionDays, cons
 
 LogHistoryStore::ReloadResult LogHistoryStore::reload(int retentionDays, const QDateTime &now) const
 {
-    const QList<RunHistoryEntry> entries = load();
-    const QList<RunHistoryEntry> kept = prune(entries, retentionDays, now);
     ReloadResult result;
+    const QList<RunHistoryEntry> entries = load(&result.journalled);
+    const QList<RunHistoryEntry> kept = prune(entries, retentionDays, now);
     result.expired = int(entries.size() - kept.size());
     result.overLimit = int(std::max<qsizetype>(0, kept.size() - maximumEntries));
     if (result.expired > 0 || result.overLimit > 0)

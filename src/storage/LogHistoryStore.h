@@ -53,7 +53,9 @@ public:
 
     // A missing or zero-byte file is an empty history. The journal's changes applied on top,
     // then sorted newest first.
-    QList<RunHistoryEntry> load() const;
+    // `journalled`, when given, receives the ids of the entries the journal changed: what was
+    // written since the file was last saved.
+    QList<RunHistoryEntry> load(QSet<QUuid> *journalled = nullptr) const;
     // Creates the folder, sorts newest first, writes the newest 2000 atomically, then removes the
     // journal. Entries cut by the limit leave the file only; their files stay.
     void save(const QList<RunHistoryEntry> &entries) const;
@@ -93,6 +95,8 @@ public:
         int expired = 0; // older than the retention
         int overLimit = 0; // beyond the newest 2000
         bool saved = false;
+        // The ids of the entries the journal changed.
+        QSet<QUuid> journalled;
     };
     // The same pass for the configuration reload, which must not lose sight of a history it
     // could read: a read or decode failure throws, a failed save is returned, not thrown, with

@@ -70,8 +70,9 @@ void LogHistoryWriter::schedule(const LogHistoryStore &store, int retentionDays,
     }
     const quint64 generation = m_generation;
     m_worker.schedule([this, cycle = std::move(cycle), generation, operations]() -> CoalescingWorker::Completion {
-        const std::optional<QString> error = perform(cycle);
-        return [this, generation, error, operations] { finished(generation, error, operations); };
+        bool folded = false;
+        const std::optional<QString> error = perform(cycle, folded);
+        return [this, generation, error, operations, folded] { finished(generation, error, operations, folded); };
     });
 }
 
@@ -96,7 +97,7 @@ void LogHistoryWriter::waitForWrites()
     m_worker.wait();
 }
 
-std::optional<QString> LogHistoryWriter::perform(const Cycle &cycle)
+std::optional<QString> LogHistoryWriter::perform(const Cycle &cycle, bool &folded)
 {
     if (cycle.changes.isEmpty())
         return std::nullopt;
@@ -104,10 +105,12 @@ std::optional<QString> LogHistoryWriter::perform(const Cycle &cycle)
         // A removal deletes the files of its entries, which only the whole history can tell.
         const bool removes = std::any_of(cycle.changes.cbegin(), cycle.changes.cend(),
             [](const Change &change) { return change.operation == Operation::remove; });
-        if (removes || cycle.store.journalWantsCompaction())
+        if (removes || cycle.store.journalWantsCompaction()) {
             cycle.store.compact(cycle.changes, cycle.retentionDays, cycle.now);
-        else
+            folded = true;
+        } else {
             cycle.store.appendToJournal(cycle.changes);
+        }
         return std::nullopt;
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
@@ -115,10 +118,11 @@ std::optional<QString> LogHistoryWriter::perform(const Cycle &cycle)
 }
 
 void LogHistoryWriter::finished(
-    quint64 generation, const std::optional<QString> &error, const QList<Operation> &operations)
+    quint64 generation, const std::optional<QString> &error, const QList<Operation> &operations, bool folded)
 {
     Outcome outcome;
     outcome.error = error;
+    outcome.folded = folded;
     if (!error) {
         m_pending.removeIf([generation](const Pending &pending) { return pending.generation <= generation; });
     } else {

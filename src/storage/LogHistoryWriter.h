@@ -36,6 +36,9 @@ public:
         // The operations this cycle attempted for the first time; a failure is reported for them.
         QList<Change::Operation> newOperations;
         int unsavedChanges = 0; // left after this outcome
+        // The cycle folded the journal into the file: what is derived from the journal's changes
+        // can no longer be caught up from it.
+        bool folded = false;
     };
 
     explicit LogHistoryWriter(std::function<void(const Outcome &)> onOutcome = {});
@@ -77,8 +80,9 @@ private:
 
     void record(Change change);
     void schedule(const LogHistoryStore &store, int retentionDays, const QDateTime &now);
-    static std::optional<QString> perform(const Cycle &cycle);
-    void finished(quint64 generation, const std::optional<QString> &error, const QList<Change::Operation> &operations);
+    static std::optional<QString> perform(const Cycle &cycle, bool &folded);
+    void finished(quint64 generation, const std::optional<QString> &error, const QList<Change::Operation> &operations,
+        bool folded);
 
     std::function<void(const Outcome &)> m_onOutcome;
     QList<Pending> m_pending; // the unsaved changes, in order

@@ -85,9 +85,10 @@ void UsageStatisticsIndexStore::save(const UsageStatisticsIndex &index) const
 }
 
 UsageStatisticsIndex UsageStatisticsIndexStore::loadOrRebuild(
-    const QList<RunHistoryEntry> &entries, const QTimeZone &timeZone) const
+    const QList<RunHistoryEntry> &entries, const QTimeZone &timeZone, const QSet<QUuid> &changed) const
 {
-    if (const auto stored = load()) {
+    if (auto stored = load()) {
+        catchUp(*stored, entries, changed, timeZone);
         const bool matches = stored->schemaVersion == UsageStatisticsIndex::currentSchemaVersion
             && stored->entrySnapshots.size() == static_cast<size_t>(entries.size())
             && std::all_of(entries.begin(), entries.end(), [&stored](const RunHistoryEntry &entry) {
@@ -139,6 +140,20 @@ void UsageStatisticsIndexStore::remove(const QString &snapshotKey, UsageStatisti
         subtract(existing->second, index);
         index.entrySnapshots.erase(existing);
     }
+}
+
+void UsageStatisticsIndexStore::catchUp(UsageStatisticsIndex &index, const QList<RunHistoryEntry> &entries,
+    const QSet<QUuid> &ids, const QTimeZone &timeZone)
+{
+    if (ids.isEmpty())
+        return;
+    QSet<QUuid> remaining = ids;
+    for (const RunHistoryEntry &entry : entries) {
+        if (remaining.remove(entry.id))
+            apply(entry, index, timeZone, std::nullopt);
+    }
+    for (const QUuid &id : std::as_const(remaining))
+        remove(storagejson::uuidString(id), index);
 }
 
 void UsageStatisticsIndexStore::apply(const RunHistoryEntry &entry, UsageStatisticsIndex &index,

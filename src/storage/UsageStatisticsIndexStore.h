@@ -7,9 +7,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <QUuid>
 
 #include <optional>
 
@@ -41,7 +43,13 @@ public:
     void save(const UsageStatisticsIndex &index) const;
     // The stored index when it has schema 2 and exactly one snapshot per entry id (contents are
     // not compared); otherwise a rebuilt index, saved. Throws what load and save throw.
-    UsageStatisticsIndex loadOrRebuild(const QList<RunHistoryEntry> &entries, const QTimeZone &timeZone) const;
+    //
+    // The file may have been saved before the entries in `changed` last changed (the index is
+    // written rarely, the history's journal on every run): their snapshots are made again from
+    // the entries, or taken out for ids no longer listed, before the stored index is compared.
+    // That catch-up is not saved; making it again at the next load gives the same index.
+    UsageStatisticsIndex loadOrRebuild(
+        const QList<RunHistoryEntry> &entries, const QTimeZone &timeZone, const QSet<QUuid> &changed = {}) const;
 
     static QByteArray encode(const UsageStatisticsIndex &index);
     // The file's content read as an index; throws StorageError naming `source`.
@@ -54,6 +62,10 @@ public:
         std::optional<double> observedSpeakingWPM);
     // Takes out the contribution of the entry with this snapshot key (an upper-case id), if any.
     static void remove(const QString &snapshotKey, UsageStatisticsIndex &index);
+    // Makes the snapshots of these ids again from the entries, and takes out those of ids the
+    // entries no longer list.
+    static void catchUp(UsageStatisticsIndex &index, const QList<RunHistoryEntry> &entries, const QSet<QUuid> &ids,
+        const QTimeZone &timeZone);
     static MenuMetrics menuMetrics(
         const UsageStatisticsIndex &index, UsageStatisticsRange range, const QDateTime &now, const QTimeZone &timeZone);
 

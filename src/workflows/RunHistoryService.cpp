@@ -2,11 +2,13 @@
 
 #include "core/CoalescingWorker.h"
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "core/ProcessMemory.h"
 #include "model/Helper.h"
 #include "storage/LogHistoryStore.h"
 #include "storage/LogHistoryWriter.h"
 #include "storage/OutputStore.h"
+#include "storage/StorageJson.h"
 #include "storage/UsageStatisticsIndexStore.h"
 #include "voice/VoiceRecoveryHistorySource.h"
 #include "workflows/InterruptedHistoryRecoveryPolicy.h"
@@ -27,21 +29,6 @@ using Operation = Change::Operation;
 
 // Without a configuration folder the history lives in memory only, this many newest entries.
 constexpr int inMemoryHistoryLimit = 200;
-
-QString ms(const QElapsedTimer &timer)
-{
-    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
-}
-
-QString idText(const std::optional<QUuid> &id)
-{
-    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("nil");
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString stateText(const std::optional<RunHistoryEntry::PipelineState> &state)
 {
@@ -282,7 +269,8 @@ void RunHistoryService::beginRead()
         if (result->reloaded) {
             try {
                 result->usageIndex = UsageStatisticsIndexStore(store.directoryPath())
-                                         .loadOrRebuild(result->reloaded->entries, QTimeZone::systemTimeZone());
+                                         .loadOrRebuild(result->reloaded->entries, QTimeZone::systemTimeZone(),
+                                             result->reloaded->journalled);
             } catch (const std::exception &error) {
                 result->usageIndexError = QString::fromUtf8(error.what()); // made again on the main thread
             }
@@ -329,8 +317,8 @@ void RunHistoryService::loadFinished()
                 *result->reloaded->saveFailure, QStringLiteral("reloadConfiguration: run history kept as read"));
         loaded = std::move(result->reloaded->entries);
     }
-    const qsizetype arrivedMeanwhile = m_writer ? m_writer->unsavedChanges().size() : 0;
-    const bool indexHolds = result->usageIndex && arrivedMeanwhile == 0;
+    const QList<Change> meanwhile = m_writer ? m_writer->unsavedChanges() : QList<Change>();
+    const qsizetype arrivedMeanwhile = meanwhile.size();
     if (result->usageIndexError)
         DebugLogger::logError(*result->usageIndexError, QStringLiteral("usage index: load off the main thread failed"));
     m_entries = withUnsavedChanges(std::move(loaded));
@@ -342,9 +330,25 @@ void RunHistoryService::loadFinished()
         startLoad({}, m_onReadFailure);
         return;
     }
-    if (indexHolds) {
+    if (result->usageIndex) {
+        // The index as read is in line with the file and its journal; what changed meanwhile is
+        // caught up the same way, and reaches the file with the next write of the index.
         m_usageIndex = std::move(*result->usageIndex);
-        saveUsageIndex();
+        QSet<QUuid> changed;
+        for (const Change &change : meanwhile) {
+            if (change.operation == Operation::remove)
+                changed += change.ids;
+            else
+                changed.insert(change.entry.id);
+        }
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        UsageStatisticsIndexStore::catchUp(m_usageIndex, m_entries, changed, zone);
+        if (!UsageStatisticsIndexSync::isConsistent(m_usageIndex, m_entries)) {
+            m_usageIndex = UsageStatisticsIndexStore::rebuild(m_entries, zone);
+            saveUsageIndex();
+        } else if (!changed.isEmpty() || (result->reloaded && !result->reloaded->journalled.isEmpty())) {
+            m_usageIndexUnsaved = true;
+        }
     } else {
         syncUsageIndex(m_entries, std::nullopt);
     }
@@ -362,8 +366,13 @@ LogHistoryWriter &RunHistoryService::writer()
         std::weak_ptr<char> alive = m_alive;
         m_writer = std::make_unique<LogHistoryWriter>([this, alive](const LogHistoryWriter::Outcome &outcome) {
             logWriteOutcome(outcome);
-            if (outcome.error && !outcome.newOperations.isEmpty() && alive.lock() && m_callbacks.saveFailed)
+            if (!alive.lock())
+                return;
+            if (outcome.error && !outcome.newOperations.isEmpty() && m_callbacks.saveFailed)
                 m_callbacks.saveFailed(*outcome.error);
+            // The journal the index would be caught up from is gone.
+            if (outcome.folded && m_usageIndexUnsaved)
+                saveUsageIndex();
         });
     }
     return *m_writer;
@@ -441,6 +450,8 @@ void RunHistoryService::remove(const QSet<QUuid> &ids)
     if (ids.isEmpty())
         return;
     apply(Change::remove(ids));
+    for (const QUuid &id : ids)
+        UsageStatisticsIndexStore::remove(storagejson::uuidString(id), m_usageIndex);
     syncUsageIndex(m_entries, std::nullopt);
     if (m_callbacks.changed)
         m_callbacks.changed(nullptr, false);
@@ -555,6 +566,8 @@ QList<RunHistoryEntry> RunHistoryService::withUnsavedChanges(QList<RunHistoryEnt
 
 void RunHistoryService::finishWritesBeforeQuit()
 {
+    if (m_usageIndexUnsaved)
+        saveUsageIndex();
     flush();
     if (!hasUnsavedChanges())
         return;
@@ -583,8 +596,15 @@ void RunHistoryService::syncUsageIndex(
     const std::optional<QString> folder = m_environment.folder();
     if (changedEntry) {
         UsageStatisticsIndexSync::applyChange(m_usageIndex, entries, *changedEntry, zone);
-    } else if (!folder) {
+        m_usageIndexUnsaved = folder.has_value();
+        return;
+    }
+    if (!folder) {
         m_usageIndex = UsageStatisticsIndexStore::rebuild(entries, zone);
+    } else if (m_usageIndexUnsaved) {
+        // Memory is ahead of the file, which is not read then.
+        if (!UsageStatisticsIndexSync::isConsistent(m_usageIndex, entries))
+            m_usageIndex = UsageStatisticsIndexStore::rebuild(entries, zone);
     } else {
         // The stored index is compared with the history: it must hold what was handed over.
         if (m_usageIndexWriter)
@@ -608,18 +628,22 @@ void RunHistoryService::saveUsageIndex()
     // matters, so a write that has not started yet is replaced by the next.
     if (!m_usageIndexWriter)
         m_usageIndexWriter = std::make_unique<CoalescingWorker>();
-    m_usageIndexWriter->schedule(
-        [store = UsageStatisticsIndexStore(*folder), index = m_usageIndex]() -> CoalescingWorker::Completion {
-            try {
-                store.save(index);
-                return {};
-            } catch (const std::exception &error) {
-                // The in-memory index stays right; the file catches up at the next sync.
-                return [message = QString::fromUtf8(error.what())] {
-                    DebugLogger::log(QStringLiteral("usage index: save failed: ") + message);
-                };
-            }
-        });
+    m_usageIndexUnsaved = false;
+    std::weak_ptr<char> alive = m_alive;
+    m_usageIndexWriter->schedule([this, alive, store = UsageStatisticsIndexStore(*folder),
+                                     index = m_usageIndex]() -> CoalescingWorker::Completion {
+        try {
+            store.save(index);
+            return {};
+        } catch (const std::exception &error) {
+            // The in-memory index stays right; the file is written again at the next fold or quit.
+            return [this, alive, message = QString::fromUtf8(error.what())] {
+                DebugLogger::log(QStringLiteral("usage index: save failed: ") + message);
+                if (alive.lock())
+                    m_usageIndexUnsaved = true;
+            };
+        }
+    });
 }
 
 // ---- Recovery ----

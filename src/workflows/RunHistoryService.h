@@ -103,8 +103,13 @@ public:
     // One more attempt at what the file could not take, then the rest is logged as lost.
     void finishWritesBeforeQuit();
     bool hasUnsavedChanges() const;
-    // Brings the usage index (memory and file) into line with the history.
+    // Brings the usage index into line with the history. A changed entry updates memory only: the
+    // file, a few hundred kilobytes, is written when the history's journal is folded into its
+    // file, at a removal and at quit; until then a load catches it up from the journal. Without a
+    // changed entry the index is made whole and written.
     void syncUsageIndex(const QList<RunHistoryEntry> &entries, const std::optional<RunHistoryEntry> &changedEntry);
+    // Whether the index in memory holds changes its file does not.
+    bool hasUnsavedUsageIndex() const { return m_usageIndexUnsaved; }
 
     // ---- Bringing the history back to the truth after a crash or a quit ----
     // Rewrites entries left in the middle of their run; the entries of runs in flight stay.
@@ -126,6 +131,7 @@ private:
     Callbacks m_callbacks;
     QList<RunHistoryEntry> m_entries;
     UsageStatisticsIndex m_usageIndex;
+    bool m_usageIndexUnsaved = false;
     std::unique_ptr<OutputStore> m_outputStore;
     bool m_loading = false;
     bool m_readStarted = false;

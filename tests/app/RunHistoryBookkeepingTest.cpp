@@ -232,10 +232,13 @@ TEST_F(RunHistoryBookkeepingTest, ChangesTheFileCouldNotTakeSurviveAReload)
     launch();
     ASSERT_EQ(delegate->history.entries().size(), 2);
 
-    // The history file cannot be read for a while (a folder stands in its place).
+    // The history file cannot be read for a while (a folder stands in its place), nor its journal
+    // written: a change written alone, as a journal line, fails as one folded with the removal.
     const QString aside = historyFile() + QStringLiteral(".aside");
+    const QString journal = LogHistoryStore(configFolder()).journalFilePath();
     ASSERT_TRUE(QFile::rename(historyFile(), aside));
     ASSERT_TRUE(QDir().mkpath(historyFile()));
+    ASSERT_TRUE(QDir().mkpath(journal));
     delegate->setErrorStatus(
         QStringLiteral("Auto reload failed"), QStringLiteral("broken"), StatusPanelTerminalAction::dismiss(), true);
     delegate->removeRunHistoryEntries({ gone.id });
@@ -246,6 +249,7 @@ TEST_F(RunHistoryBookkeepingTest, ChangesTheFileCouldNotTakeSurviveAReload)
     EXPECT_EQ(logCount(QStringLiteral("Failed to remove log history entries: ")), 1);
 
     ASSERT_TRUE(QDir(historyFile()).removeRecursively());
+    ASSERT_TRUE(QDir(journal).removeRecursively());
     ASSERT_TRUE(QFile::rename(aside, historyFile()));
     delegate->reloadConfiguration();
     delegate->history.waitForLoad();
@@ -278,7 +282,7 @@ TEST_F(RunHistoryBookkeepingTest, WithoutAFolderTheNewest200LiveInMemoryAndReach
     EXPECT_EQ(delegate->history.entries(), onDisk);
 }
 
-TEST_F(RunHistoryBookkeepingTest, TheUsageIndexIsRewrittenAtEachSyncAndRebuiltWhenItDrifts)
+TEST_F(RunHistoryBookkeepingTest, TheUsageIndexIsWrittenAtQuitNotPerRunAndRebuiltWhenItDrifts)
 {
     const RunHistoryEntry done = entry(State::completed);
     LogHistoryStore(configFolder()).save({ done });
@@ -288,14 +292,16 @@ TEST_F(RunHistoryBookkeepingTest, TheUsageIndexIsRewrittenAtEachSyncAndRebuiltWh
     ASSERT_EQ(indexStore.load(), delegate->history.usageIndex());
     EXPECT_EQ(delegate->history.usageIndex().entrySnapshots.size(), 1u);
 
-    // A consistent file in another layout: the next sync writes it anew all the same.
-    writeFile(
-        indexStore.filePath(), QJsonDocument(delegate->history.usageIndex().toJson()).toJson(QJsonDocument::Compact));
+    // A consistent file in another layout: a run's sync leaves it alone, the quit writes it anew.
+    const QByteArray compact = QJsonDocument(delegate->history.usageIndex().toJson()).toJson(QJsonDocument::Compact);
+    writeFile(indexStore.filePath(), compact);
     const RunHistoryEntry second = entry(State::completed, QStringLiteral("Selected Text"), std::nullopt, 30);
     delegate->appendRunHistoryEntry(second, true);
     delegate->flushRunHistoryWrites();
-    EXPECT_EQ(readFile(indexStore.filePath()), UsageStatisticsIndexStore::encode(delegate->history.usageIndex()));
+    EXPECT_EQ(readFile(indexStore.filePath()), compact);
     EXPECT_EQ(delegate->history.usageIndex().dayBuckets.begin()->second.completedHelperUses, 2);
+    delegate->history.finishWritesBeforeQuit();
+    EXPECT_EQ(readFile(indexStore.filePath()), UsageStatisticsIndexStore::encode(delegate->history.usageIndex()));
 
     // An index that lost a snapshot is rebuilt by the next incremental sync.
     UsageStatisticsIndex damaged = delegate->history.usageIndex();
@@ -306,7 +312,7 @@ TEST_F(RunHistoryBookkeepingTest, TheUsageIndexIsRewrittenAtEachSyncAndRebuiltWh
     delegate->appendRunHistoryEntry(third, true);
     EXPECT_EQ(delegate->history.usageIndex(),
         UsageStatisticsIndexStore::rebuild(delegate->history.entries(), QTimeZone::systemTimeZone()));
-    delegate->flushRunHistoryWrites();
+    delegate->history.finishWritesBeforeQuit();
     EXPECT_EQ(indexStore.load(), delegate->history.usageIndex());
 
     // A stored index of another schema is rebuilt by the load path and written back.

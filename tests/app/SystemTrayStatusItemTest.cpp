@@ -29,3 +29,25 @@ TEST(SystemTrayStatusItem, TheMenuTakesTheDarkAppearanceWhenTheModelAsksAndTheAp
     EXPECT_EQ(item.menu()->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
     EXPECT_EQ(item.menu()->actions().size(), 1);
 }
+
+// The launch's work after the icon: run once, never inside the call that asks for it, at once
+// where no tray shows the icon, and before the menu is built when the menu opens first.
+TEST(SystemTrayStatusItem, WhatWaitsForTheIconRunsOnceAndBeforeAMenuThatOpensFirst)
+{
+    SystemTrayStatusItem item; // not shown: no tray to wait for
+    int runs = 0;
+    item.whenIconShown([&] { ++runs; });
+    EXPECT_EQ(runs, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+
+    item.whenIconShown([&] { ++runs; });
+    int runsWhenTheMenuWasBuilt = -1;
+    QObject::connect(&item, &StatusItem::menuAboutToShow, &item, [&] { runsWhenTheMenuWasBuilt = runs; });
+    Q_EMIT item.menu()->aboutToShow();
+    EXPECT_EQ(runsWhenTheMenuWasBuilt, 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 2);
+}

@@ -752,8 +752,13 @@ TEST_F(StatusNotifierTrayTest, TheIconFillsItsCellInLightAndDarkBarsAndItsMenuOp
     ASSERT_TRUE(app.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return registeredItems().contains(QStringLiteral("string \"")); }, 15000))
         << readFile(logFile()).constData();
-    EXPECT_TRUE(
-        readFile(logFile()).contains("status item: icon made (a StatusNotifier host runs), speaking StatusNotifier"))
+    // The icon comes before the launch names the log's folder: its line reaches the file with the launch.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return readFile(logFile()).contains(
+                "status item: icon made (a StatusNotifier host runs), speaking StatusNotifier");
+        },
+        15000))
         << readFile(logFile()).constData();
     ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("status dismiss reset"); }, 15000));
 

@@ -155,7 +155,7 @@ TEST_F(HelpersPanelControllerTest, KeysDriveTheListAndEverythingElseTypes)
     EXPECT_TRUE(keys.sendLocal(keyDown(downKey)));
     EXPECT_TRUE(keys.sendLocal(keyDown(upKey)));
     EXPECT_TRUE(keys.sendLocal(keyDown(returnKey)));
-    EXPECT_EQ(model().activatedKey(), uuidText(helpers[0].id)) << "lit at once";
+    EXPECT_EQ(model().activatedKey(), idText(helpers[0].id)) << "lit at once";
     wait(49ms);
     EXPECT_EQ(calls.size(), 1);
     wait(1ms);

@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 
@@ -170,6 +171,45 @@ TEST_F(StatusPanelViewTest, AClickOnTheButtonRunsItsCallbackWithoutFocusingThePa
 
     controller->update(StatusPanelState::idle());
     EXPECT_FALSE(window->isVisible());
+}
+
+// While recording, the level changes many times a second: the bars follow it without the rest
+// of the card being read again.
+TEST_F(StatusPanelViewTest, TheBarsFollowTheLevelAloneWhileTheRestOfTheCardIsLeftAlone)
+{
+    StatusPanelState state = status(StatusPanelPhase::recording);
+    state.title = QStringLiteral("Recording");
+    state.detail = QStringLiteral("0:03");
+    state.recordingLevel = 0;
+    // The bars' colour against the rest of the glyph column: their reddish pixels.
+    const auto barPixels = [](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < std::min(50, image.width()); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.red() - pixel.green() > 60 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const int quiet = barPixels(show(state));
+    QSignalSpy stateChanges(&controller->model(), &StatusPanelModel::stateChanged);
+    QSignalSpy levelChanges(&controller->model(), &StatusPanelModel::waveformTargetChanged);
+
+    state.recordingLevel = 1;
+    controller->update(state);
+    QTest::qWait(400); // the bars glide to the new level
+    const int loud = barPixels(test::grabForReview(quickWindow(), QString()));
+    EXPECT_GT(loud, quiet + 20) << quiet << " " << loud;
+    EXPECT_EQ(stateChanges.count(), 0);
+    EXPECT_EQ(levelChanges.count(), 1);
+
+    // Another text is the whole card again; the same level again is nothing at all.
+    state.detail = QStringLiteral("0:04");
+    controller->update(state);
+    controller->update(state);
+    EXPECT_EQ(stateChanges.count(), 1);
+    EXPECT_EQ(levelChanges.count(), 1);
 }
 
 // What the service says when a rate limit is reached, word for word.

@@ -239,6 +239,28 @@ TEST_F(UsageStatisticsIndexStoreTest, MismatchedIndexesAreRebuiltAndMatchingOnes
     EXPECT_EQ(store().loadOrRebuild({ a, a }, zone), Store::rebuild({ a, a }, zone));
 }
 
+// An index saved before the journal's last changes is caught up for the ids they touched: a
+// snapshot made again from its entry, one of an entry gone taken out; the file stays as it was.
+TEST_F(UsageStatisticsIndexStoreTest, ChangedEntriesAreCaughtUpWithoutWriting)
+{
+    RunHistoryEntry completing = makeEntry(utc("2026-03-05T10:00:00Z"));
+    completing.pipelineState = RunHistoryEntry::PipelineState::processing;
+    const RunHistoryEntry kept = makeEntry(utc("2026-03-04T10:00:00Z"));
+    const RunHistoryEntry removed = makeEntry(utc("2026-03-03T10:00:00Z"));
+    store().save(Store::rebuild({ completing, kept, removed }, zone));
+    const QByteArray stored = readFile(indexFile());
+
+    completing.pipelineState = RunHistoryEntry::PipelineState::completed;
+    const QList<RunHistoryEntry> now { completing, kept };
+    const UsageStatisticsIndex caughtUp = store().loadOrRebuild(now, zone, { completing.id, removed.id });
+    EXPECT_EQ(caughtUp, Store::rebuild(now, zone));
+    EXPECT_EQ(Store::menuMetrics(caughtUp, Range::allTime, utc("2026-03-05T12:00:00Z"), zone).helperUses, 2);
+    EXPECT_EQ(readFile(indexFile()), stored);
+    // Without the ids the stale index is taken as it is, as before.
+    EXPECT_EQ(
+        store().loadOrRebuild({ completing, kept, removed }, zone), Store::decode(stored, QStringLiteral("stored")));
+}
+
 TEST_F(UsageStatisticsIndexStoreTest, DamagedFilesThrowAndStayAsTheyAre)
 {
     QJsonObject withoutSnapshots = UsageStatisticsIndex {}.toJson();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimeZone>
 
@@ -34,16 +35,21 @@ class RunHistoryServiceTest : public test::TempHomeTest {
 protected:
     RunHistoryServiceTest()
     {
+        RunHistoryService::Callbacks callbacks;
+        callbacks.changed = [this](const RunHistoryEntry *, bool) { ++changes; };
+        callbacks.saveFailed = [this](const QString &reason) { failures.append(reason); };
+        service.configure(environment(), std::move(callbacks));
+    }
+
+    RunHistoryService::Environment environment() const
+    {
         RunHistoryService::Environment environment;
         environment.folder = [this] { return std::optional(folder()); };
         environment.retentionDays = [] { return 30; };
         environment.now = [] { return now; };
         environment.inFlightEntryIDs = [] { return QSet<QUuid>(); };
         environment.inFlightRecordingIDs = [] { return QSet<QUuid>(); };
-        RunHistoryService::Callbacks callbacks;
-        callbacks.changed = [this](const RunHistoryEntry *, bool) { ++changes; };
-        callbacks.saveFailed = [this](const QString &reason) { failures.append(reason); };
-        service.configure(std::move(environment), std::move(callbacks));
+        return environment;
     }
 
     QString folder() const { return home.path() + QStringLiteral("/Quillmot"); }
@@ -122,6 +128,81 @@ TEST_F(RunHistoryServiceTest, AnUnreadableFileIsLeftAloneAndTheListFollowsTheCal
     EXPECT_EQ(test::readFile(store().filePath()), "not json");
     EXPECT_EQ(LogHistoryChange::fromJournal(test::readFile(store().journalFilePath()), QStringLiteral("journal")),
         QList<LogHistoryChange> { LogHistoryChange::append(meanwhile) });
+}
+
+// The usage index is a few hundred kilobytes at a full history: a run changes it in memory only,
+// and a process that ends without writing it (a crash) loses nothing, since the next load makes
+// the snapshots of what the history's journal holds again. A removal, a fold of the journal and
+// the quit write it.
+TEST_F(RunHistoryServiceTest, TheUsageIndexIsWrittenRarelyAndCaughtUpFromTheJournalAfterACrash)
+{
+    enum class Change { newRun, completedRun, removal, runAtFold };
+    const struct {
+        const char *name;
+        Change change;
+        bool indexWritten;
+    } cases[] = {
+        { "a new run", Change::newRun, false },
+        { "an entry's run completing, same ids", Change::completedRun, false },
+        { "a removal", Change::removal, true },
+        { "a run when the journal is folded", Change::runAtFold, true },
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QDir(folder()).removeRecursively();
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const RunHistoryEntry old = entryAt(now.addSecs(-3600));
+        RunHistoryEntry pending = entryAt(now.addSecs(-600), State::processing);
+        store().save({ pending, old });
+        const UsageStatisticsIndexStore indexStore(folder());
+        indexStore.save(UsageStatisticsIndexStore::rebuild({ pending, old }, zone));
+        if (testCase.change == Change::runAtFold) {
+            RunHistoryEntry large = old;
+            large.outputText = QString(LogHistoryStore::minimumJournalBytesToCompact, u'x');
+            store().appendToJournal({ LogHistoryChange::upsert(large) });
+        }
+        const QByteArray indexBefore = test::readFile(indexStore.filePath());
+
+        std::optional<RunHistoryService> first;
+        first.emplace();
+        first->configure(environment(), {});
+        first->startLoad();
+        first->waitForLoad();
+        switch (testCase.change) {
+        case Change::newRun:
+        case Change::runAtFold: {
+            const RunHistoryEntry fresh = entryAt(now.addSecs(-5));
+            first->append(fresh, false);
+            first->syncUsageIndex(first->entries(), fresh);
+            break;
+        }
+        case Change::completedRun:
+            pending.pipelineState = State::completed;
+            first->upsert(pending);
+            first->syncUsageIndex(first->entries(), pending);
+            break;
+        case Change::removal:
+            first->remove({ old.id });
+            break;
+        }
+        first->flush();
+        const UsageStatisticsIndex expected = first->usageIndex();
+        EXPECT_EQ(expected, UsageStatisticsIndexStore::rebuild(first->entries(), zone));
+        EXPECT_EQ(test::readFile(indexStore.filePath()) != indexBefore, testCase.indexWritten);
+        EXPECT_EQ(first->hasUnsavedUsageIndex(), !testCase.indexWritten);
+        if (testCase.indexWritten)
+            EXPECT_EQ(indexStore.load(), expected);
+        first.reset(); // ends without the quit's writes
+
+        RunHistoryService second;
+        second.configure(environment(), {});
+        second.startLoad();
+        second.waitForLoad();
+        EXPECT_EQ(second.usageIndex(), expected);
+        second.finishWritesBeforeQuit();
+        EXPECT_EQ(indexStore.load(), expected);
+        EXPECT_FALSE(second.hasUnsavedUsageIndex());
+    }
 }
 
 } // namespace

@@ -22,29 +22,39 @@ Item {
         value: waveform.model.waveformTarget
     }
 
-    Behavior on displayedLevel {
-        enabled: waveform.settled
-        NumberAnimation {
-            duration: 220
-            easing.type: Easing.OutCubic
-        }
+    // No easing of its own: the level arrives already smoothed, at most every 45 ms and only when
+    // a bar would move, so the panel draws a frame per visible change instead of sixty a second
+    // for as long as someone speaks.
+    readonly property var barHeights: model.waveformBarHeights(displayedLevel)
+
+    // A bar is told its height; it reads no id outside itself.
+    component Bar: Rectangle {
+        required property real barHeight
+        anchors.verticalCenter: parent.verticalCenter
+        width: Theme.barWidth
+        height: barHeight
+        radius: Theme.radiusHairline
+        color: Theme.recording
     }
 
     Row {
         anchors.centerIn: parent
         spacing: Theme.spacingLine
 
-        Repeater {
-            model: 5
-
-            Rectangle {
-                required property int index
-                anchors.verticalCenter: parent.verticalCenter
-                width: Theme.barWidth
-                height: waveform.model.waveformBarHeights(waveform.displayedLevel)[index]
-                radius: Theme.radiusHairline
-                color: Theme.recording
-            }
+        Bar {
+            barHeight: waveform.barHeights[0]
+        }
+        Bar {
+            barHeight: waveform.barHeights[1]
+        }
+        Bar {
+            barHeight: waveform.barHeights[2]
+        }
+        Bar {
+            barHeight: waveform.barHeights[3]
+        }
+        Bar {
+            barHeight: waveform.barHeights[4]
         }
     }
 }

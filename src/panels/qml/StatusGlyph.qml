@@ -42,18 +42,26 @@ Item {
             }
         }
 
-        sourceComponent: {
-            switch (glyph.model.glyphContent) {
+        // The content of each kind is built afresh with the model; the mascot needs none.
+        readonly property string kind: glyph.model.glyphContent
+        onKindChanged: load()
+        Component.onCompleted: load()
+        function load() {
+            switch (kind) {
             case "symbol":
-                return symbolGlyph
+                setSource("StatusSymbolGlyph.qml", { model: glyph.model })
+                return
             case "sparkles":
-                return sparklesGlyph
+                setSource("ApplyingSparklesGlyph.qml", { model: glyph.model })
+                return
             case "waveform":
-                return waveformGlyph
+                setSource("RecordingWaveformGlyph.qml", { model: glyph.model })
+                return
             case "mascot":
-                return mascotGlyph
+                setSource("ReadyMascotGlyph.qml", {})
+                return
             }
-            return null
+            source = ""
         }
 
         NumberAnimation {
@@ -64,47 +72,5 @@ Item {
             duration: 340
             easing.type: Easing.InOutQuad
         }
-    }
-
-    Component {
-        id: symbolGlyph
-
-        Item {
-            // A symbol of n points is drawn about 1.2 n pixels high.
-            readonly property int side: Math.round(glyph.model.glyphSymbolPointSize * 1.2)
-
-            Image {
-                anchors.centerIn: parent
-                width: parent.side
-                height: parent.side
-                sourceSize: Qt.size(parent.side, parent.side)
-                source: "image://quillmot-symbols/" + glyph.model.glyphSymbol + "?color="
-                        + encodeURIComponent(String(glyph.model.glyphColor)) + "&weight="
-                        + (glyph.model.glyphSymbolBold ? "bold" : "semibold")
-            }
-        }
-    }
-
-    Component {
-        id: sparklesGlyph
-
-        ApplyingSparklesGlyph {
-            model: glyph.model
-            color: glyph.model.glyphColor
-        }
-    }
-
-    Component {
-        id: waveformGlyph
-
-        RecordingWaveformGlyph {
-            model: glyph.model
-        }
-    }
-
-    Component {
-        id: mascotGlyph
-
-        ReadyMascotGlyph {}
     }
 }

@@ -184,21 +184,8 @@ Item {
                 active = false
                 active = true
             }
-            sourceComponent: Row {
-                spacing: Theme.spacingSmall
-
-                Repeater {
-                    model: root.model.buttons.length
-
-                    StatusTextButton {
-                        required property int index
-                        objectName: "button" + index
-                        look: root.model.buttons[index] || ({})
-                        animationsEnabled: root.model.animationsEnabled
-                        onClicked: root.model.press(index)
-                    }
-                }
-            }
+            // The row is told the model once; the toggle above keeps it for every rebuild.
+            Component.onCompleted: setSource("StatusButtonRow.qml", { model: root.model })
         }
     }
 

@@ -30,20 +30,23 @@ Row {
             id: cap
 
             required property string modelData
+            // The caps' colours come from the row, which the repeater makes a cap's parent before
+            // its bindings run; a cap let go has none and keeps the theme's.
+            readonly property KeyCaps owner: parent as KeyCaps
 
             anchors.verticalCenter: parent.verticalCenter
             width: capLabel.implicitWidth + Theme.spacingLarge
             height: Theme.keyCapHeight
             radius: Theme.radiusKeyCap
-            color: Theme.alpha(caps.buttonColor, 0.72)
-            border.color: caps.lineColor
+            color: Theme.alpha(cap.owner ? cap.owner.buttonColor : Theme.button, 0.72)
+            border.color: cap.owner ? cap.owner.lineColor : Theme.line
             border.width: 1
 
             Text {
                 id: capLabel
                 anchors.centerIn: parent
                 text: cap.modelData
-                color: Theme.alpha(caps.mutedColor, 0.88)
+                color: Theme.alpha(cap.owner ? cap.owner.mutedColor : Theme.muted, 0.88)
                 font.pixelSize: Theme.fontFootnote
                 font.weight: Font.DemiBold
                 textFormat: Text.PlainText

@@ -1,6 +1,7 @@
 #include "workflows/HelperRun/HelperRunWorkflow.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "openai/OpenAIClient.h"
 #include "openai/OpenAIClientError.h"
 #include "workflows/HelperRunRules.h"
@@ -9,11 +10,6 @@
 
 namespace quillmot {
 namespace {
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 const QString cancelledBeforeResult = QStringLiteral("Cancelled before a result was produced.");
 const QString selectTextFirst = QStringLiteral("Select text first");
