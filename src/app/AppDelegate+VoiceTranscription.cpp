@@ -11,6 +11,7 @@
 #include "openai/OpenAIClient.h"
 #include "openai/OpenAIClientError.h"
 #include "panels/StatusPanelController.h"
+#include "panels/StatusPresenter.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRunRules.h"
@@ -25,6 +26,8 @@ const QString voiceWorkflowFailed = QStringLiteral("Voice workflow failed");
 const QString notConfigured = QStringLiteral("OpenAI client is not configured");
 const QString waitingForTranscription = QStringLiteral("Audio recorded. Waiting for transcription.");
 const QString promptIsProcessing = QStringLiteral("Prompt is processing.");
+const QString anotherRunActive
+    = QStringLiteral("Another workflow is still running. Wait for completion and try again.");
 
 } // namespace
 
@@ -74,11 +77,14 @@ void AppDelegate::transcribeVoiceEntry(const VoiceRecoveryEntry &entryArgument, 
     const VoiceRecoveryEntry entry = entryArgument;
     const Helper helper = helperArgument;
     const std::optional<QUuid> historyEntryID = historyEntryIDArgument;
-    if (!openAI.client) {
+    // No task will end a run that never started: it ends here, its entry failed, its recording
+    // kept for a retry; `show` puts up the status, given where a retry is offered.
+    const auto endUnstarted = [&](const QString &reason,
+                                  const std::function<void(const StatusPanelTerminalAction &)> &show) {
         const QDateTime now = clock().now();
         rewriteVoiceManifest(entry.id, [&](VoiceRecoveryEntry &manifest) {
             manifest.status = VoiceRecoveryStatus::pendingRetry;
-            manifest.lastError = notConfigured;
+            manifest.lastError = reason;
             manifest.lastAttemptAt = now;
         });
         StatusPanelTerminalAction action = StatusPanelTerminalAction::openActivityLog();
@@ -89,15 +95,19 @@ void AppDelegate::transcribeVoiceEntry(const VoiceRecoveryEntry &entryArgument, 
             }
             action = StatusPanelTerminalAction::retryVoiceRecovery(entry.id);
         }
-        setErrorStatus(voiceWorkflowFailed, notConfigured, action, true);
-        // No task will end this run: it ends here, its entry failed, its recording kept.
+        show(action);
         RunHistoryPipelineUpdate failed { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
-        failed.outputText = notConfigured;
+        failed.outputText = reason;
         updateRunHistoryPipeline(historyEntryID, failed);
         VoiceTranscriptionRun state { entry, helper };
         if (ownsVoiceRunState(state))
             resetVoiceRunState();
         refreshPanels(true);
+    };
+    if (!openAI.client) {
+        endUnstarted(notConfigured, [this](const StatusPanelTerminalAction &action) {
+            setErrorStatus(voiceWorkflowFailed, notConfigured, action, true);
+        });
         return;
     }
     m_workflows->endQuietPeriod();
@@ -113,13 +123,19 @@ void AppDelegate::transcribeVoiceEntry(const VoiceRecoveryEntry &entryArgument, 
         ? voiceRuns().recoveryStore().recordedAudioSeconds(entry)
         : VoiceRecordingRules::clampedDuration(double(entry.createdAt.msecsTo(entry.recordingEndedAt)) / 1000.0);
     std::weak_ptr<char> alive = m_alive;
-    m_workflows->processingTask().start([this, alive, state](CancellationToken token) -> QCoro::Task<void> {
-        if (!alive.lock())
-            co_return;
-        // The slot holds this run from before its first step.
-        state->runId = m_workflows->processingTask().currentRunId().value_or(0);
-        co_await voiceTranscriptionTask(state, token);
-    });
+    const std::shared_ptr<CancellableTask> task = m_workflows->startProcessing(
+        voiceRuns().workflowName(), [this, alive, state](CancellationToken token) -> QCoro::Task<void> {
+            if (!alive.lock())
+                co_return;
+            // The slot holds this run from before its first step.
+            state->runId = m_workflows->processingTask().currentRunId().value_or(0);
+            co_await voiceTranscriptionTask(state, token);
+        });
+    if (!task) {
+        // Another run holds the task: this one is refused, not left looking as if it transcribed.
+        endUnstarted(anotherRunActive,
+            [this](const StatusPanelTerminalAction &) { presentStatus(StatusPresenter::blocked(anotherRunActive)); });
+    }
 }
 
 QCoro::Task<void> AppDelegate::voiceTranscriptionTask(

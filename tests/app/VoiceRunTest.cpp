@@ -621,6 +621,48 @@ TEST_F(VoiceRunTest, WithoutAClientTheRunEndsFailedAndTheNextOneMayStart)
     EXPECT_TRUE(voiceRuns().recording());
 }
 
+TEST_F(VoiceRunTest, ATranscriptionRefusedByARunningTaskKeepsItsRecordingAndSaysTheAppIsBusy)
+{
+    const QString busy = QStringLiteral("Another workflow is still running. Wait for completion and try again.");
+    for (const bool retry : { false, true }) {
+        SCOPED_TRACE(retry ? "retry" : "first run");
+        const std::shared_ptr<VoiceRecordingSession> session = makeRecording();
+        clock.advance(3s);
+        const VoiceRecoveryEntry recording = session->stopForTranscription();
+        if (retry)
+            ASSERT_TRUE(store().beginRetry(recording.id, clock.now()));
+        VoiceRunWorkflow::Run &run = voiceRuns().beginRun();
+        run.helper = dictate;
+        (retry ? run.recoveredRetryID : run.transcribingEntryID) = recording.id;
+        const std::optional<QUuid> entryID = voiceRuns().ensureHistoryEntry(dictate, recording.id, 3.0);
+        const std::shared_ptr<CancellableTask> holder
+            = delegate->workflows().processingTask().start([this](CancellationToken token) -> QCoro::Task<void> {
+                  co_await sleepFor(std::chrono::hours(1), token, clock);
+              });
+        ASSERT_TRUE(holder);
+
+        delegate->transcribeVoiceEntry(recording, dictate, retry, entryID);
+
+        EXPECT_EQ(delegate->workflows().processingTask().current(), holder);
+        EXPECT_EQ(panel().title, QStringLiteral("Helper run blocked"));
+        EXPECT_EQ(panel().detail, busy);
+        const auto failed = entry(entryID);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->pipelineState, RunHistoryEntry::PipelineState::failed);
+        EXPECT_EQ(failed->outputText, busy);
+        // The recording waits for a retry once the other run is done.
+        const VoiceRecoveryEntry kept = store().loadEntry(recording.id);
+        EXPECT_EQ(kept.status, VoiceRecoveryStatus::pendingRetry);
+        EXPECT_EQ(kept.lastError, busy);
+        EXPECT_FALSE(voiceRuns().run());
+
+        delegate->workflows().processingTask().cancel();
+        ASSERT_TRUE(finish());
+        EXPECT_FALSE(delegate->isWorkflowActive());
+    }
+    EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
+}
+
 TEST_F(VoiceRunTest, ACancelledRunFinishingLateLeavesTheNewerRecordingItsState)
 {
     model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::hang());
