@@ -6,6 +6,7 @@
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
+#include "app/ControllerWorkflowPorts.h"
 #include "app/StatusItemImages.h"
 #include "core/DebugLogger.h"
 #include "core/Error.h"
@@ -18,8 +19,8 @@
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRunRules.h"
-#include "workflows/InterruptedHistoryRecoveryPolicy.h"
 #include "workflows/VoiceRecordingRules.h"
+#include "workflows/VoiceRun/VoiceRunSegments.h"
 
 #include <QTimer>
 
@@ -358,13 +359,7 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
                          .arg(voiceRuns().levels().speechFrames)
                          .arg(QString::number(voiceRuns().levels().peakSignal, 'g', QLocale::FloatingPointShortest)));
 
-    voice.transcribingEntryID = entry.id;
-    voice.recording.reset();
-    voice.recordingStartedAt.reset();
-    voice.recordingElapsedOffset = 0;
-    voice.didTriggerHardTimeout = false;
-    voiceRuns().levelTask().cancel();
-    voiceRuns().volumeDucker().end();
+    VoiceRunSegments(voiceRuns(), *m_ports, *m_ports, clock()).recordingStopped(entry.id);
 
     if (captureFailed && !tooShort && (likelyNoise || silenceDetected))
         keepInterruptedVoiceRecording(entry);
@@ -376,19 +371,7 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
 
 void AppDelegate::keepInterruptedVoiceRecording(const VoiceRecoveryEntry &entry)
 {
-    DebugLogger::log(QStringLiteral("Voice recording kept for a retry: its capture ended early and it sounds silent; "
-                                    "entry=")
-        + entry.id.toString(QUuid::WithoutBraces).toUpper());
-    RunHistoryPipelineUpdate kept { RunHistoryEntry::EntryKind::cancelled, RunHistoryEntry::PipelineState::recovery };
-    kept.inputText = QStringLiteral("Audio recorded. Waiting for transcription.");
-    kept.outputText = InterruptedHistoryRecoveryPolicy::retryRecoveredRecordingText();
-    kept.audioFilePath = FieldUpdate<QString>::set(entry.audioFilePath());
-    kept.recoveryEntryID = FieldUpdate<QUuid>::set(entry.id);
-    const std::optional<Helper> helper = voiceRuns().helper();
-    const std::optional<QUuid> historyEntryID = voiceRuns().historyEntryID();
-    updateRunHistoryPipeline(historyEntryID, kept);
-    voiceRuns().endRun();
-    showRecoverableVoiceCancelledStatus(helper, entry.id, historyEntryID);
+    VoiceRunSegments(voiceRuns(), *m_ports, *m_ports, clock()).keepStopped(entry);
     refreshPanels(true);
 }
 
@@ -403,21 +386,7 @@ void AppDelegate::discardStoppedVoiceRecording(
         DebugLogger::log(QStringLiteral("Voice transcription skipped: helper=%1, reason=likelyNoiseShortRecording, "
                                         "duration=%2s")
                              .arg(helper.name, seconds3(duration)));
-    try {
-        voiceRuns().recoveryStore().completeSuccess(entry.id);
-    } catch (const std::exception &error) {
-        // Whatever stays goes when it expires.
-        DebugLogger::log(error, QStringLiteral("Skipped recording's files could not be removed"));
-    }
-    RunHistoryPipelineUpdate cancelled { RunHistoryEntry::EntryKind::cancelled,
-        RunHistoryEntry::PipelineState::cancelled };
-    cancelled.inputText = QStringLiteral("Recording cancelled.");
-    cancelled.outputText = QStringLiteral("Recording ended before a transcript could be produced.");
-    cancelled.audioFilePath = FieldUpdate<QString>::set(entry.audioFilePath());
-    cancelled.audioDurationSeconds = FieldUpdate<double>::set(duration);
-    cancelled.recoveryEntryID = FieldUpdate<QUuid>::set(entry.id);
-    updateRunHistoryPipeline(voiceRuns().historyEntryID(), cancelled);
-    voiceRuns().endRun();
+    VoiceRunSegments(voiceRuns(), *m_ports, *m_ports, clock()).discardStopped(entry, duration);
     dismissStatusPanel(QStringLiteral("stopVoiceRecordingAndTranscribe()"));
     stopStatusAnimation();
     applyIdleStatus();
@@ -428,31 +397,9 @@ void AppDelegate::handVoiceRecordingToTranscription(VoiceRecoveryEntry entry, co
 {
     setActiveStatus(StatusPanelPhase::transcribing, QStringLiteral("Transcribing voice"),
         QStringLiteral("Transcribing voice"), helper.name);
-    const QString waiting = QStringLiteral("Audio recorded. Waiting for transcription.");
-    VoiceRunWorkflow::Run &voice = *voiceRuns().run();
-    if (!voice.historyEntryID) {
-        RunHistoryEntry created;
-        created.id = QUuid::createUuid();
-        created.createdAt = clock().now();
-        created.kind = RunHistoryEntry::EntryKind::workflow;
-        created.pipelineState = RunHistoryEntry::PipelineState::transcribing;
-        created.helperName = helper.name;
-        created.sourceLabel = QStringLiteral("Voice");
-        created.inputText = waiting;
-        created.prompt = helper.prompt;
-        created.audioFilePath = entry.audioFilePath();
-        created.audioDurationSeconds = duration;
-        created.recoveryEntryID = entry.id;
-        appendRunHistoryEntry(created, true);
-        voice.historyEntryID = created.id;
-    }
-    RunHistoryPipelineUpdate transcribing { RunHistoryEntry::EntryKind::workflow,
-        RunHistoryEntry::PipelineState::transcribing, waiting, helper.prompt, QString() };
-    transcribing.audioFilePath = FieldUpdate<QString>::set(entry.audioFilePath());
-    transcribing.audioDurationSeconds = FieldUpdate<double>::set(duration);
-    transcribing.recoveryEntryID = FieldUpdate<QUuid>::set(entry.id);
-    updateRunHistoryPipeline(voice.historyEntryID, transcribing);
-    transcribeVoiceEntry(entry, helper, false, voice.historyEntryID);
+    const std::optional<QUuid> historyEntryID
+        = VoiceRunSegments(voiceRuns(), *m_ports, *m_ports, clock()).beginTranscription(entry, helper, duration);
+    transcribeVoiceEntry(entry, helper, false, historyEntryID);
     refreshPanels(true);
 }
 

@@ -6,6 +6,7 @@
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
+#include "app/ControllerWorkflowPorts.h"
 #include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "panels/StatusPanelController.h"
@@ -15,6 +16,7 @@
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRunRules.h"
 #include "workflows/VoiceRecordingRules.h"
+#include "workflows/VoiceRun/VoiceRunSegments.h"
 
 #include <cmath>
 
@@ -66,18 +68,10 @@ void AppDelegate::resumeInterruptedVoiceRecording(const QUuid &id)
     status.autoDismissTask.cancel();
     bumpStatusInteractionGeneration(QStringLiteral("resume-voice-recording"));
 
-    VoiceRunWorkflow::Run &voice = voiceRuns().beginRun();
-    voice.resumedFirstSegment = context;
-    voice.helper = context.helper;
-    voice.promptContext
-        = context.promptContext ? context.promptContext : VoiceRecordingRules::dictatePromptContext(context.helper);
-    voice.target = context.target;
+    VoiceRunSegments segments(voiceRuns(), *m_ports, *m_ports, clock());
     // The window is used again only while the Generate Prompt window still is that window.
-    const PresentableWindow *generatePrompt = windows.generatePrompt ? windows.generatePrompt->window() : nullptr;
-    voice.target.generatePromptWindow
-        = context.target.generatePromptWindow && context.target.generatePromptWindow == generatePrompt
-        ? context.target.generatePromptWindow
-        : nullptr;
+    const VoiceRunWorkflow::Run &voice
+        = segments.beginResumedRun(context, windows.generatePrompt ? windows.generatePrompt->window() : nullptr);
 
     std::shared_ptr<VoiceRecordingSession> session;
     try {
@@ -96,26 +90,9 @@ void AppDelegate::resumeInterruptedVoiceRecording(const QUuid &id)
         return;
     }
 
-    voice.recording = session;
-    voice.historyEntryID = context.historyEntryID;
-    // Releasing a hold key does not end a resumed recording: the next press or Stop does.
-    voice.stopMode = VoiceRecordingStopMode::toggle;
+    segments.resumedSegmentStarted(session, context);
     triggers.ignoreNextHoldReleaseAfterToggle = false;
-    voice.recordingElapsedOffset = context.firstSegmentDuration;
-    voice.recordingStartedAt = clock().now().addMSecs(-qint64(std::llround(context.firstSegmentDuration * 1000.0)));
-    voiceRuns().levels() = {};
-    voiceRuns().levelLogTick() = 0;
     status.menuWaveformSamples = QList<double>(VoiceRecordingRules::waveformSampleCount, 0.0);
-
-    RunHistoryPipelineUpdate recording { RunHistoryEntry::EntryKind::workflow,
-        RunHistoryEntry::PipelineState::audioRecorded };
-    recording.inputText = QStringLiteral("Recording in progress.");
-    recording.prompt = context.helper.prompt;
-    recording.outputText = QStringLiteral("Recording audio.");
-    recording.audioFilePath = FieldUpdate<QString>::set(session->fileURL);
-    recording.audioDurationSeconds = FieldUpdate<double>::set(context.firstSegmentDuration);
-    recording.recoveryEntryID = FieldUpdate<QUuid>::set(session->recoveryEntryID);
-    updateRunHistoryPipeline(context.historyEntryID, recording);
 
     setActiveStatus(StatusPanelPhase::recording, QStringLiteral("Recording"),
         recordingTimerText(context.firstSegmentDuration), std::nullopt);

@@ -1,14 +1,17 @@
-// Voice runs without a controller: the coordinator's questions, the quit's marking and the
-// user's cancel, against recording fakes of the history and status ports and a real recovery
-// folder.
+// Voice runs without a controller: the coordinator's questions, the quit's marking, the user's
+// cancel, what a stopped recording leaves and the resume of a paused one, against recording fakes
+// of the history and status ports and a real recovery folder.
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
+#include "workflows/VoiceRun/VoiceRunSegments.h"
 
+#include "platform/PresentableWindow.h"
 #include "support/VirtualClock.h"
 #include "support/platform/FakeAudio.h"
 #include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,6 +42,16 @@ public:
     }
 };
 
+// Only compared, as the Generate Prompt window a target remembers.
+class Window final : public PresentableWindow {
+public:
+    bool isVisible() const override { return true; }
+    WindowLevel level() const override { return WindowLevel::normal; }
+    void setLevel(WindowLevel) override { }
+    void orderFrontRegardless() override { }
+    void makeKeyAndOrderFront() override { }
+};
+
 class VoiceRunWorkflowTest : public ::testing::Test {
 protected:
     VoiceRunWorkflowTest()
@@ -67,6 +80,7 @@ protected:
     VirtualClock clock;
     RecordingSinks sinks;
     VoiceRunWorkflow voice;
+    VoiceRunSegments segments { voice, sinks, sinks, clock };
     const Helper dictate = Helper({ .name = QStringLiteral("Dictate"), .source = Helper::Source::voice });
 };
 
@@ -204,6 +218,128 @@ TEST_F(VoiceRunWorkflowTest, ACancelDuringTheTranscriptionKeepsTheRecordingForAR
     EXPECT_EQ(sinks.updates.first().second.recoveryEntryID, FieldUpdate<QUuid>::set(stopped.id));
     EXPECT_EQ(voice.recoveryStore().loadEntry(stopped.id).status, VoiceRecoveryStatus::pendingRetry);
     EXPECT_FALSE(voice.run());
+}
+
+TEST_F(VoiceRunWorkflowTest, AStoppedRecordingWaitsForItsTranscriptionOrIsKeptOrDropped)
+{
+    enum class Outcome { transcribed, kept, dropped };
+    struct Case {
+        const char *name;
+        Outcome outcome;
+        bool hadEntry; // the run's entry was written while it recorded
+    };
+    const Case cases[] = {
+        { "transcribed, its entry made at the stop", Outcome::transcribed, false },
+        { "transcribed, its entry from the recording", Outcome::transcribed, true },
+        { "kept for a retry", Outcome::kept, true },
+        { "dropped", Outcome::dropped, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sinks = {};
+        VoiceRunWorkflow::Run &run = recordingRun(dictate);
+        const std::shared_ptr<VoiceRecordingSession> session = run.recording;
+        if (c.hadEntry)
+            voice.ensureHistoryEntry(dictate, session->recoveryEntryID, std::nullopt);
+        const std::optional<QUuid> entryID = voice.historyEntryID();
+        clock.advance(3s);
+        const VoiceRecoveryEntry stopped = session->stopForTranscription();
+        segments.recordingStopped(stopped.id);
+        EXPECT_FALSE(voice.recording());
+        EXPECT_FALSE(voice.recordingStartedAt());
+        EXPECT_EQ(voice.transcribingEntryID(), stopped.id);
+        EXPECT_TRUE(voice.isActive());
+        EXPECT_EQ(voice.inFlightRecordingIDs(), QSet<QUuid> { stopped.id });
+        ASSERT_TRUE(QFile::exists(voice.recoveryStore().manifestPath(stopped.id)));
+
+        switch (c.outcome) {
+        case Outcome::transcribed: {
+            const std::optional<QUuid> waiting = segments.beginTranscription(stopped, dictate, 3.0);
+            ASSERT_TRUE(waiting);
+            ASSERT_EQ(sinks.appended.size(), 1); // one entry, whenever it was made
+            EXPECT_EQ(sinks.appended.first().id, *waiting);
+            if (c.hadEntry)
+                EXPECT_EQ(waiting, entryID);
+            EXPECT_EQ(voice.historyEntryID(), waiting);
+            EXPECT_EQ(sinks.updates.last().first, waiting);
+            EXPECT_EQ(sinks.updates.last().second.pipelineState, RunHistoryEntry::PipelineState::transcribing);
+            EXPECT_EQ(sinks.updates.last().second.recoveryEntryID, FieldUpdate<QUuid>::set(stopped.id));
+            EXPECT_EQ(sinks.updates.last().second.audioDurationSeconds, FieldUpdate<double>::set(3.0));
+            EXPECT_TRUE(voice.isActive());
+            break;
+        }
+        case Outcome::kept:
+            segments.keepStopped(stopped);
+            ASSERT_EQ(sinks.keptRecordings.size(), 1);
+            ASSERT_TRUE(sinks.keptRecordings.first().first);
+            EXPECT_EQ(sinks.keptRecordings.first().first->name, QStringLiteral("Dictate"));
+            EXPECT_EQ(sinks.keptRecordings.first().second, stopped.id);
+            EXPECT_EQ(sinks.updates.last().first, entryID);
+            EXPECT_EQ(sinks.updates.last().second.pipelineState, RunHistoryEntry::PipelineState::recovery);
+            EXPECT_TRUE(voice.recoveryStore().isRetryable(stopped.id, clock.now()));
+            EXPECT_FALSE(voice.run());
+            break;
+        case Outcome::dropped:
+            segments.discardStopped(stopped, 3.0);
+            EXPECT_TRUE(sinks.keptRecordings.isEmpty());
+            EXPECT_EQ(sinks.updates.last().first, entryID);
+            EXPECT_EQ(sinks.updates.last().second.pipelineState, RunHistoryEntry::PipelineState::cancelled);
+            EXPECT_FALSE(QFile::exists(voice.recoveryStore().manifestPath(stopped.id)));
+            EXPECT_FALSE(QFile::exists(stopped.audioFilePath()));
+            EXPECT_FALSE(voice.run());
+            break;
+        }
+        voice.endRun();
+    }
+}
+
+TEST_F(VoiceRunWorkflowTest, AResumeGoesOnFromThePausedSegmentWithItsEntryClockAndTarget)
+{
+    Window generatePrompt;
+    Window another;
+    struct Case {
+        const char *name;
+        const PresentableWindow *shownNow;
+        bool keepsWindow;
+    };
+    for (const Case &c : { Case { "the same window", &generatePrompt, true },
+             Case { "another window", &another, false }, Case { "no window", nullptr, false } }) {
+        SCOPED_TRACE(c.name);
+        sinks = {};
+        VoiceRunWorkflow::Run &run = recordingRun(dictate);
+        run.target.route = VoiceInsertionRoute::generatePromptPopup;
+        run.target.generatePromptWindow = &generatePrompt;
+        clock.advance(2s);
+        ASSERT_TRUE(voice.cancelRun());
+        ASSERT_EQ(sinks.resumeOffers.size(), 1);
+        const PendingVoiceResumeContext paused = sinks.resumeOffers.first();
+
+        const VoiceRunWorkflow::Run &resumed = segments.beginResumedRun(paused, c.shownNow);
+        ASSERT_TRUE(resumed.helper);
+        EXPECT_EQ(resumed.helper->name, QStringLiteral("Dictate"));
+        EXPECT_EQ(resumed.target.route, VoiceInsertionRoute::generatePromptPopup);
+        EXPECT_EQ(resumed.target.generatePromptWindow, c.keepsWindow ? &generatePrompt : nullptr);
+        EXPECT_FALSE(voice.isActive()); // nothing records yet
+
+        const std::shared_ptr<VoiceRecordingSession> segment = makeRecording();
+        segments.resumedSegmentStarted(segment, paused);
+        EXPECT_EQ(voice.recording(), segment);
+        EXPECT_EQ(voice.stopMode(), VoiceRecordingStopMode::toggle);
+        EXPECT_EQ(voice.recordingStartedAt(), clock.now().addSecs(-2));
+        EXPECT_EQ(voice.historyEntryID(), paused.historyEntryID);
+        EXPECT_EQ(voice.inFlightRecordingIDs(), (QSet<QUuid> { paused.firstSegmentEntryID, segment->recoveryEntryID }));
+        EXPECT_EQ(sinks.updates.last().first, paused.historyEntryID);
+        EXPECT_EQ(sinks.updates.last().second.pipelineState, RunHistoryEntry::PipelineState::audioRecorded);
+        EXPECT_EQ(sinks.updates.last().second.audioDurationSeconds, FieldUpdate<double>::set(2.0));
+        EXPECT_EQ(sinks.updates.last().second.recoveryEntryID, FieldUpdate<QUuid>::set(segment->recoveryEntryID));
+
+        // The next cancel offers the whole length again, in the same entry.
+        clock.advance(1s);
+        ASSERT_TRUE(voice.cancelRun());
+        ASSERT_EQ(sinks.resumeOffers.size(), 2);
+        EXPECT_EQ(sinks.resumeOffers.last().firstSegmentDuration, 3.0);
+        EXPECT_EQ(sinks.resumeOffers.last().historyEntryID, paused.historyEntryID);
+    }
 }
 
 } // namespace
