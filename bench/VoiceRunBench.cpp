@@ -20,6 +20,7 @@
 #include "support/VirtualClock.h"
 #include "support/platform/FakeAudio.h"
 #include "voice/VoiceRecordingSession.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include <benchmark/benchmark.h>
@@ -225,17 +226,18 @@ void BM_ReleaseToFirstUploadByteOfAThirtySecondRecording(benchmark::State &state
         delegate.startVoiceRecording(helper, VoiceTrigger::hold, std::nullopt);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        if (!delegate.voice.activeRecording) {
+        if (!delegate.voiceRuns().recording()) {
             state.SkipWithError("the recording did not start");
             return;
         }
-        const QString audio = delegate.voice.activeRecording->fileURL;
+        const QString audio = delegate.voiceRuns().recording()->fileURL;
         audioBytes = QFile(audio).size();
         audioSeconds = double(OggOpusReader::frameCount(audio).value_or(0)) / OggOpusReader::sampleRate;
         clock.advance(std::chrono::seconds(recordingSeconds));
-        delegate.voice.levels.frameCount = 600;
-        delegate.voice.levels.speechFrames = 400;
-        delegate.voice.levels.peakSignal = 0.7;
+        RecordingLevelStatistics &levels = delegate.voiceRuns().levels();
+        levels.frameCount = 600;
+        levels.speechFrames = 400;
+        levels.peakSignal = 0.7;
 
         QElapsedTimer sinceRelease;
         server.arm(&sinceRelease);

@@ -1,5 +1,6 @@
 // Bringing our windows forward, and returning to the tray-only presence once none is open.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
 #include "panels/HelpersPanelController.h"
@@ -90,9 +91,9 @@ void AppDelegate::restoreAccessoryActivationIfNeeded()
         }
         shell.suppressAccessoryActivationRestoreUntil.reset();
     }
-    const bool dictatingIntoGeneratePrompt
-        = voice.insertionRoute == VoiceInsertionRoute::generatePromptPopup || voice.pendingGeneratePromptRoute;
-    if (dictatingIntoGeneratePrompt && voice.generatePromptWindow)
+    const bool dictatingIntoGeneratePrompt = voiceRuns().target().route == VoiceInsertionRoute::generatePromptPopup
+        || voiceRuns().pendingGeneratePromptRoute();
+    if (dictatingIntoGeneratePrompt && voiceRuns().target().generatePromptWindow)
         return;
 
     const bool primaryVisible = anyPrimaryWindowVisible();

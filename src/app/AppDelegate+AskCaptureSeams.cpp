@@ -22,7 +22,7 @@ void AppDelegate::startCaptureWorkflow(const std::optional<QString> &initialInst
 
 void AppDelegate::hideAskCaptureInstructionPanel()
 {
-    if (voice.activeAskInstructionRecording)
+    if (ask.instructionRecording)
         cancelCurrentWorkflow();
     if (ask.instructionPanelController)
         ask.instructionPanelController->hide();

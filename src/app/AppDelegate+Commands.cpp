@@ -1,5 +1,6 @@
 // Menu commands and the panels and windows they open.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "app/AdaptiveColor.h"
 #include "app/StatusItem.h"
@@ -51,14 +52,14 @@ void AppDelegate::ensurePanels()
         callbacks.onDismiss = guarded([this] {
             if (status.activeRecordingWarningOverlay)
                 dismissRecordingWarningOverlay(QStringLiteral("ensurePanels()"));
-            else if (voice.pendingResumeContext)
+            else if (voiceRuns().pendingResume())
                 cancelPendingVoiceResume(std::nullopt);
             else {
                 // A kept recording's offer closed unanswered waits for the next launch.
-                if (!voice.keptRecordingOffers.isEmpty()
+                if (!voiceRuns().keptRecordingOffers().isEmpty()
                     && panels.statusPanelController->state().secondaryTerminalAction
-                        == StatusPanelTerminalAction::dismissVoiceRecovery(voice.keptRecordingOffers.first()))
-                    voice.keptRecordingOffers.removeFirst();
+                        == StatusPanelTerminalAction::dismissVoiceRecovery(voiceRuns().keptRecordingOffers().first()))
+                    voiceRuns().keptRecordingOffers().removeFirst();
                 dismissStatusPanel(QStringLiteral("ensurePanels()"));
                 offerNextKeptRecording();
             }

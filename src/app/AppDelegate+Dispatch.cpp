@@ -1,6 +1,7 @@
 // What a press of a registered shortcut does: the dispatcher, the busy rules every helper run
 // passes through, and the window actions.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
 #include "core/LogText.h"
@@ -111,15 +112,15 @@ std::optional<Helper> AppDelegate::helperWithID(const QUuid &id) const
 
 bool AppDelegate::shouldStopActiveToggleVoiceRecording(const Helper &helper)
 {
-    if (helper.source != Helper::Source::voice || !voice.activeRecording)
+    if (helper.source != Helper::Source::voice || !voiceRuns().recording())
         return false;
-    if (voice.recordingStopMode != VoiceRecordingStopMode::toggle)
+    if (voiceRuns().stopMode() != VoiceRecordingStopMode::toggle)
         return false;
-    if (!voice.activeHelper || voice.activeHelper->id != helper.id)
+    if (!voiceRuns().helper() || voiceRuns().helper()->id != helper.id)
         return false;
-    if (!voice.recordingStartedAt)
+    if (!voiceRuns().recordingStartedAt())
         return true;
-    const qint64 elapsedMs = voice.recordingStartedAt->msecsTo(clock().now());
+    const qint64 elapsedMs = voiceRuns().recordingStartedAt()->msecsTo(clock().now());
     if (double(elapsedMs) / 1000.0 >= TriggerState::toggleStopMinimumRecordingSeconds)
         return true;
     DebugLogger::log(QStringLiteral("Hotkey stop ignored: helper=") + helper.name
@@ -163,8 +164,8 @@ void AppDelegate::runHelper(const Helper &helper)
         + QStringLiteral(", autoPasteDisabled=") + boolText(helper.outputMode == Helper::OutputMode::popupWindow)
         + QStringLiteral(", workflowActive=") + boolText(isWorkflowActive()));
 
-    if (voice.activeRecording) {
-        if (voice.activeHelper && voice.activeHelper->id == helper.id) {
+    if (voiceRuns().recording()) {
+        if (voiceRuns().helper() && voiceRuns().helper()->id == helper.id) {
             DebugLogger::log(QStringLiteral("helper run converted to voice stop request: helper=") + helper.name);
             stopVoiceRecordingAndTranscribe();
             return;
@@ -172,7 +173,7 @@ void AppDelegate::runHelper(const Helper &helper)
         DebugLogger::log(
             QStringLiteral("helper run rejected: active voice recording belongs to another helper; requested=")
             + idText(helper.id) + QStringLiteral(", active=")
-            + (voice.activeHelper ? idText(voice.activeHelper->id) : QStringLiteral("nil")));
+            + (voiceRuns().helper() ? idText(voiceRuns().helper()->id) : QStringLiteral("nil")));
         setRecordingBlockedNotice(helper.name);
         return;
     }

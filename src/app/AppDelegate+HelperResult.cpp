@@ -1,6 +1,7 @@
 // The end of a helper run with an answer: the output file, the Activity Log entry, and the
 // delivery by the helper's output mode (paste, copy, or the result window).
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include <QUrl>
 
@@ -288,10 +289,10 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
 
     bool smartWindowPlanned = false;
     bool externalVoiceDelivery = false;
-    const bool voiceTargetCheck = voice.activeHelper && voice.activeHelper->id == helper.id
-        && voice.insertionRoute == VoiceInsertionRoute::externalTarget;
+    const bool voiceTargetCheck = voiceRuns().helper() && voiceRuns().helper()->id == helper.id
+        && voiceRuns().target().route == VoiceInsertionRoute::externalTarget;
     if (voiceTargetCheck) {
-        if (!voice.pasteTarget) {
+        if (!voiceRuns().target().pasteTarget) {
             ensureRecords();
             const bool didCopy = copyResultText(text);
             DebugLogger::log(QStringLiteral("delivery: voice auto-paste skipped because no start target was captured; "
@@ -303,14 +304,14 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
                 QStringLiteral("The original text field could not be confirmed."));
             co_return;
         }
-        if (!voice.pasteTarget->matchesCurrentTarget(*m_services.workspace)) {
+        if (!voiceRuns().target().pasteTarget->matchesCurrentTarget(*m_services.workspace)) {
             ensureRecords();
             const bool didCopy = copyResultText(text);
             DebugLogger::log(QStringLiteral("delivery: voice auto-paste skipped because focus target changed; "
                                             "helper=%1, chars=%2, didCopy=%3, startTarget=%4")
                                  .arg(helper.name)
                                  .arg(chars)
-                                 .arg(boolText(didCopy), pasteTargetDescription(*voice.pasteTarget)));
+                                 .arg(boolText(didCopy), pasteTargetDescription(*voiceRuns().target().pasteTarget)));
             showVoiceTargetChangedStatus(
                 helper, didCopy, fileURL(outputFile), QStringLiteral("Focus changed during recording."));
             co_return;
@@ -350,7 +351,7 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
                          .arg(helper.name)
                          .arg(chars)
                          .arg(toString(mode), boolText(smartWindowPlanned), boolText(externalVoiceDelivery)));
-    if (!voice.activeHelper)
+    if (!voiceRuns().helper())
         setActiveStatus(StatusPanelPhase::applying, QStringLiteral("Applying prompt"),
             QStringLiteral("Applying prompt"), helper.name);
     if (paste) {
@@ -417,7 +418,7 @@ QCoro::Task<void> AppDelegate::deliverImageResult(
                          .arg(bytes)
                          .arg(image.mimeType, toString(helper.outputMode),
                              boolText(helper.outputMode != Helper::OutputMode::popupWindow)));
-    if (!voice.activeHelper)
+    if (!voiceRuns().helper())
         setActiveStatus(StatusPanelPhase::applying, QStringLiteral("Applying prompt"),
             QStringLiteral("Applying prompt"), helper.name);
     const CompletionSoundID sound = shell.config.completionSoundID;

@@ -1,6 +1,7 @@
 // Helper runs: routing a triggered helper to its run (the transform and universal runs are
 // HelperRunWorkflow's), the dictation start, and the housekeeping around a run.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
 #include "panels/StatusPanelController.h"
@@ -111,7 +112,7 @@ void AppDelegate::scheduleDeferredPanelRefresh()
 
 void AppDelegate::setRecordingBlockedNotice(const QString &requestedHelperName)
 {
-    const QString running = voice.activeHelper ? voice.activeHelper->name : QStringLiteral("A helper");
+    const QString running = voiceRuns().helper() ? voiceRuns().helper()->name : QStringLiteral("A helper");
     showRecordingWarningOverlay(QStringLiteral("Helper already running"),
         QStringLiteral("%1 is already running, so %2 cannot start.").arg(running, requestedHelperName));
 }

@@ -2,6 +2,7 @@
 // release and a double press do, the countdown before a hold run starts, and the wait for the
 // keyboard access that the monitor needs.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include "core/AppRuntimeMetadata.h"
@@ -48,7 +49,8 @@ bool AppDelegate::isHoldShortcutWorkflowActiveForMonitorReconfigure() const
 {
     if (triggers.activeHoldHelperID || triggers.shouldStopHeldVoiceRecordingOnRelease)
         return true;
-    return voice.activeRecording && voice.activeHelper && voice.activeHelper->hotkeyMode == Helper::HotkeyMode::hold;
+    return voiceRuns().recording() && voiceRuns().helper()
+        && voiceRuns().helper()->hotkeyMode == Helper::HotkeyMode::hold;
 }
 
 void AppDelegate::configureHoldShortcutMonitor()
@@ -71,7 +73,8 @@ void AppDelegate::configureHoldShortcutMonitor()
         triggers.holdShortcutMonitor->stop();
     triggers.activeHoldHelperID.reset();
     triggers.shouldStopHeldVoiceRecordingOnRelease = false;
-    voice.recordingStopMode.reset();
+    if (std::optional<VoiceRunWorkflow::Run> &voiceRun = voiceRuns().run())
+        voiceRun->stopMode.reset();
     triggers.ignoreNextHoldReleaseAfterToggle = false;
 
     QList<Helper> holdHelpers;
@@ -203,9 +206,9 @@ void AppDelegate::handleHoldHelperPressed(const Helper &helper)
     if (windows.onboarding)
         return;
     // A resumed recording goes on after its key is let go; the next press of that key ends it.
-    if (voice.activeRecording && voice.activeResumedFirstSegment
-        && voice.recordingStopMode == VoiceRecordingStopMode::toggle && voice.activeHelper
-        && voice.activeHelper->id == helper.id && !triggers.activeHoldHelperID) {
+    if (voiceRuns().recording() && voiceRuns().run()->resumedFirstSegment
+        && voiceRuns().stopMode() == VoiceRecordingStopMode::toggle && voiceRuns().helper()
+        && voiceRuns().helper()->id == helper.id && !triggers.activeHoldHelperID) {
         DebugLogger::log(QStringLiteral("hold press stops toggle recording helper=") + helper.name);
         stopVoiceRecordingAndTranscribe();
         return;
@@ -240,8 +243,8 @@ void AppDelegate::handleHoldHelperReleased(const Helper &helper)
         DebugLogger::log(QStringLiteral("hold release ignored after toggle activation helper=") + helper.name);
         return;
     }
-    if (voice.activeRecording && voice.activeHelper && voice.activeHelper->id == helper.id
-        && voice.recordingStopMode == VoiceRecordingStopMode::toggle) {
+    if (voiceRuns().recording() && voiceRuns().helper() && voiceRuns().helper()->id == helper.id
+        && voiceRuns().stopMode() == VoiceRecordingStopMode::toggle) {
         DebugLogger::log(QStringLiteral("hold release ignored for toggle recording helper=") + helper.name);
         return;
     }
@@ -254,11 +257,11 @@ void AppDelegate::handleHoldHelperReleased(const Helper &helper)
     if (!holdStartedRun) {
         // Released before the delay ended: nothing ran.
         stopStatusAnimation();
-        if (!m_workflows->processingTask().isActive() && !voice.activeRecording && !voice.activeAskInstructionRecording)
+        if (!m_workflows->processingTask().isActive() && !voiceRuns().recording() && !ask.instructionRecording)
             applyIdleStatus();
         return;
     }
-    if (voice.activeRecording) {
+    if (voiceRuns().recording()) {
         stopVoiceRecordingAndTranscribe();
         return;
     }
@@ -279,7 +282,7 @@ void AppDelegate::handleHoldHelperDoublePressed(const Helper &helper)
     if (panels.helpersPanelController && panels.helpersPanelController->isVisible())
         hideHelpersPanel(true, false);
 
-    if (voice.activeRecording) {
+    if (voiceRuns().recording()) {
         bumpStatusInteractionGeneration(QStringLiteral("hold-double-press-stop"));
         DebugLogger::log(QStringLiteral("hold double-press stop: helper=") + helper.name);
         runHelper(helper);
@@ -293,7 +296,7 @@ void AppDelegate::handleHoldHelperDoublePressed(const Helper &helper)
     DebugLogger::log(QStringLiteral("hold double-press start: helper=") + helper.name);
     runHelper(helper);
     // The second press is still down: its release must not end the recording it just started.
-    if (voice.activeRecording) {
+    if (voiceRuns().recording()) {
         triggers.ignoreNextHoldReleaseAfterToggle = true;
     } else {
         triggers.ignoreNextHoldReleaseAfterToggle = false;
@@ -335,7 +338,7 @@ void AppDelegate::startHoldDelayVisualOnly(double duration, const Helper &helper
 void AppDelegate::completeHoldDelayActivation(const Helper &helper, quint64 pressSequence)
 {
     if (triggers.holdShortcutPressSequence != pressSequence
-        || status.animationKind != StatusAnimationKind::holdDelayCountdown || voice.activeRecording)
+        || status.animationKind != StatusAnimationKind::holdDelayCountdown || voiceRuns().recording())
         return;
     // A run that began during the countdown (a press shortcut's) keeps the stage: the hold does
     // not start a second one. The release then finds that nothing ran.
@@ -357,7 +360,7 @@ void AppDelegate::completeHoldDelayActivation(const Helper &helper, quint64 pres
     renderStatusAnimationFrame();
     std::weak_ptr<char> alive = m_alive;
     QTimer::singleShot(0, this, [this, alive, helper, pressSequence, refuseWhileBusy] {
-        if (!alive.lock() || triggers.holdShortcutPressSequence != pressSequence || voice.activeRecording)
+        if (!alive.lock() || triggers.holdShortcutPressSequence != pressSequence || voiceRuns().recording())
             return;
         if (refuseWhileBusy())
             return;
@@ -380,7 +383,7 @@ void AppDelegate::prepareHoldHotkeyForNewWorkflow()
     bumpStatusInteractionGeneration(QStringLiteral("hold-hotkey-prepare"));
     status.autoDismissTask.cancel();
     cleanupCompletionEffect();
-    if (voice.activeRecording || voice.activeAskInstructionRecording || m_workflows->processingTask().isActive())
+    if (voiceRuns().recording() || ask.instructionRecording || m_workflows->processingTask().isActive())
         return;
     if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)
         panels.statusPanelController->update(StatusPanelState::idle());
@@ -390,7 +393,8 @@ void AppDelegate::prepareHoldHotkeyForNewWorkflow()
 
 void AppDelegate::clearHoldWorkflowState(const Helper &helper)
 {
-    voice.recordingStopMode.reset();
+    if (std::optional<VoiceRunWorkflow::Run> &voiceRun = voiceRuns().run())
+        voiceRun->stopMode.reset();
     triggers.ignoreNextHoldReleaseAfterToggle = false;
     if (helper.hotkeyMode != Helper::HotkeyMode::hold)
         return;

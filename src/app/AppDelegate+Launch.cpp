@@ -1,5 +1,6 @@
 // Bringing the system up once the event loop runs.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include "app/StatusItem.h"
@@ -80,14 +81,14 @@ void AppDelegate::applicationDidFinishLaunching()
     configureWindowLifecycleTracking();
 
     try {
-        voiceAudio.recoveryStore->cleanupExpiredEntries(clock().now());
+        voiceRuns().recoveryStore().cleanupExpiredEntries(clock().now());
     } catch (const std::exception &error) {
         // Old recordings that cannot be tidied away must not keep helpers and shortcuts from
         // starting: the next launch tries again.
         DebugLogger::log(error, QStringLiteral("Voice recovery cleanup failed at launch"));
     }
     // A crash during a recording leaves the output as low as it was ducked.
-    voiceAudio.volumeDucker->restoreUnfinishedDuck();
+    voiceRuns().volumeDucker().restoreUnfinishedDuck();
     moveLegacyOutputs();
     try {
         reloadConfiguration();
@@ -258,7 +259,7 @@ void AppDelegate::showLaunchWelcomeStatus()
 
 bool AppDelegate::hasUnpresentedRecoverableVoiceOnLaunch()
 {
-    if (m_workflows->processingTask().isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
+    if (m_workflows->processingTask().isActive() || voiceRuns().recording() || ask.instructionRecording)
         return false;
     try {
         return !launchOfferedVoiceItems(clock().now()).isEmpty();

@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 #include "core/LogText.h"
 #include "workflows/HelperRun/HelperRunWorkflow.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include "app/StatusItem.h"
@@ -114,7 +115,7 @@ void AppDelegate::dismissStatusPanel(const QString &source)
 {
     if (status.activeRecordingWarningOverlay)
         return dismissRecordingWarningOverlay(source);
-    if (voice.activeRecording || voice.activeAskInstructionRecording) {
+    if (voiceRuns().recording() || ask.instructionRecording) {
         DebugLogger::log(QStringLiteral("status dismiss skipped because recording is active source=") + source);
         return;
     }
@@ -141,7 +142,7 @@ void AppDelegate::dismissStatusPanel(const QString &source)
     DebugLogger::log(QStringLiteral("status dismiss reset id=%1 visible=%2")
                          .arg(id)
                          .arg(boolText(panels.statusPanelController && panels.statusPanelController->isVisible())));
-    voice.levelTask.cancel();
+    voiceRuns().levelTask().cancel();
     applyIdleStatus();
     ensureGeneratePromptWindowVisibleForVoice();
 
@@ -151,8 +152,8 @@ void AppDelegate::dismissStatusPanel(const QString &source)
             return;
         const bool idle
             = !panels.statusPanelController || panels.statusPanelController->state().phase == StatusPanelPhase::idle;
-        if (status.dismissSequence != id || status.interactionGeneration != generation || !idle || voice.activeRecording
-            || voice.activeAskInstructionRecording)
+        if (status.dismissSequence != id || status.interactionGeneration != generation || !idle
+            || voiceRuns().recording() || ask.instructionRecording)
             return; // something newer was shown: leave it
         const bool stillVisible = panels.statusPanelController && panels.statusPanelController->isVisible();
         DebugLogger::log(

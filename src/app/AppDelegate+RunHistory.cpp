@@ -2,6 +2,7 @@
 // and what the controller does when the history changes (the Activity Log window, the usage
 // figures, the menu of recent entries).
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
 #include "core/LogText.h"
@@ -126,15 +127,7 @@ void AppDelegate::updateRunHistoryPipeline(const std::optional<QUuid> &id, const
 std::optional<QUuid> AppDelegate::ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
     const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration)
 {
-    if (voice.activeHistoryEntryID)
-        return voice.activeHistoryEntryID;
-    if (!helper || !recoveryEntryID)
-        return std::nullopt;
-    const RunHistoryEntry entry = RunHistoryBookkeeping::recordingEntry(*helper, *recoveryEntryID, recordingDuration,
-        voiceRecoveryHistory().recordingFilePath(*recoveryEntryID), QUuid::createUuid(), clock().now());
-    appendRunHistoryEntry(entry, true);
-    voice.activeHistoryEntryID = entry.id;
-    return voice.activeHistoryEntryID;
+    return voiceRuns().ensureHistoryEntry(helper, recoveryEntryID, recordingDuration);
 }
 
 void AppDelegate::removeRunHistoryEntries(const QSet<QUuid> &ids)

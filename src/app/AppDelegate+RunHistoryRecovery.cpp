@@ -4,6 +4,7 @@
 // that cannot are dropped. The run-history service does the work; what is in flight is answered
 // here.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
 #include "voice/VoiceRecordingSession.h"
@@ -14,9 +15,7 @@ namespace quillmot {
 
 VoiceRecoveryHistorySource &AppDelegate::voiceRecoveryHistory()
 {
-    if (!voiceAudio.recoveryHistory)
-        voiceAudio.recoveryHistory = std::make_shared<VoiceRecoveryStoreHistorySource>(*voiceAudio.recoveryStore);
-    return *voiceAudio.recoveryHistory;
+    return voiceRuns().recoveryHistory();
 }
 
 QSet<QUuid> AppDelegate::inFlightRunHistoryEntryIDs() const

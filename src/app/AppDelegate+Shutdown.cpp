@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "platform/Workspace.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include "core/DebugLogger.h"
@@ -19,13 +20,6 @@
 
 namespace quillmot {
 namespace {
-
-const QString &interruptedOutput()
-{
-    static const QString text
-        = QStringLiteral("Interrupted because Quillmot was restarted before a result was produced.");
-    return text;
-}
 
 // What the history file could not take before the process ends: one more attempt (the folder
 // may have become writable since the last change), then it is written to the log as lost.
@@ -55,19 +49,19 @@ void AppDelegate::applicationWillTerminate()
     shell.pendingAutoReloadTask.cancel();
     shell.fileSystemMonitor->stop();
     triggers.holdVoiceStartDelayTask.cancel();
-    voice.levelTask.cancel();
+    voiceRuns().levelTask().cancel();
     triggers.holdAccessibilityPollingTask.cancel();
     if (shell.updateControllerInstance)
         shell.updateControllerInstance->stop();
 
-    if (voice.activeRecording)
-        voice.activeRecording->preserveForRecovery();
-    voice.activeRecording.reset();
-    if (voice.activeAskInstructionRecording)
-        voice.activeAskInstructionRecording->preserveForRecovery();
-    voice.activeAskInstructionRecording.reset();
+    if (const std::shared_ptr<VoiceRecordingSession> recording = voiceRuns().recording())
+        recording->preserveForRecovery();
+    voiceRuns().endRun();
+    if (ask.instructionRecording)
+        ask.instructionRecording->preserveForRecovery();
+    ask.instructionRecording.reset();
 
-    voiceAudio.volumeDucker->end();
+    voiceRuns().volumeDucker().end();
 
     // The region overlay comes with the capture workflow; its state is reset here.
     ask.captureRegionController.reset();
@@ -106,31 +100,9 @@ void AppDelegate::markActiveEntryInterrupted(std::optional<QUuid> &id)
     RunHistoryPipelineUpdate update;
     update.kind = RunHistoryEntry::EntryKind::workflow;
     update.pipelineState = RunHistoryEntry::PipelineState::interrupted;
-    update.outputText = interruptedOutput();
+    update.outputText = RunHistoryBookkeeping::interruptedOutputText();
     updateRunHistoryPipeline(id, update);
     id.reset();
-}
-
-void AppDelegate::markActiveVoiceEntryInterrupted()
-{
-    if (voice.activeRecording) {
-        std::optional<double> duration;
-        if (voice.recordingStartedAt)
-            duration = std::max(0.0, double(voice.recordingStartedAt->msecsTo(clock().now())) / 1000.0);
-        ensureActiveVoiceHistoryEntry(voice.activeHelper, voice.activeRecording->recoveryEntryID, duration);
-    }
-    if (!voice.activeHistoryEntryID)
-        return;
-    RunHistoryPipelineUpdate update;
-    update.kind = RunHistoryEntry::EntryKind::workflow;
-    update.pipelineState = RunHistoryEntry::PipelineState::interrupted;
-    update.inputText = voice.activeEntryID ? QStringLiteral("Audio recorded. Waiting for transcription.")
-                                           : QStringLiteral("Recording interrupted.");
-    update.outputText = interruptedOutput();
-    if (voice.activeRecording)
-        update.recoveryEntryID = FieldUpdate<QUuid>::set(voice.activeRecording->recoveryEntryID);
-    updateRunHistoryPipeline(voice.activeHistoryEntryID, update);
-    voice.activeHistoryEntryID.reset();
 }
 
 void AppDelegate::persistInterruptedWorkflowSnapshotIfNeeded()
@@ -158,7 +130,7 @@ void AppDelegate::persistInterruptedWorkflowSnapshotIfNeeded()
     entry.inputText = snapshot.inputText;
     entry.userPromptText = snapshot.userPromptText;
     entry.prompt = snapshot.prompt;
-    entry.outputText = interruptedOutput();
+    entry.outputText = RunHistoryBookkeeping::interruptedOutputText();
     appendRunHistoryEntry(entry, true);
 }
 

@@ -3,6 +3,7 @@
 // them.
 #include "app/AppDelegate.h"
 #include "core/LogText.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include "app/StatusItem.h"
@@ -203,7 +204,7 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
             co_return;
         }
         // A run or a recording keeps the status on screen, its countdown at 0.
-        if (voice.activeRecording || voice.activeAskInstructionRecording || m_workflows->processingTask().isActive()
+        if (voiceRuns().recording() || ask.instructionRecording || m_workflows->processingTask().isActive()
             || panelInProgress())
             co_return;
         if (onAutoDismiss)
@@ -341,7 +342,7 @@ void AppDelegate::showCancelledRunStatus(const RunHistoryEntry &entry)
 
 void AppDelegate::showRecordingWarningOverlay(const QString &title, const QString &detail)
 {
-    if (!voice.activeRecording)
+    if (!voiceRuns().recording())
         return;
     status.activeRecordingWarningOverlay = true;
     PresentedStatus warning = StatusPresenter::warning(title, detail);

@@ -56,8 +56,7 @@ void AppDelegate::applyIndicatorSymbol(const QString &symbolName)
     if (mascot) {
         const std::optional<MascotBadgeKind> badge = *mascot;
         shell.statusItem->setDrawing(
-            [ink, badge](qreal scale) { return StatusItemImages(scale, ink).readyMascotIndicatorImage(badge); },
-            false);
+            [ink, badge](qreal scale) { return StatusItemImages(scale, ink).readyMascotIndicatorImage(badge); }, false);
         return;
     }
     if (!SymbolImages::exists(symbolName)) {
@@ -85,9 +84,8 @@ void AppDelegate::applyRecordingWaveformIndicator(double elapsed)
         return;
     const IndicatorInk ink = statusImages().ink();
     shell.statusItem->setDrawing(
-        [ink, elapsed, samples = status.menuWaveformSamples](qreal scale) {
-            return StatusItemImages(scale, ink).recordingWaveformIndicatorImage(elapsed, samples);
-        },
+        [ink, elapsed, samples = status.menuWaveformSamples](
+            qreal scale) { return StatusItemImages(scale, ink).recordingWaveformIndicatorImage(elapsed, samples); },
         true);
 }
 

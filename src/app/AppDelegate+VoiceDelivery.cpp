@@ -2,6 +2,7 @@
 // description or a focused text view. The run is recorded first, so a target that went away
 // meanwhile loses nothing: the text is copied and the Activity Log keeps it.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
 #include "windows/WindowControllers.h"
@@ -54,7 +55,7 @@ void AppDelegate::deliverVoiceTextToFocusedInput(const QString &text, const Help
 {
     recordWorkflowHistoryEntry(
         historyEntryID, voiceDeliveryRecord(text, helper, transcript, prompt, audioDurationSeconds));
-    const std::shared_ptr<EditableTextView> view = voice.inputTargetTextView.lock();
+    const std::shared_ptr<EditableTextView> view = voiceRuns().target().inputTextView.lock();
     if (!view || !view->isEditable() || !view->hasWindow()) {
         showVoiceDeliveryFallback(text, QStringLiteral("Focused input is unavailable."));
         return;
@@ -78,13 +79,15 @@ void AppDelegate::showVoiceDeliveryFallback(const QString &text, const QString &
 
 void AppDelegate::ensureGeneratePromptWindowVisibleForVoice()
 {
-    if (voice.insertionRoute != VoiceInsertionRoute::generatePromptPopup && !voice.pendingGeneratePromptRoute)
+    if (voiceRuns().target().route != VoiceInsertionRoute::generatePromptPopup
+        && !voiceRuns().pendingGeneratePromptRoute())
         return;
     // The remembered window counts only while it is still the open Generate Prompt window.
     PresentableWindow *window = windows.generatePrompt ? windows.generatePrompt->window() : nullptr;
     if (!window)
         return;
-    voice.generatePromptWindow = window;
+    if (std::optional<VoiceRunWorkflow::Run> &voice = voiceRuns().run())
+        voice->target.generatePromptWindow = window;
     const bool wasVisible = window->isVisible();
     const bool wasKey = windows.generatePrompt->isKeyWindow();
     presentAppWindow(window, false);

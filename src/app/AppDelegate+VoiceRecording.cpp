@@ -3,8 +3,10 @@
 // which throws away recordings too short, silent or noisy and hands the rest to transcription.
 #include "app/AppDelegate.h"
 #include "core/LogText.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
+#include "app/ControllerWorkflowPorts.h"
 #include "app/StatusItemImages.h"
 #include "core/DebugLogger.h"
 #include "core/Error.h"
@@ -17,8 +19,8 @@
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRunRules.h"
-#include "workflows/InterruptedHistoryRecoveryPolicy.h"
 #include "workflows/VoiceRecordingRules.h"
+#include "workflows/VoiceRun/VoiceRunSegments.h"
 
 #include <QTimer>
 
@@ -62,12 +64,12 @@ QString AppDelegate::recordingTimerText(double elapsedSeconds)
 
 bool AppDelegate::isLikelyNoiseShortRecording(double durationSeconds) const
 {
-    return VoiceRecordingRules::isLikelyNoiseShortRecording(durationSeconds, voice.levels);
+    return VoiceRecordingRules::isLikelyNoiseShortRecording(durationSeconds, voiceRuns().levels());
 }
 
 bool AppDelegate::isLikelySpuriousTranscript(const QString &transcript, double durationSeconds) const
 {
-    return VoiceRecordingRules::isLikelySpuriousTranscript(transcript, durationSeconds, voice.levels);
+    return VoiceRecordingRules::isLikelySpuriousTranscript(transcript, durationSeconds, voiceRuns().levels());
 }
 
 bool AppDelegate::isQuillmotOwnedWindow(const PresentableWindow *window) const
@@ -105,66 +107,59 @@ void AppDelegate::beginVoiceRecording(
         DebugLogger::log(QStringLiteral("Voice recording start cancelled because hold shortcut was released"));
         return;
     }
-    voice.recordingStopMode
-        = trigger == VoiceTrigger::hold ? VoiceRecordingStopMode::release : VoiceRecordingStopMode::toggle;
+    VoiceRunWorkflow::Run &voice = voiceRuns().beginRun();
+    voice.stopMode = trigger == VoiceTrigger::hold ? VoiceRecordingStopMode::release : VoiceRecordingStopMode::toggle;
 
     // Where the text goes is decided now and kept for the whole run.
     PresentableWindow *generatePromptWindow = windows.generatePrompt ? windows.generatePrompt->window() : nullptr;
+    VoiceRunTarget &target = voice.target;
     if (generatePromptWindow && generatePromptWindow->isVisible()) {
-        voice.insertionRoute = VoiceInsertionRoute::generatePromptPopup;
-        voice.pasteTarget.reset();
-        voice.inputTargetTextView.reset();
-        voice.generatePromptWindow = generatePromptWindow;
+        target.route = VoiceInsertionRoute::generatePromptPopup;
+        target.generatePromptWindow = generatePromptWindow;
         ensureGeneratePromptWindowVisibleForVoice();
     } else if (const std::shared_ptr<EditableTextView> view = focusedInputTextViewForVoiceInsertion()) {
-        voice.insertionRoute = VoiceInsertionRoute::quillmotTextField;
-        voice.pasteTarget.reset();
-        voice.inputTargetTextView = view;
-        voice.generatePromptWindow = nullptr;
+        target.route = VoiceInsertionRoute::quillmotTextField;
+        target.inputTextView = view;
     } else {
-        voice.insertionRoute = VoiceInsertionRoute::externalTarget;
-        voice.pasteTarget = m_services.workspace
+        target.route = VoiceInsertionRoute::externalTarget;
+        target.pasteTarget = m_services.workspace
             ? VoicePasteTargetSnapshot::captureCurrentExternalTarget(*m_services.workspace)
             : std::nullopt;
-        if (voice.pasteTarget)
+        if (target.pasteTarget)
             DebugLogger::log(
-                QStringLiteral("Voice paste target captured: ") + pasteTargetLogDescription(*voice.pasteTarget));
+                QStringLiteral("Voice paste target captured: ") + pasteTargetLogDescription(*target.pasteTarget));
         else
             DebugLogger::log(QStringLiteral("Voice paste target unavailable at recording start"));
-        voice.inputTargetTextView.reset();
-        voice.generatePromptWindow = nullptr;
     }
 
     const std::optional<VoicePromptContext> context
         = promptContext ? promptContext : VoiceRecordingRules::dictatePromptContext(helper);
-    voice.activeHelper = helper;
-    voice.activePromptContext = context;
+    voice.helper = helper;
+    voice.promptContext = context;
 
     std::shared_ptr<VoiceRecordingSession> session;
     try {
         // Kept recordings stay until they expire or the user dismisses them: a new one never
         // takes an older one's place.
-        session = std::make_shared<VoiceRecordingSession>(*voiceAudio.recoveryStore, context,
+        session = std::make_shared<VoiceRecordingSession>(voiceRuns().recoveryStore(), context,
             shell.config.voice.selectedMicrophoneID, false, true, voiceAudioServices());
     } catch (...) {
         failVoiceRecordingStart(helper, trigger, errorDescription(std::current_exception()));
         return;
     }
-    voice.activeRecording = session;
+    voice.recording = session;
 
     const RunHistoryEntry entry = RunHistoryBookkeeping::recordingEntry(
         helper, session->recoveryEntryID, std::nullopt, session->fileURL, QUuid::createUuid(), clock().now());
     appendRunHistoryEntry(entry, false);
-    voice.activeHistoryEntryID = entry.id;
+    voice.historyEntryID = entry.id;
     // Their files went with the new session's start: only its own entry stays.
     cleanupVoiceRecoveryHistoryEntries(session->recoveryEntryID);
 
-    voice.levels = {};
-    voice.levelLogTick = 0;
+    voiceRuns().levels() = {};
+    voiceRuns().levelLogTick() = 0;
     status.menuWaveformSamples = QList<double>(VoiceRecordingRules::waveformSampleCount, 0.0);
-    voice.recordingElapsedOffset = 0;
     voice.recordingStartedAt = clock().now();
-    voice.didTriggerHardTimeout = false;
 
     const quint64 generation = status.interactionGeneration;
     setActiveStatus(StatusPanelPhase::recording, QStringLiteral("Recording"), recordingTimerText(0), std::nullopt);
@@ -173,15 +168,15 @@ void AppDelegate::beginVoiceRecording(
     // the same turn must leave no meter running and no volume lowered.
     std::weak_ptr<char> alive = m_alive;
     const auto stillThisRun = [this, alive, generation, helperID = helper.id] {
-        return alive.lock() && status.interactionGeneration == generation && voice.activeRecording && voice.activeHelper
-            && voice.activeHelper->id == helperID;
+        return alive.lock() && status.interactionGeneration == generation && voiceRuns().recording()
+            && voiceRuns().helper() && voiceRuns().helper()->id == helperID;
     };
     QTimer::singleShot(0, this, [this, stillThisRun, helperName = helper.name, trigger] {
         if (!stillThisRun())
             return;
         startRecordingLevelUpdates();
         if (shell.config.voice.ducksOutputWhileRecording)
-            voiceAudio.volumeDucker->begin(shell.config.voice.duckedOutputVolume);
+            voiceRuns().volumeDucker().begin(shell.config.voice.duckedOutputVolume);
         QTimer::singleShot(0, this, [stillThisRun, helperName, trigger] {
             if (stillThisRun())
                 DebugLogger::log(QStringLiteral("Voice recording started: helper=%1, trigger=%2")
@@ -193,7 +188,6 @@ void AppDelegate::beginVoiceRecording(
 void AppDelegate::failVoiceRecordingStart(const Helper &helper, VoiceTrigger trigger, const QString &description)
 {
     DebugLogger::log(QStringLiteral("Voice recording start failed: helper=%1: %2").arg(helper.name, description));
-    voice.recordingStopMode.reset();
     triggers.ignoreNextHoldReleaseAfterToggle = false;
     if (trigger == VoiceTrigger::hold) {
         triggers.shouldStopHeldVoiceRecordingOnRelease = false;
@@ -201,45 +195,34 @@ void AppDelegate::failVoiceRecordingStart(const Helper &helper, VoiceTrigger tri
     }
     RunHistoryPipelineUpdate failed { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
     failed.outputText = description;
-    updateRunHistoryPipeline(voice.activeHistoryEntryID, failed);
-    voice.activeHistoryEntryID.reset();
-    clearVoiceRunTarget();
-    voice.pendingGeneratePromptRoute = false;
-    voice.activeHelper.reset();
-    voice.activePromptContext.reset();
-    voice.recordingElapsedOffset = 0;
-    voice.activeResumedFirstSegment.reset();
-    voiceAudio.volumeDucker->end();
+    updateRunHistoryPipeline(voiceRuns().historyEntryID(), failed);
+    voiceRuns().endRun();
+    voiceRuns().pendingGeneratePromptRoute() = false;
+    voiceRuns().volumeDucker().end();
     setErrorStatus(voiceWorkflowFailed, description, StatusPanelTerminalAction::openActivityLog(), true);
-}
-
-void AppDelegate::clearVoiceRunTarget()
-{
-    voice.insertionRoute = VoiceInsertionRoute::externalTarget;
-    voice.pasteTarget.reset();
-    voice.inputTargetTextView.reset();
-    voice.generatePromptWindow = nullptr;
 }
 
 void AppDelegate::startRecordingLevelUpdates()
 {
-    voice.levelTask.cancel();
+    voiceRuns().levelTask().cancel();
     std::weak_ptr<char> alive = m_alive;
     Clock *clockRef = &clock();
-    voice.levelTask.start([this, alive, clockRef](CancellationToken token) -> QCoro::Task<void> {
+    voiceRuns().levelTask().start([this, alive, clockRef](CancellationToken token) -> QCoro::Task<void> {
         while (alive.lock() && !token.isCancelled()) {
-            std::shared_ptr<VoiceRecordingSession> session = voice.activeRecording;
+            std::shared_ptr<VoiceRecordingSession> session = voiceRuns().recording();
             if (!session)
-                session = voice.activeAskInstructionRecording;
+                session = ask.instructionRecording;
             if (!session)
                 session = onboarding.testDriveRecording;
             if (!session)
                 co_return;
             const bool reachedLimit = [&] {
                 const std::optional<double> raw = session->sampleLevel();
-                const bool before = voice.didTriggerHardTimeout;
+                const auto hardTimeout
+                    = [this] { return voiceRuns().run() && voiceRuns().run()->didTriggerHardTimeout; };
+                const bool before = hardTimeout();
                 pollRecordingLevel(*session, raw);
-                return !before && voice.didTriggerHardTimeout;
+                return !before && hardTimeout();
             }();
             if (token.isCancelled())
                 co_return;
@@ -258,8 +241,9 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
 {
     // A poll without new audio says nothing about the room: counted as silence, the first one
     // (always before any audio) would seed the noise floor with 0 and make steady noise speech.
-    const RecordingLevelStatistics::Sample sample = raw ? voice.levels.add(*raw) : voice.levels.addStale();
-    ++voice.levelLogTick;
+    const RecordingLevelStatistics::Sample sample
+        = raw ? voiceRuns().levels().add(*raw) : voiceRuns().levels().addStale();
+    ++voiceRuns().levelLogTick();
     status.menuWaveformSamples = VoiceRecordingRules::pushedWaveformSample(status.menuWaveformSamples, sample.display);
 
     StatusPanelController *panel = panels.statusPanelController.get();
@@ -277,10 +261,11 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
     };
     const auto updateLevelOnly = [&] { updatePanel(panel->state()); };
 
-    if (voice.activeAskInstructionRecording) {
+    if (ask.instructionRecording) {
         // The Ask panel draws its own meter from the dictation it runs; here only the statistics.
-    } else if (voice.activeRecording && voice.recordingStartedAt && voice.activeHelper) {
-        const double elapsed = std::max(0.0, double(voice.recordingStartedAt->msecsTo(clock().now())) / 1000.0);
+    } else if (std::optional<VoiceRunWorkflow::Run> &voice = voiceRuns().run();
+               voice && voice->recording && voice->recordingStartedAt && voice->helper) {
+        const double elapsed = std::max(0.0, double(voice->recordingStartedAt->msecsTo(clock().now())) / 1000.0);
         try {
             session.checkpointIfNeeded(elapsed);
         } catch (const std::exception &error) {
@@ -291,11 +276,11 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
                 QStringLiteral("Recording interrupted"), *failure + QStringLiteral(" What was recorded is kept."));
             return;
         }
-        if (!voice.didTriggerHardTimeout && elapsed >= VoiceRecordingRules::hardLimitSeconds) {
-            voice.didTriggerHardTimeout = true;
+        if (!voice->didTriggerHardTimeout && elapsed >= VoiceRecordingRules::hardLimitSeconds) {
+            voice->didTriggerHardTimeout = true;
             DebugLogger::log(
                 QStringLiteral("Voice recording hard timeout reached: helper=%1, limitSeconds=%2")
-                    .arg(voice.activeHelper->name, QString::number(VoiceRecordingRules::hardLimitSeconds, 'f', 1)));
+                    .arg(voice->helper->name, QString::number(VoiceRecordingRules::hardLimitSeconds, 'f', 1)));
             stopVoiceRecordingAndTranscribe();
             return;
         }
@@ -316,21 +301,22 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
         updateLevelOnly();
     }
 
-    if (voice.levelLogTick % VoiceRecordingRules::levelLogEveryPolls == 0) {
+    if (voiceRuns().levelLogTick() % VoiceRecordingRules::levelLogEveryPolls == 0) {
         DebugLogger::log(
             QString::asprintf("Voice levels: raw=%.3f floor=%.3f signal=%.3f peak=%.3f ratio=%.3f frames=%lld",
-                raw.value_or(-1), voice.levels.noiseFloor, sample.signal, voice.levels.peakSignal,
-                voice.levels.speechRatio(), qlonglong(voice.levels.frameCount)));
+                raw.value_or(-1), voiceRuns().levels().noiseFloor, sample.signal, voiceRuns().levels().peakSignal,
+                voiceRuns().levels().speechRatio(), qlonglong(voiceRuns().levels().frameCount)));
     }
 }
 
 void AppDelegate::stopVoiceRecordingAndTranscribe()
 {
     status.activeRecordingWarningOverlay = false;
-    if (!voice.activeRecording || !voice.activeHelper || m_workflows->processingTask().isActive())
+    if (!voiceRuns().recording() || !voiceRuns().helper() || m_workflows->processingTask().isActive())
         return;
-    const Helper helper = *voice.activeHelper;
-    const std::shared_ptr<VoiceRecordingSession> session = voice.activeRecording;
+    VoiceRunWorkflow::Run &voice = *voiceRuns().run();
+    const Helper helper = *voice.helper;
+    const std::shared_ptr<VoiceRecordingSession> session = voice.recording;
     clearHoldWorkflowState(helper);
     DebugLogger::log(QStringLiteral("Voice stop requested: helper=") + helper.name);
     startStatusAnimation(StatusAnimationKind::aiProcessing);
@@ -338,18 +324,17 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
     VoiceRecoveryEntry entry;
     try {
         entry = session->stopForTranscription();
-        if (voice.activeResumedFirstSegment) {
-            const QUuid firstID = voice.activeResumedFirstSegment->firstSegmentEntryID;
+        if (voice.resumedFirstSegment) {
+            const QUuid firstID = voice.resumedFirstSegment->firstSegmentEntryID;
             VoiceAudioMergeService::mergeAudioFiles(
-                { voice.activeResumedFirstSegment->firstSegmentAudioFilePath, entry.audioFilePath() },
-                entry.audioFilePath());
+                { voice.resumedFirstSegment->firstSegmentAudioFilePath, entry.audioFilePath() }, entry.audioFilePath());
             try {
-                voiceAudio.recoveryStore->completeSuccess(firstID);
+                voiceRuns().recoveryStore().completeSuccess(firstID);
             } catch (const std::exception &error) {
                 // Left for its expiry: the joined recording no longer needs it.
                 DebugLogger::log(error, QStringLiteral("Joined recording's first part could not be removed"));
             }
-            voice.activeResumedFirstSegment.reset();
+            voice.resumedFirstSegment.reset();
         }
     } catch (...) {
         failVoiceRecordingStop(std::current_exception());
@@ -365,22 +350,16 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
     // A capture that ended on its own (a microphone gone, a full disk) is judged by the audio it
     // got, and never thrown away for the silence after it: it stays for a retry.
     const bool captureFailed = session->hadCaptureFailure();
-    const bool silenceDetected = !resumed && VoiceRecordingRules::isSilence(voice.levels);
+    const bool silenceDetected = !resumed && VoiceRecordingRules::isSilence(voiceRuns().levels());
     const bool likelyNoise = !resumed && isLikelyNoiseShortRecording(duration);
     DebugLogger::log(QStringLiteral("Voice recording stopped: helper=%1, silenceDetected=%2, duration=%3s, frames=%4, "
                                     "speechFrames=%5, peakSignal=%6")
                          .arg(helper.name, boolText(silenceDetected), seconds3(duration))
-                         .arg(voice.levels.frameCount)
-                         .arg(voice.levels.speechFrames)
-                         .arg(QString::number(voice.levels.peakSignal, 'g', QLocale::FloatingPointShortest)));
+                         .arg(voiceRuns().levels().frameCount)
+                         .arg(voiceRuns().levels().speechFrames)
+                         .arg(QString::number(voiceRuns().levels().peakSignal, 'g', QLocale::FloatingPointShortest)));
 
-    voice.activeEntryID = entry.id;
-    voice.activeRecording.reset();
-    voice.recordingStartedAt.reset();
-    voice.recordingElapsedOffset = 0;
-    voice.didTriggerHardTimeout = false;
-    voice.levelTask.cancel();
-    voiceAudio.volumeDucker->end();
+    VoiceRunSegments(voiceRuns(), *m_ports, *m_ports, clock()).recordingStopped(entry.id);
 
     if (captureFailed && !tooShort && (likelyNoise || silenceDetected))
         keepInterruptedVoiceRecording(entry);
@@ -392,24 +371,7 @@ void AppDelegate::stopVoiceRecordingAndTranscribe()
 
 void AppDelegate::keepInterruptedVoiceRecording(const VoiceRecoveryEntry &entry)
 {
-    DebugLogger::log(QStringLiteral("Voice recording kept for a retry: its capture ended early and it sounds silent; "
-                                    "entry=")
-        + entry.id.toString(QUuid::WithoutBraces).toUpper());
-    RunHistoryPipelineUpdate kept { RunHistoryEntry::EntryKind::cancelled, RunHistoryEntry::PipelineState::recovery };
-    kept.inputText = QStringLiteral("Audio recorded. Waiting for transcription.");
-    kept.outputText = InterruptedHistoryRecoveryPolicy::retryRecoveredRecordingText();
-    kept.audioFilePath = FieldUpdate<QString>::set(entry.audioFilePath());
-    kept.recoveryEntryID = FieldUpdate<QUuid>::set(entry.id);
-    updateRunHistoryPipeline(voice.activeHistoryEntryID, kept);
-    const std::optional<Helper> helper = voice.activeHelper;
-    const std::optional<QUuid> historyEntryID = voice.activeHistoryEntryID;
-    voice.activeEntryID.reset();
-    voice.activeHelper.reset();
-    voice.activePromptContext.reset();
-    voice.activeHistoryEntryID.reset();
-    voice.activeResumedFirstSegment.reset();
-    clearVoiceRunTarget();
-    showRecoverableVoiceCancelledStatus(helper, entry.id, historyEntryID);
+    VoiceRunSegments(voiceRuns(), *m_ports, *m_ports, clock()).keepStopped(entry);
     refreshPanels(true);
 }
 
@@ -424,27 +386,7 @@ void AppDelegate::discardStoppedVoiceRecording(
         DebugLogger::log(QStringLiteral("Voice transcription skipped: helper=%1, reason=likelyNoiseShortRecording, "
                                         "duration=%2s")
                              .arg(helper.name, seconds3(duration)));
-    try {
-        voiceAudio.recoveryStore->completeSuccess(entry.id);
-    } catch (const std::exception &error) {
-        // Whatever stays goes when it expires.
-        DebugLogger::log(error, QStringLiteral("Skipped recording's files could not be removed"));
-    }
-    RunHistoryPipelineUpdate cancelled { RunHistoryEntry::EntryKind::cancelled,
-        RunHistoryEntry::PipelineState::cancelled };
-    cancelled.inputText = QStringLiteral("Recording cancelled.");
-    cancelled.outputText = QStringLiteral("Recording ended before a transcript could be produced.");
-    cancelled.audioFilePath = FieldUpdate<QString>::set(entry.audioFilePath());
-    cancelled.audioDurationSeconds = FieldUpdate<double>::set(duration);
-    cancelled.recoveryEntryID = FieldUpdate<QUuid>::set(entry.id);
-    updateRunHistoryPipeline(voice.activeHistoryEntryID, cancelled);
-
-    voice.activeEntryID.reset();
-    voice.activeHelper.reset();
-    voice.activePromptContext.reset();
-    voice.activeHistoryEntryID.reset();
-    voice.activeResumedFirstSegment.reset();
-    clearVoiceRunTarget();
+    VoiceRunSegments(voiceRuns(), *m_ports, *m_ports, clock()).discardStopped(entry, duration);
     dismissStatusPanel(QStringLiteral("stopVoiceRecordingAndTranscribe()"));
     stopStatusAnimation();
     applyIdleStatus();
@@ -455,37 +397,16 @@ void AppDelegate::handVoiceRecordingToTranscription(VoiceRecoveryEntry entry, co
 {
     setActiveStatus(StatusPanelPhase::transcribing, QStringLiteral("Transcribing voice"),
         QStringLiteral("Transcribing voice"), helper.name);
-    const QString waiting = QStringLiteral("Audio recorded. Waiting for transcription.");
-    if (!voice.activeHistoryEntryID) {
-        RunHistoryEntry created;
-        created.id = QUuid::createUuid();
-        created.createdAt = clock().now();
-        created.kind = RunHistoryEntry::EntryKind::workflow;
-        created.pipelineState = RunHistoryEntry::PipelineState::transcribing;
-        created.helperName = helper.name;
-        created.sourceLabel = QStringLiteral("Voice");
-        created.inputText = waiting;
-        created.prompt = helper.prompt;
-        created.audioFilePath = entry.audioFilePath();
-        created.audioDurationSeconds = duration;
-        created.recoveryEntryID = entry.id;
-        appendRunHistoryEntry(created, true);
-        voice.activeHistoryEntryID = created.id;
-    }
-    RunHistoryPipelineUpdate transcribing { RunHistoryEntry::EntryKind::workflow,
-        RunHistoryEntry::PipelineState::transcribing, waiting, helper.prompt, QString() };
-    transcribing.audioFilePath = FieldUpdate<QString>::set(entry.audioFilePath());
-    transcribing.audioDurationSeconds = FieldUpdate<double>::set(duration);
-    transcribing.recoveryEntryID = FieldUpdate<QUuid>::set(entry.id);
-    updateRunHistoryPipeline(voice.activeHistoryEntryID, transcribing);
-    transcribeVoiceEntry(entry, helper, false, voice.activeHistoryEntryID);
+    const std::optional<QUuid> historyEntryID
+        = VoiceRunSegments(voiceRuns(), *m_ports, *m_ports, clock()).beginTranscription(entry, helper, duration);
+    transcribeVoiceEntry(entry, helper, false, historyEntryID);
     refreshPanels(true);
 }
 
 void AppDelegate::failVoiceRecordingStop(const std::exception_ptr &failure)
 {
     const std::optional<QUuid> recoveryEntryID
-        = voice.activeRecording ? std::optional(voice.activeRecording->recoveryEntryID) : std::nullopt;
+        = voiceRuns().recording() ? std::optional(voiceRuns().recording()->recoveryEntryID) : std::nullopt;
     const QString description = errorDescription(failure);
     DebugLogger::log(QStringLiteral("Voice stop failed: ") + description);
     if (m_workflows->isQuietAfterCancel() || isUserCancellationLikeError(failure)) {
@@ -496,20 +417,12 @@ void AppDelegate::failVoiceRecordingStop(const std::exception_ptr &failure)
         refreshPanels(true);
         return;
     }
-    voice.activeRecording.reset();
-    voice.recordingStartedAt.reset();
-    voice.recordingElapsedOffset = 0;
-    voice.didTriggerHardTimeout = false;
-    voice.levelTask.cancel();
-    voiceAudio.volumeDucker->end();
-    voice.activeHelper.reset();
-    voice.activePromptContext.reset();
-    voice.activeResumedFirstSegment.reset();
+    voiceRuns().levelTask().cancel();
+    voiceRuns().volumeDucker().end();
     RunHistoryPipelineUpdate failed { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
     failed.outputText = description;
-    updateRunHistoryPipeline(voice.activeHistoryEntryID, failed);
-    voice.activeHistoryEntryID.reset();
-    clearVoiceRunTarget();
+    updateRunHistoryPipeline(voiceRuns().historyEntryID(), failed);
+    voiceRuns().endRun();
     setErrorStatus(voiceWorkflowFailed, description, retryOrOpenLogAction(recoveryEntryID), true);
     refreshPanels(true);
 }

@@ -3,6 +3,7 @@
 // its Activity Log entries.
 #include "app/AppDelegate.h"
 #include "core/LogText.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include "app/RecoverableVoiceStatusPolicy.h"
@@ -16,7 +17,7 @@ namespace quillmot {
 
 void AppDelegate::showRecoverableVoiceStatusIfNeeded()
 {
-    if (m_workflows->processingTask().isActive() || voice.activeRecording || voice.activeAskInstructionRecording)
+    if (m_workflows->processingTask().isActive() || voiceRuns().recording() || ask.instructionRecording)
         return;
     QList<RecoveredAudioItem> items;
     try {
@@ -28,9 +29,9 @@ void AppDelegate::showRecoverableVoiceStatusIfNeeded()
     if (items.isEmpty())
         return;
     // The newest first; each of the others follows once the one before was dealt with.
-    voice.keptRecordingOffers.clear();
+    voiceRuns().keptRecordingOffers().clear();
     for (const RecoveredAudioItem &item : std::as_const(items))
-        voice.keptRecordingOffers.append(item.entry.id);
+        voiceRuns().keptRecordingOffers().append(item.entry.id);
     DebugLogger::log(QStringLiteral("Voice recovery offered at launch: id=%1, waiting=%2")
                          .arg(idText(items.first().entry.id))
                          .arg(items.size()));
@@ -43,34 +44,34 @@ QList<RecoveredAudioItem> AppDelegate::launchOfferedVoiceItems(const QDateTime &
     // recording offered before and left alone (the application quit over it) is offered again
     // until it is retried, dismissed or expires.
     return RunHistoryWindowController::offersVoiceRecoveryRetry()
-        ? voiceAudio.recoveryStore->unpresentedActiveItems(now)
-        : voiceAudio.recoveryStore->activeItems(now);
+        ? voiceRuns().recoveryStore().unpresentedActiveItems(now)
+        : voiceRuns().recoveryStore().activeItems(now);
 }
 
 void AppDelegate::offerNextKeptRecording()
 {
-    if (voice.keptRecordingOffers.isEmpty() || m_workflows->processingTask().isActive() || voice.activeRecording
-        || voice.activeAskInstructionRecording || voice.pendingResumeContext)
+    if (voiceRuns().keptRecordingOffers().isEmpty() || m_workflows->processingTask().isActive()
+        || voiceRuns().recording() || ask.instructionRecording || voiceRuns().pendingResume())
         return;
     // Whatever the panel shows stays until it goes; the next offer waits for an idle panel.
     if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)
         return;
     const QDateTime now = clock().now();
-    while (!voice.keptRecordingOffers.isEmpty()) {
-        const QUuid id = voice.keptRecordingOffers.first();
-        if (voiceAudio.recoveryStore->isRetryable(id, now)) {
+    while (!voiceRuns().keptRecordingOffers().isEmpty()) {
+        const QUuid id = voiceRuns().keptRecordingOffers().first();
+        if (voiceRuns().recoveryStore().isRetryable(id, now)) {
             try {
-                const VoiceRecoveryEntry offered = voiceAudio.recoveryStore->loadEntry(id);
+                const VoiceRecoveryEntry offered = voiceRuns().recoveryStore().loadEntry(id);
                 DebugLogger::log(QStringLiteral("Voice recovery offered: id=%1, waiting=%2")
                                      .arg(idText(id))
-                                     .arg(voice.keptRecordingOffers.size()));
+                                     .arg(voiceRuns().keptRecordingOffers().size()));
                 showKeptRecordingOffer(offered);
                 return;
             } catch (const std::exception &error) {
                 DebugLogger::log(error, QStringLiteral("Voice recovery offer skipped: id=") + idText(id));
             }
         }
-        voice.keptRecordingOffers.removeFirst();
+        voiceRuns().keptRecordingOffers().removeFirst();
     }
 }
 
@@ -78,7 +79,7 @@ void AppDelegate::showKeptRecordingOffer(const VoiceRecoveryEntry &offered)
 {
     const QDateTime now = clock().now();
     const RunHistoryEntry entry = ensureRecoverableVoiceHistoryEntry(
-        VoiceRecoveryStoreHistorySource::recording(*voiceAudio.recoveryStore, offered));
+        VoiceRecoveryStoreHistorySource::recording(voiceRuns().recoveryStore(), offered));
     rewriteVoiceManifest(offered.id, [&](VoiceRecoveryEntry &manifest) { manifest.presentedAt = now; });
 
     const RecoverableVoiceStatusPresentation presentation
@@ -110,11 +111,11 @@ void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<
         return;
     }
     // Taken up: a failed retry offers its own Retry.
-    voice.keptRecordingOffers.removeAll(id);
+    voiceRuns().keptRecordingOffers().removeAll(id);
     const QDateTime now = clock().now();
     std::optional<VoiceRecoveryEntry> manifest;
     try {
-        manifest = voiceAudio.recoveryStore->beginRetry(id, now);
+        manifest = voiceRuns().recoveryStore().beginRetry(id, now);
     } catch (const std::exception &error) {
         const QString description = QString::fromUtf8(error.what());
         DebugLogger::log(QStringLiteral("Voice recovery retry failed to start: ") + description);
@@ -154,18 +155,18 @@ void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<
     entry.audioFilePath = manifest->audioFilePath();
     // The audio's own length: a resumed recording holds every segment, its manifest times only
     // the last one.
-    entry.audioDurationSeconds = voiceAudio.recoveryStore->recordedAudioSeconds(*manifest);
+    entry.audioDurationSeconds = voiceRuns().recoveryStore().recordedAudioSeconds(*manifest);
     entry.recoveryEntryID = manifest->id;
     appendRunHistoryEntry(entry, true);
 
-    voice.activeHistoryEntryID = entry.id;
-    voice.activeRecoveredRetryID = manifest->id;
-    voice.activeHelper = helper;
-    clearVoiceRunTarget();
+    VoiceRunWorkflow::Run &voice = voiceRuns().beginRun();
+    voice.historyEntryID = entry.id;
+    voice.recoveredRetryID = manifest->id;
+    voice.helper = helper;
     // The application in front when Retry is pressed takes the text, as a recording's start
     // target would; from our own windows (no target) the text is only copied.
     if (m_services.workspace)
-        voice.pasteTarget = VoicePasteTargetSnapshot::captureCurrentExternalTarget(*m_services.workspace);
+        voice.target.pasteTarget = VoicePasteTargetSnapshot::captureCurrentExternalTarget(*m_services.workspace);
     setActiveStatus(StatusPanelPhase::transcribing, QStringLiteral("Retrying voice recording"),
         QStringLiteral("Sending recovered audio to speech-to-text"), helper.name);
     if (windows.runHistory)
@@ -177,12 +178,12 @@ void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<
 void AppDelegate::dismissRecoveredVoiceEntry(const QUuid &id)
 {
     try {
-        voiceAudio.recoveryStore->deleteEntryFiles(voiceAudio.recoveryStore->loadEntry(id));
+        voiceRuns().recoveryStore().deleteEntryFiles(voiceRuns().recoveryStore().loadEntry(id));
         DebugLogger::log(QStringLiteral("Voice recovery dismissed: id=") + idText(id));
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("Failed to dismiss voice recovery entry"));
     }
-    voice.keptRecordingOffers.removeAll(id);
+    voiceRuns().keptRecordingOffers().removeAll(id);
     removeVoiceRecoveryHistoryEntries(id);
     dismissStatusPanel(QStringLiteral("dismissRecoveredVoiceEntry(id:)"));
     stopStatusAnimation();

@@ -3,8 +3,10 @@
 // dropping of the offer, and the return from a warning laid over a running recording.
 #include "app/AppDelegate.h"
 #include "core/LogText.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
+#include "app/ControllerWorkflowPorts.h"
 #include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "panels/StatusPanelController.h"
@@ -14,6 +16,7 @@
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRunRules.h"
 #include "workflows/VoiceRecordingRules.h"
+#include "workflows/VoiceRun/VoiceRunSegments.h"
 
 #include <cmath>
 
@@ -26,7 +29,7 @@ constexpr int resumeOfferSeconds = 5;
 
 void AppDelegate::showInterruptedVoiceResumeStatus(const PendingVoiceResumeContext &context)
 {
-    voice.pendingResumeContext = context;
+    voiceRuns().pendingResume() = context;
     cleanupVoiceRecoveryHistoryEntries(context.firstSegmentEntryID);
     stopStatusAnimation();
     cleanupCompletionEffect();
@@ -42,93 +45,60 @@ void AppDelegate::showInterruptedVoiceResumeStatus(const PendingVoiceResumeConte
     terminal.usesCompactTerminalLayout = true;
     std::weak_ptr<char> alive = m_alive;
     terminal.onAutoDismiss = [this, alive, resumeID = context.resumeID] {
-        if (alive.lock() && voice.pendingResumeContext && voice.pendingResumeContext->resumeID == resumeID)
-            voice.pendingResumeContext.reset();
+        if (alive.lock() && voiceRuns().pendingResume() && voiceRuns().pendingResume()->resumeID == resumeID)
+            voiceRuns().pendingResume().reset();
     };
     startTerminalStatus(terminal);
 }
 
 void AppDelegate::resumeInterruptedVoiceRecording(const QUuid &id)
 {
-    if (!voice.pendingResumeContext || voice.pendingResumeContext->resumeID != id) {
+    if (!voiceRuns().pendingResume() || voiceRuns().pendingResume()->resumeID != id) {
         DebugLogger::log(QStringLiteral("Voice resume refused: no open offer ") + idText(id));
         beep();
         return;
     }
-    if (m_workflows->processingTask().isActive() || voice.activeRecording || voice.activeAskInstructionRecording) {
+    if (m_workflows->processingTask().isActive() || voiceRuns().recording() || ask.instructionRecording) {
         DebugLogger::log(QStringLiteral("Voice resume refused: another workflow is running"));
         beep();
         return;
     }
-    const PendingVoiceResumeContext context = *voice.pendingResumeContext;
-    voice.pendingResumeContext.reset();
+    const PendingVoiceResumeContext context = *voiceRuns().pendingResume();
+    voiceRuns().pendingResume().reset();
     status.autoDismissTask.cancel();
     bumpStatusInteractionGeneration(QStringLiteral("resume-voice-recording"));
 
-    voice.activeResumedFirstSegment = context;
-    voice.activeHelper = context.helper;
-    voice.activePromptContext
-        = context.promptContext ? context.promptContext : VoiceRecordingRules::dictatePromptContext(context.helper);
-    voice.insertionRoute = context.insertionRoute;
-    voice.pasteTarget = context.pasteTarget;
-    voice.inputTargetTextView = context.inputTargetTextView;
+    VoiceRunSegments segments(voiceRuns(), *m_ports, *m_ports, clock());
     // The window is used again only while the Generate Prompt window still is that window.
-    const PresentableWindow *generatePrompt = windows.generatePrompt ? windows.generatePrompt->window() : nullptr;
-    voice.generatePromptWindow = context.generatePromptWindow && context.generatePromptWindow == generatePrompt
-        ? context.generatePromptWindow
-        : nullptr;
+    const VoiceRunWorkflow::Run &voice
+        = segments.beginResumedRun(context, windows.generatePrompt ? windows.generatePrompt->window() : nullptr);
 
     std::shared_ptr<VoiceRecordingSession> session;
     try {
         // The paused segment's files must survive the new segment's start.
         // Its manifest names the paused one: a crash before the stop still leaves one recording.
-        session = std::make_shared<VoiceRecordingSession>(*voiceAudio.recoveryStore, voice.activePromptContext,
+        session = std::make_shared<VoiceRecordingSession>(voiceRuns().recoveryStore(), voice.promptContext,
             shell.config.voice.selectedMicrophoneID, false, true, voiceAudioServices(), context.firstSegmentEntryID);
     } catch (...) {
         const QString description = errorDescription(std::current_exception());
         DebugLogger::log(QStringLiteral("Voice resume failed: ") + description);
-        voice.activeResumedFirstSegment.reset();
-        voice.activeRecording.reset();
-        voice.activeHelper.reset();
-        voice.activePromptContext.reset();
-        voice.recordingStartedAt.reset();
-        voice.recordingElapsedOffset = 0;
-        clearVoiceRunTarget();
-        voiceAudio.volumeDucker->end();
+        voiceRuns().endRun();
+        voiceRuns().volumeDucker().end();
         // The paused audio is still kept: it can be transcribed as it is.
         setErrorStatus(QStringLiteral("Voice resume failed"), description,
             retryOrOpenLogAction(context.firstSegmentEntryID), true);
         return;
     }
 
-    voice.activeRecording = session;
-    voice.activeHistoryEntryID = context.historyEntryID;
-    voice.activeEntryID.reset();
-    // Releasing a hold key does not end a resumed recording: the next press or Stop does.
-    voice.recordingStopMode = VoiceRecordingStopMode::toggle;
+    segments.resumedSegmentStarted(session, context);
     triggers.ignoreNextHoldReleaseAfterToggle = false;
-    voice.recordingElapsedOffset = context.firstSegmentDuration;
-    voice.recordingStartedAt = clock().now().addMSecs(-qint64(std::llround(context.firstSegmentDuration * 1000.0)));
-    voice.didTriggerHardTimeout = false;
-    voice.levels = {};
-    voice.levelLogTick = 0;
     status.menuWaveformSamples = QList<double>(VoiceRecordingRules::waveformSampleCount, 0.0);
-
-    RunHistoryPipelineUpdate recording { RunHistoryEntry::EntryKind::workflow,
-        RunHistoryEntry::PipelineState::audioRecorded };
-    recording.inputText = QStringLiteral("Recording in progress.");
-    recording.prompt = context.helper.prompt;
-    recording.outputText = QStringLiteral("Recording audio.");
-    recording.audioFilePath = FieldUpdate<QString>::set(session->fileURL);
-    recording.audioDurationSeconds = FieldUpdate<double>::set(context.firstSegmentDuration);
-    recording.recoveryEntryID = FieldUpdate<QUuid>::set(session->recoveryEntryID);
-    updateRunHistoryPipeline(context.historyEntryID, recording);
 
     setActiveStatus(StatusPanelPhase::recording, QStringLiteral("Recording"),
         recordingTimerText(context.firstSegmentDuration), std::nullopt);
     startRecordingLevelUpdates();
     if (shell.config.voice.ducksOutputWhileRecording)
-        voiceAudio.volumeDucker->begin(shell.config.voice.duckedOutputVolume);
+        voiceRuns().volumeDucker().begin(shell.config.voice.duckedOutputVolume);
     refreshPanels(true);
     DebugLogger::log(
         QStringLiteral("Voice recording resumed: helper=%1, firstSegment=%2, newSegment=%3")
@@ -137,10 +107,10 @@ void AppDelegate::resumeInterruptedVoiceRecording(const QUuid &id)
 
 void AppDelegate::cancelPendingVoiceResume(const std::optional<QUuid> &id)
 {
-    if (id && (!voice.pendingResumeContext || voice.pendingResumeContext->resumeID != *id))
+    if (id && (!voiceRuns().pendingResume() || voiceRuns().pendingResume()->resumeID != *id))
         return;
     // The paused audio stays a recovery entry, retryable from the Activity Log until it expires.
-    voice.pendingResumeContext.reset();
+    voiceRuns().pendingResume().reset();
     status.autoDismissTask.cancel();
     dismissStatusPanel(QStringLiteral("cancel-pending-voice-resume"));
     stopStatusAnimation();
@@ -155,12 +125,12 @@ void AppDelegate::dismissRecordingWarningOverlay(const QString &source)
     status.autoDismissTask.cancel();
     stopStatusAnimation();
     cleanupCompletionEffect();
-    if (!voice.activeRecording) {
+    if (!voiceRuns().recording()) {
         dismissStatusPanel(source);
         return;
     }
     const QDateTime now = clock().now();
-    const double elapsed = std::max(0.0, double(voice.recordingStartedAt.value_or(now).msecsTo(now)) / 1000.0);
+    const double elapsed = std::max(0.0, double(voiceRuns().recordingStartedAt().value_or(now).msecsTo(now)) / 1000.0);
     setActiveStatus(
         StatusPanelPhase::recording, QStringLiteral("Recording"), recordingTimerText(elapsed), std::nullopt);
     DebugLogger::log(QStringLiteral("recording warning overlay dismissed source=") + source);

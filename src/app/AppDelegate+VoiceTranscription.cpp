@@ -2,6 +2,7 @@
 // for empty and noise transcripts, the helper's prompt or a spoken instruction, the delivery to
 // the target fixed at the start, and what a failure or a cancel leaves for a retry.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include "core/DebugLogger.h"
@@ -10,6 +11,7 @@
 #include "openai/OpenAIClient.h"
 #include "openai/OpenAIClientError.h"
 #include "panels/StatusPanelController.h"
+#include "panels/StatusPresenter.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRunRules.h"
@@ -24,6 +26,8 @@ const QString voiceWorkflowFailed = QStringLiteral("Voice workflow failed");
 const QString notConfigured = QStringLiteral("OpenAI client is not configured");
 const QString waitingForTranscription = QStringLiteral("Audio recorded. Waiting for transcription.");
 const QString promptIsProcessing = QStringLiteral("Prompt is processing.");
+const QString anotherRunActive
+    = QStringLiteral("Another workflow is still running. Wait for completion and try again.");
 
 } // namespace
 
@@ -46,35 +50,20 @@ Helper AppDelegate::recoveredVoiceHelper(const VoiceRecoveryEntry &entry, const 
 
 void AppDelegate::rewriteVoiceManifest(const QUuid &id, const std::function<void(VoiceRecoveryEntry &)> &change)
 {
-    try {
-        VoiceRecoveryEntry entry = voiceAudio.recoveryStore->loadEntry(id);
-        change(entry);
-        voiceAudio.recoveryStore->ensureRootDirectoryExists();
-        voiceAudio.recoveryStore->saveEntry(entry);
-    } catch (const std::exception &error) {
-        // The manifest stays as it was; the recording is sorted out when it is next listed.
-        DebugLogger::log(error, QStringLiteral("Recording manifest could not be updated"));
-    }
+    voiceRuns().rewriteManifest(id, change);
 }
 
 void AppDelegate::resetVoiceRunState()
 {
-    voice.activeHelper.reset();
-    voice.activePromptContext.reset();
-    voice.activeEntryID.reset();
-    voice.activeHistoryEntryID.reset();
-    voice.activeRecoveredRetryID.reset();
-    voice.recordingElapsedOffset = 0;
-    voice.activeResumedFirstSegment.reset();
-    clearVoiceRunTarget();
+    voiceRuns().endRun();
 }
 
 bool AppDelegate::ownsVoiceRunState(const VoiceTranscriptionRun &state) const
 {
     // A newer run that took the voice fields over (after a cancel let go of this one) keeps them.
-    if (voice.activeRecording)
+    if (voiceRuns().recording())
         return false;
-    for (const std::optional<QUuid> &id : { voice.activeEntryID, voice.activeRecoveredRetryID }) {
+    for (const std::optional<QUuid> &id : { voiceRuns().transcribingEntryID(), voiceRuns().recoveredRetryID() }) {
         if (id && *id != state.entry.id)
             return false;
     }
@@ -88,28 +77,37 @@ void AppDelegate::transcribeVoiceEntry(const VoiceRecoveryEntry &entryArgument, 
     const VoiceRecoveryEntry entry = entryArgument;
     const Helper helper = helperArgument;
     const std::optional<QUuid> historyEntryID = historyEntryIDArgument;
-    if (!openAI.client) {
+    // No task will end a run that never started: it ends here, its entry failed, its recording
+    // kept for a retry; `show` puts up the status, given where a retry is offered.
+    const auto endUnstarted = [&](const QString &reason,
+                                  const std::function<void(const StatusPanelTerminalAction &)> &show) {
         const QDateTime now = clock().now();
         rewriteVoiceManifest(entry.id, [&](VoiceRecoveryEntry &manifest) {
             manifest.status = VoiceRecoveryStatus::pendingRetry;
-            manifest.lastError = notConfigured;
+            manifest.lastError = reason;
             manifest.lastAttemptAt = now;
         });
         StatusPanelTerminalAction action = StatusPanelTerminalAction::openActivityLog();
         if (isRecoveryRetry) {
-            voice.activeRecoveredRetryID.reset();
-            voice.activeHelper.reset();
+            if (std::optional<VoiceRunWorkflow::Run> &voice = voiceRuns().run()) {
+                voice->recoveredRetryID.reset();
+                voice->helper.reset();
+            }
             action = StatusPanelTerminalAction::retryVoiceRecovery(entry.id);
         }
-        setErrorStatus(voiceWorkflowFailed, notConfigured, action, true);
-        // No task will end this run: it ends here, its entry failed, its recording kept.
+        show(action);
         RunHistoryPipelineUpdate failed { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
-        failed.outputText = notConfigured;
+        failed.outputText = reason;
         updateRunHistoryPipeline(historyEntryID, failed);
         VoiceTranscriptionRun state { entry, helper };
         if (ownsVoiceRunState(state))
             resetVoiceRunState();
         refreshPanels(true);
+    };
+    if (!openAI.client) {
+        endUnstarted(notConfigured, [this](const StatusPanelTerminalAction &action) {
+            setErrorStatus(voiceWorkflowFailed, notConfigured, action, true);
+        });
         return;
     }
     m_workflows->endQuietPeriod();
@@ -122,16 +120,22 @@ void AppDelegate::transcribeVoiceEntry(const VoiceRecoveryEntry &entryArgument, 
     // A kept recording is measured by its audio: after a resume its manifest times only the last
     // segment, and after a crash its end is the last checkpoint.
     state->duration = isRecoveryRetry
-        ? voiceAudio.recoveryStore->recordedAudioSeconds(entry)
+        ? voiceRuns().recoveryStore().recordedAudioSeconds(entry)
         : VoiceRecordingRules::clampedDuration(double(entry.createdAt.msecsTo(entry.recordingEndedAt)) / 1000.0);
     std::weak_ptr<char> alive = m_alive;
-    m_workflows->processingTask().start([this, alive, state](CancellationToken token) -> QCoro::Task<void> {
-        if (!alive.lock())
-            co_return;
-        // The slot holds this run from before its first step.
-        state->runId = m_workflows->processingTask().currentRunId().value_or(0);
-        co_await voiceTranscriptionTask(state, token);
-    });
+    const std::shared_ptr<CancellableTask> task = m_workflows->startProcessing(
+        voiceRuns().workflowName(), [this, alive, state](CancellationToken token) -> QCoro::Task<void> {
+            if (!alive.lock())
+                co_return;
+            // The slot holds this run from before its first step.
+            state->runId = m_workflows->processingTask().currentRunId().value_or(0);
+            co_await voiceTranscriptionTask(state, token);
+        });
+    if (!task) {
+        // Another run holds the task: this one is refused, not left looking as if it transcribed.
+        endUnstarted(anotherRunActive,
+            [this](const StatusPanelTerminalAction &) { presentStatus(StatusPresenter::blocked(anotherRunActive)); });
+    }
 }
 
 QCoro::Task<void> AppDelegate::voiceTranscriptionTask(
@@ -140,7 +144,8 @@ QCoro::Task<void> AppDelegate::voiceTranscriptionTask(
     std::weak_ptr<char> alive = m_alive;
     VoiceTranscriptionRun &r = *state;
     DebugLogger::log(QStringLiteral("Voice transcription started: helper=") + r.helper.name);
-    const QString audioFile = voiceAudio.recoveryStore->bestRecoveryAudioURL(r.entry).value_or(r.entry.audioFilePath());
+    const QString audioFile
+        = voiceRuns().recoveryStore().bestRecoveryAudioURL(r.entry).value_or(r.entry.audioFilePath());
     std::exception_ptr failure;
     try {
         const QString serviceText = co_await r.client->transcribeAudio(audioFile, token);
@@ -171,7 +176,7 @@ QCoro::Task<void> AppDelegate::voiceTranscriptionTask(
                                  .arg(r.helper.name, QString::asprintf("%.3f", r.duration))
                                  .arg(transcript.size()));
             try {
-                voiceAudio.recoveryStore->deleteEntryFiles(voiceAudio.recoveryStore->loadEntry(r.entry.id));
+                voiceRuns().recoveryStore().deleteEntryFiles(voiceRuns().recoveryStore().loadEntry(r.entry.id));
             } catch (const std::exception &error) {
                 // An unreadable manifest keeps its files until they expire.
                 DebugLogger::log(error, QStringLiteral("Recording files could not be removed"));
@@ -256,7 +261,7 @@ QCoro::Task<void> AppDelegate::voiceTranscriptionTask(
             if (!alive.lock())
                 co_return;
             try {
-                voiceAudio.recoveryStore->completeSuccess(r.entry.id);
+                voiceRuns().recoveryStore().completeSuccess(r.entry.id);
             } catch (const std::exception &error) {
                 // Delivered all the same; leftovers go when they expire.
                 DebugLogger::log(error, QStringLiteral("Delivered recording's files could not be removed"));
@@ -289,7 +294,7 @@ QCoro::Task<void> AppDelegate::deliverVoiceText(
         updateRunHistoryPipeline(r.historyEntryID, delivering);
     }
     // Read now: the route was fixed at the start and is what the text is for.
-    switch (voice.insertionRoute) {
+    switch (voiceRuns().target().route) {
     case VoiceInsertionRoute::generatePromptPopup:
         deliverVoiceTextToGeneratePrompt(text, r.helper, transcript, prompt, r.duration, r.historyEntryID);
         co_return;
@@ -444,7 +449,7 @@ StatusPanelTerminalAction AppDelegate::voiceRecoveryRetryAction(
 
 StatusPanelTerminalAction AppDelegate::retryOrOpenLogAction(const std::optional<QUuid> &recoveryEntryID)
 {
-    if (recoveryEntryID && voiceAudio.recoveryStore->isRetryable(*recoveryEntryID, clock().now()))
+    if (recoveryEntryID && voiceRuns().recoveryStore().isRetryable(*recoveryEntryID, clock().now()))
         return voiceRecoveryRetryAction(*recoveryEntryID, StatusPanelTerminalAction::openActivityLog());
     return StatusPanelTerminalAction::openActivityLog();
 }
@@ -455,7 +460,7 @@ void AppDelegate::showRecoverableVoiceCancelledStatus(
     const QString name = helper ? helper->name : QStringLiteral("Voice helper");
     const QString prompt = helper ? helper->prompt : QString();
     const QDateTime now = clock().now();
-    const bool retryable = voiceAudio.recoveryStore->isRetryable(entryID, now);
+    const bool retryable = voiceRuns().recoveryStore().isRetryable(entryID, now);
     if (!retryable) {
         rewriteVoiceManifest(entryID, [&](VoiceRecoveryEntry &manifest) {
             manifest.status = VoiceRecoveryStatus::unrecoverable;

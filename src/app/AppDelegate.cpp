@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "system/AutoPasteService.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "app/ControllerWorkflowPorts.h"
 
@@ -25,8 +26,8 @@
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRun/HelperRunWorkflow.h"
-#include "workflows/WorkflowAdapter.h"
 #include "workflows/VoiceRecordingRules.h"
+#include "workflows/WorkflowAdapter.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include <QDir>
@@ -51,10 +52,6 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
 {
     shell.statusItem = m_services.statusItem;
     configureRunHistory();
-    voiceAudio.recoveryStore = std::make_unique<VoiceRecoveryStore>();
-    voiceAudio.volumeDucker = m_services.outputVolume
-        ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume, m_defaults)
-        : std::make_unique<OutputVolumeDucker>(m_defaults);
     if (m_services.accessibility && m_services.pasteboard && m_services.keyboard && m_services.workspace)
         m_autoPaste = std::make_unique<AutoPasteService>(
             *m_services.accessibility, *m_services.pasteboard, *m_services.keyboard, *m_services.workspace, *m_clock);
@@ -111,6 +108,11 @@ void AppDelegate::registerWorkflows()
     };
     m_helperRuns = std::make_unique<HelperRunWorkflow>(std::move(environment), std::move(callbacks));
 
+    m_voiceRuns = std::make_unique<VoiceRunWorkflow>(std::make_unique<VoiceRecoveryStore>(),
+        m_services.outputVolume ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume, m_defaults)
+                                : std::make_unique<OutputVolumeDucker>(m_defaults),
+        VoiceRunWorkflow::Ports { m_ports.get(), m_ports.get(), m_clock });
+
     const auto ids = [](std::initializer_list<std::optional<QUuid>> candidates) {
         QSet<QUuid> found;
         for (const std::optional<QUuid> &id : candidates) {
@@ -124,40 +126,24 @@ void AppDelegate::registerWorkflows()
     m_askCaptureRuns = std::make_unique<WorkflowAdapter>(QStringLiteral("ask and capture"),
         WorkflowAdapter::Functions {
             [this] {
-                return ask.captureStartPending || isCaptureRegionSelectionOnScreen()
+                return ask.instructionRecording || ask.captureStartPending || isCaptureRegionSelectionOnScreen()
                     || ask.pendingCaptureImage.has_value();
             },
             [this] { cancelAskCaptureRuns(); },
             [this, ids] {
                 return ids({ ask.activeHistoryEntryID, ask.activeCaptureHistoryEntryID });
             },
-            {},
+            [this, ids] {
+                QSet<QUuid> found = ids({ ask.instructionRecordingEntryID });
+                if (ask.instructionRecording)
+                    found.insert(ask.instructionRecording->recoveryEntryID);
+                return found;
+            },
             [this] {
                 persistInterruptedWorkflowSnapshotIfNeeded();
                 markActiveEntryInterrupted(ask.activeHistoryEntryID);
                 markActiveEntryInterrupted(ask.activeCaptureHistoryEntryID);
             },
-        });
-    m_voiceRuns = std::make_unique<WorkflowAdapter>(QStringLiteral("voice run"),
-        WorkflowAdapter::Functions {
-            [this] { return voice.activeRecording || voice.activeAskInstructionRecording; },
-            [this] { cancelVoiceRuns(); },
-            [this, ids] { return ids({ voice.activeHistoryEntryID }); },
-            [this, ids] {
-                QSet<QUuid> found
-                    = ids({ voice.activeEntryID, voice.activeAskInstructionEntryID, voice.activeRecoveredRetryID,
-                        voice.pendingResumeContext ? std::optional(voice.pendingResumeContext->firstSegmentEntryID)
-                                                   : std::nullopt,
-                        voice.activeResumedFirstSegment
-                            ? std::optional(voice.activeResumedFirstSegment->firstSegmentEntryID)
-                            : std::nullopt });
-                for (const auto &session : { voice.activeRecording, voice.activeAskInstructionRecording }) {
-                    if (session)
-                        found.insert(session->recoveryEntryID);
-                }
-                return found;
-            },
-            [this] { markActiveVoiceEntryInterrupted(); },
         });
     // The onboarding's test drive shows its own outcome and keeps no entry to mark.
     m_testDriveRuns = std::make_unique<WorkflowAdapter>(QStringLiteral("test drive"),

@@ -34,7 +34,6 @@
 #include "triggers/ClipboardImage.h"
 #include "triggers/CompletionSoundID.h"
 #include "voice/VoiceAudioServices.h"
-#include "voice/VoiceAudioState.h"
 #include "voice/VoicePromptContext.h"
 #include "voice/VoiceRecoveryEntry.h"
 #include "voice/VoiceRecoveryHistorySource.h"
@@ -44,7 +43,7 @@
 #include "workflows/RunHistoryBookkeeping.h"
 #include "workflows/RunHistoryService.h"
 #include "workflows/StatusState.h"
-#include "workflows/VoiceRecordingState.h"
+#include "workflows/VoiceRun/VoiceRun.h"
 #include "workflows/WorkflowTypes.h"
 
 #include <QColor>
@@ -109,6 +108,7 @@ class UsageStatisticsWindowController;
 class UserDefaults;
 class VoiceRecordingSession;
 class VoiceRecoveryStore;
+class VoiceRunWorkflow;
 class Workspace;
 
 class AppDelegate : public QObject {
@@ -365,8 +365,7 @@ public:
     void reconcileRecoverableVoiceEntriesToHistoryOnLaunch();
     void cleanupVoiceRecoveryHistoryEntries(const std::optional<QUuid> &keepingRecoveryEntryID);
     RunHistoryEntry ensureRecoverableVoiceHistoryEntry(const RecoverableRecording &recording);
-    // The recovery store as this bookkeeping asks it (`voiceAudio.recoveryHistory`, made on first
-    // use over `voiceAudio.recoveryStore`).
+    // The recovery store as this bookkeeping asks it (the voice runs' own).
     VoiceRecoveryHistorySource &voiceRecoveryHistory();
     // The entries and the recordings of the transform, voice, Ask and test-drive runs in flight.
     QSet<QUuid> inFlightRunHistoryEntryIDs() const;
@@ -576,13 +575,13 @@ public:
     RunHistoryService history;
     StatusState status;
     PanelState panels;
-    VoiceAudioState voiceAudio;
-    VoiceRecordingState voice;
     AskCaptureState ask;
     WindowState windows;
     OnboardingState onboarding;
     const BuildChannel buildChannel;
 
+    // The voice runs: their run in flight, offers, recovery store and ducker.
+    VoiceRunWorkflow &voiceRuns() const { return *m_voiceRuns; }
     // The families of runs and the one processing task they share.
     WorkflowCoordinator &workflows() const { return *m_workflows; }
     HelperRunWorkflow &helperRuns() const { return *m_helperRuns; }
@@ -609,7 +608,6 @@ private:
         const QUuid &recoveryEntryID, const StatusPanelTerminalAction &logAction);
     // Retry when the recording is still retryable, else Open Log.
     StatusPanelTerminalAction retryOrOpenLogAction(const std::optional<QUuid> &recoveryEntryID);
-    void clearVoiceRunTarget();
     bool isEscapeForOwnWindows() const;
     QCoro::Task<void> voiceTranscriptionTask(std::shared_ptr<VoiceTranscriptionRun> run, CancellationToken token);
     // The text by the route fixed at the start; `plain`: the transcript itself, no prompt applied.
@@ -624,9 +622,8 @@ private:
     void showVoiceDeliveryFallback(const QString &text, const QString &targetGone);
     // Registers every family of runs with the coordinator (the constructor's last step).
     void registerWorkflows();
-    // The user's cancel of what the voice runs and the Ask and capture runs hold, until they are
-    // classes of their own.
-    void cancelVoiceRuns();
+    // The user's cancel of what the Ask and capture runs hold (an instruction being dictated
+    // among them), until they are a class of their own.
     void cancelAskCaptureRuns();
     void scheduleDeferredPanelRefresh();
     bool copyResultText(const QString &text);
@@ -644,7 +641,6 @@ private:
     void reloadRunHistory();
     void persistInterruptedWorkflowSnapshotIfNeeded();
     void markActiveEntryInterrupted(std::optional<QUuid> &id);
-    void markActiveVoiceEntryInterrupted();
 
     Services m_services;
     Clock *m_clock;
@@ -658,8 +654,8 @@ private:
     std::unique_ptr<WorkflowCoordinator> m_workflows;
     std::unique_ptr<ControllerWorkflowPorts> m_ports;
     std::unique_ptr<HelperRunWorkflow> m_helperRuns;
-    // The families without a class yet: the voice runs, Ask and capture, the onboarding test drive.
-    std::unique_ptr<WorkflowAdapter> m_voiceRuns;
+    std::unique_ptr<VoiceRunWorkflow> m_voiceRuns;
+    // The families without a class yet: Ask and capture, the onboarding test drive.
     std::unique_ptr<WorkflowAdapter> m_askCaptureRuns;
     std::unique_ptr<WorkflowAdapter> m_testDriveRuns;
     // Guards delayed work: a callback that outlives the controller finds the flag gone.

@@ -71,4 +71,15 @@ QCoro::Task<void> ControllerWorkflowPorts::deliver(OpenAIPromptResult result, He
         std::move(prompt), std::nullopt, historyEntryID);
 }
 
+void ControllerWorkflowPorts::showResumeOffer(const PendingVoiceResumeContext &context)
+{
+    m_app.showInterruptedVoiceResumeStatus(context);
+}
+
+void ControllerWorkflowPorts::showKeptRecording(
+    const std::optional<Helper> &helper, const QUuid &recoveryEntryID, const std::optional<QUuid> &historyEntryID)
+{
+    m_app.showRecoverableVoiceCancelledStatus(helper, recoveryEntryID, historyEntryID);
+}
+
 } // namespace quillmot

@@ -1,7 +1,7 @@
 #pragma once
 
 // The Ask panel and screen-capture workflows: the open panel's action, its frozen selection, a
-// captured region waiting for its instruction.
+// captured region waiting for its instruction, an instruction being dictated.
 
 #include "triggers/ClipboardImage.h"
 #include "workflows/WorkflowTypes.h"
@@ -18,6 +18,7 @@ namespace quillmot {
 
 class AskCaptureInstructionPanelController;
 class CaptureRegionController;
+class VoiceRecordingSession;
 
 struct AskCaptureState {
     std::shared_ptr<CaptureRegionController> captureRegionController;
@@ -31,6 +32,10 @@ struct AskCaptureState {
     std::optional<InterruptedWorkflowSnapshot> interruptedWorkflowSnapshot;
     std::optional<QUuid> activeHistoryEntryID;
     std::optional<QUuid> activeCaptureHistoryEntryID;
+    // An instruction being dictated into the Ask panel, and the recording it left once stopped.
+    std::shared_ptr<VoiceRecordingSession> instructionRecording;
+    qint64 instructionRecordingGeneration = 0;
+    std::optional<QUuid> instructionRecordingEntryID;
 };
 
 } // namespace quillmot

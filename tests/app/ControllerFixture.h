@@ -24,6 +24,7 @@
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "workflows/HelperRun/HelperRunWorkflow.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include <QCoreApplication>
@@ -187,7 +188,16 @@ protected:
         services.makeRecorder = FakeAudioRecorder::factory(std::make_shared<FakeRecorderScript>());
         services.clock = &clock;
         return std::make_shared<VoiceRecordingSession>(
-            *delegate->voiceAudio.recoveryStore, std::nullopt, std::nullopt, true, true, services);
+            voiceRuns().recoveryStore(), std::nullopt, std::nullopt, true, true, services);
+    }
+
+    VoiceRunWorkflow &voiceRuns() const { return delegate->voiceRuns(); }
+    // The voice run in flight, begun empty when there is none: a test sets what it needs.
+    VoiceRunWorkflow::Run &voiceRun()
+    {
+        if (!voiceRuns().run())
+            voiceRuns().beginRun();
+        return *voiceRuns().run();
     }
 
     FakeOpenAIServer feedServer;

@@ -70,10 +70,10 @@ protected:
 
     void startRecording(const Helper &helper, VoiceRecordingStopMode mode)
     {
-        delegate->voice.activeRecording = makeRecording();
-        delegate->voice.activeHelper = helper;
-        delegate->voice.recordingStopMode = mode;
-        delegate->voice.recordingStartedAt = clock.now();
+        voiceRun().recording = makeRecording();
+        voiceRun().helper = helper;
+        voiceRun().stopMode = mode;
+        voiceRun().recordingStartedAt = clock.now();
     }
 
     const StatusPanelState &shownStatus() const { return delegate->panels.statusPanelController->state(); }
@@ -149,7 +149,7 @@ TEST_F(DispatchTest, AToggleRecordingStopsOnlyFromItsOwnPressAtLeastHalfASecondI
     press(keyD, altCtrl);
     EXPECT_EQ(logCount(QStringLiteral("Hotkey stop requested: helper=Dictate\n")), 1);
     EXPECT_EQ(logCount(QStringLiteral("Voice stop requested: helper=Dictate\n")), 1);
-    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().recording());
 
     // Another helper while Dictate records: refused with the notice, Dictate goes on.
     startRecording(dictate, VoiceRecordingStopMode::toggle);
@@ -159,7 +159,7 @@ TEST_F(DispatchTest, AToggleRecordingStopsOnlyFromItsOwnPressAtLeastHalfASecondI
     EXPECT_EQ(shownStatus().detail, QStringLiteral("Dictate is already running, so Fix cannot start."));
 
     // A recording started by a hold does not stop on a press; the run then asks for a stop.
-    delegate->voice.recordingStopMode = VoiceRecordingStopMode::release;
+    voiceRun().stopMode = VoiceRecordingStopMode::release;
     clock.advance(1s);
     press(keyD, altCtrl);
     EXPECT_EQ(logCount(QStringLiteral("helper run converted to voice stop request: helper=Dictate\n")), 1);
@@ -321,9 +321,9 @@ TEST_F(DispatchTest, AWorkflowIsActiveWhileAnyOfItsSixPartsExists)
     const Case cases[] = {
         { "workflow task", [this] { startLongTask(); }, [this] { delegate->workflows().processingTask().cancel(); } },
         { "voice recording", [this] { startRecording(dictate, VoiceRecordingStopMode::toggle); },
-            [this] { delegate->voice.activeRecording.reset(); } },
-        { "Ask instruction recording", [this] { delegate->voice.activeAskInstructionRecording = makeRecording(); },
-            [this] { delegate->voice.activeAskInstructionRecording.reset(); } },
+            [this] { voiceRun().recording.reset(); } },
+        { "Ask instruction recording", [this] { delegate->ask.instructionRecording = makeRecording(); },
+            [this] { delegate->ask.instructionRecording.reset(); } },
         { "capture start pending", [this] { delegate->ask.captureStartPending = true; },
             [this] { delegate->ask.captureStartPending = false; } },
         // The region overlay: the capture workflow holds its controller only while it shows. The

@@ -105,19 +105,19 @@ TEST_F(HelperIdentityReloadTest, AToggleHelpersOwnShortcutStopsItsRecordingAfter
 {
     const QUuid id = helperNamed(QStringLiteral("Voice Note")).id;
     pressD();
-    ASSERT_TRUE(delegate->voice.activeRecording);
-    ASSERT_EQ(delegate->voice.recordingStopMode, VoiceRecordingStopMode::toggle);
+    ASSERT_TRUE(voiceRuns().recording());
+    ASSERT_EQ(voiceRuns().stopMode(), VoiceRecordingStopMode::toggle);
     clock.advance(2s);
     spoke();
 
     addHelperFile(QStringLiteral("another.md"));
     EXPECT_EQ(helperNamed(QStringLiteral("Voice Note")).id, id);
-    ASSERT_TRUE(delegate->voice.activeRecording) << "a reload leaves the recording alone";
+    ASSERT_TRUE(voiceRuns().recording()) << "a reload leaves the recording alone";
 
     model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("Call me.")));
     pressD();
     EXPECT_EQ(logCount(QStringLiteral("Voice stop requested: helper=Voice Note\n")), 1);
-    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().recording());
     EXPECT_FALSE(log().contains(QStringLiteral("is already running")));
     const auto done = finishedEntryOf(QStringLiteral("Voice Note"));
     ASSERT_TRUE(done);
@@ -129,8 +129,8 @@ TEST_F(HelperIdentityReloadTest, AToggleHelpersOwnShortcutStopsItsRecordingAfter
 TEST_F(HelperIdentityReloadTest, AHeldKeysReleaseFindsItsHelperAfterAReloadThatWaitedForIt)
 {
     holdKey(true);
-    ASSERT_TRUE(delegate->voice.activeRecording);
-    ASSERT_EQ(delegate->voice.recordingStopMode, VoiceRecordingStopMode::release);
+    ASSERT_TRUE(voiceRuns().recording());
+    ASSERT_EQ(voiceRuns().stopMode(), VoiceRecordingStopMode::release);
     clock.advance(2s);
     spoke();
 

@@ -576,7 +576,7 @@ TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
 {
     using State = RunHistoryEntry::PipelineState;
     using Kind = RunHistoryEntry::EntryKind;
-    const VoiceRecoveryStore &store = *delegate->voiceAudio.recoveryStore;
+    const VoiceRecoveryStore &store = voiceRuns().recoveryStore();
     for (const bool retryRunning : { true, false }) {
         SCOPED_TRACE(retryRunning ? "while a recording is retried" : "with nothing else running");
         const auto keep = [&](VoiceRecoveryStatus status) {
@@ -614,7 +614,7 @@ TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
         const RunHistoryEntry withoutRecording = entry(
             Kind::cancelled, State::cancelled, std::nullopt, QStringLiteral("Cancelled before a result was produced."));
         if (retryRunning)
-            delegate->voice.activeRecoveredRetryID = waiting.recoveryEntryID;
+            voiceRun().recoveredRetryID = waiting.recoveryEntryID;
 
         accessibility.focusTextField(QStringLiteral("some text"));
         model.enqueue(FakeReply::responsesText(QStringLiteral("Some text.")));
@@ -636,8 +636,8 @@ TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)
         EXPECT_EQ(now(failed), failed);
         EXPECT_EQ(now(completed), completed);
         EXPECT_EQ(now(withoutRecording), withoutRecording);
-        delegate->voice.activeRecoveredRetryID.reset();
-        delegate->voiceAudio.recoveryStore->deleteAllEntryFiles();
+        voiceRun().recoveredRetryID.reset();
+        voiceRuns().recoveryStore().deleteAllEntryFiles();
         settle();
     }
 }

@@ -58,10 +58,10 @@ protected:
     // What the run would have started: a recording of the held helper.
     void startRecording(VoiceRecordingStopMode mode)
     {
-        delegate->voice.activeRecording = makeRecording();
-        delegate->voice.activeHelper = dictate;
-        delegate->voice.recordingStopMode = mode;
-        delegate->voice.recordingStartedAt = clock.now();
+        voiceRun().recording = makeRecording();
+        voiceRun().helper = dictate;
+        voiceRun().stopMode = mode;
+        voiceRun().recordingStartedAt = clock.now();
     }
 
     bool countingDown() const { return delegate->status.animationKind == StatusAnimationKind::holdDelayCountdown; }
@@ -99,7 +99,7 @@ TEST_F(HoldShortcutsTest, TheRunStartsWhenTheDelayHasPassedAndTheReleaseEndsIt)
     EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
 
     // Without a delay the run starts on key down, and a quick release ends it.
-    delegate->voice.activeRecording.reset();
+    voiceRun().recording.reset();
     delegate->shell.config.voice.holdActivationDelaySeconds = 0;
     key(rightControl, true);
     EXPECT_EQ(runs(QStringLiteral("hold")), 2);
@@ -168,7 +168,7 @@ TEST_F(HoldShortcutsTest, AResumedRecordingGoesOnAfterTheReleaseAndTheNextPressE
 {
     // As a Resume leaves it: a toggle recording of the hold helper, its key up.
     startRecording(VoiceRecordingStopMode::toggle);
-    delegate->voice.activeResumedFirstSegment = PendingVoiceResumeContext {};
+    voiceRun().resumedFirstSegment = PendingVoiceResumeContext {};
     clock.advance(1s);
     key(rightControl, true);
     EXPECT_EQ(stops(), 1);

@@ -56,7 +56,7 @@ protected:
     {
         writeSettings(R"({"askHelperMigrationCompleted": true})");
         make();
-        delegate->voiceAudio.recoveryHistory = recordings;
+        voiceRuns().setRecoveryHistory(recordings);
     }
 
     QString historyFile() const { return configFolder() + QStringLiteral("/log-history.json"); }
@@ -416,8 +416,8 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
     FakeWorkflow transformRun(delegate->workflows(), QStringLiteral("helper run"));
     transformRun.historyEntryIDs = { transform.id };
     delegate->ask.activeHistoryEntryID = ask.id;
-    delegate->voice.activeHistoryEntryID = dictation.id;
-    delegate->voice.activeEntryID = recording;
+    voiceRun().historyEntryID = dictation.id;
+    voiceRun().transcribingEntryID = recording;
     delegate->onboarding.testDriveRecording = makeRecording();
     const QUuid testDrive = delegate->onboarding.testDriveRecording->recoveryEntryID;
     recordings->active = { { recording, QStringLiteral("/recordings/a.ogg"), QStringLiteral("/recordings/a.ogg"), 1.0,
@@ -435,8 +435,8 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
     // Once the runs are over, a load treats what they left as cut off.
     transformRun.historyEntryIDs.clear();
     delegate->ask.activeHistoryEntryID.reset();
-    delegate->voice.activeHistoryEntryID.reset();
-    delegate->voice.activeEntryID.reset();
+    voiceRun().historyEntryID.reset();
+    voiceRun().transcribingEntryID.reset();
     delegate->onboarding.testDriveRecording.reset();
     recordings->active.clear();
     delegate->reloadConfiguration();
@@ -451,8 +451,8 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
 // to its run during a reload.
 TEST_F(RunHistoryBookkeepingTest, TheRecoveryFolderDecidesWhatARecordingCutOffCanStillDo)
 {
-    delegate->voiceAudio.recoveryHistory.reset(); // the real recovery store, not made-up recordings
-    const VoiceRecoveryStore &store = *delegate->voiceAudio.recoveryStore;
+    voiceRuns().setRecoveryHistory(nullptr); // the real recovery store, not made-up recordings
+    const VoiceRecoveryStore &store = voiceRuns().recoveryStore();
     store.ensureRootDirectoryExists();
     const auto manifest = [&](bool withAudio) {
         VoiceRecoveryEntry recording;
@@ -490,7 +490,7 @@ TEST_F(RunHistoryBookkeepingTest, TheRecoveryFolderDecidesWhatARecordingCutOffCa
 
     // A recording under way when the configuration reloads.
     const VoiceRecoveryEntry live = manifest(true);
-    delegate->voice.activeEntryID = live.id;
+    voiceRun().transcribingEntryID = live.id;
     const QList<RunHistoryEntry> before = stored();
     delegate->reloadConfiguration();
     delegate->history.waitForLoad();
@@ -498,7 +498,7 @@ TEST_F(RunHistoryBookkeepingTest, TheRecoveryFolderDecidesWhatARecordingCutOffCa
     EXPECT_EQ(stored(), before);
 
     // Cut off after all: the next load offers it.
-    delegate->voice.activeEntryID.reset();
+    voiceRun().transcribingEntryID.reset();
     delegate->reloadConfiguration();
     delegate->history.waitForLoad();
     EXPECT_EQ(store.loadEntry(live.id).status, VoiceRecoveryStatus::pendingRetry);

@@ -138,24 +138,24 @@ TEST_F(ShutdownTest, ARecordingGetsItsEntryIsKeptForRecoveryAndTheVolumeComesBac
 {
     auto output = std::make_shared<FakeOutputVolume>();
     output->volume = 0.6f;
-    delegate->voiceAudio.volumeDucker = std::make_unique<OutputVolumeDucker>(output);
-    delegate->voiceAudio.volumeDucker->begin(0.18);
+    voiceRuns().setVolumeDucker(std::make_unique<OutputVolumeDucker>(output));
+    voiceRuns().volumeDucker().begin(0.18);
     VoiceAudioServices services;
     services.devices = std::make_shared<FakeAudioDevices>();
     services.makeRecorder = FakeAudioRecorder::factory(std::make_shared<FakeRecorderScript>());
     services.clock = &clock;
     auto recording = std::make_shared<VoiceRecordingSession>(
-        *delegate->voiceAudio.recoveryStore, std::nullopt, std::nullopt, true, true, services);
-    delegate->voice.activeRecording = recording;
-    delegate->voice.activeHelper = Helper({ .name = QStringLiteral("Dictation"), .source = Helper::Source::voice });
-    delegate->voice.recordingStartedAt = clock.now().addSecs(60); // a start in the future counts as 0 s
+        voiceRuns().recoveryStore(), std::nullopt, std::nullopt, true, true, services);
+    voiceRun().recording = recording;
+    voiceRun().helper = Helper({ .name = QStringLiteral("Dictation"), .source = Helper::Source::voice });
+    voiceRun().recordingStartedAt = clock.now().addSecs(60); // a start in the future counts as 0 s
     delegate->applicationWillTerminate();
 
-    EXPECT_EQ(delegate->voiceAudio.recoveryStore->loadEntry(recording->recoveryEntryID).status,
-        VoiceRecoveryStatus::pendingRetry);
+    EXPECT_EQ(
+        voiceRuns().recoveryStore().loadEntry(recording->recoveryEntryID).status, VoiceRecoveryStatus::pendingRetry);
     EXPECT_FLOAT_EQ(*output->volume, 0.6f);
-    EXPECT_FALSE(delegate->voice.activeRecording);
-    EXPECT_FALSE(delegate->voice.activeHistoryEntryID);
+    EXPECT_FALSE(voiceRuns().recording());
+    EXPECT_FALSE(voiceRuns().historyEntryID());
     const QList<RunHistoryEntry> stored = storedHistory();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().pipelineState, RunHistoryEntry::PipelineState::interrupted);
@@ -172,8 +172,8 @@ TEST_F(ShutdownTest, AudioWaitingForTranscriptionKeepsItsRecoveryEntry)
     RunHistoryEntry withRecovery = running;
     withRecovery.recoveryEntryID = QUuid::createUuid();
     delegate->upsertRunHistoryEntry(withRecovery);
-    delegate->voice.activeHistoryEntryID = running.id;
-    delegate->voice.activeEntryID = withRecovery.recoveryEntryID;
+    voiceRun().historyEntryID = running.id;
+    voiceRun().transcribingEntryID = withRecovery.recoveryEntryID;
     delegate->applicationWillTerminate();
     const RunHistoryEntry stored = storedHistory().first();
     EXPECT_EQ(stored.inputText, QStringLiteral("Audio recorded. Waiting for transcription."));

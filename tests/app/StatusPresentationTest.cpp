@@ -230,12 +230,12 @@ TEST_F(StatusPresentationTest, ARunOrARecordingKeepsTheStatusAtZero)
     never.cancel();
     processEvents();
 
-    delegate->voice.activeRecording = makeRecording();
+    voiceRun().recording = makeRecording();
     delegate->startTerminalStatus(success([&] { ++dismissals; }));
     at(10000);
     EXPECT_TRUE(visible());
     EXPECT_EQ(dismissals, 0);
-    delegate->voice.activeRecording.reset();
+    voiceRun().recording.reset();
 }
 
 TEST_F(StatusPresentationTest, AnErrorIsLoggedBeepsAndStaysUntilDismissed)
@@ -384,7 +384,7 @@ TEST_F(StatusPresentationTest, ARecordingWarningShowsOnlyOverARecordingAndHandsB
     EXPECT_FALSE(visible());
     EXPECT_FALSE(delegate->status.activeRecordingWarningOverlay);
 
-    delegate->voice.activeRecording = makeRecording();
+    voiceRun().recording = makeRecording();
     delegate->shell.config.statusAutoDismissSeconds = 0.5;
     delegate->showRecordingWarningOverlay(QStringLiteral("Helper already running"), QStringLiteral("Finish first."));
     EXPECT_TRUE(delegate->status.activeRecordingWarningOverlay);
@@ -394,7 +394,7 @@ TEST_F(StatusPresentationTest, ARecordingWarningShowsOnlyOverARecordingAndHandsB
     at(1300);
     EXPECT_FALSE(delegate->status.activeRecordingWarningOverlay);
     EXPECT_EQ(logCount(QStringLiteral("recording warning overlay dismissed source=auto-dismiss")), 1);
-    delegate->voice.activeRecording.reset();
+    voiceRun().recording.reset();
 }
 
 TEST_F(StatusPresentationTest, InProgressStatusesAnimateTheTrayAndOfferCancel)

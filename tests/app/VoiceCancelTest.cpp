@@ -38,9 +38,9 @@ protected:
     {
         recorder->secondsCaptured = double(duration.count()) / 1000.0;
         press(dictate);
-        ASSERT_TRUE(delegate->voice.activeRecording);
+        ASSERT_TRUE(voiceRuns().recording());
         if (!withHelper)
-            delegate->voice.activeHelper.reset();
+            voiceRun().helper.reset();
         clock.advance(duration);
         delegate->cancelCurrentWorkflow();
     }
@@ -80,9 +80,9 @@ protected:
 TEST_F(VoiceCancelTest, AHelpersRecordingCancelledAfterAnInstantPausesWithAFiveSecondOffer)
 {
     recordAndCancel(400ms);
-    const auto offer = delegate->voice.pendingResumeContext;
+    const auto offer = voiceRuns().pendingResume();
     ASSERT_TRUE(offer);
-    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().recording());
     EXPECT_EQ(panel().phase, StatusPanelPhase::warning);
     EXPECT_EQ(panel().title, QStringLiteral("Recording paused"));
     EXPECT_EQ(panel().detail, QStringLiteral("Resume within 5 seconds."));
@@ -102,38 +102,37 @@ TEST_F(VoiceCancelTest, AHelpersRecordingCancelledAfterAnInstantPausesWithAFiveS
     // The offer ends by itself; the recording stays retryable.
     clock.advance(4900ms);
     processEvents();
-    EXPECT_TRUE(delegate->voice.pendingResumeContext);
+    EXPECT_TRUE(voiceRuns().pendingResume());
     ASSERT_TRUE(drive([&] { return panel().phase == StatusPanelPhase::idle; }, 3000));
-    EXPECT_FALSE(delegate->voice.pendingResumeContext);
+    EXPECT_FALSE(voiceRuns().pendingResume());
     EXPECT_TRUE(store().isRetryable(offer->firstSegmentEntryID, clock.now()));
 
     // Resume after the end: a beep and nothing else.
     const int beepsBefore = beeps();
     delegate->resumeInterruptedVoiceRecording(offer->resumeID);
     EXPECT_EQ(beeps(), beepsBefore + 1);
-    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().recording());
 }
 
 TEST_F(VoiceCancelTest, AResumeContinuesTheClockAndTheStopJoinsBothSegments)
 {
     recordAndCancel(4200ms);
-    const PendingVoiceResumeContext offer = *delegate->voice.pendingResumeContext;
+    const PendingVoiceResumeContext offer = *voiceRuns().pendingResume();
     clock.advance(1s);
     recorder->secondsCaptured = 3.0;
     delegate->resumeInterruptedVoiceRecording(offer.resumeID);
-    ASSERT_TRUE(delegate->voice.activeRecording);
+    ASSERT_TRUE(voiceRuns().recording());
     EXPECT_EQ(panel().title, QStringLiteral("Recording"));
     EXPECT_EQ(panel().detail, QStringLiteral("0:04 / 5:00"));
-    EXPECT_EQ(delegate->voice.recordingStopMode, VoiceRecordingStopMode::toggle);
+    EXPECT_EQ(voiceRuns().stopMode(), VoiceRecordingStopMode::toggle);
     EXPECT_TRUE(log().contains(QStringLiteral("Voice recording resumed: helper=Dictate, firstSegment=")));
     const auto resumed = entry(offer.historyEntryID);
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->pipelineState, RunHistoryEntry::PipelineState::audioRecorded);
-    EXPECT_EQ(resumed->recoveryEntryID, delegate->voice.activeRecording->recoveryEntryID);
+    EXPECT_EQ(resumed->recoveryEntryID, voiceRuns().recording()->recoveryEntryID);
     // The first segment is still on disk beside the new one, whose manifest names it.
     EXPECT_TRUE(QFile::exists(store().manifestPath(offer.firstSegmentEntryID)));
-    EXPECT_EQ(
-        store().loadEntry(delegate->voice.activeRecording->recoveryEntryID).resumedFromID, offer.firstSegmentEntryID);
+    EXPECT_EQ(store().loadEntry(voiceRuns().recording()->recoveryEntryID).resumedFromID, offer.firstSegmentEntryID);
 
     clock.advance(1s);
     processEvents();
@@ -144,8 +143,8 @@ TEST_F(VoiceCancelTest, AResumeContinuesTheClockAndTheStopJoinsBothSegments)
     model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::hang());
     spoke();
     delegate->stopVoiceRecordingAndTranscribe();
-    ASSERT_TRUE(delegate->voice.activeEntryID);
-    const VoiceRecoveryEntry joined = store().loadEntry(*delegate->voice.activeEntryID);
+    ASSERT_TRUE(voiceRuns().transcribingEntryID());
+    const VoiceRecoveryEntry joined = store().loadEntry(*voiceRuns().transcribingEntryID());
     EXPECT_NEAR(audioSeconds(joined.audioFilePath()), 7.2, 0.05);
     EXPECT_FALSE(QFile::exists(store().manifestPath(offer.firstSegmentEntryID)));
     EXPECT_FALSE(QFile::exists(offer.firstSegmentAudioFilePath));
@@ -160,16 +159,16 @@ TEST_F(VoiceCancelTest, AResumeContinuesTheClockAndTheStopJoinsBothSegments)
 TEST_F(VoiceCancelTest, AResumedRecordingCancelledAgainOffersTheJoinedWhole)
 {
     recordAndCancel(4000ms);
-    const PendingVoiceResumeContext first = *delegate->voice.pendingResumeContext;
+    const PendingVoiceResumeContext first = *voiceRuns().pendingResume();
     recorder->secondsCaptured = 1.5;
     delegate->resumeInterruptedVoiceRecording(first.resumeID);
-    ASSERT_TRUE(delegate->voice.activeRecording);
-    const QUuid secondSegment = delegate->voice.activeRecording->recoveryEntryID;
+    ASSERT_TRUE(voiceRuns().recording());
+    const QUuid secondSegment = voiceRuns().recording()->recoveryEntryID;
     clock.advance(1500ms);
     delegate->cancelCurrentWorkflow();
 
-    ASSERT_TRUE(delegate->voice.pendingResumeContext);
-    const PendingVoiceResumeContext second = *delegate->voice.pendingResumeContext;
+    ASSERT_TRUE(voiceRuns().pendingResume());
+    const PendingVoiceResumeContext second = *voiceRuns().pendingResume();
     EXPECT_NE(second.resumeID, first.resumeID);
     EXPECT_EQ(second.firstSegmentEntryID, secondSegment);
     EXPECT_NEAR(second.firstSegmentDuration, 5.5, 1e-6);
@@ -179,7 +178,7 @@ TEST_F(VoiceCancelTest, AResumedRecordingCancelledAgainOffersTheJoinedWhole)
 
     // Dismissed: the panel closes, the recording stays for a retry.
     tap(StatusPanelTerminalAction::dismiss());
-    EXPECT_FALSE(delegate->voice.pendingResumeContext);
+    EXPECT_FALSE(voiceRuns().pendingResume());
     EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
     EXPECT_TRUE(store().isRetryable(secondSegment, clock.now()));
     EXPECT_EQ(entry(first.historyEntryID)->pipelineState, RunHistoryEntry::PipelineState::recovery);
@@ -187,7 +186,7 @@ TEST_F(VoiceCancelTest, AResumedRecordingCancelledAgainOffersTheJoinedWhole)
     // Its retry is measured by the joined audio, not by the last segment's clock.
     model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::hang());
     delegate->retryRecoveredVoiceEntry(secondSegment, std::nullopt);
-    const auto retry = entry(delegate->voice.activeHistoryEntryID);
+    const auto retry = entry(voiceRuns().historyEntryID());
     ASSERT_TRUE(retry);
     EXPECT_NEAR(retry->audioDurationSeconds.value_or(0), 5.5, 0.05);
     delegate->cancelCurrentWorkflow();
@@ -207,7 +206,7 @@ TEST_F(VoiceCancelTest, WithoutAHelperFiveSecondsDecideBetweenKeepingAndDiscardi
         const auto cancelled = entry(historyID);
         ASSERT_TRUE(cancelled);
         EXPECT_EQ(cancelled->kind, RunHistoryEntry::EntryKind::cancelled);
-        EXPECT_FALSE(delegate->voice.pendingResumeContext);
+        EXPECT_FALSE(voiceRuns().pendingResume());
         if (c.kept) {
             EXPECT_EQ(panel().title, QStringLiteral("Cancelled"));
             EXPECT_EQ(panel().detail, QStringLiteral("Open Log to retry."));
@@ -268,20 +267,20 @@ TEST_F(VoiceCancelTest, EscapeFollowsItsDecisionTable)
     // Escape in another application during a recording cancels it (the global monitor cannot
     // stop the key); pressed in our own window, both monitors see it and it cancels once.
     press(dictate);
-    ASSERT_TRUE(delegate->voice.activeRecording);
+    ASSERT_TRUE(voiceRuns().recording());
     clock.advance(2s);
     keys.sendGlobal(escapeDown());
-    ASSERT_TRUE(delegate->voice.pendingResumeContext);
-    const QUuid firstOffer = delegate->voice.pendingResumeContext->resumeID;
+    ASSERT_TRUE(voiceRuns().pendingResume());
+    const QUuid firstOffer = voiceRuns().pendingResume()->resumeID;
     EXPECT_EQ(panel().title, QStringLiteral("Recording paused"));
 
     // While the offer waits, Escape only drops it; the recording stays retryable.
-    const QUuid paused = delegate->voice.pendingResumeContext->firstSegmentEntryID;
+    const QUuid paused = voiceRuns().pendingResume()->firstSegmentEntryID;
     workspace.bringToFront(workspace.ownProcessIdentifier, QStringLiteral("quillmot"), 9);
     keys.sendGlobal(escapeDown());
-    EXPECT_TRUE(delegate->voice.pendingResumeContext) << "the local monitor reports our own windows' keys";
+    EXPECT_TRUE(voiceRuns().pendingResume()) << "the local monitor reports our own windows' keys";
     EXPECT_TRUE(keys.sendLocal(escapeDown()));
-    EXPECT_FALSE(delegate->voice.pendingResumeContext);
+    EXPECT_FALSE(voiceRuns().pendingResume());
     EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
     EXPECT_TRUE(store().isRetryable(paused, clock.now()));
     EXPECT_EQ(logCount(QStringLiteral("voice resume wait cancelled by Escape")), 1);
@@ -291,40 +290,40 @@ TEST_F(VoiceCancelTest, EscapeFollowsItsDecisionTable)
     workspace.bringToFront(777, QStringLiteral("Gedit"), 55);
     clock.advance(10s);
     recordAndCancel(1s);
-    ASSERT_TRUE(delegate->voice.pendingResumeContext);
-    EXPECT_NE(delegate->voice.pendingResumeContext->resumeID, firstOffer);
+    ASSERT_TRUE(voiceRuns().pendingResume());
+    EXPECT_NE(voiceRuns().pendingResume()->resumeID, firstOffer);
     delegate->setSuccessStatus(QStringLiteral("Copied"), QString(), std::nullopt, false);
     press(dictate);
-    ASSERT_TRUE(delegate->voice.activeRecording);
+    ASSERT_TRUE(voiceRuns().recording());
     keys.sendGlobal(escapeDown());
-    EXPECT_FALSE(delegate->voice.pendingResumeContext);
-    EXPECT_TRUE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().pendingResume());
+    EXPECT_TRUE(voiceRuns().recording());
     clock.advance(1s);
     keys.sendGlobal({ KeyEvent::Type::keyDown, escape, ModifierFlags(ModifierFlag::shift) });
-    EXPECT_FALSE(delegate->voice.activeRecording);
-    EXPECT_TRUE(delegate->voice.pendingResumeContext);
+    EXPECT_FALSE(voiceRuns().recording());
+    EXPECT_TRUE(voiceRuns().pendingResume());
 }
 
 TEST_F(VoiceCancelTest, ResumeIsRefusedWhileAnotherRecordingRunsAndTheOfferStays)
 {
     recordAndCancel(2s);
-    const QUuid offer = delegate->voice.pendingResumeContext->resumeID;
-    delegate->voice.activeAskInstructionRecording = makeRecording();
+    const QUuid offer = voiceRuns().pendingResume()->resumeID;
+    delegate->ask.instructionRecording = makeRecording();
     const int beepsBefore = beeps();
     delegate->resumeInterruptedVoiceRecording(offer);
     EXPECT_EQ(beeps(), beepsBefore + 1);
-    EXPECT_FALSE(delegate->voice.activeRecording);
-    EXPECT_TRUE(delegate->voice.pendingResumeContext);
+    EXPECT_FALSE(voiceRuns().recording());
+    EXPECT_TRUE(voiceRuns().pendingResume());
     // A cancel discards the instruction dictation with its files, and leaves the offer alone.
-    const QUuid dictation = delegate->voice.activeAskInstructionRecording->recoveryEntryID;
+    const QUuid dictation = delegate->ask.instructionRecording->recoveryEntryID;
     delegate->cancelCurrentWorkflow();
-    EXPECT_FALSE(delegate->voice.activeAskInstructionRecording);
+    EXPECT_FALSE(delegate->ask.instructionRecording);
     EXPECT_FALSE(QFile::exists(store().manifestPath(dictation)));
     // A wrong id changes nothing; none drops the offer.
     delegate->cancelPendingVoiceResume(QUuid::createUuid());
-    EXPECT_TRUE(delegate->voice.pendingResumeContext);
+    EXPECT_TRUE(voiceRuns().pendingResume());
     delegate->cancelPendingVoiceResume(std::nullopt);
-    EXPECT_FALSE(delegate->voice.pendingResumeContext);
+    EXPECT_FALSE(voiceRuns().pendingResume());
 }
 
 TEST_F(VoiceCancelTest, TheLaunchOffersEveryKeptRecordingOneAfterAnotherUntilEachIsDealtWith)
@@ -400,21 +399,21 @@ TEST_F(VoiceCancelTest, ARetryFromThePanelTranscribesTheKeptRecordingAndADismiss
     const auto offered = delegate->history.entries().first();
 
     // Busy with another recording: a beep only. An instruction dictation does not count.
-    delegate->voice.activeRecording = std::make_shared<VoiceRecordingSession>(store(), std::nullopt, std::nullopt,
-        false, true, VoiceAudioServices { microphones, FakeAudioRecorder::factory(recorder), &clock });
+    voiceRun().recording = std::make_shared<VoiceRecordingSession>(store(), std::nullopt, std::nullopt, false, true,
+        VoiceAudioServices { microphones, FakeAudioRecorder::factory(recorder), &clock });
     int beepsBefore = beeps();
     delegate->retryRecoveredVoiceEntry(kept, std::nullopt);
     EXPECT_EQ(beeps(), beepsBefore + 1);
     EXPECT_EQ(store().loadEntry(kept).status, VoiceRecoveryStatus::pendingRetry);
-    delegate->voice.activeRecording->discard();
-    delegate->voice.activeRecording.reset();
+    voiceRuns().recording()->discard();
+    voiceRun().recording.reset();
 
     model.enqueue(
         QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("Recovered words")));
     tap(StatusPanelTerminalAction::retryVoiceRecovery(kept));
     EXPECT_TRUE(log().contains(QStringLiteral("title=Retrying voice recording")));
     EXPECT_EQ(panel().detail, QStringLiteral("Sending recovered audio to speech-to-text"));
-    const auto retry = entry(delegate->voice.activeHistoryEntryID);
+    const auto retry = entry(voiceRuns().historyEntryID());
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->pipelineState, RunHistoryEntry::PipelineState::transcribing);
     EXPECT_EQ(retry->inputText, QStringLiteral("Retrying recovered audio. Waiting for transcription."));
@@ -472,36 +471,36 @@ TEST_F(VoiceCancelTest, AHeldKeyAtTheCancelIsNotAFreshPressAndAResumedHoldRecord
     key(true);
     clock.advance(50ms);
     processEvents();
-    ASSERT_TRUE(delegate->voice.activeRecording);
+    ASSERT_TRUE(voiceRuns().recording());
     clock.advance(2s);
     const quint64 sequence = delegate->triggers.holdShortcutPressSequence;
     // Escape counts with any modifier down; Right Ctrl is still held.
     keys.sendGlobal({ KeyEvent::Type::keyDown, escape, ModifierFlags(ModifierFlag::control) });
     processEvents();
-    ASSERT_TRUE(delegate->voice.pendingResumeContext);
+    ASSERT_TRUE(voiceRuns().pendingResume());
     EXPECT_GT(delegate->triggers.holdShortcutPressSequence, sequence);
     EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
     EXPECT_FALSE(delegate->triggers.shouldStopHeldVoiceRecordingOnRelease);
-    EXPECT_FALSE(delegate->voice.recordingStopMode);
+    EXPECT_FALSE(voiceRuns().stopMode());
     // Still held, so known as pressed: letting go starts nothing and stops nothing.
     EXPECT_FALSE(delegate->triggers.holdShortcutMonitor->pressedBindingIDs().isEmpty());
     key(false);
     clock.advance(1s);
     processEvents();
-    EXPECT_FALSE(delegate->voice.activeRecording);
-    ASSERT_TRUE(delegate->voice.pendingResumeContext);
+    EXPECT_FALSE(voiceRuns().recording());
+    ASSERT_TRUE(voiceRuns().pendingResume());
 
     // Resumed, the recording runs on the toggle: a press and release of the hold key (as a
     // fresh hold would) does not end it; Stop does.
-    delegate->resumeInterruptedVoiceRecording(delegate->voice.pendingResumeContext->resumeID);
-    ASSERT_TRUE(delegate->voice.activeRecording);
+    delegate->resumeInterruptedVoiceRecording(voiceRuns().pendingResume()->resumeID);
+    ASSERT_TRUE(voiceRuns().recording());
     delegate->handleHoldHelperReleased(held);
-    EXPECT_TRUE(delegate->voice.activeRecording);
+    EXPECT_TRUE(voiceRuns().recording());
     model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::hang());
     clock.advance(2s);
     spoke();
     delegate->stopVoiceRecordingAndTranscribe();
-    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().recording());
     delegate->cancelCurrentWorkflow();
     ASSERT_TRUE(finish());
 }
@@ -509,12 +508,12 @@ TEST_F(VoiceCancelTest, AHeldKeyAtTheCancelIsNotAFreshPressAndAResumedHoldRecord
 TEST_F(VoiceCancelTest, AResumeThatCannotRecordSaysSoAndKeepsThePausedAudio)
 {
     recordAndCancel(3s);
-    const PendingVoiceResumeContext offer = *delegate->voice.pendingResumeContext;
+    const PendingVoiceResumeContext offer = *voiceRuns().pendingResume();
     recorder->openError = QStringLiteral("The microphone went away.");
     delegate->resumeInterruptedVoiceRecording(offer.resumeID);
-    EXPECT_FALSE(delegate->voice.activeRecording);
-    EXPECT_FALSE(delegate->voice.activeResumedFirstSegment);
-    EXPECT_FALSE(delegate->voice.activeHelper);
+    EXPECT_FALSE(voiceRuns().recording());
+    EXPECT_FALSE(voiceRuns().resumedFirstSegment());
+    EXPECT_FALSE(voiceRuns().helper());
     EXPECT_EQ(panel().phase, StatusPanelPhase::error);
     EXPECT_EQ(panel().title, QStringLiteral("Voice resume failed"));
     EXPECT_TRUE(panel().detail.contains(QStringLiteral("The microphone went away.")));
@@ -526,7 +525,7 @@ TEST_F(VoiceCancelTest, AResumeThatCannotRecordSaysSoAndKeepsThePausedAudio)
 TEST_F(VoiceCancelTest, DismissingAWarningOverARecordingBringsBackItsClock)
 {
     press(dictate);
-    ASSERT_TRUE(delegate->voice.activeRecording);
+    ASSERT_TRUE(voiceRuns().recording());
     clock.advance(12600ms);
     delegate->showRecordingWarningOverlay(QStringLiteral("Helper already running"), QStringLiteral("Finish first."));
     ASSERT_EQ(panel().title, QStringLiteral("Helper already running"));
@@ -538,8 +537,8 @@ TEST_F(VoiceCancelTest, DismissingAWarningOverARecordingBringsBackItsClock)
 
     // Once the recording has ended, Dismiss only closes the panel.
     delegate->showRecordingWarningOverlay(QStringLiteral("Helper already running"), QStringLiteral("Finish first."));
-    delegate->voice.activeRecording->discard();
-    delegate->voice.activeRecording.reset();
+    voiceRuns().recording()->discard();
+    voiceRun().recording.reset();
     tap(StatusPanelTerminalAction::dismiss());
     EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
 }
@@ -561,7 +560,7 @@ TEST_F(VoiceCancelTest, ARetryFromTheActivityLogReplacesTheEntryItStartedFrom)
     model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::hang());
     delegate->retryRecoveredVoiceEntry(kept, shown->id);
     EXPECT_FALSE(entry(shown->id));
-    const auto retry = entry(delegate->voice.activeHistoryEntryID);
+    const auto retry = entry(voiceRuns().historyEntryID());
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->recoveryEntryID, kept);
     // Cancelled while it runs: the recording waits for the next retry.

@@ -57,10 +57,10 @@ protected:
     // The recording so far carried speech, whatever the fake microphone measured.
     void spoke()
     {
-        delegate->voice.levels = {};
-        delegate->voice.levels.frameCount = 100;
-        delegate->voice.levels.speechFrames = 60;
-        delegate->voice.levels.peakSignal = 0.6;
+        voiceRuns().levels() = {};
+        voiceRuns().levels().frameCount = 100;
+        voiceRuns().levels().speechFrames = 60;
+        voiceRuns().levels().peakSignal = 0.6;
     }
 
     std::optional<RunHistoryEntry> entry(const std::optional<QUuid> &id) const
@@ -71,7 +71,7 @@ protected:
         }
         return std::nullopt;
     }
-    VoiceRecoveryStore &store() const { return *delegate->voiceAudio.recoveryStore; }
+    VoiceRecoveryStore &store() const { return voiceRuns().recoveryStore(); }
     // What the recovery folder holds: manifests and recordings.
     QStringList recoveryFiles() const
     {

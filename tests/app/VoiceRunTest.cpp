@@ -81,7 +81,7 @@ protected:
     void recordAndStop(const Helper &helper, std::chrono::milliseconds duration = 3s)
     {
         press(helper);
-        ASSERT_TRUE(delegate->voice.activeRecording);
+        ASSERT_TRUE(voiceRuns().recording());
         clock.advance(duration);
         spoke();
         delegate->stopVoiceRecordingAndTranscribe();
@@ -141,7 +141,7 @@ TEST_F(VoiceRunTest, AHalfSecondHoldCountsDownThirteenTicksAndAnEarlyReleaseStar
     clock.advance(300ms);
     key(false);
     clock.advance(1s);
-    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().recording());
     EXPECT_EQ(delegate->history.entries().size(), entriesBefore);
 
     // Held on: twelve ticks of 40 ms leave it short of full, the thirteenth completes it and the
@@ -150,46 +150,46 @@ TEST_F(VoiceRunTest, AHalfSecondHoldCountsDownThirteenTicksAndAnEarlyReleaseStar
     for (int tick = 1; tick <= 12; ++tick)
         clock.advance(40ms);
     EXPECT_LT(delegate->status.holdDelayProgress.value_or(0), 1.0);
-    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().recording());
     clock.advance(40ms);
     processEvents();
-    ASSERT_TRUE(delegate->voice.activeRecording);
-    EXPECT_EQ(delegate->voice.recordingStopMode, VoiceRecordingStopMode::release);
+    ASSERT_TRUE(voiceRuns().recording());
+    EXPECT_EQ(voiceRuns().stopMode(), VoiceRecordingStopMode::release);
     EXPECT_EQ(logCount(QStringLiteral("hold run starting: helper=Held delayMs=500\n")), 1);
 
     // The release ends it: a moment of silence is thrown away without a word.
     clock.advance(600ms);
     key(false);
-    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().recording());
     EXPECT_EQ(logCount(QStringLiteral("Voice stop requested: helper=Held\n")), 1);
 }
 
 TEST_F(VoiceRunTest, AStartShowsTheClockRecordsItsEntryAndMetersOnlyOneTurnLater)
 {
     delegate->runHelper(dictate);
-    ASSERT_TRUE(delegate->voice.activeRecording);
-    EXPECT_EQ(delegate->voice.recordingStopMode, VoiceRecordingStopMode::toggle);
-    EXPECT_EQ(delegate->voice.insertionRoute, VoiceInsertionRoute::externalTarget);
-    ASSERT_TRUE(delegate->voice.pasteTarget);
-    EXPECT_EQ(delegate->voice.pasteTarget->processIdentifier, 777);
+    ASSERT_TRUE(voiceRuns().recording());
+    EXPECT_EQ(voiceRuns().stopMode(), VoiceRecordingStopMode::toggle);
+    EXPECT_EQ(voiceRuns().target().route, VoiceInsertionRoute::externalTarget);
+    ASSERT_TRUE(voiceRuns().target().pasteTarget);
+    EXPECT_EQ(voiceRuns().target().pasteTarget->processIdentifier, 777);
     EXPECT_EQ(panel().phase, StatusPanelPhase::recording);
     EXPECT_EQ(panel().title, QStringLiteral("Recording"));
     EXPECT_EQ(panel().detail, QStringLiteral("0:00 / 5:00"));
-    const auto recorded = entry(delegate->voice.activeHistoryEntryID);
+    const auto recorded = entry(voiceRuns().historyEntryID());
     ASSERT_TRUE(recorded);
     EXPECT_EQ(recorded->pipelineState, RunHistoryEntry::PipelineState::audioRecorded);
     EXPECT_EQ(recorded->inputText, QStringLiteral("Recording in progress."));
-    const QUuid recoveryID = delegate->voice.activeRecording->recoveryEntryID;
+    const QUuid recoveryID = voiceRuns().recording()->recoveryEntryID;
     EXPECT_TRUE(recorded->audioFilePath->endsWith(recoveryID.toString(QUuid::WithoutBraces).toUpper() + ".ogg"));
     EXPECT_EQ(recorded->recoveryEntryID, recoveryID);
     EXPECT_EQ(store().loadEntry(recoveryID).status, VoiceRecoveryStatus::recording);
 
     // Not yet: the meter and the lowered volume wait for the next turn.
-    EXPECT_FALSE(delegate->voice.levelTask.isActive());
+    EXPECT_FALSE(voiceRuns().levelTask().isActive());
     EXPECT_TRUE(outputVolume->setCalls.isEmpty());
     processEvents();
     processEvents();
-    EXPECT_TRUE(delegate->voice.levelTask.isActive());
+    EXPECT_TRUE(voiceRuns().levelTask().isActive());
     EXPECT_EQ(outputVolume->setCalls, QList<float>({ 0.18f }));
     EXPECT_EQ(logCount(QStringLiteral("Voice recording started: helper=Dictate, trigger=press\n")), 1);
     delegate->stopVoiceRecordingAndTranscribe();
@@ -202,7 +202,7 @@ TEST_F(VoiceRunTest, AStartShowsTheClockRecordsItsEntryAndMetersOnlyOneTurnLater
     delegate->bumpStatusInteractionGeneration(QStringLiteral("test"));
     processEvents();
     processEvents();
-    EXPECT_FALSE(delegate->voice.levelTask.isActive());
+    EXPECT_FALSE(voiceRuns().levelTask().isActive());
     EXPECT_TRUE(outputVolume->setCalls.isEmpty());
 }
 
@@ -214,7 +214,7 @@ TEST_F(VoiceRunTest, AStartThatCannotRecordSaysWhyAndLeavesNothingBehind)
     delegate->triggers.activeHoldHelperID = held.id;
     delegate->triggers.shouldStopHeldVoiceRecordingOnRelease = true;
     delegate->startVoiceRecording(held, VoiceTrigger::hold, std::nullopt);
-    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().recording());
     EXPECT_EQ(panel().title, QStringLiteral("Voice workflow failed"));
     EXPECT_EQ(panel().detail, QStringLiteral("No microphone input is available"));
     EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
@@ -224,15 +224,15 @@ TEST_F(VoiceRunTest, AStartThatCannotRecordSaysWhyAndLeavesNothingBehind)
     microphones->addInput(QStringLiteral("testmic"), QStringLiteral("Test Microphone"));
     recorder->openError = QStringLiteral("Device or resource busy");
     press(dictate);
-    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().recording());
     EXPECT_EQ(panel().phase, StatusPanelPhase::error);
     EXPECT_EQ(panel().title, QStringLiteral("Voice workflow failed"));
     EXPECT_TRUE(panel().detail.contains(QStringLiteral("Device or resource busy"))) << panel().detail.toStdString();
-    EXPECT_FALSE(delegate->voice.activeHelper);
-    EXPECT_FALSE(delegate->voice.activePromptContext);
-    EXPECT_FALSE(delegate->voice.recordingStopMode);
-    EXPECT_EQ(delegate->voice.insertionRoute, VoiceInsertionRoute::externalTarget);
-    EXPECT_FALSE(delegate->voice.pasteTarget);
+    EXPECT_FALSE(voiceRuns().helper());
+    EXPECT_FALSE(voiceRuns().promptContext());
+    EXPECT_FALSE(voiceRuns().stopMode());
+    EXPECT_EQ(voiceRuns().target().route, VoiceInsertionRoute::externalTarget);
+    EXPECT_FALSE(voiceRuns().target().pasteTarget);
     EXPECT_TRUE(outputVolume->setCalls.isEmpty());
     EXPECT_FALSE(delegate->isWorkflowActive());
 }
@@ -241,11 +241,11 @@ TEST_F(VoiceRunTest, TheMonitorMovesTheClockCheckpointsAndStopsOnceAtFiveMinutes
 {
     recorder->power = -20; // a steady room: level 0.6, never speech
     press(dictate);
-    const QUuid recoveryID = delegate->voice.activeRecording->recoveryEntryID;
+    const QUuid recoveryID = voiceRuns().recording()->recoveryEntryID;
     clock.advance(10'050ms);
     EXPECT_EQ(panel().detail, QStringLiteral("0:10 / 5:00"));
-    EXPECT_EQ(delegate->voice.levels.speechFrames, 0);
-    EXPECT_GE(delegate->voice.levels.frameCount, 220);
+    EXPECT_EQ(voiceRuns().levels().speechFrames, 0);
+    EXPECT_GE(voiceRuns().levels().frameCount, 220);
     // The manifest follows the recording at most 5 s behind.
     const VoiceRecoveryEntry checkpoint = store().loadEntry(recoveryID);
     EXPECT_GE(checkpoint.createdAt.secsTo(checkpoint.recordingEndedAt), 5);
@@ -254,9 +254,9 @@ TEST_F(VoiceRunTest, TheMonitorMovesTheClockCheckpointsAndStopsOnceAtFiveMinutes
     transcriptionAnswers(QStringLiteral("A very long dictation indeed."));
     clock.advance(289'000ms);
     spoke();
-    EXPECT_TRUE(delegate->voice.activeRecording);
+    EXPECT_TRUE(voiceRuns().recording());
     clock.advance(2s);
-    EXPECT_FALSE(delegate->voice.activeRecording);
+    EXPECT_FALSE(voiceRuns().recording());
     EXPECT_EQ(
         logCount(QStringLiteral("Voice recording hard timeout reached: helper=Dictate, limitSeconds=300.0\n")), 1);
     EXPECT_EQ(logCount(QStringLiteral("Voice stop requested: helper=Dictate\n")), 1);
@@ -270,7 +270,7 @@ TEST_F(VoiceRunTest, ACaptureThatEndsOnItsOwnWarnsAtOnceAndItsSilentRecordingIsK
 {
     recorder->power = -20;
     press(dictate);
-    const QUuid recoveryID = delegate->voice.activeRecording->recoveryEntryID;
+    const QUuid recoveryID = voiceRuns().recording()->recoveryEntryID;
     clock.advance(2s);
     EXPECT_EQ(panel().title, QStringLiteral("Recording"));
     // The microphone goes away: no new samples after it, and one warning.
@@ -280,9 +280,9 @@ TEST_F(VoiceRunTest, ACaptureThatEndsOnItsOwnWarnsAtOnceAndItsSilentRecordingIsK
     EXPECT_EQ(panel().phase, StatusPanelPhase::warning);
     EXPECT_EQ(panel().title, QStringLiteral("Recording interrupted"));
     EXPECT_EQ(panel().detail, QStringLiteral("The microphone was disconnected. What was recorded is kept."));
-    const qint64 polls = delegate->voice.levels.frameCount;
+    const qint64 polls = voiceRuns().levels().frameCount;
     clock.advance(5s);
-    EXPECT_EQ(delegate->voice.levels.frameCount, polls); // the silence since is not counted
+    EXPECT_EQ(voiceRuns().levels().frameCount, polls); // the silence since is not counted
     EXPECT_EQ(logCount(QStringLiteral("Voice recording capture ended early")), 1);
 
     // A steady room and no speech: the silence rule would drop it, but it is kept and offered.
@@ -301,8 +301,8 @@ TEST_F(VoiceRunTest, ACaptureThatEndsOnItsOwnWarnsAtOnceAndItsSilentRecordingIsK
 TEST_F(VoiceRunTest, TooShortRecordingsAreDroppedSilentlyAndTwoSecondsOfSpeechGoOn)
 {
     press(dictate);
-    const QUuid recoveryID = delegate->voice.activeRecording->recoveryEntryID;
-    const auto historyID = delegate->voice.activeHistoryEntryID;
+    const QUuid recoveryID = voiceRuns().recording()->recoveryEntryID;
+    const auto historyID = voiceRuns().historyEntryID();
     clock.advance(800ms);
     spoke();
     delegate->stopVoiceRecordingAndTranscribe();
@@ -317,7 +317,7 @@ TEST_F(VoiceRunTest, TooShortRecordingsAreDroppedSilentlyAndTwoSecondsOfSpeechGo
     EXPECT_EQ(dropped->outputText, QStringLiteral("Recording ended before a transcript could be produced."));
     EXPECT_EQ(dropped->recoveryEntryID, recoveryID);
     EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
-    EXPECT_FALSE(delegate->voice.activeHelper);
+    EXPECT_FALSE(voiceRuns().helper());
     EXPECT_TRUE(model.requests().isEmpty());
 
     // Exactly 2.0 s, peak 0.20, half of it speech: neither short and quiet nor sparse.
@@ -325,14 +325,14 @@ TEST_F(VoiceRunTest, TooShortRecordingsAreDroppedSilentlyAndTwoSecondsOfSpeechGo
     transcriptionAnswers(QStringLiteral("Two seconds of speech."));
     press(dictate);
     clock.advance(2s);
-    delegate->voice.levels = {};
-    delegate->voice.levels.frameCount = 40;
-    delegate->voice.levels.speechFrames = 20;
-    delegate->voice.levels.peakSignal = 0.20;
+    voiceRuns().levels() = {};
+    voiceRuns().levels().frameCount = 40;
+    voiceRuns().levels().speechFrames = 20;
+    voiceRuns().levels().peakSignal = 0.20;
     delegate->stopVoiceRecordingAndTranscribe();
     EXPECT_EQ(panel().title, QStringLiteral("Dictate"));
     EXPECT_EQ(panel().detail, QStringLiteral("Transcribing voice"));
-    EXPECT_EQ(entry(delegate->voice.activeHistoryEntryID)->pipelineState, RunHistoryEntry::PipelineState::transcribing);
+    EXPECT_EQ(entry(voiceRuns().historyEntryID())->pipelineState, RunHistoryEntry::PipelineState::transcribing);
     ASSERT_TRUE(finish());
     EXPECT_EQ(requestsTo(QStringLiteral("/v1/audio/transcriptions")).size(), 1);
 }
@@ -341,7 +341,7 @@ TEST_F(VoiceRunTest, ATranscriptIsCorrectedByTheDictionaryPastedAndItsRecordingR
 {
     transcriptionAnswers(QStringLiteral("  Please send the quill mot report.\n"));
     recordAndStop(dictate);
-    const auto historyID = delegate->voice.activeHistoryEntryID;
+    const auto historyID = voiceRuns().historyEntryID();
     ASSERT_TRUE(finish());
 
     const auto upload = requestsTo(QStringLiteral("/v1/audio/transcriptions"));
@@ -360,8 +360,8 @@ TEST_F(VoiceRunTest, ATranscriptIsCorrectedByTheDictionaryPastedAndItsRecordingR
     EXPECT_DOUBLE_EQ(done->audioDurationSeconds.value_or(0), 3.0);
     EXPECT_TRUE(recoveryFiles().isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("Voice workflow completed: helper=Dictate, transcriptChars=33\n")));
-    EXPECT_FALSE(delegate->voice.activeHelper);
-    EXPECT_FALSE(delegate->voice.activeHistoryEntryID);
+    EXPECT_FALSE(voiceRuns().helper());
+    EXPECT_FALSE(voiceRuns().historyEntryID());
     EXPECT_FALSE(delegate->isWorkflowActive());
 }
 
@@ -370,7 +370,7 @@ TEST_F(VoiceRunTest, AHelpersPromptTurnsTheTranscriptIntoTheAnswerAndAnImageAnsw
     transcriptionAnswers(QStringLiteral("send the quill mot report"));
     model.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Please send the report.")));
     recordAndStop(tidy);
-    const auto firstID = delegate->voice.activeHistoryEntryID;
+    const auto firstID = voiceRuns().historyEntryID();
     ASSERT_TRUE(finish());
     const auto asked = requestsTo(QStringLiteral("/v1/responses"));
     ASSERT_EQ(asked.size(), 1);
@@ -389,8 +389,8 @@ TEST_F(VoiceRunTest, AHelpersPromptTurnsTheTranscriptIntoTheAnswerAndAnImageAnsw
     transcriptionAnswers(QStringLiteral("make it shorter please"));
     model.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesImage(QByteArray("\x89PNG fake", 9)));
     recordAndStop(tidy);
-    const QUuid recoveryID = *delegate->voice.activeEntryID;
-    const auto secondID = delegate->voice.activeHistoryEntryID;
+    const QUuid recoveryID = *voiceRuns().transcribingEntryID();
+    const auto secondID = voiceRuns().historyEntryID();
     ASSERT_TRUE(finish());
     EXPECT_EQ(panel().title, QStringLiteral("Voice workflow failed"));
     EXPECT_EQ(panel().detail, QStringLiteral("OpenAI returned an image where text was expected"));
@@ -409,8 +409,8 @@ TEST_F(VoiceRunTest, AServerErrorKeepsTheRecordingForARetryAndSaysSo)
         QStringLiteral("/v1/audio/transcriptions"), FakeReply::apiError(500, QStringLiteral("The server is down")));
     const int errorsBefore = systemErrorEntries();
     recordAndStop(dictate);
-    const QUuid recoveryID = *delegate->voice.activeEntryID;
-    const auto historyID = delegate->voice.activeHistoryEntryID;
+    const QUuid recoveryID = *voiceRuns().transcribingEntryID();
+    const auto historyID = voiceRuns().historyEntryID();
     ASSERT_TRUE(finish());
 
     const VoiceRecoveryEntry kept = store().loadEntry(recoveryID);
@@ -438,8 +438,8 @@ TEST_F(VoiceRunTest, ACancelDuringTheUploadKeepsTheRecordingAndOneAfterTheTransc
 {
     model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::hang());
     recordAndStop(dictate);
-    const QUuid recoveryID = *delegate->voice.activeEntryID;
-    const auto historyID = delegate->voice.activeHistoryEntryID;
+    const QUuid recoveryID = *voiceRuns().transcribingEntryID();
+    const auto historyID = voiceRuns().historyEntryID();
     ASSERT_TRUE(model.waitForRequests(1));
     delegate->cancelCurrentWorkflow();
     ASSERT_TRUE(drive([&] { return panel().title == QStringLiteral("Cancelled"); }));
@@ -460,8 +460,8 @@ TEST_F(VoiceRunTest, ACancelDuringTheUploadKeepsTheRecordingAndOneAfterTheTransc
     transcriptionAnswers(QStringLiteral("draft a reply to the quill mot team"));
     model.enqueue(QStringLiteral("/v1/responses"), FakeReply::hang());
     recordAndStop(tidy);
-    const QUuid secondRecording = *delegate->voice.activeEntryID;
-    const auto secondID = delegate->voice.activeHistoryEntryID;
+    const QUuid secondRecording = *voiceRuns().transcribingEntryID();
+    const auto secondID = voiceRuns().historyEntryID();
     ASSERT_TRUE(drive([&] { return !requestsTo(QStringLiteral("/v1/responses")).isEmpty(); }));
     const QByteArray manifest = readFile(store().manifestPath(secondRecording));
     delegate->cancelCurrentWorkflow();
@@ -488,7 +488,7 @@ TEST_F(VoiceRunTest, ARetriedRecordingIsNotJudgedByTheLastLiveRecordingsLevels)
         const std::shared_ptr<VoiceRecordingSession> kept = makeRecording();
         clock.advance(3s);
         const VoiceRecoveryEntry recording = kept->stopForTranscription();
-        delegate->voice.levels = {};
+        voiceRuns().levels() = {};
         transcriptionAnswers(QStringLiteral("Yes"));
         const int completedBefore = logCount(QStringLiteral("Voice workflow completed: helper=Recovered Voice"));
         delegate->transcribeVoiceEntry(recording, delegate->recoveredVoiceHelper(recording, {}), c.retry, std::nullopt);
@@ -575,13 +575,13 @@ TEST_F(VoiceRunTest, ATranscriptDroppedAsNoiseClosesItsEntry)
 {
     transcriptionAnswers(QStringLiteral("ok"));
     press(dictate);
-    const auto historyID = delegate->voice.activeHistoryEntryID;
+    const auto historyID = voiceRuns().historyEntryID();
     clock.advance(3s);
     // Loud enough and long enough to be sent, too sparse for a one-word answer to count.
-    delegate->voice.levels = {};
-    delegate->voice.levels.frameCount = 100;
-    delegate->voice.levels.speechFrames = 20;
-    delegate->voice.levels.peakSignal = 0.3;
+    voiceRuns().levels() = {};
+    voiceRuns().levels().frameCount = 100;
+    voiceRuns().levels().speechFrames = 20;
+    voiceRuns().levels().peakSignal = 0.3;
     delegate->stopVoiceRecordingAndTranscribe();
     ASSERT_TRUE(finish());
     EXPECT_TRUE(log().contains(QStringLiteral(
@@ -610,29 +610,71 @@ TEST_F(VoiceRunTest, WithoutAClientTheRunEndsFailedAndTheNextOneMayStart)
     const VoiceRecoveryEntry kept = store().loadEntry(*failed->recoveryEntryID);
     EXPECT_EQ(kept.status, VoiceRecoveryStatus::pendingRetry);
     EXPECT_EQ(kept.lastError, QStringLiteral("OpenAI client is not configured"));
-    EXPECT_FALSE(delegate->voice.activeHelper);
-    EXPECT_FALSE(delegate->voice.activeEntryID);
-    EXPECT_FALSE(delegate->voice.activeHistoryEntryID);
+    EXPECT_FALSE(voiceRuns().helper());
+    EXPECT_FALSE(voiceRuns().transcribingEntryID());
+    EXPECT_FALSE(voiceRuns().historyEntryID());
     EXPECT_FALSE(delegate->isWorkflowActive());
 
     // Nothing is left to be marked interrupted at quit, and a new dictation starts.
     clock.advance(2s);
     press(dictate);
-    EXPECT_TRUE(delegate->voice.activeRecording);
+    EXPECT_TRUE(voiceRuns().recording());
+}
+
+TEST_F(VoiceRunTest, ATranscriptionRefusedByARunningTaskKeepsItsRecordingAndSaysTheAppIsBusy)
+{
+    const QString busy = QStringLiteral("Another workflow is still running. Wait for completion and try again.");
+    for (const bool retry : { false, true }) {
+        SCOPED_TRACE(retry ? "retry" : "first run");
+        const std::shared_ptr<VoiceRecordingSession> session = makeRecording();
+        clock.advance(3s);
+        const VoiceRecoveryEntry recording = session->stopForTranscription();
+        if (retry)
+            ASSERT_TRUE(store().beginRetry(recording.id, clock.now()));
+        VoiceRunWorkflow::Run &run = voiceRuns().beginRun();
+        run.helper = dictate;
+        (retry ? run.recoveredRetryID : run.transcribingEntryID) = recording.id;
+        const std::optional<QUuid> entryID = voiceRuns().ensureHistoryEntry(dictate, recording.id, 3.0);
+        const std::shared_ptr<CancellableTask> holder
+            = delegate->workflows().processingTask().start([this](CancellationToken token) -> QCoro::Task<void> {
+                  co_await sleepFor(std::chrono::hours(1), token, clock);
+              });
+        ASSERT_TRUE(holder);
+
+        delegate->transcribeVoiceEntry(recording, dictate, retry, entryID);
+
+        EXPECT_EQ(delegate->workflows().processingTask().current(), holder);
+        EXPECT_EQ(panel().title, QStringLiteral("Helper run blocked"));
+        EXPECT_EQ(panel().detail, busy);
+        const auto failed = entry(entryID);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->pipelineState, RunHistoryEntry::PipelineState::failed);
+        EXPECT_EQ(failed->outputText, busy);
+        // The recording waits for a retry once the other run is done.
+        const VoiceRecoveryEntry kept = store().loadEntry(recording.id);
+        EXPECT_EQ(kept.status, VoiceRecoveryStatus::pendingRetry);
+        EXPECT_EQ(kept.lastError, busy);
+        EXPECT_FALSE(voiceRuns().run());
+
+        delegate->workflows().processingTask().cancel();
+        ASSERT_TRUE(finish());
+        EXPECT_FALSE(delegate->isWorkflowActive());
+    }
+    EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
 }
 
 TEST_F(VoiceRunTest, ACancelledRunFinishingLateLeavesTheNewerRecordingItsState)
 {
     model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::hang());
     recordAndStop(dictate);
-    const auto firstID = delegate->voice.activeHistoryEntryID;
-    const QUuid firstRecording = *delegate->voice.activeEntryID;
+    const auto firstID = voiceRuns().historyEntryID();
+    const QUuid firstRecording = *voiceRuns().transcribingEntryID();
     ASSERT_TRUE(model.waitForRequests(1));
     // The cancel lets go of the task; the next dictation starts before the old task has reacted.
     delegate->cancelCurrentWorkflow();
     delegate->runHelper(tidy);
-    ASSERT_TRUE(delegate->voice.activeRecording);
-    const auto secondID = delegate->voice.activeHistoryEntryID;
+    ASSERT_TRUE(voiceRuns().recording());
+    const auto secondID = voiceRuns().historyEntryID();
     // The older recording stays on disk for a retry beside the new one; the Activity Log keeps
     // one interrupted entry, so its entry goes.
     EXPECT_TRUE(store().isRetryable(firstRecording, clock.now()));
@@ -643,11 +685,11 @@ TEST_F(VoiceRunTest, ACancelledRunFinishingLateLeavesTheNewerRecordingItsState)
     }));
     processEvents();
 
-    EXPECT_TRUE(delegate->voice.activeRecording);
-    ASSERT_TRUE(delegate->voice.activeHelper);
-    EXPECT_EQ(delegate->voice.activeHelper->name, QStringLiteral("Tidy"));
-    EXPECT_EQ(delegate->voice.activeHistoryEntryID, secondID);
-    ASSERT_TRUE(delegate->voice.activePromptContext);
+    EXPECT_TRUE(voiceRuns().recording());
+    ASSERT_TRUE(voiceRuns().helper());
+    EXPECT_EQ(voiceRuns().helper()->name, QStringLiteral("Tidy"));
+    EXPECT_EQ(voiceRuns().historyEntryID(), secondID);
+    ASSERT_TRUE(voiceRuns().promptContext());
     EXPECT_EQ(panel().phase, StatusPanelPhase::recording);
     EXPECT_TRUE(
         log().contains(QStringLiteral("voice transcription clean-up left the newer run's state: helper=Dictate")));
@@ -661,8 +703,8 @@ TEST_F(VoiceRunTest, DictationIntoOurOwnWindowsInsertsThereOrCopiesWhenTheTarget
     delegate->windows.generatePrompt = std::move(generatePrompt);
     transcriptionAnswers(QStringLiteral("a helper that writes haiku about quill mot"));
     recordAndStop(dictate);
-    EXPECT_EQ(delegate->voice.insertionRoute, VoiceInsertionRoute::generatePromptPopup);
-    auto historyID = delegate->voice.activeHistoryEntryID;
+    EXPECT_EQ(voiceRuns().target().route, VoiceInsertionRoute::generatePromptPopup);
+    auto historyID = voiceRuns().historyEntryID();
     ASSERT_TRUE(finish());
     EXPECT_EQ(window->appended, QStringList { QStringLiteral("a helper that writes haiku about Quillmot") });
     EXPECT_EQ(window->focused, 1);
@@ -676,7 +718,7 @@ TEST_F(VoiceRunTest, DictationIntoOurOwnWindowsInsertsThereOrCopiesWhenTheTarget
     clock.advance(10s);
     transcriptionAnswers(QStringLiteral("another idea"));
     recordAndStop(dictate);
-    historyID = delegate->voice.activeHistoryEntryID;
+    historyID = voiceRuns().historyEntryID();
     delegate->windows.generatePrompt.reset();
     ASSERT_TRUE(finish());
     EXPECT_EQ(panel().title, QStringLiteral("Completed with warning"));
@@ -694,7 +736,7 @@ TEST_F(VoiceRunTest, DictationIntoOurOwnWindowsInsertsThereOrCopiesWhenTheTarget
     clock.advance(10s);
     transcriptionAnswers(QStringLiteral("Hello there"));
     recordAndStop(dictate);
-    EXPECT_EQ(delegate->voice.insertionRoute, VoiceInsertionRoute::quillmotTextField);
+    EXPECT_EQ(voiceRuns().target().route, VoiceInsertionRoute::quillmotTextField);
     ASSERT_TRUE(finish());
     EXPECT_EQ(field->text, QStringLiteral("Hello there"));
     EXPECT_TRUE(field->focused);

@@ -1,0 +1,125 @@
+#pragma once
+
+// Voice runs: a helper's recording, its transcription and the delivery of the text, the pause a
+// cancel leaves with its resume, and the kept recordings offered for a retry. The class holds
+// the run in flight as one value, the audio services that outlive a run (the recovery store and
+// the volume ducker) and the offers a run leaves behind; it answers the coordinator's questions
+// and carries the user's cancel and the quit's marking for its runs.
+
+#include "core/CancellableTask.h"
+#include "workflows/VoiceRecordingRules.h"
+#include "workflows/VoiceRun/VoiceRun.h"
+#include "workflows/VoiceRun/VoiceRunPorts.h"
+#include "workflows/Workflow.h"
+
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmot {
+
+class Clock;
+class OutputVolumeDucker;
+class VoiceRecoveryHistorySource;
+class VoiceRecoveryStore;
+struct VoiceRecoveryEntry;
+
+class VoiceRunWorkflow final : public Workflow {
+public:
+    using Run = VoiceRun;
+
+    struct Ports {
+        VoiceRunHistorySink *history = nullptr;
+        VoiceRunStatusSink *status = nullptr;
+        Clock *clock = nullptr;
+    };
+    VoiceRunWorkflow(
+        std::unique_ptr<VoiceRecoveryStore> recoveryStore, std::unique_ptr<OutputVolumeDucker> ducker, Ports ports);
+    ~VoiceRunWorkflow() override;
+
+    // ---- Workflow ----
+    QString workflowName() const override;
+    // A recording, or the transcription of one, is in flight.
+    bool isActive() const override;
+    // The voice part of the user's cancel (see `cancelRun`).
+    void cancel() override;
+    QSet<QUuid> inFlightHistoryEntryIDs() const override;
+    QSet<QUuid> inFlightRecordingIDs() const override;
+    // The recording in flight gets its entry if it had none; the entry is marked interrupted.
+    void markInterruptedAtQuit() override;
+
+    // Ends the run in flight for the user's cancel: a helper's recording pauses with a resume
+    // offer, one without a helper is kept (5 s or more) or discarded, a recording being
+    // transcribed is kept for a retry, a retry goes back to waiting. The task itself is the
+    // coordinator's to cancel; it records its own cancelled run. True when a status was shown.
+    bool cancelRun();
+
+    // ---- The run in flight ----
+    const std::optional<Run> &run() const { return m_run; }
+    std::optional<Run> &run() { return m_run; }
+    // A new run, replacing any (callers check the busy rules first).
+    Run &beginRun() { return m_run.emplace(); }
+    void endRun() { m_run.reset(); }
+    std::shared_ptr<VoiceRecordingSession> recording() const { return m_run ? m_run->recording : nullptr; }
+    std::optional<Helper> helper() const { return m_run ? m_run->helper : std::nullopt; }
+    std::optional<VoicePromptContext> promptContext() const { return m_run ? m_run->promptContext : std::nullopt; }
+    std::optional<PendingVoiceResumeContext> resumedFirstSegment() const
+    {
+        return m_run ? m_run->resumedFirstSegment : std::nullopt;
+    }
+    std::optional<QUuid> historyEntryID() const { return m_run ? m_run->historyEntryID : std::nullopt; }
+    std::optional<QUuid> transcribingEntryID() const { return m_run ? m_run->transcribingEntryID : std::nullopt; }
+    std::optional<QUuid> recoveredRetryID() const { return m_run ? m_run->recoveredRetryID : std::nullopt; }
+    std::optional<VoiceRecordingStopMode> stopMode() const { return m_run ? m_run->stopMode : std::nullopt; }
+    std::optional<QDateTime> recordingStartedAt() const { return m_run ? m_run->recordingStartedAt : std::nullopt; }
+    // Where the text goes; the outside application when no run holds a target.
+    VoiceRunTarget target() const { return m_run ? m_run->target : VoiceRunTarget {}; }
+    // The run's entry of its recording, appended once when a helper and a recording are given.
+    std::optional<QUuid> ensureHistoryEntry(const std::optional<Helper> &helper,
+        const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration);
+
+    // ---- What outlives a run ----
+    // The statistics of the last recording: the too-short, silence and noise rules read them.
+    RecordingLevelStatistics &levels() { return m_levels; }
+    const RecordingLevelStatistics &levels() const { return m_levels; }
+    qint64 &levelLogTick() { return m_levelLogTick; }
+    // The 45 ms poll of whichever recording runs (voice run, Ask dictation, test drive).
+    TaskSlot &levelTask() { return m_levelTask; }
+    // The open offer to resume a paused recording.
+    std::optional<PendingVoiceResumeContext> &pendingResume() { return m_pendingResume; }
+    const std::optional<PendingVoiceResumeContext> &pendingResume() const { return m_pendingResume; }
+    // Kept recordings the launch offers one after another, the one on screen first; each leaves
+    // the list once it is retried, dismissed or closed.
+    QList<QUuid> &keptRecordingOffers() { return m_keptRecordingOffers; }
+    // A dictation into Generate Prompt asked for before its recording starts.
+    bool &pendingGeneratePromptRoute() { return m_pendingGeneratePromptRoute; }
+
+    // ---- Audio services ----
+    VoiceRecoveryStore &recoveryStore() const { return *m_recoveryStore; }
+    OutputVolumeDucker &volumeDucker() const { return *m_volumeDucker; }
+    void setVolumeDucker(std::unique_ptr<OutputVolumeDucker> ducker);
+    // The recovery store as the run-history bookkeeping asks it; tests give made-up recordings.
+    VoiceRecoveryHistorySource &recoveryHistory();
+    void setRecoveryHistory(std::shared_ptr<VoiceRecoveryHistorySource> source);
+    // Loads the manifest, lets `change` edit it and saves it whole; any failure leaves the file.
+    void rewriteManifest(const QUuid &id, const std::function<void(VoiceRecoveryEntry &)> &change);
+
+private:
+    std::unique_ptr<VoiceRecoveryStore> m_recoveryStore;
+    std::unique_ptr<OutputVolumeDucker> m_volumeDucker;
+    std::shared_ptr<VoiceRecoveryHistorySource> m_recoveryHistory;
+    Ports m_ports;
+    std::optional<Run> m_run;
+    RecordingLevelStatistics m_levels;
+    qint64 m_levelLogTick = 0;
+    TaskSlot m_levelTask;
+    std::optional<PendingVoiceResumeContext> m_pendingResume;
+    QList<QUuid> m_keptRecordingOffers;
+    bool m_pendingGeneratePromptRoute = false;
+};
+
+} // namespace quillmot
