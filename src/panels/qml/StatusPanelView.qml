@@ -16,11 +16,11 @@ Item {
     GlassBackground {
         anchors.fill: parent
         backdropColor: Theme.windowBackground
-        backdropOpacity: root.translucent ? 0.9 : 1.0
+        backdropOpacity: root.translucent ? Theme.glassBackdropOpacity : 1
         overlayColor: root.model.glassOverlay
         cornerRadius: Theme.radiusButton
-        rimOpacity: 0.42
-        highlightGradientStrength: 1
+        rimOpacity: Theme.glassRimOpacity
+        highlightGradientStrength: Theme.glassHighlight
     }
 
     // The glyph column, rounded on the leading side only.
@@ -62,11 +62,11 @@ Item {
             // Centred while it fits; a taller text starts at the top, so the title always shows.
             y: Math.max(0, Math.round((parent.height - height) / 2))
             width: Math.max(0, parent.width - buttonRow.width - Theme.spacingLarge)
-            spacing: root.model.expanded ? 0 : 1
+            spacing: root.model.expanded ? 0 : Theme.nudge
 
             // The detail's lines that fit below the title in the card.
             readonly property int fittingDetailLines: {
-                const lineHeight = fullDetail.lineCount > 0 ? fullDetail.implicitHeight / fullDetail.lineCount : 15
+                const lineHeight = fullDetail.lineCount > 0 ? fullDetail.implicitHeight / fullDetail.lineCount : Theme.labelLineHeight
                 return Math.max(1, Math.floor((content.height - titleText.height - spacing + 0.5) / lineHeight))
             }
             // What the texts need at this width, reported so the taller card can grow to it.
@@ -136,7 +136,7 @@ Item {
                         hoverEnabled: true
                         acceptedButtons: Qt.NoButton
                         onContainsMouseChanged: {
-                            const global = mapToGlobal(mouseX, mouseY + 16)
+                            const global = mapToGlobal(mouseX, mouseY + Theme.tooltipOffset)
                             root.model.hoverTruncatedDetail(containsMouse, global)
                         }
                     }
@@ -194,7 +194,7 @@ Item {
         color: Theme.clear
         radius: Theme.radiusButton
         border.color: root.model.border
-        border.width: 1
+        border.width: Theme.borderWidth
     }
 
     // While the panel offers a result, a click anywhere opens it, buttons included.
