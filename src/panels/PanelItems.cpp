@@ -7,10 +7,8 @@
 namespace quillmot {
 
 MascotGlyph::MascotGlyph(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedItem(parent)
 {
-    setAntialiasing(true);
-    connect(this, &MascotGlyph::drawingChanged, this, [this] { update(); });
 }
 
 QPainterPath MascotGlyph::documentPath(const QRectF &rect)

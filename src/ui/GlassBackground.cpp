@@ -9,10 +9,8 @@
 namespace quillmot {
 
 GlassBackground::GlassBackground(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedItem(parent)
 {
-    setAntialiasing(true);
-    connect(this, &GlassBackground::appearanceChanged, this, [this] { update(); });
 }
 
 void GlassBackground::paint(QPainter *painter)
