@@ -129,15 +129,28 @@ Item {
                     opacity: root.model.hintVisible ? 0 : 1
 
                     // A detail cut short shows whole in a tooltip while the pointer rests on it.
+                    // A MouseArea keeps the pointer it had while the panel was away, so a card
+                    // cut short that comes back under a resting pointer gets its tooltip from the
+                    // detail it now shows, not from the pointer's moves alone.
                     MouseArea {
+                        id: detailHover
                         objectName: "detailHover"
                         anchors.fill: parent
                         enabled: detailText.truncated
                         hoverEnabled: true
                         acceptedButtons: Qt.NoButton
-                        onContainsMouseChanged: {
+                        readonly property bool showsWhole: containsMouse && detailText.truncated
+                        onShowsWholeChanged: tell()
+                        function tell() {
                             const global = mapToGlobal(mouseX, mouseY + Theme.tooltipOffset)
-                            root.model.hoverTruncatedDetail(containsMouse, global)
+                            root.model.hoverTruncatedDetail(showsWhole, global)
+                        }
+                        Connections {
+                            target: detailText
+                            function onTextChanged() {
+                                if (detailHover.showsWhole)
+                                    Qt.callLater(detailHover.tell)
+                            }
                         }
                     }
                 }
