@@ -7,8 +7,10 @@
 namespace quillmot {
 
 MascotGlyph::MascotGlyph(QQuickItem *parent)
-    : PaintedItem(parent)
+    : QQuickPaintedItem(parent)
 {
+    setAntialiasing(true);
+    connect(this, &MascotGlyph::drawingChanged, this, [this] { update(); });
 }
 
 QPainterPath MascotGlyph::documentPath(const QRectF &rect)

@@ -3,10 +3,9 @@
 // What the status panel draws that QML alone cannot: its document mascot, whose lines draw
 // themselves.
 
-#include "ui/PaintedItem.h"
-
 #include <QColor>
 #include <QPainterPath>
+#include <QQuickPaintedItem>
 #include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,7 +13,7 @@ namespace quillmot {
 
 // The success mascot: a document outline, its folded corner and a smile, each drawn up to its
 // progress, and two eyes.
-class MascotGlyph : public PaintedItem {
+class MascotGlyph : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color MEMBER m_color NOTIFY drawingChanged FINAL)
@@ -32,6 +31,9 @@ public:
     static QPainterPath documentPath(const QRectF &rect);
     static QPainterPath foldPath(const QRectF &rect);
     static QPainterPath smilePath(const QRectF &rect);
+
+Q_SIGNALS:
+    void drawingChanged();
 
 private:
     QColor m_color = QColor::fromRgbF(0.18f, 0.58f, 0.30f);

@@ -9,8 +9,10 @@
 namespace quillmot {
 
 GlassBackground::GlassBackground(QQuickItem *parent)
-    : PaintedItem(parent)
+    : QQuickPaintedItem(parent)
 {
+    setAntialiasing(true);
+    connect(this, &GlassBackground::appearanceChanged, this, [this] { update(); });
 }
 
 void GlassBackground::paint(QPainter *painter)
