@@ -250,9 +250,7 @@ bool AppDelegate::copyResultText(const QString &text)
 
 void AppDelegate::showCopyFailureWarning(const Helper &helper)
 {
-    const QString detail = QStringLiteral("Copy failed. %1 done. Copy from Activity Log.").arg(helper.name);
-    presentStatus(StatusPresenter::completedWithWarning(
-        detail, detail.contains(QStringLiteral("No editable field is focused for auto-paste"), Qt::CaseInsensitive)));
+    presentStatus(StatusPresenter::copyFailed(helper.name));
 }
 
 QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile,

@@ -5,12 +5,12 @@
 #include "core/ProcessMemory.h"
 #include "platform/x11/X11Platform.h"
 #include "ui/UiEngine.h"
+#include "ui/WindowView.h"
 
 #include <QBitmap>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -85,73 +85,6 @@ QString describeItem(const QObject *item)
 
 } // namespace
 
-// The Qt window of a panel: never closes, hands Escape to its owner in a key-capable panel and
-// reports how long it took from the show request to the first frame on screen.
-class PanelQuickView final : public QQuickView {
-public:
-    PanelQuickView(QQmlEngine *engine, QuickPanelWindow::Kind kind)
-        : QQuickView(engine, nullptr)
-        , m_kind(kind)
-    {
-    }
-
-    std::function<void()> onCloseRequest;
-    std::function<void()> onEscape;
-    std::function<void()> onMapped;
-    QString name;
-
-    // The next expose logs the time since `since`.
-    void startMapTimer(const QElapsedTimer &since, bool firstShow)
-    {
-        m_mapTimer = since;
-        m_firstShow = firstShow;
-        m_waitingForMap = true;
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::Close) {
-            event->ignore();
-            if (onCloseRequest)
-                onCloseRequest();
-            return true;
-        }
-        if (event->type() == QEvent::Expose && m_waitingForMap && isExposed()) {
-            m_waitingForMap = false;
-            QString line = QStringLiteral("perf: panel mapped name=%1 durationMs=%2 firstShow=%3")
-                               .arg(name, QString::asprintf("%.1f", double(m_mapTimer.nsecsElapsed()) / 1e6),
-                                   boolText(m_firstShow));
-            // What the panel's content costs the process shows once it is on screen.
-            if (m_firstShow) {
-                if (const std::optional<double> resident = ProcessMemory::residentMiB())
-                    line += QString::asprintf(" residentMiB=%.1f", *resident);
-            }
-            DebugLogger::log(line);
-            if (onMapped)
-                onMapped();
-        }
-        return QQuickView::event(event);
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (m_kind == QuickPanelWindow::Kind::keyCapable && event->key() == Qt::Key_Escape) {
-            event->accept();
-            if (onEscape)
-                onEscape();
-            return;
-        }
-        QQuickView::keyPressEvent(event);
-    }
-
-private:
-    QuickPanelWindow::Kind m_kind;
-    QElapsedTimer m_mapTimer;
-    bool m_firstShow = false;
-    bool m_waitingForMap = false;
-};
-
 QuickPanelWindow::QuickPanelWindow(
     Kind kind, QUrl source, QObject *model, QSize initialSize, QString name, int cornerRadius)
     : m_kind(kind)
@@ -182,8 +115,7 @@ void QuickPanelWindow::ensureWindow()
     UiEngine::prepareSceneGraph();
     m_translucent = onX11() && x11::hasCompositingManager();
 
-    m_view = std::make_unique<PanelQuickView>(UiEngine::engine(), m_kind);
-    m_view->name = m_name;
+    m_view = std::make_unique<WindowView>(UiEngine::engine());
     m_view->setTitle(QStringLiteral("Quillmot ") + m_name);
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     if (m_kind == Kind::nonActivating)
@@ -200,28 +132,21 @@ void QuickPanelWindow::ensureWindow()
         if (onCloseRequest)
             onCloseRequest();
     };
+    // In a panel that takes the keyboard Escape goes nowhere else, handled or not.
     m_view->onEscape = [this] {
+        if (m_kind != Kind::keyCapable)
+            return false;
         if (escapeHandler)
             escapeHandler();
+        return true;
     };
-    // A request for the keyboard made before the window manager knew the window is lost: it is
-    // made again once the window is on screen.
-    m_view->onMapped = [this] {
-        if (m_kind == Kind::keyCapable && m_view->isVisible() && !m_view->isActive())
-            makeKey();
-    };
-    m_view->setInitialProperties({ { QStringLiteral("model"), QVariant::fromValue(m_model.data()) },
-        { QStringLiteral("translucent"), m_translucent } });
-    m_view->setSource(m_source);
+    m_view->onTimedExpose = [this](double ms) { mapped(ms); };
+    m_hasContent = m_view->load(m_source,
+        { { QStringLiteral("model"), QVariant::fromValue(m_model.data()) },
+            { QStringLiteral("translucent"), m_translucent } });
     UiEngine::releasePrepared(m_source);
-    m_hasContent = m_view->status() == QQuickView::Ready && m_view->rootObject();
-    if (!m_hasContent) {
-        QStringList errors;
-        for (const QQmlError &error : m_view->errors())
-            errors << error.toString();
-        DebugLogger::log(
-            QStringLiteral("panels: %1 content did not load: %2").arg(m_name, errors.join(QStringLiteral("; "))));
-    }
+    if (!m_hasContent)
+        DebugLogger::log(QStringLiteral("panels: %1 content did not load: %2").arg(m_name, m_view->errorText()));
     if (m_minimumSize.isValid())
         m_view->setMinimumSize(m_minimumSize);
     if (m_maximumSize.isValid())
@@ -245,6 +170,22 @@ void QuickPanelWindow::ensureWindow()
         QStringLiteral("perf: panel content loaded name=%1 durationMs=%2 translucent=%3 residentMiB=%4")
             .arg(m_name, QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6), boolText(m_translucent),
                 resident ? QString::asprintf("%.1f", *resident) : QStringLiteral("unknown")));
+}
+
+void QuickPanelWindow::mapped(double ms)
+{
+    QString line = QStringLiteral("perf: panel mapped name=%1 durationMs=%2 firstShow=%3")
+                       .arg(m_name, QString::asprintf("%.1f", ms), boolText(m_firstShow));
+    // What the panel's content costs the process shows once it is on screen.
+    if (m_firstShow) {
+        if (const std::optional<double> resident = ProcessMemory::residentMiB())
+            line += QString::asprintf(" residentMiB=%.1f", *resident);
+    }
+    DebugLogger::log(line);
+    // A request for the keyboard made before the window manager knew the window is lost: it is
+    // made again once the window is on screen.
+    if (m_kind == Kind::keyCapable && m_view->isVisible() && !m_view->isActive())
+        makeKey();
 }
 
 void QuickPanelWindow::applyShape()
@@ -294,7 +235,8 @@ void QuickPanelWindow::orderFrontRegardless()
         return;
     }
     // Timed from before the content was built: the first show's figure includes loading it.
-    m_view->startMapTimer(timer, firstShow);
+    m_firstShow = firstShow;
+    m_view->timeNextExpose(timer);
     if (onX11())
         x11::preparePanelWindow(m_view->winId());
     m_view->show();

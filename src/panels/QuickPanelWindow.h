@@ -17,7 +17,7 @@ class QVariantAnimation;
 
 namespace quillmot {
 
-class PanelQuickView;
+class WindowView;
 
 // A floating panel on the desktop: a frameless Qt Quick window that stays on top of other
 // windows, on every desktop, and sits outside the taskbar. Its QML content is loaded when it is
@@ -65,6 +65,8 @@ public:
 
 private:
     void ensureWindow();
+    // The window's first frame on screen after a show, `ms` after the show was asked for.
+    void mapped(double ms);
     void applyShape();
     void applyFrame(const QRect &frame);
 
@@ -78,7 +80,9 @@ private:
     QSize m_maximumSize;
     bool m_translucent = false;
     bool m_hasContent = false;
-    std::unique_ptr<PanelQuickView> m_view;
+    bool m_firstShow = false; // the show being timed built the content
+
+    std::unique_ptr<WindowView> m_view;
     std::unique_ptr<QVariantAnimation> m_frameAnimation;
     std::unique_ptr<QVariantAnimation> m_opacityAnimation;
 };

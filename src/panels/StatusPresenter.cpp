@@ -101,6 +101,12 @@ PresentedStatus cancelled(const QUuid &entryID)
     return status;
 }
 
+PresentedStatus copyFailed(const QString &helperName)
+{
+    // Like every other delivery that fell short, it takes itself down: the log keeps the answer.
+    return completedWithWarning(QStringLiteral("Copy failed. %1 done. Copy from Activity Log.").arg(helperName), true);
+}
+
 PresentedStatus autoPasteFallback(bool permissionMissing, const QString &helperName, bool didCopy)
 {
     if (!permissionMissing) {

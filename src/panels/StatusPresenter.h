@@ -56,6 +56,8 @@ PresentedStatus error(const QString &title, const QString &detail, const StatusP
 PresentedStatus blocked(const QString &detail);
 // Leads to the cancelled run's Activity Log entry.
 PresentedStatus cancelled(const QUuid &entryID);
+// The answer could not be put on the clipboard; it waits in the Activity Log.
+PresentedStatus copyFailed(const QString &helperName);
 // An automatic paste failed; `permissionMissing`: the desktop refused synthetic keys.
 PresentedStatus autoPasteFallback(bool permissionMissing, const QString &helperName, bool didCopy);
 // The field a voice run started in is gone or changed.

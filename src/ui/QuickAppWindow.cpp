@@ -5,12 +5,10 @@
 #include "platform/UserDefaults.h"
 #include "platform/x11/X11Platform.h"
 #include "ui/UiEngine.h"
+#include "ui/WindowView.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QQmlError>
-#include <QQuickView>
 #include <QScreen>
 
 #include <optional>
@@ -49,52 +47,6 @@ QString frameText(const QRect &frame)
 
 } // namespace
 
-// The Qt window of an application window: a close by the window manager goes through the owner,
-// Escape to its handler where it has one, and the first frame on screen after a build logs what
-// the window cost the process.
-class AppQuickView final : public QQuickView {
-public:
-    explicit AppQuickView(QQmlEngine *engine)
-        : QQuickView(engine, nullptr)
-    {
-    }
-
-    std::function<void()> onCloseRequest;
-    // Whether Escape was taken.
-    std::function<bool()> onEscape;
-    QString name;
-    bool logsNextExpose = true;
-    QElapsedTimer sinceBuild;
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::Close) {
-            event->ignore();
-            if (onCloseRequest)
-                onCloseRequest();
-            return true;
-        }
-        if (event->type() == QEvent::Expose && logsNextExpose && isExposed()) {
-            logsNextExpose = false;
-            const std::optional<double> resident = ProcessMemory::residentMiB();
-            DebugLogger::log(QStringLiteral("perf: window shown name=%1 durationMs=%2 residentMiB=%3")
-                                 .arg(name, QString::asprintf("%.1f", double(sinceBuild.nsecsElapsed()) / 1e6),
-                                     resident ? QString::asprintf("%.1f", *resident) : QStringLiteral("unknown")));
-        }
-        return QQuickView::event(event);
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Escape && onEscape && onEscape()) {
-            event->accept();
-            return;
-        }
-        QQuickView::keyPressEvent(event);
-    }
-};
-
 QuickAppWindow::QuickAppWindow(Options options, QObject *model, Clock &clock, UserDefaults *defaults)
     : m_options(std::move(options))
     , m_model(model)
@@ -120,9 +72,8 @@ void QuickAppWindow::build()
     QElapsedTimer timer;
     timer.start();
     UiEngine::prepareSceneGraph();
-    m_view = std::make_unique<AppQuickView>(UiEngine::engine());
-    m_view->name = m_options.autosaveName.isEmpty() ? m_options.title : m_options.autosaveName;
-    m_view->sinceBuild = timer;
+    m_view = std::make_unique<WindowView>(UiEngine::engine());
+    m_name = m_options.autosaveName.isEmpty() ? m_options.title : m_options.autosaveName;
     m_view->setTitle(m_options.title);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->onCloseRequest = [this] { close(); };
@@ -132,16 +83,17 @@ void QuickAppWindow::build()
         escapeHandler();
         return true;
     };
-    m_view->setInitialProperties({ { QStringLiteral("model"), QVariant::fromValue(m_model.data()) } });
-    m_view->setSource(m_options.source);
-    m_hasContent = m_view->status() == QQuickView::Ready && m_view->rootObject();
-    if (!m_hasContent) {
-        QStringList errors;
-        for (const QQmlError &error : m_view->errors())
-            errors << error.toString();
-        DebugLogger::log(
-            QStringLiteral("ui: window %1 did not load: %2").arg(m_view->name, errors.join(QStringLiteral("; "))));
-    }
+    // What the window cost the process shows once its first frame is on screen.
+    m_view->onTimedExpose = [this](double ms) {
+        const std::optional<double> resident = ProcessMemory::residentMiB();
+        DebugLogger::log(QStringLiteral("perf: window shown name=%1 durationMs=%2 residentMiB=%3")
+                             .arg(m_name, QString::asprintf("%.1f", ms),
+                                 resident ? QString::asprintf("%.1f", *resident) : QStringLiteral("unknown")));
+    };
+    m_view->timeNextExpose(timer);
+    m_hasContent = m_view->load(m_options.source, { { QStringLiteral("model"), QVariant::fromValue(m_model.data()) } });
+    if (!m_hasContent)
+        DebugLogger::log(QStringLiteral("ui: window %1 did not load: %2").arg(m_name, m_view->errorText()));
     const QRect frame = initialFrame();
     if (m_options.fixedSize) {
         m_view->setMinimumSize(frame.size());
@@ -226,7 +178,7 @@ void QuickAppWindow::release()
 {
     if (!m_view || m_view->isVisible())
         return;
-    DebugLogger::log(QStringLiteral("ui: window %1 let go after its close").arg(m_view->name));
+    DebugLogger::log(QStringLiteral("ui: window %1 let go after its close").arg(m_name));
     m_view.reset();
     m_hasContent = false;
 }

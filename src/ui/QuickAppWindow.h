@@ -16,7 +16,7 @@ class QQuickWindow;
 
 namespace quillmot {
 
-class AppQuickView;
+class WindowView;
 class UserDefaults;
 
 // An application window drawn by QML on the kit's engine (UiEngine). Nothing of it exists until
@@ -65,7 +65,8 @@ private:
     QPointer<QObject> m_model;
     Clock &m_clock;
     UserDefaults &m_defaults;
-    std::unique_ptr<AppQuickView> m_view;
+    std::unique_ptr<WindowView> m_view;
+    QString m_name; // in the log
     bool m_hasContent = false;
     Clock::TimerId m_releaseTimer = 0;
     // The window that had the keyboard before ours took it (an X11 window id), to give it back.

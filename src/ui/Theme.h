@@ -37,6 +37,13 @@ class Theme : public QObject {
     // The glass over a panel's backdrop: light over a list, denser behind a form.
     Q_PROPERTY(QColor glassOverlay READ glassOverlay NOTIFY appearanceChanged FINAL)
     Q_PROPERTY(QColor glassOverlayDense READ glassOverlayDense NOTIFY appearanceChanged FINAL)
+    // The glass's backdrop where the desktop blends the window, its rim, and the strength of its
+    // highlight: the same pair, over a list and behind a form.
+    Q_PROPERTY(double glassBackdropOpacity READ glassBackdropOpacity CONSTANT FINAL)
+    Q_PROPERTY(double glassRimOpacity READ glassRimOpacity CONSTANT FINAL)
+    Q_PROPERTY(double glassRimOpacityDense READ glassRimOpacityDense CONSTANT FINAL)
+    Q_PROPERTY(double glassHighlight READ glassHighlight CONSTANT FINAL)
+    Q_PROPERTY(double glassHighlightDense READ glassHighlightDense CONSTANT FINAL)
     // ---- Accents (the same in both appearances) ----
     Q_PROPERTY(QColor selection READ selection CONSTANT FINAL) // focus rings, selected rows, links
     Q_PROPERTY(QColor activation READ activation CONSTANT FINAL) // a row as it runs
@@ -99,6 +106,18 @@ class Theme : public QObject {
     Q_PROPERTY(double hairline READ hairline CONSTANT FINAL) // the width of a panel's outline
     Q_PROPERTY(int barWidth READ barWidth CONSTANT FINAL) // a scroll bar, a level bar
     Q_PROPERTY(int focusBorder READ focusBorder CONSTANT FINAL) // the outline of a selected row
+    Q_PROPERTY(int borderWidth READ borderWidth CONSTANT FINAL) // the outline of a field, a button, a cap
+    Q_PROPERTY(double hoverBorder READ hoverBorder CONSTANT FINAL) // a row's outline under the pointer
+    Q_PROPERTY(double systemHoverBorder READ systemHoverBorder CONSTANT FINAL) // the same for a system row
+    Q_PROPERTY(double inlineKeyCapBorder READ inlineKeyCapBorder CONSTANT FINAL) // a key cap inside a button
+    // What a spacer needs across, so that a Column or a Row lays it out at all.
+    Q_PROPERTY(int spacerThickness READ spacerThickness CONSTANT FINAL)
+    // A one-pixel shift or gap that settles a line of text against its neighbour.
+    Q_PROPERTY(int nudge READ nudge CONSTANT FINAL)
+    // The height of a label's line, for what has to be measured before the text is laid out.
+    Q_PROPERTY(int labelLineHeight READ labelLineHeight CONSTANT FINAL)
+    // How far below the pointer a tooltip opens, clear of the cursor's own image.
+    Q_PROPERTY(int tooltipOffset READ tooltipOffset CONSTANT FINAL)
     Q_PROPERTY(int hintPadding READ hintPadding CONSTANT FINAL) // around a hint's text, across
     // ---- The panels' own sizes (their controllers place the windows to match) ----
     Q_PROPERTY(int helpersPanelWidth READ helpersPanelWidth CONSTANT FINAL)
@@ -132,6 +151,11 @@ public:
     QColor systemBlue() const { return ThemeColors::systemBlue(m_dark); }
     QColor glassOverlay() const { return ThemeColors::glassOverlay(m_dark); }
     QColor glassOverlayDense() const { return ThemeColors::glassOverlayDense(m_dark); }
+    static double glassBackdropOpacity() { return 0.9; }
+    static double glassRimOpacity() { return 0.42; }
+    static double glassRimOpacityDense() { return 0.46; }
+    static double glassHighlight() { return 1.0; }
+    static double glassHighlightDense() { return 0.25; }
     static QColor selection() { return ThemeColors::selection(); }
     static QColor activation() { return ThemeColors::activation(); }
     static QColor success() { return ThemeColors::success(); }
@@ -178,6 +202,14 @@ public:
     static double hairline() { return 1.5; }
     static int barWidth() { return 3; }
     static int focusBorder() { return 2; }
+    static int borderWidth() { return 1; }
+    static double hoverBorder() { return 1.3; }
+    static double systemHoverBorder() { return 1.4; }
+    static double inlineKeyCapBorder() { return 0.8; }
+    static int spacerThickness() { return 1; }
+    static int nudge() { return 1; }
+    static int labelLineHeight() { return 15; }
+    static int tooltipOffset() { return 16; }
     static int hintPadding() { return 7; }
     static int shortAnimationMs() { return 120; }
 

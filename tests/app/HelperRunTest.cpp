@@ -570,6 +570,11 @@ TEST_F(HelperRunTest, WithNothingPastedOrCopiedTheStatusDoesNotClaimACopy)
 
     EXPECT_EQ(panel().title, QStringLiteral("Completed with warning"));
     EXPECT_EQ(panel().detail, QStringLiteral("Copy failed. Grammar done. Copy from Activity Log."));
+    // Like the other delivery warnings it counts down and takes itself away; the log keeps the answer.
+    EXPECT_EQ(panel().countdownSeconds, 3);
+    clock.advance(4s);
+    processEvents();
+    EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
 }
 
 TEST_F(HelperRunTest, StartingARunKeepsKeptRecordingsAndTheirRetryOffers)

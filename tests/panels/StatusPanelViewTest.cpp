@@ -234,6 +234,8 @@ TEST_F(StatusPanelViewTest, ALongErrorKeepsItsTitleAndItsWholeDetailStaysReachab
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
             controller->update(StatusPanelState::idle());
+            // A tooltip still fading from the case before would pass for this one's.
+            ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, test::eventualMs));
             StatusPanelState state = status(StatusPanelPhase::error);
             state.title = QStringLiteral("Could not transform text");
             state.detail = c.detail;
@@ -284,6 +286,9 @@ TEST_F(StatusPanelViewTest, TheCompactCardEndsItsDetailInsideItAndShowsItWholeOn
     for (const bool dark : { false, true }) {
         SCOPED_TRACE(dark ? "dark" : "light");
         controller->update(StatusPanelState::idle());
+        // The same card comes back under the pointer that rested on it: the tooltip it shows
+        // must be its own, not the last one still fading.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, test::eventualMs));
         controller->model().setDark(dark);
         StatusPanelState state = status(StatusPanelPhase::warning);
         state.usesCompactTerminalLayout = true;

@@ -84,7 +84,7 @@ Flickable {
         }
 
         Item {
-            width: 1
+            width: Theme.spacerThickness
             height: Theme.spacingCard
         }
 

@@ -45,7 +45,7 @@ Column {
         height: Theme.fieldHeight
         radius: Theme.radiusField
         color: Theme.textBackground
-        border.width: 1
+        border.width: Theme.borderWidth
         border.color: form.session && form.session.nameIsBlank ? Theme.warning
                                                                 : Theme.alpha(Theme.selection,
                                                                                  nameInput.activeFocus ? 0.86 : 0.46)
@@ -89,7 +89,7 @@ Column {
         height: form.height - y - Theme.spacingTight
         radius: Theme.radiusField
         color: Theme.textBackground
-        border.width: 1
+        border.width: Theme.borderWidth
         border.color: Theme.alpha(Theme.selection, promptInput.activeFocus ? 0.86 : 0.46)
 
         Flickable {

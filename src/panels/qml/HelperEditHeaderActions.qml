@@ -24,7 +24,7 @@ Row {
         opacity: canRevert ? 1 : 0.45
         color: Theme.alpha(Theme.button, revertArea.pressed ? 0.72 : 0.58)
         border.color: Theme.line
-        border.width: 1
+        border.width: Theme.borderWidth
 
         Row {
             id: revertLabel
@@ -66,7 +66,7 @@ Row {
         color: actions.confirming ? Theme.alpha(Theme.warning, 0.85)
                                   : Theme.alpha(Theme.button, deleteArea.pressed ? 0.72 : 0.58)
         border.color: actions.confirming ? Theme.warning : Theme.line
-        border.width: 1
+        border.width: Theme.borderWidth
 
         Behavior on color {
             ColorAnimation {

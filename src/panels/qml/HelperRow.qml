@@ -75,7 +75,7 @@ Item {
         radius: Theme.radiusField
         color: row.fillColor()
         border.color: row.borderColor()
-        border.width: row.selected ? Theme.focusBorder : (row.hovered ? (row.systemAction ? 1.4 : 1.3) : 1)
+        border.width: row.selected ? Theme.focusBorder : (row.hovered ? (row.systemAction ? Theme.systemHoverBorder : Theme.hoverBorder) : Theme.borderWidth)
     }
 
     // The row lightens a little under the pointer and darkens when triggered.
@@ -188,7 +188,7 @@ Item {
             opacity: row.hovered ? 1 : 0
             color: Theme.alpha(Theme.button, editArea.pressed ? 0.72 : 0.58)
             border.color: Theme.line
-            border.width: 1
+            border.width: Theme.borderWidth
 
             Text {
                 anchors.centerIn: parent

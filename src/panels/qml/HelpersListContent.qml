@@ -62,7 +62,7 @@ Column {
             height: Theme.headerHeight
             radius: Theme.radiusCard
             color: Theme.textBackground
-            border.width: 1
+            border.width: Theme.borderWidth
             border.color: Theme.alpha(listColumn.selectionBlue, searchInput.activeFocus ? 0.86 : 0.46)
 
             Image {
@@ -131,7 +131,7 @@ Column {
                 }
                 Item {
                     width: Theme.spacingMedium
-                    height: 1
+                    height: Theme.spacerThickness
                 }
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
@@ -140,7 +140,7 @@ Column {
                     radius: Theme.radiusHint
                     color: Theme.alpha(Theme.button, 0.84)
                     border.color: Theme.line
-                    border.width: 1
+                    border.width: Theme.borderWidth
 
                     Text {
                         id: tabLabel
@@ -163,7 +163,7 @@ Column {
             radius: Theme.radiusCard
             color: Theme.alpha(listColumn.selectionBlue, createArea.pressed ? 0.82 : 0.96)
             border.color: Theme.alpha(Theme.onAccent, 0.30)
-            border.width: 1
+            border.width: Theme.borderWidth
 
             Row {
                 id: createLabel
@@ -210,7 +210,7 @@ Column {
 
     Item {
         id: listGap
-        width: 1
+        width: Theme.spacerThickness
         height: Theme.helpersListGap
     }
 
@@ -225,7 +225,7 @@ Column {
 
     Item {
         id: footerGap
-        width: 1
+        width: Theme.spacerThickness
         height: Theme.spacingSection
     }
 
@@ -238,7 +238,7 @@ Column {
         Row {
             x: Theme.spacingTight
             width: parent.width - 2 * Theme.spacingTight
-            y: 1
+            y: Theme.nudge
             spacing: Theme.spacingMedium
 
             Text {

@@ -24,11 +24,11 @@ Item {
         GlassBackground {
             anchors.fill: parent
             backdropColor: Theme.windowBackground
-            backdropOpacity: root.translucent ? 0.9 : 1.0
+            backdropOpacity: root.translucent ? Theme.glassBackdropOpacity : 1
             overlayColor: root.model.editing ? Theme.glassOverlayDense : Theme.glassOverlay
             cornerRadius: Theme.radiusPanel
-            rimOpacity: root.model.editing ? 0.46 : 0.42
-            highlightGradientStrength: root.model.editing ? 0.25 : 1.0
+            rimOpacity: root.model.editing ? Theme.glassRimOpacityDense : Theme.glassRimOpacity
+            highlightGradientStrength: root.model.editing ? Theme.glassHighlightDense : Theme.glassHighlight
         }
 
         Rectangle {

@@ -15,7 +15,7 @@ Rectangle {
     radius: Theme.radiusBadge
     color: fillColor
     border.color: borderColor
-    border.width: 1
+    border.width: Theme.borderWidth
 
     Text {
         anchors.centerIn: parent

@@ -18,7 +18,7 @@ Item {
         radius: Theme.radiusPlate
         color: glyph.model.glyphPlateFill
         border.color: glyph.model.border
-        border.width: 1
+        border.width: Theme.borderWidth
     }
 
     Loader {

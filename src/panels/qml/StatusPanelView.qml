@@ -16,11 +16,11 @@ Item {
     GlassBackground {
         anchors.fill: parent
         backdropColor: Theme.windowBackground
-        backdropOpacity: root.translucent ? 0.9 : 1.0
+        backdropOpacity: root.translucent ? Theme.glassBackdropOpacity : 1
         overlayColor: root.model.glassOverlay
         cornerRadius: Theme.radiusButton
-        rimOpacity: 0.42
-        highlightGradientStrength: 1
+        rimOpacity: Theme.glassRimOpacity
+        highlightGradientStrength: Theme.glassHighlight
     }
 
     // The glyph column, rounded on the leading side only.
@@ -62,11 +62,11 @@ Item {
             // Centred while it fits; a taller text starts at the top, so the title always shows.
             y: Math.max(0, Math.round((parent.height - height) / 2))
             width: Math.max(0, parent.width - buttonRow.width - Theme.spacingLarge)
-            spacing: root.model.expanded ? 0 : 1
+            spacing: root.model.expanded ? 0 : Theme.nudge
 
             // The detail's lines that fit below the title in the card.
             readonly property int fittingDetailLines: {
-                const lineHeight = fullDetail.lineCount > 0 ? fullDetail.implicitHeight / fullDetail.lineCount : 15
+                const lineHeight = fullDetail.lineCount > 0 ? fullDetail.implicitHeight / fullDetail.lineCount : Theme.labelLineHeight
                 return Math.max(1, Math.floor((content.height - titleText.height - spacing + 0.5) / lineHeight))
             }
             // What the texts need at this width, reported so the taller card can grow to it.
@@ -129,15 +129,28 @@ Item {
                     opacity: root.model.hintVisible ? 0 : 1
 
                     // A detail cut short shows whole in a tooltip while the pointer rests on it.
+                    // A MouseArea keeps the pointer it had while the panel was away, so a card
+                    // cut short that comes back under a resting pointer gets its tooltip from the
+                    // detail it now shows, not from the pointer's moves alone.
                     MouseArea {
+                        id: detailHover
                         objectName: "detailHover"
                         anchors.fill: parent
                         enabled: detailText.truncated
                         hoverEnabled: true
                         acceptedButtons: Qt.NoButton
-                        onContainsMouseChanged: {
-                            const global = mapToGlobal(mouseX, mouseY + 16)
-                            root.model.hoverTruncatedDetail(containsMouse, global)
+                        readonly property bool showsWhole: containsMouse && detailText.truncated
+                        onShowsWholeChanged: tell()
+                        function tell() {
+                            const global = mapToGlobal(mouseX, mouseY + Theme.tooltipOffset)
+                            root.model.hoverTruncatedDetail(showsWhole, global)
+                        }
+                        Connections {
+                            target: detailText
+                            function onTextChanged() {
+                                if (detailHover.showsWhole)
+                                    Qt.callLater(detailHover.tell)
+                            }
                         }
                     }
                 }
@@ -194,7 +207,7 @@ Item {
         color: Theme.clear
         radius: Theme.radiusButton
         border.color: root.model.border
-        border.width: 1
+        border.width: Theme.borderWidth
     }
 
     // While the panel offers a result, a click anywhere opens it, buttons included.

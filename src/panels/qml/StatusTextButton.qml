@@ -44,7 +44,7 @@ Item {
         radius: Theme.radiusButton
         color: Theme.clear
         border.color: button.look.stroke || Theme.clear
-        border.width: 1
+        border.width: Theme.borderWidth
     }
 
     Row {
@@ -70,7 +70,7 @@ Item {
             radius: Theme.radiusKeyCap
             color: Theme.alpha(Theme.onAccent, 0.5)
             border.color: Theme.alpha(Theme.shade, 0.16)
-            border.width: 0.8
+            border.width: Theme.inlineKeyCapBorder
 
             Text {
                 id: escText

@@ -48,6 +48,6 @@ Basic.Button {
         color: button.accent ? Theme.alpha(Theme.selection, button.down ? 0.82 : 0.96)
                              : Theme.alpha(Theme.button, button.down ? 0.72 : 0.58)
         border.color: button.accent ? Theme.alpha(Theme.onAccent, 0.3) : Theme.line
-        border.width: 1
+        border.width: Theme.borderWidth
     }
 }

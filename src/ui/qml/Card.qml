@@ -13,7 +13,7 @@ Rectangle {
     radius: Theme.radiusCard
     color: Theme.alpha(Theme.button, 0.58)
     border.color: Theme.line
-    border.width: 1
+    border.width: Theme.borderWidth
 
     Item {
         id: inner

@@ -20,7 +20,7 @@ Rectangle {
     radius: Theme.radiusHint
     color: fillColor
     border.color: lineColor
-    border.width: 1
+    border.width: Theme.borderWidth
 
     onShownChanged: {
         if (shown && delay > 0) {

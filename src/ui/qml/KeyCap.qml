@@ -15,7 +15,7 @@ Rectangle {
     radius: Theme.radiusKeyCap
     color: Theme.alpha(fillColor, 0.72)
     border.color: lineColor
-    border.width: 1
+    border.width: Theme.borderWidth
 
     Text {
         id: label

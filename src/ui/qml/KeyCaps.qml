@@ -40,7 +40,7 @@ Row {
             radius: Theme.radiusKeyCap
             color: Theme.alpha(cap.owner ? cap.owner.buttonColor : Theme.button, 0.72)
             border.color: cap.owner ? cap.owner.lineColor : Theme.line
-            border.width: 1
+            border.width: Theme.borderWidth
 
             Text {
                 id: capLabel

@@ -19,7 +19,7 @@ Basic.ScrollView {
     background: Rectangle {
         radius: Theme.radiusField
         color: Theme.textBackground
-        border.width: 1
+        border.width: Theme.borderWidth
         border.color: Theme.alpha(Theme.selection, editor.activeFocus ? 0.86 : 0.46)
     }
 

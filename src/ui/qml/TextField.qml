@@ -24,7 +24,7 @@ Basic.TextField {
     background: Rectangle {
         radius: Theme.radiusField
         color: Theme.textBackground
-        border.width: 1
+        border.width: Theme.borderWidth
         border.color: field.warning ? Theme.warning : Theme.alpha(Theme.selection, field.activeFocus ? 0.86 : 0.46)
     }
 

@@ -17,7 +17,7 @@ Basic.Switch {
         radius: height / 2
         color: toggle.checked ? Theme.selection : Theme.separator
         border.color: Theme.line
-        border.width: 1
+        border.width: Theme.borderWidth
         opacity: toggle.enabled ? 1 : 0.45
 
         Rectangle {
@@ -28,7 +28,7 @@ Basic.Switch {
             radius: height / 2
             color: Theme.onAccent
             border.color: Theme.line
-            border.width: 1
+            border.width: Theme.borderWidth
 
             Behavior on x {
                 NumberAnimation {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QQuickView>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace quillmot {
+
+// The Qt window under every window and panel of the kit. A close by the window manager goes to
+// the owner, which decides; Escape goes to the owner where it takes the key; and the first frame
+// on screen after `timeNextExpose` is reported with the time since, for the performance log.
+class WindowView final : public QQuickView {
+public:
+    explicit WindowView(QQmlEngine *engine);
+
+    std::function<void()> onCloseRequest;
+    // Whether Escape was taken; when it was not (or this is unset) the content gets the key.
+    std::function<bool()> onEscape;
+    // The milliseconds from the `since` of `timeNextExpose` to the frame on screen.
+    std::function<void(double ms)> onTimedExpose;
+
+    void timeNextExpose(const QElapsedTimer &since);
+    // Loads `source` with `properties` set on its root as it is made. False when it did not
+    // load; `errorText` says why.
+    bool load(const QUrl &source, const QVariantMap &properties);
+    QString errorText() const;
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QElapsedTimer m_exposeTimer;
+    bool m_timesExpose = false;
+};
+
+} // namespace quillmot
