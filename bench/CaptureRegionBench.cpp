@@ -2,6 +2,7 @@
 // 2560 x 1440 screen: the overlay closes, the region is cut from the screen's still, scaled to
 // 1600 x 900 and encoded. The user waits for this before the request can start. Also the
 // capture alone, to show where the time goes. The goal is 80 ms at most.
+#include "QtBenchmarkMain.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/ScreenCapture.h"
 #include "system/CaptureRegionController.h"
@@ -137,12 +138,5 @@ int main(int argc, char **argv)
                    .toUtf8());
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
-
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmot::bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -19,6 +19,7 @@
 //   ../../scripts/with-test-desktop bench/bench_HelperRunBench
 // Without a display every benchmark reports that it was skipped.
 #include "DesktopSupport.h"
+#include "QtBenchmarkMain.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "platform/KeyEventMonitor.h"
 #include "platform/x11/X11Platform.h"
@@ -46,6 +47,7 @@
 
 using namespace quillmot;
 using namespace quillmot::test;
+using namespace quillmot::bench;
 
 namespace {
 
@@ -56,39 +58,10 @@ constexpr quint16 virtualKeyV = 9;
 // a real model thinks; it is not part of either span.
 constexpr int modelMs = 400;
 
-// Runs the event loop for `ms`, handling what comes as it comes (no polling sleeps).
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        spin(2);
-    }
-    return true;
-}
-
 struct Spans {
     std::vector<double> toRequest;
     std::vector<double> toPaste;
 };
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // Presses and lets go of keys through XTest, on a connection of its own.
 class Keys {
@@ -110,10 +83,8 @@ private:
 
 void BM_HelperRun(benchmark::State &state, Path path)
 {
-    if (!haveDesktop()) {
-        state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+    if (needsDesktop(state))
         return;
-    }
     QElapsedTimer clock;
     clock.start();
     const auto nowMs = [&] { return double(clock.nsecsElapsed()) / 1e6; };
@@ -283,13 +254,4 @@ BENCHMARK_CAPTURE(BM_HelperRun, syntheticCopy, Path::copy)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLMOT_QT_BENCHMARK_MAIN_WITH(QApplication)

@@ -3,14 +3,12 @@
 // once both floating panels have shown, with 6, 200 and 1,000 helpers.
 // Run it inside the test desktop: scripts/with-test-desktop build/test/bench/bench_HelpersPanelBench
 // QUILLMOT_BENCH_BINARY names another build of the binary to measure (an older one, to compare).
+#include "QtBenchmarkMain.h"
 #include "app/AppDelegate.h"
 #include "app/FakeStatusItem.h"
-#include "core/AppRuntimeMetadata.h"
 #include "core/ProcessMemory.h"
-#include "openai/OpenAIAPIKeyStore.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/QuickPanelWindow.h"
-#include "platform/UserDefaults.h"
 #include "support/TempHome.h"
 
 #include <benchmark/benchmark.h>
@@ -23,11 +21,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <cstdio>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -35,14 +30,7 @@
 namespace {
 
 using namespace quillmot;
-
-bool needsDesktop(benchmark::State &state)
-{
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
-    return true;
-}
+using namespace quillmot::bench;
 
 QList<Helper> someHelpers()
 {
@@ -95,12 +83,6 @@ std::optional<QDateTime> waitForLine(const QString &logFile, const QString &text
 constexpr double showGoalMs = 150;
 constexpr double memoryGoalMiB = 70;
 
-QString binaryUnderTest()
-{
-    const QString chosen = qEnvironmentVariable("QUILLMOT_BENCH_BINARY");
-    return chosen.isEmpty() ? QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot") : chosen;
-}
-
 // `count` helpers in the configuration folder's helpers folder, as files a person would write.
 void writeHelpers(const QString &configFolder, int count)
 {
@@ -132,23 +114,10 @@ void BM_BinaryShortcutToHelpersPanelAndMemory(benchmark::State &state)
     const int helpers = int(state.range(0));
     for (auto _ : state) {
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/feed.xml"));
-        const QString configFolder
-            = home.path() + QStringLiteral("/Documents/") + AppRuntimeMetadata::dataDirectoryName();
-        OpenAIAPIKeyStore(configFolder).saveAPIKey(QStringLiteral("sk-bench"));
+        const QString configFolder = finishOnboarding(home.path());
         writeHelpers(configFolder, helpers);
-        {
-            UserDefaults defaults(home.path() + QStringLiteral("/.config/") + AppRuntimeMetadata::dataDirectoryName()
-                + QStringLiteral("/defaults.conf"));
-            defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
-            defaults.sync();
-        }
         QProcess app;
-        app.setProcessEnvironment(environment);
+        app.setProcessEnvironment(homeEnvironment(home.path()));
         app.start(binaryUnderTest(), {});
         if (!app.waitForStarted(10000)) {
             state.SkipWithError("the application did not start");
@@ -185,11 +154,10 @@ void BM_BinaryShortcutToHelpersPanelAndMemory(benchmark::State &state)
         state.counters["second_press_to_frame_ms"] = pressToFrame[1];
         state.counters["rss_MiB"] = rss;
         state.counters["rss_growth_MiB"] = rss - rssBefore;
-        std::printf("[measure] helpers panel with %d helpers: shortcut to first frame %.0f ms (goal <= %.0f ms), "
-                    "again %.0f ms; resident memory once shown %.1f MiB (goal <= %.0f MiB), %+.1f MiB for showing "
-                    "it\n",
-            helpers, pressToFrame[0], showGoalMs, pressToFrame[1], rss, memoryGoalMiB, rss - rssBefore);
-        std::fflush(stdout);
+        printMeasure(QString::asprintf("helpers panel with %d helpers: shortcut to first frame %.0f ms (goal <= %.0f "
+                                       "ms), again %.0f ms; resident memory once shown %.1f MiB (goal <= %.0f MiB), "
+                                       "%+.1f MiB for showing it",
+            helpers, pressToFrame[0], showGoalMs, pressToFrame[1], rss, memoryGoalMiB, rss - rssBefore));
         app.terminate();
         app.waitForFinished(10000);
     }
@@ -283,14 +251,5 @@ BENCHMARK(BM_ShortcutToFirstFrameAgain)->Iterations(20)->UseManualTime()->Unit(b
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete fixture;
-    return 0;
-}
+// The panel's window goes before the application object.
+QUILLMOT_QT_BENCHMARK_MAIN_WITH(QApplication, [] { delete fixture; })

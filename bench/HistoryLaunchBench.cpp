@@ -13,6 +13,8 @@
 //   ../../scripts/with-test-desktop bench/bench_HistoryLaunchBench
 // QUILLMOT_BENCH_BINARY names another build of the binary to measure (to compare before/after).
 #include "DesktopSupport.h"
+#include "QtBenchmarkMain.h"
+#include "core/ProcessMemory.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "storage/LogHistoryStore.h"
 #include "support/FakeOpenAIServer.h"
@@ -43,6 +45,7 @@
 
 using namespace quillmot;
 using namespace quillmot::test;
+using namespace quillmot::bench;
 
 namespace {
 
@@ -50,51 +53,6 @@ constexpr double iconGoalOverEmptyMs = 10;
 constexpr double stallGoalMs = 16;
 constexpr double bytesGoal = 100 * 1000;
 const QDateTime now = QDateTime::currentDateTimeUtc();
-
-QString binary()
-{
-    const QString chosen = qEnvironmentVariable("QUILLMOT_BENCH_BINARY");
-    return chosen.isEmpty() ? QStringLiteral(QUILLMOT_EXECUTABLE) : chosen;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString loadAverage()
-{
-    return QString::fromLatin1(readAll(QStringLiteral("/proc/loadavg"))).section(QLatin1Char(' '), 0, 2);
-}
-
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        spin(2);
-    }
-    return true;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 QString text(const QString &seed, int length)
 {
@@ -127,7 +85,6 @@ RunHistoryEntry typicalEntry(int index)
 struct Launch {
     TempHome home;
     ApplicationUnderTest setup { home.documents(), QStringLiteral("autoPaste") };
-    QProcess process;
 
     explicit Launch(int entries)
     {
@@ -137,40 +94,22 @@ struct Launch {
         // Written as it is on disk; the store's save would keep the newest 2,000 only.
         writeFile(historyFile(), LogHistoryStore::encode(history));
     }
-    ~Launch() { endProcess(process); }
 
     QString historyFile() const { return setup.configFolder() + QStringLiteral("/log-history.json"); }
     QString journalFile() const { return setup.configFolder() + QStringLiteral("/log-history.journal"); }
-    QString log() const
+    // With the model and the update feed at `server`.
+    void start(const FakeOpenAIServer &server) { setup.start(server.url(), binaryUnderTest()); }
+    bool waitUntilSettled() { return setup.waitUntilReady(30000); }
+    // Started until it is ready; false (the benchmark skipped) when it did not get there.
+    bool startAndSettle(benchmark::State &state, const FakeOpenAIServer &server)
     {
-        return QString::fromUtf8(readAll(setup.configFolder() + QStringLiteral("/logs/quillmot.log")));
+        start(server);
+        if (waitUntilSettled())
+            return true;
+        state.SkipWithError("the application did not start");
+        return false;
     }
-
-    void start(const QUrl &server)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.toString());
-        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.toString() + QStringLiteral("/feed"));
-        process.setProcessEnvironment(environment);
-        process.start(binary(), {});
-    }
-    bool waitUntilSettled()
-    {
-        return spinUntil(
-            [&] {
-                const QString text = log();
-                return text.contains(QStringLiteral("title=Ready to Help"))
-                    && text.contains(QStringLiteral("registrations=helper:Fix=Super+Shift+G"));
-            },
-            30000);
-    }
-    double residentMiB() const
-    {
-        for (const QByteArray &line : readAll(QStringLiteral("/proc/%1/status").arg(process.processId())).split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-        return 0;
-    }
+    qint64 pid() { return setup.process().processId(); }
 };
 
 // Whether a window of class `instance` sits inside the tray host's panel (trayer): the docked
@@ -226,10 +165,8 @@ private:
 
 void BM_LaunchToIcon(benchmark::State &state)
 {
-    if (!haveDesktop()) {
-        state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+    if (needsDesktop(state))
         return;
-    }
     FakeOpenAIServer server;
     TrayWatch tray;
     if (tray.iconDocked()) {
@@ -246,7 +183,7 @@ void BM_LaunchToIcon(benchmark::State &state)
             Launch launch(size);
             QElapsedTimer sinceStart;
             sinceStart.start();
-            launch.start(server.url());
+            launch.start(server);
             QElapsedTimer wait;
             wait.start();
             while (!tray.iconDocked() && wait.elapsed() < 20000)
@@ -259,9 +196,9 @@ void BM_LaunchToIcon(benchmark::State &state)
             if (size == entries) {
                 launch.waitUntilSettled();
                 spin(1500);
-                resident = launch.residentMiB();
+                resident = ProcessMemory::residentMiB(launch.pid()).value_or(0);
             }
-            endProcess(launch.process);
+            launch.setup.stop();
             spinUntil([&] { return !tray.iconDocked(); }, 5000);
         }
     }
@@ -269,9 +206,8 @@ void BM_LaunchToIcon(benchmark::State &state)
     state.counters["empty_icon_ms"] = median(emptyTimes);
     state.counters["goal_ms"] = median(emptyTimes) + iconGoalOverEmptyMs;
     state.counters["rss_MiB"] = resident;
-    std::fprintf(stderr, "history %d: launch to icon %.1f ms (empty %.1f ms, goal %.1f ms), RSS %.1f MiB; load %s\n",
-        entries, median(times), median(emptyTimes), median(emptyTimes) + iconGoalOverEmptyMs, resident,
-        qPrintable(loadAverage()));
+    printMeasure(QString::asprintf("history %d: launch to icon %.1f ms (empty %.1f ms, goal %.1f ms), RSS %.1f MiB",
+        entries, median(times), median(emptyTimes), median(emptyTimes) + iconGoalOverEmptyMs, resident));
 }
 BENCHMARK(BM_LaunchToIcon)->Arg(2000)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -294,17 +230,12 @@ ThreadSample sampleMainThread(qint64 pid)
 
 void BM_ReloadStall(benchmark::State &state)
 {
-    if (!haveDesktop()) {
-        state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+    if (needsDesktop(state))
         return;
-    }
     FakeOpenAIServer server;
     Launch launch(int(state.range(0)));
-    launch.start(server.url());
-    if (!launch.waitUntilSettled()) {
-        state.SkipWithError("the application did not start");
+    if (!launch.startAndSettle(state, server))
         return;
-    }
     spin(2000);
     const QString settings = launch.setup.configFolder() + QStringLiteral("/settings.json");
     std::vector<double> stalls;
@@ -315,7 +246,7 @@ void BM_ReloadStall(benchmark::State &state)
             QStringLiteral("{\"askHelperMigrationCompleted\": true%1}")
                 .arg(++edits % 2 ? QStringLiteral(" ") : QString())
                 .toUtf8());
-        const qint64 pid = launch.process.processId();
+        const qint64 pid = launch.pid();
         double longest = 0;
         std::optional<qint64> busySince;
         QElapsedTimer window;
@@ -336,9 +267,9 @@ void BM_ReloadStall(benchmark::State &state)
     state.counters["stall_ms"] = median(stalls);
     state.counters["stall_max_ms"] = *std::max_element(stalls.cbegin(), stalls.cend());
     state.counters["goal_ms"] = stallGoalMs;
-    std::fprintf(stderr, "history %lld: reload stall median %.1f ms, highest %.1f ms (goal %.0f ms); load %s\n",
+    printMeasure(QString::asprintf("history %lld: reload stall median %.1f ms, highest %.1f ms (goal %.0f ms)",
         static_cast<long long>(state.range(0)), median(stalls), *std::max_element(stalls.cbegin(), stalls.cend()),
-        stallGoalMs, qPrintable(loadAverage()));
+        stallGoalMs));
 }
 BENCHMARK(BM_ReloadStall)->Arg(2000)->Arg(20000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -368,17 +299,12 @@ bool rewritten(const struct stat &before, const struct stat &after)
 
 void BM_BytesWrittenPerRun(benchmark::State &state)
 {
-    if (!haveDesktop()) {
-        state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+    if (needsDesktop(state))
         return;
-    }
     FakeOpenAIServer server;
     Launch launch(int(state.range(0)));
-    launch.start(server.url());
-    if (!launch.waitUntilSettled()) {
-        state.SkipWithError("the application did not start");
+    if (!launch.startAndSettle(state, server))
         return;
-    }
     TargetApplication target({ QStringLiteral("hello world"), 0, 5, true, TargetApplication::Kind::gtkEntry });
     if (!target.waitUntilReady()) {
         state.SkipWithError("the target did not start");
@@ -435,24 +361,14 @@ void BM_BytesWrittenPerRun(benchmark::State &state)
     state.counters["bytes_max"] = *std::max_element(written.cbegin(), written.cend());
     state.counters["goal_bytes"] = bytesGoal;
     state.counters["usage_index_bytes_median"] = median(indexWritten);
-    std::fprintf(stderr,
+    printMeasure(QString::asprintf(
         "history %lld: bytes written per run median %.0f, highest %.0f (goal %.0f); rewrites of a %lld-byte file "
-        "count whole; of which the usage index %.0f; load %s\n",
+        "count whole; of which the usage index %.0f",
         static_cast<long long>(state.range(0)), median(written), *std::max_element(written.cbegin(), written.cend()),
-        bytesGoal, static_cast<long long>(QFileInfo(launch.historyFile()).size()), median(indexWritten),
-        qPrintable(loadAverage()));
+        bytesGoal, static_cast<long long>(QFileInfo(launch.historyFile()).size()), median(indexWritten)));
 }
 BENCHMARK(BM_BytesWrittenPerRun)->Arg(2000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLMOT_QT_BENCHMARK_MAIN_WITH(QApplication)

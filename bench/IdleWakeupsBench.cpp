@@ -5,9 +5,6 @@
 // Run it inside the test desktop: scripts/with-test-desktop build/test/bench/bench_IdleWakeupsBench
 // QUILLMOT_BENCH_IDLE_SECONDS sets the idle period (default 60).
 #include "QtBenchmarkMain.h"
-#include "core/AppRuntimeMetadata.h"
-#include "openai/OpenAIAPIKeyStore.h"
-#include "platform/UserDefaults.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,35 +84,20 @@ IdleCount countWakeups(qint64 pid, std::chrono::seconds period)
 
 void BM_IdleWakeupsPerSecond(benchmark::State &state)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+    if (bench::needsDesktop(state))
         return;
-    }
     const int idleSeconds = qEnvironmentVariableIntValue("QUILLMOT_BENCH_IDLE_SECONDS") > 0
         ? qEnvironmentVariableIntValue("QUILLMOT_BENCH_IDLE_SECONDS")
         : 60;
     for (auto _ : state) {
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/feed.xml"));
         // A user who finished the onboarding and stored a key: the launch shows "Ready to Help"
         // and the app then sits in the tray, no window open.
-        const QString dataFolder
-            = home.path() + QStringLiteral("/Documents/") + AppRuntimeMetadata::dataDirectoryName();
-        OpenAIAPIKeyStore(
-            dataFolder, home.path() + QStringLiteral("/.local/share/") + AppRuntimeMetadata::dataDirectoryName())
-            .saveAPIKey(QStringLiteral("sk-idle-bench"));
-        UserDefaults defaults(home.path() + QStringLiteral("/.config/") + AppRuntimeMetadata::dataDirectoryName()
-            + QStringLiteral("/defaults.conf"));
-        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
-        defaults.sync();
+        const QString dataFolder = bench::finishOnboarding(home.path());
 
         QProcess app;
-        app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot"), {});
+        app.setProcessEnvironment(bench::homeEnvironment(home.path()));
+        app.start(bench::binaryUnderTest(), {});
         if (!app.waitForStarted(10000)) {
             state.SkipWithError("the application did not start");
             return;

@@ -8,6 +8,7 @@
 // It needs real X clients: run it inside the test desktop, from the build folder:
 //   ../../scripts/with-test-desktop bench/bench_KeyToRequestBench
 #include "DesktopSupport.h"
+#include "QtBenchmarkMain.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
@@ -28,17 +29,11 @@
 
 using namespace quillmot;
 using namespace quillmot::test;
+using namespace quillmot::bench;
 
 namespace {
 
 enum class Target { gtkEntry, qtField, xterm, chromium, firefox, kate };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 unsigned int keycode(KeySym symbol)
 {
@@ -112,10 +107,8 @@ private:
 
 void BM_KeyToRequest(benchmark::State &state, Target target, const char *program)
 {
-    if (!haveDesktop()) {
-        state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+    if (needsDesktop(state))
         return;
-    }
     if (program && !installed(QString::fromLatin1(program))) {
         state.SkipWithError("not installed");
         return;
@@ -199,13 +192,4 @@ QUILLMOT_KEY_TO_REQUEST(kate, Target::kate, "kate");
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLMOT_QT_BENCHMARK_MAIN_WITH(QApplication)

@@ -7,9 +7,6 @@
 // names another build of the binary to measure; QUILLMOT_BENCH_OTHER another program than
 // `copyq` to compare with; QUILLMOT_BENCH_VERBOSE prints when each icon was docked, placed and painted.
 #include "QtBenchmarkMain.h"
-#include "core/AppRuntimeMetadata.h"
-#include "openai/OpenAIAPIKeyStore.h"
-#include "platform/UserDefaults.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,20 +31,10 @@
 namespace {
 
 using namespace quillmot;
+using namespace quillmot::bench;
 
 constexpr double goalRatio = 0.75;
 constexpr int iconTimeoutMs = 15000;
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString loadAverage()
-{
-    return QString::fromLatin1(readAll(QStringLiteral("/proc/loadavg"))).section(QLatin1Char(' '), 0, 2);
-}
 
 // Windows that vanish while they are looked at give errors that are not ours to report.
 int ignoreErrors(Display *, XErrorEvent *)
@@ -157,33 +144,10 @@ struct Program {
     QString readyLine;
 };
 
-QProcessEnvironment environmentFor(const Program &program)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), program.home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), program.home.path() + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), program.home.path() + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), program.home.path() + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
-    environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/feed.xml"));
-    return environment;
-}
-
 // A user who finished the onboarding and stored a key: the launch ends on "Ready to Help".
 void prepareQuillmotHome(Program &program)
 {
-    const QString home = program.home.path();
-    const QString dataFolder = home + QStringLiteral("/Documents/") + AppRuntimeMetadata::dataDirectoryName();
-    qputenv("HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
-    OpenAIAPIKeyStore(dataFolder, home + QStringLiteral("/.local/share/") + AppRuntimeMetadata::dataDirectoryName())
-        .saveAPIKey(QStringLiteral("sk-launch-bench"));
-    UserDefaults defaults(home + QStringLiteral("/.config/") + AppRuntimeMetadata::dataDirectoryName()
-        + QStringLiteral("/defaults.conf"));
-    defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
-    defaults.sync();
-    program.readyLog = dataFolder + QStringLiteral("/logs/quillmot.log");
+    program.readyLog = finishOnboarding(program.home.path()) + QStringLiteral("/logs/quillmot.log");
     program.readyLine = QStringLiteral("title=Ready to Help");
 }
 
@@ -194,7 +158,7 @@ std::optional<double> launchToIcon(Program &program, const TrayIconWatch &tray)
     if (!program.readyLog.isEmpty())
         QFile::remove(program.readyLog);
     QProcess process;
-    process.setProcessEnvironment(environmentFor(program));
+    process.setProcessEnvironment(homeEnvironment(program.home.path()));
     process.setProgram(program.executable);
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -237,13 +201,6 @@ std::optional<double> launchToIcon(Program &program, const TrayIconWatch &tray)
     return shownAfter;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 QString list(const std::vector<double> &values)
 {
     QStringList text;
@@ -254,10 +211,8 @@ QString list(const std::vector<double> &values)
 
 void BM_LaunchToTrayIconAgainstCopyQ(benchmark::State &state)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
+    if (needsDesktop(state))
         return;
-    }
     if (qEnvironmentVariable("QUILLMOT_TEST_TRAY_HOST") == QLatin1String("statusnotifier")) {
         state.SkipWithError("reads the icon from an XEmbed tray: run it with the default tray host");
         return;
@@ -288,9 +243,7 @@ void BM_LaunchToTrayIconAgainstCopyQ(benchmark::State &state)
     for (auto _ : state) {
         Program ours;
         ours.label = QStringLiteral("Quillmot");
-        ours.executable = qEnvironmentVariableIsEmpty("QUILLMOT_BENCH_BINARY")
-            ? QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot")
-            : qEnvironmentVariable("QUILLMOT_BENCH_BINARY");
+        ours.executable = binaryUnderTest();
         ours.instance = QFileInfo(ours.executable).fileName().toUtf8();
         prepareQuillmotHome(ours);
         Program theirs;
@@ -333,15 +286,14 @@ void BM_LaunchToTrayIconAgainstCopyQ(benchmark::State &state)
         state.counters["copyq_ms"] = theirsMedian;
         state.counters["ratio"] = ratio;
         state.counters["first_start_ratio"] = firstRatio;
-        std::printf("[measure] process start -> icon shown in the tray, median of %d alternating starts: Quillmot "
-                    "%.0f ms, CopyQ %.0f ms: %.2f x (goal <= %.2f x); load average %s\n",
-            rounds, oursMedian, theirsMedian, ratio, goalRatio, qPrintable(loadAverage()));
+        printMeasure(QString::asprintf("process start -> icon shown in the tray, median of %d alternating starts: "
+                                       "Quillmot %.0f ms, CopyQ %.0f ms: %.2f x (goal <= %.2f x)",
+            rounds, oursMedian, theirsMedian, ratio, goalRatio));
         std::printf("[measure]   Quillmot: %s ms\n[measure]   CopyQ:    %s ms\n", qPrintable(list(oursTimes)),
             qPrintable(list(theirsTimes)));
-        std::printf("[measure] first start (no files of its own yet): Quillmot %.0f ms, CopyQ %.0f ms: %.2f x "
-                    "(goal <= %.2f x)\n",
-            *oursFirst, *theirsFirst, firstRatio, goalRatio);
-        std::fflush(stdout);
+        printMeasure(QString::asprintf(
+            "first start (no files of its own yet): Quillmot %.0f ms, CopyQ %.0f ms: %.2f x (goal <= %.2f x)",
+            *oursFirst, *theirsFirst, firstRatio, goalRatio));
     }
     XCloseDisplay(display);
 }

@@ -12,6 +12,7 @@
 //
 // Needs a display: scripts/with-test-desktop build/test/bench/bench_ResultViewerBench
 #include "DesktopSupport.h"
+#include "QtBenchmarkMain.h"
 #include "core/AppRuntimeMetadata.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
@@ -373,12 +374,6 @@ BENCHMARK(BM_PopupWindowRunOnTheBinary)->UseManualTime()->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmot::bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -11,6 +11,7 @@
 //   ../../scripts/with-test-desktop bench/bench_SelectionCaptureBench
 // Without a display every benchmark reports that it was skipped.
 #include "DesktopSupport.h"
+#include "QtBenchmarkMain.h"
 #include "core/DebugLogger.h"
 #include "platform/AccessibilityClient.h"
 #include "platform/HotKeyCenter.h"
@@ -240,14 +241,7 @@ QUILLMOT_PRESS_BENCHMARK(chromium_modifiersHeld, Path::browser, ReleaseOrder::mo
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
     QTemporaryDir logDirectory;
     DebugLogger::configure(logDirectory.path());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DebugLogger::flush();
-    return 0;
+    return quillmot::bench::runBenchmarks<QApplication>(argc, argv, [] { DebugLogger::flush(); });
 }

@@ -2,6 +2,7 @@
 // each, with the outline that keeps the icon readable on any panel, of the burst's frame, and of
 // a frame handed to a StatusNotifier host through the one tray icon (drawn at 22 px to compare
 // it with the last, then at the 16 and 44 px the host also takes).
+#include "QtBenchmarkMain.h"
 #include "app/CompletionBurst.h"
 #include "app/StatusItemIcon.h"
 #include "app/StatusItemImages.h"
@@ -102,11 +103,5 @@ int main(int argc, char **argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmot::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

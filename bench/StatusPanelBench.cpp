@@ -5,6 +5,7 @@
 // In this process the first show has no such head start and loads everything itself; later shows
 // reuse it.
 // Run it inside the test desktop: scripts/with-test-desktop build/test/bench/bench_StatusPanelBench
+#include "QtBenchmarkMain.h"
 #include "app/AppDelegate.h"
 #include "app/FakeStatusItem.h"
 #include "core/AppRuntimeMetadata.h"
@@ -29,14 +30,7 @@
 namespace {
 
 using namespace quillmot;
-
-bool needsDesktop(benchmark::State &state)
-{
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    state.SkipWithError("needs the test desktop (scripts/with-test-desktop)");
-    return true;
-}
+using namespace quillmot::bench;
 
 // The real binary, started without an API key: its launch shows "Setup required" in the panel.
 void BM_BinaryResidentMemoryAfterThePanelShowed(benchmark::State &state)
@@ -45,14 +39,9 @@ void BM_BinaryResidentMemoryAfterThePanelShowed(benchmark::State &state)
         return;
     for (auto _ : state) {
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/feed.xml"));
         QProcess app;
-        app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot"), {});
+        app.setProcessEnvironment(homeEnvironment(home.path()));
+        app.start(binaryUnderTest(), {});
         if (!app.waitForStarted(10000)) {
             state.SkipWithError("the application did not start");
             return;
@@ -176,14 +165,5 @@ BENCHMARK(BM_StatusCallToFirstFrameAgain)->Iterations(20)->UseManualTime()->Unit
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete fixture;
-    return 0;
-}
+// The panel's window goes before the application object.
+QUILLMOT_QT_BENCHMARK_MAIN_WITH(QApplication, [] { delete fixture; })

@@ -23,8 +23,11 @@ constexpr qint64 ignoreAfterSaveMs = 2000;
 
 QList<Helper> sortedByOrder(QList<Helper> helpers)
 {
-    std::stable_sort(
-        helpers.begin(), helpers.end(), [](const Helper &a, const Helper &b) { return a.order < b.order; });
+    // A list already in order (as a load gives it) stays shared with the configuration's rather
+    // than copied: a thousand helpers are not held twice.
+    const auto byOrder = [](const Helper &a, const Helper &b) { return a.order < b.order; };
+    if (!std::is_sorted(helpers.cbegin(), helpers.cend(), byOrder))
+        std::stable_sort(helpers.begin(), helpers.end(), byOrder);
     return helpers;
 }
 

@@ -161,8 +161,12 @@ void HelpersPanelController::update(const QList<Helper> &helpers, bool isBusy,
     bool showsSystemAskFallback, const std::optional<QString> &savedTimeMenuTitle)
 {
     const bool visible = m_window->isVisible();
+    // Sorted only when out of order: a list already in panel order stays shared with the caller's,
+    // so that a long list is not held twice.
+    const auto byOrder = [](const Helper &a, const Helper &b) { return a.order < b.order; };
     QList<Helper> sorted = helpers;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Helper &a, const Helper &b) { return a.order < b.order; });
+    if (!std::is_sorted(sorted.cbegin(), sorted.cend(), byOrder))
+        std::stable_sort(sorted.begin(), sorted.end(), byOrder);
     m_model->setHelpers(sorted);
     m_model->setAskSettings(askSettings);
     m_model->setAskHotkeyDisplay(askHotkeyDisplay);

@@ -492,9 +492,9 @@ void HelpersPanelModel::deleteEditedHelper()
         viewDeleteHelper(m_editDraftSession->draft().id);
 }
 
-QList<QVariantMap> HelpersPanelModel::rows() const
+QList<HelpersPanelRow> HelpersPanelModel::rows() const
 {
-    QList<QVariantMap> result;
+    QList<HelpersPanelRow> result;
     if (m_showsSystemAskFallback)
         result.append(askRow());
     const QString trimmed = m_query.trimmed();
@@ -507,16 +507,16 @@ QList<QVariantMap> HelpersPanelModel::rows() const
         const QString digit = position <= 8 ? QString::number(position + 1)
             : position == 9                 ? QStringLiteral("0")
                                             : QString();
-        result.append(QVariantMap {
-            { QStringLiteral("key"), idText(helper.id) },
-            { QStringLiteral("name"), helper.name },
-            { QStringLiteral("symbolName"), helper.symbolName },
-            { QStringLiteral("accent"), accentColor(helper.accent) },
-            { QStringLiteral("titleColor"), accentTitleColor(helper.accent, m_dark) },
-            { QStringLiteral("kindLine"), kindLine(helper) },
-            { QStringLiteral("tokens"), tokensOf(helper.hotkeyDisplay()) },
-            { QStringLiteral("hold"), helper.hotkeyMode == Helper::HotkeyMode::hold },
-            { QStringLiteral("digit"), digit },
+        result.append(HelpersPanelRow {
+            .key = idText(helper.id),
+            .name = helper.name,
+            .symbolName = helper.symbolName,
+            .accent = accentColor(helper.accent),
+            .titleColor = accentTitleColor(helper.accent, m_dark),
+            .kindLine = kindLine(helper),
+            .tokens = tokensOf(helper.hotkeyDisplay()),
+            .hold = helper.hotkeyMode == Helper::HotkeyMode::hold,
+            .digit = digit,
         });
     }
     return result;
@@ -527,16 +527,16 @@ void HelpersPanelModel::refreshRows()
     m_rowModel->setRows(rows());
 }
 
-QVariantMap HelpersPanelModel::askRow() const
+HelpersPanelRow HelpersPanelModel::askRow() const
 {
     return {
-        { QStringLiteral("key"), QStringLiteral("ask") },
-        { QStringLiteral("name"), m_askSettings.name },
-        { QStringLiteral("symbolName"), m_askSettings.symbolName },
-        { QStringLiteral("accent"), accentColor(m_askSettings.accent) },
-        { QStringLiteral("titleColor"), accentTitleColor(m_askSettings.accent, m_dark) },
-        { QStringLiteral("kindLine"), QStringLiteral("Ask") },
-        { QStringLiteral("tokens"), tokensOf(m_askHotkeyDisplay) },
+        .key = QStringLiteral("ask"),
+        .name = m_askSettings.name,
+        .symbolName = m_askSettings.symbolName,
+        .accent = accentColor(m_askSettings.accent),
+        .titleColor = accentTitleColor(m_askSettings.accent, m_dark),
+        .kindLine = QStringLiteral("Ask"),
+        .tokens = tokensOf(m_askHotkeyDisplay),
     };
 }
 

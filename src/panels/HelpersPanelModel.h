@@ -169,8 +169,8 @@ public:
     HelpersPanelRowModel *rowModel() const { return m_rowModel; }
     ValueListModelBase *rowModelObject() const { return m_rowModel; }
     // What the row model holds: the Ask row while listed, then each listed helper.
-    QList<QVariantMap> rows() const;
-    QVariantMap askRow() const;
+    QList<HelpersPanelRow> rows() const;
+    HelpersPanelRow askRow() const;
     QString inlineCompletionText() const { return inlineCompletion().value_or(QString()); }
     QString placeholder() const;
     QString savedTimeText() const { return m_savedTimeMenuTitle.value_or(QString()); }

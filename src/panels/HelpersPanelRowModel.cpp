@@ -1,19 +1,29 @@
 #include "panels/HelpersPanelRowModel.h"
 
 namespace quillmot {
-namespace {
 
-QString keyOf(const QVariantMap &row)
+QVariantMap HelpersPanelRow::toMap() const
 {
-    return row.value(QStringLiteral("key")).toString();
+    QVariantMap map {
+        { QStringLiteral("key"), key },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("symbolName"), symbolName },
+        { QStringLiteral("accent"), accent },
+        { QStringLiteral("titleColor"), titleColor },
+        { QStringLiteral("kindLine"), kindLine },
+        { QStringLiteral("tokens"), tokens },
+    };
+    if (hold)
+        map.insert(QStringLiteral("hold"), *hold);
+    if (digit)
+        map.insert(QStringLiteral("digit"), *digit);
+    return map;
 }
 
-} // namespace
-
 HelpersPanelRowModel::HelpersPanelRowModel(QObject *parent)
-    : ValueListModel<QVariantMap>(keyOf,
-        { { "entry", [](const QVariantMap &row) { return QVariant(row); } },
-            { "key", [](const QVariantMap &row) { return QVariant(keyOf(row)); } } },
+    : ValueListModel<HelpersPanelRow>([](const HelpersPanelRow &row) { return row.key; },
+        { { "entry", [](const HelpersPanelRow &row) { return QVariant(row.toMap()); } },
+            { "key", [](const HelpersPanelRow &row) { return QVariant(row.key); } } },
         parent)
 {
 }

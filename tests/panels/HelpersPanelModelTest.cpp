@@ -212,7 +212,10 @@ TEST_F(HelpersPanelModelTest, TheRowModelChangesRowsInPlaceMovesADraggedOneAndOt
     const auto column = [&](const char *field) {
         QStringList values;
         for (int i = 0; i < rows.rowCount(); ++i)
-            values << rows.data(rows.index(i), HelpersPanelRowModel::entryRole).toMap().value(QLatin1String(field)).toString();
+            values << rows.data(rows.index(i), HelpersPanelRowModel::entryRole)
+                          .toMap()
+                          .value(QLatin1String(field))
+                          .toString();
         return values;
     };
     EXPECT_EQ(column("name"), (QStringList { "Ask AI", "Fix", "Summarize", "Translate", "Dictate" }));
@@ -225,11 +228,10 @@ TEST_F(HelpersPanelModelTest, TheRowModelChangesRowsInPlaceMovesADraggedOneAndOt
     QList<int> changed;
     QObject::connect(&rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
     QObject::connect(&rows, &QAbstractItemModel::rowsMoved, [&] { ++moves; });
-    QObject::connect(&rows, &QAbstractItemModel::dataChanged,
-        [&](const QModelIndex &from, const QModelIndex &to) {
-            for (int i = from.row(); i <= to.row(); ++i)
-                changed << i;
-        });
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
+        for (int i = from.row(); i <= to.row(); ++i)
+            changed << i;
+    });
     const auto counts = [&] { return std::tuple(resets, moves, changed); };
     const auto clear = [&] {
         resets = moves = 0;
@@ -248,7 +250,8 @@ TEST_F(HelpersPanelModelTest, TheRowModelChangesRowsInPlaceMovesADraggedOneAndOt
     // the rows in between.
     QList<Helper> helpers = model.helpers();
     for (const auto &[from, to, names, digitsChanged] :
-        { std::tuple(0, 2, QStringList { "Ask AI", "Summarize", "Translate", "Fix", "Dictate" }, QList<int> { 1, 2, 3 }),
+        { std::tuple(
+              0, 2, QStringList { "Ask AI", "Summarize", "Translate", "Fix", "Dictate" }, QList<int> { 1, 2, 3 }),
             std::tuple(3, 0, QStringList { "Ask AI", "Dictate", "Summarize", "Translate", "Fix" },
                 QList<int> { 1, 2, 3, 4 }) }) {
         clear();
@@ -265,4 +268,32 @@ TEST_F(HelpersPanelModelTest, TheRowModelChangesRowsInPlaceMovesADraggedOneAndOt
     EXPECT_EQ(counts(), std::tuple(1, 0, QList<int> {}));
     EXPECT_EQ(column("name"), (QStringList { "Ask AI", "Dictate" }));
     EXPECT_EQ(column("digit"), (QStringList { "", "1" })) << "the digit of its place in the whole list";
+}
+
+// The view reads each row's fields by name from its "entry": the Ask row has neither a digit nor a
+// hold mark, a helper after the tenth an empty digit.
+TEST_F(HelpersPanelModelTest, EachRowGivesTheViewItsFieldsByName)
+{
+    list({ "Fix", "B", "C", "D", "E", "F", "G", "H", "I", "J", "Eleventh" });
+    QList<Helper> helpers = model.helpers();
+    helpers[0].hotkeyMode = Helper::HotkeyMode::hold;
+    model.setHelpers(helpers);
+    const HelpersPanelRowModel &rows = *model.rowModel();
+    const auto entryAt = [&](int row) { return rows.data(rows.index(row), HelpersPanelRowModel::entryRole).toMap(); };
+    EXPECT_EQ(QStringList(entryAt(1).keys()),
+        (QStringList { "accent", "digit", "hold", "key", "kindLine", "name", "symbolName", "titleColor", "tokens" }));
+    EXPECT_EQ(QStringList(entryAt(0).keys()),
+        (QStringList { "accent", "key", "kindLine", "name", "symbolName", "titleColor", "tokens" }));
+
+    const QVariantMap fix = entryAt(1);
+    EXPECT_EQ(fix.value(QStringLiteral("key")).toString(), entry("Fix").key());
+    EXPECT_EQ(rows.data(rows.index(1), HelpersPanelRowModel::keyRole).toString(), entry("Fix").key());
+    EXPECT_EQ(fix.value(QStringLiteral("name")).toString(), QStringLiteral("Fix"));
+    EXPECT_EQ(fix.value(QStringLiteral("kindLine")).toString(), QStringLiteral("Transform"));
+    EXPECT_TRUE(fix.value(QStringLiteral("hold")).toBool());
+    EXPECT_TRUE(fix.value(QStringLiteral("accent")).value<QColor>().isValid());
+    EXPECT_EQ(entryAt(2).value(QStringLiteral("hold")), QVariant(false));
+    EXPECT_EQ(entryAt(10).value(QStringLiteral("digit")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(entryAt(11).value(QStringLiteral("digit")), QVariant(QString())) << "no digit after the tenth";
+    EXPECT_EQ(entryAt(0).value(QStringLiteral("kindLine")).toString(), QStringLiteral("Ask"));
 }

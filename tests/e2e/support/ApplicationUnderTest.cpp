@@ -76,13 +76,13 @@ QByteArray ApplicationUnderTest::helperFile(const QString &outputMode)
         .toUtf8();
 }
 
-void ApplicationUnderTest::start(const QUrl &server)
+void ApplicationUnderTest::start(const QUrl &server, const QString &executable)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.toString());
     environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.toString() + QStringLiteral("/feed"));
     m_process.setProcessEnvironment(environment);
-    m_process.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+    m_process.start(executable.isEmpty() ? QStringLiteral(QUILLMOT_EXECUTABLE) : executable, {});
 }
 
 bool ApplicationUnderTest::waitUntilReady(int timeoutMs)

@@ -32,8 +32,9 @@ public:
     // Fix's file, in this output mode.
     static QByteArray helperFile(const QString &outputMode);
 
-    // Starts it with the model and the update feed at `server`.
-    void start(const QUrl &server);
+    // Starts it with the model and the update feed at `server`; `executable` names another build
+    // of the binary (a bench comparing two builds), the one built with the tests by default.
+    void start(const QUrl &server, const QString &executable = QString());
     // Until its shortcuts are registered and it says it is ready.
     bool waitUntilReady(int timeoutMs = 20000);
     void stop();
