@@ -24,14 +24,13 @@ void AppDelegate::hideAskCaptureInstructionPanel()
 {
     if (voice.activeAskInstructionRecording)
         cancelCurrentWorkflow();
-    if (ask.instructionPanelController)
-        ask.instructionPanelController->hide();
+    if (const std::shared_ptr<AskCaptureInstructionPanelController> &panel = m_askCaptureRuns->instructionPanel())
+        panel->hide();
 }
 
 bool AppDelegate::isCaptureRegionSelectionOnScreen() const
 {
-    // The capture workflow keeps its region controller only while the overlay is up.
-    return ask.captureRegionController != nullptr;
+    return m_askCaptureRuns->isRegionSelectionOnScreen();
 }
 
 } // namespace quillmot

@@ -70,11 +70,7 @@ void AppDelegate::applicationWillTerminate()
     voiceAudio.volumeDucker->end();
 
     // The region overlay comes with the capture workflow; its state is reset here.
-    ask.captureRegionController.reset();
-    ask.captureStartPending = false;
-    ask.captureEscapeSuppressionUntil.reset();
-    ask.pendingCaptureImage.reset();
-    ask.pendingCaptureRegion.reset();
+    m_askCaptureRuns->dropCapture();
 
     if (triggers.holdShortcutMonitor)
         triggers.holdShortcutMonitor->stop();
@@ -97,18 +93,6 @@ void AppDelegate::applicationWillTerminate()
     panels.floatingPanelManager.reset();
     finishRunHistoryWrites(*this);
     DebugLogger::flush();
-}
-
-void AppDelegate::markActiveEntryInterrupted(std::optional<QUuid> &id)
-{
-    if (!id)
-        return;
-    RunHistoryPipelineUpdate update;
-    update.kind = RunHistoryEntry::EntryKind::workflow;
-    update.pipelineState = RunHistoryEntry::PipelineState::interrupted;
-    update.outputText = interruptedOutput();
-    updateRunHistoryPipeline(id, update);
-    id.reset();
 }
 
 void AppDelegate::markActiveVoiceEntryInterrupted()
@@ -135,31 +119,7 @@ void AppDelegate::markActiveVoiceEntryInterrupted()
 
 void AppDelegate::persistInterruptedWorkflowSnapshotIfNeeded()
 {
-    if (!ask.interruptedWorkflowSnapshot)
-        return;
-    const InterruptedWorkflowSnapshot snapshot = *ask.interruptedWorkflowSnapshot;
-    ask.interruptedWorkflowSnapshot.reset();
-    // A run with an entry of its own is marked interrupted through that entry instead.
-    if (!inFlightRunHistoryEntryIDs().isEmpty())
-        return;
-    const QString trimmed = snapshot.inputText.trimmed();
-    if (trimmed.isEmpty())
-        return;
-    DebugLogger::log(QStringLiteral("persist interrupted workflow snapshot: helper=%1, sourceLabel=%2, inputChars=%3")
-                         .arg(snapshot.helperName, snapshot.sourceLabel)
-                         .arg(trimmed.size()));
-    RunHistoryEntry entry;
-    entry.id = QUuid::createUuid();
-    entry.createdAt = clock().now();
-    entry.kind = RunHistoryEntry::EntryKind::workflow;
-    entry.pipelineState = RunHistoryEntry::PipelineState::interrupted;
-    entry.helperName = snapshot.helperName;
-    entry.sourceLabel = snapshot.sourceLabel;
-    entry.inputText = snapshot.inputText;
-    entry.userPromptText = snapshot.userPromptText;
-    entry.prompt = snapshot.prompt;
-    entry.outputText = interruptedOutput();
-    appendRunHistoryEntry(entry, true);
+    m_askCaptureRuns->persistInterruptedWorkflowSnapshotIfNeeded();
 }
 
 } // namespace quillmot

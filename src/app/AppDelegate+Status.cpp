@@ -13,6 +13,7 @@
 #include "platform/x11/X11Platform.h"
 #include "system/AutoPasteService.h"
 #include "windows/WindowControllers.h"
+#include "workflows/TestDrive/TestDriveWorkflow.h"
 
 #include <QElapsedTimer>
 
@@ -290,7 +291,7 @@ void AppDelegate::setErrorStatus(
     DebugLogger::log(QStringLiteral("error status: ") + title + QStringLiteral(": ") + detail);
     const bool onboardingVisible = windows.onboarding && windows.onboarding->isWindowVisible();
     // The onboarding's test drive shows its own outcome; its failures stay out of the history.
-    if (logToHistory && !onboardingVisible && !onboarding.testDriveRecording && !onboarding.testDriveEntryID) {
+    if (logToHistory && !onboardingVisible && !m_testDriveRuns->isInProgress()) {
         RunHistoryEntry entry;
         entry.id = QUuid::createUuid();
         entry.createdAt = clock().now();

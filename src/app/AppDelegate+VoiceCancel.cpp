@@ -9,7 +9,6 @@
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "platform/Workspace.h"
-#include "system/CaptureRegionController.h"
 #include "system/GlobalKeyMonitor.h"
 #include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceAudioMergeService.h"
@@ -178,23 +177,6 @@ void AppDelegate::cancelVoiceRuns()
     clearVoiceRunTarget();
 }
 
-void AppDelegate::cancelAskCaptureRuns()
-{
-    ask.captureStartPending = false;
-    if (const std::shared_ptr<CaptureRegionController> capture = ask.captureRegionController) {
-        ask.captureRegionController.reset();
-        capture->finish(std::nullopt);
-    }
-    ask.captureEscapeSuppressionUntil.reset();
-    ask.pendingCaptureImage.reset();
-    ask.pendingCaptureRegion.reset();
-
-    if (ask.instructionPanelController) {
-        ask.instructionPanelController->setRecording(false);
-        ask.instructionPanelController->setRunning(false);
-    }
-}
-
 void AppDelegate::resetHoldShortcutInteractionAfterCancel()
 {
     ++triggers.holdShortcutPressSequence;
@@ -211,9 +193,7 @@ bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
 {
     if (virtualKeyCode != escapeKeyCode)
         return false;
-    if (const std::shared_ptr<CaptureRegionController> capture = ask.captureRegionController; capture
-        && !capture->overlayWindows().isEmpty() && ask.captureEscapeSuppressionUntil
-        && clock().now() < *ask.captureEscapeSuppressionUntil) {
+    if (m_askCaptureRuns->isCaptureEscapeSuppressed()) {
         DebugLogger::log(QStringLiteral("capture escape ignored during launch grace"));
         return true;
     }
@@ -222,7 +202,8 @@ bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
         cancelPendingVoiceResume(voice.pendingResumeContext->resumeID);
         return true;
     }
-    if (ask.instructionPanelController && ask.instructionPanelController->isVisible()) {
+    if (const std::shared_ptr<AskCaptureInstructionPanelController> &askPanel = m_askCaptureRuns->instructionPanel();
+        askPanel && askPanel->isVisible()) {
         hideAskCaptureInstructionPanel();
         return true;
     }

@@ -18,6 +18,7 @@
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRunRules.h"
 #include "workflows/InterruptedHistoryRecoveryPolicy.h"
+#include "workflows/TestDrive/TestDriveWorkflow.h"
 #include "workflows/VoiceRecordingRules.h"
 
 #include <QTimer>
@@ -232,7 +233,7 @@ void AppDelegate::startRecordingLevelUpdates()
             if (!session)
                 session = voice.activeAskInstructionRecording;
             if (!session)
-                session = onboarding.testDriveRecording;
+                session = m_testDriveRuns->recording();
             if (!session)
                 co_return;
             const bool reachedLimit = [&] {
@@ -300,7 +301,7 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
             return;
         }
         if (panelRecording && !status.activeRecordingWarningOverlay) {
-            if (onboarding.testDriveRecording) {
+            if (m_testDriveRuns->recording()) {
                 updateLevelOnly();
             } else {
                 StatusPanelState state = panel->state();
@@ -312,7 +313,7 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
                 updatePanel(state);
             }
         }
-    } else if (panelRecording && onboarding.testDriveRecording) {
+    } else if (panelRecording && m_testDriveRuns->recording()) {
         updateLevelOnly();
     }
 

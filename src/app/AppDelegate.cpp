@@ -13,6 +13,7 @@
 #include "openai/OpenAIAPIKeyValidator.h"
 #include "openai/OpenAIClient.h"
 #include "openai/OpenAINetwork.h"
+#include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "platform/UserDefaults.h"
@@ -25,8 +26,9 @@
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRun/HelperRunWorkflow.h"
-#include "workflows/WorkflowAdapter.h"
+#include "workflows/TestDrive/TestDriveWorkflow.h"
 #include "workflows/VoiceRecordingRules.h"
+#include "workflows/WorkflowAdapter.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include <QDir>
@@ -121,23 +123,16 @@ void AppDelegate::registerWorkflows()
     };
     // The Ask and capture runs go first at a quit: their snapshot is kept only when no run has an
     // entry of its own to mark.
-    m_askCaptureRuns = std::make_unique<WorkflowAdapter>(QStringLiteral("ask and capture"),
-        WorkflowAdapter::Functions {
-            [this] {
-                return ask.captureStartPending || isCaptureRegionSelectionOnScreen()
-                    || ask.pendingCaptureImage.has_value();
-            },
-            [this] { cancelAskCaptureRuns(); },
-            [this, ids] {
-                return ids({ ask.activeHistoryEntryID, ask.activeCaptureHistoryEntryID });
-            },
-            {},
-            [this] {
-                persistInterruptedWorkflowSnapshotIfNeeded();
-                markActiveEntryInterrupted(ask.activeHistoryEntryID);
-                markActiveEntryInterrupted(ask.activeCaptureHistoryEntryID);
-            },
-        });
+    m_askCaptureRuns = std::make_unique<AskCaptureWorkflow>(
+        AskCaptureWorkflow::Environment { m_clock, m_workflows.get(), m_ports.get() },
+        AskCaptureWorkflow::Callbacks { [this] {
+            if (const std::shared_ptr<AskCaptureInstructionPanelController> &panel
+                = m_askCaptureRuns->instructionPanel()) {
+                panel->setRecording(false);
+                panel->setRunning(false);
+            }
+        } });
+    m_testDriveRuns = std::make_unique<TestDriveWorkflow>();
     m_voiceRuns = std::make_unique<WorkflowAdapter>(QStringLiteral("voice run"),
         WorkflowAdapter::Functions {
             [this] { return voice.activeRecording || voice.activeAskInstructionRecording; },
@@ -158,20 +153,6 @@ void AppDelegate::registerWorkflows()
                 return found;
             },
             [this] { markActiveVoiceEntryInterrupted(); },
-        });
-    // The onboarding's test drive shows its own outcome and keeps no entry to mark.
-    m_testDriveRuns = std::make_unique<WorkflowAdapter>(QStringLiteral("test drive"),
-        WorkflowAdapter::Functions {
-            [this] { return onboarding.testDriveRecording != nullptr; },
-            {},
-            {},
-            [this, ids] {
-                QSet<QUuid> found = ids({ onboarding.testDriveEntryID });
-                if (onboarding.testDriveRecording)
-                    found.insert(onboarding.testDriveRecording->recoveryEntryID);
-                return found;
-            },
-            {},
         });
     m_workflows->registerWorkflow(*m_askCaptureRuns);
     m_workflows->registerWorkflow(*m_helperRuns);

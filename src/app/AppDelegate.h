@@ -38,9 +38,8 @@
 #include "voice/VoicePromptContext.h"
 #include "voice/VoiceRecoveryEntry.h"
 #include "voice/VoiceRecoveryHistorySource.h"
-#include "windows/OnboardingState.h"
 #include "windows/WindowState.h"
-#include "workflows/AskCaptureState.h"
+#include "workflows/AskCapture/AskCaptureWorkflow.h"
 #include "workflows/RunHistoryBookkeeping.h"
 #include "workflows/RunHistoryService.h"
 #include "workflows/StatusState.h"
@@ -105,6 +104,7 @@ class SettingsWindowController;
 class SoundPlayer;
 class StatusItem;
 class StatusPanelController;
+class TestDriveWorkflow;
 class UsageStatisticsWindowController;
 class UserDefaults;
 class VoiceRecordingSession;
@@ -578,14 +578,14 @@ public:
     PanelState panels;
     VoiceAudioState voiceAudio;
     VoiceRecordingState voice;
-    AskCaptureState ask;
     WindowState windows;
-    OnboardingState onboarding;
     const BuildChannel buildChannel;
 
     // The families of runs and the one processing task they share.
     WorkflowCoordinator &workflows() const { return *m_workflows; }
     HelperRunWorkflow &helperRuns() const { return *m_helperRuns; }
+    AskCaptureWorkflow &askCaptureRuns() const { return *m_askCaptureRuns; }
+    TestDriveWorkflow &testDriveRuns() const { return *m_testDriveRuns; }
 
     // The platform pieces the controller was built with.
     Clock &clock() const { return *m_clock; }
@@ -624,10 +624,8 @@ private:
     void showVoiceDeliveryFallback(const QString &text, const QString &targetGone);
     // Registers every family of runs with the coordinator (the constructor's last step).
     void registerWorkflows();
-    // The user's cancel of what the voice runs and the Ask and capture runs hold, until they are
-    // classes of their own.
+    // The user's cancel of what the voice runs hold, until they are a class of their own.
     void cancelVoiceRuns();
-    void cancelAskCaptureRuns();
     void scheduleDeferredPanelRefresh();
     bool copyResultText(const QString &text);
     void showCopyFailureWarning(const Helper &helper);
@@ -643,7 +641,6 @@ private:
     void dismissConfigurationFailureStatus();
     void reloadRunHistory();
     void persistInterruptedWorkflowSnapshotIfNeeded();
-    void markActiveEntryInterrupted(std::optional<QUuid> &id);
     void markActiveVoiceEntryInterrupted();
 
     Services m_services;
@@ -658,10 +655,10 @@ private:
     std::unique_ptr<WorkflowCoordinator> m_workflows;
     std::unique_ptr<ControllerWorkflowPorts> m_ports;
     std::unique_ptr<HelperRunWorkflow> m_helperRuns;
-    // The families without a class yet: the voice runs, Ask and capture, the onboarding test drive.
+    std::unique_ptr<AskCaptureWorkflow> m_askCaptureRuns;
+    std::unique_ptr<TestDriveWorkflow> m_testDriveRuns;
+    // The family without a class yet: the voice runs.
     std::unique_ptr<WorkflowAdapter> m_voiceRuns;
-    std::unique_ptr<WorkflowAdapter> m_askCaptureRuns;
-    std::unique_ptr<WorkflowAdapter> m_testDriveRuns;
     // Guards delayed work: a callback that outlives the controller finds the flag gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

@@ -95,6 +95,11 @@ RunHistoryEntry updatedEntry(const RunHistoryEntry &existing, const RunHistoryPi
     return entry;
 }
 
+QString interruptedOutputText()
+{
+    return QStringLiteral("Interrupted because Quillmot was restarted before a result was produced.");
+}
+
 RunHistoryEntry recordingEntry(const Helper &helper, const QUuid &recoveryEntryID,
     const std::optional<double> &recordingDuration, const QString &audioFilePath, const QUuid &id, const QDateTime &now)
 {

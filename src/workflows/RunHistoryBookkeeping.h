@@ -58,6 +58,9 @@ RunHistoryEntry recordingEntry(const Helper &helper, const QUuid &recoveryEntryI
     const std::optional<double> &recordingDuration, const QString &audioFilePath, const QUuid &id,
     const QDateTime &now);
 
+// The output of an entry whose run the quit ended.
+QString interruptedOutputText();
+
 // "1440x900": the image's size in device-independent pixels, truncated; none for an image that
 // did not decode or has no area.
 std::optional<QString> imageSizeText(const QImage &image);

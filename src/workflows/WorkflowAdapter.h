@@ -1,8 +1,8 @@
 #pragma once
 
-// A family of runs that has no class of its own yet (the voice runs, Ask and capture, the
-// onboarding test drive), answering the coordinator through functions over the fields it keeps
-// today. Each becomes a class implementing Workflow when its run moves out of the controller.
+// A family of runs that has no class of its own yet (the voice runs), answering the coordinator
+// through functions over the fields it keeps today. Each becomes a class implementing Workflow
+// when its run moves out of the controller.
 
 #include "workflows/Workflow.h"
 

@@ -261,7 +261,7 @@ TEST_F(VoiceCancelTest, EscapeFollowsItsDecisionTable)
     // A visible Ask panel is hidden, nothing else.
     auto askPanel = std::make_shared<AskCaptureInstructionPanelController>();
     askPanel->show(AskCaptureInstructionMode::ask);
-    delegate->ask.instructionPanelController = askPanel;
+    delegate->askCaptureRuns().setInstructionPanel(askPanel);
     EXPECT_TRUE(delegate->handleEscapeForHoldWorkflow(escape));
     EXPECT_FALSE(askPanel->isVisible());
 
