@@ -22,16 +22,15 @@ void AppDelegate::startCaptureWorkflow(const std::optional<QString> &initialInst
 
 void AppDelegate::hideAskCaptureInstructionPanel()
 {
-    if (ask.instructionRecording)
+    if (m_askCaptureRuns->instructionRecording())
         cancelCurrentWorkflow();
-    if (ask.instructionPanelController)
-        ask.instructionPanelController->hide();
+    if (const std::shared_ptr<AskCaptureInstructionPanelController> &panel = m_askCaptureRuns->instructionPanel())
+        panel->hide();
 }
 
 bool AppDelegate::isCaptureRegionSelectionOnScreen() const
 {
-    // The capture workflow keeps its region controller only while the overlay is up.
-    return ask.captureRegionController != nullptr;
+    return m_askCaptureRuns->isRegionSelectionOnScreen();
 }
 
 } // namespace quillmot

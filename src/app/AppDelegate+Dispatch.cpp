@@ -150,11 +150,12 @@ void AppDelegate::runHelper(const Helper &helper)
         hideHelpersPanel(false, keepsSelection);
     }
 
-    if (isAssistant && !helper.isUniversal && ask.instructionPanelController
-        && ask.instructionPanelController->isVisible() && ask.activePanelContext
-        && ask.activePanelContext->helperID == helper.id) {
+    const std::shared_ptr<AskCaptureInstructionPanelController> &askPanel = m_askCaptureRuns->instructionPanel();
+    const std::optional<AskPanelContext> &askContext = m_askCaptureRuns->activePanelContext();
+    if (isAssistant && !helper.isUniversal && askPanel && askPanel->isVisible() && askContext
+        && askContext->helperID == helper.id) {
         DebugLogger::log(QStringLiteral("helper run converted to active Ask submit: helper=") + helper.name);
-        ask.instructionPanelController->submitFromHotkey();
+        askPanel->submitFromHotkey();
         return;
     }
 
@@ -184,7 +185,7 @@ void AppDelegate::runHelper(const Helper &helper)
         showBlocked(QStringLiteral("Another workflow is still running. Wait for completion and try again."));
         return;
     }
-    if (ask.captureStartPending || isCaptureRegionSelectionOnScreen() || ask.pendingCaptureImage) {
+    if (m_askCaptureRuns->isActive()) {
         DebugLogger::log(QStringLiteral("helper run rejected: capture workflow is active; helper=") + helper.name);
         showBlocked(QStringLiteral("Finish Screenshot before running ") + helper.name + QLatin1Char('.'));
         return;
@@ -221,7 +222,7 @@ void AppDelegate::handleWindowHotkey(WindowHotkeyTarget target)
         toggleAskPanel();
         return;
     case WindowHotkeyTarget::capture: {
-        AskCaptureInstructionPanelController *askPanel = ask.instructionPanelController.get();
+        AskCaptureInstructionPanelController *askPanel = m_askCaptureRuns->instructionPanel().get();
         if (askPanel && askPanel->isVisible()) {
             // The open panel takes the shortcut: a capture instruction is sent, an Ask
             // instruction gains a screen region.
@@ -249,9 +250,10 @@ void AppDelegate::handleWindowHotkey(WindowHotkeyTarget target)
 void AppDelegate::toggleAskPanel()
 {
     ensurePanels();
-    if (ask.instructionPanelController && ask.instructionPanelController->isVisible()) {
+    if (const std::shared_ptr<AskCaptureInstructionPanelController> &askPanel = m_askCaptureRuns->instructionPanel();
+        askPanel && askPanel->isVisible()) {
         // The shortcut that opened the panel submits it, or starts or stops its voice input.
-        ask.instructionPanelController->submitFromHotkey();
+        askPanel->submitFromHotkey();
         return;
     }
     openAskPanel(std::nullopt, std::nullopt);

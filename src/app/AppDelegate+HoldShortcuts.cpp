@@ -257,7 +257,8 @@ void AppDelegate::handleHoldHelperReleased(const Helper &helper)
     if (!holdStartedRun) {
         // Released before the delay ended: nothing ran.
         stopStatusAnimation();
-        if (!m_workflows->processingTask().isActive() && !voiceRuns().recording() && !ask.instructionRecording)
+        if (!m_workflows->processingTask().isActive() && !voiceRuns().recording()
+            && !m_askCaptureRuns->instructionRecording())
             applyIdleStatus();
         return;
     }
@@ -383,7 +384,7 @@ void AppDelegate::prepareHoldHotkeyForNewWorkflow()
     bumpStatusInteractionGeneration(QStringLiteral("hold-hotkey-prepare"));
     status.autoDismissTask.cancel();
     cleanupCompletionEffect();
-    if (voiceRuns().recording() || ask.instructionRecording || m_workflows->processingTask().isActive())
+    if (voiceRuns().recording() || m_askCaptureRuns->instructionRecording() || m_workflows->processingTask().isActive())
         return;
     if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)
         panels.statusPanelController->update(StatusPanelState::idle());

@@ -259,7 +259,7 @@ void AppDelegate::showLaunchWelcomeStatus()
 
 bool AppDelegate::hasUnpresentedRecoverableVoiceOnLaunch()
 {
-    if (m_workflows->processingTask().isActive() || voiceRuns().recording() || ask.instructionRecording)
+    if (m_workflows->processingTask().isActive() || voiceRuns().recording() || m_askCaptureRuns->instructionRecording())
         return false;
     try {
         return !launchOfferedVoiceItems(clock().now()).isEmpty();

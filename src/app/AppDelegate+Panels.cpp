@@ -115,7 +115,7 @@ void AppDelegate::dismissStatusPanel(const QString &source)
 {
     if (status.activeRecordingWarningOverlay)
         return dismissRecordingWarningOverlay(source);
-    if (voiceRuns().recording() || ask.instructionRecording) {
+    if (voiceRuns().recording() || m_askCaptureRuns->instructionRecording()) {
         DebugLogger::log(QStringLiteral("status dismiss skipped because recording is active source=") + source);
         return;
     }
@@ -153,7 +153,7 @@ void AppDelegate::dismissStatusPanel(const QString &source)
         const bool idle
             = !panels.statusPanelController || panels.statusPanelController->state().phase == StatusPanelPhase::idle;
         if (status.dismissSequence != id || status.interactionGeneration != generation || !idle
-            || voiceRuns().recording() || ask.instructionRecording)
+            || voiceRuns().recording() || m_askCaptureRuns->instructionRecording())
             return; // something newer was shown: leave it
         const bool stillVisible = panels.statusPanelController && panels.statusPanelController->isVisible();
         DebugLogger::log(

@@ -57,18 +57,14 @@ void AppDelegate::applicationWillTerminate()
     if (const std::shared_ptr<VoiceRecordingSession> recording = voiceRuns().recording())
         recording->preserveForRecovery();
     voiceRuns().endRun();
-    if (ask.instructionRecording)
-        ask.instructionRecording->preserveForRecovery();
-    ask.instructionRecording.reset();
+    if (const std::shared_ptr<VoiceRecordingSession> &dictation = m_askCaptureRuns->instructionRecording())
+        dictation->preserveForRecovery();
+    m_askCaptureRuns->setInstructionRecording(nullptr);
 
     voiceRuns().volumeDucker().end();
 
     // The region overlay comes with the capture workflow; its state is reset here.
-    ask.captureRegionController.reset();
-    ask.captureStartPending = false;
-    ask.captureEscapeSuppressionUntil.reset();
-    ask.pendingCaptureImage.reset();
-    ask.pendingCaptureRegion.reset();
+    m_askCaptureRuns->dropCapture();
 
     if (triggers.holdShortcutMonitor)
         triggers.holdShortcutMonitor->stop();
@@ -93,45 +89,9 @@ void AppDelegate::applicationWillTerminate()
     DebugLogger::flush();
 }
 
-void AppDelegate::markActiveEntryInterrupted(std::optional<QUuid> &id)
-{
-    if (!id)
-        return;
-    RunHistoryPipelineUpdate update;
-    update.kind = RunHistoryEntry::EntryKind::workflow;
-    update.pipelineState = RunHistoryEntry::PipelineState::interrupted;
-    update.outputText = RunHistoryBookkeeping::interruptedOutputText();
-    updateRunHistoryPipeline(id, update);
-    id.reset();
-}
-
 void AppDelegate::persistInterruptedWorkflowSnapshotIfNeeded()
 {
-    if (!ask.interruptedWorkflowSnapshot)
-        return;
-    const InterruptedWorkflowSnapshot snapshot = *ask.interruptedWorkflowSnapshot;
-    ask.interruptedWorkflowSnapshot.reset();
-    // A run with an entry of its own is marked interrupted through that entry instead.
-    if (!inFlightRunHistoryEntryIDs().isEmpty())
-        return;
-    const QString trimmed = snapshot.inputText.trimmed();
-    if (trimmed.isEmpty())
-        return;
-    DebugLogger::log(QStringLiteral("persist interrupted workflow snapshot: helper=%1, sourceLabel=%2, inputChars=%3")
-                         .arg(snapshot.helperName, snapshot.sourceLabel)
-                         .arg(trimmed.size()));
-    RunHistoryEntry entry;
-    entry.id = QUuid::createUuid();
-    entry.createdAt = clock().now();
-    entry.kind = RunHistoryEntry::EntryKind::workflow;
-    entry.pipelineState = RunHistoryEntry::PipelineState::interrupted;
-    entry.helperName = snapshot.helperName;
-    entry.sourceLabel = snapshot.sourceLabel;
-    entry.inputText = snapshot.inputText;
-    entry.userPromptText = snapshot.userPromptText;
-    entry.prompt = snapshot.prompt;
-    entry.outputText = RunHistoryBookkeeping::interruptedOutputText();
-    appendRunHistoryEntry(entry, true);
+    m_askCaptureRuns->persistInterruptedWorkflowSnapshotIfNeeded();
 }
 
 } // namespace quillmot

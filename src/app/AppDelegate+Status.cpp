@@ -14,6 +14,7 @@
 #include "platform/x11/X11Platform.h"
 #include "system/AutoPasteService.h"
 #include "windows/WindowControllers.h"
+#include "workflows/TestDrive/TestDriveWorkflow.h"
 
 #include <QElapsedTimer>
 
@@ -204,8 +205,8 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
             co_return;
         }
         // A run or a recording keeps the status on screen, its countdown at 0.
-        if (voiceRuns().recording() || ask.instructionRecording || m_workflows->processingTask().isActive()
-            || panelInProgress())
+        if (voiceRuns().recording() || m_askCaptureRuns->instructionRecording()
+            || m_workflows->processingTask().isActive() || panelInProgress())
             co_return;
         if (onAutoDismiss)
             onAutoDismiss();
@@ -291,7 +292,7 @@ void AppDelegate::setErrorStatus(
     DebugLogger::log(QStringLiteral("error status: ") + title + QStringLiteral(": ") + detail);
     const bool onboardingVisible = windows.onboarding && windows.onboarding->isWindowVisible();
     // The onboarding's test drive shows its own outcome; its failures stay out of the history.
-    if (logToHistory && !onboardingVisible && !onboarding.testDriveRecording && !onboarding.testDriveEntryID) {
+    if (logToHistory && !onboardingVisible && !m_testDriveRuns->isInProgress()) {
         RunHistoryEntry entry;
         entry.id = QUuid::createUuid();
         entry.createdAt = clock().now();

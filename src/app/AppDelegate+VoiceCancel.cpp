@@ -10,7 +10,6 @@
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "platform/Workspace.h"
-#include "system/CaptureRegionController.h"
 #include "system/GlobalKeyMonitor.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
@@ -52,36 +51,6 @@ void AppDelegate::cancelCurrentWorkflow()
     refreshPanels(true);
 }
 
-void AppDelegate::cancelAskCaptureRuns()
-{
-    if (const std::shared_ptr<VoiceRecordingSession> dictation = ask.instructionRecording) {
-        dictation->discard();
-        ask.instructionRecording.reset();
-    }
-    if (const std::optional<QUuid> entryID = ask.instructionRecordingEntryID) {
-        try {
-            voiceRuns().recoveryStore().completeSuccess(*entryID);
-        } catch (const std::exception &error) {
-            // An instruction is never retried; its files expire.
-            DebugLogger::log(error, QStringLiteral("Instruction recording's files could not be removed"));
-        }
-        ask.instructionRecordingEntryID.reset();
-    }
-    ask.captureStartPending = false;
-    if (const std::shared_ptr<CaptureRegionController> capture = ask.captureRegionController) {
-        ask.captureRegionController.reset();
-        capture->finish(std::nullopt);
-    }
-    ask.captureEscapeSuppressionUntil.reset();
-    ask.pendingCaptureImage.reset();
-    ask.pendingCaptureRegion.reset();
-
-    if (ask.instructionPanelController) {
-        ask.instructionPanelController->setRecording(false);
-        ask.instructionPanelController->setRunning(false);
-    }
-}
-
 void AppDelegate::resetHoldShortcutInteractionAfterCancel()
 {
     ++triggers.holdShortcutPressSequence;
@@ -99,9 +68,7 @@ bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
 {
     if (virtualKeyCode != escapeKeyCode)
         return false;
-    if (const std::shared_ptr<CaptureRegionController> capture = ask.captureRegionController; capture
-        && !capture->overlayWindows().isEmpty() && ask.captureEscapeSuppressionUntil
-        && clock().now() < *ask.captureEscapeSuppressionUntil) {
+    if (m_askCaptureRuns->isCaptureEscapeSuppressed()) {
         DebugLogger::log(QStringLiteral("capture escape ignored during launch grace"));
         return true;
     }
@@ -110,11 +77,13 @@ bool AppDelegate::handleEscapeForHoldWorkflow(int virtualKeyCode)
         cancelPendingVoiceResume(voiceRuns().pendingResume()->resumeID);
         return true;
     }
-    if (ask.instructionPanelController && ask.instructionPanelController->isVisible()) {
+    if (const std::shared_ptr<AskCaptureInstructionPanelController> &askPanel = m_askCaptureRuns->instructionPanel();
+        askPanel && askPanel->isVisible()) {
         hideAskCaptureInstructionPanel();
         return true;
     }
-    if (!voiceRuns().recording() && !ask.instructionRecording && !m_workflows->processingTask().current()) {
+    if (!voiceRuns().recording() && !m_askCaptureRuns->instructionRecording()
+        && !m_workflows->processingTask().current()) {
         if (!panels.statusPanelController || !isInProgress(panels.statusPanelController->state().phase))
             return false;
     }

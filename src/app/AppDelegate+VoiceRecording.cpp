@@ -19,6 +19,7 @@
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRunRules.h"
+#include "workflows/TestDrive/TestDriveWorkflow.h"
 #include "workflows/VoiceRecordingRules.h"
 #include "workflows/VoiceRun/VoiceRunSegments.h"
 
@@ -211,9 +212,9 @@ void AppDelegate::startRecordingLevelUpdates()
         while (alive.lock() && !token.isCancelled()) {
             std::shared_ptr<VoiceRecordingSession> session = voiceRuns().recording();
             if (!session)
-                session = ask.instructionRecording;
+                session = m_askCaptureRuns->instructionRecording();
             if (!session)
-                session = onboarding.testDriveRecording;
+                session = m_testDriveRuns->recording();
             if (!session)
                 co_return;
             const bool reachedLimit = [&] {
@@ -261,7 +262,7 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
     };
     const auto updateLevelOnly = [&] { updatePanel(panel->state()); };
 
-    if (ask.instructionRecording) {
+    if (m_askCaptureRuns->instructionRecording()) {
         // The Ask panel draws its own meter from the dictation it runs; here only the statistics.
     } else if (std::optional<VoiceRunWorkflow::Run> &voice = voiceRuns().run();
                voice && voice->recording && voice->recordingStartedAt && voice->helper) {
@@ -285,7 +286,7 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
             return;
         }
         if (panelRecording && !status.activeRecordingWarningOverlay) {
-            if (onboarding.testDriveRecording) {
+            if (m_testDriveRuns->recording()) {
                 updateLevelOnly();
             } else {
                 StatusPanelState state = panel->state();
@@ -297,7 +298,7 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
                 updatePanel(state);
             }
         }
-    } else if (panelRecording && onboarding.testDriveRecording) {
+    } else if (panelRecording && m_testDriveRuns->recording()) {
         updateLevelOnly();
     }
 

@@ -17,7 +17,7 @@ namespace quillmot {
 
 void AppDelegate::showRecoverableVoiceStatusIfNeeded()
 {
-    if (m_workflows->processingTask().isActive() || voiceRuns().recording() || ask.instructionRecording)
+    if (m_workflows->processingTask().isActive() || voiceRuns().recording() || m_askCaptureRuns->instructionRecording())
         return;
     QList<RecoveredAudioItem> items;
     try {
@@ -51,7 +51,7 @@ QList<RecoveredAudioItem> AppDelegate::launchOfferedVoiceItems(const QDateTime &
 void AppDelegate::offerNextKeptRecording()
 {
     if (voiceRuns().keptRecordingOffers().isEmpty() || m_workflows->processingTask().isActive()
-        || voiceRuns().recording() || ask.instructionRecording || voiceRuns().pendingResume())
+        || voiceRuns().recording() || m_askCaptureRuns->instructionRecording() || voiceRuns().pendingResume())
         return;
     // Whatever the panel shows stays until it goes; the next offer waits for an idle panel.
     if (panels.statusPanelController && panels.statusPanelController->state().phase != StatusPanelPhase::idle)

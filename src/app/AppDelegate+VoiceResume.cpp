@@ -58,7 +58,8 @@ void AppDelegate::resumeInterruptedVoiceRecording(const QUuid &id)
         beep();
         return;
     }
-    if (m_workflows->processingTask().isActive() || voiceRuns().recording() || ask.instructionRecording) {
+    if (m_workflows->processingTask().isActive() || voiceRuns().recording()
+        || m_askCaptureRuns->instructionRecording()) {
         DebugLogger::log(QStringLiteral("Voice resume refused: another workflow is running"));
         beep();
         return;

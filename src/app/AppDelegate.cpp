@@ -14,6 +14,7 @@
 #include "openai/OpenAIAPIKeyValidator.h"
 #include "openai/OpenAIClient.h"
 #include "openai/OpenAINetwork.h"
+#include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "platform/UserDefaults.h"
@@ -26,8 +27,8 @@
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRun/HelperRunWorkflow.h"
+#include "workflows/TestDrive/TestDriveWorkflow.h"
 #include "workflows/VoiceRecordingRules.h"
-#include "workflows/WorkflowAdapter.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include <QDir>
@@ -113,56 +114,33 @@ void AppDelegate::registerWorkflows()
                                 : std::make_unique<OutputVolumeDucker>(m_defaults),
         VoiceRunWorkflow::Ports { m_ports.get(), m_ports.get(), m_clock });
 
-    const auto ids = [](std::initializer_list<std::optional<QUuid>> candidates) {
-        QSet<QUuid> found;
-        for (const std::optional<QUuid> &id : candidates) {
-            if (id)
-                found.insert(*id);
-        }
-        return found;
-    };
     // The Ask and capture runs go first at a quit: their snapshot is kept only when no run has an
     // entry of its own to mark.
-    m_askCaptureRuns = std::make_unique<WorkflowAdapter>(QStringLiteral("ask and capture"),
-        WorkflowAdapter::Functions {
+    m_askCaptureRuns = std::make_unique<AskCaptureWorkflow>(
+        AskCaptureWorkflow::Environment { m_clock, m_workflows.get(), m_ports.get() },
+        AskCaptureWorkflow::Callbacks {
             [this] {
-                return ask.instructionRecording || ask.captureStartPending || isCaptureRegionSelectionOnScreen()
-                    || ask.pendingCaptureImage.has_value();
+                if (const std::shared_ptr<AskCaptureInstructionPanelController> &panel
+                    = m_askCaptureRuns->instructionPanel()) {
+                    panel->setRecording(false);
+                    panel->setRunning(false);
+                }
             },
-            [this] { cancelAskCaptureRuns(); },
-            [this, ids] {
-                return ids({ ask.activeHistoryEntryID, ask.activeCaptureHistoryEntryID });
-            },
-            [this, ids] {
-                QSet<QUuid> found = ids({ ask.instructionRecordingEntryID });
-                if (ask.instructionRecording)
-                    found.insert(ask.instructionRecording->recoveryEntryID);
-                return found;
-            },
-            [this] {
-                persistInterruptedWorkflowSnapshotIfNeeded();
-                markActiveEntryInterrupted(ask.activeHistoryEntryID);
-                markActiveEntryInterrupted(ask.activeCaptureHistoryEntryID);
+            [this](const QUuid &entryID) {
+                try {
+                    voiceRuns().recoveryStore().completeSuccess(entryID);
+                } catch (const std::exception &error) {
+                    // An instruction is never retried; its files expire.
+                    DebugLogger::log(error, QStringLiteral("Instruction recording's files could not be removed"));
+                }
             },
         });
-    // The onboarding's test drive shows its own outcome and keeps no entry to mark.
-    m_testDriveRuns = std::make_unique<WorkflowAdapter>(QStringLiteral("test drive"),
-        WorkflowAdapter::Functions {
-            [this] { return onboarding.testDriveRecording != nullptr; },
-            {},
-            {},
-            [this, ids] {
-                QSet<QUuid> found = ids({ onboarding.testDriveEntryID });
-                if (onboarding.testDriveRecording)
-                    found.insert(onboarding.testDriveRecording->recoveryEntryID);
-                return found;
-            },
-            {},
-        });
-    m_workflows->registerWorkflow(*m_askCaptureRuns);
-    m_workflows->registerWorkflow(*m_helperRuns);
-    m_workflows->registerWorkflow(*m_voiceRuns);
-    m_workflows->registerWorkflow(*m_testDriveRuns);
+    m_testDriveRuns = std::make_unique<TestDriveWorkflow>();
+});
+m_workflows->registerWorkflow(*m_askCaptureRuns);
+m_workflows->registerWorkflow(*m_helperRuns);
+m_workflows->registerWorkflow(*m_voiceRuns);
+m_workflows->registerWorkflow(*m_testDriveRuns);
 }
 
 AppDelegate::~AppDelegate()

@@ -37,9 +37,8 @@
 #include "voice/VoicePromptContext.h"
 #include "voice/VoiceRecoveryEntry.h"
 #include "voice/VoiceRecoveryHistorySource.h"
-#include "windows/OnboardingState.h"
 #include "windows/WindowState.h"
-#include "workflows/AskCaptureState.h"
+#include "workflows/AskCapture/AskCaptureWorkflow.h"
 #include "workflows/RunHistoryBookkeeping.h"
 #include "workflows/RunHistoryService.h"
 #include "workflows/StatusState.h"
@@ -71,7 +70,6 @@ class AccessibilityClient;
 class AutoPasteService;
 class ControllerWorkflowPorts;
 class HelperRunWorkflow;
-class WorkflowAdapter;
 class WorkflowCoordinator;
 class AskCaptureInstructionPanelController;
 class EditableTextView;
@@ -104,6 +102,7 @@ class SettingsWindowController;
 class SoundPlayer;
 class StatusItem;
 class StatusPanelController;
+class TestDriveWorkflow;
 class UsageStatisticsWindowController;
 class UserDefaults;
 class VoiceRecordingSession;
@@ -575,9 +574,7 @@ public:
     RunHistoryService history;
     StatusState status;
     PanelState panels;
-    AskCaptureState ask;
     WindowState windows;
-    OnboardingState onboarding;
     const BuildChannel buildChannel;
 
     // The voice runs: their run in flight, offers, recovery store and ducker.
@@ -585,6 +582,8 @@ public:
     // The families of runs and the one processing task they share.
     WorkflowCoordinator &workflows() const { return *m_workflows; }
     HelperRunWorkflow &helperRuns() const { return *m_helperRuns; }
+    AskCaptureWorkflow &askCaptureRuns() const { return *m_askCaptureRuns; }
+    TestDriveWorkflow &testDriveRuns() const { return *m_testDriveRuns; }
 
     // The platform pieces the controller was built with.
     Clock &clock() const { return *m_clock; }
@@ -622,9 +621,6 @@ private:
     void showVoiceDeliveryFallback(const QString &text, const QString &targetGone);
     // Registers every family of runs with the coordinator (the constructor's last step).
     void registerWorkflows();
-    // The user's cancel of what the Ask and capture runs hold (an instruction being dictated
-    // among them), until they are a class of their own.
-    void cancelAskCaptureRuns();
     void scheduleDeferredPanelRefresh();
     bool copyResultText(const QString &text);
     void showCopyFailureWarning(const Helper &helper);
@@ -640,7 +636,6 @@ private:
     void dismissConfigurationFailureStatus();
     void reloadRunHistory();
     void persistInterruptedWorkflowSnapshotIfNeeded();
-    void markActiveEntryInterrupted(std::optional<QUuid> &id);
 
     Services m_services;
     Clock *m_clock;
@@ -655,9 +650,8 @@ private:
     std::unique_ptr<ControllerWorkflowPorts> m_ports;
     std::unique_ptr<HelperRunWorkflow> m_helperRuns;
     std::unique_ptr<VoiceRunWorkflow> m_voiceRuns;
-    // The families without a class yet: Ask and capture, the onboarding test drive.
-    std::unique_ptr<WorkflowAdapter> m_askCaptureRuns;
-    std::unique_ptr<WorkflowAdapter> m_testDriveRuns;
+    std::unique_ptr<AskCaptureWorkflow> m_askCaptureRuns;
+    std::unique_ptr<TestDriveWorkflow> m_testDriveRuns;
     // Guards delayed work: a callback that outlives the controller finds the flag gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

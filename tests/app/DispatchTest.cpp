@@ -8,6 +8,7 @@
 #include "storage/OutputStore.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
+#include "workflows/TestDrive/TestDriveWorkflow.h"
 
 #include <QSignalSpy>
 
@@ -175,19 +176,20 @@ TEST_F(DispatchTest, ARunningTaskOrPendingCaptureBlocksWithAWarningAndABeep)
     const Case cases[] = {
         { "processing task", [this] { startLongTask(); },
             QStringLiteral("Another workflow is still running. Wait for completion and try again.") },
-        { "capture start pending", [this] { delegate->ask.captureStartPending = true; },
+        { "capture start pending", [this] { delegate->askCaptureRuns().setCaptureStartPending(true); },
             QStringLiteral("Finish Screenshot before running Fix.") },
         { "image waiting for its instruction",
             [this] {
-                delegate->ask.pendingCaptureImage = ClipboardImage { "png", QStringLiteral("image/png"), "png" };
+                delegate->askCaptureRuns().setPendingCaptureImage(
+                    ClipboardImage { "png", QStringLiteral("image/png"), "png" });
             },
             QStringLiteral("Finish Screenshot before running Fix.") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         delegate->workflows().processingTask().cancel();
-        delegate->ask.captureStartPending = false;
-        delegate->ask.pendingCaptureImage.reset();
+        delegate->askCaptureRuns().setCaptureStartPending(false);
+        delegate->askCaptureRuns().setPendingCaptureImage(std::nullopt);
         sounds->clear();
         c.makeBusy();
         clock.advance(1s);
@@ -223,13 +225,13 @@ TEST_F(DispatchTest, ScreenshotAndAssistantHelpersTakeTheirOwnRoutes)
     EXPECT_EQ(delegate->history.entries().first().kind, RunHistoryEntry::EntryKind::error);
 
     // An Ask panel open for another action: the helper goes to its own run.
-    delegate->ask.instructionPanelController = std::make_shared<AskCaptureInstructionPanelController>();
-    delegate->ask.instructionPanelController->show(AskCaptureInstructionMode::ask);
-    delegate->ask.activePanelContext = AskPanelContext {};
+    delegate->askCaptureRuns().setInstructionPanel(std::make_shared<AskCaptureInstructionPanelController>());
+    delegate->askCaptureRuns().instructionPanel()->show(AskCaptureInstructionMode::ask);
+    delegate->askCaptureRuns().setActivePanelContext(AskPanelContext {});
     press(keyS, altCtrl);
     EXPECT_EQ(runs(QStringLiteral("Asker")), 1);
     // Open for this helper: the press submits it.
-    delegate->ask.activePanelContext->helperID = asker.id;
+    delegate->askCaptureRuns().setActivePanelContext(AskPanelContext { .helperID = asker.id });
     clock.advance(1s);
     press(keyS, altCtrl);
     EXPECT_EQ(runs(QStringLiteral("Asker")), 1);
@@ -278,7 +280,7 @@ TEST_F(DispatchTest, EachWindowActionReachesItsTargetEvenWhileARunIsInProgress)
     delegate->handleWindowHotkey(WindowHotkeyTarget::ask);
     EXPECT_EQ(logCount(QStringLiteral("ask panel open seam: helper=nil instruction=nil\n")), 1);
     auto askPanel = std::make_shared<AskCaptureInstructionPanelController>();
-    delegate->ask.instructionPanelController = askPanel;
+    delegate->askCaptureRuns().setInstructionPanel(askPanel);
     askPanel->show(AskCaptureInstructionMode::ask);
     delegate->handleWindowHotkey(WindowHotkeyTarget::ask);
     EXPECT_EQ(logCount(QStringLiteral("ask panel: submit from hotkey\n")), 1);
@@ -311,7 +313,7 @@ TEST_F(DispatchTest, EachWindowActionReachesItsTargetEvenWhileARunIsInProgress)
         2);
 }
 
-TEST_F(DispatchTest, AWorkflowIsActiveWhileAnyOfItsSixPartsExists)
+TEST_F(DispatchTest, AWorkflowIsActiveWhileAnyOfItsPartsExists)
 {
     struct Case {
         const char *name;
@@ -322,28 +324,31 @@ TEST_F(DispatchTest, AWorkflowIsActiveWhileAnyOfItsSixPartsExists)
         { "workflow task", [this] { startLongTask(); }, [this] { delegate->workflows().processingTask().cancel(); } },
         { "voice recording", [this] { startRecording(dictate, VoiceRecordingStopMode::toggle); },
             [this] { voiceRun().recording.reset(); } },
-        { "Ask instruction recording", [this] { delegate->ask.instructionRecording = makeRecording(); },
-            [this] { delegate->ask.instructionRecording.reset(); } },
-        { "capture start pending", [this] { delegate->ask.captureStartPending = true; },
-            [this] { delegate->ask.captureStartPending = false; } },
+        { "Ask instruction recording", [this] { delegate->askCaptureRuns().setInstructionRecording(makeRecording()); },
+            [this] { delegate->askCaptureRuns().setInstructionRecording(nullptr); } },
+        { "capture start pending", [this] { delegate->askCaptureRuns().setCaptureStartPending(true); },
+            [this] { delegate->askCaptureRuns().setCaptureStartPending(false); } },
         // The region overlay: the capture workflow holds its controller only while it shows. The
         // controller is never touched here, so a stand-in pointer does.
         { "region selection on screen",
             [this] {
-                delegate->ask.captureRegionController = std::shared_ptr<CaptureRegionController>(
-                    std::make_shared<int>(), reinterpret_cast<CaptureRegionController *>(this));
+                delegate->askCaptureRuns().setCaptureRegionController(std::shared_ptr<CaptureRegionController>(
+                    std::make_shared<int>(), reinterpret_cast<CaptureRegionController *>(this)));
             },
-            [this] { delegate->ask.captureRegionController.reset(); } },
+            [this] { delegate->askCaptureRuns().setCaptureRegionController(nullptr); } },
         { "image waiting for its instruction",
             [this] {
-                delegate->ask.pendingCaptureImage = ClipboardImage { "png", QStringLiteral("image/png"), "png" };
+                delegate->askCaptureRuns().setPendingCaptureImage(
+                    ClipboardImage { "png", QStringLiteral("image/png"), "png" });
             },
-            [this] { delegate->ask.pendingCaptureImage.reset(); } },
+            [this] { delegate->askCaptureRuns().setPendingCaptureImage(std::nullopt); } },
+        { "onboarding test drive recording", [this] { delegate->testDriveRuns().setRecording(makeRecording()); },
+            [this] { delegate->testDriveRuns().setRecording(nullptr); } },
     };
     // What does not count: a success status, an open Ask panel, the helpers panel.
     delegate->setSuccessStatus(QStringLiteral("Pasted result"), QStringLiteral("Fix completed"), std::nullopt, false);
-    delegate->ask.instructionPanelController = std::make_shared<AskCaptureInstructionPanelController>();
-    delegate->ask.instructionPanelController->show(AskCaptureInstructionMode::ask);
+    delegate->askCaptureRuns().setInstructionPanel(std::make_shared<AskCaptureInstructionPanelController>());
+    delegate->askCaptureRuns().instructionPanel()->show(AskCaptureInstructionMode::ask);
     ASSERT_FALSE(delegate->isWorkflowActive());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "support/platform/FakeAudio.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "workflows/InterruptedHistoryRecoveryPolicy.h"
+#include "workflows/TestDrive/TestDriveWorkflow.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -415,11 +416,11 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
     // The helper run of the transform, as the coordinator sees it.
     FakeWorkflow transformRun(delegate->workflows(), QStringLiteral("helper run"));
     transformRun.historyEntryIDs = { transform.id };
-    delegate->ask.activeHistoryEntryID = ask.id;
+    delegate->askCaptureRuns().setActiveHistoryEntryID(ask.id);
     voiceRun().historyEntryID = dictation.id;
     voiceRun().transcribingEntryID = recording;
-    delegate->onboarding.testDriveRecording = makeRecording();
-    const QUuid testDrive = delegate->onboarding.testDriveRecording->recoveryEntryID;
+    delegate->testDriveRuns().setRecording(makeRecording());
+    const QUuid testDrive = delegate->testDriveRuns().recording()->recoveryEntryID;
     recordings->active = { { recording, QStringLiteral("/recordings/a.ogg"), QStringLiteral("/recordings/a.ogg"), 1.0,
         std::nullopt, std::nullopt } };
 
@@ -434,10 +435,10 @@ TEST_F(RunHistoryBookkeepingTest, AReloadDuringRunsLeavesTheirEntriesAndRecordin
 
     // Once the runs are over, a load treats what they left as cut off.
     transformRun.historyEntryIDs.clear();
-    delegate->ask.activeHistoryEntryID.reset();
+    delegate->askCaptureRuns().setActiveHistoryEntryID(std::nullopt);
     voiceRun().historyEntryID.reset();
     voiceRun().transcribingEntryID.reset();
-    delegate->onboarding.testDriveRecording.reset();
+    delegate->testDriveRuns().setRecording(nullptr);
     recordings->active.clear();
     delegate->reloadConfiguration();
     delegate->history.waitForLoad();

@@ -54,10 +54,10 @@ protected:
 TEST_F(ShutdownTest, AnAskRunWithoutAnEntryIsWrittenAsInterrupted)
 {
     const QString input = QStringLiteral("  hello \n");
-    delegate->ask.interruptedWorkflowSnapshot = snapshot(input);
+    delegate->askCaptureRuns().setInterruptedWorkflowSnapshot(snapshot(input));
     delegate->applicationWillTerminate();
 
-    EXPECT_FALSE(delegate->ask.interruptedWorkflowSnapshot);
+    EXPECT_FALSE(delegate->askCaptureRuns().interruptedWorkflowSnapshot());
     const QList<RunHistoryEntry> stored = storedHistory();
     ASSERT_EQ(stored.size(), 1);
     const RunHistoryEntry &entry = stored.first();
@@ -101,19 +101,19 @@ TEST_F(ShutdownTest, EntriesAppendedJustBeforeTheQuitAreOnDisk)
 
 TEST_F(ShutdownTest, AWhiteSpaceSnapshotWritesNothing)
 {
-    delegate->ask.interruptedWorkflowSnapshot = snapshot(QStringLiteral(" \n\t "));
+    delegate->askCaptureRuns().setInterruptedWorkflowSnapshot(snapshot(QStringLiteral(" \n\t ")));
     delegate->applicationWillTerminate();
-    EXPECT_FALSE(delegate->ask.interruptedWorkflowSnapshot);
+    EXPECT_FALSE(delegate->askCaptureRuns().interruptedWorkflowSnapshot());
     EXPECT_TRUE(storedHistory().isEmpty());
 }
 
 TEST_F(ShutdownTest, ARunWithItsOwnEntryIsMarkedInterruptedInsteadOfTheSnapshot)
 {
     const RunHistoryEntry running = storedEntry(QStringLiteral("the selection"));
-    delegate->ask.activeHistoryEntryID = running.id;
-    delegate->ask.interruptedWorkflowSnapshot = snapshot(QStringLiteral("the selection"));
+    delegate->askCaptureRuns().setActiveHistoryEntryID(running.id);
+    delegate->askCaptureRuns().setInterruptedWorkflowSnapshot(snapshot(QStringLiteral("the selection")));
     const QUuid deleted = QUuid::createUuid();
-    delegate->ask.activeCaptureHistoryEntryID = deleted; // its entry was removed meanwhile
+    delegate->askCaptureRuns().setActiveCaptureHistoryEntryID(deleted); // its entry was removed meanwhile
     delegate->applicationWillTerminate();
 
     const QList<RunHistoryEntry> stored = storedHistory();
@@ -123,8 +123,8 @@ TEST_F(ShutdownTest, ARunWithItsOwnEntryIsMarkedInterruptedInsteadOfTheSnapshot)
     EXPECT_EQ(stored.first().outputText, interrupted);
     EXPECT_EQ(stored.first().inputText, QStringLiteral("the selection"));
     EXPECT_EQ(stored.first().prompt, QStringLiteral("Answer."));
-    EXPECT_FALSE(delegate->ask.activeHistoryEntryID);
-    EXPECT_FALSE(delegate->ask.activeCaptureHistoryEntryID);
+    EXPECT_FALSE(delegate->askCaptureRuns().activeHistoryEntryID());
+    EXPECT_FALSE(delegate->askCaptureRuns().activeCaptureHistoryEntryID());
     const QString text = log();
     EXPECT_TRUE(text.contains(QStringLiteral("perf: run history pipeline update begin id=")
         + running.id.toString(QUuid::WithoutBraces).toUpper()
@@ -187,7 +187,7 @@ TEST_F(ShutdownTest, MonitorsObserversAndTasksAreReleasedInOrder)
     ASSERT_TRUE(delegate->shell.windowWillCloseObserver);
     delegate->workflows().processingTask().start(
         [&](CancellationToken token) -> QCoro::Task<void> { co_await sleepFor(1h, token, clock); });
-    delegate->ask.interruptedWorkflowSnapshot = snapshot(QStringLiteral("text"));
+    delegate->askCaptureRuns().setInterruptedWorkflowSnapshot(snapshot(QStringLiteral("text")));
     delegate->applicationWillTerminate();
 
     EXPECT_TRUE(delegate->shell.isTerminatingApplication);

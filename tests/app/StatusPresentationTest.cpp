@@ -6,6 +6,7 @@
 #include "system/AutoPasteService.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
+#include "workflows/TestDrive/TestDriveWorkflow.h"
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -266,13 +267,16 @@ TEST_F(StatusPresentationTest, AnErrorIsLoggedBeepsAndStaysUntilDismissed)
 
     // Not asked, or during onboarding: the status and the beep, no entry.
     delegate->setErrorStatus(QStringLiteral("A"), QString(), StatusPanelTerminalAction::dismiss(), false);
-    delegate->onboarding.testDriveEntryID = QUuid::createUuid();
+    delegate->testDriveRuns().setEntryID(QUuid::createUuid());
     delegate->setErrorStatus(QStringLiteral("B"), QString(), StatusPanelTerminalAction::dismiss(), true);
-    delegate->onboarding.testDriveEntryID.reset();
+    delegate->testDriveRuns().setEntryID(std::nullopt);
+    delegate->testDriveRuns().setRecording(makeRecording());
+    delegate->setErrorStatus(QStringLiteral("B"), QString(), StatusPanelTerminalAction::dismiss(), true);
+    delegate->testDriveRuns().setRecording(nullptr);
     delegate->windows.onboarding = std::make_unique<OpenOnboarding>();
     delegate->setErrorStatus(QStringLiteral("C"), QString(), StatusPanelTerminalAction::dismiss(), true);
     EXPECT_EQ(delegate->history.entries().size(), 1);
-    EXPECT_EQ(beeps(), 4);
+    EXPECT_EQ(beeps(), 5);
 
     // The panel's Dismiss button ends it.
     panel().model().press(0);

@@ -260,7 +260,7 @@ TEST_F(VoiceCancelTest, EscapeFollowsItsDecisionTable)
     // A visible Ask panel is hidden, nothing else.
     auto askPanel = std::make_shared<AskCaptureInstructionPanelController>();
     askPanel->show(AskCaptureInstructionMode::ask);
-    delegate->ask.instructionPanelController = askPanel;
+    delegate->askCaptureRuns().setInstructionPanel(askPanel);
     EXPECT_TRUE(delegate->handleEscapeForHoldWorkflow(escape));
     EXPECT_FALSE(askPanel->isVisible());
 
@@ -308,16 +308,16 @@ TEST_F(VoiceCancelTest, ResumeIsRefusedWhileAnotherRecordingRunsAndTheOfferStays
 {
     recordAndCancel(2s);
     const QUuid offer = voiceRuns().pendingResume()->resumeID;
-    delegate->ask.instructionRecording = makeRecording();
+    delegate->askCaptureRuns().setInstructionRecording(makeRecording());
     const int beepsBefore = beeps();
     delegate->resumeInterruptedVoiceRecording(offer);
     EXPECT_EQ(beeps(), beepsBefore + 1);
     EXPECT_FALSE(voiceRuns().recording());
     EXPECT_TRUE(voiceRuns().pendingResume());
     // A cancel discards the instruction dictation with its files, and leaves the offer alone.
-    const QUuid dictation = delegate->ask.instructionRecording->recoveryEntryID;
+    const QUuid dictation = delegate->askCaptureRuns().instructionRecording()->recoveryEntryID;
     delegate->cancelCurrentWorkflow();
-    EXPECT_FALSE(delegate->ask.instructionRecording);
+    EXPECT_FALSE(delegate->askCaptureRuns().instructionRecording());
     EXPECT_FALSE(QFile::exists(store().manifestPath(dictation)));
     // A wrong id changes nothing; none drops the offer.
     delegate->cancelPendingVoiceResume(QUuid::createUuid());
