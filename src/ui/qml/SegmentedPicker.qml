@@ -1,0 +1,60 @@
+// One choice out of a few, shown side by side as segments (Qt Quick Controls has none). The
+// picker shows `currentIndex` and reports a user's choice through `activated`; it never changes
+// what it shows on its own, so the owner's value stays the one truth.
+import QtQuick
+import Quillmot.Ui
+
+Rectangle {
+    id: picker
+
+    property list<string> model
+    property int currentIndex: -1
+    signal activated(int index)
+
+    implicitWidth: segments.implicitWidth + 2 * Theme.spacingHair
+    implicitHeight: Theme.buttonHeight
+    radius: Theme.radiusSmallButton
+    color: Theme.alpha(Theme.button, 0.58)
+    border.color: Theme.line
+    border.width: 1
+    opacity: enabled ? 1 : 0.45
+
+    Row {
+        id: segments
+        anchors.fill: parent
+        anchors.margins: Theme.spacingHair
+
+        Repeater {
+            model: picker.model
+
+            Rectangle {
+                id: segment
+
+                required property int index
+                required property string modelData
+                readonly property bool selected: index === picker.currentIndex
+
+                objectName: "segment" + index
+                implicitWidth: title.implicitWidth + 2 * Theme.spacingLarge
+                height: segments.height
+                radius: Theme.radiusSmallButton - 1
+                color: selected ? Theme.alpha(Theme.selection, 0.96) : Theme.clear
+
+                Text {
+                    id: title
+                    anchors.centerIn: parent
+                    text: segment.modelData
+                    color: segment.selected ? Theme.onAccent : Theme.muted
+                    font.pixelSize: Theme.fontLabel
+                    font.weight: Font.DemiBold
+                    textFormat: Text.PlainText
+                }
+
+                TapHandler {
+                    enabled: picker.enabled
+                    onTapped: picker.activated(segment.index)
+                }
+            }
+        }
+    }
+}
