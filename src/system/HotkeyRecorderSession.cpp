@@ -23,8 +23,8 @@ HotkeyRecorderSession::HotkeyRecorderSession(
     , m_recorderID(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     if (m_options.oneAtATime) {
-        m_focus = connect(&HotkeyRecorderFocusCoordinator::instance(), &HotkeyRecorderFocusCoordinator::recorderDidBegin,
-            this, [this](const QString &id) {
+        m_focus = connect(&HotkeyRecorderFocusCoordinator::instance(),
+            &HotkeyRecorderFocusCoordinator::recorderDidBegin, this, [this](const QString &id) {
                 if (id != m_recorderID)
                     stop();
             });

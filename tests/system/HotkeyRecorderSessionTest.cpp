@@ -1,8 +1,8 @@
 #include "system/HotkeyRecorderSession.h"
 
+#include "support/platform/FakeKeyEventMonitor.h"
 #include "system/HotkeyCaptureShield.h"
 #include "system/HotkeyRecorderFocusCoordinator.h"
-#include "support/platform/FakeKeyEventMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +68,9 @@ TEST(HotkeyRecorderCaptureTest, RulesDecideInOrderAndModifiersComeInTheFixedOrde
     };
     const QList<Case> cases {
         { "Ctrl+Alt+A", keyDown(keyA, ctrlAlt), std::nullopt, { HotkeyModifier::option, HotkeyModifier::control } },
-        { "Shift+Super+A (stored Super first)", keyDown(keyA, ModifierFlags(ModifierFlag::shift) | ModifierFlag::command),
-            std::nullopt, { HotkeyModifier::command, HotkeyModifier::shift } },
+        { "Shift+Super+A (stored Super first)",
+            keyDown(keyA, ModifierFlags(ModifierFlag::shift) | ModifierFlag::command), std::nullopt,
+            { HotkeyModifier::command, HotkeyModifier::shift } },
         { "Shift+A", keyDown(keyA, ModifierFlag::shift), std::nullopt, { HotkeyModifier::shift } },
         { "Super+A", keyDown(keyA, super), Kind::commandOnlyNotAllowed, {} },
         { "Ctrl+A", keyDown(keyA, ModifierFlag::control), Kind::restrictedShortcut, {} },
@@ -107,7 +108,8 @@ TEST_F(HotkeyRecorderSessionTest, ARefusedKeyKeepsRecordingAndAnAcceptedOneEndsI
     // A key sent to another application counts the same while recording.
     keys.sendGlobal(keyDown(keyA, ModifierFlags(ModifierFlag::control) | ModifierFlag::option));
     ASSERT_EQ(field.changes.size(), 1);
-    EXPECT_EQ(field.changes[0], (RecordedShortcut { QStringLiteral("a"), { HotkeyModifier::option, HotkeyModifier::control } }));
+    EXPECT_EQ(field.changes[0],
+        (RecordedShortcut { QStringLiteral("a"), { HotkeyModifier::option, HotkeyModifier::control } }));
     EXPECT_FALSE(field.session->isRecording());
     EXPECT_FALSE(field.session->issue());
     EXPECT_EQ(field.exits, 1);
@@ -118,7 +120,8 @@ TEST_F(HotkeyRecorderSessionTest, ARefusedKeyKeepsRecordingAndAnAcceptedOneEndsI
 TEST_F(HotkeyRecorderSessionTest, TheHostsRefusalIsShownAfterTheRecordingEnds)
 {
     Field field(keys);
-    field.answer = ShortcutRecordingIssue::duplicateShortcut(QStringLiteral("This shortcut"), QStringLiteral("Translate"));
+    field.answer
+        = ShortcutRecordingIssue::duplicateShortcut(QStringLiteral("This shortcut"), QStringLiteral("Translate"));
     field.session->begin();
     keys.sendLocal(keyDown(keyA, ModifierFlag::shift));
     EXPECT_FALSE(field.session->isRecording());
@@ -139,13 +142,16 @@ TEST_F(HotkeyRecorderSessionTest, EscapeAClickOrLeavingTheAppEndsWithoutWritingA
         std::function<void(FakeKeyEventMonitor &, HotkeyRecorderSession &)> end;
     };
     const QList<Case> cases {
-        { "Escape", [](FakeKeyEventMonitor &k, HotkeyRecorderSession &) { EXPECT_TRUE(k.sendLocal(keyDown(escape))); } },
+        { "Escape",
+            [](FakeKeyEventMonitor &k, HotkeyRecorderSession &) { EXPECT_TRUE(k.sendLocal(keyDown(escape))); } },
         { "Ctrl+Escape elsewhere",
-            [](FakeKeyEventMonitor &k, HotkeyRecorderSession &) { k.sendGlobal(keyDown(escape, ModifierFlag::control)); } },
+            [](FakeKeyEventMonitor &k, HotkeyRecorderSession &) {
+                k.sendGlobal(keyDown(escape, ModifierFlag::control));
+            } },
         { "a click", [](FakeKeyEventMonitor &k, HotkeyRecorderSession &) { k.sendLocalMouseDown(QPoint(5, 5)); } },
         { "another application in front",
             [](FakeKeyEventMonitor &, HotkeyRecorderSession &s) { s.applicationDidResignActive(); } },
-        { "the field goes away", [](FakeKeyEventMonitor &, HotkeyRecorderSession &) { } },
+        { "the field goes away", [](FakeKeyEventMonitor &, HotkeyRecorderSession &) {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -34,7 +34,8 @@ protected:
     {
         QFile file(folder.filePath(QStringLiteral("View.qml")));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("import QtQuick\nimport Quillmot.Ui\nItem {\n    id: root\n    width: 420\n    height: 420\n" + qml + "\n}\n");
+        file.write("import QtQuick\nimport Quillmot.Ui\nItem {\n    id: root\n    width: 420\n    height: 420\n" + qml
+            + "\n}\n");
         file.close();
         UiEngine::engine()->clearComponentCache();
         view = std::make_unique<QQuickView>(UiEngine::engine(), nullptr);

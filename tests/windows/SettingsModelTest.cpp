@@ -74,7 +74,10 @@ protected:
     }
 
     // Runs the event loop until the tester has handed back `count` outcomes.
-    void waitForOutcomes(int count) { ASSERT_TRUE(waitUntil([&] { return tester->finished >= count; })); }
+    void waitForOutcomes(int count)
+    {
+        ASSERT_TRUE(waitUntil([&] { return tester->finished >= count; }));
+    }
 
     QString folder = home.path() + QStringLiteral("/config");
     QString settingsFile = folder + QStringLiteral("/settings.json");
@@ -193,8 +196,7 @@ TEST_F(SettingsModelTest, ClosingTheWindowWritesAWaitingSaveAtOnce)
 
 TEST_F(SettingsModelTest, HandWrittenValuesNoControlShowsStayInTheFileWhenOtherSettingsChange)
 {
-    writeFile(settingsFile,
-        R"({"voice": {"holdActivationDelaySeconds": 0.25}, "logHistory": {"retentionDays": 400}})");
+    writeFile(settingsFile, R"({"voice": {"holdActivationDelaySeconds": 0.25}, "logHistory": {"retentionDays": 400}})");
     make(loader.loadWithSource().config);
     model->edit([](AppConfig &config) { config.startOnLogin = true; });
     clock.advance(350ms);
@@ -202,7 +204,8 @@ TEST_F(SettingsModelTest, HandWrittenValuesNoControlShowsStayInTheFileWhenOtherS
     ASSERT_EQ(saves, 1);
     const QJsonObject saved = savedDocument();
     EXPECT_TRUE(saved.value(QStringLiteral("startOnLogin")).toBool());
-    EXPECT_EQ(saved.value(QStringLiteral("voice")).toObject().value(QStringLiteral("holdActivationDelaySeconds")).toDouble(),
+    EXPECT_EQ(
+        saved.value(QStringLiteral("voice")).toObject().value(QStringLiteral("holdActivationDelaySeconds")).toDouble(),
         0.25);
     EXPECT_EQ(saved.value(QStringLiteral("logHistory")).toObject().value(QStringLiteral("retentionDays")).toInt(), 400);
 }
@@ -228,10 +231,10 @@ TEST_F(SettingsModelTest, ARefusedWindowShortcutIsRolledBackShownAndNotSaved)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         AppConfig config;
-        Helper translate = helper(QStringLiteral("Translate"), 0);
-        translate.pressKey = QStringLiteral("t");
-        translate.pressModifiers = { HotkeyModifier::command, HotkeyModifier::option };
-        config.helpers = { translate };
+        config.helpers = { Helper({ .name = QStringLiteral("Translate"),
+            .prompt = QStringLiteral("Translate this."),
+            .pressKey = QStringLiteral("t"),
+            .pressModifiers = { HotkeyModifier::command, HotkeyModifier::option } }) };
         make(config);
         saves = beeps = 0;
 
@@ -275,8 +278,8 @@ TEST_F(SettingsModelTest, AWindowShortcutThatCannotBeWrittenIsRolledBack)
     ASSERT_TRUE(QDir(folder).removeRecursively());
     writeFile(folder, "not a folder");
     make();
-    const auto issue = model->saveWindowHotkeyChange(
-        WindowHotkeyTarget::ask, WindowHotkey(QStringLiteral("j"), { HotkeyModifier::control, HotkeyModifier::option }, true));
+    const auto issue = model->saveWindowHotkeyChange(WindowHotkeyTarget::ask,
+        WindowHotkey(QStringLiteral("j"), { HotkeyModifier::control, HotkeyModifier::option }, true));
     ASSERT_TRUE(issue);
     EXPECT_EQ(issue->kind(), ShortcutRecordingIssue::Kind::macOSRejected);
     EXPECT_EQ(model->config().windowHotkeys.ask, WindowHotkey());
@@ -307,7 +310,8 @@ TEST_F(SettingsModelTest, ATypedKeyIsTestedTrimmedAgainstTheServerAndStored)
 
 TEST_F(SettingsModelTest, ARejectedKeyIsNotStoredAndStaysInTheField)
 {
-    server.enqueue(QStringLiteral("/v1/models"), FakeReply::apiError(401, QStringLiteral("Incorrect API key provided")));
+    server.enqueue(
+        QStringLiteral("/v1/models"), FakeReply::apiError(401, QStringLiteral("Incorrect API key provided")));
     make();
     model->setAPIKeyDraft(QStringLiteral("sk-bad"));
     model->testAPIKey();
@@ -328,7 +332,8 @@ TEST_F(SettingsModelTest, ABlankKeyAsksForOneWithoutARequest)
     model->setAPIKeyDraft(QStringLiteral(" \n\t "));
     model->testAPIKey();
 
-    EXPECT_EQ(model->apiKeyValidationState(), APIKeyValidationState::rejected(QStringLiteral("Enter an API key first")));
+    EXPECT_EQ(
+        model->apiKeyValidationState(), APIKeyValidationState::rejected(QStringLiteral("Enter an API key first")));
     EXPECT_EQ(model->bannerTitle(), QStringLiteral("API key is missing"));
     EXPECT_FALSE(model->bannerIsError());
     EXPECT_EQ(beeps, 1);
@@ -345,8 +350,8 @@ TEST_F(SettingsModelTest, AnOutcomeOfAKeyTheUserLeftChangesNothing)
         QString draftAfter;
     };
     const QList<Case> cases {
-        { "cancelled over a stored key", QStringLiteral("sk-old"),
-            [](SettingsModel &m) { m.cancelEditingAPIKey(); }, false, QString() },
+        { "cancelled over a stored key", QStringLiteral("sk-old"), [](SettingsModel &m) { m.cancelEditingAPIKey(); },
+            false, QString() },
         { "cancelled with no key stored", std::nullopt, [](SettingsModel &m) { m.cancelEditingAPIKey(); }, true,
             QString() },
         { "a new edit begun and typed", std::nullopt,

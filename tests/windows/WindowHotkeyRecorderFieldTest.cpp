@@ -70,7 +70,8 @@ protected:
 
 TEST_F(WindowHotkeyRecorderFieldFlowTest, RecordsAShortcutAndShowsItsCaps)
 {
-    EXPECT_EQ(field->keyCaps(), (QStringList { QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("H") }));
+    EXPECT_EQ(
+        field->keyCaps(), (QStringList { QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("H") }));
     EXPECT_TRUE(field->showsClearButton());
     field->beginRecording();
     EXPECT_EQ(field->placeholder(), QStringLiteral("Press shortcut..."));
@@ -91,7 +92,8 @@ TEST_F(WindowHotkeyRecorderFieldFlowTest, ARefusalKeepsTheShortcutInForceAndClea
     field->beginRecording();
     keys.sendLocal(keyDown(keyH, ModifierFlags(ModifierFlag::control) | ModifierFlag::option));
     EXPECT_TRUE(field->hasIssue());
-    EXPECT_EQ(field->keyCaps(), (QStringList { QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("H") }));
+    EXPECT_EQ(
+        field->keyCaps(), (QStringList { QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("H") }));
 
     refuse.reset();
     field->clearHotkey();

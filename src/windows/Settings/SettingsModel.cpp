@@ -12,16 +12,25 @@
 namespace quillmot {
 namespace {
 
-void log(const QString &message) { DebugLogger::log(QStringLiteral("settings: ") + message); }
+void log(const QString &message)
+{
+    DebugLogger::log(QStringLiteral("settings: ") + message);
+}
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 QString millisecondsSince(qint64 startMs, qint64 nowMs)
 {
     return QLocale::c().toString(static_cast<double>(nowMs - startMs), 'f', 1);
 }
 
-QString describe(const std::exception &error) { return QString::fromUtf8(error.what()); }
+QString describe(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
 
 } // namespace
 
@@ -132,7 +141,8 @@ AppConfig SettingsModel::normalizedForSave(AppConfig config)
     for (qsizetype index = 0; index < config.helpers.size(); ++index) {
         Helper &helper = config.helpers[index];
         helper.order = index;
-        helper.workflow = helper.source == Helper::Source::voice ? Helper::Workflow::dictate : Helper::Workflow::transform;
+        helper.workflow
+            = helper.source == Helper::Source::voice ? Helper::Workflow::dictate : Helper::Workflow::transform;
     }
     return config;
 }
@@ -165,9 +175,9 @@ std::optional<ShortcutRecordingIssue> SettingsModel::saveWindowHotkeyChange(
     } catch (const std::exception &error) {
         m_config.windowHotkeys = restorePoint;
         emit configChanged();
-        const ShortcutRecordingIssue issue = ShortcutRecordingIssue::fromError(error, std::nullopt)
-                                                 .value_or(ShortcutRecordingIssue::of(
-                                                     ShortcutRecordingIssue::Kind::macOSRejected));
+        const ShortcutRecordingIssue issue
+            = ShortcutRecordingIssue::fromError(error, std::nullopt)
+                  .value_or(ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected));
         const QString description = describe(error);
         log(QStringLiteral("window hotkey save failed target=") + toString(target) + QStringLiteral(" issue=")
             + issue.title() + QStringLiteral(" error=") + description);
@@ -313,8 +323,8 @@ void SettingsModel::testAPIKey()
         candidate = m_apiKeyDraft.trimmed();
     } else {
         try {
-            candidate = m_environment.apiKeyStore ? m_environment.apiKeyStore->loadAPIKey().value_or(QString())
-                                                  : QString();
+            candidate
+                = m_environment.apiKeyStore ? m_environment.apiKeyStore->loadAPIKey().value_or(QString()) : QString();
         } catch (const std::exception &error) {
             failAPIKeyTest(describe(error), QStringLiteral("API key check failed"),
                 QStringLiteral("api key test failed loadError=") + describe(error));
@@ -324,15 +334,15 @@ void SettingsModel::testAPIKey()
     if (candidate.isEmpty()) {
         m_apiKeyValidation = APIKeyValidationState::rejected(QStringLiteral("Enter an API key first"));
         emit apiKeyChanged();
-        presentBanner(QStringLiteral("API key is missing"), QStringLiteral("Enter an API key before running validation."),
-            SettingsBannerSeverity::warning, true);
+        presentBanner(QStringLiteral("API key is missing"),
+            QStringLiteral("Enter an API key before running validation."), SettingsBannerSeverity::warning, true);
         if (m_callbacks.beep)
             m_callbacks.beep();
         return;
     }
     if (!m_environment.apiKeyTester) {
-        failAPIKeyTest(QStringLiteral("No key check is available in this build."), QStringLiteral("API key check failed"),
-            QStringLiteral("api key test failed loadError=no tester"));
+        failAPIKeyTest(QStringLiteral("No key check is available in this build."),
+            QStringLiteral("API key check failed"), QStringLiteral("api key test failed loadError=no tester"));
         return;
     }
 
@@ -358,7 +368,8 @@ void SettingsModel::finishAPIKeyTest(quint64 generation, const QString &candidat
         return;
     }
     if (!result.isSuccess()) {
-        failAPIKeyTest(result.failureMessage(), QStringLiteral("API key rejected"), QStringLiteral("api key test rejected"));
+        failAPIKeyTest(
+            result.failureMessage(), QStringLiteral("API key rejected"), QStringLiteral("api key test rejected"));
         return;
     }
     if (m_isEditingAPIKey) {
