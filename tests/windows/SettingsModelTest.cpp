@@ -42,10 +42,14 @@ class SettingsModelTest : public TempHomeTest {
 protected:
     void SetUp() override
     {
+        DebugLogger::configure(home.path());
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(server.isListening());
         server.setDefaultReply(QStringLiteral("/v1/models"), FakeReply::models());
     }
+
+    // The log's writer must be done before the home goes.
+    void TearDown() override { DebugLogger::flush(); }
 
     void make() { make(AppConfig()); }
     void make(const AppConfig &config)
@@ -194,20 +198,36 @@ TEST_F(SettingsModelTest, ClosingTheWindowWritesAWaitingSaveAtOnce)
     EXPECT_EQ(saves, 1);
 }
 
-TEST_F(SettingsModelTest, HandWrittenValuesNoControlShowsStayInTheFileWhenOtherSettingsChange)
+TEST_F(SettingsModelTest, HandWrittenValuesNoControlShowsStayInTheFileUntilTheUserChangesThem)
 {
     writeFile(settingsFile, R"({"voice": {"holdActivationDelaySeconds": 0.25}, "logHistory": {"retentionDays": 400}})");
     make(loader.loadWithSource().config);
+    const auto holdDelay = [this] {
+        return savedDocument()
+            .value(QStringLiteral("voice"))
+            .toObject()
+            .value(QStringLiteral("holdActivationDelaySeconds"))
+            .toDouble();
+    };
+    const auto retention = [this] {
+        return savedDocument()
+            .value(QStringLiteral("logHistory"))
+            .toObject()
+            .value(QStringLiteral("retentionDays"))
+            .toInt();
+    };
+
     model->edit([](AppConfig &config) { config.startOnLogin = true; });
     clock.advance(350ms);
-
     ASSERT_EQ(saves, 1);
-    const QJsonObject saved = savedDocument();
-    EXPECT_TRUE(saved.value(QStringLiteral("startOnLogin")).toBool());
-    EXPECT_EQ(
-        saved.value(QStringLiteral("voice")).toObject().value(QStringLiteral("holdActivationDelaySeconds")).toDouble(),
-        0.25);
-    EXPECT_EQ(saved.value(QStringLiteral("logHistory")).toObject().value(QStringLiteral("retentionDays")).toInt(), 400);
+    EXPECT_TRUE(savedDocument().value(QStringLiteral("startOnLogin")).toBool());
+    EXPECT_EQ(holdDelay(), 0.25);
+    EXPECT_EQ(retention(), 400);
+
+    model->edit([](AppConfig &config) { config.voice.holdActivationDelaySeconds = 0.4; });
+    clock.advance(350ms);
+    EXPECT_EQ(holdDelay(), 0.4);
+    EXPECT_EQ(retention(), 400);
 }
 
 // ---- Window shortcuts ----
