@@ -81,6 +81,12 @@ TEST_F(UiKitViewTest, EveryControlLoadsInBothAppearancesWithoutWarnings)
         Banner { width: 360; title: "Settings save failed"; detail: "The disk is full"; error: true }
         SegmentedPicker { model: ["Auto", "Light", "Dark"]; currentIndex: 2 }
         DecimalSpinBox { value: 0.5; to: 5; stepSize: 0.1; suffix: "sec" }
+        ValueRow { width: 400; title: "Hold Delay"; detail: "Delay before hold shortcuts start"; Toggle { } }
+        Row {
+            spacing: Theme.spacingMedium
+            IconButton { symbol: "trash"; hint: "Delete" }
+            MenuField { model: ["System Default", "USB Microphone"]; currentIndex: 1 }
+        }
     })");
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(child("field")->property("color").value<QColor>(), Theme::instance()->text());
