@@ -32,11 +32,14 @@ Rectangle {
 
                 required property int index
                 required property string modelData
-                readonly property bool selected: index === picker.currentIndex
+                // The picker, reached through the row the repeater puts a segment in before its
+                // bindings run; a segment let go has none and shows unselected.
+                readonly property SegmentedPicker owner: (parent ? parent.parent : null) as SegmentedPicker
+                readonly property bool selected: owner !== null && index === owner.currentIndex
 
                 objectName: "segment" + index
                 implicitWidth: title.implicitWidth + 2 * Theme.spacingLarge
-                height: segments.height
+                height: parent ? parent.height : 0
                 radius: Theme.radiusSmallButton - 1
                 color: selected ? Theme.alpha(Theme.selection, 0.96) : Theme.clear
 
@@ -51,8 +54,8 @@ Rectangle {
                 }
 
                 TapHandler {
-                    enabled: picker.enabled
-                    onTapped: picker.activated(segment.index)
+                    enabled: segment.owner !== null && segment.owner.enabled
+                    onTapped: segment.owner.activated(segment.index)
                 }
             }
         }
