@@ -1,9 +1,11 @@
-// settings.json as the loader reads it, then the one-time Ask migration that runs on what it read.
+// settings.json as the loader reads it and a save writes over it, then the one-time Ask migration that runs on what it
+// read.
 
 #include "FuzzSupport.h"
 #include "model/AppConfig.h"
 #include "model/ConfigFileOperations.h"
 #include "model/ConfigLoader.h"
+#include "model/HandWrittenSettings.h"
 #include "model/HelperMarkdownParser.h"
 
 #include <QJsonDocument>
@@ -29,6 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::check(false, "settings we wrote read back");
     }
     fuzz::check(reread == config, "settings written and read again are the same settings");
+
+    // Saving over this file keeps what was written by hand only where it means the same.
+    const QJsonDocument onDisk = QJsonDocument::fromJson(fuzz::bytes(data, size));
+    if (onDisk.isObject()) {
+        const QJsonObject kept = keepingHandWrittenValues(config.toJson(), onDisk.object());
+        fuzz::check(AppConfig::fromJson(kept) == config, "hand-written values kept on saving change nothing");
+    }
 
     // The migration writes the Ask helper's file: the next load must accept it.
     ConfigLoader::migrateLegacyAskSettingsToNormalHelperIfNeeded(config);

@@ -5,6 +5,7 @@
 #include "core/DebugLogger.h"
 #include "model/ConfigError.h"
 #include "model/ConfigFileOperations.h"
+#include "model/HandWrittenSettings.h"
 #include "model/HelperMarkdownParser.h"
 
 #include <QDateTime>
@@ -143,8 +144,21 @@ QString ConfigLoader::replaceInvalidSettingsFile(const QString &settingsFilePath
 void ConfigLoader::writeSettingsFile(const AppConfig &config, const QString &settingsFilePath)
 {
     files::createDirectories(parentFolder(settingsFilePath));
+    QJsonObject document = config.toJson();
+    // A value the user wrote by hand stays as written while it still means what the document
+    // holds, so saving one setting never rewrites another the user did not touch.
+    if (isRegularFile(settingsFilePath)) {
+        try {
+            const QJsonDocument onDisk = QJsonDocument::fromJson(files::readFile(settingsFilePath));
+            if (onDisk.isObject())
+                document = keepingHandWrittenValues(document, onDisk.object());
+        } catch (const std::exception &error) {
+            DebugLogger::log(QStringLiteral("config save could not read the previous settings, writing them anew: ")
+                + QString::fromUtf8(error.what()));
+        }
+    }
     // QJsonObject keeps its keys sorted, so the file comes out with sorted keys.
-    files::writeFileAtomically(settingsFilePath, QJsonDocument(config.toJson()).toJson(QJsonDocument::Indented));
+    files::writeFileAtomically(settingsFilePath, QJsonDocument(document).toJson(QJsonDocument::Indented));
 }
 
 LoadedConfig ConfigLoader::loadWithSource()

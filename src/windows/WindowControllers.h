@@ -17,7 +17,9 @@ namespace quillmot {
 // The application's ordinary windows as the controller holds them. Each keeps the data it was
 // last given, so a window built later starts from it.
 
-class SettingsModel {
+// What the tray controller reaches of the Settings window until it is wired to the window's own
+// model (windows/Settings/SettingsModel.h); named apart so the two never meet in one program.
+class SettingsStandInModel {
 public:
     QString updateActionTitle = QStringLiteral("Check for Updates");
     bool accessibilityTrusted = false;
@@ -35,11 +37,11 @@ public:
 class SettingsWindowController : public AppWindowController {
 public:
     virtual void update(const AppConfig &config) { m_config = config; }
-    SettingsModel &model() { return m_model; }
+    SettingsStandInModel &model() { return m_model; }
     const AppConfig &config() const { return m_config; }
 
 private:
-    SettingsModel m_model;
+    SettingsStandInModel m_model;
     AppConfig m_config;
 };
 

@@ -34,7 +34,8 @@ protected:
     {
         QFile file(folder.filePath(QStringLiteral("View.qml")));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("import QtQuick\nimport Quillmot.Ui\nItem {\n    width: 420\n    height: 420\n" + qml + "\n}\n");
+        file.write("import QtQuick\nimport Quillmot.Ui\nItem {\n    id: root\n    width: 420\n    height: 420\n" + qml
+            + "\n}\n");
         file.close();
         UiEngine::engine()->clearComponentCache();
         view = std::make_unique<QQuickView>(UiEngine::engine(), nullptr);
@@ -77,6 +78,15 @@ TEST_F(UiKitViewTest, EveryControlLoadsInBothAppearancesWithoutWarnings)
         KeyCap { text: "esc" }
         GlassBackground { width: 60; height: 30; cornerRadius: Theme.radiusPanel }
         HoverHint { text: "A hint"; shown: true }
+        Banner { width: 360; title: "Settings save failed"; detail: "The disk is full"; error: true }
+        SegmentedPicker { model: ["Auto", "Light", "Dark"]; currentIndex: 2 }
+        DecimalSpinBox { value: 0.5; to: 5; stepSize: 0.1; suffix: "sec" }
+        ValueRow { width: 400; title: "Hold Delay"; detail: "Delay before hold shortcuts start"; Toggle { } }
+        Row {
+            spacing: Theme.spacingMedium
+            IconButton { symbol: "trash"; hint: "Delete" }
+            MenuField { model: ["System Default", "USB Microphone"]; currentIndex: 1 }
+        }
     })");
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(child("field")->property("color").value<QColor>(), Theme::instance()->text());
@@ -128,4 +138,49 @@ TEST_F(UiKitViewTest, ATextFieldsContextMenuCutsCopiesPastesAndSelectsAll)
     EXPECT_TRUE(copy->property("enabled").toBool());
     EXPECT_FALSE(paste->property("enabled").toBool());
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(UiKitViewTest, ADecimalSpinBoxNeverRewritesAStoredValueItCannotShow)
+{
+    struct Case {
+        const char *name;
+        const char *qml;
+        QString shown;
+        double stepDown;
+        std::optional<double> stepUp; // none: the button is off
+    };
+    const QList<Case> cases {
+        { "off the step's grid", "value: 0.25; to: 5; stepSize: 0.1; decimals: 1", QStringLiteral("0.3"), 0.2, 0.4 },
+        { "beyond the maximum", "value: 400; from: 1; to: 365; stepSize: 1; decimals: 0", QStringLiteral("365"), 364,
+            std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(QByteArray(R"(
+    property int editCount: 0
+    property real lastEdit: -1
+    DecimalSpinBox {
+        objectName: "spin"; )")
+            + c.qml + R"(
+        onEdited: newValue => { root.lastEdit = newValue; root.editCount += 1 }
+    })");
+        QObject *spin = child("spin");
+        ASSERT_NE(spin, nullptr);
+        QObject *root = view->rootObject();
+        const double stored = spin->property("value").toDouble();
+        EXPECT_EQ(child("spinText")->property("text").toString(), c.shown);
+        EXPECT_EQ(root->property("editCount").toInt(), 0) << "showing it reports nothing";
+
+        QMetaObject::invokeMethod(child("spinDown"), "clicked");
+        EXPECT_EQ(root->property("editCount").toInt(), 1);
+        EXPECT_DOUBLE_EQ(root->property("lastEdit").toDouble(), c.stepDown);
+        EXPECT_EQ(child("spinUp")->property("enabled").toBool(), c.stepUp.has_value());
+        if (c.stepUp) {
+            QMetaObject::invokeMethod(child("spinUp"), "clicked");
+            EXPECT_DOUBLE_EQ(root->property("lastEdit").toDouble(), *c.stepUp);
+        }
+        // The owner decides what is stored; the box itself wrote nothing.
+        EXPECT_EQ(spin->property("value").toDouble(), stored);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    }
 }

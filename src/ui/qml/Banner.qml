@@ -1,0 +1,65 @@
+// A two-line notice over the top of a window's page: a title and a detail, drawn in the warning
+// colour, or tinted stronger for an error. The window's model decides when it shows and goes.
+import QtQuick
+import Quillmot.Ui
+
+Rectangle {
+    id: banner
+
+    property string title
+    property string detail
+    property bool error: false
+    signal dismissed
+
+    implicitWidth: 360
+    implicitHeight: lines.implicitHeight + 2 * Theme.spacingCard
+    radius: Theme.radiusField
+    color: Theme.alpha(Theme.warning, banner.error ? 0.2 : 0.12)
+    border.color: Theme.alpha(Theme.warning, banner.error ? 0.55 : 0.35)
+    border.width: 1
+
+    Column {
+        id: lines
+        anchors.left: parent.left
+        anchors.right: close.left
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: Theme.spacingCard
+        anchors.rightMargin: Theme.spacingSmall
+        spacing: Theme.spacingHair
+
+        Text {
+            width: parent.width
+            text: banner.title
+            color: Theme.text
+            font.pixelSize: Theme.fontLabel
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        Text {
+            width: parent.width
+            visible: banner.detail.length > 0
+            text: banner.detail
+            color: Theme.muted
+            font.pixelSize: Theme.fontFootnote
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+    }
+
+    Text {
+        id: close
+        objectName: "bannerClose"
+        anchors.right: parent.right
+        anchors.rightMargin: Theme.spacingCard
+        anchors.verticalCenter: parent.verticalCenter
+        text: "×"
+        color: Theme.soft
+        font.pixelSize: Theme.fontBody
+        font.weight: Font.Bold
+
+        TapHandler {
+            onTapped: banner.dismissed()
+        }
+    }
+}

@@ -1,0 +1,59 @@
+// A number with minus and plus buttons that steps in decimals (Qt Quick's spin box counts in
+// whole numbers). It shows the stored value clamped to its range but never writes it back: a
+// value written by hand that it cannot show (0.25 on a 0.1 step, 400 beyond the maximum) stays
+// stored until the user steps, and only then does `edited` report the new value.
+import QtQuick
+import Quillmot.Ui
+
+Row {
+    id: spin
+
+    property real value
+    property real from: 0
+    property real to: 100
+    property real stepSize: 1
+    property int decimals: 1
+    // Written after the number, "sec" for example.
+    property string suffix
+    signal edited(real newValue)
+
+    // The stored value clamped to the range and put on the step's grid (halves away from zero):
+    // what the field shows, and where a step starts from.
+    readonly property real shownValue: spin.onGrid(Math.min(spin.to, Math.max(spin.from, spin.value)))
+
+    function onGrid(number: real): real {
+        // The tolerance keeps 0.25 / 0.1 = 2.4999… from rounding down.
+        const steps = Math.sign(number) * Math.round(Math.abs(number / spin.stepSize) + 1e-9);
+        return Number((steps * spin.stepSize).toFixed(spin.decimals));
+    }
+
+    // The value one step up (1) or down (-1) from the value shown, within the range.
+    function stepped(direction: int): real {
+        return Math.min(spin.to, Math.max(spin.from, spin.onGrid(spin.shownValue + direction * spin.stepSize)));
+    }
+
+    spacing: Theme.spacingSmall
+    opacity: enabled ? 1 : 0.45
+
+    Text {
+        objectName: "spinText"
+        anchors.verticalCenter: parent.verticalCenter
+        text: spin.shownValue.toFixed(spin.decimals) + (spin.suffix.length > 0 ? " " + spin.suffix : "")
+        color: Theme.muted
+        font.pixelSize: Theme.fontLabel
+        textFormat: Text.PlainText
+    }
+
+    Button {
+        objectName: "spinDown"
+        text: "−"
+        enabled: spin.enabled && spin.shownValue > spin.from
+        onClicked: spin.edited(spin.stepped(-1))
+    }
+    Button {
+        objectName: "spinUp"
+        text: "+"
+        enabled: spin.enabled && spin.shownValue < spin.to
+        onClicked: spin.edited(spin.stepped(1))
+    }
+}

@@ -1,0 +1,415 @@
+#include "windows/Settings/SettingsModel.h"
+
+#include "core/DebugLogger.h"
+#include "model/ConfigValidation.h"
+#include "openai/OpenAIAPIKeyStore.h"
+
+#include <QLocale>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace quillmot {
+namespace {
+
+void log(const QString &message)
+{
+    DebugLogger::log(QStringLiteral("settings: ") + message);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString millisecondsSince(qint64 startMs, qint64 nowMs)
+{
+    return QLocale::c().toString(static_cast<double>(nowMs - startMs), 'f', 1);
+}
+
+QString describe(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+SettingsModel::SettingsModel(
+    AppConfig config, QString updateActionTitle, Callbacks callbacks, Environment environment, QObject *parent)
+    : QObject(parent)
+    , m_callbacks(std::move(callbacks))
+    , m_environment(std::move(environment))
+    , m_clock(m_environment.clock ? *m_environment.clock : Clock::system())
+    , m_config(std::move(config))
+    , m_updateActionTitle(std::move(updateActionTitle))
+{
+    m_isAccessibilityTrusted = m_environment.accessibilityTrusted && m_environment.accessibilityTrusted();
+    // A store that cannot be read counts as no key: the field opens and says nothing yet.
+    try {
+        m_hasStoredAPIKey = m_environment.apiKeyStore && m_environment.apiKeyStore->loadAPIKey().has_value();
+    } catch (const std::exception &) {
+        m_hasStoredAPIKey = false;
+    }
+    m_isEditingAPIKey = !m_hasStoredAPIKey;
+}
+
+SettingsModel::~SettingsModel()
+{
+    cancelPendingSave();
+    if (m_bannerDismissal)
+        m_clock.cancel(m_bannerDismissal);
+}
+
+// ---- The document ----
+
+void SettingsModel::edit(const std::function<void(AppConfig &)> &change)
+{
+    change(m_config);
+    emit configChanged();
+    scheduleSave();
+}
+
+void SettingsModel::replaceConfig(const AppConfig &config)
+{
+    log(QStringLiteral("external config update helpers=") + QString::number(config.helpers.size()));
+    m_config = config;
+    emit configChanged();
+    refreshAPIKeyPresence();
+}
+
+void SettingsModel::cancelPendingSave()
+{
+    if (m_pendingSave)
+        m_clock.cancel(m_pendingSave);
+    m_pendingSave = 0;
+}
+
+void SettingsModel::scheduleSave()
+{
+    cancelPendingSave();
+    log(QStringLiteral("schedule debounced save helpers=") + helperCount());
+    QPointer<SettingsModel> model(this);
+    m_pendingSave = m_clock.schedule(saveDebounce, [model] {
+        if (model) {
+            model->m_pendingSave = 0;
+            model->saveImmediately();
+        }
+    });
+}
+
+void SettingsModel::saveImmediately()
+{
+    cancelPendingSave();
+    const qint64 startedAt = m_clock.elapsedMs();
+    log(QStringLiteral("save begin helpers=") + helperCount());
+    try {
+        performSave();
+    } catch (const std::exception &error) {
+        log(QStringLiteral("save failed error=") + describe(error));
+        presentBanner(QStringLiteral("Settings save failed"), describe(error), SettingsBannerSeverity::error, true);
+        if (m_callbacks.beep)
+            m_callbacks.beep();
+        return;
+    }
+    log(QStringLiteral("save end durationMs=") + millisecondsSince(startedAt, m_clock.elapsedMs())
+        + QStringLiteral(" helpers=") + helperCount());
+}
+
+void SettingsModel::performSave()
+{
+    m_config = normalizedForSave(std::move(m_config));
+    emit configChanged();
+    if (!m_callbacks.onSave)
+        throw Error(QStringLiteral("Settings cannot be saved: no settings file is known."));
+    m_callbacks.onSave(m_config);
+}
+
+void SettingsModel::windowWillClose()
+{
+    const bool pending = isSavePending();
+    log(QStringLiteral("windowWillClose pendingSave=") + boolText(pending));
+    if (pending) {
+        log(QStringLiteral("flush pending save"));
+        saveImmediately();
+    }
+}
+
+AppConfig SettingsModel::normalizedForSave(AppConfig config)
+{
+    std::stable_sort(config.helpers.begin(), config.helpers.end(),
+        [](const Helper &a, const Helper &b) { return a.order < b.order; });
+    for (qsizetype index = 0; index < config.helpers.size(); ++index) {
+        Helper &helper = config.helpers[index];
+        helper.order = index;
+        helper.workflow
+            = helper.source == Helper::Source::voice ? Helper::Workflow::dictate : Helper::Workflow::transform;
+    }
+    return config;
+}
+
+// ---- Window shortcuts ----
+
+std::optional<ShortcutRecordingIssue> SettingsModel::saveWindowHotkeyChange(
+    WindowHotkeyTarget target, const WindowHotkey &hotkey)
+{
+    const WindowHotkeys restorePoint = m_config.windowHotkeys;
+    m_config.windowHotkeys.set(target, hotkey);
+    emit configChanged();
+
+    if (const auto issue = shortcutConflictIssueIfAny()) {
+        m_config.windowHotkeys = restorePoint;
+        emit configChanged();
+        presentBanner(issue->title(), issue->detail(), SettingsBannerSeverity::error, true);
+        if (m_callbacks.beep)
+            m_callbacks.beep();
+        return issue;
+    }
+
+    // The whole document is written, so edits still waiting for the debounce go with it.
+    cancelPendingSave();
+    const qint64 startedAt = m_clock.elapsedMs();
+    log(QStringLiteral("window hotkey save begin target=") + toString(target) + QStringLiteral(" enabled=")
+        + boolText(hotkey.enabled));
+    try {
+        performSave();
+    } catch (const std::exception &error) {
+        m_config.windowHotkeys = restorePoint;
+        emit configChanged();
+        const ShortcutRecordingIssue issue
+            = ShortcutRecordingIssue::fromError(error, std::nullopt)
+                  .value_or(ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected));
+        const QString description = describe(error);
+        log(QStringLiteral("window hotkey save failed target=") + toString(target) + QStringLiteral(" issue=")
+            + issue.title() + QStringLiteral(" error=") + description);
+        presentBanner(issue.title(), description == issue.title() ? issue.detail() : description,
+            SettingsBannerSeverity::error, true);
+        if (m_callbacks.beep)
+            m_callbacks.beep();
+        return issue;
+    }
+    dismissBanner();
+    log(QStringLiteral("window hotkey save end durationMs=") + millisecondsSince(startedAt, m_clock.elapsedMs()));
+    return std::nullopt;
+}
+
+std::optional<ShortcutRecordingIssue> SettingsModel::shortcutConflictIssueIfAny() const
+{
+    try {
+        m_config.validate();
+    } catch (const std::exception &error) {
+        return ShortcutRecordingIssue::fromError(error, std::nullopt)
+            .value_or(ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected));
+    }
+    return std::nullopt;
+}
+
+void SettingsModel::showDuplicateShortcutBlockedBanner(const std::optional<QString> &conflictingOwner)
+{
+    const auto issue = ShortcutRecordingIssue::duplicateShortcut(QStringLiteral("This shortcut"), conflictingOwner);
+    presentBanner(issue.title(), issue.detail(), SettingsBannerSeverity::error, true);
+    if (m_callbacks.beep)
+        m_callbacks.beep();
+    log(QStringLiteral("hotkey recorder blocked by existing registration; shown duplicate shortcut banner owner=")
+        + conflictingOwner.value_or(QStringLiteral("nil")));
+}
+
+// ---- Banner ----
+
+void SettingsModel::presentBanner(
+    const QString &title, const QString &detail, SettingsBannerSeverity severity, bool autoDismiss)
+{
+    log(QStringLiteral("banner show severity=")
+        + (severity == SettingsBannerSeverity::error ? QStringLiteral("error") : QStringLiteral("warning"))
+        + QStringLiteral(" title=") + title + QStringLiteral(" detail=") + detail);
+    if (m_bannerDismissal)
+        m_clock.cancel(m_bannerDismissal);
+    m_bannerDismissal = 0;
+    m_banner = SettingsBannerMessage { title, detail, severity, QUuid::createUuid() };
+    emit bannerChanged();
+    if (autoDismiss) {
+        QPointer<SettingsModel> model(this);
+        m_bannerDismissal = m_clock.schedule(bannerLifetime, [model] {
+            if (!model)
+                return;
+            model->m_bannerDismissal = 0;
+            model->m_banner.reset();
+            emit model->bannerChanged();
+        });
+    }
+}
+
+void SettingsModel::dismissBanner()
+{
+    if (m_bannerDismissal)
+        m_clock.cancel(m_bannerDismissal);
+    m_bannerDismissal = 0;
+    if (m_banner) {
+        m_banner.reset();
+        emit bannerChanged();
+    }
+}
+
+// ---- API key ----
+
+void SettingsModel::setAPIKeyDraft(const QString &draft)
+{
+    if (draft == m_apiKeyDraft)
+        return;
+    m_apiKeyDraft = draft;
+    emit apiKeyChanged();
+}
+
+QString SettingsModel::apiKeyValidationName() const
+{
+    switch (m_apiKeyValidation.kind) {
+    case APIKeyValidationState::Kind::rejected:
+        return QStringLiteral("rejected");
+    case APIKeyValidationState::Kind::idle:
+        return QStringLiteral("idle");
+    case APIKeyValidationState::Kind::checking:
+        return QStringLiteral("checking");
+    case APIKeyValidationState::Kind::verified:
+        return QStringLiteral("verified");
+    }
+    return QStringLiteral("idle");
+}
+
+void SettingsModel::refreshAPIKeyPresence()
+{
+    try {
+        m_hasStoredAPIKey = m_environment.apiKeyStore && m_environment.apiKeyStore->loadAPIKey().has_value();
+    } catch (const std::exception &) {
+        m_hasStoredAPIKey = false;
+    }
+    if (!m_hasStoredAPIKey)
+        m_isEditingAPIKey = true;
+    emit apiKeyChanged();
+}
+
+void SettingsModel::beginEditingAPIKey()
+{
+    bumpAPIKeyGeneration();
+    m_apiKeyDraft.clear();
+    m_apiKeyValidation = APIKeyValidationState::idle();
+    m_isEditingAPIKey = true;
+    emit apiKeyChanged();
+}
+
+void SettingsModel::cancelEditingAPIKey()
+{
+    bumpAPIKeyGeneration();
+    m_apiKeyDraft.clear();
+    m_apiKeyValidation = APIKeyValidationState::idle();
+    m_isEditingAPIKey = !m_hasStoredAPIKey;
+    emit apiKeyChanged();
+}
+
+void SettingsModel::failAPIKeyTest(const QString &message, const QString &bannerTitle, const QString &logLine)
+{
+    m_apiKeyValidation = APIKeyValidationState::rejected(message);
+    emit apiKeyChanged();
+    if (!logLine.isEmpty())
+        log(logLine);
+    presentBanner(bannerTitle, message, SettingsBannerSeverity::error, true);
+    if (m_callbacks.beep)
+        m_callbacks.beep();
+}
+
+void SettingsModel::testAPIKey()
+{
+    bumpAPIKeyGeneration();
+    QString candidate;
+    if (m_isEditingAPIKey) {
+        candidate = m_apiKeyDraft.trimmed();
+    } else {
+        try {
+            candidate
+                = m_environment.apiKeyStore ? m_environment.apiKeyStore->loadAPIKey().value_or(QString()) : QString();
+        } catch (const std::exception &error) {
+            failAPIKeyTest(describe(error), QStringLiteral("API key check failed"),
+                QStringLiteral("api key test failed loadError=") + describe(error));
+            return;
+        }
+    }
+    if (candidate.isEmpty()) {
+        m_apiKeyValidation = APIKeyValidationState::rejected(QStringLiteral("Enter an API key first"));
+        emit apiKeyChanged();
+        presentBanner(QStringLiteral("API key is missing"),
+            QStringLiteral("Enter an API key before running validation."), SettingsBannerSeverity::warning, true);
+        if (m_callbacks.beep)
+            m_callbacks.beep();
+        return;
+    }
+    if (!m_environment.apiKeyTester) {
+        failAPIKeyTest(QStringLiteral("No key check is available in this build."),
+            QStringLiteral("API key check failed"), QStringLiteral("api key test failed loadError=no tester"));
+        return;
+    }
+
+    m_apiKeyValidation = APIKeyValidationState::checking();
+    emit apiKeyChanged();
+    log(QStringLiteral("api key test begin editing=") + boolText(m_isEditingAPIKey));
+    const quint64 generation = m_apiKeyGeneration;
+    QPointer<SettingsModel> model(this);
+    std::shared_ptr<OpenAIAPIKeyTesting> tester = m_environment.apiKeyTester;
+    CancellableTask::start([model, tester, candidate, generation](CancellationToken) -> QCoro::Task<void> {
+        const OpenAIAPIKeyTestResult result = co_await tester->testAPIKey(candidate);
+        if (model)
+            model->finishAPIKeyTest(generation, candidate, result);
+    });
+}
+
+void SettingsModel::finishAPIKeyTest(quint64 generation, const QString &candidate, const OpenAIAPIKeyTestResult &result)
+{
+    // A test started before a newer begin, cancel or test answers for a key the user has left:
+    // it must neither store that key nor touch the field the user now works in.
+    if (generation != m_apiKeyGeneration) {
+        log(QStringLiteral("api key test outcome ignored reason=stale"));
+        return;
+    }
+    if (!result.isSuccess()) {
+        failAPIKeyTest(
+            result.failureMessage(), QStringLiteral("API key rejected"), QStringLiteral("api key test rejected"));
+        return;
+    }
+    if (m_isEditingAPIKey) {
+        try {
+            if (!m_environment.apiKeyStore)
+                throw Error(QStringLiteral("No key store is available in this build."));
+            m_environment.apiKeyStore->saveAPIKey(candidate);
+        } catch (const std::exception &error) {
+            failAPIKeyTest(describe(error), QStringLiteral("API key save failed"),
+                QStringLiteral("api key save failed error=") + describe(error));
+            return;
+        }
+        m_hasStoredAPIKey = true;
+        m_isEditingAPIKey = false;
+        m_apiKeyDraft.clear();
+        if (m_callbacks.onAPIKeyChanged)
+            m_callbacks.onAPIKeyChanged();
+    }
+    m_apiKeyValidation = APIKeyValidationState::verified();
+    emit apiKeyChanged();
+    log(QStringLiteral("api key test verified"));
+}
+
+// ---- Other state ----
+
+void SettingsModel::refreshPermissionWarnings()
+{
+    const bool trusted = m_environment.accessibilityTrusted && m_environment.accessibilityTrusted();
+    if (trusted != m_isAccessibilityTrusted)
+        log(QStringLiteral("accessibility trust changed trusted=") + boolText(trusted));
+    m_isAccessibilityTrusted = trusted;
+    emit accessibilityChanged();
+}
+
+void SettingsModel::setUpdateActionTitle(const QString &title)
+{
+    if (title == m_updateActionTitle)
+        return;
+    m_updateActionTitle = title;
+    emit updateActionTitleChanged();
+}
+
+} // namespace quillmot

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/CancellableTask.h"
+#include "core/Clock.h"
+#include "model/AppConfig.h"
+#include "model/ShortcutRecordingIssue.h"
+#include "model/WindowHotkey.h"
+#include "model/WindowHotkeyTarget.h"
+#include "openai/OpenAIAPIKeyValidator.h"
+#include "windows/Settings/SettingsBanner.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmot {
+
+class OpenAIAPIKeyStoring;
+
+// The Settings window's state: a working copy of the settings document, written back 350 ms
+// after the last edit (window shortcuts at once, after validation), the banner over the page,
+// and the API key field. It outlives the window, so a draft survives closing and reopening.
+// Main thread only.
+class SettingsModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The Settings window's controller makes its model.")
+    Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY bannerChanged FINAL)
+    Q_PROPERTY(QString bannerTitle READ bannerTitle NOTIFY bannerChanged FINAL)
+    Q_PROPERTY(QString bannerDetail READ bannerDetail NOTIFY bannerChanged FINAL)
+    Q_PROPERTY(bool bannerIsError READ bannerIsError NOTIFY bannerChanged FINAL)
+    Q_PROPERTY(bool isEditingAPIKey READ isEditingAPIKey NOTIFY apiKeyChanged FINAL)
+    Q_PROPERTY(bool hasStoredAPIKey READ hasStoredAPIKey NOTIFY apiKeyChanged FINAL)
+    Q_PROPERTY(QString apiKeyDraft READ apiKeyDraft WRITE setAPIKeyDraft NOTIFY apiKeyChanged FINAL)
+    // "idle", "checking", "verified" or "rejected"; the reason in apiKeyRejection.
+    Q_PROPERTY(QString apiKeyValidation READ apiKeyValidationName NOTIFY apiKeyChanged FINAL)
+    Q_PROPERTY(QString apiKeyRejection READ apiKeyRejection NOTIFY apiKeyChanged FINAL)
+    Q_PROPERTY(bool isAccessibilityTrusted READ isAccessibilityTrusted NOTIFY accessibilityChanged FINAL)
+    Q_PROPERTY(QString updateActionTitle READ updateActionTitle NOTIFY updateActionTitleChanged FINAL)
+
+public:
+    static constexpr std::chrono::milliseconds saveDebounce { 350 };
+    static constexpr std::chrono::milliseconds bannerLifetime { 5000 };
+
+    struct Callbacks {
+        // Writes the document; throws what stopped it (validation or the file).
+        std::function<void(const AppConfig &)> onSave;
+        // A new key was stored: the owner reconfigures its client.
+        std::function<void()> onAPIKeyChanged;
+        std::function<void()> beep;
+    };
+
+    struct Environment {
+        Clock *clock = nullptr; // defaults to Clock::system()
+        std::shared_ptr<OpenAIAPIKeyStoring> apiKeyStore;
+        std::shared_ptr<OpenAIAPIKeyTesting> apiKeyTester;
+        // Whether keyboard access (XTest and XInput2) is available; false when absent.
+        std::function<bool()> accessibilityTrusted;
+    };
+
+    SettingsModel(AppConfig config, QString updateActionTitle, Callbacks callbacks, Environment environment,
+        QObject *parent = nullptr);
+    ~SettingsModel() override;
+
+    // ---- The document ----
+    const AppConfig &config() const { return m_config; }
+    // An edit of the page: applied to the working copy, then saved after the debounce.
+    void edit(const std::function<void(AppConfig &)> &change);
+    // The document changed elsewhere; a waiting save is kept and will write this one.
+    void replaceConfig(const AppConfig &config);
+    Q_INVOKABLE void scheduleSave();
+    // Saves now; a failure shows the "Settings save failed" banner, beeps and is logged.
+    Q_INVOKABLE void saveImmediately();
+    bool isSavePending() const { return m_pendingSave != 0; }
+    // The window is closing: a waiting save is written before it goes.
+    void windowWillClose();
+    // Helpers stably sorted by order and renumbered 0, 1, 2 …; each workflow follows its source.
+    static AppConfig normalizedForSave(AppConfig config);
+
+    // ---- Window shortcuts ----
+    // Sets, validates and saves one window shortcut at once (with any edit still waiting). A
+    // refusal or a failed save puts back the shortcuts in force, shows why and returns it.
+    std::optional<ShortcutRecordingIssue> saveWindowHotkeyChange(WindowHotkeyTarget target, const WindowHotkey &hotkey);
+    std::optional<ShortcutRecordingIssue> shortcutConflictIssueIfAny() const;
+    // A registered shortcut was pressed while a recorder recorded.
+    void showDuplicateShortcutBlockedBanner(const std::optional<QString> &conflictingOwner);
+
+    // ---- Banner ----
+    void presentBanner(const QString &title, const QString &detail, SettingsBannerSeverity severity, bool autoDismiss);
+    Q_INVOKABLE void dismissBanner();
+    const std::optional<SettingsBannerMessage> &bannerMessage() const { return m_banner; }
+    bool bannerVisible() const { return m_banner.has_value(); }
+    QString bannerTitle() const { return m_banner ? m_banner->title : QString(); }
+    QString bannerDetail() const { return m_banner ? m_banner->detail : QString(); }
+    bool bannerIsError() const { return m_banner && m_banner->severity == SettingsBannerSeverity::error; }
+
+    // ---- API key ----
+    bool isEditingAPIKey() const { return m_isEditingAPIKey; }
+    bool hasStoredAPIKey() const { return m_hasStoredAPIKey; }
+    const QString &apiKeyDraft() const { return m_apiKeyDraft; }
+    void setAPIKeyDraft(const QString &draft);
+    const APIKeyValidationState &apiKeyValidationState() const { return m_apiKeyValidation; }
+    QString apiKeyValidationName() const;
+    QString apiKeyRejection() const { return m_apiKeyValidation.message; }
+    // Asks the store again whether a key exists; none opens the field.
+    void refreshAPIKeyPresence();
+    Q_INVOKABLE void beginEditingAPIKey();
+    Q_INVOKABLE void cancelEditingAPIKey();
+    // Tests the typed key (trimmed) while editing, else the stored one; a typed key that passes
+    // is stored. Returns once the test has started.
+    Q_INVOKABLE void testAPIKey();
+
+    // ---- Other state ----
+    bool isAccessibilityTrusted() const { return m_isAccessibilityTrusted; }
+    Q_INVOKABLE void refreshPermissionWarnings();
+    const QString &updateActionTitle() const { return m_updateActionTitle; }
+    void setUpdateActionTitle(const QString &title);
+
+signals:
+    void configChanged();
+    void bannerChanged();
+    void apiKeyChanged();
+    void accessibilityChanged();
+    void updateActionTitleChanged();
+
+private:
+    void performSave();
+    void cancelPendingSave();
+    void failAPIKeyTest(const QString &message, const QString &bannerTitle, const QString &logLine);
+    void finishAPIKeyTest(quint64 generation, const QString &candidate, const OpenAIAPIKeyTestResult &result);
+    // Every begin, cancel and test makes older tests' outcomes stale.
+    void bumpAPIKeyGeneration() { ++m_apiKeyGeneration; }
+    QString helperCount() const { return QString::number(m_config.helpers.size()); }
+
+    Callbacks m_callbacks;
+    Environment m_environment;
+    Clock &m_clock;
+    AppConfig m_config;
+    QString m_updateActionTitle;
+    bool m_isAccessibilityTrusted = false;
+    Clock::TimerId m_pendingSave = 0;
+    Clock::TimerId m_bannerDismissal = 0;
+    std::optional<SettingsBannerMessage> m_banner;
+    bool m_isEditingAPIKey = false;
+    bool m_hasStoredAPIKey = false;
+    QString m_apiKeyDraft;
+    APIKeyValidationState m_apiKeyValidation;
+    quint64 m_apiKeyGeneration = 0;
+};
+
+} // namespace quillmot

@@ -1,0 +1,417 @@
+#include "windows/Settings/SettingsModel.h"
+
+#include "core/DebugLogger.h"
+#include "model/ConfigLoader.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+// The real validator, counting the outcomes it has handed back so a test can wait for a late one.
+class CountingTester final : public OpenAIAPIKeyTesting {
+public:
+    explicit CountingTester(const QUrl &base)
+        : m_validator({}, base)
+    {
+    }
+    QCoro::Task<OpenAIAPIKeyTestResult> testAPIKey(QString apiKey) override
+    {
+        const OpenAIAPIKeyTestResult result = co_await m_validator.testAPIKey(apiKey);
+        ++finished;
+        co_return result;
+    }
+    int finished = 0;
+
+private:
+    OpenAIAPIKeyValidator m_validator;
+};
+
+class SettingsModelTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        DebugLogger::configure(home.path());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(server.isListening());
+        server.setDefaultReply(QStringLiteral("/v1/models"), FakeReply::models());
+    }
+
+    // The log's writer must be done before the home goes.
+    void TearDown() override { DebugLogger::flush(); }
+
+    void make() { make(AppConfig()); }
+    void make(const AppConfig &config)
+    {
+        SettingsModel::Callbacks callbacks;
+        callbacks.onSave = [this](const AppConfig &document) {
+            ++saves;
+            loader.saveConfig(document, settingsFile);
+        };
+        callbacks.onAPIKeyChanged = [this] { ++keyChanges; };
+        callbacks.beep = [this] { ++beeps; };
+        SettingsModel::Environment environment;
+        environment.clock = &clock;
+        environment.apiKeyStore = store;
+        environment.apiKeyTester = tester;
+        model = std::make_unique<SettingsModel>(config, QStringLiteral("Check for Updates"), callbacks, environment);
+    }
+
+    QJsonObject savedDocument() const { return QJsonDocument::fromJson(readFile(settingsFile)).object(); }
+    bool savedFileExists() const { return QFile::exists(settingsFile); }
+
+    QString log() const
+    {
+        DebugLogger::flush();
+        return QString::fromUtf8(readFile(home.file(QStringLiteral("logs/quillmot.log"))));
+    }
+
+    // Runs the event loop until the tester has handed back `count` outcomes.
+    void waitForOutcomes(int count)
+    {
+        ASSERT_TRUE(waitUntil([&] { return tester->finished >= count; }));
+    }
+
+    QString folder = home.path() + QStringLiteral("/config");
+    QString settingsFile = folder + QStringLiteral("/settings.json");
+    VirtualClock clock;
+    ConfigLoader loader { folder };
+    FakeOpenAIServer server;
+    std::shared_ptr<OpenAIAPIKeyStore> store
+        = std::make_shared<OpenAIAPIKeyStore>(folder, home.path() + QStringLiteral("/support"));
+    std::shared_ptr<CountingTester> tester = std::make_shared<CountingTester>(server.url());
+    std::unique_ptr<SettingsModel> model;
+    int saves = 0;
+    int beeps = 0;
+    int keyChanges = 0;
+};
+
+Helper helper(const QString &name, qint64 order, Helper::Source source = Helper::Source::selectedText)
+{
+    return Helper({ .name = name, .source = source, .prompt = name, .order = order });
+}
+
+// ---- Saving ----
+
+TEST_F(SettingsModelTest, EditsInABurstAreWrittenOnce350msAfterTheLast)
+{
+    make();
+    model->edit([](AppConfig &config) { config.statusAutoDismissSeconds = 5; });
+    clock.advance(100ms);
+    model->edit([](AppConfig &config) { config.startOnLogin = true; });
+    clock.advance(349ms);
+    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(savedFileExists());
+
+    clock.advance(1ms);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(savedDocument().value(QStringLiteral("statusAutoDismissSeconds")).toDouble(), 5);
+    EXPECT_TRUE(savedDocument().value(QStringLiteral("startOnLogin")).toBool());
+    clock.advance(2s);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(model->isSavePending());
+}
+
+TEST_F(SettingsModelTest, SavedHelpersAreOrderedRenumberedAndTheirWorkflowFollowsTheSource)
+{
+    AppConfig config;
+    config.helpers = { helper(QStringLiteral("A"), 5, Helper::Source::voice), helper(QStringLiteral("B"), 5),
+        helper(QStringLiteral("C"), 2) };
+    config.helpers[0].workflow = Helper::Workflow::transform; // as a hand-written file may have it
+    config.helpers[1].workflow = Helper::Workflow::dictate;
+    make(config);
+    model->saveImmediately();
+
+    ASSERT_EQ(saves, 1);
+    const QList<Helper> &saved = model->config().helpers;
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(saved[0].name, QStringLiteral("C"));
+    EXPECT_EQ(saved[1].name, QStringLiteral("A"));
+    EXPECT_EQ(saved[2].name, QStringLiteral("B"));
+    for (qsizetype index = 0; index < saved.size(); ++index)
+        EXPECT_EQ(saved[index].order, index);
+    EXPECT_EQ(saved[1].workflow, Helper::Workflow::dictate);
+    EXPECT_EQ(saved[2].workflow, Helper::Workflow::transform);
+}
+
+TEST_F(SettingsModelTest, AFailedSaveShowsItsBannerForFiveSecondsBeepsOnceAndKeepsTheEdit)
+{
+    // The settings folder is a file: the real write fails.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeFile(folder, "not a folder");
+    make();
+    model->edit([](AppConfig &config) { config.startOnLogin = true; });
+    clock.advance(350ms);
+
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(beeps, 1);
+    ASSERT_TRUE(model->bannerMessage());
+    EXPECT_EQ(model->bannerTitle(), QStringLiteral("Settings save failed"));
+    EXPECT_FALSE(model->bannerDetail().isEmpty());
+    EXPECT_TRUE(model->bannerIsError());
+    EXPECT_TRUE(model->config().startOnLogin);
+    EXPECT_TRUE(log().contains(QStringLiteral("settings: save failed error=") + model->bannerDetail()));
+
+    clock.advance(4999ms);
+    EXPECT_TRUE(model->bannerVisible());
+    clock.advance(1ms);
+    EXPECT_FALSE(model->bannerVisible());
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(SettingsModelTest, ANewBannerReplacesTheOldAndLivesFiveSecondsFromItsOwnShow)
+{
+    make();
+    model->presentBanner(QStringLiteral("One"), QString(), SettingsBannerSeverity::warning, true);
+    clock.advance(2s);
+    model->presentBanner(QStringLiteral("Two"), QString(), SettingsBannerSeverity::error, true);
+    clock.advance(4s);
+    EXPECT_EQ(model->bannerTitle(), QStringLiteral("Two"));
+    clock.advance(1s);
+    EXPECT_FALSE(model->bannerVisible());
+}
+
+TEST_F(SettingsModelTest, ClosingTheWindowWritesAWaitingSaveAtOnce)
+{
+    make();
+    model->windowWillClose();
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("settings: windowWillClose pendingSave=false")));
+
+    model->edit([](AppConfig &config) { config.startOnLogin = true; });
+    clock.advance(100ms);
+    model->windowWillClose();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(savedDocument().value(QStringLiteral("startOnLogin")).toBool());
+    clock.advance(1s);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(SettingsModelTest, HandWrittenValuesNoControlShowsStayInTheFileUntilTheUserChangesThem)
+{
+    writeFile(settingsFile, R"({"voice": {"holdActivationDelaySeconds": 0.25}, "logHistory": {"retentionDays": 400}})");
+    make(loader.loadWithSource().config);
+    const auto holdDelay = [this] {
+        return savedDocument()
+            .value(QStringLiteral("voice"))
+            .toObject()
+            .value(QStringLiteral("holdActivationDelaySeconds"))
+            .toDouble();
+    };
+    const auto retention = [this] {
+        return savedDocument()
+            .value(QStringLiteral("logHistory"))
+            .toObject()
+            .value(QStringLiteral("retentionDays"))
+            .toInt();
+    };
+
+    model->edit([](AppConfig &config) { config.startOnLogin = true; });
+    clock.advance(350ms);
+    ASSERT_EQ(saves, 1);
+    EXPECT_TRUE(savedDocument().value(QStringLiteral("startOnLogin")).toBool());
+    EXPECT_EQ(holdDelay(), 0.25);
+    EXPECT_EQ(retention(), 400);
+
+    model->edit([](AppConfig &config) { config.voice.holdActivationDelaySeconds = 0.4; });
+    clock.advance(350ms);
+    EXPECT_EQ(holdDelay(), 0.4);
+    EXPECT_EQ(retention(), 400);
+}
+
+// ---- Window shortcuts ----
+
+TEST_F(SettingsModelTest, ARefusedWindowShortcutIsRolledBackShownAndNotSaved)
+{
+    struct Case {
+        const char *name;
+        WindowHotkey hotkey;
+        QString title;
+    };
+    const QList<Case> cases {
+        { "used by a helper",
+            WindowHotkey(QStringLiteral("t"), { HotkeyModifier::command, HotkeyModifier::option }, true),
+            QStringLiteral("This shortcut is already used by Translate") },
+        { "Super alone", WindowHotkey(QStringLiteral("k"), { HotkeyModifier::command }, true),
+            QStringLiteral("This shortcut is restricted") },
+        { "Ctrl alone", WindowHotkey(QStringLiteral("k"), { HotkeyModifier::control }, true),
+            QStringLiteral("This shortcut is restricted") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppConfig config;
+        config.helpers = { Helper({ .name = QStringLiteral("Translate"),
+            .prompt = QStringLiteral("Translate this."),
+            .pressKey = QStringLiteral("t"),
+            .pressModifiers = { HotkeyModifier::command, HotkeyModifier::option } }) };
+        make(config);
+        saves = beeps = 0;
+
+        const auto issue = model->saveWindowHotkeyChange(WindowHotkeyTarget::helpersPanel, c.hotkey);
+        ASSERT_TRUE(issue);
+        EXPECT_EQ(issue->title(), c.title);
+        EXPECT_EQ(model->config().windowHotkeys.helpersPanel, WindowHotkeys::defaultHelpersPanel());
+        EXPECT_EQ(model->bannerTitle(), c.title);
+        EXPECT_EQ(model->bannerDetail(), issue->detail());
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(saves, 0);
+        EXPECT_FALSE(savedFileExists());
+    }
+}
+
+TEST_F(SettingsModelTest, AClearedWindowShortcutIsSavedAtOnceWithTheEditsWaiting)
+{
+    make();
+    model->showDuplicateShortcutBlockedBanner(std::nullopt);
+    EXPECT_EQ(model->bannerTitle(), QStringLiteral("This shortcut is already used by another helper"));
+    model->edit([](AppConfig &config) { config.startOnLogin = true; });
+    clock.advance(100ms);
+
+    EXPECT_FALSE(model->saveWindowHotkeyChange(WindowHotkeyTarget::helpersPanel, WindowHotkey()));
+    EXPECT_EQ(saves, 1);
+    const QJsonObject saved = savedDocument();
+    EXPECT_TRUE(saved.value(QStringLiteral("startOnLogin")).toBool());
+    EXPECT_FALSE(saved.value(QStringLiteral("windowHotkeys"))
+                     .toObject()
+                     .value(QStringLiteral("helpersPanel"))
+                     .toObject()
+                     .value(QStringLiteral("enabled"))
+                     .toBool(true));
+    EXPECT_FALSE(model->bannerVisible());
+    clock.advance(1s);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(SettingsModelTest, AWindowShortcutThatCannotBeWrittenIsRolledBack)
+{
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeFile(folder, "not a folder");
+    make();
+    const auto issue = model->saveWindowHotkeyChange(WindowHotkeyTarget::ask,
+        WindowHotkey(QStringLiteral("j"), { HotkeyModifier::control, HotkeyModifier::option }, true));
+    ASSERT_TRUE(issue);
+    EXPECT_EQ(issue->kind(), ShortcutRecordingIssue::Kind::macOSRejected);
+    EXPECT_EQ(model->config().windowHotkeys.ask, WindowHotkey());
+    EXPECT_EQ(model->bannerTitle(), issue->title());
+    EXPECT_EQ(beeps, 1);
+}
+
+// ---- API key ----
+
+TEST_F(SettingsModelTest, ATypedKeyIsTestedTrimmedAgainstTheServerAndStored)
+{
+    make();
+    ASSERT_TRUE(model->isEditingAPIKey());
+    model->setAPIKeyDraft(QStringLiteral("  sk-x  "));
+    model->testAPIKey();
+    EXPECT_EQ(model->apiKeyValidationState(), APIKeyValidationState::checking());
+    waitForOutcomes(1);
+
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().at(0).header("Authorization"), QByteArray("Bearer sk-x"));
+    EXPECT_EQ(store->loadAPIKey(), QStringLiteral("sk-x"));
+    EXPECT_EQ(model->apiKeyValidationState(), APIKeyValidationState::verified());
+    EXPECT_TRUE(model->hasStoredAPIKey());
+    EXPECT_FALSE(model->isEditingAPIKey());
+    EXPECT_TRUE(model->apiKeyDraft().isEmpty());
+    EXPECT_EQ(keyChanges, 1);
+}
+
+TEST_F(SettingsModelTest, ARejectedKeyIsNotStoredAndStaysInTheField)
+{
+    server.enqueue(
+        QStringLiteral("/v1/models"), FakeReply::apiError(401, QStringLiteral("Incorrect API key provided")));
+    make();
+    model->setAPIKeyDraft(QStringLiteral("sk-bad"));
+    model->testAPIKey();
+    waitForOutcomes(1);
+
+    EXPECT_EQ(model->apiKeyValidationState().kind, APIKeyValidationState::Kind::rejected);
+    EXPECT_EQ(model->bannerTitle(), QStringLiteral("API key rejected"));
+    EXPECT_EQ(model->bannerDetail(), model->apiKeyRejection());
+    EXPECT_EQ(store->loadAPIKey(), std::nullopt);
+    EXPECT_EQ(model->apiKeyDraft(), QStringLiteral("sk-bad"));
+    EXPECT_EQ(keyChanges, 0);
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(SettingsModelTest, ABlankKeyAsksForOneWithoutARequest)
+{
+    make();
+    model->setAPIKeyDraft(QStringLiteral(" \n\t "));
+    model->testAPIKey();
+
+    EXPECT_EQ(
+        model->apiKeyValidationState(), APIKeyValidationState::rejected(QStringLiteral("Enter an API key first")));
+    EXPECT_EQ(model->bannerTitle(), QStringLiteral("API key is missing"));
+    EXPECT_FALSE(model->bannerIsError());
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(server.waitForRequests(1, 200));
+}
+
+TEST_F(SettingsModelTest, AnOutcomeOfAKeyTheUserLeftChangesNothing)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> storedKey;
+        std::function<void(SettingsModel &)> afterTestStarted;
+        bool editingAfter;
+        QString draftAfter;
+    };
+    const QList<Case> cases {
+        { "cancelled over a stored key", QStringLiteral("sk-old"), [](SettingsModel &m) { m.cancelEditingAPIKey(); },
+            false, QString() },
+        { "cancelled with no key stored", std::nullopt, [](SettingsModel &m) { m.cancelEditingAPIKey(); }, true,
+            QString() },
+        { "a new edit begun and typed", std::nullopt,
+            [](SettingsModel &m) {
+                m.beginEditingAPIKey();
+                m.setAPIKeyDraft(QStringLiteral("sk-newer"));
+            },
+            true, QStringLiteral("sk-newer") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->saveAPIKey(c.storedKey);
+        server.enqueue(QStringLiteral("/v1/models"), FakeReply::models().withDelay(150));
+        tester->finished = 0;
+        keyChanges = 0;
+        make();
+        model->beginEditingAPIKey();
+        model->setAPIKeyDraft(QStringLiteral("sk-abandoned"));
+        model->testAPIKey();
+        c.afterTestStarted(*model);
+        waitForOutcomes(1);
+
+        EXPECT_EQ(store->loadAPIKey(), c.storedKey);
+        EXPECT_EQ(model->apiKeyValidationState(), APIKeyValidationState::idle());
+        EXPECT_EQ(model->isEditingAPIKey(), c.editingAfter);
+        EXPECT_EQ(model->apiKeyDraft(), c.draftAfter);
+        EXPECT_EQ(keyChanges, 0);
+    }
+}
+
+TEST_F(SettingsModelTest, TheStoredKeyIsTestedWithoutBeingWrittenAgain)
+{
+    store->saveAPIKey(QStringLiteral("sk-stored"));
+    make();
+    ASSERT_FALSE(model->isEditingAPIKey());
+    model->testAPIKey();
+    waitForOutcomes(1);
+    EXPECT_EQ(server.requests().at(0).header("Authorization"), QByteArray("Bearer sk-stored"));
+    EXPECT_EQ(model->apiKeyValidationState(), APIKeyValidationState::verified());
+    EXPECT_EQ(keyChanges, 0);
+}
+
+} // namespace
