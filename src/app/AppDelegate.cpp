@@ -136,11 +136,10 @@ void AppDelegate::registerWorkflows()
             },
         });
     m_testDriveRuns = std::make_unique<TestDriveWorkflow>();
-});
-m_workflows->registerWorkflow(*m_askCaptureRuns);
-m_workflows->registerWorkflow(*m_helperRuns);
-m_workflows->registerWorkflow(*m_voiceRuns);
-m_workflows->registerWorkflow(*m_testDriveRuns);
+    m_workflows->registerWorkflow(*m_askCaptureRuns);
+    m_workflows->registerWorkflow(*m_helperRuns);
+    m_workflows->registerWorkflow(*m_voiceRuns);
+    m_workflows->registerWorkflow(*m_testDriveRuns);
 }
 
 AppDelegate::~AppDelegate()
