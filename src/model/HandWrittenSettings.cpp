@@ -27,7 +27,9 @@ void keepAt(QJsonObject &result, const AppConfig &meaning, const QJsonObject &wr
         path << it.key();
         if (it.value().isObject() && old.isObject()) {
             keepAt(result, meaning, it.value().toObject(), old.toObject(), path);
-        } else {
+        } else if (it.value().isDouble() && old.isDouble()) {
+            // Numbers only: what the reader rounds or clamps. A list or a text the application
+            // rewrote (the ids a launch gives dictionary entries) is written as it is now.
             const QJsonObject candidate = replacedAt(result, path, 0, old);
             if (AppConfig::fromJson(candidate) == meaning)
                 result = candidate;

@@ -32,6 +32,10 @@ TEST(HandWrittenSettingsTest, KeepsOnlyWhatStillMeansTheSame)
         { "members only on disk are not brought back", R"({"startOnLogin": true})",
             R"({"startOnLogin": true, "somethingOld": 1, "statusAutoDismissSeconds": 4})",
             R"({"startOnLogin": true})" },
+        { "a list the application rewrote is written whole",
+            R"({"dictionary": {"entries": [{"id": "{6f1e0c52-3f5e-4b5e-9d0e-2a7c1b9d4e10}", "preferred": "Qt"}]}})",
+            R"({"dictionary": {"entries": [{"preferred": "Qt"}]}})",
+            R"({"dictionary": {"entries": [{"id": "{6f1e0c52-3f5e-4b5e-9d0e-2a7c1b9d4e10}", "preferred": "Qt"}]}})" },
         { "an unreadable value is replaced", R"({"startOnLogin": true})", R"({"startOnLogin": "yes"})",
             R"({"startOnLogin": true})" },
     };
