@@ -204,10 +204,31 @@ void AppDelegate::openSettings()
 void AppDelegate::openSettingsWindow(const SettingsOpenTarget &target)
 {
     Q_UNUSED(target)
-    SettingsWindowController &window = ensureWindow(windows.settings);
-    window.update(shell.config);
-    window.showWindow();
-    presentAppWindow(window.window(), false);
+    DebugLogger::log(QStringLiteral("settings: open requested target=openAI existingController=")
+        + (windows.settings ? QStringLiteral("true") : QStringLiteral("false")));
+    if (!windows.settings)
+        windows.settings = makeSettingsWindowController();
+    windows.settings->showWindow();
+    presentAppWindow(windows.settings->window(), false);
+}
+
+std::unique_ptr<SettingsWindowController> AppDelegate::makeSettingsWindowController()
+{
+    SettingsWindowController::Setup setup;
+    setup.config = shell.config;
+    setup.updateActionTitle
+        = shell.appUpdateState.isNone() ? QStringLiteral("Check for Updates") : QStringLiteral("Install Update");
+    // The window lives no longer than this controller, which owns it.
+    setup.callbacks.onSave = [this](const AppConfig &config) { saveConfiguration(config); };
+    setup.callbacks.onAPIKeyChanged = [this] { configureOpenAIClient(); };
+    setup.callbacks.beep = [this] { beep(); };
+    setup.environment.clock = &clock();
+    setup.environment.apiKeyStore = openAI.apiKeyStore;
+    setup.environment.apiKeyTester = openAI.apiKeyValidator;
+    setup.environment.accessibilityTrusted = m_services.isAccessibilityTrusted;
+    setup.makeWindow
+        = windows.makeSettingsWindow ? windows.makeSettingsWindow : &SettingsWindowController::makeQuickWindow;
+    return std::make_unique<SettingsWindowController>(std::move(setup));
 }
 
 void AppDelegate::checkForUpdates()

@@ -99,8 +99,8 @@ void AppDelegate::refreshUpdateActionTitles()
     shell.statusItem->setMenuItemTitle(
         StatusMenuModel::updateActionTag, StatusMenuModel::updateActionTitle(shell.appUpdateState));
     if (windows.settings) {
-        windows.settings->model().updateActionTitle
-            = shell.appUpdateState.isNone() ? QStringLiteral("Check for Updates") : QStringLiteral("Install Update");
+        windows.settings->model().setUpdateActionTitle(
+            shell.appUpdateState.isNone() ? QStringLiteral("Check for Updates") : QStringLiteral("Install Update"));
     }
 }
 

@@ -171,6 +171,7 @@ public:
     void showAllHelpers();
     void quitApp();
     void openSettingsWindow(const SettingsOpenTarget &target);
+    std::unique_ptr<SettingsWindowController> makeSettingsWindowController();
     void ensurePanels();
 
     // ---- Launch ----

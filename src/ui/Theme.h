@@ -127,6 +127,11 @@ class Theme : public QObject {
     Q_PROPERTY(int statusPanelWidth READ statusPanelWidth CONSTANT FINAL)
     Q_PROPERTY(int statusPanelHeight READ statusPanelHeight CONSTANT FINAL)
     Q_PROPERTY(int glyphColumnWidth READ glyphColumnWidth CONSTANT FINAL)
+    // ---- The Settings window's page ----
+    Q_PROPERTY(int settingsSidebarWidth READ settingsSidebarWidth CONSTANT FINAL)
+    Q_PROPERTY(int settingsPageMargin READ settingsPageMargin CONSTANT FINAL) // beside the cards, between sections
+    Q_PROPERTY(int settingsKeyFieldWidth READ settingsKeyFieldWidth CONSTANT FINAL)
+    Q_PROPERTY(int settingsMenuWidth READ settingsMenuWidth CONSTANT FINAL)
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
@@ -220,6 +225,10 @@ public:
     static int statusPanelWidth() { return 352; }
     static int statusPanelHeight() { return 50; }
     static int glyphColumnWidth() { return 46; }
+    static int settingsSidebarWidth() { return 176; }
+    static int settingsPageMargin() { return 28; }
+    static int settingsKeyFieldWidth() { return 170; }
+    static int settingsMenuWidth() { return 200; }
 
     static double radiusHairline() { return 1.5; }
     static double radiusKeyCap() { return 4; }

@@ -5,6 +5,7 @@
 #include "model/DictionaryEntry.h"
 #include "storage/RunHistoryEntry.h"
 #include "windows/AppWindowController.h"
+#include "windows/Settings/SettingsWindowController.h"
 
 #include <QList>
 #include <QString>
@@ -16,34 +17,6 @@ namespace quillmot {
 
 // The application's ordinary windows as the controller holds them. Each keeps the data it was
 // last given, so a window built later starts from it.
-
-// What the tray controller reaches of the Settings window until it is wired to the window's own
-// model (windows/Settings/SettingsModel.h); named apart so the two never meet in one program.
-class SettingsStandInModel {
-public:
-    QString updateActionTitle = QStringLiteral("Check for Updates");
-    bool accessibilityTrusted = false;
-    void refreshPermissionWarnings() { }
-    // The banner that says a pressed shortcut already belongs to `conflictingOwner`.
-    void showDuplicateShortcutBlockedBanner(const std::optional<QString> &conflictingOwner)
-    {
-        duplicateShortcutBannerOwner = conflictingOwner.value_or(QString());
-        DebugLogger::log(QStringLiteral("settings: duplicate shortcut blocked owner=")
-            + conflictingOwner.value_or(QStringLiteral("nil")));
-    }
-    std::optional<QString> duplicateShortcutBannerOwner; // the banner shown last ("" for no owner)
-};
-
-class SettingsWindowController : public AppWindowController {
-public:
-    virtual void update(const AppConfig &config) { m_config = config; }
-    SettingsStandInModel &model() { return m_model; }
-    const AppConfig &config() const { return m_config; }
-
-private:
-    SettingsStandInModel m_model;
-    AppConfig m_config;
-};
 
 class DictionaryEditorModel {
 public:

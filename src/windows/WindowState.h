@@ -3,9 +3,11 @@
 // The application windows, each created on first use and kept.
 
 #include "model/Helper.h"
+#include "ui/AppWindow.h"
 
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,11 +20,14 @@ class HelperEditWindowController;
 class OnboardingWindowController;
 class PromptSandboxWindowController;
 class RunHistoryWindowController;
+class SettingsModel;
 class SettingsWindowController;
 class UsageStatisticsWindowController;
 
 struct WindowState {
     std::unique_ptr<SettingsWindowController> settings;
+    // Makes the Settings window around its model; unset, the real one (tests put a fake here).
+    std::function<std::unique_ptr<AppWindow>(SettingsModel &)> makeSettingsWindow;
     std::unique_ptr<DictionaryWindowController> dictionary;
     std::unique_ptr<OnboardingWindowController> onboarding;
     std::unique_ptr<HelperEditWindowController> helperEdit;

@@ -9,6 +9,7 @@
 #include "core/DebugLogger.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeAppWindow.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/FakePanelWindow.h"
 #include "support/TempHome.h"
@@ -125,6 +126,8 @@ protected:
         delegate->panels.makeStatusPanelWindow = [this] { return std::make_unique<FakePanelWindow>(statusWindow); };
         delegate->panels.makeHelpersPanelWindow
             = [this] { return std::make_unique<FakePanelWindow>(helpersWindow, FakePanelWindow::Kind::keyCapable); };
+        delegate->windows.makeSettingsWindow
+            = [this](SettingsModel &) { return std::make_unique<FakeAppWindow>(clock, settingsWindow); };
         return *delegate;
     }
 
@@ -226,6 +229,7 @@ protected:
     // Where the status panel's window was put and whether it shows.
     std::shared_ptr<FakePanelWindow::Record> statusWindow = std::make_shared<FakePanelWindow::Record>();
     std::shared_ptr<FakePanelWindow::Record> helpersWindow = std::make_shared<FakePanelWindow::Record>();
+    std::shared_ptr<FakeAppWindow::Record> settingsWindow = std::make_shared<FakeAppWindow::Record>();
     std::unique_ptr<AppDelegate> delegate;
 
 private:

@@ -96,7 +96,9 @@ TEST_F(DispatchTest, WhileARecorderRecordsAPressOnlyNamesItsOwner)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.at(0).at(0).value<HotkeyCollisionNotice>(),
         (HotkeyCollisionNotice { QStringLiteral("Helpers Panel"), QStringLiteral("Super+Shift+H") }));
-    EXPECT_EQ(delegate->windows.settings->model().duplicateShortcutBannerOwner, QStringLiteral("Helpers Panel"));
+    const auto &banner = delegate->windows.settings->model().bannerMessage();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->title, QStringLiteral("This shortcut is already used by Helpers Panel"));
     EXPECT_FALSE(delegate->panels.helpersPanelController && delegate->panels.helpersPanelController->isVisible());
     EXPECT_TRUE(log().contains(QStringLiteral(
         "hotkey recorder collision: registrationID=4 registered=window(helpersPanel) owner=Helpers Panel\n")));

@@ -286,6 +286,46 @@ void SettingsModel::refreshAPIKeyPresence()
     emit apiKeyChanged();
 }
 
+// ---- Models ----
+
+QStringList SettingsModel::textModelOptions()
+{
+    return { QStringLiteral("gpt-5.4"), QStringLiteral("gpt-5.4-mini"), QStringLiteral("gpt-5.3-codex"),
+        QStringLiteral("gpt-4.1"), QStringLiteral("gpt-4.1-mini"), QStringLiteral("o4-mini") };
+}
+
+QStringList SettingsModel::transcriptionModelOptions()
+{
+    return { QStringLiteral("gpt-4o-transcribe"), QStringLiteral("gpt-4o-mini-transcribe"),
+        QStringLiteral("whisper-1") };
+}
+
+QString SettingsModel::textModel() const
+{
+    const QStringList options = textModelOptions();
+    return options.contains(m_config.openAI.model) ? m_config.openAI.model : options.first();
+}
+
+QString SettingsModel::transcriptionModel() const
+{
+    const QStringList options = transcriptionModelOptions();
+    return options.contains(m_config.voice.transcriptionModel) ? m_config.voice.transcriptionModel : options.first();
+}
+
+void SettingsModel::chooseTextModel(const QString &model)
+{
+    if (!textModelOptions().contains(model))
+        return;
+    edit([&model](AppConfig &config) { config.openAI.model = model; });
+}
+
+void SettingsModel::chooseTranscriptionModel(const QString &model)
+{
+    if (!transcriptionModelOptions().contains(model))
+        return;
+    edit([&model](AppConfig &config) { config.voice.transcriptionModel = model; });
+}
+
 void SettingsModel::beginEditingAPIKey()
 {
     bumpAPIKeyGeneration();

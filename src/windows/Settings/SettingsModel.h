@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -41,6 +42,12 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QString apiKeyRejection READ apiKeyRejection NOTIFY apiKeyChanged FINAL)
     Q_PROPERTY(bool isAccessibilityTrusted READ isAccessibilityTrusted NOTIFY accessibilityChanged FINAL)
     Q_PROPERTY(QString updateActionTitle READ updateActionTitle NOTIFY updateActionTitleChanged FINAL)
+    // The model names the menus show: the stored one when it is on the menu, else the menu's first
+    // (a name written by hand stays stored until the user picks another).
+    Q_PROPERTY(QString textModel READ textModel NOTIFY configChanged FINAL)
+    Q_PROPERTY(QString transcriptionModel READ transcriptionModel NOTIFY configChanged FINAL)
+    Q_PROPERTY(QStringList textModelOptions READ textModelOptions CONSTANT FINAL)
+    Q_PROPERTY(QStringList transcriptionModelOptions READ transcriptionModelOptions CONSTANT FINAL)
 
 public:
     static constexpr std::chrono::milliseconds saveDebounce { 350 };
@@ -65,6 +72,9 @@ public:
     SettingsModel(AppConfig config, QString updateActionTitle, Callbacks callbacks, Environment environment,
         QObject *parent = nullptr);
     ~SettingsModel() override;
+
+    // The clock its saves and banners wait on; the window's own timers use it too.
+    Clock &clock() const { return m_clock; }
 
     // ---- The document ----
     const AppConfig &config() const { return m_config; }
@@ -114,11 +124,21 @@ public:
     // is stored. Returns once the test has started.
     Q_INVOKABLE void testAPIKey();
 
+    // ---- Models ----
+    static QStringList textModelOptions();
+    static QStringList transcriptionModelOptions();
+    QString textModel() const;
+    QString transcriptionModel() const;
+    Q_INVOKABLE void chooseTextModel(const QString &model);
+    Q_INVOKABLE void chooseTranscriptionModel(const QString &model);
+
     // ---- Other state ----
     bool isAccessibilityTrusted() const { return m_isAccessibilityTrusted; }
     Q_INVOKABLE void refreshPermissionWarnings();
     const QString &updateActionTitle() const { return m_updateActionTitle; }
     void setUpdateActionTitle(const QString &title);
+    // The window was shown or closed: the page goes back to its top.
+    void resetNavigation() { emit navigationReset(); }
 
 signals:
     void configChanged();
@@ -126,6 +146,7 @@ signals:
     void apiKeyChanged();
     void accessibilityChanged();
     void updateActionTitleChanged();
+    void navigationReset();
 
 private:
     void performSave();

@@ -1,0 +1,86 @@
+#include "windows/Settings/SettingsWindowController.h"
+
+#include "core/DebugLogger.h"
+#include "ui/QuickAppWindow.h"
+#include "ui/UiEngine.h"
+
+void qml_register_types_Quillmot_Windows();
+
+namespace quillmot {
+
+// The window as the presentation rules see it. The level is what they asked for last; the window
+// itself is an ordinary decorated one, raised and focused on every request.
+class SettingsWindowController::Presence final : public PresentableWindow {
+public:
+    explicit Presence(AppWindow &window)
+        : m_window(window)
+    {
+    }
+    bool isVisible() const override { return m_window.isVisible(); }
+    WindowLevel level() const override { return m_level; }
+    void setLevel(WindowLevel level) override { m_level = level; }
+    void orderFrontRegardless() override { m_window.show(); }
+    void makeKeyAndOrderFront() override { m_window.show(); }
+
+private:
+    AppWindow &m_window;
+    WindowLevel m_level = WindowLevel::normal;
+};
+
+SettingsWindowController::SettingsWindowController()
+    : SettingsWindowController(Setup())
+{
+}
+
+SettingsWindowController::SettingsWindowController(Setup setup)
+    : m_model(std::make_unique<SettingsModel>(std::move(setup.config), std::move(setup.updateActionTitle),
+        std::move(setup.callbacks), std::move(setup.environment)))
+{
+    if (!setup.makeWindow)
+        return;
+    m_window = setup.makeWindow(*m_model);
+    m_presence = std::make_unique<Presence>(*m_window);
+    m_window->escapeHandler = [window = m_window.get()] { window->close(); };
+    // A save still waiting is written before the window goes, so closing never loses an edit.
+    m_window->onClose = [model = m_model.get()] {
+        model->windowWillClose();
+        model->resetNavigation();
+    };
+}
+
+SettingsWindowController::~SettingsWindowController()
+{
+    if (m_window) {
+        m_window->onClose = nullptr;
+        m_window->escapeHandler = nullptr;
+    }
+}
+
+PresentableWindow *SettingsWindowController::window() const
+{
+    return m_presence.get();
+}
+
+void SettingsWindowController::showWindow()
+{
+    if (!m_window) {
+        DebugLogger::log(QStringLiteral("settings: no window to show"));
+        return;
+    }
+    m_model->resetNavigation();
+    m_window->show();
+}
+
+std::unique_ptr<AppWindow> SettingsWindowController::makeQuickWindow(SettingsModel &model)
+{
+    UiEngine::registerTypes(&qml_register_types_Quillmot_Windows);
+    QuickAppWindow::Options options;
+    options.source = UiEngine::fileUrl(QStringLiteral("Quillmot/Windows"), QStringLiteral("SettingsRootView.qml"));
+    options.title = QStringLiteral("Quillmot Settings");
+    options.contentSize = QSize(contentWidth, contentHeight);
+    options.fixedSize = true;
+    options.autosaveName = QStringLiteral("Quillmot.SettingsWindow");
+    return std::make_unique<QuickAppWindow>(std::move(options), &model, model.clock());
+}
+
+} // namespace quillmot

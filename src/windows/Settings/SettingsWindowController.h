@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/AppConfig.h"
+#include "platform/PresentableWindow.h"
+#include "ui/AppWindow.h"
+#include "windows/AppWindowController.h"
+#include "windows/Settings/SettingsModel.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace quillmot {
+
+// The Settings window as the application holds it: made on the first request to open Settings
+// and kept for the life of the process. The model (and any draft in it) lives here; the window is
+// built on show and let go a while after it closes.
+class SettingsWindowController : public AppWindowController {
+public:
+    static constexpr int contentWidth = 840;
+    static constexpr int contentHeight = 740;
+
+    struct Setup {
+        AppConfig config;
+        QString updateActionTitle = QStringLiteral("Check for Updates");
+        SettingsModel::Callbacks callbacks;
+        SettingsModel::Environment environment;
+        // Makes the window around the model; unset, Settings has no window (tests of the owner).
+        std::function<std::unique_ptr<AppWindow>(SettingsModel &)> makeWindow;
+    };
+
+    // Without a window and with the default document (the owner's tests).
+    SettingsWindowController();
+    explicit SettingsWindowController(Setup setup);
+    ~SettingsWindowController() override;
+
+    // The document changed elsewhere.
+    virtual void update(const AppConfig &config) { m_model->replaceConfig(config); }
+    SettingsModel &model() { return *m_model; }
+    const SettingsModel &model() const { return *m_model; }
+    AppWindow *appWindow() const { return m_window.get(); }
+
+    PresentableWindow *window() const override;
+    void showWindow() override;
+    bool isKeyWindow() const override { return m_window && m_window->isKeyWindow(); }
+
+    // The real window: QML on the kit's engine at the window's fixed size, its place kept under
+    // the window's autosave name.
+    static std::unique_ptr<AppWindow> makeQuickWindow(SettingsModel &model);
+
+private:
+    class Presence;
+
+    std::unique_ptr<SettingsModel> m_model;
+    std::unique_ptr<AppWindow> m_window;
+    std::unique_ptr<Presence> m_presence;
+};
+
+} // namespace quillmot

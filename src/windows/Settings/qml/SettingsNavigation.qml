@@ -1,0 +1,83 @@
+// The Settings window's sidebar: one row per section, the chosen one highlighted. A click reports
+// the row's section; the page decides what is selected.
+import QtQuick
+import Quillmot.Ui
+
+Rectangle {
+    id: sidebar
+
+    required property ListModel sections
+    required property string selectedSection
+    signal chosen(string key)
+
+    color: Theme.alpha(Theme.button, 0.5)
+
+    Rectangle {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: Theme.borderWidth
+        color: Theme.separator
+    }
+
+    Column {
+        anchors.fill: parent
+        anchors.topMargin: Theme.spacingCard
+        anchors.leftMargin: Theme.spacingMedium
+        anchors.rightMargin: Theme.spacingMedium
+        spacing: Theme.spacingSmall
+
+        Repeater {
+            model: sidebar.sections
+
+            delegate: Rectangle {
+                id: row
+
+                required property string key
+                required property string label
+                required property string symbol
+                readonly property bool selected: sidebar.selectedSection === row.key
+
+                width: parent ? parent.width : 0
+                height: Theme.buttonHeight
+                radius: Theme.radiusButton
+                color: row.selected ? Theme.alpha(Theme.selection, 0.22)
+                                    : hover.hovered ? Theme.alpha(Theme.button, 0.9) : Theme.clear
+                Accessible.role: Accessible.Button
+                Accessible.name: row.label
+
+                Row {
+                    anchors.left: parent.left
+                    anchors.leftMargin: Theme.spacingMedium
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: Theme.spacingSmall
+
+                    Image {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Theme.iconLarge
+                        height: Theme.iconSmall
+                        fillMode: Image.PreserveAspectFit
+                        sourceSize: Qt.size(Theme.iconSmall, Theme.iconSmall)
+                        source: "image://quillmot-symbols/" + row.symbol + "?weight=semibold&color="
+                                + encodeURIComponent(String(Theme.text))
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.label
+                        color: Theme.text
+                        font.pixelSize: Theme.fontBody
+                        font.weight: Font.Medium
+                        textFormat: Text.PlainText
+                    }
+                }
+
+                HoverHandler {
+                    id: hover
+                }
+                TapHandler {
+                    onTapped: sidebar.chosen(row.key)
+                }
+            }
+        }
+    }
+}

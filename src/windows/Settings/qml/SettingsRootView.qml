@@ -1,0 +1,119 @@
+// The Settings window's content: a sidebar with one row per section beside one scrolling page
+// that holds the sections one under the other. Choosing a row scrolls the page to its section;
+// scrolling the page moves the highlight to the section at the top. The banner sits over the top
+// of the page.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Quillmot.Ui
+import Quillmot.Windows
+
+Rectangle {
+    id: root
+
+    required property SettingsModel model
+    // The section the sidebar highlights, by its key.
+    property string selectedSection: "openAI"
+    // While the page scrolls itself, what it passes on the way does not move the highlight.
+    property bool programmaticScroll: false
+
+    color: Theme.windowBackground
+
+    // The sections in page order: key, sidebar label, sidebar symbol.
+    ListModel {
+        id: sections
+        ListElement { key: "openAI"; label: "OpenAI"; symbol: "key" }
+    }
+
+    function sectionItem(key: string): Item {
+        switch (key) {
+        case "openAI":
+            return openAISection
+        }
+        return openAISection
+    }
+
+    function scrollTo(key: string) {
+        root.programmaticScroll = true
+        root.selectedSection = key
+        const target = root.sectionItem(key)
+        page.contentY = Math.max(0, Math.min(target.y, page.contentHeight - page.height))
+        settle.restart()
+    }
+
+    // The highlight follows the last section whose top has reached the top of the page.
+    function followScroll() {
+        if (root.programmaticScroll)
+            return
+        let current = sections.get(0).key
+        for (let i = 0; i < sections.count; ++i) {
+            const key = sections.get(i).key
+            if (root.sectionItem(key).y <= page.contentY + Theme.settingsPageMargin)
+                current = key
+        }
+        root.selectedSection = current
+    }
+
+    Timer {
+        id: settle
+        interval: Theme.shortAnimationMs
+        onTriggered: root.programmaticScroll = false
+    }
+
+    Connections {
+        target: root.model
+        function onNavigationReset() {
+            root.scrollTo("openAI")
+        }
+    }
+
+    SettingsNavigation {
+        id: sidebar
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: Theme.settingsSidebarWidth
+        sections: sections
+        selectedSection: root.selectedSection
+        onChosen: key => root.scrollTo(key)
+    }
+
+    Flickable {
+        id: page
+        anchors.left: sidebar.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        clip: true
+        contentWidth: width
+        contentHeight: content.implicitHeight + 2 * Theme.settingsPageMargin
+        boundsBehavior: Flickable.StopAtBounds
+        onContentYChanged: root.followScroll()
+        Basic.ScrollBar.vertical: Basic.ScrollBar { }
+
+        Column {
+            id: content
+            x: Theme.settingsPageMargin
+            y: Theme.settingsPageMargin
+            width: page.width - 2 * Theme.settingsPageMargin
+            spacing: Theme.settingsPageMargin
+
+            SettingsOpenAISection {
+                id: openAISection
+                width: content.width
+                model: root.model
+            }
+        }
+    }
+
+    Banner {
+        anchors.top: parent.top
+        anchors.left: page.left
+        anchors.right: parent.right
+        anchors.margins: Theme.spacingCard
+        visible: root.model.bannerVisible
+        title: root.model.bannerTitle
+        detail: root.model.bannerDetail
+        error: root.model.bannerIsError
+        onDismissed: root.model.dismissBanner()
+    }
+}
