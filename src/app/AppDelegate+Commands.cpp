@@ -222,6 +222,8 @@ std::unique_ptr<SettingsWindowController> AppDelegate::makeSettingsWindowControl
     setup.callbacks.onSave = [this](const AppConfig &config) { saveConfiguration(config); };
     setup.callbacks.onAPIKeyChanged = [this] { configureOpenAIClient(); };
     setup.callbacks.beep = [this] { beep(); };
+    setup.callbacks.onCheckForUpdates = [this] { checkForUpdates(); };
+    setup.callbacks.openURL = m_services.openURL;
     setup.environment.clock = &clock();
     setup.environment.apiKeyStore = openAI.apiKeyStore;
     setup.environment.apiKeyTester = openAI.apiKeyValidator;

@@ -50,6 +50,10 @@ protected:
             ++saves;
             loader.saveConfig(document, settingsFile);
         };
+        setup.callbacks.openURL = [this](const QUrl &url) {
+            openedURLs << url;
+            return desktopOpensLinks;
+        };
         setup.environment.clock = &clock;
         setup.environment.apiKeyStore = store;
         setup.makeWindow = std::move(makeWindow);
@@ -69,6 +73,8 @@ protected:
     std::shared_ptr<FakeAppWindow::Record> window = std::make_shared<FakeAppWindow::Record>();
     std::unique_ptr<SettingsWindowController> controller;
     int saves = 0;
+    QList<QUrl> openedURLs;
+    bool desktopOpensLinks = true;
 };
 
 } // namespace
@@ -112,6 +118,23 @@ TEST_F(SettingsWindowTest, ClosingWritesAWaitingSaveAndTheDraftOutlivesTheWindow
     controller->showWindow();
     EXPECT_EQ(window->builds, 2);
     EXPECT_EQ(controller->model().apiKeyDraft(), QStringLiteral("sk-half-typed"));
+}
+
+TEST_F(SettingsWindowTest, TheLinksOfThePageGoToTheDesktopAndOneNobodyTookIsLogged)
+{
+    makeWithFakeWindow();
+    controller->model().openDataControlsDocumentation();
+    controller->model().emailFeedback();
+    ASSERT_EQ(openedURLs.size(), 2);
+    EXPECT_EQ(openedURLs[0], QUrl(QStringLiteral("https://platform.openai.com/docs/guides/your-data")));
+    EXPECT_EQ(openedURLs[1].scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(openedURLs[1].query(QUrl::FullyDecoded).contains(QStringLiteral("Quillmot Feedback")));
+
+    desktopOpensLinks = false;
+    controller->model().emailFeedback();
+    DebugLogger::flush();
+    EXPECT_TRUE(readFile(home.file(QStringLiteral("logs/quillmot.log")))
+                    .contains("settings: no mail application could open the feedback link"));
 }
 
 TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode)

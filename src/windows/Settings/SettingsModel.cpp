@@ -1,5 +1,6 @@
 #include "windows/Settings/SettingsModel.h"
 
+#include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
 #include "model/ConfigValidation.h"
 #include "openai/OpenAIAPIKeyStore.h"
@@ -284,6 +285,44 @@ void SettingsModel::refreshAPIKeyPresence()
     if (!m_hasStoredAPIKey)
         m_isEditingAPIKey = true;
     emit apiKeyChanged();
+}
+
+// ---- About, Security & Privacy ----
+
+QString SettingsModel::versionText()
+{
+    return AppRuntimeMetadata::shortVersion();
+}
+
+QString SettingsModel::buildText()
+{
+    return AppRuntimeMetadata::buildNumber() + QStringLiteral(" (") + AppRuntimeMetadata::commitHash()
+        + QStringLiteral(") ") + AppRuntimeMetadata::buildMode();
+}
+
+QUrl SettingsModel::dataControlsDocumentationURL()
+{
+    return QUrl(QStringLiteral("https://platform.openai.com/docs/guides/your-data"));
+}
+
+void SettingsModel::checkForUpdates()
+{
+    if (m_callbacks.onCheckForUpdates)
+        m_callbacks.onCheckForUpdates();
+}
+
+void SettingsModel::openDataControlsDocumentation()
+{
+    if (!m_callbacks.openURL || !m_callbacks.openURL(dataControlsDocumentationURL()))
+        log(QStringLiteral("no application could open the data controls documentation"));
+}
+
+void SettingsModel::emailFeedback()
+{
+    const QUrl url = AppRuntimeMetadata::feedbackMailtoURL(
+        QStringLiteral("Quillmot Feedback"), QStringLiteral("I'd like to share feedback."));
+    if (!m_callbacks.openURL || !m_callbacks.openURL(url))
+        log(QStringLiteral("no mail application could open the feedback link"));
 }
 
 // ---- Models ----

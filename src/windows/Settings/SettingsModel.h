@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -48,6 +49,9 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QString transcriptionModel READ transcriptionModel NOTIFY configChanged FINAL)
     Q_PROPERTY(QStringList textModelOptions READ textModelOptions CONSTANT FINAL)
     Q_PROPERTY(QStringList transcriptionModelOptions READ transcriptionModelOptions CONSTANT FINAL)
+    // The running build, as the About section shows it.
+    Q_PROPERTY(QString versionText READ versionText CONSTANT FINAL)
+    Q_PROPERTY(QString buildText READ buildText CONSTANT FINAL)
 
 public:
     static constexpr std::chrono::milliseconds saveDebounce { 350 };
@@ -59,6 +63,10 @@ public:
         // A new key was stored: the owner reconfigures its client.
         std::function<void()> onAPIKeyChanged;
         std::function<void()> beep;
+        // The About section's update button.
+        std::function<void()> onCheckForUpdates;
+        // Hands a link to the desktop (the browser, the mail application); false when none took it.
+        std::function<bool(const QUrl &)> openURL;
     };
 
     struct Environment {
@@ -131,6 +139,14 @@ public:
     QString transcriptionModel() const;
     Q_INVOKABLE void chooseTextModel(const QString &model);
     Q_INVOKABLE void chooseTranscriptionModel(const QString &model);
+
+    // ---- About, Security & Privacy ----
+    static QString versionText();
+    static QString buildText();
+    static QUrl dataControlsDocumentationURL();
+    Q_INVOKABLE void checkForUpdates();
+    Q_INVOKABLE void openDataControlsDocumentation();
+    Q_INVOKABLE void emailFeedback();
 
     // ---- Other state ----
     bool isAccessibilityTrusted() const { return m_isAccessibilityTrusted; }

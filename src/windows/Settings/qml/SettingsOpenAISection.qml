@@ -4,164 +4,130 @@ import QtQuick
 import Quillmot.Ui
 import Quillmot.Windows
 
-Column {
+SettingsSection {
     id: section
 
     required property SettingsModel model
     readonly property string validation: section.model.apiKeyValidation
 
-    spacing: Theme.spacingMedium
+    title: "OpenAI"
+    subtitle: "Credentials and model defaults for text and speech"
 
-    Column {
-        spacing: Theme.spacingHair
+    ValueRow {
+        width: parent.width
+        title: "OpenAI API Key"
+        detail: "Stored encrypted"
 
-        Text {
-            text: "OpenAI"
-            color: Theme.text
-            font.pixelSize: Theme.fontHeadline
-            font.weight: Font.Bold
-            textFormat: Text.PlainText
-        }
-        Text {
-            text: "Credentials and model defaults for text and speech"
-            color: Theme.muted
-            font.pixelSize: Theme.fontLabel
-            textFormat: Text.PlainText
+        Column {
+            spacing: Theme.spacingTight
+
+            Row {
+                anchors.right: parent.right
+                spacing: Theme.spacingMedium
+
+                TextField {
+                    id: keyField
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: section.model.isEditingAPIKey
+                    width: Theme.settingsKeyFieldWidth
+                    placeholderText: "API key"
+                    echoMode: TextInput.Password
+                    horizontalAlignment: TextInput.AlignHCenter
+                    text: section.model.apiKeyDraft
+                    onTextEdited: section.model.apiKeyDraft = keyField.text
+                }
+                IconButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: section.model.isEditingAPIKey && section.model.hasStoredAPIKey
+                    symbol: "xmark"
+                    hint: "Click to cancel editing"
+                    onClicked: section.model.cancelEditingAPIKey()
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !section.model.isEditingAPIKey
+                    width: Theme.settingsKeyFieldWidth
+                    horizontalAlignment: Text.AlignRight
+                    text: "\u2022".repeat(24)
+                    color: Theme.muted
+                    font.pixelSize: Theme.fontLabel
+                    font.family: "monospace"
+                    elide: Text.ElideLeft
+                    textFormat: Text.PlainText
+                }
+                IconButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !section.model.isEditingAPIKey
+                    symbol: "square.and.pencil"
+                    hint: "Click to change"
+                    onClicked: section.model.beginEditingAPIKey()
+                }
+                IconButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    enabled: section.validation !== "checking"
+                    symbol: "checkmark.seal"
+                    hint: "Click to verify"
+                    onClicked: section.model.testAPIKey()
+                }
+            }
+
+            Row {
+                anchors.right: parent.right
+                visible: section.validation !== "idle"
+                spacing: Theme.spacingIcon
+
+                readonly property color ink: section.validation === "rejected" ? Theme.warning : Theme.success
+
+                Image {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Theme.iconTiny
+                    height: Theme.iconTiny
+                    sourceSize: Qt.size(Theme.iconTiny, Theme.iconTiny)
+                    source: "image://quillmot-symbols/"
+                            + (section.validation === "rejected" ? "xmark.circle.fill" : "checkmark.circle.fill")
+                            + "?weight=semibold&color=" + encodeURIComponent(String(parent.ink))
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: section.validation === "checking" ? "Checking API access..."
+                          : section.validation === "verified" ? "API access verified"
+                          : section.model.apiKeyRejection
+                    color: parent.ink
+                    font.pixelSize: Theme.fontLabel
+                    textFormat: Text.PlainText
+                }
+            }
         }
     }
 
-    Card {
-        width: section.width
-        padding: Theme.spacingCard
+    SettingsDivider { }
 
-        Column {
-            width: parent.width
+    ValueRow {
+        width: parent.width
+        title: "OpenAI Text Model"
+        detail: "Model used by text helpers"
 
-            ValueRow {
-                width: parent.width
-                title: "OpenAI API Key"
-                detail: "Stored encrypted"
+        MenuField {
+            width: Theme.settingsMenuWidth
+            model: section.model.textModelOptions
+            currentIndex: section.model.textModelOptions.indexOf(section.model.textModel)
+            onActivated: index => section.model.chooseTextModel(section.model.textModelOptions[index])
+        }
+    }
 
-                Column {
-                    spacing: Theme.spacingTight
+    SettingsDivider { }
 
-                    Row {
-                        anchors.right: parent.right
-                        spacing: Theme.spacingMedium
+    ValueRow {
+        width: parent.width
+        title: "OpenAI Speech-to-Text Model"
+        detail: "Model used for microphone transcription"
 
-                        TextField {
-                            id: keyField
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: section.model.isEditingAPIKey
-                            width: Theme.settingsKeyFieldWidth
-                            placeholderText: "API key"
-                            echoMode: TextInput.Password
-                            horizontalAlignment: TextInput.AlignHCenter
-                            text: section.model.apiKeyDraft
-                            onTextEdited: section.model.apiKeyDraft = keyField.text
-                        }
-                        IconButton {
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: section.model.isEditingAPIKey && section.model.hasStoredAPIKey
-                            symbol: "xmark"
-                            hint: "Click to cancel editing"
-                            onClicked: section.model.cancelEditingAPIKey()
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: !section.model.isEditingAPIKey
-                            width: Theme.settingsKeyFieldWidth
-                            horizontalAlignment: Text.AlignRight
-                            text: "\u2022".repeat(24)
-                            color: Theme.muted
-                            font.pixelSize: Theme.fontLabel
-                            font.family: "monospace"
-                            elide: Text.ElideLeft
-                            textFormat: Text.PlainText
-                        }
-                        IconButton {
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: !section.model.isEditingAPIKey
-                            symbol: "square.and.pencil"
-                            hint: "Click to change"
-                            onClicked: section.model.beginEditingAPIKey()
-                        }
-                        IconButton {
-                            anchors.verticalCenter: parent.verticalCenter
-                            enabled: section.validation !== "checking"
-                            symbol: "checkmark.seal"
-                            hint: "Click to verify"
-                            onClicked: section.model.testAPIKey()
-                        }
-                    }
-
-                    Row {
-                        anchors.right: parent.right
-                        visible: section.validation !== "idle"
-                        spacing: Theme.spacingIcon
-
-                        readonly property color ink: section.validation === "rejected" ? Theme.warning : Theme.success
-
-                        Image {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: Theme.iconTiny
-                            height: Theme.iconTiny
-                            sourceSize: Qt.size(Theme.iconTiny, Theme.iconTiny)
-                            source: "image://quillmot-symbols/"
-                                    + (section.validation === "rejected" ? "xmark.circle.fill" : "checkmark.circle.fill")
-                                    + "?weight=semibold&color=" + encodeURIComponent(String(parent.ink))
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: section.validation === "checking" ? "Checking API access..."
-                                  : section.validation === "verified" ? "API access verified"
-                                  : section.model.apiKeyRejection
-                            color: parent.ink
-                            font.pixelSize: Theme.fontLabel
-                            textFormat: Text.PlainText
-                        }
-                    }
-                }
-            }
-
-            Rectangle {
-                width: parent.width
-                height: Theme.borderWidth
-                color: Theme.separator
-            }
-
-            ValueRow {
-                width: parent.width
-                title: "OpenAI Text Model"
-                detail: "Model used by text helpers"
-
-                MenuField {
-                    width: Theme.settingsMenuWidth
-                    model: section.model.textModelOptions
-                    currentIndex: section.model.textModelOptions.indexOf(section.model.textModel)
-                    onActivated: index => section.model.chooseTextModel(section.model.textModelOptions[index])
-                }
-            }
-
-            Rectangle {
-                width: parent.width
-                height: Theme.borderWidth
-                color: Theme.separator
-            }
-
-            ValueRow {
-                width: parent.width
-                title: "OpenAI Speech-to-Text Model"
-                detail: "Model used for microphone transcription"
-
-                MenuField {
-                    width: Theme.settingsMenuWidth
-                    model: section.model.transcriptionModelOptions
-                    currentIndex: section.model.transcriptionModelOptions.indexOf(section.model.transcriptionModel)
-                    onActivated: index => section.model.chooseTranscriptionModel(
-                                     section.model.transcriptionModelOptions[index])
-                }
-            }
+        MenuField {
+            width: Theme.settingsMenuWidth
+            model: section.model.transcriptionModelOptions
+            currentIndex: section.model.transcriptionModelOptions.indexOf(section.model.transcriptionModel)
+            onActivated: index => section.model.chooseTranscriptionModel(
+                             section.model.transcriptionModelOptions[index])
         }
     }
 }

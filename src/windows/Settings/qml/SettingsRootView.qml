@@ -22,12 +22,16 @@ Rectangle {
     ListModel {
         id: sections
         ListElement { key: "openAI"; label: "OpenAI"; symbol: "key" }
+        ListElement { key: "securityPrivacy"; label: "Security & Privacy"; symbol: "lock.shield" }
+        ListElement { key: "about"; label: "About"; symbol: "info.circle" }
     }
 
     function sectionItem(key: string): Item {
         switch (key) {
-        case "openAI":
-            return openAISection
+        case "securityPrivacy":
+            return privacySection
+        case "about":
+            return aboutSection
         }
         return openAISection
     }
@@ -99,6 +103,16 @@ Rectangle {
 
             SettingsOpenAISection {
                 id: openAISection
+                width: content.width
+                model: root.model
+            }
+            SettingsPrivacySection {
+                id: privacySection
+                width: content.width
+                model: root.model
+            }
+            SettingsAboutSection {
+                id: aboutSection
                 width: content.width
                 model: root.model
             }
