@@ -47,6 +47,8 @@ class SettingsModel : public QObject {
     // (a name written by hand stays stored until the user picks another).
     Q_PROPERTY(QString textModel READ textModel NOTIFY configChanged FINAL)
     Q_PROPERTY(QString transcriptionModel READ transcriptionModel NOTIFY configChanged FINAL)
+    Q_PROPERTY(int textModelIndex READ textModelIndex NOTIFY configChanged FINAL)
+    Q_PROPERTY(int transcriptionModelIndex READ transcriptionModelIndex NOTIFY configChanged FINAL)
     Q_PROPERTY(QStringList textModelOptions READ textModelOptions CONSTANT FINAL)
     Q_PROPERTY(QStringList transcriptionModelOptions READ transcriptionModelOptions CONSTANT FINAL)
     // The running build, as the About section shows it.
@@ -137,6 +139,8 @@ public:
     static QStringList transcriptionModelOptions();
     QString textModel() const;
     QString transcriptionModel() const;
+    int textModelIndex() const { return int(textModelOptions().indexOf(textModel())); }
+    int transcriptionModelIndex() const { return int(transcriptionModelOptions().indexOf(transcriptionModel())); }
     Q_INVOKABLE void chooseTextModel(const QString &model);
     Q_INVOKABLE void chooseTranscriptionModel(const QString &model);
 

@@ -2,11 +2,14 @@
 // the row's section; the page decides what is selected.
 import QtQuick
 import Quillmot.Ui
+import Quillmot.Windows
 
 Rectangle {
     id: sidebar
 
-    required property ListModel sections
+    required property list<string> keys
+    required property list<string> labels
+    required property list<string> symbols
     required property string selectedSection
     signal chosen(string key)
 
@@ -28,15 +31,19 @@ Rectangle {
         spacing: Theme.spacingSmall
 
         Repeater {
-            model: sidebar.sections
+            model: sidebar.keys
 
             delegate: Rectangle {
                 id: row
 
-                required property string key
-                required property string label
-                required property string symbol
-                readonly property bool selected: sidebar.selectedSection === row.key
+                required property int index
+                required property string modelData
+                // The sidebar, reached through the column the repeater puts a row in before its
+                // bindings run; a row let go has none.
+                readonly property SettingsNavigation owner: (parent ? parent.parent : null) as SettingsNavigation
+                readonly property string label: owner ? owner.labels[index] : ""
+                readonly property string symbol: owner ? owner.symbols[index] : ""
+                readonly property bool selected: owner !== null && owner.selectedSection === modelData
 
                 width: parent ? parent.width : 0
                 height: Theme.buttonHeight
@@ -75,7 +82,10 @@ Rectangle {
                     id: hover
                 }
                 TapHandler {
-                    onTapped: sidebar.chosen(row.key)
+                    onTapped: {
+                        if (row.owner)
+                            row.owner.chosen(row.modelData)
+                    }
                 }
             }
         }

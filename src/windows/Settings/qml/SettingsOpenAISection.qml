@@ -110,7 +110,7 @@ SettingsSection {
         MenuField {
             width: Theme.settingsMenuWidth
             model: section.model.textModelOptions
-            currentIndex: section.model.textModelOptions.indexOf(section.model.textModel)
+            currentIndex: section.model.textModelIndex
             onActivated: index => section.model.chooseTextModel(section.model.textModelOptions[index])
         }
     }
@@ -125,7 +125,7 @@ SettingsSection {
         MenuField {
             width: Theme.settingsMenuWidth
             model: section.model.transcriptionModelOptions
-            currentIndex: section.model.transcriptionModelOptions.indexOf(section.model.transcriptionModel)
+            currentIndex: section.model.transcriptionModelIndex
             onActivated: index => section.model.chooseTranscriptionModel(
                              section.model.transcriptionModelOptions[index])
         }

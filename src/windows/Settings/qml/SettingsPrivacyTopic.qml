@@ -25,7 +25,7 @@ Column {
 
         delegate: Text {
             required property string modelData
-            width: topic.width
+            width: parent ? parent.width : 0
             text: modelData
             color: Theme.muted
             font.pixelSize: Theme.fontLabel
@@ -38,7 +38,7 @@ Column {
 
         delegate: Text {
             required property string modelData
-            width: topic.width
+            width: parent ? parent.width : 0
             leftPadding: Theme.spacingMedium
             text: "\u2022 " + modelData
             color: Theme.muted

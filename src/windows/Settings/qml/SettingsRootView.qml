@@ -18,13 +18,10 @@ Rectangle {
 
     color: Theme.windowBackground
 
-    // The sections in page order: key, sidebar label, sidebar symbol.
-    ListModel {
-        id: sections
-        ListElement { key: "openAI"; label: "OpenAI"; symbol: "key" }
-        ListElement { key: "securityPrivacy"; label: "Security & Privacy"; symbol: "lock.shield" }
-        ListElement { key: "about"; label: "About"; symbol: "info.circle" }
-    }
+    // The sections in page order: their keys, sidebar labels and sidebar symbols.
+    readonly property list<string> sectionKeys: ["openAI", "securityPrivacy", "about"]
+    readonly property list<string> sectionLabels: ["OpenAI", "Security & Privacy", "About"]
+    readonly property list<string> sectionSymbols: ["key", "lock.shield", "info.circle"]
 
     function sectionItem(key: string): Item {
         switch (key) {
@@ -48,9 +45,8 @@ Rectangle {
     function followScroll() {
         if (root.programmaticScroll)
             return
-        let current = sections.get(0).key
-        for (let i = 0; i < sections.count; ++i) {
-            const key = sections.get(i).key
+        let current = root.sectionKeys[0]
+        for (const key of root.sectionKeys) {
             if (root.sectionItem(key).y <= page.contentY + Theme.settingsPageMargin)
                 current = key
         }
@@ -76,7 +72,9 @@ Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: Theme.settingsSidebarWidth
-        sections: sections
+        keys: root.sectionKeys
+        labels: root.sectionLabels
+        symbols: root.sectionSymbols
         selectedSection: root.selectedSection
         onChosen: key => root.scrollTo(key)
     }
