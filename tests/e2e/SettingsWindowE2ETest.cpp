@@ -19,7 +19,8 @@ using namespace quillmot::test;
 
 namespace {
 
-QString xdotool(const QStringList &arguments)
+// xdotool's answer (window ids, geometry).
+QString xdotoolOutput(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
@@ -29,14 +30,15 @@ QString xdotool(const QStringList &arguments)
 
 QString visibleWindowNamed(const QString &pattern)
 {
-    return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern })
+    return xdotoolOutput(
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern })
         .section(QLatin1Char('\n'), 0, 0);
 }
 
 QSize windowSize(const QString &window)
 {
     const auto match = QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))"))
-                           .match(xdotool({ QStringLiteral("getwindowgeometry"), window }));
+                           .match(xdotoolOutput({ QStringLiteral("getwindowgeometry"), window }));
     return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
 }
 
@@ -92,6 +94,10 @@ TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
         },
         10000));
     EXPECT_EQ(windowSize(window), QSize(840, 740));
+    // For a look at it after the run.
+    QTest::qWait(300);
+    QProcess::execute(QStringLiteral("import"),
+        { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-window.png") });
     EXPECT_TRUE(waitUntil(
         [&] { return app->log().contains(QStringLiteral("perf: window shown name=Quillmot.SettingsWindow")); }, 5000));
 
