@@ -46,13 +46,13 @@ SettingsSection {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !section.model.isEditingAPIKey
-                    width: Theme.settingsKeyFieldWidth
+                    // As wide as the field it stands for, or wider where the font's dots need it.
+                    width: Math.max(implicitWidth, Theme.settingsKeyFieldWidth)
                     horizontalAlignment: Text.AlignRight
                     text: "\u2022".repeat(24)
                     color: Theme.muted
                     font.pixelSize: Theme.fontLabel
                     font.family: "monospace"
-                    elide: Text.ElideLeft
                     textFormat: Text.PlainText
                 }
                 IconButton {
