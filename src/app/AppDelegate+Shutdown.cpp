@@ -36,6 +36,9 @@ void AppDelegate::applicationWillTerminate()
         return; // a quit request and the session's end may both arrive
     DebugLogger::log(QStringLiteral("applicationWillTerminate"));
     shell.isTerminatingApplication = true;
+    // An edit in Settings still waiting for its save is written before anything is torn down.
+    if (windows.settings)
+        windows.settings->model().windowWillClose();
     // From here on no queued work of ours runs: a deferred menu rebuild, a cancelled run's
     // continuation or a late timer finds the flag gone. The quit may spin the event loop
     // (closing a sound output does) while the stores those would read are being torn down.

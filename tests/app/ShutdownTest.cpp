@@ -7,6 +7,10 @@
 #include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
+#include "windows/WindowControllers.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -254,4 +258,15 @@ TEST_F(ShutdownTest, QuitFromTheMenuAsksTheApplicationToTerminate)
 {
     delegate->quitApp();
     EXPECT_EQ(terminateRequests, 1);
+}
+
+TEST_F(ShutdownTest, AnEditInSettingsStillWaitingForItsSaveIsWrittenAtQuit)
+{
+    delegate->openSettings();
+    delegate->windows.settings->model().edit([](AppConfig &config) { config.statusAutoDismissSeconds = 7; });
+    delegate->applicationWillTerminate();
+
+    const QJsonObject saved
+        = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/settings.json"))).object();
+    EXPECT_EQ(saved.value(QStringLiteral("statusAutoDismissSeconds")).toDouble(), 7);
 }
