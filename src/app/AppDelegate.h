@@ -171,7 +171,6 @@ public:
     void showAllHelpers();
     void quitApp();
     void openSettingsWindow(const SettingsOpenTarget &target);
-    std::unique_ptr<SettingsWindowController> makeSettingsWindowController();
     void ensurePanels();
 
     // ---- Launch ----
@@ -592,6 +591,8 @@ public:
     ApplicationActivation &activation() const { return *m_activation; }
 
 private:
+    // The Settings window on its first open, wired to the save, the key and the update check.
+    std::unique_ptr<SettingsWindowController> makeSettingsWindowController();
     struct VoiceTranscriptionRun;
     const VoiceAudioServices &voiceAudioServices();
     void pollRecordingLevel(VoiceRecordingSession &session, std::optional<double> raw);
