@@ -224,13 +224,35 @@ std::unique_ptr<SettingsWindowController> AppDelegate::makeSettingsWindowControl
     setup.callbacks.beep = [this] { beep(); };
     setup.callbacks.onCheckForUpdates = [this] { checkForUpdates(); };
     setup.callbacks.openURL = m_services.openURL;
+    setup.callbacks.onEditDictionary = [this] { openDictionaryEditorFromSettings(); };
     setup.environment.clock = &clock();
     setup.environment.apiKeyStore = openAI.apiKeyStore;
     setup.environment.apiKeyTester = openAI.apiKeyValidator;
     setup.environment.accessibilityTrusted = m_services.isAccessibilityTrusted;
+    setup.environment.audioDevices = voiceAudioServices().devices;
     setup.makeWindow
         = windows.makeSettingsWindow ? windows.makeSettingsWindow : &SettingsWindowController::makeQuickWindow;
     return std::make_unique<SettingsWindowController>(std::move(setup));
+}
+
+void AppDelegate::openDictionaryEditorFromSettings()
+{
+    if (windows.settings && windows.settings->model().isSavePending()) {
+        DebugLogger::log(QStringLiteral("settings: flush pending save"));
+        windows.settings->model().saveImmediately();
+    }
+    if (windows.settings)
+        windows.settings->closeWindow();
+    openDictionaryEditor();
+}
+
+void AppDelegate::openDictionaryEditor()
+{
+    // Reopening shows what the file holds now, not what the editor showed last.
+    DictionaryWindowController &window = ensureWindow(windows.dictionary);
+    window.model().entries = shell.config.dictionary.entries;
+    window.showWindow();
+    presentAppWindow(window.window(), false);
 }
 
 void AppDelegate::checkForUpdates()

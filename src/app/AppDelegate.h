@@ -171,6 +171,11 @@ public:
     void showAllHelpers();
     void quitApp();
     void openSettingsWindow(const SettingsOpenTarget &target);
+    // The Settings page's dictionary button: what waits for its save is written, Settings closes
+    // and the dictionary editor opens.
+    void openDictionaryEditorFromSettings();
+    // Shows the dictionary editor with the configured entries.
+    void openDictionaryEditor();
     void ensurePanels();
 
     // ---- Launch ----

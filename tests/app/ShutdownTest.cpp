@@ -270,3 +270,23 @@ TEST_F(ShutdownTest, AnEditInSettingsStillWaitingForItsSaveIsWrittenAtQuit)
         = QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/settings.json"))).object();
     EXPECT_EQ(saved.value(QStringLiteral("statusAutoDismissSeconds")).toDouble(), 7);
 }
+
+TEST_F(ShutdownTest, TheDictionaryButtonWritesTheWaitingEditClosesSettingsAndShowsTheEditor)
+{
+    delegate->shell.config.dictionary.entries
+        = { DictionaryEntry(QUuid::createUuid(), QStringLiteral("Quillmot"), QStringLiteral("quilmot")) };
+    delegate->openSettings();
+    ASSERT_TRUE(settingsWindow->visible);
+    SettingsModel &model = delegate->windows.settings->model();
+    model.edit([](AppConfig &config) { config.statusAutoDismissSeconds = 7; });
+
+    model.editDictionary();
+    EXPECT_FALSE(model.isSavePending());
+    const QJsonObject saved = QJsonDocument::fromJson(readFile(settingsFile())).object();
+    EXPECT_EQ(saved.value(QStringLiteral("statusAutoDismissSeconds")).toDouble(), 7);
+    EXPECT_FALSE(settingsWindow->visible);
+    EXPECT_EQ(settingsWindow->closes, 1);
+    ASSERT_TRUE(delegate->windows.dictionary);
+    EXPECT_EQ(delegate->windows.dictionary->model().entries, delegate->shell.config.dictionary.entries);
+    EXPECT_EQ(logCount(QStringLiteral("settings: flush pending save")), 1);
+}

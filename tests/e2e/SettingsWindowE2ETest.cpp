@@ -1,6 +1,7 @@
 // The Settings window of the real binary on the test desktop: the tray menu's "Settings" row
-// opens it at its fixed size, and once open it reports what it cost. Run inside the test desktop
-// (scripts/with-test-desktop).
+// opens it at its fixed size, and once open it reports what it cost; the Voice section's
+// microphone menu offers the desktop's microphone and writes the choice to settings.json. Run
+// inside the test desktop (scripts/with-test-desktop).
 #include "e2e/support/ApplicationUnderTest.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "platform_e2e/DockedTrayIcon.h"
@@ -8,6 +9,9 @@
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -44,6 +48,13 @@ QSize windowSize(const QString &window)
 
 class SettingsWindowE2ETest : public TempHomeTest {
 protected:
+    // Where the page puts things, in the window's coordinates: the sidebar's second row, and the
+    // microphone menu once its section is at the top of the page.
+    static constexpr int sidebarX = 88;
+    static constexpr int voiceRowY = 60;
+    static constexpr int microphoneMenuX = 700;
+    static constexpr int microphoneMenuY = 120;
+
     void SetUp() override
     {
         if (!haveDesktop())
@@ -58,6 +69,57 @@ protected:
         app.reset();
     }
 
+    // Opens the tray menu and picks "Settings"; the window's id, empty when it did not show.
+    QString openSettingsFromTray()
+    {
+        std::optional<QRect> icon;
+        if (!waitUntil(
+                [&] {
+                    icon = dockedIconGeometry();
+                    return icon && icon->x() >= 0 && icon->y() >= 0;
+                },
+                15000)) {
+            ADD_FAILURE() << "no tray icon";
+            return QString();
+        }
+        const QPoint centre = icon->center();
+        xdotool({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+            QStringLiteral("click"), QStringLiteral("3") });
+        if (!waitUntil([&] { return app->log().count(QStringLiteral("perf: status menu rebuild end")) >= 2; }, 5000)) {
+            ADD_FAILURE() << "the menu did not open";
+            return QString();
+        }
+        QTest::qWait(300);
+        // "Settings" is the row above the separator over "Quit Quillmot".
+        xdotool({ QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return") });
+
+        QString window;
+        if (!waitUntil(
+                [&] {
+                    window = visibleWindowNamed(QStringLiteral("^Quillmot Settings$"));
+                    return !window.isEmpty();
+                },
+                10000))
+            ADD_FAILURE() << "Settings did not show";
+        return window;
+    }
+
+    // A click at a point of the window, in its own coordinates.
+    static void clickIn(const QString &window, int x, int y)
+    {
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+            QString::number(y), QStringLiteral("click"), QStringLiteral("1") });
+    }
+
+    // The "voice" object of settings.json as the application wrote it last.
+    QJsonObject storedVoice() const
+    {
+        QFile file(app->configFolder() + QStringLiteral("/settings.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("voice")).toObject();
+    }
+
     FakeOpenAIServer server;
     std::unique_ptr<ApplicationUnderTest> app;
 };
@@ -70,29 +132,8 @@ TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
     ASSERT_TRUE(app->waitUntilReady());
     EXPECT_TRUE(visibleWindowNamed(QStringLiteral("^Quillmot Settings$")).isEmpty()) << "made at launch";
 
-    std::optional<QRect> icon;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            icon = dockedIconGeometry();
-            return icon && icon->x() >= 0 && icon->y() >= 0;
-        },
-        15000));
-    const QPoint centre = icon->center();
-    xdotool({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-        QStringLiteral("click"), QStringLiteral("3") });
-    ASSERT_TRUE(waitUntil([&] { return app->log().count(QStringLiteral("perf: status menu rebuild end")) >= 2; }, 5000))
-        << "the menu did not open";
-    QTest::qWait(300);
-    // "Settings" is the row above the separator over "Quit Quillmot".
-    xdotool({ QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return") });
-
-    QString window;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            window = visibleWindowNamed(QStringLiteral("^Quillmot Settings$"));
-            return !window.isEmpty();
-        },
-        10000));
+    const QString window = openSettingsFromTray();
+    ASSERT_FALSE(window.isEmpty());
     EXPECT_EQ(windowSize(window), QSize(840, 740));
     // For a look at it after the run.
     QTest::qWait(300);
@@ -105,4 +146,55 @@ TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
     xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
     EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(QStringLiteral("^Quillmot Settings$")).isEmpty(); }, 5000))
         << "Escape did not close it";
+}
+
+TEST_F(SettingsWindowE2ETest, TheMicrophoneMenuOffersTheDesktopMicrophoneAndNoMonitor)
+{
+    // The desktop has an output, so the sound server has its monitor: the menu must leave it out.
+    QProcess pactl;
+    pactl.start(
+        QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources") });
+    ASSERT_TRUE(pactl.waitForFinished(10000));
+    const QString sources = QString::fromUtf8(pactl.readAllStandardOutput());
+    ASSERT_TRUE(sources.contains(QStringLiteral("testmic")) && sources.contains(QStringLiteral(".monitor")))
+        << sources.toStdString();
+
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady());
+    const QString window = openSettingsFromTray();
+    ASSERT_FALSE(window.isEmpty());
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    EXPECT_FALSE(storedVoice().contains(QStringLiteral("selectedMicrophoneID")));
+
+    // The sidebar's Voice row brings the section to the top of the page.
+    clickIn(window, sidebarX, voiceRowY);
+    QTest::qWait(500);
+    const auto saves = [this] { return app->log().count(QStringLiteral("settings: save end")); };
+    // Opens the menu, moves the highlight `rows` down (up when negative) and takes that row.
+    const auto pick = [&](int rows) {
+        const qsizetype before = saves();
+        clickIn(window, microphoneMenuX, microphoneMenuY);
+        QTest::qWait(300);
+        const QString key = rows < 0 ? QStringLiteral("Up") : QStringLiteral("Down");
+        QStringList keys { QStringLiteral("key") };
+        for (int step = 0; step < std::abs(rows); ++step)
+            keys << key;
+        keys << QStringLiteral("Return");
+        xdotool(keys);
+        return waitUntil([&] { return saves() > before; }, 5000);
+    };
+
+    // Under the system default, the first device: the desktop's microphone.
+    ASSERT_TRUE(pick(1)) << "choosing a microphone saved nothing";
+    EXPECT_EQ(storedVoice().value(QStringLiteral("selectedMicrophoneID")).toString(), QStringLiteral("testmic"));
+    QProcess::execute(QStringLiteral("import"),
+        { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-voice.png") });
+
+    // Nothing comes after it: no monitor of an output.
+    ASSERT_TRUE(pick(1));
+    EXPECT_EQ(storedVoice().value(QStringLiteral("selectedMicrophoneID")).toString(), QStringLiteral("testmic"));
+
+    // The first row is the system default, which stores no microphone.
+    ASSERT_TRUE(pick(-1));
+    EXPECT_FALSE(storedVoice().contains(QStringLiteral("selectedMicrophoneID")));
 }

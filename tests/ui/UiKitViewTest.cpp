@@ -86,6 +86,8 @@ TEST_F(UiKitViewTest, EveryControlLoadsInBothAppearancesWithoutWarnings)
             spacing: Theme.spacingMedium
             IconButton { symbol: "trash"; hint: "Delete" }
             MenuField { model: ["System Default", "USB Microphone"]; currentIndex: 1 }
+            MenuField { model: ["System Default", "USB Microphone"]; symbol: "mic.fill"; dividerAfter: 0 }
+            DecimalSpinBox { value: 0.18; from: 0.02; to: 0.6; stepSize: 0.02; decimals: 2; displayText: "18%"; textWidth: 36 }
         }
     })");
         ASSERT_NE(root, nullptr);

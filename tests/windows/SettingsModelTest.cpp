@@ -6,6 +6,7 @@
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "support/platform/FakeAudio.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -65,6 +66,7 @@ protected:
         environment.clock = &clock;
         environment.apiKeyStore = store;
         environment.apiKeyTester = tester;
+        environment.audioDevices = microphones;
         model = std::make_unique<SettingsModel>(config, QStringLiteral("Check for Updates"), callbacks, environment);
     }
 
@@ -91,6 +93,7 @@ protected:
     std::shared_ptr<OpenAIAPIKeyStore> store
         = std::make_shared<OpenAIAPIKeyStore>(folder, home.path() + QStringLiteral("/support"));
     std::shared_ptr<CountingTester> tester = std::make_shared<CountingTester>(server.url());
+    std::shared_ptr<FakeAudioDevices> microphones = std::make_shared<FakeAudioDevices>();
     std::unique_ptr<SettingsModel> model;
     int saves = 0;
     int beeps = 0;
@@ -228,6 +231,180 @@ TEST_F(SettingsModelTest, HandWrittenValuesNoControlShowsStayInTheFileUntilTheUs
     clock.advance(350ms);
     EXPECT_EQ(holdDelay(), 0.4);
     EXPECT_EQ(retention(), 400);
+}
+
+// ---- Voice ----
+
+TEST_F(SettingsModelTest, TheMicrophoneMenuOffersTheDefaultThenTheConnectedDevices)
+{
+    struct Case {
+        const char *name;
+        QStringList connected; // unique ids; each device is named after its id
+        std::optional<QString> defaultID;
+        std::optional<QString> stored;
+        QString title;
+        QStringList menu;
+        int index;
+    };
+    const QList<Case> cases {
+        { "nothing to record from", {}, std::nullopt, std::nullopt, "System Default", { "System Default" }, 0 },
+        { "the default device", { "mic-a", "mic-b" }, "mic-b", std::nullopt, "System Default (Mic mic-b)",
+            { "System Default (Mic mic-b)", "Mic mic-a", "Mic mic-b" }, 0 },
+        { "a stored device", { "mic-a", "mic-b" }, "mic-b", "mic-a", "Mic mic-a",
+            { "System Default (Mic mic-b)", "Mic mic-a", "Mic mic-b" }, 1 },
+        { "a stored device that is gone", { "mic-b" }, "mic-b", "usb-gone", "System Default (Mic mic-b)",
+            { "System Default (Mic mic-b)", "Mic mic-b" }, 0 },
+        // The server's default may be an output's monitor, which is no input to name.
+        { "a default that is no input", { "mic-a" }, "speakers.monitor", std::nullopt, "System Default",
+            { "System Default", "Mic mic-a" }, 0 },
+        // Ids are compared exactly.
+        { "a stored id in other letters", { "mic-a" }, std::nullopt, "MIC-A", "System Default",
+            { "System Default", "Mic mic-a" }, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        microphones->inputs.clear();
+        for (const QString &id : c.connected)
+            microphones->addInput(id, QStringLiteral("Mic ") + id);
+        microphones->defaultID = c.defaultID;
+        AppConfig config;
+        config.voice.selectedMicrophoneID = c.stored;
+        make(config);
+        EXPECT_EQ(model->selectedMicrophoneTitle(), c.title);
+        EXPECT_EQ(model->microphoneTitles(), c.menu);
+        EXPECT_EQ(model->microphoneIndex(), c.index);
+    }
+}
+
+TEST_F(SettingsModelTest, AChosenMicrophoneIsSavedAndTheDefaultRemovesIt)
+{
+    microphones->addInput(QStringLiteral("usb-mic"), QStringLiteral("USB Mic"));
+    microphones->defaultID = QStringLiteral("usb-mic");
+    AppConfig config;
+    config.voice.selectedMicrophoneID = QStringLiteral("unplugged");
+    make(config);
+    const auto storedID = [this] {
+        return savedDocument().value(QStringLiteral("voice")).toObject().value(QStringLiteral("selectedMicrophoneID"));
+    };
+
+    EXPECT_EQ(model->microphoneTitles(), QStringList({ "System Default (USB Mic)", "USB Mic" }));
+
+    // Another edit keeps the id of a device that is not connected now.
+    model->setDucksOutputWhileRecording(false);
+    clock.advance(350ms);
+    ASSERT_EQ(saves, 1);
+    EXPECT_EQ(storedID(), QJsonValue(QStringLiteral("unplugged")));
+
+    // A device plugged in since is on the menu: the document changed after the last look.
+    microphones->addInput(QStringLiteral("headset"), QStringLiteral("Headset"));
+    EXPECT_EQ(model->microphoneTitles(), QStringList({ "System Default (USB Mic)", "Headset", "USB Mic" }));
+    model->chooseMicrophone(1);
+    EXPECT_EQ(model->selectedMicrophoneTitle(), QStringLiteral("Headset"));
+    clock.advance(349ms);
+    EXPECT_EQ(saves, 1);
+    clock.advance(1ms);
+    EXPECT_EQ(storedID(), QJsonValue(QStringLiteral("headset")));
+
+    model->chooseMicrophone(0);
+    clock.advance(350ms);
+    EXPECT_EQ(saves, 3);
+    EXPECT_FALSE(model->config().voice.selectedMicrophoneID);
+    EXPECT_EQ(storedID(), QJsonValue(QJsonValue::Undefined));
+
+    // A row the menu does not have changes nothing.
+    model->chooseMicrophone(3);
+    model->chooseMicrophone(-1);
+    EXPECT_FALSE(model->isSavePending());
+}
+
+TEST_F(SettingsModelTest, TheHoldDelayShowsWithinItsRangeAndStoresTenths)
+{
+    const struct {
+        double stored;
+        double shown;
+        const char *text;
+    } shownCases[] = { { 0.5, 0.5, "0.5" }, { 7.3, 5, "5.0" }, { -1, 0, "0.0" }, { 5, 5, "5.0" } };
+    for (const auto &c : shownCases) {
+        SCOPED_TRACE(c.stored);
+        AppConfig config;
+        config.voice.holdActivationDelaySeconds = c.stored;
+        make(config);
+        EXPECT_DOUBLE_EQ(model->recordDelay(), c.shown);
+        EXPECT_EQ(model->recordDelayDisplay(), QLatin1String(c.text));
+        EXPECT_FALSE(model->isSavePending()) << "showing a value writes nothing";
+    }
+
+    const struct {
+        double value;
+        double stored;
+    } storeCases[] = { { 0.25, 0.3 }, { 4.9, 4.9 }, { 5, 5 }, { 7, 5 }, { std::nan(""), 5 }, { -0.3, 0 }, { 0.04, 0 },
+        { 0.05, 0.1 } };
+    make();
+    for (const auto &c : storeCases) {
+        SCOPED_TRACE(c.value);
+        model->setRecordDelay(c.value);
+        EXPECT_DOUBLE_EQ(model->config().voice.holdActivationDelaySeconds, c.stored);
+    }
+    clock.advance(350ms);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(savedDocument()
+                  .value(QStringLiteral("voice"))
+                  .toObject()
+                  .value(QStringLiteral("holdActivationDelaySeconds"))
+                  .toDouble(),
+        0.1);
+}
+
+TEST_F(SettingsModelTest, TheDuckedVolumeStaysBetweenTwoAndSixtyPercentInHundredths)
+{
+    const struct {
+        double stored;
+        double shown;
+        int percent;
+    } shownCases[] = { { 0.01, 0.02, 2 }, { 0.02, 0.02, 2 }, { 0.183, 0.18, 18 }, { 0.9, 0.6, 60 } };
+    for (const auto &c : shownCases) {
+        SCOPED_TRACE(c.stored);
+        AppConfig config;
+        config.voice.duckedOutputVolume = c.stored;
+        make(config);
+        EXPECT_DOUBLE_EQ(model->duckedOutputVolume(), c.shown);
+        EXPECT_EQ(model->duckedOutputVolumePercent(), c.percent);
+    }
+
+    const struct {
+        double value;
+        double stored;
+    } storeCases[] = { { 0.2, 0.2 }, { 0.0, 0.02 }, { 0.61, 0.6 }, { 0.333, 0.33 }, { 0.04, 0.04 } };
+    make();
+    for (const auto &c : storeCases) {
+        SCOPED_TRACE(c.value);
+        model->setDuckedOutputVolume(c.value);
+        EXPECT_DOUBLE_EQ(model->config().voice.duckedOutputVolume, c.stored);
+    }
+    model->setDucksOutputWhileRecording(false);
+    clock.advance(350ms);
+    EXPECT_EQ(saves, 1);
+    const QJsonObject voice = savedDocument().value(QStringLiteral("voice")).toObject();
+    EXPECT_EQ(voice.value(QStringLiteral("duckedOutputVolume")).toDouble(), 0.04);
+    EXPECT_FALSE(voice.value(QStringLiteral("ducksOutputWhileRecording")).toBool(true));
+}
+
+// ---- Dictionary ----
+
+TEST_F(SettingsModelTest, TheDictionarySummaryCountsEveryEntryAndTheButtonHandsOver)
+{
+    EXPECT_EQ(SettingsModel::dictionarySummaryFor(0), QStringLiteral("0 words \u00B7 up to 30"));
+    EXPECT_EQ(SettingsModel::dictionarySummaryFor(1), QStringLiteral("1 word \u00B7 up to 30"));
+    EXPECT_EQ(SettingsModel::dictionarySummaryFor(31), QStringLiteral("31 words \u00B7 up to 30"));
+
+    int handOvers = 0;
+    SettingsModel::Callbacks callbacks;
+    callbacks.onEditDictionary = [&handOvers] { ++handOvers; };
+    SettingsModel::Environment environment;
+    environment.clock = &clock;
+    SettingsModel withEditor(AppConfig(), QString(), callbacks, environment);
+    withEditor.editDictionary();
+    EXPECT_EQ(handOvers, 1);
 }
 
 // ---- Window shortcuts ----

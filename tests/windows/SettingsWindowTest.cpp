@@ -1,6 +1,7 @@
 // The Settings window around its model: Escape and the close button, a waiting save written on
 // close, the model kept while the window comes and goes; and the real window's QML, offscreen,
-// in both appearances and in every mode of the key row, without a QML warning.
+// in both appearances, in every mode of the key row and with the Voice and Dictionary sections
+// showing what the model words, without a QML warning.
 #include "windows/Settings/SettingsWindowController.h"
 
 #include "core/DebugLogger.h"
@@ -9,6 +10,7 @@
 #include "support/FakeAppWindow.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "support/platform/FakeAudio.h"
 #include "ui/QuickAppWindow.h"
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
@@ -56,6 +58,8 @@ protected:
         };
         setup.environment.clock = &clock;
         setup.environment.apiKeyStore = store;
+        setup.environment.audioDevices = microphones;
+        setup.callbacks.onEditDictionary = [this] { ++dictionaryHandOvers; };
         setup.makeWindow = std::move(makeWindow);
         controller = std::make_unique<SettingsWindowController>(std::move(setup));
     }
@@ -71,8 +75,10 @@ protected:
     std::shared_ptr<OpenAIAPIKeyStore> store
         = std::make_shared<OpenAIAPIKeyStore>(folder, home.path() + QStringLiteral("/support"));
     std::shared_ptr<FakeAppWindow::Record> window = std::make_shared<FakeAppWindow::Record>();
+    std::shared_ptr<FakeAudioDevices> microphones = std::make_shared<FakeAudioDevices>();
     std::unique_ptr<SettingsWindowController> controller;
     int saves = 0;
+    int dictionaryHandOvers = 0;
     QList<QUrl> openedURLs;
     bool desktopOpensLinks = true;
 };
@@ -145,6 +151,9 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
         for (const QQmlError &warning : list)
             warnings << warning.toString();
     });
+    microphones->addInput(QStringLiteral("built-in"), QStringLiteral("Built-in Microphone"));
+    microphones->addInput(QStringLiteral("usb"), QStringLiteral("USB Mic"));
+    microphones->defaultID = QStringLiteral("built-in");
     make(&SettingsWindowController::makeQuickWindow);
     auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
     SettingsModel &model = controller->model();
@@ -176,6 +185,44 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
         model.chooseTextModel(QStringLiteral("gpt-4.1"));
         EXPECT_EQ(model.textModel(), QStringLiteral("gpt-4.1"));
         QTest::qWait(20);
+
+        // Voice and Dictionary: a chosen microphone, ducking off (its stepper disabled), a
+        // delay beyond the range, one dictionary entry; the page shows what the model words.
+        model.chooseMicrophone(2);
+        model.setDucksOutputWhileRecording(false);
+        model.edit([](AppConfig &config) {
+            config.voice.holdActivationDelaySeconds = 7.3;
+            config.dictionary.entries = { DictionaryEntry(QUuid::createUuid(), QStringLiteral("Quillmot")) };
+        });
+        QTest::qWait(20);
+        QQuickItem *page = quick->quickWindow()->contentItem();
+        auto *menu = page->findChild<QQuickItem *>(QStringLiteral("microphoneMenu"));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->property("displayText").toString(), QStringLiteral("USB Mic"));
+        EXPECT_EQ(menu->property("currentIndex").toInt(), 2);
+        // Its menu, open: the default, a divider, then the devices.
+        auto *popup = menu->property("popup").value<QObject *>();
+        ASSERT_TRUE(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        QTest::qWait(20);
+        EXPECT_EQ(menu->property("count").toInt(), 3);
+        QMetaObject::invokeMethod(popup, "close");
+        auto *ducked = page->findChild<QQuickItem *>(QStringLiteral("duckedVolumeStepper"));
+        ASSERT_TRUE(ducked);
+        EXPECT_FALSE(ducked->isEnabled());
+        auto *delay = page->findChild<QQuickItem *>(QStringLiteral("holdDelayStepper"));
+        ASSERT_TRUE(delay);
+        EXPECT_EQ(delay->property("displayText").toString(), QStringLiteral("5.0 sec"));
+        auto *summary = page->findChild<QQuickItem *>(QStringLiteral("dictionarySummary"));
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->property("text").toString(), QStringLiteral("1 word \u00B7 up to 30"));
+        auto *editButton = page->findChild<QQuickItem *>(QStringLiteral("editDictionaryButton"));
+        ASSERT_TRUE(editButton);
+        QMetaObject::invokeMethod(editButton, "clicked");
+        EXPECT_EQ(dictionaryHandOvers, dark ? 2 : 1);
+        model.setDucksOutputWhileRecording(true);
+        QTest::qWait(20);
+        EXPECT_TRUE(ducked->isEnabled()) << "switching ducking on enables its stepper at once";
 
         controller->appWindow()->close();
         store->saveAPIKey(std::nullopt);

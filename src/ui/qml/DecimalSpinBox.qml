@@ -15,6 +15,10 @@ Row {
     property int decimals: 1
     // Written after the number, "sec" for example.
     property string suffix
+    // What the field shows in place of the number and suffix, when the owner words it itself
+    // ("18%"); and a fixed width for it, aligned to the buttons, so the buttons stay put.
+    property string displayText
+    property real textWidth: -1
     signal edited(real newValue)
 
     // The stored value clamped to the range and put on the step's grid (halves away from zero):
@@ -38,7 +42,10 @@ Row {
     Text {
         objectName: "spinText"
         anchors.verticalCenter: parent.verticalCenter
-        text: spin.shownValue.toFixed(spin.decimals) + (spin.suffix.length > 0 ? " " + spin.suffix : "")
+        width: spin.textWidth >= 0 ? spin.textWidth : implicitWidth
+        horizontalAlignment: Text.AlignRight
+        text: spin.displayText.length > 0 ? spin.displayText
+              : spin.shownValue.toFixed(spin.decimals) + (spin.suffix.length > 0 ? " " + spin.suffix : "")
         color: Theme.muted
         font.pixelSize: Theme.fontLabel
         textFormat: Text.PlainText

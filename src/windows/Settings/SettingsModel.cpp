@@ -4,6 +4,7 @@
 #include "core/DebugLogger.h"
 #include "model/ConfigValidation.h"
 #include "openai/OpenAIAPIKeyStore.h"
+#include "platform/AudioDevices.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -52,6 +53,15 @@ SettingsModel::SettingsModel(
         m_hasStoredAPIKey = false;
     }
     m_isEditingAPIKey = !m_hasStoredAPIKey;
+
+    // The microphone menu is read again after every change and every show, so a device plugged
+    // in meanwhile appears; nothing is read while no one looks.
+    const auto forgetMicrophones = [this] {
+        m_microphoneChoices.reset();
+        emit microphonesChanged();
+    };
+    connect(this, &SettingsModel::configChanged, this, forgetMicrophones);
+    connect(this, &SettingsModel::navigationReset, this, forgetMicrophones);
 }
 
 SettingsModel::~SettingsModel()
@@ -470,6 +480,101 @@ void SettingsModel::finishAPIKeyTest(quint64 generation, const QString &candidat
     m_apiKeyValidation = APIKeyValidationState::verified();
     emit apiKeyChanged();
     log(QStringLiteral("api key test verified"));
+}
+
+// ---- Voice ----
+
+const SettingsVoiceRules::MicrophoneChoices &SettingsModel::microphoneChoices() const
+{
+    if (m_microphoneChoices)
+        return *m_microphoneChoices;
+    SettingsVoiceRules::MicrophoneChoices choices;
+    if (AudioDevices *devices = m_environment.audioDevices.get()) {
+        choices.devices = VoiceInputDeviceService::availableInputDevices(*devices);
+        // A default that is not an input (the monitor of an output) has no name to show.
+        if (const auto defaultID = devices->defaultInputID()) {
+            for (const VoiceInputDevice &device : std::as_const(choices.devices)) {
+                if (device.id == *defaultID) {
+                    choices.defaultName = device.name;
+                    break;
+                }
+            }
+        }
+    }
+    m_microphoneChoices = std::move(choices);
+    return *m_microphoneChoices;
+}
+
+QString SettingsModel::selectedMicrophoneTitle() const
+{
+    return SettingsVoiceRules::microphoneTitle(m_config.voice.selectedMicrophoneID, microphoneChoices());
+}
+
+int SettingsModel::microphoneIndex() const
+{
+    return SettingsVoiceRules::microphoneMenuIndex(m_config.voice.selectedMicrophoneID, microphoneChoices());
+}
+
+void SettingsModel::chooseMicrophone(int index)
+{
+    const QList<VoiceInputDevice> &devices = microphoneChoices().devices;
+    if (index < 0 || index > devices.size())
+        return;
+    const std::optional<QString> id = index == 0 ? std::nullopt : std::optional(devices[index - 1].id);
+    edit([&id](AppConfig &config) { config.voice.selectedMicrophoneID = id; });
+}
+
+double SettingsModel::recordDelay() const
+{
+    return SettingsVoiceRules::shownHoldDelay(m_config.voice.holdActivationDelaySeconds);
+}
+
+QString SettingsModel::recordDelayDisplay() const
+{
+    return SettingsVoiceRules::holdDelayText(m_config.voice.holdActivationDelaySeconds);
+}
+
+void SettingsModel::setRecordDelay(double seconds)
+{
+    const double stored = SettingsVoiceRules::holdDelayToStore(seconds);
+    edit([stored](AppConfig &config) { config.voice.holdActivationDelaySeconds = stored; });
+}
+
+void SettingsModel::setDucksOutputWhileRecording(bool ducks)
+{
+    edit([ducks](AppConfig &config) { config.voice.ducksOutputWhileRecording = ducks; });
+}
+
+double SettingsModel::duckedOutputVolume() const
+{
+    return SettingsVoiceRules::normalizedDuckedVolume(m_config.voice.duckedOutputVolume);
+}
+
+int SettingsModel::duckedOutputVolumePercent() const
+{
+    return SettingsVoiceRules::duckedVolumePercent(m_config.voice.duckedOutputVolume);
+}
+
+void SettingsModel::setDuckedOutputVolume(double volume)
+{
+    const double stored = SettingsVoiceRules::normalizedDuckedVolume(volume);
+    edit([stored](AppConfig &config) { config.voice.duckedOutputVolume = stored; });
+}
+
+// ---- Dictionary ----
+
+QString SettingsModel::dictionarySummaryFor(qsizetype entryCount)
+{
+    return QString::number(entryCount) + (entryCount == 1 ? QStringLiteral(" word") : QStringLiteral(" words"))
+        + QStringLiteral(" \u00B7 up to ") + QString::number(TranscriptionDictionarySettings::maximumEntryCount);
+}
+
+void SettingsModel::editDictionary()
+{
+    if (m_callbacks.onEditDictionary)
+        m_callbacks.onEditDictionary();
+    else
+        log(QStringLiteral("no dictionary editor to open"));
 }
 
 // ---- Other state ----

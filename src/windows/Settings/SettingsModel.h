@@ -8,6 +8,7 @@
 #include "model/WindowHotkeyTarget.h"
 #include "openai/OpenAIAPIKeyValidator.h"
 #include "windows/Settings/SettingsBanner.h"
+#include "windows/Settings/SettingsVoiceRules.h"
 
 #include <QObject>
 #include <QString>
@@ -21,6 +22,7 @@
 
 namespace quillmot {
 
+class AudioDevices;
 class OpenAIAPIKeyStoring;
 
 // The Settings window's state: a working copy of the settings document, written back 350 ms
@@ -54,6 +56,18 @@ class SettingsModel : public QObject {
     // The running build, as the About section shows it.
     Q_PROPERTY(QString versionText READ versionText CONSTANT FINAL)
     Q_PROPERTY(QString buildText READ buildText CONSTANT FINAL)
+    // The Voice section: the microphone menu (read from the sound server again after every change
+    // of the document and every show), the hold delay and output ducking as their steppers show them.
+    Q_PROPERTY(QString selectedMicrophoneTitle READ selectedMicrophoneTitle NOTIFY microphonesChanged FINAL)
+    Q_PROPERTY(QStringList microphoneTitles READ microphoneTitles NOTIFY microphonesChanged FINAL)
+    Q_PROPERTY(int microphoneIndex READ microphoneIndex NOTIFY microphonesChanged FINAL)
+    Q_PROPERTY(double recordDelay READ recordDelay NOTIFY configChanged FINAL)
+    Q_PROPERTY(QString recordDelayDisplay READ recordDelayDisplay NOTIFY configChanged FINAL)
+    Q_PROPERTY(bool ducksOutputWhileRecording READ ducksOutputWhileRecording NOTIFY configChanged FINAL)
+    Q_PROPERTY(double duckedOutputVolume READ duckedOutputVolume NOTIFY configChanged FINAL)
+    Q_PROPERTY(int duckedOutputVolumePercent READ duckedOutputVolumePercent NOTIFY configChanged FINAL)
+    // The Dictionary section: "<n> words · up to 30".
+    Q_PROPERTY(QString dictionarySummary READ dictionarySummary NOTIFY configChanged FINAL)
 
 public:
     static constexpr std::chrono::milliseconds saveDebounce { 350 };
@@ -69,6 +83,9 @@ public:
         std::function<void()> onCheckForUpdates;
         // Hands a link to the desktop (the browser, the mail application); false when none took it.
         std::function<bool(const QUrl &)> openURL;
+        // The Dictionary section's button: the owner saves what waits, closes Settings and opens
+        // the dictionary editor.
+        std::function<void()> onEditDictionary;
     };
 
     struct Environment {
@@ -77,6 +94,8 @@ public:
         std::shared_ptr<OpenAIAPIKeyTesting> apiKeyTester;
         // Whether keyboard access (XTest and XInput2) is available; false when absent.
         std::function<bool()> accessibilityTrusted;
+        // The sound server's inputs, for the microphone menu; none offers only the default.
+        std::shared_ptr<AudioDevices> audioDevices;
     };
 
     SettingsModel(AppConfig config, QString updateActionTitle, Callbacks callbacks, Environment environment,
@@ -152,6 +171,27 @@ public:
     Q_INVOKABLE void openDataControlsDocumentation();
     Q_INVOKABLE void emailFeedback();
 
+    // ---- Voice ----
+    const SettingsVoiceRules::MicrophoneChoices &microphoneChoices() const;
+    QString selectedMicrophoneTitle() const;
+    QStringList microphoneTitles() const { return SettingsVoiceRules::microphoneMenuTitles(microphoneChoices()); }
+    int microphoneIndex() const;
+    // Row 0 is the system default (no microphone stored), row n the n-th device of the menu.
+    Q_INVOKABLE void chooseMicrophone(int index);
+    double recordDelay() const;
+    QString recordDelayDisplay() const;
+    Q_INVOKABLE void setRecordDelay(double seconds);
+    bool ducksOutputWhileRecording() const { return m_config.voice.ducksOutputWhileRecording; }
+    Q_INVOKABLE void setDucksOutputWhileRecording(bool ducks);
+    double duckedOutputVolume() const;
+    int duckedOutputVolumePercent() const;
+    Q_INVOKABLE void setDuckedOutputVolume(double volume);
+
+    // ---- Dictionary ----
+    static QString dictionarySummaryFor(qsizetype entryCount);
+    QString dictionarySummary() const { return dictionarySummaryFor(m_config.dictionary.entries.size()); }
+    Q_INVOKABLE void editDictionary();
+
     // ---- Other state ----
     bool isAccessibilityTrusted() const { return m_isAccessibilityTrusted; }
     Q_INVOKABLE void refreshPermissionWarnings();
@@ -167,6 +207,7 @@ signals:
     void accessibilityChanged();
     void updateActionTitleChanged();
     void navigationReset();
+    void microphonesChanged();
 
 private:
     void performSave();
@@ -191,6 +232,8 @@ private:
     QString m_apiKeyDraft;
     APIKeyValidationState m_apiKeyValidation;
     quint64 m_apiKeyGeneration = 0;
+    // Read from the sound server on first use after each change of the document or show.
+    mutable std::optional<SettingsVoiceRules::MicrophoneChoices> m_microphoneChoices;
 };
 
 } // namespace quillmot

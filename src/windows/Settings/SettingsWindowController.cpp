@@ -71,6 +71,12 @@ void SettingsWindowController::showWindow()
     m_window->show();
 }
 
+void SettingsWindowController::closeWindow()
+{
+    if (m_window && m_window->isVisible())
+        m_window->close();
+}
+
 std::unique_ptr<AppWindow> SettingsWindowController::makeQuickWindow(SettingsModel &model)
 {
     UiEngine::registerTypes(&qml_register_types_Quillmot_Windows);

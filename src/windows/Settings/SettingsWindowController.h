@@ -43,6 +43,8 @@ public:
 
     PresentableWindow *window() const override;
     void showWindow() override;
+    // As the close button: a waiting save is written first.
+    void closeWindow();
     bool isKeyWindow() const override { return m_window && m_window->isKeyWindow(); }
 
     // The real window: QML on the kit's engine at the window's fixed size, its place kept under

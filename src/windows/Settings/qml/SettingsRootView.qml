@@ -19,12 +19,16 @@ Rectangle {
     color: Theme.windowBackground
 
     // The sections in page order: their keys, sidebar labels and sidebar symbols.
-    readonly property list<string> sectionKeys: ["openAI", "securityPrivacy", "about"]
-    readonly property list<string> sectionLabels: ["OpenAI", "Security & Privacy", "About"]
-    readonly property list<string> sectionSymbols: ["key", "lock.shield", "info.circle"]
+    readonly property list<string> sectionKeys: ["openAI", "voice", "dictionary", "securityPrivacy", "about"]
+    readonly property list<string> sectionLabels: ["OpenAI", "Voice", "Dictionary", "Security & Privacy", "About"]
+    readonly property list<string> sectionSymbols: ["key", "mic", "character.book.closed", "lock.shield", "info.circle"]
 
     function sectionItem(key: string): Item {
         switch (key) {
+        case "voice":
+            return voiceSection
+        case "dictionary":
+            return dictionarySection
         case "securityPrivacy":
             return privacySection
         case "about":
@@ -101,6 +105,16 @@ Rectangle {
 
             SettingsOpenAISection {
                 id: openAISection
+                width: content.width
+                model: root.model
+            }
+            SettingsVoiceSection {
+                id: voiceSection
+                width: content.width
+                model: root.model
+            }
+            SettingsDictionarySection {
+                id: dictionarySection
                 width: content.width
                 model: root.model
             }
