@@ -40,20 +40,54 @@ Basic.ComboBox {
                                           + encodeURIComponent(String(Theme.muted)) : ""
     }
 
+    popup: Basic.Popup {
+        y: field.height
+        width: field.width
+        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+        topMargin: Theme.spacingSmall
+        bottomMargin: Theme.spacingSmall
+        padding: Theme.borderWidth
+
+        contentItem: MenuFieldList {
+            field: field
+            dividerAfter: field.dividerAfter
+            model: field.popup.visible ? field.delegateModel : null
+        }
+        background: Rectangle {
+            color: Theme.textBackground
+            border.color: Theme.line
+            border.width: Theme.borderWidth
+        }
+    }
+
     delegate: Basic.ItemDelegate {
         id: item
 
         required property int index
+        readonly property MenuFieldList list: item.ListView.view as MenuFieldList
+        readonly property bool chosen: item.list !== null && item.list.field.currentIndex === item.index
 
-        width: ListView.view ? ListView.view.width : implicitWidth
-        text: field.textAt(item.index)
+        width: item.list ? item.list.width : implicitWidth
+        text: item.list ? item.list.field.textAt(item.index) : ""
         font.pixelSize: Theme.fontLabel
-        font.weight: field.currentIndex === item.index ? Font.DemiBold : Font.Normal
-        highlighted: field.highlightedIndex === item.index
-        hoverEnabled: field.hoverEnabled
+        font.weight: item.chosen ? Font.DemiBold : Font.Normal
+        highlighted: item.ListView.isCurrentItem
+
+        // The rows fill the menu, so they carry the theme's colours over the style's own.
+        contentItem: Text {
+            text: item.text
+            color: Theme.text
+            font: item.font
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            textFormat: Text.PlainText
+        }
+        background: Rectangle {
+            color: item.highlighted ? Theme.alpha(Theme.selection, 0.22) : Theme.clear
+        }
 
         Rectangle {
-            visible: item.index === field.dividerAfter
+            visible: item.list !== null && item.index === item.list.dividerAfter
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
