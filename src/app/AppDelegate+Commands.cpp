@@ -252,6 +252,8 @@ void AppDelegate::openDictionaryEditor()
     DictionaryWindowController &window = ensureWindow(windows.dictionary);
     window.model().entries = shell.config.dictionary.entries;
     window.showWindow();
+    if (!window.window())
+        DebugLogger::log(QStringLiteral("dictionary: the editor has no window yet; nothing is shown"));
     presentAppWindow(window.window(), false);
 }
 
