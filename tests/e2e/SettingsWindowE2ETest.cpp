@@ -1,5 +1,6 @@
 // The Settings window of the real binary on the test desktop: the tray menu's "Settings" row
-// opens it at its fixed size, and once open it reports what it cost. Run inside the test desktop
+// opens it at its fixed size, and once open it reports what it cost; its System section plays a
+// chosen sound and turns the window dark at once. Run inside the test desktop
 // (scripts/with-test-desktop).
 #include "e2e/support/ApplicationUnderTest.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -8,8 +9,12 @@
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,6 +61,35 @@ protected:
         if (HasFailure() && app)
             printLogTail(app->log(), 30);
         app.reset();
+    }
+
+    // Opens Settings from the tray menu's "Settings" row; its window id, empty when none showed.
+    QString openSettingsFromTheTray()
+    {
+        std::optional<QRect> icon;
+        if (!waitUntil(
+                [&] {
+                    icon = dockedIconGeometry();
+                    return icon && icon->x() >= 0 && icon->y() >= 0;
+                },
+                15000))
+            return {};
+        const QPoint centre = icon->center();
+        xdotool({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+            QStringLiteral("click"), QStringLiteral("3") });
+        if (!waitUntil([&] { return app->log().count(QStringLiteral("perf: status menu rebuild end")) >= 2; }, 5000))
+            return {};
+        QTest::qWait(300);
+        // "Settings" is the row above the separator over "Quit Quillmot".
+        xdotool({ QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return") });
+        QString window;
+        waitUntil(
+            [&] {
+                window = visibleWindowNamed(QStringLiteral("^Quillmot Settings$"));
+                return !window.isEmpty();
+            },
+            10000);
+        return window;
     }
 
     FakeOpenAIServer server;
@@ -105,4 +139,92 @@ TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
     xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
     EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(QStringLiteral("^Quillmot Settings$")).isEmpty(); }, 5000))
         << "Escape did not close it";
+}
+
+namespace {
+
+// The window's place and size on the screen.
+QRect windowFrame(const QString &window)
+{
+    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
+    const auto position = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+))")).match(text);
+    const QSize size = windowSize(window);
+    return position.hasMatch() ? QRect(QPoint(position.captured(1).toInt(), position.captured(2).toInt()), size)
+                               : QRect();
+}
+
+QColor pixelOf(const QString &window, QPoint inWindow)
+{
+    const QRect frame = windowFrame(window);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, frame.x() + inWindow.x(), frame.y() + inWindow.y(), 1, 1)
+        .toImage()
+        .pixelColor(0, 0);
+}
+
+void clickInWindow(const QString &window, QPoint inWindow)
+{
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(inWindow.x()),
+        QString::number(inWindow.y()), QStringLiteral("click"), QStringLiteral("1") });
+}
+
+// Where the System section's controls are once its sidebar row has scrolled it to the top of
+// the page (window coordinates, measured on the test desktop's fonts).
+const QPoint systemSidebarRow(60, 12 + 34 * 1 + 14); // the second row of the sidebar
+const QPoint soundMenu(0, 0);
+const QPoint darkSegment(0, 0);
+// The page's own background, in the margin beside the cards.
+const QPoint pageBackground(176 + 14, 740 - 4);
+
+} // namespace
+
+// Choosing a completion sound in the System section plays it through the speakers at once and
+// stores it; choosing the Dark appearance turns the open window dark at once and stores it.
+TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAtOnce)
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        GTEST_SKIP() << "needs the test desktop's PulseAudio";
+    SpeakerRecording speakers;
+    ASSERT_TRUE(speakers.waitUntilRecording()) << "parec records nothing";
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady());
+    const QString window = openSettingsFromTheTray();
+    ASSERT_FALSE(window.isEmpty());
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    clickInWindow(window, systemSidebarRow);
+    QTest::qWait(300);
+    QProcess::execute(QStringLiteral("import"),
+        { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-system.png") });
+
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    const auto stored = [&](const char *key) {
+        return QJsonDocument::fromJson(readFile(settings)).object().value(QLatin1String(key)).toString();
+    };
+
+    // The sound: the menu opens, the next entry after "Click Zero" is "Air Pop".
+    const qsizetype from = speakers.mark();
+    clickInWindow(window, soundMenu);
+    QTest::qWait(300);
+    xdotool({ QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return") });
+    EXPECT_TRUE(waitUntil([&] { return speakers.audibleSpan(from).has_value(); }, 5000))
+        << "nothing audible reached the speakers";
+    EXPECT_TRUE(waitUntil([&] { return stored("completionSoundID") == QStringLiteral("airPop"); }, 5000))
+        << readFile(settings).toStdString();
+
+    // The appearance: the page's background goes from light to dark without reopening.
+    const QColor before = pixelOf(window, pageBackground);
+    EXPECT_GT(before.lightness(), 200) << before.name().toStdString();
+    clickInWindow(window, darkSegment);
+    QColor after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = pixelOf(window, pageBackground);
+            return after.lightness() < 80;
+        },
+        2000))
+        << after.name().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return stored("appearancePreference") == QStringLiteral("dark"); }, 5000))
+        << readFile(settings).toStdString();
+    QProcess::execute(QStringLiteral("import"),
+        { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-system-dark.png") });
 }

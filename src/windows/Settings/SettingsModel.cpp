@@ -52,6 +52,7 @@ SettingsModel::SettingsModel(
         m_hasStoredAPIKey = false;
     }
     m_isEditingAPIKey = !m_hasStoredAPIKey;
+    m_systemSection = new SettingsSystemModel(*this, m_callbacks.system, this);
 }
 
 SettingsModel::~SettingsModel()

@@ -8,6 +8,7 @@
 #include "model/WindowHotkeyTarget.h"
 #include "openai/OpenAIAPIKeyValidator.h"
 #include "windows/Settings/SettingsBanner.h"
+#include "windows/Settings/SettingsSystemModel.h"
 
 #include <QObject>
 #include <QString>
@@ -54,6 +55,8 @@ class SettingsModel : public QObject {
     // The running build, as the About section shows it.
     Q_PROPERTY(QString versionText READ versionText CONSTANT FINAL)
     Q_PROPERTY(QString buildText READ buildText CONSTANT FINAL)
+    // The System section: sound, start on login, appearance, retention, status duration.
+    Q_PROPERTY(SettingsSystemModel *systemSection READ systemSection CONSTANT FINAL)
 
 public:
     static constexpr std::chrono::milliseconds saveDebounce { 350 };
@@ -69,6 +72,7 @@ public:
         std::function<void()> onCheckForUpdates;
         // Hands a link to the desktop (the browser, the mail application); false when none took it.
         std::function<bool(const QUrl &)> openURL;
+        SettingsSystemModel::Callbacks system;
     };
 
     struct Environment {
@@ -157,6 +161,8 @@ public:
     Q_INVOKABLE void refreshPermissionWarnings();
     const QString &updateActionTitle() const { return m_updateActionTitle; }
     void setUpdateActionTitle(const QString &title);
+    SettingsSystemModel *systemSection() const { return m_systemSection; }
+
     // The window was shown or closed: the page goes back to its top.
     void resetNavigation() { emit navigationReset(); }
 
@@ -191,6 +197,7 @@ private:
     QString m_apiKeyDraft;
     APIKeyValidationState m_apiKeyValidation;
     quint64 m_apiKeyGeneration = 0;
+    SettingsSystemModel *m_systemSection = nullptr; // a child
 };
 
 } // namespace quillmot

@@ -19,12 +19,14 @@ Rectangle {
     color: Theme.windowBackground
 
     // The sections in page order: their keys, sidebar labels and sidebar symbols.
-    readonly property list<string> sectionKeys: ["openAI", "securityPrivacy", "about"]
-    readonly property list<string> sectionLabels: ["OpenAI", "Security & Privacy", "About"]
-    readonly property list<string> sectionSymbols: ["key", "lock.shield", "info.circle"]
+    readonly property list<string> sectionKeys: ["openAI", "system", "securityPrivacy", "about"]
+    readonly property list<string> sectionLabels: ["OpenAI", "System", "Security & Privacy", "About"]
+    readonly property list<string> sectionSymbols: ["key", "gearshape", "lock.shield", "info.circle"]
 
     function sectionItem(key: string): Item {
         switch (key) {
+        case "system":
+            return systemSection
         case "securityPrivacy":
             return privacySection
         case "about":
@@ -101,6 +103,11 @@ Rectangle {
 
             SettingsOpenAISection {
                 id: openAISection
+                width: content.width
+                model: root.model
+            }
+            SettingsSystemSection {
+                id: systemSection
                 width: content.width
                 model: root.model
             }
