@@ -6,6 +6,7 @@
 #include "model/ConfigValidation.h"
 #include "model/HelperFileChangedError.h"
 #include "panels/StatusPanelController.h"
+#include "windows/Settings/SettingsWindowController.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -227,6 +228,18 @@ TEST_F(ReloadTest, StartOnLoginWritesAndRemovesTheAutostartEntry)
     EXPECT_TRUE(status.detail.contains(folder)) << status.detail.toStdString();
     EXPECT_TRUE(
         log().contains(QStringLiteral("Launch at login update failed: Could not create the autostart folder ")));
+
+    // Turned off and on again from Settings: the open window's banner says it.
+    clock.advance(3s);
+    delegate->openSettings();
+    SettingsModel &settings = delegate->windows.settings->model();
+    for (const bool enabled : { false, true }) {
+        settings.systemSection()->setStartOnLogin(enabled);
+        clock.advance(SettingsModel::saveDebounce);
+    }
+    ASSERT_TRUE(settings.bannerMessage().has_value());
+    EXPECT_EQ(settings.bannerMessage()->title, QStringLiteral("Could not turn on Start on login"));
+    EXPECT_TRUE(settings.bannerMessage()->detail.contains(folder)) << settings.bannerMessage()->detail.toStdString();
 }
 
 TEST(LaunchAtLoginServiceTest, ExecArgumentIsQuotedAndEscaped)

@@ -169,12 +169,14 @@ void clickInWindow(const QString &window, QPoint inWindow)
 }
 
 // Where the System section's controls are once its sidebar row has scrolled it to the top of
-// the page (window coordinates, measured on the test desktop's fonts).
-const QPoint systemSidebarRow(60, 12 + 34 * 1 + 14); // the second row of the sidebar
-const QPoint soundMenu(0, 0);
-const QPoint darkSegment(0, 0);
+// the page (window coordinates, measured on the test desktop's fonts). Sidebar rows are 28 high,
+// 6 apart, from 12 below the top.
+constexpr int systemSidebarRowIndex = 1;
+const QPoint systemSidebarRow(60, 12 + 34 * systemSidebarRowIndex + 14);
+const QPoint soundMenu(740, 111);
+const QPoint darkSegment(771, 224);
 // The page's own background, in the margin beside the cards.
-const QPoint pageBackground(176 + 14, 740 - 4);
+const QPoint pageBackground(176 + 14, 200);
 
 } // namespace
 
