@@ -56,7 +56,7 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QString versionText READ versionText CONSTANT FINAL)
     Q_PROPERTY(QString buildText READ buildText CONSTANT FINAL)
     // The System section: sound, start on login, appearance, retention, status duration.
-    Q_PROPERTY(SettingsSystemModel *systemSection READ systemSection CONSTANT FINAL)
+    Q_PROPERTY(quillmot::SettingsSystemModel *systemSection READ systemSection CONSTANT FINAL)
 
 public:
     static constexpr std::chrono::milliseconds saveDebounce { 350 };

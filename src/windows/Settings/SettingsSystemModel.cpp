@@ -39,7 +39,7 @@ bool SettingsSystemModel::startOnLogin() const
     return m_settings.config().startOnLogin;
 }
 
-QStringList SettingsSystemModel::appearanceTitles()
+QList<QString> SettingsSystemModel::appearanceTitles()
 {
     QStringList titles;
     for (const AppAppearancePreference preference : appearanceSegments())

@@ -30,7 +30,7 @@ class SettingsSystemModel : public QObject {
     // A sound is stored, so there is something to preview.
     Q_PROPERTY(bool hasSound READ hasSound NOTIFY changed FINAL)
     Q_PROPERTY(bool startOnLogin READ startOnLogin NOTIFY changed FINAL)
-    Q_PROPERTY(QStringList appearanceTitles READ appearanceTitles CONSTANT FINAL)
+    Q_PROPERTY(QList<QString> appearanceTitles READ appearanceTitles CONSTANT FINAL)
     Q_PROPERTY(int appearanceIndex READ appearanceIndex NOTIFY changed FINAL)
     Q_PROPERTY(QString retentionText READ retentionText NOTIFY changed FINAL)
     Q_PROPERTY(bool canDecreaseRetention READ canDecreaseRetention NOTIFY changed FINAL)
@@ -54,7 +54,7 @@ public:
     int soundIndex() const;
     bool hasSound() const;
     bool startOnLogin() const;
-    static QStringList appearanceTitles();
+    static QList<QString> appearanceTitles();
     int appearanceIndex() const;
     // As stored, even outside the stepper's range.
     qint64 retentionDays() const;
