@@ -40,6 +40,10 @@ bool Theme::resolvesDark(AppAppearancePreference preference, bool desktopPrefers
 
 void Theme::setAppearancePreference(AppAppearancePreference preference)
 {
+    // Every save hands the setting over again; asking the desktop each time would cost a D-Bus
+    // round trip, and the watcher already keeps "system" current.
+    if (preference == AppAppearancePreference::system && m_preference == preference && m_schemeWatcher)
+        return;
     m_preference = preference;
     const bool follows = preference == AppAppearancePreference::system;
     if (follows && !m_schemeWatcher) {
