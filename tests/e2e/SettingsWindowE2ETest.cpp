@@ -8,6 +8,7 @@
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "ui/ThemeColors.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -143,21 +144,11 @@ TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
 
 namespace {
 
-// The window's place and size on the screen.
-QRect windowFrame(const QString &window)
-{
-    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
-    const auto position = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+))")).match(text);
-    const QSize size = windowSize(window);
-    return position.hasMatch() ? QRect(QPoint(position.captured(1).toInt(), position.captured(2).toInt()), size)
-                               : QRect();
-}
-
+// One pixel of the window's content, read from the X server.
 QColor pixelOf(const QString &window, QPoint inWindow)
 {
-    const QRect frame = windowFrame(window);
     return QGuiApplication::primaryScreen()
-        ->grabWindow(0, frame.x() + inWindow.x(), frame.y() + inWindow.y(), 1, 1)
+        ->grabWindow(WId(window.toULongLong()), inWindow.x(), inWindow.y(), 1, 1)
         .toImage()
         .pixelColor(0, 0);
 }
@@ -169,12 +160,15 @@ void clickInWindow(const QString &window, QPoint inWindow)
 }
 
 // Where the System section's controls are once its sidebar row has scrolled it to the top of
-// the page (window coordinates, measured on the test desktop's fonts). Sidebar rows are 28 high,
-// 6 apart, from 12 below the top.
-constexpr int systemSidebarRowIndex = 1;
-const QPoint systemSidebarRow(60, 12 + 34 * systemSidebarRowIndex + 14);
+// the page (window coordinates, measured on the test desktop's fonts).
 const QPoint soundMenu(740, 111);
+const QPoint autoSegment(643, 224); // beside its title
 const QPoint darkSegment(771, 224);
+// Sidebar rows are 28 high, 6 apart, from 12 below the top.
+QPoint sidebarRow(int index)
+{
+    return QPoint(60, 12 + 34 * index + 14);
+}
 // The page's own background, in the margin beside the cards.
 const QPoint pageBackground(176 + 14, 200);
 
@@ -193,8 +187,20 @@ TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAt
     const QString window = openSettingsFromTheTray();
     ASSERT_FALSE(window.isEmpty());
     xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
-    clickInWindow(window, systemSidebarRow);
-    QTest::qWait(300);
+    // The System row is the one that brings the appearance picker, "Auto" selected, to its place.
+    const auto pickerShown = [&] {
+        const QColor segment = pixelOf(window, autoSegment);
+        const QColor accent = ThemeColors::selection();
+        return std::abs(segment.red() - accent.red()) + std::abs(segment.green() - accent.green())
+            + std::abs(segment.blue() - accent.blue())
+            < 3 * 16;
+    };
+    bool found = false;
+    for (int row = 0; row < 7 && !found; ++row) {
+        clickInWindow(window, sidebarRow(row));
+        found = waitUntil(pickerShown, 500);
+    }
+    ASSERT_TRUE(found) << "no sidebar row shows the System section";
     QProcess::execute(QStringLiteral("import"),
         { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-system.png") });
 
