@@ -225,6 +225,9 @@ std::unique_ptr<SettingsWindowController> AppDelegate::makeSettingsWindowControl
     setup.callbacks.onCheckForUpdates = [this] { checkForUpdates(); };
     setup.callbacks.openURL = m_services.openURL;
     setup.callbacks.onEditDictionary = [this] { openDictionaryEditorFromSettings(); };
+    setup.callbacks.system.playCompletionSound = [this](CompletionSoundID id) { playCompletionSound(id); };
+    setup.callbacks.system.appearanceChosen
+        = [this](AppAppearancePreference preference) { applyAppearancePreference(preference); };
     setup.environment.clock = &clock();
     setup.environment.apiKeyStore = openAI.apiKeyStore;
     setup.environment.apiKeyTester = openAI.apiKeyValidator;

@@ -10,7 +10,9 @@
 #include "model/HelperIdentity.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "openai/OpenAIClient.h"
+#include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "panels/StatusPanelController.h"
+#include "ui/Theme.h"
 #include "windows/WindowControllers.h"
 
 #include <QDir>
@@ -227,8 +229,14 @@ void AppDelegate::dismissConfigurationFailureStatus()
 
 void AppDelegate::applyAppearancePreference(AppAppearancePreference preference)
 {
-    // Windows and panels read it when they draw; "system" follows the desktop's colour scheme.
+    // The kit's windows and panels redraw from the theme at once; "system" follows the desktop's
+    // colour scheme. Result viewers live in their own process and are told; an unchanged
+    // preference is not sent, since a viewer in edit mode goes back to its preview.
+    const bool changed = shell.appliedAppearancePreference != preference;
     shell.appliedAppearancePreference = preference;
+    Theme::instance()->setAppearancePreference(preference);
+    if (changed && panels.floatingPanelManager)
+        panels.floatingPanelManager->setAppearancePreference(preference);
 }
 
 } // namespace quillmot

@@ -144,11 +144,11 @@ void AppDelegate::applySavedConfiguration(const AppConfig &saved, const AppConfi
         = helpersPresentationSignature(previousConfig.helpers) != helpersPresentationSignature(saved.helpers);
     const bool loginChanged = previousConfig.startOnLogin != saved.startOnLogin;
     const bool retentionChanged = previousConfig.logHistory.retentionDays != saved.logHistory.retentionDays;
-    const bool appearanceChanged = previousConfig.appearancePreference != saved.appearancePreference;
 
     QElapsedTimer step;
     step.start();
     shell.config = saved;
+    // Open windows, panels and result viewers follow a changed appearance at once.
     applyAppearancePreference(shell.config.appearancePreference);
     shell.helpers = sortedByOrder(shell.config.helpers);
     DebugLogger::log(QStringLiteral("settings: apply step stateAssign durationMs=") + ms(step));
@@ -167,7 +167,16 @@ void AppDelegate::applySavedConfiguration(const AppConfig &saved, const AppConfi
         try {
             LaunchAtLoginService::setEnabled(shell.config.startOnLogin);
         } catch (const std::exception &error) {
-            DebugLogger::log(QStringLiteral("Launch at login update failed: ") + QString::fromUtf8(error.what()));
+            const QString reason = QString::fromUtf8(error.what());
+            DebugLogger::log(QStringLiteral("Launch at login update failed: ") + reason);
+            // The switch shows the stored choice; the person who flipped it learns that the
+            // desktop will not follow it.
+            const QString title = shell.config.startOnLogin ? QStringLiteral("Could not turn on Start on login")
+                                                            : QStringLiteral("Could not turn off Start on login");
+            if (windows.settings && windows.settings->isWindowVisible())
+                windows.settings->model().presentBanner(title, reason, SettingsBannerSeverity::error, true);
+            else
+                setErrorStatus(title, reason, StatusPanelTerminalAction::dismiss(), false);
         }
     }
     if (retentionChanged) {
@@ -185,9 +194,6 @@ void AppDelegate::applySavedConfiguration(const AppConfig &saved, const AppConfi
             RunHistoryService::OnReadFailure::keepList);
         DebugLogger::log(QStringLiteral("settings: apply step logRetention durationMs=") + ms(step));
     }
-    // Open result windows follow an appearance change once they exist; they read
-    // `appliedAppearancePreference` when they draw.
-    Q_UNUSED(appearanceChanged)
     if (helpersChanged) {
         step.restart();
         refreshUsageStatisticsWindowIfVisible();

@@ -73,6 +73,8 @@ HelpersPanelModel::HelpersPanelModel(Clock &clock, QObject *parent)
     , m_rowModel(new HelpersPanelRowModel(this))
 {
     connect(this, &HelpersPanelModel::listChanged, this, &HelpersPanelModel::refreshRows);
+    // A panel on screen follows an appearance changed while it shows.
+    connect(Theme::instance(), &Theme::appearanceChanged, this, [this] { setDark(Theme::instance()->isDark()); });
     refreshRows();
 }
 

@@ -13,6 +13,8 @@ StatusPanelModel::StatusPanelModel(QObject *parent)
     : QObject(parent)
 {
     recompute();
+    // A panel on screen follows an appearance changed while it shows.
+    connect(Theme::instance(), &Theme::appearanceChanged, this, [this] { setDark(Theme::instance()->isDark()); });
 }
 
 void StatusPanelModel::setState(const StatusPanelState &state, bool animated)

@@ -1,6 +1,7 @@
 #include "ui/Theme.h"
 
 #include "model/Helper.h"
+#include "platform/SystemColorScheme.h"
 
 #include <QQmlEngine>
 
@@ -18,6 +19,44 @@ Theme *Theme::create(QQmlEngine *, QJSEngine *)
     Theme *theme = instance();
     QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
     return theme;
+}
+
+Theme::Theme() = default;
+
+Theme::~Theme() = default;
+
+bool Theme::resolvesDark(AppAppearancePreference preference, bool desktopPrefersDark)
+{
+    switch (preference) {
+    case AppAppearancePreference::light:
+        return false;
+    case AppAppearancePreference::dark:
+        return true;
+    case AppAppearancePreference::system:
+        break;
+    }
+    return desktopPrefersDark;
+}
+
+void Theme::setAppearancePreference(AppAppearancePreference preference)
+{
+    // Every save hands the setting over again; asking the desktop each time would cost a D-Bus
+    // round trip, and the watcher already keeps "system" current.
+    if (preference == AppAppearancePreference::system && m_preference == preference && m_schemeWatcher)
+        return;
+    m_preference = preference;
+    const bool follows = preference == AppAppearancePreference::system;
+    if (follows && !m_schemeWatcher) {
+        // The portal's signal and the palette event wake it; nothing is polled.
+        m_schemeWatcher = std::make_unique<SystemColorSchemeWatcher>();
+        connect(m_schemeWatcher.get(), &SystemColorSchemeWatcher::changed, this, [this] {
+            if (m_preference == AppAppearancePreference::system)
+                setDark(SystemColorScheme::prefersDark());
+        });
+    } else if (!follows) {
+        m_schemeWatcher.reset();
+    }
+    setDark(resolvesDark(preference, follows && SystemColorScheme::prefersDark()));
 }
 
 void Theme::setDark(bool dark)

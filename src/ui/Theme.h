@@ -1,20 +1,26 @@
 #pragma once
 
+#include "model/AppAppearancePreference.h"
 #include "ui/ThemeColors.h"
 
 #include <QColor>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 class QJSEngine;
 class QQmlEngine;
 
 namespace quillmot {
 
+class SystemColorSchemeWatcher;
+
 // What the panels and windows draw with, for QML: the palette of the appearance in use, the
 // accents, the type scale (in points; one point is one device-independent pixel), spacing and
-// radii. One instance serves every view; the application sets `dark` from the appearance setting
-// ("Auto" follows the desktop) and every binding follows.
+// radii. One instance serves every view; the application hands it the appearance setting, and
+// every binding of every open window and panel follows at once, also when "Auto" follows a
+// desktop that changes its colour scheme.
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -134,6 +140,14 @@ class Theme : public QObject {
     Q_PROPERTY(int settingsMenuWidth READ settingsMenuWidth CONSTANT FINAL)
     Q_PROPERTY(int settingsDelayTextWidth READ settingsDelayTextWidth CONSTANT FINAL) // "5.0 sec" beside its stepper
     Q_PROPERTY(int settingsPercentTextWidth READ settingsPercentTextWidth CONSTANT FINAL) // "60%" beside its stepper
+    // The System section: the sound row's frame and its menu, the appearance picker's frame, the
+    // steppers' value labels (days, seconds).
+    Q_PROPERTY(int settingsSoundFrameWidth READ settingsSoundFrameWidth CONSTANT FINAL)
+    Q_PROPERTY(int settingsSoundMenuWidth READ settingsSoundMenuWidth CONSTANT FINAL)
+    Q_PROPERTY(int settingsSoundMenuHeight READ settingsSoundMenuHeight CONSTANT FINAL)
+    Q_PROPERTY(int settingsAppearanceWidth READ settingsAppearanceWidth CONSTANT FINAL)
+    Q_PROPERTY(int settingsDaysLabelWidth READ settingsDaysLabelWidth CONSTANT FINAL)
+    Q_PROPERTY(int settingsSecondsLabelWidth READ settingsSecondsLabelWidth CONSTANT FINAL)
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
@@ -144,6 +158,11 @@ public:
 
     bool isDark() const { return m_dark; }
     void setDark(bool dark);
+    // Resolves `dark` now and, for "system", again whenever the desktop's scheme changes.
+    void setAppearancePreference(AppAppearancePreference preference);
+    AppAppearancePreference appearancePreference() const { return m_preference; }
+    // Whether `preference` draws dark on a desktop that does (or does not) prefer dark.
+    static bool resolvesDark(AppAppearancePreference preference, bool desktopPrefersDark);
 
     QColor text() const { return ThemeColors::text(m_dark); }
     QColor muted() const { return ThemeColors::muted(m_dark); }
@@ -233,6 +252,12 @@ public:
     static int settingsMenuWidth() { return 200; }
     static int settingsDelayTextWidth() { return 54; }
     static int settingsPercentTextWidth() { return 36; }
+    static int settingsSoundFrameWidth() { return 172; }
+    static int settingsSoundMenuWidth() { return 120; }
+    static int settingsSoundMenuHeight() { return 26; }
+    static int settingsAppearanceWidth() { return 188; }
+    static int settingsDaysLabelWidth() { return 62; }
+    static int settingsSecondsLabelWidth() { return 46; }
 
     static double radiusHairline() { return 1.5; }
     static double radiusKeyCap() { return 4; }
@@ -256,9 +281,13 @@ Q_SIGNALS:
 
 private:
     // Private, so that QML asks `create` for the one instance instead of making its own.
-    Theme() = default;
+    Theme();
+    ~Theme() override;
 
     bool m_dark = false;
+    AppAppearancePreference m_preference = AppAppearancePreference::light;
+    // Only while the preference follows the desktop.
+    std::unique_ptr<SystemColorSchemeWatcher> m_schemeWatcher;
 };
 
 } // namespace quillmot

@@ -6,7 +6,9 @@
 #include "model/ConfigValidation.h"
 #include "model/HelperFileChangedError.h"
 #include "panels/StatusPanelController.h"
+#include "windows/Settings/SettingsWindowController.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace quillmot;
@@ -209,6 +211,35 @@ TEST_F(ReloadTest, StartOnLoginWritesAndRemovesTheAutostartEntry)
     off.startOnLogin = false;
     delegate->saveConfiguration(off);
     EXPECT_FALSE(QFileInfo::exists(entry));
+
+    // A folder the entry cannot go into: the choice is saved, and the user is told the desktop
+    // will not follow it.
+    const QString folder = QFileInfo(entry).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeFile(folder, "not a folder");
+    clock.advance(3s);
+    AppConfig on = delegate->shell.config;
+    on.startOnLogin = true;
+    delegate->saveConfiguration(on);
+    EXPECT_TRUE(delegate->shell.config.startOnLogin);
+    const StatusPanelState &status = delegate->panels.statusPanelController->state();
+    EXPECT_EQ(status.phase, StatusPanelPhase::error);
+    EXPECT_EQ(status.title, QStringLiteral("Could not turn on Start on login"));
+    EXPECT_TRUE(status.detail.contains(folder)) << status.detail.toStdString();
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("Launch at login update failed: Could not create the autostart folder ")));
+
+    // Turned off and on again from Settings: the open window's banner says it.
+    clock.advance(3s);
+    delegate->openSettings();
+    SettingsModel &settings = delegate->windows.settings->model();
+    for (const bool enabled : { false, true }) {
+        settings.systemSection()->setStartOnLogin(enabled);
+        clock.advance(SettingsModel::saveDebounce);
+    }
+    ASSERT_TRUE(settings.bannerMessage().has_value());
+    EXPECT_EQ(settings.bannerMessage()->title, QStringLiteral("Could not turn on Start on login"));
+    EXPECT_TRUE(settings.bannerMessage()->detail.contains(folder)) << settings.bannerMessage()->detail.toStdString();
 }
 
 TEST(LaunchAtLoginServiceTest, ExecArgumentIsQuotedAndEscaped)

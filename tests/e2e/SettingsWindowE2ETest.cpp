@@ -1,19 +1,23 @@
 // The Settings window of the real binary on the test desktop: the tray menu's "Settings" row
 // opens it at its fixed size, and once open it reports what it cost; the Voice section's
-// microphone menu offers the desktop's microphone and writes the choice to settings.json. Run
-// inside the test desktop (scripts/with-test-desktop).
+// microphone menu offers the desktop's microphone and writes the choice to settings.json; the
+// System section plays a chosen sound and turns the window dark at once. Run inside the test
+// desktop (scripts/with-test-desktop).
 #include "e2e/support/ApplicationUnderTest.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "ui/ThemeColors.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -197,4 +201,99 @@ TEST_F(SettingsWindowE2ETest, TheMicrophoneMenuOffersTheDesktopMicrophoneAndNoMo
     // The first row is the system default, which stores no microphone.
     ASSERT_TRUE(pick(-1));
     EXPECT_FALSE(storedVoice().contains(QStringLiteral("selectedMicrophoneID")));
+}
+
+namespace {
+
+// One pixel of the window's content, read from the X server.
+QColor pixelOf(const QString &window, QPoint inWindow)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(WId(window.toULongLong()), inWindow.x(), inWindow.y(), 1, 1)
+        .toImage()
+        .pixelColor(0, 0);
+}
+
+void clickInWindow(const QString &window, QPoint inWindow)
+{
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(inWindow.x()),
+        QString::number(inWindow.y()), QStringLiteral("click"), QStringLiteral("1") });
+}
+
+// Where the System section's controls are once its sidebar row has scrolled it to the top of
+// the page (window coordinates, measured on the test desktop's fonts).
+const QPoint soundMenu(740, 111);
+const QPoint autoSegment(643, 224); // beside its title
+const QPoint darkSegment(771, 224);
+// Sidebar rows are 28 high, 6 apart, from 12 below the top.
+QPoint sidebarRow(int index)
+{
+    return QPoint(60, 12 + 34 * index + 14);
+}
+// The page's own background, in the margin beside the cards.
+const QPoint pageBackground(176 + 14, 200);
+
+} // namespace
+
+// Choosing a completion sound in the System section plays it through the speakers at once and
+// stores it; choosing the Dark appearance turns the open window dark at once and stores it.
+TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAtOnce)
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        GTEST_SKIP() << "needs the test desktop's PulseAudio";
+    SpeakerRecording speakers;
+    ASSERT_TRUE(speakers.waitUntilRecording()) << "parec records nothing";
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady());
+    const QString window = openSettingsFromTray();
+    ASSERT_FALSE(window.isEmpty());
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    // The System row is the one that brings the appearance picker, "Auto" selected, to its place.
+    const auto pickerShown = [&] {
+        const QColor segment = pixelOf(window, autoSegment);
+        const QColor accent = ThemeColors::selection();
+        return std::abs(segment.red() - accent.red()) + std::abs(segment.green() - accent.green())
+            + std::abs(segment.blue() - accent.blue())
+            < 3 * 16;
+    };
+    bool found = false;
+    for (int row = 0; row < 7 && !found; ++row) {
+        clickInWindow(window, sidebarRow(row));
+        found = waitUntil(pickerShown, 500);
+    }
+    ASSERT_TRUE(found) << "no sidebar row shows the System section";
+    QProcess::execute(QStringLiteral("import"),
+        { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-system.png") });
+
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    const auto stored = [&](const char *key) {
+        return QJsonDocument::fromJson(readFile(settings)).object().value(QLatin1String(key)).toString();
+    };
+
+    // The sound: the menu opens, the next entry after "Click Zero" is "Air Pop".
+    const qsizetype from = speakers.mark();
+    clickInWindow(window, soundMenu);
+    QTest::qWait(300);
+    xdotool({ QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return") });
+    EXPECT_TRUE(waitUntil([&] { return speakers.audibleSpan(from).has_value(); }, 5000))
+        << "nothing audible reached the speakers";
+    EXPECT_TRUE(waitUntil([&] { return stored("completionSoundID") == QStringLiteral("airPop"); }, 5000))
+        << readFile(settings).toStdString();
+
+    // The appearance: the page's background goes from light to dark without reopening.
+    const QColor before = pixelOf(window, pageBackground);
+    EXPECT_GT(before.lightness(), 200) << before.name().toStdString();
+    clickInWindow(window, darkSegment);
+    QColor after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = pixelOf(window, pageBackground);
+            return after.lightness() < 80;
+        },
+        2000))
+        << after.name().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return stored("appearancePreference") == QStringLiteral("dark"); }, 5000))
+        << readFile(settings).toStdString();
+    QProcess::execute(QStringLiteral("import"),
+        { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-system-dark.png") });
 }

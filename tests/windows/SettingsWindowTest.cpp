@@ -56,6 +56,8 @@ protected:
             openedURLs << url;
             return desktopOpensLinks;
         };
+        setup.callbacks.system.appearanceChosen
+            = [](AppAppearancePreference preference) { Theme::instance()->setAppearancePreference(preference); };
         setup.environment.clock = &clock;
         setup.environment.apiKeyStore = store;
         setup.environment.audioDevices = microphones;
@@ -231,5 +233,78 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
         clock.advance(10s);
         EXPECT_FALSE(quick->isBuilt());
     }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// The System section in both appearances, in the states its rows can show (no sound, so no
+// preview; a hand-written retention; a fractional duration), and the choice of Dark redraws the
+// open window at once.
+TEST_F(SettingsWindowTest, TheSystemSectionShowsItsStatesAndDarkRedrawsTheOpenWindowAtOnce)
+{
+    QStringList warnings;
+    QObject sink;
+    QObject::connect(UiEngine::engine(), &QQmlEngine::warnings, &sink, [&warnings](const QList<QQmlError> &list) {
+        for (const QQmlError &warning : list)
+            warnings << warning.toString();
+    });
+    make(&SettingsWindowController::makeQuickWindow);
+    auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
+    SettingsModel &model = controller->model();
+    SettingsSystemModel &system = *model.systemSection();
+    const auto shownText = [&](const char *stepper) {
+        auto *item = quick->quickWindow()->contentItem()->findChild<QQuickItem *>(QLatin1String(stepper));
+        auto *text = item ? item->findChild<QQuickItem *>(QStringLiteral("stepperText")) : nullptr;
+        return text ? text->property("text").toString() : QString();
+    };
+    const auto preview
+        = [&] { return quick->quickWindow()->contentItem()->findChild<QQuickItem *>(QStringLiteral("soundPreview")); };
+
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        model.edit([](AppConfig &config) {
+            config.completionSoundID = CompletionSoundID::softAccept;
+            config.logHistory.retentionDays = 400;
+            config.statusAutoDismissSeconds = 2.5;
+        });
+        controller->showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quick->quickWindow()));
+        EXPECT_EQ(shownText("retention"), QStringLiteral("400 days"));
+        EXPECT_EQ(shownText("hideStatus"), QStringLiteral("3 sec"));
+        ASSERT_NE(preview(), nullptr);
+        EXPECT_TRUE(preview()->isVisible());
+        EXPECT_EQ(quick->quickWindow()
+                      ->contentItem()
+                      ->findChild<QQuickItem *>(QStringLiteral("soundMenu"))
+                      ->property("displayText"),
+            QStringLiteral("Soft Accept"));
+
+        system.chooseSound(0);
+        system.stepRetentionDays(-1);
+        system.stepHideStatusSeconds(1);
+        QTest::qWait(20);
+        EXPECT_FALSE(preview()->isVisible());
+        EXPECT_EQ(shownText("retention"), QStringLiteral("365 days"));
+        EXPECT_EQ(shownText("hideStatus"), QStringLiteral("4 sec"));
+
+        controller->appWindow()->close();
+        clock.advance(10s);
+        EXPECT_FALSE(quick->isBuilt());
+    }
+
+    // Light, then Dark from the section: the page's background turns dark without reopening.
+    system.chooseAppearance(1);
+    controller->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(quick->quickWindow()));
+    const QPoint background(Theme::settingsSidebarWidth() + Theme::settingsPageMargin() / 2, 740 - 4);
+    const QColor before = quick->quickWindow()->grabWindow().pixelColor(background);
+    system.chooseAppearance(2);
+    EXPECT_TRUE(Theme::instance()->isDark());
+    const QColor after = quick->quickWindow()->grabWindow().pixelColor(background);
+    EXPECT_GT(before.lightness(), 200) << before.name().toStdString();
+    EXPECT_LT(after.lightness(), 80) << after.name().toStdString();
+
+    controller->appWindow()->close();
+    Theme::instance()->setAppearancePreference(AppAppearancePreference::light);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }

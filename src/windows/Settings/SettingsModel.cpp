@@ -62,6 +62,7 @@ SettingsModel::SettingsModel(
     };
     connect(this, &SettingsModel::configChanged, this, forgetMicrophones);
     connect(this, &SettingsModel::navigationReset, this, forgetMicrophones);
+    m_systemSection = new SettingsSystemModel(*this, m_callbacks.system, this);
 }
 
 SettingsModel::~SettingsModel()

@@ -9,6 +9,7 @@
 #include "openai/OpenAIAPIKeyValidator.h"
 #include "windows/Settings/SettingsBanner.h"
 #include "windows/Settings/SettingsVoiceRules.h"
+#include "windows/Settings/SettingsSystemModel.h"
 
 #include <QObject>
 #include <QString>
@@ -68,6 +69,8 @@ class SettingsModel : public QObject {
     Q_PROPERTY(int duckedOutputVolumePercent READ duckedOutputVolumePercent NOTIFY configChanged FINAL)
     // The Dictionary section: "<n> words · up to 30".
     Q_PROPERTY(QString dictionarySummary READ dictionarySummary NOTIFY configChanged FINAL)
+    // The System section: sound, start on login, appearance, retention, status duration.
+    Q_PROPERTY(quillmot::SettingsSystemModel *systemSection READ systemSection CONSTANT FINAL)
 
 public:
     static constexpr std::chrono::milliseconds saveDebounce { 350 };
@@ -86,6 +89,7 @@ public:
         // The Dictionary section's button: the owner saves what waits, closes Settings and opens
         // the dictionary editor.
         std::function<void()> onEditDictionary;
+        SettingsSystemModel::Callbacks system;
     };
 
     struct Environment {
@@ -197,6 +201,8 @@ public:
     Q_INVOKABLE void refreshPermissionWarnings();
     const QString &updateActionTitle() const { return m_updateActionTitle; }
     void setUpdateActionTitle(const QString &title);
+    SettingsSystemModel *systemSection() const { return m_systemSection; }
+
     // The window was shown or closed: the page goes back to its top.
     void resetNavigation() { emit navigationReset(); }
 
@@ -234,6 +240,7 @@ private:
     quint64 m_apiKeyGeneration = 0;
     // Read from the sound server on first use after each change of the document or show.
     mutable std::optional<SettingsVoiceRules::MicrophoneChoices> m_microphoneChoices;
+    SettingsSystemModel *m_systemSection = nullptr; // a child
 };
 
 } // namespace quillmot

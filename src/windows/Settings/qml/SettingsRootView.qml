@@ -19,9 +19,9 @@ Rectangle {
     color: Theme.windowBackground
 
     // The sections in page order: their keys, sidebar labels and sidebar symbols.
-    readonly property list<string> sectionKeys: ["openAI", "voice", "dictionary", "securityPrivacy", "about"]
-    readonly property list<string> sectionLabels: ["OpenAI", "Voice", "Dictionary", "Security & Privacy", "About"]
-    readonly property list<string> sectionSymbols: ["key", "mic", "character.book.closed", "lock.shield", "info.circle"]
+    readonly property list<string> sectionKeys: ["openAI", "voice", "dictionary", "system", "securityPrivacy", "about"]
+    readonly property list<string> sectionLabels: ["OpenAI", "Voice", "Dictionary", "System", "Security & Privacy", "About"]
+    readonly property list<string> sectionSymbols: ["key", "mic", "character.book.closed", "gearshape", "lock.shield", "info.circle"]
 
     function sectionItem(key: string): Item {
         switch (key) {
@@ -29,6 +29,8 @@ Rectangle {
             return voiceSection
         case "dictionary":
             return dictionarySection
+        case "system":
+            return systemSection
         case "securityPrivacy":
             return privacySection
         case "about":
@@ -115,6 +117,11 @@ Rectangle {
             }
             SettingsDictionarySection {
                 id: dictionarySection
+                width: content.width
+                model: root.model
+            }
+            SettingsSystemSection {
+                id: systemSection
                 width: content.width
                 model: root.model
             }
