@@ -1,7 +1,9 @@
 // The Settings window of the real binary on the test desktop: the tray menu's "Settings" row
-// opens it at its fixed size, and once open it reports what it cost. Run inside the test desktop
-// (scripts/with-test-desktop).
+// opens it at its fixed size, and once open it reports what it cost; a key typed into it is
+// verified against the model server, stored, and used by the next helper run. Run inside the test
+// desktop (scripts/with-test-desktop).
 #include "e2e/support/ApplicationUnderTest.h"
+#include "openai/OpenAIAPIKeyStore.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
@@ -42,6 +44,10 @@ QSize windowSize(const QString &window)
     return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
 }
 
+// Where the key row's field and its check button are, in the window's 840 x 740.
+const QPoint keyFieldInWindow(683, 116);
+const QPoint checkButtonInWindow(788, 116);
+
 class SettingsWindowE2ETest : public TempHomeTest {
 protected:
     void SetUp() override
@@ -49,13 +55,57 @@ protected:
         if (!haveDesktop())
             GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
         ASSERT_TRUE(server.isListening());
-        app = std::make_unique<ApplicationUnderTest>(home.documents());
     }
     void TearDown() override
     {
         if (HasFailure() && app)
-            printLogTail(app->log(), 30);
+            printLogTail(app->log(), 40);
         app.reset();
+    }
+
+    void launch(ApplicationUnderTest::Key key, const QString &launchTitle)
+    {
+        app = std::make_unique<ApplicationUnderTest>(home.documents(), QStringLiteral("autoPaste"), key);
+        app->start(server.url());
+        ASSERT_TRUE(app->waitUntilReady(20000, launchTitle));
+    }
+
+    // Opens Settings as a person does, from the tray icon's menu; the window's id, empty when it
+    // did not show.
+    QString openFromTray()
+    {
+        std::optional<QRect> icon;
+        if (!waitUntil(
+                [&] {
+                    icon = dockedIconGeometry();
+                    return icon && icon->x() >= 0 && icon->y() >= 0;
+                },
+                15000))
+            return {};
+        const QString rebuilt = QStringLiteral("perf: status menu rebuild end");
+        const qsizetype before = app->log().count(rebuilt);
+        const QPoint centre = icon->center();
+        xdotool({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+            QStringLiteral("click"), QStringLiteral("3") });
+        if (!waitUntil([&] { return app->log().count(rebuilt) > before; }, 5000))
+            return {};
+        QTest::qWait(300);
+        // "Settings" is the row above the separator over "Quit Quillmot".
+        xdotool({ QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return") });
+        QString window;
+        waitUntil(
+            [&] {
+                window = visibleWindowNamed(QStringLiteral("^Quillmot Settings$"));
+                return !window.isEmpty();
+            },
+            10000);
+        return window;
+    }
+
+    void clickInWindow(const QString &window, QPoint at)
+    {
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") });
     }
 
     FakeOpenAIServer server;
@@ -66,35 +116,15 @@ protected:
 
 TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
 {
-    app->start(server.url());
-    ASSERT_TRUE(app->waitUntilReady());
+    launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help"));
     EXPECT_TRUE(visibleWindowNamed(QStringLiteral("^Quillmot Settings$")).isEmpty()) << "made at launch";
 
-    std::optional<QRect> icon;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            icon = dockedIconGeometry();
-            return icon && icon->x() >= 0 && icon->y() >= 0;
-        },
-        15000));
-    const QPoint centre = icon->center();
-    xdotool({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-        QStringLiteral("click"), QStringLiteral("3") });
-    ASSERT_TRUE(waitUntil([&] { return app->log().count(QStringLiteral("perf: status menu rebuild end")) >= 2; }, 5000))
-        << "the menu did not open";
-    QTest::qWait(300);
-    // "Settings" is the row above the separator over "Quit Quillmot".
-    xdotool({ QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return") });
-
-    QString window;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            window = visibleWindowNamed(QStringLiteral("^Quillmot Settings$"));
-            return !window.isEmpty();
-        },
-        10000));
+    const QString window = openFromTray();
+    ASSERT_FALSE(window.isEmpty()) << "the tray row did not open Settings";
     EXPECT_EQ(windowSize(window), QSize(840, 740));
-    // For a look at it after the run.
+    // For a look at it after the run. The launch's status panel floats above ordinary windows
+    // for its first seconds, and a grab of a window returns black where another one covers it.
+    EXPECT_TRUE(waitUntil([&] { return app->log().contains(QStringLiteral("status dismiss reset")); }, 10000));
     QTest::qWait(300);
     QProcess::execute(QStringLiteral("import"),
         { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-window.png") });
@@ -105,4 +135,53 @@ TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
     xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
     EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(QStringLiteral("^Quillmot Settings$")).isEmpty(); }, 5000))
         << "Escape did not close it";
+}
+
+// A person with no key yet types one into Settings, verifies it against the service and then runs
+// a helper in another program with it: no key is put on disk by the test.
+TEST_F(SettingsWindowE2ETest, AKeyTypedInSettingsIsVerifiedStoredTrimmedAndTheNextHelperRunUsesIt)
+{
+    launch(ApplicationUnderTest::Key::none, QStringLiteral("Setup required"));
+    const QString window = openFromTray();
+    ASSERT_FALSE(window.isEmpty()) << "the tray row did not open Settings";
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    QTest::qWait(300);
+
+    // With no key stored the key field is open; the check button is right of it (OpenAI is the
+    // first section, its key row the card's first row).
+    clickInWindow(window, keyFieldInWindow);
+    xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+        QStringLiteral("  sk-typed-e2e  ") });
+    server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
+    clickInWindow(window, checkButtonInWindow);
+    ASSERT_TRUE(
+        waitUntil([&] { return app->log().contains(QStringLiteral("settings: api key test verified")); }, 10000))
+        << "the key was not verified";
+
+    QList<RecordedRequest> checks;
+    for (const RecordedRequest &request : server.requests()) {
+        if (request.path == QStringLiteral("/v1/models"))
+            checks << request;
+    }
+    ASSERT_EQ(checks.size(), 1);
+    EXPECT_EQ(checks[0].header("Authorization"), QByteArray("Bearer sk-typed-e2e"));
+    EXPECT_EQ(OpenAIAPIKeyStore(app->configFolder()).loadAPIKey(), QStringLiteral("sk-typed-e2e"))
+        << "stored without the spaces around it";
+
+    xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+    ASSERT_TRUE(waitUntil([&] { return visibleWindowNamed(QStringLiteral("^Quillmot Settings$")).isEmpty(); }, 5000));
+
+    TargetApplication field({ QStringLiteral("helo world"), 0, 4, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Hello")));
+    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+    EXPECT_TRUE(field.waitForText(QStringLiteral("Hello world"), 10000)) << field.text().toStdString();
+    keys->waitForFinished(5000);
+    QList<RecordedRequest> runs;
+    for (const RecordedRequest &request : server.requests()) {
+        if (request.path == QStringLiteral("/v1/responses"))
+            runs << request;
+    }
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].header("Authorization"), QByteArray("Bearer sk-typed-e2e"));
 }
