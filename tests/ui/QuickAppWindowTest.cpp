@@ -159,7 +159,7 @@ TEST_F(QuickAppWindowTest, EscapeGoesToItsHandlerOnlyWhenThereIsOne)
 {
     auto appWindow = window();
     appWindow->show();
-    QTest::qWaitForWindowExposed(appWindow->quickWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(appWindow->quickWindow()));
     QTest::keyClick(appWindow->quickWindow(), Qt::Key_Escape);
     int escapes = 0;
     appWindow->escapeHandler = [&] { ++escapes; };

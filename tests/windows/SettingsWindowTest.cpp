@@ -157,6 +157,9 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
         ASSERT_TRUE(QTest::qWaitForWindowExposed(quick->quickWindow()));
         EXPECT_EQ(quick->quickWindow()->title(), QStringLiteral("Quillmot Settings"));
         EXPECT_EQ(quick->quickWindow()->size(), QSize(840, 740));
+        EXPECT_EQ(quick->quickWindow()->flags()
+                & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+            Qt::WindowCloseButtonHint);
         EXPECT_EQ(quick->positionKey(), QStringLiteral("Quillmot.Window.Quillmot.SettingsWindow.Frame"));
 
         // No key stored: the field shows; then a stored key (masked), editing it, a rejected
