@@ -4,8 +4,8 @@
 //     server in-process, every 0.5 ms); goals: 250 ms for the first open of the process, 60 ms
 //     for a later one. A later open comes after the window was let go (5 s after its close, so it
 //     is built again on a warm engine) and while it is still kept (closed a moment before).
-//   resident memory: before the first open, with the window open, and 5 s after it closed;
-//     goals: 90 MiB open, and within 10 MiB of before once closed.
+//   resident memory: before the first open, with the window open, 5 s after it closed, and once
+//     the closed window was let go; goals: 90 MiB open, and within 10 MiB of before once closed.
 // The application's own figure (its first frame on screen, from its log) is given beside.
 // Run it inside the test desktop, from the build folder:
 //   ../../scripts/with-test-desktop bench/bench_SettingsWindowBench
@@ -187,7 +187,7 @@ void BM_SettingsWindowFromTrayRow(benchmark::State &state)
         return;
     }
     FakeOpenAIServer server;
-    std::vector<double> first, rebuilt, kept, firstLogged, before, open, closed;
+    std::vector<double> first, rebuilt, kept, firstLogged, before, open, closed, released;
     for (auto _ : state) {
         Launch launch;
         launch.app.start(server.url(), binaryUnderTest());
@@ -215,6 +215,8 @@ void BM_SettingsWindowFromTrayRow(benchmark::State &state)
         closed.push_back(resident(launch));
         const QString letGo = QStringLiteral("ui: window Quillmot.SettingsWindow let go after its close");
         spinUntil([&] { return launch.count(letGo) >= 1; }, 5000);
+        spin(200);
+        released.push_back(resident(launch));
 
         const std::optional<double> rebuiltMs = openFromTray(desktop, launch);
         spin(500);
@@ -244,6 +246,7 @@ void BM_SettingsWindowFromTrayRow(benchmark::State &state)
         growth.push_back(closed[i] - before[i]);
     printMeasure(QString::asprintf("resident 5 s after the close, median: %.1f MiB", median(closed)));
     line("  over before the first open", growth, "MiB", closedResidentGoalMiB);
+    printMeasure(QString::asprintf("resident once the closed window was let go, median: %.1f MiB", median(released)));
     state.counters["first_ms"] = median(first);
     state.counters["later_ms"] = median(rebuilt);
     state.counters["open_MiB"] = median(open);
