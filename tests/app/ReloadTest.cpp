@@ -112,7 +112,9 @@ TEST_F(ReloadTest, AnOwnSaveSeenLateIsNotTakenForAnOutsideEdit)
     AppConfig changed = delegate->shell.config;
     changed.statusAutoDismissSeconds = 5;
     delegate->saveConfiguration(changed);
+    const int before = clock.pendingTimers();
     clock.spend(3s);
+    ASSERT_TRUE(waitForFileEvent(before));
     clock.advance(1s);
     EXPECT_FALSE(delegate->shell.suppressAutoReload);
     EXPECT_TRUE(log().contains(QStringLiteral("FileSystemMonitor change")));

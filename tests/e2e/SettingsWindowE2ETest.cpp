@@ -116,7 +116,7 @@ protected:
 
 TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
 {
-    launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help"));
+    ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help")));
     EXPECT_TRUE(visibleWindowNamed(QStringLiteral("^Quillmot Settings$")).isEmpty()) << "made at launch";
 
     const QString window = openFromTray();
@@ -141,7 +141,7 @@ TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
 // a helper in another program with it: no key is put on disk by the test.
 TEST_F(SettingsWindowE2ETest, AKeyTypedInSettingsIsVerifiedStoredTrimmedAndTheNextHelperRunUsesIt)
 {
-    launch(ApplicationUnderTest::Key::none, QStringLiteral("Setup required"));
+    ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::none, QStringLiteral("Setup required")));
     const QString window = openFromTray();
     ASSERT_FALSE(window.isEmpty()) << "the tray row did not open Settings";
     xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
