@@ -59,7 +59,9 @@ void forgetPressesOfRemovedHelpers(TriggerState &triggers, const QList<Helper> &
 
 void AppDelegate::reloadConfiguration()
 {
+    shell.configFilesOnDisk.reset();
     const LoadedConfig loaded = shell.configLoader->loadWithSource();
+    shell.configFilesOnDisk = ConfigFilesSnapshot::take(loaded.url, loaded.helpersDirectoryURL);
     DebugLogger::configure(loaded.directoryURL);
     shell.logsDirectoryURL = loaded.directoryURL;
     DebugLogger::log(
@@ -201,6 +203,13 @@ void AppDelegate::scheduleAutoReload()
         }
         if (!alive.lock() || token.isCancelled())
             co_return;
+        // A watch lost when our save replaced a file is put back at the next event of its folder,
+        // which may come long after the save (any file written there): such an event changed
+        // nothing we read.
+        if (shell.configFilesOnDisk && shell.configFilesOnDisk->isCurrent()) {
+            DebugLogger::log(QStringLiteral("auto reload ignored reason=filesUnchanged"));
+            co_return;
+        }
         try {
             reloadConfiguration();
         } catch (const std::exception &error) {

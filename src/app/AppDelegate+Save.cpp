@@ -89,11 +89,13 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
     } catch (const HelperFileChangedError &) {
         // The user's edit on disk wins; it is read at once, even within the time our own saves'
         // events are ignored, so the next save starts from it.
+        shell.configFilesOnDisk.reset();
         shell.suppressAutoReload = false;
         shell.ignoreAutoReloadUntilMs = 0;
         scheduleAutoReload();
         throw;
     } catch (...) {
+        shell.configFilesOnDisk.reset(); // partly written, perhaps
         shell.suppressAutoReload = false;
         throw;
     }
@@ -109,6 +111,7 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
     }
     shell.logsDirectoryURL = settingsFolder;
     shell.configURL = settingsFile;
+    shell.configFilesOnDisk = ConfigFilesSnapshot::take(settingsFile, helpersFolder);
 
     step.restart();
     applySavedConfiguration(toSave, previousConfig);

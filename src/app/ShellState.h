@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "model/AppAppearancePreference.h"
 #include "model/AppConfig.h"
+#include "model/ConfigFilesSnapshot.h"
 #include "model/Helper.h"
 #include "platform/KeyEventMonitor.h"
 
@@ -47,6 +48,8 @@ struct ShellState {
     qint64 ignoreAutoReloadUntilMs = 0;
     quint64 autoReloadSuppressionGeneration = 0;
     QSet<QString> monitoredConfigPaths;
+    // The files as last read or written by us; none when that failed (the next event reloads).
+    std::optional<ConfigFilesSnapshot> configFilesOnDisk;
 
     bool statusMenuRebuildScheduled = false;
     bool isTerminatingApplication = false;

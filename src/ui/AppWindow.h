@@ -28,7 +28,8 @@ public:
 
     // The window closed, by its close button or by `close`.
     std::function<void()> onClose;
-    // Escape pressed in the window: the key goes nowhere else. Unset, the content gets it.
+    // Escape pressed in the window and taken by no control of the content (an open menu closes
+    // on the first Escape and gets this far only with the next).
     std::function<void()> escapeHandler;
 };
 

@@ -99,6 +99,14 @@ void QuickAppWindow::build()
         m_view->setMinimumSize(frame.size());
         m_view->setMaximumSize(frame.size());
     }
+    // The window manager reads the buttons from the flags (Motif hints on X11).
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint;
+    if (!m_options.fixedSize)
+        flags |= Qt::WindowMaximizeButtonHint;
+    if (m_options.minimizable)
+        flags |= Qt::WindowMinimizeButtonHint;
+    m_view->setFlags(flags);
     m_view->setGeometry(frame);
 }
 
@@ -181,6 +189,9 @@ void QuickAppWindow::release()
     DebugLogger::log(QStringLiteral("ui: window %1 let go after its close").arg(m_name));
     m_view.reset();
     m_hasContent = false;
+    // The allocator keeps what the window freed for the process's next use; a window opened now
+    // and then should not leave the process that much larger for the rest of the day.
+    ProcessMemory::releaseFreedMemory();
 }
 
 void QuickAppWindow::rememberPosition()

@@ -30,7 +30,9 @@ public:
         QUrl source;
         QString title;
         QSize contentSize;
+        // Fixed, the window has no maximise button either.
         bool fixedSize = false;
+        bool minimizable = true;
         // The settings key of the window's position; empty, the window always opens centred.
         QString autosaveName;
         std::chrono::milliseconds releaseDelay = std::chrono::seconds(5);

@@ -50,11 +50,13 @@ bool WindowView::event(QEvent *event)
 
 void WindowView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && onEscape && onEscape()) {
-        event->accept();
-        return;
-    }
+    // The content sees Escape first: an open menu or popup takes it to close itself, and only a
+    // key nobody inside wanted reaches the owner (which closes the window). The event arrives
+    // accepted, and the delivery leaves it so when no item has the focus: start from ignored.
+    event->ignore();
     QQuickView::keyPressEvent(event);
+    if (!event->isAccepted() && event->key() == Qt::Key_Escape && onEscape && onEscape())
+        event->accept();
 }
 
 } // namespace quillmot

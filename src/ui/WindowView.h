@@ -11,14 +11,15 @@
 namespace quillmot {
 
 // The Qt window under every window and panel of the kit. A close by the window manager goes to
-// the owner, which decides; Escape goes to the owner where it takes the key; and the first frame
+// the owner, which decides; Escape goes to the content first (an open menu closes) and then to the
+// owner where it takes the key; and the first frame
 // on screen after `timeNextExpose` is reported with the time since, for the performance log.
 class WindowView final : public QQuickView {
 public:
     explicit WindowView(QQmlEngine *engine);
 
     std::function<void()> onCloseRequest;
-    // Whether Escape was taken; when it was not (or this is unset) the content gets the key.
+    // Escape that no item of the content took; returns whether it was taken.
     std::function<bool()> onEscape;
     // The milliseconds from the `since` of `timeNextExpose` to the frame on screen.
     std::function<void(double ms)> onTimedExpose;

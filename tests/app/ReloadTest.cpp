@@ -106,6 +106,29 @@ TEST_F(ReloadTest, OwnSavesNeverReloadAndHideOutsideEditsForTwoSeconds)
     EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 10);
 }
 
+// The file events of our own save handled seconds late (the main thread was busy), past every
+// time they are ignored: the files hold what we wrote, so nothing is reloaded. An outside edit
+// after that still is.
+TEST_F(ReloadTest, AnOwnSaveSeenLateIsNotTakenForAnOutsideEdit)
+{
+    AppConfig changed = delegate->shell.config;
+    changed.statusAutoDismissSeconds = 5;
+    delegate->saveConfiguration(changed);
+    const int before = clock.pendingTimers();
+    clock.spend(3s);
+    ASSERT_TRUE(waitForFileEvent(before));
+    clock.advance(1s);
+    EXPECT_FALSE(delegate->shell.suppressAutoReload);
+    EXPECT_TRUE(log().contains(QStringLiteral("FileSystemMonitor change")));
+    EXPECT_TRUE(log().contains(QStringLiteral("auto reload ignored reason=filesUnchanged")));
+    EXPECT_EQ(reloadsSinceLaunch(), 0);
+
+    outsideEdit(9);
+    clock.advance(500ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
+    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 9);
+}
+
 TEST_F(ReloadTest, OnlyTheNewestSaveLiftsTheSuppressionAndLaterEditsAreStillSeen)
 {
     AppConfig changed = delegate->shell.config;

@@ -46,6 +46,7 @@ protected:
                    "Item {\n"
                    "    required property QtObject model\n"
                    "    TextField { objectName: \"field\"; width: 200; text: \"from the view\" }\n"
+                   "    MenuField { objectName: \"menu\"; y: 60; width: 200; model: [\"one\", \"two\"] }\n"
                    "    Component.onCompleted: if (model.draft === \"\") model.draft = \"typed\"\n"
                    "}\n");
     }
@@ -158,13 +159,27 @@ TEST_F(QuickAppWindowTest, EscapeGoesToItsHandlerOnlyWhenThereIsOne)
 {
     auto appWindow = window();
     appWindow->show();
-    QTest::qWaitForWindowExposed(appWindow->quickWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(appWindow->quickWindow()));
     QTest::keyClick(appWindow->quickWindow(), Qt::Key_Escape);
     int escapes = 0;
     appWindow->escapeHandler = [&] { ++escapes; };
     QTest::keyClick(appWindow->quickWindow(), Qt::Key_Escape);
     EXPECT_EQ(escapes, 1);
     EXPECT_TRUE(appWindow->isVisible()) << "Escape closes nothing by itself";
+
+    // An open menu takes the first Escape to close itself; the next one is the window's.
+    auto *view = qobject_cast<QQuickView *>(appWindow->quickWindow());
+    auto *menu = view->rootObject()->findChild<QQuickItem *>(QStringLiteral("menu"));
+    ASSERT_NE(menu, nullptr);
+    auto *popup = menu->property("popup").value<QObject *>();
+    ASSERT_NE(popup, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton, {}, menu->mapToScene(QPointF(20, menu->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }));
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); })) << "the menu stayed open";
+    EXPECT_EQ(escapes, 1) << "the window took the menu's Escape";
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(escapes, 2);
 
     // The window manager's close goes through close(): the position is kept and the handler told.
     int closes = 0;

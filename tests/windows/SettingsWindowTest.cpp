@@ -168,6 +168,9 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
         ASSERT_TRUE(QTest::qWaitForWindowExposed(quick->quickWindow()));
         EXPECT_EQ(quick->quickWindow()->title(), QStringLiteral("Quillmot Settings"));
         EXPECT_EQ(quick->quickWindow()->size(), QSize(840, 740));
+        EXPECT_EQ(quick->quickWindow()->flags()
+                & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+            Qt::WindowCloseButtonHint);
         EXPECT_EQ(quick->positionKey(), QStringLiteral("Quillmot.Window.Quillmot.SettingsWindow.Frame"));
 
         // No key stored: the field shows; then a stored key (masked), editing it, a rejected
@@ -307,4 +310,48 @@ TEST_F(SettingsWindowTest, TheSystemSectionShowsItsStatesAndDarkRedrawsTheOpenWi
     controller->appWindow()->close();
     Theme::instance()->setAppearancePreference(AppAppearancePreference::light);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every section the page lists is reached from the sidebar's way of scrolling, in both
+// appearances; QUILLMOT_SCREENSHOT_DIR (scripts/screenshots) keeps each picture for a look.
+TEST_F(SettingsWindowTest, EverySectionThePageListsScrollsIntoViewInBothAppearances)
+{
+    make(&SettingsWindowController::makeQuickWindow);
+    auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
+    const QString pictures = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        controller->showWindow();
+        ASSERT_TRUE(quick->hasContent());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quick->quickWindow()));
+        QQuickItem *root = quick->quickWindow()->contentItem()->childItems().value(0);
+        ASSERT_NE(root, nullptr);
+        auto *page = root->findChild<QQuickItem *>(QStringLiteral("page"));
+        ASSERT_NE(page, nullptr);
+        const QStringList keys = root->property("sectionKeys").toStringList();
+        ASSERT_GE(keys.size(), 3);
+        for (const QString &key : keys) {
+            SCOPED_TRACE(key.toStdString());
+            ASSERT_TRUE(QMetaObject::invokeMethod(root, "scrollTo", Q_ARG(QString, key)));
+            QQuickItem *section = nullptr;
+            ASSERT_TRUE(QMetaObject::invokeMethod(
+                root, "sectionItem", Q_RETURN_ARG(QQuickItem *, section), Q_ARG(QString, key)));
+            ASSERT_NE(section, nullptr);
+            QTest::qWait(50);
+            EXPECT_EQ(root->property("selectedSection").toString(), key);
+            // Its top in view: at the top of the page, or lower for the last ones, where the page
+            // can go no further.
+            const qreal top = section->mapToItem(page, QPointF(0, 0)).y();
+            EXPECT_GE(top, 0);
+            EXPECT_LT(top, page->height());
+            if (!pictures.isEmpty() && QDir().mkpath(pictures)) {
+                const QImage drawn = quick->quickWindow()->grabWindow();
+                EXPECT_TRUE(drawn.save(QStringLiteral("%1/settings-%2-%3@%4x.png")
+                                           .arg(pictures, key, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                           .arg(quick->quickWindow()->devicePixelRatio())));
+            }
+        }
+        controller->appWindow()->close();
+    }
 }

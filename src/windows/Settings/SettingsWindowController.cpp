@@ -85,6 +85,7 @@ std::unique_ptr<AppWindow> SettingsWindowController::makeQuickWindow(SettingsMod
     options.title = QStringLiteral("Quillmot Settings");
     options.contentSize = QSize(contentWidth, contentHeight);
     options.fixedSize = true;
+    options.minimizable = false;
     options.autosaveName = QStringLiteral("Quillmot.SettingsWindow");
     return std::make_unique<QuickAppWindow>(std::move(options), &model, model.clock());
 }

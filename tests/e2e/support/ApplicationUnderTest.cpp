@@ -53,13 +53,15 @@ void endProcess(QProcess &process)
         process.kill();
 }
 
-ApplicationUnderTest::ApplicationUnderTest(QString documents, const QString &outputMode)
+ApplicationUnderTest::ApplicationUnderTest(QString documents, const QString &outputMode, Key key)
     : m_documents(std::move(documents))
 {
     const QString config = configFolder();
     writeFile(config + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true})");
     writeFile(config + QStringLiteral("/helpers/fix.md"), helperFile(outputMode));
     sealKeyAndFinishOnboarding(config);
+    if (key == Key::none)
+        OpenAIAPIKeyStore(config).saveAPIKey(std::nullopt);
 }
 
 ApplicationUnderTest::~ApplicationUnderTest()
@@ -85,14 +87,14 @@ void ApplicationUnderTest::start(const QUrl &server, const QString &executable)
     m_process.start(executable.isEmpty() ? QStringLiteral(QUILLMOT_EXECUTABLE) : executable, {});
 }
 
-bool ApplicationUnderTest::waitUntilReady(int timeoutMs)
+bool ApplicationUnderTest::waitUntilReady(int timeoutMs, const QString &title)
 {
     return m_process.waitForStarted(10000)
         && waitUntil(
             [&] {
                 const QString text = log();
                 return text.contains(QStringLiteral("registrations=helper:Fix=Super+Shift+G"))
-                    && text.contains(QStringLiteral("title=Ready to Help"));
+                    && text.contains(QStringLiteral("title=") + title);
             },
             timeoutMs);
 }

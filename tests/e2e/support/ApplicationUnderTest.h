@@ -24,7 +24,11 @@ void endProcess(QProcess &process);
 // finished the onboarding has it: a sealed API key and one helper, Fix, on Super+Shift+G.
 class ApplicationUnderTest {
 public:
-    explicit ApplicationUnderTest(QString documents, const QString &outputMode = QStringLiteral("autoPaste"));
+    enum class Key { sealed, none };
+
+    // With `Key::none` no key is stored: the person has yet to give one in Settings.
+    explicit ApplicationUnderTest(
+        QString documents, const QString &outputMode = QStringLiteral("autoPaste"), Key key = Key::sealed);
     ~ApplicationUnderTest();
     ApplicationUnderTest(const ApplicationUnderTest &) = delete;
     ApplicationUnderTest &operator=(const ApplicationUnderTest &) = delete;
@@ -35,8 +39,9 @@ public:
     // Starts it with the model and the update feed at `server`; `executable` names another build
     // of the binary (a bench comparing two builds), the one built with the tests by default.
     void start(const QUrl &server, const QString &executable = QString());
-    // Until its shortcuts are registered and it says it is ready.
-    bool waitUntilReady(int timeoutMs = 20000);
+    // Until its shortcuts are registered and its launch status says `title` ("Setup required"
+    // while no key is stored).
+    bool waitUntilReady(int timeoutMs = 20000, const QString &title = QStringLiteral("Ready to Help"));
     void stop();
 
     QString configFolder() const;

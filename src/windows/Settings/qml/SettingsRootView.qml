@@ -87,6 +87,7 @@ Rectangle {
 
     Flickable {
         id: page
+        objectName: "page"
         anchors.left: sidebar.right
         anchors.right: parent.right
         anchors.top: parent.top
