@@ -91,17 +91,22 @@ default_jobs() {
 }
 JOBS="${QUILLMOT_JOBS:-$(default_jobs)}"
 
-configure_and_build() {
+configure() {
   local build_dir="$1"; shift
-  local cmake_args=("$@")
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
     # Precompiled headers are cacheable only with this sloppiness; paths relative to the source
     # folder let another checkout of the project (CI's clone) reuse the cache.
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;CCACHE_BASEDIR=$ROOT;ccache")
   fi
+  cmake -S "$ROOT" -B "$build_dir" -G Ninja "${launcher[@]}" "$@"
+}
+
+configure_and_build() {
+  local build_dir="$1"; shift
+  local cmake_args=("$@")
   say "Configuring in $build_dir"
-  cmake -S "$ROOT" -B "$build_dir" -G Ninja "${launcher[@]}" "${cmake_args[@]}"
+  configure "$build_dir" "${cmake_args[@]}"
   say "Building with $JOBS jobs (this takes a few minutes the first time)"
   say "Disk free: $(df -h --output=avail "$build_dir" | tail -1 | tr -d ' '); memory available: $(awk '/^MemAvailable:/ {printf "%.1f GiB", $2/1048576}' /proc/meminfo)"
   # BUILD_TARGETS, when set, names what to build instead of everything.
@@ -116,15 +121,45 @@ configure_and_build() {
   fi
 }
 
+# The build the tests run on (scripts/test). It only has to tell whether the code is right, so it
+# is built for that: light optimisation, no debug information, and each folder compiled a few
+# files at a time as one (a unity build), which more than halves a clean build on two cores.
+# Figures of the benchmarks come from an optimised build (README, "Benchmarks").
+TEST_BUILD_ARGS=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON
+  -DQUILLMOT_BUILD_TESTS=ON -DQUILLMOT_BUILD_MODE=release)
+
 # The sanitized build (clang 14, AddressSanitizer and UBSan, the fuzz targets): only the unit-test
 # programs and the fuzz targets, never the application or the end-to-end programs.
 SANITIZE_BUILD_DIR="${QUILLMOT_SANITIZE_BUILD_DIR:-$ROOT/build/sanitize}"
+SANITIZE_BUILD_ARGS=(-DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -gline-tables-only"
+  -DCMAKE_UNITY_BUILD=ON -DQUILLMOT_BUILD_TESTS=ON -DQUILLMOT_BUILD_MODE=release -DQUILLMOT_SANITIZE=ON
+  -DQUILLMOT_BUILD_FUZZERS=ON)
 configure_and_build_sanitized() {
   BUILD_TARGETS=("$@")
-  configure_and_build "$SANITIZE_BUILD_DIR" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=None \
-    "-DCMAKE_CXX_FLAGS=-O1 -gline-tables-only" -DQUILLMOT_BUILD_TESTS=ON -DQUILLMOT_BUILD_MODE=release \
-    -DQUILLMOT_SANITIZE=ON -DQUILLMOT_BUILD_FUZZERS=ON
+  configure_and_build "$SANITIZE_BUILD_DIR" "${SANITIZE_BUILD_ARGS[@]}"
   BUILD_TARGETS=()
+}
+
+# The end-to-end tests mostly wait on the desktop. Meanwhile the sanitized build runs at the lowest
+# priority, one job, so it takes only the time they leave idle; stop_background_build ends it, and
+# configure_and_build_sanitized then finishes what is left with every job.
+BACKGROUND_BUILD_PID=
+start_sanitized_build_in_background() {
+  mkdir -p "$SANITIZE_BUILD_DIR"
+  if ! configure "$SANITIZE_BUILD_DIR" "${SANITIZE_BUILD_ARGS[@]}" >"$SANITIZE_BUILD_DIR/configure.log" 2>&1; then
+    say "Configuring the sanitized build failed (it is tried again after the tests)"
+    return 0
+  fi
+  nice -n 19 ninja -C "$SANITIZE_BUILD_DIR" -j 1 "$@" >"$SANITIZE_BUILD_DIR/background-build.log" 2>&1 &
+  BACKGROUND_BUILD_PID=$!
+  say "Sanitized build started in the background (lowest priority, one job)"
+}
+stop_background_build() {
+  [ -n "$BACKGROUND_BUILD_PID" ] || return 0
+  # Ninja ends its compilers and keeps no half-written output; what was done stays done.
+  kill -TERM "$BACKGROUND_BUILD_PID" 2>/dev/null || true
+  wait "$BACKGROUND_BUILD_PID" 2>/dev/null || true
+  BACKGROUND_BUILD_PID=
 }
 
 # What the sanitizers do when a program they watch runs: stop at the first finding, with a stack;

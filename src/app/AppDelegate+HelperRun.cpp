@@ -95,7 +95,7 @@ void AppDelegate::startVoiceRecording(
         triggers.activeHoldHelperID.reset();
     }
     MicrophonePermissionService::openSettings();
-    setErrorStatus(QStringLiteral("Voice workflow failed"), QStringLiteral("No microphone input is available"),
+    setErrorStatus(voiceWorkflowFailedTitle(), QStringLiteral("No microphone input is available"),
         StatusPanelTerminalAction::openActivityLog(), true);
 }
 

@@ -22,7 +22,7 @@ bool hasPressShortcut(const Helper &helper)
     return key && !key->isEmpty() && !(helper.pressModifiers.isEmpty() && helper.modifiers.isEmpty());
 }
 
-std::optional<QString> holdKeyOf(const Helper &helper)
+std::optional<QString> storedHoldKey(const Helper &helper)
 {
     return helper.holdKey ? helper.holdKey : helper.key;
 }
@@ -173,7 +173,7 @@ QStringList AppDelegate::holdHotkeySignature(const QList<Helper> &helpers)
     for (const Helper &helper : helpers) {
         if (helper.hotkeyMode != Helper::HotkeyMode::hold)
             continue;
-        const std::optional<QString> key = holdKeyOf(helper);
+        const std::optional<QString> key = storedHoldKey(helper);
         if (!key || key->isEmpty())
             continue;
         const QString id = idText(helper.id);
@@ -205,7 +205,7 @@ QStringList AppDelegate::helpersPresentationSignature(const QList<Helper> &helpe
     QStringList entries;
     for (const Helper &helper : std::as_const(ordered)) {
         const bool hold = helper.hotkeyMode == Helper::HotkeyMode::hold;
-        const std::optional<QString> key = hold ? holdKeyOf(helper) : helper.effectiveKey();
+        const std::optional<QString> key = hold ? storedHoldKey(helper) : helper.effectiveKey();
         const QStringList fields = {
             idText(helper.id),
             helper.name,

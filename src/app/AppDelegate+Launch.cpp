@@ -13,6 +13,7 @@
 #include "platform/Workspace.h"
 #include "storage/OutputFolderMigration.h"
 #include "storage/OutputStore.h"
+#include "triggers/KeyMapper.h"
 #include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
@@ -24,8 +25,6 @@
 
 namespace quillmot {
 namespace {
-
-constexpr int escapeKeyCode = 53;
 
 // Sees every top-level window of the application being closed.
 class WindowCloseFilter final : public QObject {

@@ -11,6 +11,7 @@
 #include "panels/StatusPanelController.h"
 #include "platform/Workspace.h"
 #include "system/GlobalKeyMonitor.h"
+#include "triggers/KeyMapper.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 
@@ -18,8 +19,6 @@
 
 namespace quillmot {
 namespace {
-
-constexpr int escapeKeyCode = 53;
 
 } // namespace
 

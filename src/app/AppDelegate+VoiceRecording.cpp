@@ -33,8 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString voiceWorkflowFailed = QStringLiteral("Voice workflow failed");
-
 // "app=Firefox, pid=4242, window=77"
 QString pasteTargetLogDescription(const VoicePasteTargetSnapshot &target)
 {
@@ -200,7 +198,7 @@ void AppDelegate::failVoiceRecordingStart(const Helper &helper, VoiceTrigger tri
     voiceRuns().endRun();
     voiceRuns().pendingGeneratePromptRoute() = false;
     voiceRuns().volumeDucker().end();
-    setErrorStatus(voiceWorkflowFailed, description, StatusPanelTerminalAction::openActivityLog(), true);
+    setErrorStatus(voiceWorkflowFailedTitle(), description, StatusPanelTerminalAction::openActivityLog(), true);
 }
 
 void AppDelegate::startRecordingLevelUpdates()
@@ -424,7 +422,7 @@ void AppDelegate::failVoiceRecordingStop(const std::exception_ptr &failure)
     failed.outputText = description;
     updateRunHistoryPipeline(voiceRuns().historyEntryID(), failed);
     voiceRuns().endRun();
-    setErrorStatus(voiceWorkflowFailed, description, retryOrOpenLogAction(recoveryEntryID), true);
+    setErrorStatus(voiceWorkflowFailedTitle(), description, retryOrOpenLogAction(recoveryEntryID), true);
     refreshPanels(true);
 }
 

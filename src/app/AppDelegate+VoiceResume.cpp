@@ -18,8 +18,6 @@
 #include "workflows/VoiceRecordingRules.h"
 #include "workflows/VoiceRun/VoiceRunSegments.h"
 
-#include <cmath>
-
 namespace quillmot {
 namespace {
 

@@ -22,7 +22,6 @@
 namespace quillmot {
 namespace {
 
-const QString voiceWorkflowFailed = QStringLiteral("Voice workflow failed");
 const QString notConfigured = QStringLiteral("OpenAI client is not configured");
 const QString waitingForTranscription = QStringLiteral("Audio recorded. Waiting for transcription.");
 const QString promptIsProcessing = QStringLiteral("Prompt is processing.");
@@ -106,7 +105,7 @@ void AppDelegate::transcribeVoiceEntry(const VoiceRecoveryEntry &entryArgument, 
     };
     if (!openAI.client) {
         endUnstarted(notConfigured, [this](const StatusPanelTerminalAction &action) {
-            setErrorStatus(voiceWorkflowFailed, notConfigured, action, true);
+            setErrorStatus(voiceWorkflowFailedTitle(), notConfigured, action, true);
         });
         return;
     }
@@ -373,7 +372,7 @@ void AppDelegate::handleVoiceTranscriptionFailure(const std::exception_ptr &fail
         if (!showsStatus)
             return statusSkipped();
         setErrorStatus(
-            voiceWorkflowFailed, description, StatusPanelTerminalAction::retryVoiceRecovery(r.entry.id), true);
+            voiceWorkflowFailedTitle(), description, StatusPanelTerminalAction::retryVoiceRecovery(r.entry.id), true);
         return;
     }
 

@@ -4,6 +4,7 @@
 // in upper case without braces ("nil" when absent), durations with a fixed number of decimals in
 // the C locale.
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QString>
 #include <QUuid>
@@ -11,6 +12,14 @@
 #include <optional>
 
 namespace quillmot {
+
+// What QDebug prints for `value` (a rectangle, a screen, a colour), without quotes or spaces.
+template <typename T> QString debugText(const T &value)
+{
+    QString text;
+    QDebug(&text).nospace().noquote() << value;
+    return text;
+}
 
 inline QString boolText(bool value)
 {

@@ -81,7 +81,7 @@ std::optional<QString> helperFileRefusal(const WindowHotkey &shortcut)
 
 // The settings file is read only when it is a file. Anything else standing at its name (a
 // folder, a socket) is not a settings file and is set aside like broken content.
-bool isRegularFile(const QString &path)
+bool isPlainFile(const QString &path)
 {
     return QFileInfo(path).isFile();
 }
@@ -147,7 +147,7 @@ void ConfigLoader::writeSettingsFile(const AppConfig &config, const QString &set
     QJsonObject document = config.toJson();
     // A value the user wrote by hand stays as written while it still means what the document
     // holds, so saving one setting never rewrites another the user did not touch.
-    if (isRegularFile(settingsFilePath)) {
+    if (isPlainFile(settingsFilePath)) {
         try {
             const QJsonDocument onDisk = QJsonDocument::fromJson(files::readFile(settingsFilePath));
             if (onDisk.isObject())
@@ -172,7 +172,7 @@ LoadedConfig ConfigLoader::loadWithSource()
         // A file that exists but cannot be read (no permission, an I/O error) may hold perfectly
         // good settings: it is reported and left where it is, never replaced by defaults.
         std::optional<QByteArray> bytes;
-        if (isRegularFile(settingsFile)) {
+        if (isPlainFile(settingsFile)) {
             try {
                 bytes = files::readFile(settingsFile);
             } catch (const std::exception &error) {

@@ -26,12 +26,12 @@ QString number(qint64 value)
     return QString::number(value);
 }
 
-void log(const QString &message)
+void logPerf(const QString &message)
 {
     DebugLogger::log(QStringLiteral("perf: log history store ") + message);
 }
 
-QString describe(const QString &path)
+QString describeLogFile(const QString &path)
 {
     return QStringLiteral("the Activity Log file ") + path;
 }
@@ -80,10 +80,10 @@ QList<RunHistoryEntry> LogHistoryStore::load(QSet<QUuid> *journalled) const
     QElapsedTimer timer;
     timer.start();
     bool tornTail = false;
-    const QList<LogHistoryChange> changes
-        = LogHistoryChange::fromJournal(storagejson::readWholeFile(path, describe(path)), describe(path), &tornTail);
+    const QList<LogHistoryChange> changes = LogHistoryChange::fromJournal(
+        storagejson::readWholeFile(path, describeLogFile(path)), describeLogFile(path), &tornTail);
     if (tornTail)
-        log(QStringLiteral("journal torn last line left out path=") + path);
+        logPerf(QStringLiteral("journal torn last line left out path=") + path);
     for (const LogHistoryChange &change : changes) {
         change.applyTo(entries);
         if (journalled && change.operation == LogHistoryChange::Operation::remove)
@@ -92,8 +92,8 @@ QList<RunHistoryEntry> LogHistoryStore::load(QSet<QUuid> *journalled) const
             journalled->insert(change.entry.id);
     }
     sortNewestFirst(entries);
-    log(QStringLiteral("journal applied durationMs=") + ms(timer) + QStringLiteral(" changes=") + number(changes.size())
-        + QStringLiteral(" entries=") + number(entries.size()));
+    logPerf(QStringLiteral("journal applied durationMs=") + ms(timer) + QStringLiteral(" changes=")
+        + number(changes.size()) + QStringLiteral(" entries=") + number(entries.size()));
     return entries;
 }
 
@@ -102,28 +102,29 @@ QList<RunHistoryEntry> LogHistoryStore::loadFile() const
     const QString path = filePath();
     const QFileInfo info(path);
     if (!info.exists()) {
-        log(QStringLiteral("load skipped missingFile path=") + path);
+        logPerf(QStringLiteral("load skipped missingFile path=") + path);
         return {};
     }
     QElapsedTimer total;
     total.start();
-    log(QStringLiteral("load begin path=") + path + QStringLiteral(" bytes=") + number(info.size()));
+    logPerf(QStringLiteral("load begin path=") + path + QStringLiteral(" bytes=") + number(info.size()));
 
     QElapsedTimer step;
     step.start();
-    const QByteArray content = storagejson::readWholeFile(path, describe(path));
-    log(QStringLiteral("load read durationMs=") + ms(step) + QStringLiteral(" bytes=") + number(content.size()));
+    const QByteArray content = storagejson::readWholeFile(path, describeLogFile(path));
+    logPerf(QStringLiteral("load read durationMs=") + ms(step) + QStringLiteral(" bytes=") + number(content.size()));
 
     if (content.isEmpty()) {
-        log(QStringLiteral("load empty durationMs=") + ms(total));
+        logPerf(QStringLiteral("load empty durationMs=") + ms(total));
         return {};
     }
 
     step.restart();
-    QList<RunHistoryEntry> entries = decode(content, describe(path));
+    QList<RunHistoryEntry> entries = decode(content, describeLogFile(path));
     sortNewestFirst(entries);
-    log(QStringLiteral("load decode durationMs=") + ms(step) + QStringLiteral(" entries=") + number(entries.size()));
-    log(QStringLiteral("load end durationMs=") + ms(total) + QStringLiteral(" entries=") + number(entries.size()));
+    logPerf(
+        QStringLiteral("load decode durationMs=") + ms(step) + QStringLiteral(" entries=") + number(entries.size()));
+    logPerf(QStringLiteral("load end durationMs=") + ms(total) + QStringLiteral(" entries=") + number(entries.size()));
     return entries;
 }
 
@@ -132,14 +133,14 @@ void LogHistoryStore::save(const QList<RunHistoryEntry> &entries) const
     const QString path = filePath();
     QElapsedTimer total;
     total.start();
-    log(QStringLiteral("save begin path=") + path + QStringLiteral(" entries=") + number(entries.size()));
+    logPerf(QStringLiteral("save begin path=") + path + QStringLiteral(" entries=") + number(entries.size()));
 
     QElapsedTimer step;
     step.start();
     if (createPrivateFolders(m_directoryPath))
         throw StorageError(QStringLiteral("Could not create the folder ") + m_directoryPath
             + QStringLiteral(" for the Activity Log."));
-    log(QStringLiteral("save create-directory durationMs=") + ms(step));
+    logPerf(QStringLiteral("save create-directory durationMs=") + ms(step));
 
     step.restart();
     QList<RunHistoryEntry> sorted = entries;
@@ -147,18 +148,19 @@ void LogHistoryStore::save(const QList<RunHistoryEntry> &entries) const
     if (sorted.size() > maximumEntries)
         sorted.resize(maximumEntries);
     const QByteArray content = encode(sorted);
-    log(QStringLiteral("save encode durationMs=") + ms(step) + QStringLiteral(" entries=") + number(sorted.size())
+    logPerf(QStringLiteral("save encode durationMs=") + ms(step) + QStringLiteral(" entries=") + number(sorted.size())
         + QStringLiteral(" bytes=") + number(content.size()));
 
     step.restart();
-    storagejson::writeFileAtomically(path, content, describe(path));
-    log(QStringLiteral("save write durationMs=") + ms(step) + QStringLiteral(" bytes=") + number(content.size()));
+    storagejson::writeFileAtomically(path, content, describeLogFile(path));
+    logPerf(QStringLiteral("save write durationMs=") + ms(step) + QStringLiteral(" bytes=") + number(content.size()));
     // The file now holds what the journal added; replaying it again would be harmless (every
     // change applies idempotently) but slow.
     const QString journal = journalFilePath();
     if (QFileInfo::exists(journal) && !QFile::remove(journal))
-        throw StorageError(QStringLiteral("Could not remove ") + describe(journal) + QStringLiteral(" after saving."));
-    log(QStringLiteral("save end durationMs=") + ms(total) + QStringLiteral(" entries=") + number(sorted.size()));
+        throw StorageError(
+            QStringLiteral("Could not remove ") + describeLogFile(journal) + QStringLiteral(" after saving."));
+    logPerf(QStringLiteral("save end durationMs=") + ms(total) + QStringLiteral(" entries=") + number(sorted.size()));
 }
 
 int LogHistoryStore::clampedRetentionDays(int retentionDays)
@@ -203,21 +205,21 @@ QList<RunHistoryEntry> LogHistoryStore::change(const QString &operation, const R
 {
     QElapsedTimer timer;
     timer.start();
-    log(operation + QStringLiteral(" begin entryID=") + storagejson::uuidString(entry.id)
+    logPerf(operation + QStringLiteral(" begin entryID=") + storagejson::uuidString(entry.id)
         + QStringLiteral(" retentionDays=") + number(retentionDays));
 
     QList<RunHistoryEntry> entries = load();
-    log(operation + QStringLiteral(" after-load durationMs=") + ms(timer) + QStringLiteral(" loaded=")
+    logPerf(operation + QStringLiteral(" after-load durationMs=") + ms(timer) + QStringLiteral(" loaded=")
         + number(entries.size()));
 
     if (replaceExisting) {
         const auto existing = std::find_if(entries.begin(), entries.end(),
             [&entry](const RunHistoryEntry &candidate) { return candidate.id == entry.id; });
         if (existing != entries.end()) {
-            log(operation + QStringLiteral(" replaced index=") + number(existing - entries.begin()));
+            logPerf(operation + QStringLiteral(" replaced index=") + number(existing - entries.begin()));
             *existing = entry;
         } else {
-            log(operation + QStringLiteral(" inserted new entry"));
+            logPerf(operation + QStringLiteral(" inserted new entry"));
             entries.prepend(entry);
         }
     } else {
@@ -225,13 +227,14 @@ QList<RunHistoryEntry> LogHistoryStore::change(const QString &operation, const R
     }
 
     const QList<RunHistoryEntry> kept = prune(entries, retentionDays, now);
-    log(operation + QStringLiteral(" after-prune durationMs=") + ms(timer) + QStringLiteral(" kept=")
+    logPerf(operation + QStringLiteral(" after-prune durationMs=") + ms(timer) + QStringLiteral(" kept=")
         + number(kept.size()));
 
     save(kept);
     deleteArtifacts(entries, kept);
-    log(operation + QStringLiteral(" after-delete-artifacts durationMs=") + ms(timer));
-    log(operation + QStringLiteral(" end durationMs=") + ms(timer) + QStringLiteral(" entries=") + number(kept.size()));
+    logPerf(operation + QStringLiteral(" after-delete-artifacts durationMs=") + ms(timer));
+    logPerf(
+        operation + QStringLiteral(" end durationMs=") + ms(timer) + QStringLiteral(" entries=") + number(kept.size()));
     return kept;
 }
 
@@ -322,7 +325,7 @@ void LogHistoryStore::appendToJournal(const QList<LogHistoryChange> &changes) co
     const bool created = !file.exists();
     if (!file.open(QIODevice::ReadWrite))
         throw StorageError(
-            QStringLiteral("Could not open ") + describe(path) + QStringLiteral(": ") + file.errorString());
+            QStringLiteral("Could not open ") + describeLogFile(path) + QStringLiteral(": ") + file.errorString());
     if (created)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A crash in the middle of an append leaves a line without its end; the next line must not
@@ -332,9 +335,9 @@ void LogHistoryStore::appendToJournal(const QList<LogHistoryChange> &changes) co
         file.seek(0);
         const qsizetype end = file.readAll().lastIndexOf('\n');
         if (!file.resize(end + 1))
-            throw StorageError(
-                QStringLiteral("Could not repair ") + describe(path) + QStringLiteral(": ") + file.errorString());
-        log(QStringLiteral("journal torn tail cut path=") + path);
+            throw StorageError(QStringLiteral("Could not repair ") + describeLogFile(path) + QStringLiteral(": ")
+                + file.errorString());
+        logPerf(QStringLiteral("journal torn tail cut path=") + path);
     }
     QByteArray content;
     for (const LogHistoryChange &change : changes)
@@ -342,10 +345,11 @@ void LogHistoryStore::appendToJournal(const QList<LogHistoryChange> &changes) co
     file.seek(file.size());
     if (file.write(content) != content.size() || !file.flush())
         throw StorageError(
-            QStringLiteral("Could not write ") + describe(path) + QStringLiteral(": ") + file.errorString());
+            QStringLiteral("Could not write ") + describeLogFile(path) + QStringLiteral(": ") + file.errorString());
     if (::fdatasync(file.handle()) != 0)
-        throw StorageError(QStringLiteral("Could not write ") + describe(path) + QStringLiteral(" to the disk."));
-    log(QStringLiteral("journal append changes=") + number(changes.size()) + QStringLiteral(" bytes=")
+        throw StorageError(
+            QStringLiteral("Could not write ") + describeLogFile(path) + QStringLiteral(" to the disk."));
+    logPerf(QStringLiteral("journal append changes=") + number(changes.size()) + QStringLiteral(" bytes=")
         + number(content.size()));
 }
 

@@ -24,7 +24,7 @@
 namespace quillmot {
 namespace {
 
-void log(const QString &message)
+void logMove(const QString &message)
 {
     DebugLogger::log(QStringLiteral("Output folder move: ") + message);
 }
@@ -141,7 +141,7 @@ OutputFolderMigration::Report OutputFolderMigration::run(
     const QString legacyParent = QFileInfo(legacyRoot).path();
     const auto fail = [&](const QString &why) {
         report.failure = why;
-        log(why);
+        logMove(why);
         return report;
     };
 
@@ -201,7 +201,7 @@ OutputFolderMigration::Report OutputFolderMigration::run(
             const QString to = root + QLatin1Char('/') + newName;
             if (const auto problem = renameWithoutReplacing(from, to)) {
                 report.failed.append(from + QStringLiteral(": ") + *problem);
-                log(QStringLiteral("could not move %1 to %2: %3; it stays where it was.").arg(from, to, *problem));
+                logMove(QStringLiteral("could not move %1 to %2: %3; it stays where it was.").arg(from, to, *problem));
                 continue;
             }
             newNames.insert(name, newName);
@@ -234,8 +234,8 @@ OutputFolderMigration::Report OutputFolderMigration::run(
                 const QString from = root + QLatin1Char('/') + moved.value();
                 const QString to = legacyRoot + QLatin1Char('/') + moved.key();
                 if (const auto problem = renameWithoutReplacing(from, to))
-                    log(QStringLiteral("could not move %1 back to %2: %3; it stays in the new folder.")
-                            .arg(from, to, *problem));
+                    logMove(QStringLiteral("could not move %1 back to %2: %3; it stays in the new folder.")
+                                .arg(from, to, *problem));
             }
             report.moved.clear();
             report.renamed.clear();
@@ -253,8 +253,8 @@ OutputFolderMigration::Report OutputFolderMigration::run(
             continue;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            log(QStringLiteral("could not read %1 to follow its image folder's new name: %2")
-                    .arg(path, file.errorString()));
+            logMove(QStringLiteral("could not read %1 to follow its image folder's new name: %2")
+                        .arg(path, file.errorString()));
             continue;
         }
         const QByteArray content = file.readAll();
@@ -265,21 +265,21 @@ OutputFolderMigration::Report OutputFolderMigration::run(
         if (relinked == content)
             continue;
         if (const auto problem = writeFileAtomically(path, relinked, LinkHandling::refuseLinks))
-            log(QStringLiteral("could not point %1 at its image folder's new name: %2").arg(path, *problem));
+            logMove(QStringLiteral("could not point %1 at its image folder's new name: %2").arg(path, *problem));
     }
 
     removeIfEmpty(legacyRoot);
     removeIfEmpty(legacyParent);
-    log(QStringLiteral("moved %1 of %2 entries from %3 to %4 (%5 renamed, %6 left behind); %7 Activity Log "
-                       "entries updated.")
-            .arg(report.moved.size())
-            .arg(names.size())
-            .arg(legacyRoot, root)
-            .arg(report.renamed.size())
-            .arg(report.failed.size())
-            .arg(updated));
+    logMove(QStringLiteral("moved %1 of %2 entries from %3 to %4 (%5 renamed, %6 left behind); %7 Activity Log "
+                           "entries updated.")
+                .arg(report.moved.size())
+                .arg(names.size())
+                .arg(legacyRoot, root)
+                .arg(report.renamed.size())
+                .arg(report.failed.size())
+                .arg(updated));
     for (const QString &renamed : report.renamed)
-        log(QStringLiteral("renamed, the name was taken: ") + renamed);
+        logMove(QStringLiteral("renamed, the name was taken: ") + renamed);
     return report;
 }
 

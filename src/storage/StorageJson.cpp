@@ -110,6 +110,16 @@ std::optional<QDateTime> parseIsoDate(QStringView text)
     return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
 }
 
+std::optional<QString> ObjectReader::optionalString(QLatin1StringView key) const
+{
+    const auto value = present(key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isString())
+        fail(key, QStringLiteral("is not a string"));
+    return value->toString();
+}
+
 std::optional<QJsonValue> ObjectReader::present(QLatin1StringView key) const
 {
     const QJsonValue value = m_object.value(key);

@@ -41,6 +41,8 @@ public:
     int requiredInt(QLatin1StringView key) const;
     bool requiredBool(QLatin1StringView key) const;
     QJsonObject requiredObject(QLatin1StringView key) const;
+    // None when the key is missing or null.
+    std::optional<QString> optionalString(QLatin1StringView key) const;
 
     [[noreturn]] static void fail(QLatin1StringView key, const QString &problem);
 

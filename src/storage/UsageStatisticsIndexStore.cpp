@@ -13,7 +13,7 @@
 namespace quillmot {
 namespace {
 
-QString describe(const QString &path)
+QString describeIndex(const QString &path)
 {
     return QStringLiteral("the usage statistics index ") + path;
 }
@@ -50,10 +50,10 @@ std::optional<UsageStatisticsIndex> UsageStatisticsIndexStore::load() const
     const QString path = filePath();
     if (!QFileInfo::exists(path))
         return std::nullopt;
-    const QByteArray content = storagejson::readWholeFile(path, describe(path));
+    const QByteArray content = storagejson::readWholeFile(path, describeIndex(path));
     if (content.isEmpty())
         return std::nullopt;
-    return decode(content, describe(path));
+    return decode(content, describeIndex(path));
 }
 
 UsageStatisticsIndex UsageStatisticsIndexStore::decode(const QByteArray &content, const QString &source)
@@ -81,7 +81,7 @@ QByteArray UsageStatisticsIndexStore::encode(const UsageStatisticsIndex &index)
 
 void UsageStatisticsIndexStore::save(const UsageStatisticsIndex &index) const
 {
-    storagejson::writeFileAtomically(filePath(), encode(index), describe(filePath()));
+    storagejson::writeFileAtomically(filePath(), encode(index), describeIndex(filePath()));
 }
 
 UsageStatisticsIndex UsageStatisticsIndexStore::loadOrRebuild(

@@ -22,13 +22,6 @@
 namespace quillmot {
 namespace {
 
-template <typename T> QString describe(const T &value)
-{
-    QString text;
-    QDebug(&text).nospace().noquote() << value;
-    return text;
-}
-
 QColor white(double alpha)
 {
     return QColor(255, 255, 255, qRound(alpha * 255));
@@ -324,7 +317,7 @@ void CaptureRegionController::begin()
         window->setFocus(Qt::OtherFocusReason);
         DebugLogger::log(
             QStringLiteral("capture overlay window shown: frame=%1, visible=%2, key=%3, level=stayOnTop")
-                .arg(describe(window->geometry()), boolText(window->isVisible()), boolText(window->isActiveWindow())));
+                .arg(debugText(window->geometry()), boolText(window->isVisible()), boolText(window->isActiveWindow())));
     }
 
     CaptureRegionOverlayWindow *target = targetWindowForCursor();
@@ -332,7 +325,7 @@ void CaptureRegionController::begin()
     target->activateWindow();
     target->setFocus(Qt::OtherFocusReason);
     DebugLogger::log(QStringLiteral("capture overlay target window focused: frame=%1, mouse=%2")
-                         .arg(describe(target->captureScreenFrame()), describe(QCursor::pos())));
+                         .arg(debugText(target->captureScreenFrame()), debugText(QCursor::pos())));
 
     // A window can grab only once the server has mapped it.
     m_grabAttemptsLeft = grabAttempts;
@@ -346,7 +339,7 @@ void CaptureRegionController::finish(std::optional<CaptureRegionSelection> selec
     m_didFinish = true;
     DebugLogger::log(
         QStringLiteral("capture overlay finish: selected=%1, rect=%2")
-            .arg(boolText(selection.has_value()), selection ? describe(selection->rect) : QStringLiteral("nil")));
+            .arg(boolText(selection.has_value()), selection ? debugText(selection->rect) : QStringLiteral("nil")));
     tearDown();
     restoreActivationPolicyIfNeeded();
 
@@ -458,9 +451,9 @@ void CaptureRegionController::focusOverlayWindowForCurrentMouseLocation()
     target->raise();
     target->activateWindow();
     target->setFocus(Qt::OtherFocusReason);
-    DebugLogger::log(
-        QStringLiteral("capture overlay refocused: frame=%1, key=%2, mouse=%3")
-            .arg(describe(target->captureScreenFrame()), boolText(target->isActiveWindow()), describe(QCursor::pos())));
+    DebugLogger::log(QStringLiteral("capture overlay refocused: frame=%1, key=%2, mouse=%3")
+                         .arg(debugText(target->captureScreenFrame()), boolText(target->isActiveWindow()),
+                             debugText(QCursor::pos())));
 }
 
 void CaptureRegionController::installGrabs()

@@ -10,8 +10,6 @@
 namespace quillmot {
 namespace {
 
-constexpr quint16 escapeKeyCode = 53;
-
 } // namespace
 
 HotkeyRecorderSession::HotkeyRecorderSession(

@@ -1,6 +1,7 @@
 #include "system/ScreenRegionCaptureService.h"
 
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "system/CaptureRegionGeometry.h"
 
 #include <QBuffer>
@@ -17,13 +18,6 @@
 
 namespace quillmot {
 namespace {
-
-template <typename T> QString describe(const T &value)
-{
-    QString text;
-    QDebug(&text).nospace().noquote() << value;
-    return text;
-}
 
 // What a worker hands back: errors cross threads as values and are thrown on the caller's.
 using Outcome = std::variant<ScreenRegionCaptureResult, ScreenRegionCaptureError::Kind>;
@@ -61,8 +55,8 @@ ScreenRegionCaptureResult ScreenRegionCaptureService::captureNow(const CaptureRe
     DebugLogger::log(
         QStringLiteral("capture coordinate mapping: rect=%1, screenFrame=%2, displayID=%3, stillSize=%4, "
                        "captureRect=%5")
-            .arg(describe(source), describe(selection.screenFrame), selection.displayID.value_or(QStringLiteral("nil")),
-                describe(still.size()), describe(region)));
+            .arg(debugText(source), debugText(selection.screenFrame),
+                selection.displayID.value_or(QStringLiteral("nil")), debugText(still.size()), debugText(region)));
     if (still.isNull())
         throw ScreenRegionCaptureError(Kind::emptyImage);
     // A rectangle that lies wholly off its screen leaves nothing to cut.

@@ -8,6 +8,9 @@
 
 namespace quillmot {
 
+// Escape's code: not a shortcut key, but it cancels recordings and ends the first start's wait.
+inline constexpr int escapeKeyCode = 53;
+
 // The key table behind every shortcut. Settings and helper files store key names ("a", "7",
 // "right_option", "cmd" …); the table turns them into virtual key codes and back.
 //

@@ -36,7 +36,7 @@ bool samePath(const QString &a, const QString &b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-void removeIfExists(const QString &path)
+void removeLeftover(const QString &path)
 {
     QFile file(path);
     if (file.exists() && !file.remove())
@@ -99,7 +99,7 @@ void VoiceAudioMergeService::mergeAudioFiles(const QStringList &sources, const Q
         return;
 
     const QString temporary = temporaryFilePath(destination);
-    removeIfExists(temporary); // left by a run that died half way
+    removeLeftover(temporary); // left by a run that died half way
     try {
         if (usable.size() == 1)
             copyOver(usable.first(), temporary, destination);

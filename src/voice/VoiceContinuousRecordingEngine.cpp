@@ -14,7 +14,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-qint64 fileSize(const QString &path)
+qint64 sizeOnDisk(const QString &path)
 {
     const QFileInfo file(path);
     return file.exists() ? file.size() : -1;
@@ -70,7 +70,7 @@ void VoiceContinuousRecordingEngine::start(const QString &outputURL, const std::
     m_nonZeroMeterSampleCount = 0;
     m_isCapturing = true;
     DebugLogger::log(u"Voice recorder started: output="_s + outputURL + u", recording="_s
-        + boolText(m_recorder->isRecording()) + u", bytes="_s + QString::number(fileSize(outputURL)));
+        + boolText(m_recorder->isRecording()) + u", bytes="_s + QString::number(sizeOnDisk(outputURL)));
 }
 
 void VoiceContinuousRecordingEngine::openRecorder(
@@ -84,7 +84,7 @@ void VoiceContinuousRecordingEngine::openRecorder(
     }
     m_recorder = std::move(recorder);
     DebugLogger::log(u"Voice recorder opened file: path="_s + path + u", settings="_s + describe(outputSettings())
-        + u", bytes="_s + QString::number(fileSize(path)) + u", startImmediately="_s + boolText(startImmediately));
+        + u", bytes="_s + QString::number(sizeOnDisk(path)) + u", startImmediately="_s + boolText(startImmediately));
     if (!startImmediately)
         return;
     if (m_recorder->record())
@@ -106,7 +106,7 @@ void VoiceContinuousRecordingEngine::stop()
     m_isCapturing = false;
     DebugLogger::log(u"Voice recorder stopped: wasRecording="_s + boolText(wasRecording) + u", meterSamples="_s
         + QString::number(m_meterSampleCount) + u", nonZeroMeterSamples="_s + QString::number(m_nonZeroMeterSampleCount)
-        + u", outputBytes="_s + QString::number(m_activeOutputURL ? fileSize(*m_activeOutputURL) : -1));
+        + u", outputBytes="_s + QString::number(m_activeOutputURL ? sizeOnDisk(*m_activeOutputURL) : -1));
     m_activeOutputURL.reset();
 }
 

@@ -8,17 +8,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The value of an optional string key: none when missing or null.
-std::optional<QString> optionalString(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        storagejson::ObjectReader::fail(key, u"is not a string"_s);
-    return value.toString();
-}
-
 } // namespace
 
 QString toString(VoicePromptMode mode)
@@ -66,21 +55,21 @@ VoicePromptContext VoicePromptContext::fromJson(const QJsonObject &object)
     VoicePromptContext context;
     context.helperName = reader.requiredString("helperName"_L1);
     context.prompt = reader.requiredString("prompt"_L1);
-    if (const auto mode = optionalString(object, "mode"_L1)) {
+    if (const auto mode = reader.optionalString("mode"_L1)) {
         const auto decoded = voicePromptModeFromString(*mode);
         if (!decoded)
             storagejson::ObjectReader::fail("mode"_L1, u"has the unknown value \""_s + *mode + u'"');
         context.mode = *decoded;
     }
-    context.sourceText = optionalString(object, "sourceText"_L1);
-    if (const auto image = optionalString(object, "sourceImageData"_L1)) {
+    context.sourceText = reader.optionalString("sourceText"_L1);
+    if (const auto image = reader.optionalString("sourceImageData"_L1)) {
         auto data = decodeBase64Strictly(image->toLatin1());
         if (!data)
             storagejson::ObjectReader::fail("sourceImageData"_L1, u"is not Base64"_s);
         context.sourceImageData = std::move(*data);
     }
-    context.sourceImageMimeType = optionalString(object, "sourceImageMimeType"_L1);
-    context.sourceImageFileExtension = optionalString(object, "sourceImageFileExtension"_L1);
+    context.sourceImageMimeType = reader.optionalString("sourceImageMimeType"_L1);
+    context.sourceImageFileExtension = reader.optionalString("sourceImageFileExtension"_L1);
     return context;
 }
 

@@ -33,19 +33,9 @@ bool present(const QJsonObject &object, QLatin1StringView key)
     return !value.isUndefined() && !value.isNull();
 }
 
-std::optional<QString> optionalString(const QJsonObject &object, QLatin1StringView key)
-{
-    if (!present(object, key))
-        return std::nullopt;
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        ObjectReader::fail(key, u"is not a string"_s);
-    return value.toString();
-}
-
 std::optional<QDateTime> optionalDate(const QJsonObject &object, QLatin1StringView key)
 {
-    const auto text = optionalString(object, key);
+    const auto text = ObjectReader(object).optionalString(key);
     if (!text)
         return std::nullopt;
     return date(*text, key);
@@ -134,11 +124,11 @@ VoiceRecoveryEntry VoiceRecoveryEntry::decode(const QByteArray &json)
     entry.status = *decodedStatus;
     if (present(object, "promptContext"_L1))
         entry.promptContext = VoicePromptContext::fromJson(reader.requiredObject("promptContext"_L1));
-    entry.lastError = optionalString(object, "lastError"_L1);
+    entry.lastError = reader.optionalString("lastError"_L1);
     entry.lastAttemptAt = optionalDate(object, "lastAttemptAt"_L1);
     entry.presentedAt = optionalDate(object, "presentedAt"_L1);
     entry.lastCheckpointAt = optionalDate(object, "lastCheckpointAt"_L1);
-    if (const auto resumedFrom = optionalString(object, "resumedFromID"_L1)) {
+    if (const auto resumedFrom = reader.optionalString("resumedFromID"_L1)) {
         entry.resumedFromID = storagejson::parseUuid(*resumedFrom);
         if (!entry.resumedFromID || entry.resumedFromID->isNull() || *entry.resumedFromID == entry.id)
             ObjectReader::fail("resumedFromID"_L1, u"is not the id of another recording: \""_s + *resumedFrom + u'"');

@@ -7,6 +7,7 @@
 #include "app/FakeStatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
+#include "model/Helper.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAppWindow.h"
@@ -22,6 +23,7 @@
 #include "support/platform/FakePasteboard.h"
 #include "support/platform/FakeSoundPlayer.h"
 #include "support/platform/FakeWorkspace.h"
+#include "system/HotKeyManager.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "workflows/HelperRun/HelperRunWorkflow.h"
@@ -36,6 +38,30 @@
 #include <gtest/gtest.h>
 
 namespace quillmot::test {
+
+// Key codes and helpers several controller tests share.
+inline constexpr quint16 keyCodeV = 9;
+inline constexpr quint16 rightControl = 62;
+inline constexpr quint32 superShift = CarbonModifier::command | CarbonModifier::shift;
+inline constexpr quint32 altCtrl = CarbonModifier::option | CarbonModifier::control;
+
+// A voice helper on the hold shortcut `key`.
+inline Helper holdHelper(const QString &name, const QString &key)
+{
+    return Helper(
+        { .name = name, .source = Helper::Source::voice, .hotkeyMode = Helper::HotkeyMode::hold, .holdKey = key });
+}
+
+// A voice helper; held on right Control when `mode` is hold.
+inline Helper voiceHelper(
+    const QString &name, const QString &prompt = QString(), Helper::HotkeyMode mode = Helper::HotkeyMode::press)
+{
+    return Helper({ .name = name,
+        .source = Helper::Source::voice,
+        .prompt = prompt,
+        .hotkeyMode = mode,
+        .holdKey = mode == Helper::HotkeyMode::hold ? std::optional(QStringLiteral("right_control")) : std::nullopt });
+}
 
 // The API key held in memory; a test can make reading it fail.
 class MemoryKeyStore final : public OpenAIAPIKeyStoring {

@@ -18,8 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr quint32 superShift = CarbonModifier::command | CarbonModifier::shift;
-constexpr quint32 altCtrl = CarbonModifier::option | CarbonModifier::control;
 constexpr quint32 keyG = 5, keyH = 4, keyD = 2, keyS = 1;
 
 Helper pressHelper(const QString &name, const QString &key, Helper::Source source = Helper::Source::selectedText)

@@ -9,9 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr quint32 altCtrl = CarbonModifier::option | CarbonModifier::control;
-constexpr quint32 keyD = 2;
-constexpr quint16 rightControl = 62;
+constexpr quint32 keyCodeD = 2;
 
 QByteArray helperFile(const QString &name, const QString &source, const QString &shortcutLines)
 {
@@ -66,8 +64,8 @@ protected:
 
     void pressD()
     {
-        ASSERT_TRUE(hotKeys.send(keyD, altCtrl, HotKeyEventKind::pressed));
-        ASSERT_TRUE(hotKeys.send(keyD, altCtrl, HotKeyEventKind::released));
+        ASSERT_TRUE(hotKeys.send(keyCodeD, altCtrl, HotKeyEventKind::pressed));
+        ASSERT_TRUE(hotKeys.send(keyCodeD, altCtrl, HotKeyEventKind::released));
         processEvents();
         processEvents();
     }

@@ -16,7 +16,6 @@ using namespace std::chrono_literals;
 namespace quillmot::test {
 namespace {
 
-constexpr quint16 keyCodeV = 9;
 constexpr quint16 keyCodeC = 8;
 
 Helper helperNamed(const QString &name, Helper::Source source = Helper::Source::selectedText)

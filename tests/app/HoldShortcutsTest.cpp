@@ -13,16 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr quint16 rightControl = 62, rightShift = 60;
-
-Helper holdHelper(const QString &name, const QString &key)
-{
-    return Helper({ .name = name,
-        .source = Helper::Source::voice,
-        .prompt = QString(),
-        .hotkeyMode = Helper::HotkeyMode::hold,
-        .holdKey = key });
-}
+constexpr quint16 rightShift = 60;
 
 class HoldShortcutsTest : public ControllerFixture {
 protected:

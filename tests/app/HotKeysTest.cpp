@@ -9,8 +9,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr quint32 superShift = CarbonModifier::command | CarbonModifier::shift;
-
 Helper pressHelper(const QString &name, const QString &key, QList<HotkeyModifier> modifiers, qint64 order = 0)
 {
     return Helper({ .name = name,
@@ -18,12 +16,6 @@ Helper pressHelper(const QString &name, const QString &key, QList<HotkeyModifier
         .pressKey = key,
         .pressModifiers = modifiers,
         .order = order });
-}
-
-Helper holdHelper(const QString &name, const QString &key)
-{
-    return Helper(
-        { .name = name, .source = Helper::Source::voice, .hotkeyMode = Helper::HotkeyMode::hold, .holdKey = key });
 }
 
 class HotKeysTest : public ControllerFixture {
@@ -143,9 +135,9 @@ TEST_F(HotKeysTest, TheHelpersPanelShortcutTogglesThePanel)
     registerWith({});
     ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::pressed));
     // It shows once the selection in front has been read, a turn later.
-    EXPECT_TRUE(waitUntil([&] {
-        return delegate->panels.helpersPanelController && delegate->panels.helpersPanelController->isVisible();
-    }, 1000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return delegate->panels.helpersPanelController && delegate->panels.helpersPanelController->isVisible(); },
+        1000));
     EXPECT_TRUE(log().contains(QStringLiteral("window hotkey pressed: registrationID=1, target=helpersPanel\n")));
     ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::released));
     processEvents();

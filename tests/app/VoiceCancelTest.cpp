@@ -20,11 +20,6 @@ namespace {
 
 constexpr int escape = 53;
 
-Helper voiceHelper(const QString &name, const QString &prompt = QString())
-{
-    return Helper({ .name = name, .source = Helper::Source::voice, .prompt = prompt });
-}
-
 KeyEvent escapeDown()
 {
     return { KeyEvent::Type::keyDown, escape, {} };

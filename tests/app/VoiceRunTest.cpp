@@ -19,19 +19,6 @@ using namespace std::chrono_literals;
 namespace quillmot::test {
 namespace {
 
-constexpr quint16 keyCodeV = 9;
-constexpr quint16 rightControl = 62;
-
-Helper voiceHelper(
-    const QString &name, const QString &prompt = QString(), Helper::HotkeyMode mode = Helper::HotkeyMode::press)
-{
-    return Helper({ .name = name,
-        .source = Helper::Source::voice,
-        .prompt = prompt,
-        .hotkeyMode = mode,
-        .holdKey = mode == Helper::HotkeyMode::hold ? std::optional(QStringLiteral("right_control")) : std::nullopt });
-}
-
 class ShownWindow final : public PresentableWindow {
 public:
     bool isVisible() const override { return visible; }

@@ -52,16 +52,6 @@ TEST(AtomicFileTest, ReplacesTheTargetAndLeavesNothingBehind)
     EXPECT_EQ(entries(folder), QStringList({ "link.json", "real.json" }));
 }
 
-namespace {
-
-mode_t modeOf(const QString &path)
-{
-    struct stat info { };
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(-1);
-}
-
-} // namespace
-
 // What the user writes is theirs alone from the first byte: new folders are 0700 and new files
 // 0600 whatever the umask lets through, while a folder or file that exists keeps the mode the
 // user gave it. A writer that refuses links leaves a link's target as it was.
@@ -74,17 +64,17 @@ TEST(AtomicFileTest, NewFoldersAndFilesAreOwnerOnlyAndExistingOnesKeepTheirMode)
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
 
     EXPECT_EQ(createPrivateFolders(shared + QStringLiteral("/a/b")), std::nullopt);
-    EXPECT_EQ(modeOf(shared), mode_t(0755));
-    EXPECT_EQ(modeOf(shared + QStringLiteral("/a")), mode_t(0700));
-    EXPECT_EQ(modeOf(shared + QStringLiteral("/a/b")), mode_t(0700));
+    EXPECT_EQ(permissionsOf(shared), mode_t(0755));
+    EXPECT_EQ(permissionsOf(shared + QStringLiteral("/a")), mode_t(0700));
+    EXPECT_EQ(permissionsOf(shared + QStringLiteral("/a/b")), mode_t(0700));
 
     const QString fresh = shared + QStringLiteral("/a/b/new.json");
     EXPECT_EQ(writeFileAtomically(fresh, "new"), std::nullopt);
-    EXPECT_EQ(modeOf(fresh), mode_t(0600));
+    EXPECT_EQ(permissionsOf(fresh), mode_t(0600));
     writeFile(shared + QStringLiteral("/kept.json"), "old");
     ASSERT_EQ(::chmod(QFile::encodeName(shared + QStringLiteral("/kept.json")).constData(), 0644), 0);
     EXPECT_EQ(writeFileAtomically(shared + QStringLiteral("/kept.json"), "new"), std::nullopt);
-    EXPECT_EQ(modeOf(shared + QStringLiteral("/kept.json")), mode_t(0644));
+    EXPECT_EQ(permissionsOf(shared + QStringLiteral("/kept.json")), mode_t(0644));
 
     writeFile(shared + QStringLiteral("/file"), "x");
     EXPECT_EQ(createPrivateFolders(shared + QStringLiteral("/file/below")), QStringLiteral("Not a directory"));

@@ -12,6 +12,7 @@
 
 using quillmot::SingleInstanceError;
 using quillmot::SingleInstanceGuard;
+using quillmot::test::permissionsOf;
 using quillmot::test::readFile;
 using quillmot::test::TempHomeTest;
 using quillmot::test::writeFile;
@@ -19,13 +20,6 @@ using quillmot::test::writeFile;
 namespace {
 
 const QString identifier = QStringLiteral("org.example.Quill.test");
-
-mode_t modeOf(const QString &path)
-{
-    struct stat info { };
-    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
-    return info.st_mode & 0777;
-}
 
 QByteArray ownPid()
 {
@@ -67,10 +61,10 @@ TEST_F(SingleInstanceGuardTest, TakesTheLockInDocumentsAndPreparesBothFolders)
     EXPECT_EQ(guard.lockFilePath(), documentsLock());
     EXPECT_GE(guard.lockFileDescriptor(), 0);
     EXPECT_EQ(readFile(documentsLock()), ownPid());
-    EXPECT_EQ(modeOf(documentsFolder()), 0700u);
-    EXPECT_EQ(modeOf(documentsLock()), 0600u);
+    EXPECT_EQ(permissionsOf(documentsFolder()), 0700u);
+    EXPECT_EQ(permissionsOf(documentsLock()), 0600u);
     EXPECT_TRUE(QFileInfo(tmpFolder()).isDir());
-    EXPECT_EQ(modeOf(tmpFolder()), 0700u);
+    EXPECT_EQ(permissionsOf(tmpFolder()), 0700u);
     EXPECT_FALSE(QFileInfo::exists(tmpLock()));
 }
 
@@ -219,7 +213,7 @@ TEST_F(SingleInstanceGuardTest, TheLockLivesInTheRuntimeFolderAndAnEarlierLockIn
     {
         SingleInstanceGuard guard(identifier, withRuntime);
         EXPECT_EQ(guard.lockFilePath(), runtimeLock);
-        EXPECT_EQ(modeOf(runtime + QStringLiteral("/org-example-Quill-test")), 0700u);
+        EXPECT_EQ(permissionsOf(runtime + QStringLiteral("/org-example-Quill-test")), 0700u);
         EXPECT_EQ(readFile(runtimeLock), ownPid());
         EXPECT_FALSE(QFileInfo::exists(documentsFolder()));
         const auto error = errorOf([&] { SingleInstanceGuard second(identifier, withRuntime); });

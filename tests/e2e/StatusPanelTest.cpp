@@ -28,7 +28,7 @@ using namespace quillmot::test;
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
+QString runProgram(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -36,9 +36,9 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-QString xdotool(const QStringList &arguments)
+QString xdotoolOutput(const QStringList &arguments)
 {
-    return run(QStringLiteral("xdotool"), arguments);
+    return runProgram(QStringLiteral("xdotool"), arguments);
 }
 
 int distance(QColor a, QColor b)
@@ -108,12 +108,12 @@ protected:
             { QStringLiteral("-name"), QStringLiteral("focusprobe"), QStringLiteral("-geometry"),
                 QStringLiteral("+100+300"), QStringLiteral("keyboard stays here") });
         ASSERT_TRUE(probe.waitForStarted(5000));
-        probeWindow = xdotool({ QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--classname"),
-                                  QStringLiteral("focusprobe") })
+        probeWindow = xdotoolOutput({ QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--classname"),
+                                        QStringLiteral("focusprobe") })
                           .section(QLatin1Char('\n'), 0, 0);
         ASSERT_FALSE(probeWindow.isEmpty());
-        xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), probeWindow });
-        ASSERT_EQ(xdotool({ QStringLiteral("getactivewindow") }), probeWindow);
+        xdotoolOutput({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), probeWindow });
+        ASSERT_EQ(xdotoolOutput({ QStringLiteral("getactivewindow") }), probeWindow);
     }
 
     void launch()
@@ -133,8 +133,8 @@ protected:
         QString id;
         waitUntil(
             [&] {
-                id = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^Quillmot status$") });
+                id = xdotoolOutput({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^Quillmot status$") });
                 return !id.isEmpty();
             },
             10000);
@@ -143,7 +143,7 @@ protected:
 
     QRect geometry(const QString &window)
     {
-        const QString text = xdotool({ QStringLiteral("getwindowgeometry"), window });
+        const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
         const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
             QRegularExpression::DotMatchesEverythingOption)
                                .match(text);
@@ -155,14 +155,14 @@ protected:
 
     bool panelVisible()
     {
-        return !xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                            QStringLiteral("^Quillmot status$") })
+        return !xdotoolOutput({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                  QStringLiteral("^Quillmot status$") })
                     .isEmpty();
     }
 
     void clickAt(const QPoint &point)
     {
-        xdotool({ QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+        xdotoolOutput({ QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
             QStringLiteral("click"), QStringLiteral("1") });
     }
 
@@ -202,9 +202,9 @@ TEST_F(StatusPanelE2ETest, TheLaunchStatusShowsTopRightKeepsTheKeyboardAwayAndIt
     EXPECT_TRUE(waitUntil([&] { return (frame = geometry(window)) == QRect(expectedTopLeft(), QSize(352, 50)); }, 5000))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     EXPECT_FALSE(frame.intersects(*icon)) << "the panel covers the tray icon";
-    EXPECT_EQ(xdotool({ QStringLiteral("getactivewindow") }), probeWindow) << "the panel took the focus";
+    EXPECT_EQ(xdotoolOutput({ QStringLiteral("getactivewindow") }), probeWindow) << "the panel took the focus";
     // Above other windows, on every desktop, outside the taskbar.
-    const QString hints = run(QStringLiteral("xprop"),
+    const QString hints = runProgram(QStringLiteral("xprop"),
         { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP") });
     for (const char *hint : { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "= 4294967295" })
         EXPECT_TRUE(hints.contains(QLatin1String(hint))) << hints.toStdString();
@@ -224,7 +224,7 @@ TEST_F(StatusPanelE2ETest, TheLaunchStatusShowsTopRightKeepsTheKeyboardAwayAndIt
     ASSERT_TRUE(waitForLog(QStringLiteral("] status dismiss begin id=1 source=ensurePanels() phase=success"), 5000));
     EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
     EXPECT_TRUE(log().contains(QStringLiteral("] status dismiss hide orderOut end visible=false\n")));
-    EXPECT_EQ(xdotool({ QStringLiteral("getactivewindow") }), probeWindow);
+    EXPECT_EQ(xdotoolOutput({ QStringLiteral("getactivewindow") }), probeWindow);
 }
 
 TEST_F(StatusPanelE2ETest, AFailedStartShowsTheTallErrorAndItsLogButtonClosesIt)
@@ -244,7 +244,7 @@ TEST_F(StatusPanelE2ETest, AFailedStartShowsTheTallErrorAndItsLogButtonClosesIt)
     QRect frame;
     EXPECT_TRUE(waitUntil([&] { return (frame = geometry(window)) == QRect(expectedTopLeft(), QSize(352, 72)); }, 5000))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-    EXPECT_EQ(xdotool({ QStringLiteral("getactivewindow") }), probeWindow);
+    EXPECT_EQ(xdotoolOutput({ QStringLiteral("getactivewindow") }), probeWindow);
 
     QTest::qWait(300);
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), 352, 72).toImage();

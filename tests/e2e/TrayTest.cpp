@@ -257,7 +257,7 @@ private:
     bool m_registered = false;
 };
 
-qint64 residentKiB(qint64 pid)
+qint64 trayResidentKiB(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -342,7 +342,7 @@ TEST_F(TrayTest, IconDocksInTheTrayAndQuitFromTheMenuEndsCleanly)
     EXPECT_LE(std::abs(box.center().x() - icon->center().x()), 2);
     EXPECT_LE(std::abs(box.center().y() - icon->center().y()), 2);
     std::printf("[measure] resident memory one second after start: %lld KiB\n",
-        static_cast<long long>(residentKiB(app.processId())));
+        static_cast<long long>(trayResidentKiB(app.processId())));
 
     // Once the launch status has gone the icon stands still and the process sleeps.
     ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("status dismiss reset"); }, 15000));

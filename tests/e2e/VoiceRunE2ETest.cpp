@@ -36,7 +36,7 @@ using namespace quillmot::test;
 
 namespace {
 
-constexpr unsigned int rightControlKeycode = 105;
+constexpr unsigned int rightControlX11Keycode = 105;
 constexpr int bytesPerChunk = 640; // 20 ms of 16 kHz mono 16-bit
 
 // espeak-ng speech (or steady white noise) written into the test microphone's FIFO at speaking
@@ -137,7 +137,7 @@ protected:
     void TearDown() override
     {
         microphone.stop();
-        fakeKeycode(rightControlKeycode, false);
+        fakeKeycode(rightControlX11Keycode, false);
         if (HasFailure()) {
             logMark = 0;
             std::cerr << "--- the application's standard error ---\n"
@@ -230,9 +230,9 @@ protected:
     {
         microphone.start(seconds + 1.0);
         pump(300);
-        fakeKeycode(rightControlKeycode, true);
+        fakeKeycode(rightControlX11Keycode, true);
         pump(int(seconds * 1000));
-        fakeKeycode(rightControlKeycode, false);
+        fakeKeycode(rightControlX11Keycode, false);
     }
 
     // The microphone speaks for `seconds` and the hold key goes down; returns once recording runs.
@@ -240,7 +240,7 @@ protected:
     {
         microphone.start(seconds);
         pump(300);
-        fakeKeycode(rightControlKeycode, true);
+        fakeKeycode(rightControlX11Keycode, true);
         ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording started: helper=Dictate")));
     }
 
@@ -251,7 +251,7 @@ protected:
         pump(milliseconds);
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
         ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording paused")));
-        fakeKeycode(rightControlKeycode, false);
+        fakeKeycode(rightControlX11Keycode, false);
         microphone.stop();
     }
 
@@ -506,7 +506,7 @@ TEST_F(VoiceRunE2ETest, ADictationCutOffByAKillIsOfferedAtTheNextStartWithWhatWa
     EXPECT_EQ(sinkPercent(), 18); // ducked while recording
     ::kill(pid_t(app.processId()), SIGKILL);
     ASSERT_TRUE(app.waitForFinished(5000));
-    fakeKeycode(rightControlKeycode, false);
+    fakeKeycode(rightControlX11Keycode, false);
     microphone.stop();
     ASSERT_FALSE(recoveryFiles().isEmpty());
     EXPECT_EQ(sinkPercent(), 18); // nobody put it back
@@ -617,10 +617,10 @@ TEST_F(VoiceRunE2ETest, AHoldOverSteadyNoiseUploadsNothingAndPastesNothing)
 
     noise.start(5.5);
     pump(300);
-    fakeKeycode(rightControlKeycode, true);
+    fakeKeycode(rightControlX11Keycode, true);
     ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording started: helper=Dictate")));
     pump(4000);
-    fakeKeycode(rightControlKeycode, false);
+    fakeKeycode(rightControlX11Keycode, false);
     ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording stopped: helper=Dictate")));
     noise.stop();
     pump(1500);
@@ -699,7 +699,7 @@ TEST_F(VoiceRunE2ETest, AFullDiskDuringAHoldWarnsAndTheUsableSecondsAreTranscrib
     ASSERT_TRUE(waitForLog(QStringLiteral("reason=The disk is full."), 15000));
     ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording interrupted")));
     pump(1000);
-    fakeKeycode(rightControlKeycode, false);
+    fakeKeycode(rightControlX11Keycode, false);
     microphone.stop();
 
     ASSERT_TRUE(field.waitForText(QStringLiteral("Please deploy the new build."), 20000)) << field.text().toStdString();
@@ -756,7 +756,7 @@ TEST_F(VoiceRunE2ETest, AMicrophoneRemovedDuringAHoldWarnsAndLosesNothing)
     ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording interrupted")));
     // A long hold after the loss: the silence rule must not take what was said before.
     pump(6000);
-    fakeKeycode(rightControlKeycode, false);
+    fakeKeycode(rightControlX11Keycode, false);
     microphone.stop();
     ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording stopped: helper=Dictate")));
 

@@ -170,24 +170,24 @@ TEST_F(OpenAITranscriptionTest, FileOfExactlyTheLimitIsSent)
     EXPECT_GT(server.requests().first().body.size(), OpenAIClient::maximumAudioFileBytes);
 }
 
-struct ReplyCase {
+struct TranscriptionReplyCase {
     const char *name;
     FakeReply reply;
     const char *message;
     const char *logLine; // empty: no failure line
 };
 
-void PrintTo(const ReplyCase &testCase, std::ostream *out)
+void PrintTo(const TranscriptionReplyCase &testCase, std::ostream *out)
 {
     *out << testCase.name;
 }
 
 class OpenAITranscriptionReplyTest : public OpenAITranscriptionTest,
-                                     public ::testing::WithParamInterface<ReplyCase> { };
+                                     public ::testing::WithParamInterface<TranscriptionReplyCase> { };
 
 TEST_P(OpenAITranscriptionReplyTest, FailsWithTheRightError)
 {
-    const ReplyCase &testCase = GetParam();
+    const TranscriptionReplyCase &testCase = GetParam();
     server.enqueue(testCase.reply);
 
     const auto outcome = transcribe(audioFile(QStringLiteral("voice.ogg"), "audio"));
@@ -202,16 +202,16 @@ TEST_P(OpenAITranscriptionReplyTest, FailsWithTheRightError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, OpenAITranscriptionReplyTest,
-    ::testing::Values(ReplyCase { "BlankTranscript", FakeReply::transcription(QStringLiteral(" \n ")),
+    ::testing::Values(TranscriptionReplyCase { "BlankTranscript", FakeReply::transcription(QStringLiteral(" \n ")),
                           "OpenAI returned empty output", "OpenAI transcription failed: empty output" },
-        ReplyCase { "NoText", FakeReply::json(200, QJsonObject { { "language", "en" } }),
+        TranscriptionReplyCase { "NoText", FakeReply::json(200, QJsonObject { { "language", "en" } }),
             "The reply from OpenAI could not be read", "" },
-        ReplyCase { "ApiError", FakeReply::apiError(400, QStringLiteral("Audio file might be corrupted")),
+        TranscriptionReplyCase { "ApiError", FakeReply::apiError(400, QStringLiteral("Audio file might be corrupted")),
             "OpenAI API error: Audio file might be corrupted",
             "OpenAI transcription failed: category=client_error, status=400, responseBytes=" },
-        ReplyCase { "ProxyPage", FakeReply::html502(), "OpenAI request failed with HTTP 502",
+        TranscriptionReplyCase { "ProxyPage", FakeReply::html502(), "OpenAI request failed with HTTP 502",
             "OpenAI transcription failed: category=server_error, status=502" },
-        ReplyCase { "Dropped", FakeReply::drop(), "The remote host closed the connection",
+        TranscriptionReplyCase { "Dropped", FakeReply::drop(), "The remote host closed the connection",
             "OpenAI request failed: category=network_connection_lost" }),
     [](const auto &info) { return std::string(info.param.name); });
 

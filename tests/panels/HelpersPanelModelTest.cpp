@@ -28,7 +28,7 @@ QStringList names(const QList<Helper> &helpers)
 }
 
 // Virtual key codes of the main row's digits 1…9 and 0, and of the keypad's 1.
-constexpr quint16 digit1 = 18, digit3 = 20, digit5 = 23, digit0 = 29, keypad1 = 83;
+constexpr quint16 digit1 = 18, digitThree = 20, digit5 = 23, digit0 = 29, keypad1 = 83;
 
 class HelpersPanelModelTest : public ::testing::Test {
 protected:
@@ -135,7 +135,7 @@ TEST_F(HelpersPanelModelTest, DigitKeysRunTheFirstTenHelpersOnlyWhileTheQueryIsB
         return found ? found->name : QString();
     };
     EXPECT_EQ(runs(digit1), QString("Helper 1"));
-    EXPECT_EQ(runs(digit3), QString("Helper 3"));
+    EXPECT_EQ(runs(digitThree), QString("Helper 3"));
     EXPECT_EQ(runs(digit0), QString("Helper 10"));
     EXPECT_EQ(runs(keypad1), QString()) << "not the keypad";
     EXPECT_EQ(runs(24), QString()) << "= has no position";

@@ -9,7 +9,7 @@ using namespace quillmot;
 
 namespace {
 
-const QUuid entryID = QUuid(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+const QUuid presentedEntryID = QUuid(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
 
 StatusPanelState stateOf(StatusPanelPhase phase)
 {
@@ -72,10 +72,10 @@ TEST(StatusPanelPresentationTest, ActionsHaveTheirTitlesAndCompareByTheirIdentif
 {
     using A = StatusPanelTerminalAction;
     const std::pair<A, QString> titles[] = {
-        { A::openActivityLogEntry(entryID), QStringLiteral("Open Log") },
-        { A::retryVoiceRecovery(entryID), QStringLiteral("Retry") },
-        { A::dismissVoiceRecovery(entryID), QStringLiteral("Dismiss") },
-        { A::resumeVoiceRecording(entryID), QStringLiteral("Resume") },
+        { A::openActivityLogEntry(presentedEntryID), QStringLiteral("Open Log") },
+        { A::retryVoiceRecovery(presentedEntryID), QStringLiteral("Retry") },
+        { A::dismissVoiceRecovery(presentedEntryID), QStringLiteral("Dismiss") },
+        { A::resumeVoiceRecording(presentedEntryID), QStringLiteral("Resume") },
         { A::dismiss(), QStringLiteral("Dismiss") },
         { A::openResult(), QStringLiteral("View") },
         // This desktop turns its accessibility support on; screen capture needs no permission.
@@ -86,11 +86,11 @@ TEST(StatusPanelPresentationTest, ActionsHaveTheirTitlesAndCompareByTheirIdentif
     for (const auto &[action, title] : titles)
         EXPECT_EQ(action.buttonTitle(), title) << action.logText().toStdString();
 
-    EXPECT_EQ(A::openActivityLogEntry(entryID).logText(),
+    EXPECT_EQ(A::openActivityLogEntry(presentedEntryID).logText(),
         QStringLiteral("openActivityLogEntry(0F8FAD5B-D9CB-469F-A165-70867728950E)"));
-    EXPECT_NE(A::openActivityLogEntry(entryID), A::openActivityLogEntry(QUuid::createUuid()));
-    EXPECT_NE(A::openActivityLogEntry(entryID), A::openActivityLog());
-    EXPECT_NE(A::dismissVoiceRecovery(entryID), A::dismiss());
+    EXPECT_NE(A::openActivityLogEntry(presentedEntryID), A::openActivityLogEntry(QUuid::createUuid()));
+    EXPECT_NE(A::openActivityLogEntry(presentedEntryID), A::openActivityLog());
+    EXPECT_NE(A::dismissVoiceRecovery(presentedEntryID), A::dismiss());
 }
 
 TEST(StatusPanelPresentationTest, ButtonRowFollowsThePhaseTheActionsAndTheCountdown)
@@ -119,12 +119,13 @@ TEST(StatusPanelPresentationTest, ButtonRowFollowsThePhaseTheActionsAndTheCountd
         { "a warning without a countdown has no fill",
             terminal(P::warning, A::openAccessibilitySettings(), std::nullopt, false), { "Turn On:cancel:0" } },
         { "a resume offer fills its own button",
-            terminal(P::warning, A::resumeVoiceRecording(entryID), A::dismiss(), true),
+            terminal(P::warning, A::resumeVoiceRecording(presentedEntryID), A::dismiss(), true),
             { "Resume:dismiss:0.5", "Dismiss:dismiss:0" } },
         { "otherwise the second button counts down",
-            terminal(P::warning, A::retryVoiceRecovery(entryID), A::dismissVoiceRecovery(entryID), true),
+            terminal(
+                P::warning, A::retryVoiceRecovery(presentedEntryID), A::dismissVoiceRecovery(presentedEntryID), true),
             { "Retry:cancel:0", "Dismiss:dismiss:0.5" } },
-        { "a cancelled run", terminal(P::warning, A::openActivityLogEntry(entryID), A::dismiss(), true),
+        { "a cancelled run", terminal(P::warning, A::openActivityLogEntry(presentedEntryID), A::dismiss(), true),
             { "Open Log:cancel:0", "Dismiss:dismiss:0.5" } },
         { "the idle state keeps its action", terminal(P::idle, A::openActivityLog(), std::nullopt, false),
             { "Open Log:cancel:0" } },

@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace quillmot::test {
 namespace {
 
-const char *const variables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                 "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR"};
+const char *const variables[]
+    = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR" };
 
 } // namespace
 
@@ -62,6 +64,12 @@ QByteArray readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+mode_t permissionsOf(const QString &path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(-1);
 }
 
 } // namespace quillmot::test

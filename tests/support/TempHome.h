@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -39,5 +41,7 @@ protected:
 // Writes `contents` to `path`, creating folders; fails the test on error.
 void writeFile(const QString &path, const QByteArray &contents);
 QByteArray readFile(const QString &path);
+// The permission bits of `path` itself (not of a link's target), or mode_t(-1) when it cannot be read.
+mode_t permissionsOf(const QString &path);
 
 } // namespace quillmot::test

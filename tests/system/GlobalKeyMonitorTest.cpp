@@ -14,7 +14,7 @@ using quillmot::test::VirtualClock;
 
 namespace {
 
-constexpr quint16 keyK = 40, leftOption = 58, rightOption = 61, rightControl = 62;
+constexpr quint16 keyCodeK = 40, leftOption = 58, rightOption = 61, rightControl = 62;
 
 class GlobalKeyMonitorTest : public ::testing::Test {
 protected:
@@ -116,22 +116,22 @@ TEST_F(GlobalKeyMonitorTest, LeftAndRightModifiersAreToldApartByTheirKey)
 TEST_F(GlobalKeyMonitorTest, LetterHoldKeyInOurOwnWindowIsSwallowedAndRepeatsChangeNothing)
 {
     startWith({ { QStringLiteral("k"), {} } });
-    EXPECT_TRUE(events.sendLocal({ KeyEvent::Type::keyDown, keyK, {}, false }));
-    EXPECT_TRUE(events.sendLocal({ KeyEvent::Type::keyDown, keyK, {}, true }));
-    EXPECT_TRUE(events.sendLocal({ KeyEvent::Type::keyDown, keyK, {}, true }));
-    EXPECT_TRUE(events.sendLocal({ KeyEvent::Type::keyUp, keyK, {}, false }));
+    EXPECT_TRUE(events.sendLocal({ KeyEvent::Type::keyDown, keyCodeK, {}, false }));
+    EXPECT_TRUE(events.sendLocal({ KeyEvent::Type::keyDown, keyCodeK, {}, true }));
+    EXPECT_TRUE(events.sendLocal({ KeyEvent::Type::keyDown, keyCodeK, {}, true }));
+    EXPECT_TRUE(events.sendLocal({ KeyEvent::Type::keyUp, keyCodeK, {}, false }));
     EXPECT_EQ(log, (QStringList { "press:k", "release:k" }));
 }
 
 TEST_F(GlobalKeyMonitorTest, ExtraModifierIsNotAPressButItsKeyUpStillReleases)
 {
     startWith({ { QStringLiteral("k"), {} } });
-    EXPECT_FALSE(events.sendLocal({ KeyEvent::Type::keyDown, keyK, ModifierFlag::shift, false }));
+    EXPECT_FALSE(events.sendLocal({ KeyEvent::Type::keyDown, keyCodeK, ModifierFlag::shift, false }));
     EXPECT_TRUE(log.isEmpty());
 
-    events.sendLocal({ KeyEvent::Type::keyDown, keyK, {}, false });
+    events.sendLocal({ KeyEvent::Type::keyDown, keyCodeK, {}, false });
     // The user presses Shift, then lets go of K: the binding must not stay held.
-    EXPECT_FALSE(events.sendLocal({ KeyEvent::Type::keyUp, keyK, ModifierFlag::shift, false }));
+    EXPECT_FALSE(events.sendLocal({ KeyEvent::Type::keyUp, keyCodeK, ModifierFlag::shift, false }));
     EXPECT_EQ(log, (QStringList { "press:k", "release:k" }));
 }
 
@@ -142,7 +142,7 @@ TEST_F(GlobalKeyMonitorTest, BindingWithModifiersAndIdentifierOrder)
     EXPECT_EQ(binding.identifier(), QStringLiteral("command+shift+k"));
     startWith({ binding });
     events.sendGlobal(
-        { KeyEvent::Type::keyDown, keyK, ModifierFlags(ModifierFlag::shift) | ModifierFlag::command, false });
+        { KeyEvent::Type::keyDown, keyCodeK, ModifierFlags(ModifierFlag::shift) | ModifierFlag::command, false });
     QCoreApplication::processEvents();
     EXPECT_EQ(log, QStringList { "press:command+shift+k" });
 }
