@@ -30,14 +30,6 @@ using namespace quillmot::test;
 namespace {
 
 // xdotool's answer (window ids, geometry).
-QString xdotoolOutput(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 QString visibleWindowNamed(const QString &pattern)
 {
     return xdotoolOutput(

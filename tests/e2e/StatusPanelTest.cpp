@@ -36,11 +36,6 @@ QString runProgram(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-QString xdotoolOutput(const QStringList &arguments)
-{
-    return runProgram(QStringLiteral("xdotool"), arguments);
-}
-
 int distance(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());

@@ -22,6 +22,8 @@ bool xdotool(const QStringList &arguments);
 // Starts xdotool and returns at once: our event loop handles what it sends while it runs, as it
 // would with a person at the keyboard.
 std::unique_ptr<QProcess> startXdotool(const QStringList &arguments);
+// Runs xdotool like xdotool() and returns what it printed, trimmed (a window id, a geometry).
+QString xdotoolOutput(const QStringList &arguments);
 
 // How a person lets go of Super+Shift+H.
 enum class ReleaseOrder {
