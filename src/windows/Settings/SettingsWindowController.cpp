@@ -86,6 +86,9 @@ std::unique_ptr<AppWindow> SettingsWindowController::makeQuickWindow(SettingsMod
     options.contentSize = QSize(contentWidth, contentHeight);
     options.fixedSize = true;
     options.minimizable = false;
+    // Settings is opened now and then, not every minute: its scene is handed back soon after it
+    // closes (the model stays), and a reopen still takes well under a tenth of a second.
+    options.releaseDelay = std::chrono::seconds(3);
     options.autosaveName = QStringLiteral("Quillmot.SettingsWindow");
     return std::make_unique<QuickAppWindow>(std::move(options), &model, model.clock());
 }
