@@ -132,6 +132,8 @@ class Theme : public QObject {
     Q_PROPERTY(int settingsPageMargin READ settingsPageMargin CONSTANT FINAL) // beside the cards, between sections
     Q_PROPERTY(int settingsKeyFieldWidth READ settingsKeyFieldWidth CONSTANT FINAL)
     Q_PROPERTY(int settingsMenuWidth READ settingsMenuWidth CONSTANT FINAL)
+    Q_PROPERTY(int settingsRecorderWidth READ settingsRecorderWidth CONSTANT FINAL) // a window shortcut's field
+    Q_PROPERTY(int settingsRecorderHeight READ settingsRecorderHeight CONSTANT FINAL)
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
@@ -229,6 +231,8 @@ public:
     static int settingsPageMargin() { return 28; }
     static int settingsKeyFieldWidth() { return 170; }
     static int settingsMenuWidth() { return 200; }
+    static int settingsRecorderWidth() { return 210; }
+    static int settingsRecorderHeight() { return 30; }
 
     static double radiusHairline() { return 1.5; }
     static double radiusKeyCap() { return 4; }

@@ -9,6 +9,7 @@
 #include "support/FakeAppWindow.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "support/platform/FakeKeyEventMonitor.h"
 #include "ui/QuickAppWindow.h"
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
@@ -28,6 +29,20 @@ using namespace quillmot;
 using namespace quillmot::test;
 
 namespace {
+
+// The texts the page shows now, in every item of the window.
+QStringList visibleTexts(const QQuickItem *item)
+{
+    QStringList texts;
+    if (!item->isVisible())
+        return texts;
+    const QVariant text = item->property("text");
+    if (item->inherits("QQuickText") && !text.toString().isEmpty())
+        texts << text.toString();
+    for (const QQuickItem *child : item->childItems())
+        texts << visibleTexts(child);
+    return texts;
+}
 
 class SettingsWindowTest : public TempHomeTest {
 protected:
@@ -56,6 +71,7 @@ protected:
         };
         setup.environment.clock = &clock;
         setup.environment.apiKeyStore = store;
+        setup.environment.keyEventMonitor = &keys;
         setup.makeWindow = std::move(makeWindow);
         controller = std::make_unique<SettingsWindowController>(std::move(setup));
     }
@@ -67,6 +83,7 @@ protected:
     QString folder = home.path() + QStringLiteral("/config");
     QString settingsFile = folder + QStringLiteral("/settings.json");
     VirtualClock clock;
+    FakeKeyEventMonitor keys;
     ConfigLoader loader { folder };
     std::shared_ptr<OpenAIAPIKeyStore> store
         = std::make_shared<OpenAIAPIKeyStore>(folder, home.path() + QStringLiteral("/support"));
@@ -177,7 +194,25 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
         EXPECT_EQ(model.textModel(), QStringLiteral("gpt-4.1"));
         QTest::qWait(20);
 
+        // The Hotkeys rows: one records, a key it refuses shows why under the field.
+        const QList<WindowHotkeyRecorderField *> rows = model.windowHotkeyFields();
+        ASSERT_EQ(rows.size(), 4);
+        rows[2]->beginRecording();
+        QTest::qWait(20);
+        QStringList texts = visibleTexts(quick->quickWindow()->contentItem());
+        for (const char *title : { "Hotkeys", "Helpers Panel", "Prompt Sandbox", "Generate Prompt", "Activity Log",
+                 "Press shortcut...", "No hotkey", "Super", "H" })
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(title))) << title;
+        KeyEvent superA;
+        superA.keyCode = 0;
+        superA.modifiers = ModifierFlag::command;
+        keys.sendLocal(superA);
+        QTest::qWait(20);
+        texts = visibleTexts(quick->quickWindow()->contentItem());
+        EXPECT_EQ(texts.count(QStringLiteral("Super-only shortcuts are not allowed")), 2) << "banner and field";
+
         controller->appWindow()->close();
+        EXPECT_FALSE(rows[2]->isRecording());
         store->saveAPIKey(std::nullopt);
         model.refreshAPIKeyPresence();
         model.dismissBanner();

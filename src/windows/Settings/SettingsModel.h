@@ -8,13 +8,16 @@
 #include "model/WindowHotkeyTarget.h"
 #include "openai/OpenAIAPIKeyValidator.h"
 #include "windows/Settings/SettingsBanner.h"
+#include "windows/Settings/WindowHotkeyRecorderField.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +57,9 @@ class SettingsModel : public QObject {
     // The running build, as the About section shows it.
     Q_PROPERTY(QString versionText READ versionText CONSTANT FINAL)
     Q_PROPERTY(QString buildText READ buildText CONSTANT FINAL)
+    // The Hotkeys section's recorders, one per row in `windowHotkeyRowTargets` order; none
+    // without a key monitor.
+    Q_PROPERTY(QList<WindowHotkeyRecorderField *> windowHotkeyFields READ windowHotkeyFields CONSTANT FINAL)
 
 public:
     static constexpr std::chrono::milliseconds saveDebounce { 350 };
@@ -77,6 +83,8 @@ public:
         std::shared_ptr<OpenAIAPIKeyTesting> apiKeyTester;
         // Whether keyboard access (XTest and XInput2) is available; false when absent.
         std::function<bool()> accessibilityTrusted;
+        // Watches the keyboard for the shortcut recorders; none leaves the Hotkeys section empty.
+        KeyEventMonitor *keyEventMonitor = nullptr;
     };
 
     SettingsModel(AppConfig config, QString updateActionTitle, Callbacks callbacks, Environment environment,
@@ -108,6 +116,12 @@ public:
     std::optional<ShortcutRecordingIssue> shortcutConflictIssueIfAny() const;
     // A registered shortcut was pressed while a recorder recorded.
     void showDuplicateShortcutBlockedBanner(const std::optional<QString> &conflictingOwner);
+    // The windows the Hotkeys section has a row for, in row order.
+    static constexpr std::array windowHotkeyRowTargets = { WindowHotkeyTarget::helpersPanel,
+        WindowHotkeyTarget::promptSandbox, WindowHotkeyTarget::generatePrompt, WindowHotkeyTarget::activityLog };
+    QList<WindowHotkeyRecorderField *> windowHotkeyFields() const { return m_windowHotkeyFields; }
+    // Ends any recording (the window closed, the application went to the background).
+    void stopShortcutRecording();
 
     // ---- Banner ----
     void presentBanner(const QString &title, const QString &detail, SettingsBannerSeverity severity, bool autoDismiss);
@@ -159,6 +173,8 @@ public:
     void setUpdateActionTitle(const QString &title);
     // The window was shown or closed: the page goes back to its top.
     void resetNavigation() { emit navigationReset(); }
+    // Opening Settings for a place: the page scrolls to that section ("openAI", "hotkeys" …).
+    void requestScroll(const QString &sectionKey) { emit scrollRequested(sectionKey); }
 
 signals:
     void configChanged();
@@ -167,9 +183,11 @@ signals:
     void accessibilityChanged();
     void updateActionTitleChanged();
     void navigationReset();
+    void scrollRequested(const QString &sectionKey);
 
 private:
     void performSave();
+    void makeWindowHotkeyFields();
     void cancelPendingSave();
     void failAPIKeyTest(const QString &message, const QString &bannerTitle, const QString &logLine);
     void finishAPIKeyTest(quint64 generation, const QString &candidate, const OpenAIAPIKeyTestResult &result);
@@ -191,6 +209,7 @@ private:
     QString m_apiKeyDraft;
     APIKeyValidationState m_apiKeyValidation;
     quint64 m_apiKeyGeneration = 0;
+    QList<WindowHotkeyRecorderField *> m_windowHotkeyFields;
 };
 
 } // namespace quillmot

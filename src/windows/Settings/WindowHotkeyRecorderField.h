@@ -28,6 +28,8 @@ class WindowHotkeyRecorderField : public QObject {
     Q_PROPERTY(QStringList keyCaps READ keyCaps NOTIFY changed FINAL)
     Q_PROPERTY(bool showsClearButton READ showsClearButton NOTIFY changed FINAL)
     Q_PROPERTY(bool hasIssue READ hasIssue NOTIFY changed FINAL)
+    // Why the last shortcut was refused, shown under the field while the issue stands.
+    Q_PROPERTY(QString issueTitle READ issueTitle NOTIFY changed FINAL)
 
 public:
     struct Callbacks {
@@ -51,6 +53,7 @@ public:
     bool showsClearButton() const { return displayText(current()).has_value(); }
     bool hasIssue() const { return m_session->issue().has_value(); }
     const std::optional<ShortcutRecordingIssue> &issue() const { return m_session->issue(); }
+    QString issueTitle() const { return hasIssue() ? issue()->title() : QString(); }
     HotkeyRecorderSession &session() { return *m_session; }
 
     Q_INVOKABLE void beginRecording() { m_session->begin(); }

@@ -19,12 +19,14 @@ Rectangle {
     color: Theme.windowBackground
 
     // The sections in page order: their keys, sidebar labels and sidebar symbols.
-    readonly property list<string> sectionKeys: ["openAI", "securityPrivacy", "about"]
-    readonly property list<string> sectionLabels: ["OpenAI", "Security & Privacy", "About"]
-    readonly property list<string> sectionSymbols: ["key", "lock.shield", "info.circle"]
+    readonly property list<string> sectionKeys: ["openAI", "hotkeys", "securityPrivacy", "about"]
+    readonly property list<string> sectionLabels: ["OpenAI", "Hotkeys", "Security & Privacy", "About"]
+    readonly property list<string> sectionSymbols: ["key", "keyboard", "lock.shield", "info.circle"]
 
     function sectionItem(key: string): Item {
         switch (key) {
+        case "hotkeys":
+            return hotkeysSection
         case "securityPrivacy":
             return privacySection
         case "about":
@@ -64,6 +66,9 @@ Rectangle {
         function onNavigationReset() {
             root.scrollTo("openAI")
         }
+        function onScrollRequested(sectionKey: string) {
+            root.scrollTo(sectionKey)
+        }
     }
 
     SettingsNavigation {
@@ -101,6 +106,11 @@ Rectangle {
 
             SettingsOpenAISection {
                 id: openAISection
+                width: content.width
+                model: root.model
+            }
+            SettingsHotkeysSection {
+                id: hotkeysSection
                 width: content.width
                 model: root.model
             }
