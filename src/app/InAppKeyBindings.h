@@ -8,9 +8,9 @@
 
 namespace quillmot {
 
-// Keys that act in every window of the application, as a menu bar's key equivalents would; X11
-// has no global menu bar to carry them. A key only acts where no shortcut recorder is taking
-// keys, and an open popup menu keeps its own keys (its rows carry the same ones).
+// Keys that act in every window of the application and in the open tray menu, as a menu bar's
+// key equivalents would; X11 has no global menu bar to carry them. A key acts only while no
+// shortcut recorder is taking keys.
 class InAppKeyBindings : public QObject {
 public:
     struct Binding {

@@ -14,7 +14,6 @@
 #include <QEvent>
 #include <QHash>
 #include <QIcon>
-#include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
@@ -72,32 +71,6 @@ QPalette menuPalette(bool dark)
     for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
         palette.setColor(QPalette::Disabled, role, ThemeColors::soft(true));
     return palette;
-}
-
-// A row's key as Qt matches it: the key's own character and the modifiers by their Linux names.
-QKeySequence keySequence(const MenuKeyEquivalent &equivalent)
-{
-    Qt::KeyboardModifiers modifiers;
-    for (const HotkeyModifier modifier : equivalent.modifiers) {
-        switch (modifier) {
-        case HotkeyModifier::command:
-            modifiers |= Qt::MetaModifier;
-            break;
-        case HotkeyModifier::shift:
-            modifiers |= Qt::ShiftModifier;
-            break;
-        case HotkeyModifier::option:
-            modifiers |= Qt::AltModifier;
-            break;
-        case HotkeyModifier::control:
-            modifiers |= Qt::ControlModifier;
-            break;
-        }
-    }
-    if (equivalent.key.size() != 1)
-        return {};
-    // Qt's codes for printable keys are their upper-case characters.
-    return QKeySequence(QKeyCombination(modifiers, Qt::Key(equivalent.key.toUpper().at(0).unicode())));
 }
 
 } // namespace
@@ -525,9 +498,6 @@ void SystemTrayStatusItem::populate(const StatusMenuModel &model)
             text += QLatin1Char('\t') + item.keyEquivalent->displayText();
         QAction *action = m_menu->addAction(rowIcon(item, iconColor), text);
         action->setData(item.tag);
-        // The key acts while the menu is open; the text after the tab is what the row shows.
-        if (item.keyEquivalent)
-            action->setShortcut(keySequence(*item.keyEquivalent));
         action->setEnabled(item.enabled && item.type == StatusMenuItem::Type::action);
         if (!item.subtitle.isEmpty()) {
             action->setToolTip(item.subtitle);

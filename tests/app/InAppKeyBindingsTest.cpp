@@ -1,9 +1,8 @@
 #include "app/InAppKeyBindings.h"
 
-#include "app/SystemTrayStatusItem.h"
 #include "system/HotkeyCaptureShield.h"
 
-#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -60,25 +59,20 @@ TEST(InAppKeyBindings, CtrlCommaActsOnceAtTheWindowAndNotWhileARecorderTakesKeys
     }
 }
 
-// The open tray menu takes the keys its rows show.
-TEST(InAppKeyBindings, TheTrayMenuRowsCarryTheirKeys)
+// In the open tray menu the key runs its row's command and the menu goes, as after a click.
+TEST(InAppKeyBindings, CtrlCommaInAnOpenMenuClosesItAndActs)
 {
-    SystemTrayStatusItem item;
-    StatusMenuModel model;
-    StatusMenuItem settings;
-    settings.title = QStringLiteral("Settings");
-    settings.action = StatusMenuAction::openSettings;
-    settings.keyEquivalent = MenuKeyEquivalent { QStringLiteral(","), { HotkeyModifier::control } };
-    StatusMenuItem feedback;
-    feedback.title = QStringLiteral("Feedback");
-    model.items << settings << feedback;
-    item.setMenu(model);
+    int opened = 0;
+    InAppKeyBindings keys({ { QKeyCombination(Qt::ControlModifier, Qt::Key_Comma), [&] { ++opened; } } });
+    QMenu menu;
+    menu.addAction(QStringLiteral("Settings\tCtrl+,"));
+    menu.popup(QPoint(10, 10));
+    ASSERT_EQ(QApplication::activePopupWidget(), &menu);
 
-    const QList<QAction *> rows = item.menu()->actions();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0]->shortcut(), QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Comma)));
-    EXPECT_EQ(rows[0]->text(), QStringLiteral("Settings\tCtrl+,"));
-    EXPECT_TRUE(rows[1]->shortcut().isEmpty());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier, QStringLiteral(","));
+    QCoreApplication::sendEvent(menu.windowHandle(), &press);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(menu.isVisible());
 }
 
 } // namespace

@@ -116,7 +116,7 @@ protected:
 // Hotkeys section, its first row's field sits at the right edge of the card.
 constexpr int hotkeysSidebarRow = 1;
 const QPoint hotkeysSidebarRowCentre(88, 26 + 34 * hotkeysSidebarRow);
-const QPoint helpersPanelFieldCentre(695, 120);
+const QPoint helpersPanelFieldCentre(695, 111);
 
 } // namespace
 

@@ -85,6 +85,7 @@ void SettingsModel::makeWindowHotkeyFields()
                 m_callbacks.beep();
         };
         auto *field = new WindowHotkeyRecorderField(*m_environment.keyEventMonitor, std::move(callbacks), this);
+        field->setTitle(displayName(target));
         connect(this, &SettingsModel::configChanged, field, &WindowHotkeyRecorderField::changed);
         m_windowHotkeyFields << field;
     }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QtQml/qqmllist.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -59,7 +60,8 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QString buildText READ buildText CONSTANT FINAL)
     // The Hotkeys section's recorders, one per row in `windowHotkeyRowTargets` order; none
     // without a key monitor.
-    Q_PROPERTY(QList<WindowHotkeyRecorderField *> windowHotkeyFields READ windowHotkeyFields CONSTANT FINAL)
+    Q_PROPERTY(QQmlListProperty<quillmot::WindowHotkeyRecorderField> windowHotkeyFields READ windowHotkeyFieldList
+            CONSTANT FINAL)
 
 public:
     static constexpr std::chrono::milliseconds saveDebounce { 350 };
@@ -120,6 +122,10 @@ public:
     static constexpr std::array windowHotkeyRowTargets = { WindowHotkeyTarget::helpersPanel,
         WindowHotkeyTarget::promptSandbox, WindowHotkeyTarget::generatePrompt, WindowHotkeyTarget::activityLog };
     QList<WindowHotkeyRecorderField *> windowHotkeyFields() const { return m_windowHotkeyFields; }
+    QQmlListProperty<WindowHotkeyRecorderField> windowHotkeyFieldList()
+    {
+        return QQmlListProperty<WindowHotkeyRecorderField>(this, &m_windowHotkeyFields);
+    }
     // Ends any recording (the window closed, the application went to the background).
     void stopShortcutRecording();
 

@@ -22,6 +22,8 @@ class WindowHotkeyRecorderField : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The window shortcuts section makes its fields.")
+    // The row's title: the window the shortcut opens.
+    Q_PROPERTY(QString title READ title CONSTANT FINAL)
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY changed FINAL)
     // "Press shortcut...", "No hotkey", or empty while caps are shown.
     Q_PROPERTY(QString placeholder READ placeholder NOTIFY changed FINAL)
@@ -47,6 +49,9 @@ public:
     // shortcut is enabled, has a key and a modifier.
     static std::optional<QString> displayText(const WindowHotkey &hotkey);
 
+    const QString &title() const { return m_title; }
+    // Given once, when the section makes the field.
+    void setTitle(const QString &title) { m_title = title; }
     bool isRecording() const { return m_session->isRecording(); }
     QString placeholder() const;
     QStringList keyCaps() const;
@@ -68,6 +73,7 @@ private:
     WindowHotkey current() const { return m_callbacks.hotkey ? m_callbacks.hotkey() : WindowHotkey(); }
 
     Callbacks m_callbacks;
+    QString m_title;
     std::unique_ptr<HotkeyRecorderSession> m_session;
 };
 

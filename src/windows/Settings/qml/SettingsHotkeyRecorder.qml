@@ -23,8 +23,8 @@ Column {
                     : recorder.field.isRecording ? Theme.alpha(Theme.selection, 0.6)
                     : Theme.line
         Accessible.role: Accessible.Button
-        Accessible.name: recorder.field.placeholder.length > 0 ? recorder.field.placeholder
-                                                               : recorder.field.keyCaps.join("+")
+        Accessible.name: recorder.field.title
+        Accessible.description: recorder.field.placeholder
 
         MouseArea {
             anchors.fill: parent

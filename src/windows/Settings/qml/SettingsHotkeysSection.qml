@@ -9,8 +9,6 @@ SettingsSection {
     id: section
 
     required property SettingsModel model
-    // Row titles, in the order of the model's fields.
-    readonly property list<string> rowTitles: ["Helpers Panel", "Prompt Sandbox", "Generate Prompt", "Activity Log"]
 
     title: "Hotkeys"
     subtitle: "Global shortcuts for opening modal windows"
@@ -31,7 +29,7 @@ SettingsSection {
             }
             ValueRow {
                 width: row.width
-                title: section.rowTitles[row.index]
+                title: row.modelData.title
                 detail: "Global window shortcut"
 
                 SettingsHotkeyRecorder {
