@@ -345,7 +345,7 @@ TEST_F(SettingsModelTest, TheHotkeysRowsRecordIntoTheFileAndShowWhyAShortcutWasR
     keys.sendLocal(keyDown(keyH, superShift));
     EXPECT_FALSE(rows[3]->isRecording());
     EXPECT_FALSE(model->bannerVisible());
-    EXPECT_TRUE(rows[3]->issueTitle().startsWith(QStringLiteral("This shortcut is already used by ")));
+    EXPECT_EQ(rows[3]->issueTitle(), QStringLiteral("This shortcut is already used by Helpers Panel"));
     EXPECT_EQ(rows[3]->placeholder(), QStringLiteral("No hotkey"));
     EXPECT_FALSE(model->config().windowHotkeys.activityLog.enabled);
     EXPECT_EQ(saves, 1);
