@@ -203,13 +203,17 @@ void AppDelegate::openSettings()
 
 void AppDelegate::openSettingsWindow(const SettingsOpenTarget &target)
 {
-    Q_UNUSED(target)
-    DebugLogger::log(QStringLiteral("settings: open requested target=openAI existingController=")
+    DebugLogger::log(QStringLiteral("settings: open requested target=") + target.logValue()
+        + QStringLiteral(" existingController=")
         + (windows.settings ? QStringLiteral("true") : QStringLiteral("false")));
     if (!windows.settings)
         windows.settings = makeSettingsWindowController();
     windows.settings->showWindow();
     presentAppWindow(windows.settings->window(), false);
+    // The page has no helpers of its own: every target lands on the OpenAI section.
+    DebugLogger::log(QStringLiteral("settings: scroll target requested target=")
+        + (target.kind == SettingsOpenTarget::Kind::helpers ? QStringLiteral("helpers") : QStringLiteral("openAI")));
+    windows.settings->model().requestScroll(QStringLiteral("openAI"));
 }
 
 std::unique_ptr<SettingsWindowController> AppDelegate::makeSettingsWindowController()
@@ -233,6 +237,7 @@ std::unique_ptr<SettingsWindowController> AppDelegate::makeSettingsWindowControl
     setup.environment.apiKeyTester = openAI.apiKeyValidator;
     setup.environment.accessibilityTrusted = m_services.isAccessibilityTrusted;
     setup.environment.audioDevices = voiceAudioServices().devices;
+    setup.environment.keyEventMonitor = m_services.keyEventMonitor;
     setup.makeWindow
         = windows.makeSettingsWindow ? windows.makeSettingsWindow : &SettingsWindowController::makeQuickWindow;
     return std::make_unique<SettingsWindowController>(std::move(setup));

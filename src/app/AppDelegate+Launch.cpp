@@ -3,6 +3,7 @@
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
+#include "app/InAppKeyBindings.h"
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
@@ -72,6 +73,7 @@ void AppDelegate::applicationDidFinishLaunching()
     configureUpdateController();
     startUpdateController();
     configureMainMenu();
+    configureInAppKeys();
     // The tray scales its icon itself; there is no button layer to prepare.
     applyIdleStatus();
     rebuildStatusItemMenu();
@@ -144,6 +146,18 @@ void AppDelegate::configureMainMenu()
     shell.mainMenuUpdateItem
         = ShellState::MainMenuItem { shell.appUpdateState.isNone() ? QStringLiteral("Check for Updates...")
                                                                    : QStringLiteral("Install Update") };
+}
+
+void AppDelegate::configureInAppKeys()
+{
+    std::weak_ptr<char> alive = m_alive;
+    shell.inAppKeys = std::make_unique<InAppKeyBindings>(QList<InAppKeyBindings::Binding> {
+        { QKeyCombination(Qt::ControlModifier, Qt::Key_Comma),
+            [this, alive] {
+                if (alive.lock())
+                    openSettings();
+            } },
+    });
 }
 
 void AppDelegate::configureEscapeCancellationMonitor()

@@ -81,6 +81,7 @@ void AppDelegate::applicationWillTerminate()
         shell.observingActiveWindow = false;
         m_services.workspace->observeActiveWindow({});
     }
+    shell.inAppKeys.reset();
     if (shell.windowWillCloseObserver) {
         if (QCoreApplication *app = QCoreApplication::instance())
             app->removeEventFilter(shell.windowWillCloseObserver.get());

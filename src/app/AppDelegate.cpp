@@ -37,6 +37,22 @@
 
 namespace quillmot {
 
+QString SettingsOpenTarget::logValue() const
+{
+    const QString id = helperID ? helperID->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("none");
+    switch (kind) {
+    case Kind::helper:
+        return QStringLiteral("helper:") + id;
+    case Kind::generatedHelper:
+        return QStringLiteral("helperGenerated:") + id;
+    case Kind::helpers:
+        return QStringLiteral("helpers");
+    case Kind::openAI:
+        break;
+    }
+    return QStringLiteral("openAI");
+}
+
 QString buildChannelLogText(BuildChannel channel)
 {
     return channel == BuildChannel::development ? QStringLiteral("Build Channel: Developer")

@@ -182,6 +182,8 @@ public:
     // The in-window Ctrl keys belong to the windows themselves; this keeps the update item's
     // title for whoever shows it (X11 has no global menu bar).
     void configureMainMenu();
+    // Ctrl+, opens Settings from any window of the application.
+    void configureInAppKeys();
     void configureEscapeCancellationMonitor();
     // Follows the window manager's active window and reports other applications' activation.
     void configureExternalActivationPanelBehavior();

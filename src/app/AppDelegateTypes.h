@@ -27,6 +27,8 @@ struct SettingsOpenTarget {
     Kind kind = Kind::openAI;
     std::optional<QUuid> helperID;
     static SettingsOpenTarget openAI() { return {}; }
+    // For the debug log: "openAI", "helpers", "helper:<ID>" or "helper:none", "helperGenerated:…".
+    QString logValue() const;
 };
 
 } // namespace quillmot

@@ -75,6 +75,7 @@ struct ShellState {
     bool observingActiveWindow = false;
     std::optional<std::pair<qint32, quint32>> lastObservedActiveWindow; // pid and window
     std::unique_ptr<QObject> windowWillCloseObserver;
+    std::unique_ptr<QObject> inAppKeys;
     AppAppearancePreference appliedAppearancePreference = AppAppearancePreference::system;
 };
 

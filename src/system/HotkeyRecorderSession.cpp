@@ -5,6 +5,7 @@
 #include "system/HotkeyRecorderFocusCoordinator.h"
 #include "triggers/KeyMapper.h"
 
+#include <QGuiApplication>
 #include <QUuid>
 
 namespace quillmot {
@@ -52,7 +53,10 @@ void HotkeyRecorderSession::begin()
         return true;
     });
     m_globalKeys = m_monitor.addGlobalMonitor([this](const KeyEvent &event) {
-        if (m_isRecording && event.type == KeyEvent::Type::keyDown)
+        // X11 reports the keys of our own windows to the global stream too. Those belong to the
+        // local monitor, which swallows them; taken here as well, a key would count twice, and
+        // an Escape that ended the recording first would then reach the window and close it.
+        if (m_isRecording && event.type == KeyEvent::Type::keyDown && !QGuiApplication::focusWindow())
             handleKeyDown(event);
     });
     m_localClicks = m_monitor.addLocalMouseDownMonitor([this](const QPoint &) { stop(); });

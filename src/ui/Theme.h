@@ -148,6 +148,8 @@ class Theme : public QObject {
     Q_PROPERTY(int settingsAppearanceWidth READ settingsAppearanceWidth CONSTANT FINAL)
     Q_PROPERTY(int settingsDaysLabelWidth READ settingsDaysLabelWidth CONSTANT FINAL)
     Q_PROPERTY(int settingsSecondsLabelWidth READ settingsSecondsLabelWidth CONSTANT FINAL)
+    Q_PROPERTY(int settingsRecorderWidth READ settingsRecorderWidth CONSTANT FINAL) // a window shortcut's field
+    Q_PROPERTY(int settingsRecorderHeight READ settingsRecorderHeight CONSTANT FINAL)
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
@@ -258,6 +260,8 @@ public:
     static int settingsAppearanceWidth() { return 188; }
     static int settingsDaysLabelWidth() { return 62; }
     static int settingsSecondsLabelWidth() { return 46; }
+    static int settingsRecorderWidth() { return 210; }
+    static int settingsRecorderHeight() { return 30; }
 
     static double radiusHairline() { return 1.5; }
     static double radiusKeyCap() { return 4; }

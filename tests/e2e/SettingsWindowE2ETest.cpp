@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -125,9 +126,62 @@ protected:
         return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("voice")).toObject();
     }
 
+    // Opens the tray icon's menu and waits until it shows.
+    void openTrayMenu()
+    {
+        std::optional<QRect> icon;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                icon = dockedIconGeometry();
+                return icon && icon->x() >= 0 && icon->y() >= 0;
+            },
+            15000));
+        const int menusBefore = int(app->log().count(QStringLiteral("perf: status menu rebuild end")));
+        const QPoint centre = icon->center();
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+            QStringLiteral("click"), QStringLiteral("3") }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return app->log().count(QStringLiteral("perf: status menu rebuild end")) > menusBefore; }, 5000))
+            << "the menu did not open";
+        QTest::qWait(300);
+    }
+
+    QString waitForSettingsWindow()
+    {
+        QString window;
+        waitUntil(
+            [&] {
+                window = visibleWindowNamed(QStringLiteral("^Quillmot Settings$"));
+                return !window.isEmpty();
+            },
+            10000);
+        return window;
+    }
+
+    // A click at a point of a window's content.
+    static bool clickAt(const QString &window, QPoint point)
+    {
+        return keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(point.x()),
+            QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1") });
+    }
+
+    QJsonObject savedWindowHotkey(const QString &target) const
+    {
+        const QJsonObject document
+            = QJsonDocument::fromJson(readFile(app->configFolder() + QStringLiteral("/settings.json"))).object();
+        return document.value(QStringLiteral("windowHotkeys")).toObject().value(target).toObject();
+    }
+
     FakeOpenAIServer server;
     std::unique_ptr<ApplicationUnderTest> app;
 };
+
+// Where things are in the Settings window's content, for a click. The sidebar lists the sections
+// in page order, one row every 34 points from 26; once the sidebar has scrolled the page to the
+// Hotkeys section, its first row's field sits at the right edge of the card.
+constexpr int hotkeysSidebarRow = 3;
+const QPoint hotkeysSidebarRowCentre(88, 26 + 34 * hotkeysSidebarRow);
+const QPoint helpersPanelFieldCentre(695, 111);
 
 } // namespace
 
@@ -339,4 +393,86 @@ TEST_F(SettingsWindowE2ETest, AKeyTypedInSettingsIsVerifiedStoredTrimmedAndTheNe
     }
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].header("Authorization"), QByteArray("Bearer sk-typed-e2e"));
+}
+
+// Ctrl+, is the menu's key for Settings: it acts in the open tray menu and in the app's windows.
+TEST_F(SettingsWindowE2ETest, CtrlCommaOpensSettingsFromTheTrayMenuAndFromItsOwnWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help")));
+    openTrayMenu();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+comma") }));
+    const QString window = waitForSettingsWindow();
+    ASSERT_FALSE(window.isEmpty()) << "Ctrl+, in the menu did not open Settings";
+    EXPECT_TRUE(app->log().contains(QStringLiteral("settings: open requested target=openAI existingController=false")));
+    EXPECT_TRUE(app->log().contains(QStringLiteral("settings: scroll target requested target=openAI")));
+
+    ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+comma") }));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return app->log().contains(
+                QStringLiteral("settings: open requested target=openAI existingController=true"));
+        },
+        5000))
+        << "Ctrl+, in the Settings window did not reach the command";
+}
+
+// A window shortcut recorded with the keyboard: a helper's registered shortcut pressed while the
+// field records runs nothing and names its owner, Escape ends the recording without closing the
+// window, and Ctrl+Alt+A recorded for the helpers panel is saved and then opens the panel.
+TEST_F(SettingsWindowE2ETest, ARecordedWindowShortcutIsSavedAndOpensItsWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help")));
+    openTrayMenu();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+comma") }));
+    const QString window = waitForSettingsWindow();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+    ASSERT_TRUE(clickAt(window, hotkeysSidebarRowCentre));
+    QTest::qWait(400);
+
+    // Fix's Super+Shift+G, pressed while the field records.
+    ASSERT_TRUE(clickAt(window, helpersPanelFieldCentre));
+    QTest::qWait(200);
+    ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g"))));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return app->log().contains(
+                QStringLiteral("hotkey recorder blocked by existing registration; shown duplicate shortcut banner "
+                               "owner=Fix"));
+        },
+        5000));
+    EXPECT_FALSE(app->log().contains(QStringLiteral("hotkey pressed: registrationID=")));
+    EXPECT_FALSE(app->log().contains(QStringLiteral("window hotkey save begin")));
+
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    QTest::qWait(500);
+    EXPECT_FALSE(visibleWindowNamed(QStringLiteral("^Quillmot Settings$")).isEmpty())
+        << "Escape that ended the recording closed the window";
+    EXPECT_FALSE(app->log().contains(QStringLiteral("window hotkey save begin")));
+
+    // Ctrl+Alt+A as a person types it: modifiers first, the letter let go first.
+    ASSERT_TRUE(clickAt(window, helpersPanelFieldCentre));
+    QTest::qWait(200);
+    ASSERT_TRUE(keys({ QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("sleep"),
+        QStringLiteral("0.02"), QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("sleep"),
+        QStringLiteral("0.02"), QStringLiteral("keydown"), QStringLiteral("a"), QStringLiteral("sleep"),
+        QStringLiteral("0.06"), QStringLiteral("keyup"), QStringLiteral("a"), QStringLiteral("keyup"),
+        QStringLiteral("alt"), QStringLiteral("keyup"), QStringLiteral("ctrl") }));
+    ASSERT_TRUE(
+        waitUntil([&] { return app->log().contains(QStringLiteral("settings: window hotkey save end")); }, 5000))
+        << "nothing was saved";
+    const QJsonObject saved = savedWindowHotkey(QStringLiteral("helpersPanel"));
+    EXPECT_EQ(saved.value(QStringLiteral("key")).toString(), QStringLiteral("a"));
+    EXPECT_EQ(saved.value(QStringLiteral("modifiers")).toArray(),
+        (QJsonArray { QStringLiteral("option"), QStringLiteral("control") }));
+    EXPECT_TRUE(saved.value(QStringLiteral("enabled")).toBool());
+    EXPECT_EQ(app->log().count(QStringLiteral("settings: window hotkey save begin")), 1);
+
+    ASSERT_TRUE(waitUntil([&] { return app->log().contains(QStringLiteral("window:helpersPanel=Alt+Ctrl+A")); }, 5000))
+        << "the new shortcut was not registered";
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+alt+a") }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return app->log().contains(QStringLiteral("helpers panel show request: visibleBefore=false")); }, 5000))
+        << "the recorded shortcut did not open the helpers panel";
 }

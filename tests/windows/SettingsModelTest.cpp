@@ -7,8 +7,11 @@
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "support/platform/FakeAudio.h"
+#include "support/platform/FakeKeyEventMonitor.h"
+#include "system/HotkeyCaptureShield.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -67,6 +70,7 @@ protected:
         environment.apiKeyStore = store;
         environment.apiKeyTester = tester;
         environment.audioDevices = microphones;
+        environment.keyEventMonitor = &keys;
         model = std::make_unique<SettingsModel>(config, QStringLiteral("Check for Updates"), callbacks, environment);
     }
 
@@ -94,6 +98,7 @@ protected:
         = std::make_shared<OpenAIAPIKeyStore>(folder, home.path() + QStringLiteral("/support"));
     std::shared_ptr<CountingTester> tester = std::make_shared<CountingTester>(server.url());
     std::shared_ptr<FakeAudioDevices> microphones = std::make_shared<FakeAudioDevices>();
+    FakeKeyEventMonitor keys;
     std::unique_ptr<SettingsModel> model;
     int saves = 0;
     int beeps = 0;
@@ -467,6 +472,72 @@ TEST_F(SettingsModelTest, AClearedWindowShortcutIsSavedAtOnceWithTheEditsWaiting
                      .toBool(true));
     EXPECT_FALSE(model->bannerVisible());
     clock.advance(1s);
+    EXPECT_EQ(saves, 1);
+}
+
+// The Hotkeys section's rows as the page uses them: keys pressed while a row records go through
+// the immediate save, and the banner follows the recording.
+TEST_F(SettingsModelTest, TheHotkeysRowsRecordIntoTheFileAndShowWhyAShortcutWasRefused)
+{
+    const auto keyDown = [](quint16 code, ModifierFlags modifiers) {
+        KeyEvent event;
+        event.keyCode = code;
+        event.modifiers = modifiers;
+        return event;
+    };
+    constexpr quint16 keyA = 0;
+    constexpr quint16 keyH = 4;
+    constexpr quint16 escape = 53;
+    const ModifierFlags superShift = ModifierFlags(ModifierFlag::command) | ModifierFlag::shift;
+    make();
+    const QList<WindowHotkeyRecorderField *> rows = model->windowHotkeyFields();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(
+        rows[0]->keyCaps(), (QStringList { QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("H") }));
+    for (WindowHotkeyRecorderField *row : rows.mid(1))
+        EXPECT_EQ(row->placeholder(), QStringLiteral("No hotkey"));
+
+    // Prompt Sandbox: Ctrl+Alt+A is saved at once, modifiers in their fixed order.
+    rows[1]->beginRecording();
+    keys.sendLocal(keyDown(keyA, ModifierFlags(ModifierFlag::control) | ModifierFlag::option));
+    EXPECT_EQ(saves, 1);
+    const QJsonObject sandbox = savedDocument()
+                                    .value(QStringLiteral("windowHotkeys"))
+                                    .toObject()
+                                    .value(QStringLiteral("promptSandbox"))
+                                    .toObject();
+    EXPECT_EQ(sandbox.value(QStringLiteral("key")).toString(), QStringLiteral("a"));
+    EXPECT_EQ(sandbox.value(QStringLiteral("modifiers")).toArray(),
+        (QJsonArray { QStringLiteral("option"), QStringLiteral("control") }));
+    EXPECT_TRUE(sandbox.value(QStringLiteral("enabled")).toBool());
+    EXPECT_EQ(rows[1]->keyCaps(), (QStringList { QStringLiteral("Alt"), QStringLiteral("Ctrl"), QStringLiteral("A") }));
+
+    // Activity Log: Super alone is refused by the field, which keeps recording under the banner;
+    // then the helpers panel's shortcut is refused by the model and stays under the field.
+    beeps = 0;
+    rows[3]->beginRecording();
+    keys.sendLocal(keyDown(keyA, ModifierFlag::command));
+    EXPECT_TRUE(rows[3]->isRecording());
+    EXPECT_EQ(model->bannerTitle(), QStringLiteral("Super-only shortcuts are not allowed"));
+    keys.sendLocal(keyDown(keyH, superShift));
+    EXPECT_FALSE(rows[3]->isRecording());
+    EXPECT_FALSE(model->bannerVisible());
+    EXPECT_EQ(rows[3]->issueTitle(), QStringLiteral("This shortcut is already used by Helpers Panel"));
+    EXPECT_EQ(rows[3]->placeholder(), QStringLiteral("No hotkey"));
+    EXPECT_FALSE(model->config().windowHotkeys.activityLog.enabled);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(beeps, 4); // the field and its host for each refusal
+
+    // Escape writes nothing and takes the banner away; closing the window ends a recording.
+    rows[2]->beginRecording();
+    keys.sendLocal(keyDown(keyA, {}));
+    EXPECT_TRUE(model->bannerVisible());
+    keys.sendLocal(keyDown(escape, {}));
+    EXPECT_FALSE(model->bannerVisible());
+    rows[0]->beginRecording();
+    model->windowWillClose();
+    EXPECT_FALSE(rows[0]->isRecording());
+    EXPECT_EQ(HotkeyCaptureShield::instance().depth(), 0);
     EXPECT_EQ(saves, 1);
 }
 

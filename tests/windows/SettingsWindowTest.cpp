@@ -11,6 +11,7 @@
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "support/platform/FakeAudio.h"
+#include "support/platform/FakeKeyEventMonitor.h"
 #include "ui/QuickAppWindow.h"
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
@@ -30,6 +31,20 @@ using namespace quillmot;
 using namespace quillmot::test;
 
 namespace {
+
+// The texts the page shows now, in every item of the window.
+QStringList visibleTexts(const QQuickItem *item)
+{
+    QStringList texts;
+    if (!item->isVisible())
+        return texts;
+    const QVariant text = item->property("text");
+    if (item->inherits("QQuickText") && !text.toString().isEmpty())
+        texts << text.toString();
+    for (const QQuickItem *child : item->childItems())
+        texts << visibleTexts(child);
+    return texts;
+}
 
 class SettingsWindowTest : public TempHomeTest {
 protected:
@@ -62,6 +77,7 @@ protected:
         setup.environment.apiKeyStore = store;
         setup.environment.audioDevices = microphones;
         setup.callbacks.onEditDictionary = [this] { ++dictionaryHandOvers; };
+        setup.environment.keyEventMonitor = &keys;
         setup.makeWindow = std::move(makeWindow);
         controller = std::make_unique<SettingsWindowController>(std::move(setup));
     }
@@ -73,6 +89,7 @@ protected:
     QString folder = home.path() + QStringLiteral("/config");
     QString settingsFile = folder + QStringLiteral("/settings.json");
     VirtualClock clock;
+    FakeKeyEventMonitor keys;
     ConfigLoader loader { folder };
     std::shared_ptr<OpenAIAPIKeyStore> store
         = std::make_shared<OpenAIAPIKeyStore>(folder, home.path() + QStringLiteral("/support"));
@@ -228,8 +245,25 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
         model.setDucksOutputWhileRecording(true);
         QTest::qWait(20);
         EXPECT_TRUE(ducked->isEnabled()) << "switching ducking on enables its stepper at once";
+        // The Hotkeys rows: one records, a key it refuses shows why under the field.
+        const QList<WindowHotkeyRecorderField *> rows = model.windowHotkeyFields();
+        ASSERT_EQ(rows.size(), 4);
+        rows[2]->beginRecording();
+        QTest::qWait(20);
+        QStringList texts = visibleTexts(quick->quickWindow()->contentItem());
+        for (const char *title : { "Hotkeys", "Helpers Panel", "Prompt Sandbox", "Generate Prompt", "Activity Log",
+                 "Press shortcut...", "No hotkey", "Super", "H" })
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(title))) << title;
+        KeyEvent superA;
+        superA.keyCode = 0;
+        superA.modifiers = ModifierFlag::command;
+        keys.sendLocal(superA);
+        QTest::qWait(20);
+        texts = visibleTexts(quick->quickWindow()->contentItem());
+        EXPECT_EQ(texts.count(QStringLiteral("Super-only shortcuts are not allowed")), 2) << "banner and field";
 
         controller->appWindow()->close();
+        EXPECT_FALSE(rows[2]->isRecording());
         store->saveAPIKey(std::nullopt);
         model.refreshAPIKeyPresence();
         model.dismissBanner();

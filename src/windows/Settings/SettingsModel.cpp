@@ -6,6 +6,7 @@
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/AudioDevices.h"
 
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
 
@@ -63,10 +64,56 @@ SettingsModel::SettingsModel(
     connect(this, &SettingsModel::configChanged, this, forgetMicrophones);
     connect(this, &SettingsModel::navigationReset, this, forgetMicrophones);
     m_systemSection = new SettingsSystemModel(*this, m_callbacks.system, this);
+    makeWindowHotkeyFields();
+}
+
+void SettingsModel::makeWindowHotkeyFields()
+{
+    if (!m_environment.keyEventMonitor)
+        return;
+    // Another application in front ends a recording, as a click elsewhere does.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                stopShortcutRecording();
+        });
+    }
+    for (const WindowHotkeyTarget target : windowHotkeyRowTargets) {
+        WindowHotkeyRecorderField::Callbacks callbacks;
+        callbacks.hotkey = [this, target] { return m_config.windowHotkeys.binding(target).value_or(WindowHotkey()); };
+        // The field's own write is not kept: the shortcut enters the document only through the
+        // immediate save, which puts back the one in force when it refuses.
+        callbacks.onChange
+            = [this, target](const WindowHotkey &hotkey) { return saveWindowHotkeyChange(target, hotkey); };
+        callbacks.onIssue = [this](const ShortcutRecordingIssue &issue) {
+            presentBanner(issue.title(), issue.detail(), SettingsBannerSeverity::error, true);
+            if (m_callbacks.beep)
+                m_callbacks.beep();
+        };
+        callbacks.onRecorderExit = [this] { dismissBanner(); };
+        callbacks.beep = [this] {
+            if (m_callbacks.beep)
+                m_callbacks.beep();
+        };
+        auto *field = new WindowHotkeyRecorderField(*m_environment.keyEventMonitor, std::move(callbacks), this);
+        field->setTitle(displayName(target));
+        connect(this, &SettingsModel::configChanged, field, &WindowHotkeyRecorderField::changed);
+        m_windowHotkeyFields << field;
+    }
+}
+
+void SettingsModel::stopShortcutRecording()
+{
+    for (WindowHotkeyRecorderField *field : std::as_const(m_windowHotkeyFields))
+        field->stopRecording();
 }
 
 SettingsModel::~SettingsModel()
 {
+    // The fields tell the model when their recording ends, so they go while it is whole.
+    stopShortcutRecording();
+    qDeleteAll(m_windowHotkeyFields);
+    m_windowHotkeyFields.clear();
     cancelPendingSave();
     if (m_bannerDismissal)
         m_clock.cancel(m_bannerDismissal);
@@ -138,6 +185,7 @@ void SettingsModel::performSave()
 
 void SettingsModel::windowWillClose()
 {
+    stopShortcutRecording();
     const bool pending = isSavePending();
     log(QStringLiteral("windowWillClose pendingSave=") + boolText(pending));
     if (pending) {

@@ -8,15 +8,19 @@
 #include "model/WindowHotkeyTarget.h"
 #include "openai/OpenAIAPIKeyValidator.h"
 #include "windows/Settings/SettingsBanner.h"
-#include "windows/Settings/SettingsVoiceRules.h"
 #include "windows/Settings/SettingsSystemModel.h"
+#include "windows/Settings/SettingsVoiceRules.h"
+#include "windows/Settings/WindowHotkeyRecorderField.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QtQml/qqmllist.h>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +75,10 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QString dictionarySummary READ dictionarySummary NOTIFY configChanged FINAL)
     // The System section: sound, start on login, appearance, retention, status duration.
     Q_PROPERTY(quillmot::SettingsSystemModel *systemSection READ systemSection CONSTANT FINAL)
+    // The Hotkeys section's recorders, one per row in `windowHotkeyRowTargets` order; none
+    // without a key monitor.
+    Q_PROPERTY(QQmlListProperty<quillmot::WindowHotkeyRecorderField> windowHotkeyFields READ windowHotkeyFieldList
+            CONSTANT FINAL)
 
 public:
     static constexpr std::chrono::milliseconds saveDebounce { 350 };
@@ -100,6 +108,8 @@ public:
         std::function<bool()> accessibilityTrusted;
         // The sound server's inputs, for the microphone menu; none offers only the default.
         std::shared_ptr<AudioDevices> audioDevices;
+        // Watches the keyboard for the shortcut recorders; none leaves the Hotkeys section empty.
+        KeyEventMonitor *keyEventMonitor = nullptr;
     };
 
     SettingsModel(AppConfig config, QString updateActionTitle, Callbacks callbacks, Environment environment,
@@ -131,6 +141,16 @@ public:
     std::optional<ShortcutRecordingIssue> shortcutConflictIssueIfAny() const;
     // A registered shortcut was pressed while a recorder recorded.
     void showDuplicateShortcutBlockedBanner(const std::optional<QString> &conflictingOwner);
+    // The windows the Hotkeys section has a row for, in row order.
+    static constexpr std::array windowHotkeyRowTargets = { WindowHotkeyTarget::helpersPanel,
+        WindowHotkeyTarget::promptSandbox, WindowHotkeyTarget::generatePrompt, WindowHotkeyTarget::activityLog };
+    QList<WindowHotkeyRecorderField *> windowHotkeyFields() const { return m_windowHotkeyFields; }
+    QQmlListProperty<WindowHotkeyRecorderField> windowHotkeyFieldList()
+    {
+        return QQmlListProperty<WindowHotkeyRecorderField>(this, &m_windowHotkeyFields);
+    }
+    // Ends any recording (the window closed, the application went to the background).
+    void stopShortcutRecording();
 
     // ---- Banner ----
     void presentBanner(const QString &title, const QString &detail, SettingsBannerSeverity severity, bool autoDismiss);
@@ -205,6 +225,8 @@ public:
 
     // The window was shown or closed: the page goes back to its top.
     void resetNavigation() { emit navigationReset(); }
+    // Opening Settings for a place: the page scrolls to that section ("openAI", "hotkeys" …).
+    void requestScroll(const QString &sectionKey) { emit scrollRequested(sectionKey); }
 
 signals:
     void configChanged();
@@ -214,9 +236,11 @@ signals:
     void updateActionTitleChanged();
     void navigationReset();
     void microphonesChanged();
+    void scrollRequested(const QString &sectionKey);
 
 private:
     void performSave();
+    void makeWindowHotkeyFields();
     void cancelPendingSave();
     void failAPIKeyTest(const QString &message, const QString &bannerTitle, const QString &logLine);
     void finishAPIKeyTest(quint64 generation, const QString &candidate, const OpenAIAPIKeyTestResult &result);
@@ -241,6 +265,7 @@ private:
     // Read from the sound server on first use after each change of the document or show.
     mutable std::optional<SettingsVoiceRules::MicrophoneChoices> m_microphoneChoices;
     SettingsSystemModel *m_systemSection = nullptr; // a child
+    QList<WindowHotkeyRecorderField *> m_windowHotkeyFields;
 };
 
 } // namespace quillmot

@@ -22,12 +22,16 @@ class WindowHotkeyRecorderField : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The window shortcuts section makes its fields.")
+    // The row's title: the window the shortcut opens.
+    Q_PROPERTY(QString title READ title CONSTANT FINAL)
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY changed FINAL)
     // "Press shortcut...", "No hotkey", or empty while caps are shown.
     Q_PROPERTY(QString placeholder READ placeholder NOTIFY changed FINAL)
     Q_PROPERTY(QStringList keyCaps READ keyCaps NOTIFY changed FINAL)
     Q_PROPERTY(bool showsClearButton READ showsClearButton NOTIFY changed FINAL)
     Q_PROPERTY(bool hasIssue READ hasIssue NOTIFY changed FINAL)
+    // Why the last shortcut was refused, shown under the field while the issue stands.
+    Q_PROPERTY(QString issueTitle READ issueTitle NOTIFY changed FINAL)
 
 public:
     struct Callbacks {
@@ -45,12 +49,16 @@ public:
     // shortcut is enabled, has a key and a modifier.
     static std::optional<QString> displayText(const WindowHotkey &hotkey);
 
+    const QString &title() const { return m_title; }
+    // Given once, when the section makes the field.
+    void setTitle(const QString &title) { m_title = title; }
     bool isRecording() const { return m_session->isRecording(); }
     QString placeholder() const;
     QStringList keyCaps() const;
     bool showsClearButton() const { return displayText(current()).has_value(); }
     bool hasIssue() const { return m_session->issue().has_value(); }
     const std::optional<ShortcutRecordingIssue> &issue() const { return m_session->issue(); }
+    QString issueTitle() const { return hasIssue() ? issue()->title() : QString(); }
     HotkeyRecorderSession &session() { return *m_session; }
 
     Q_INVOKABLE void beginRecording() { m_session->begin(); }
@@ -65,6 +73,7 @@ private:
     WindowHotkey current() const { return m_callbacks.hotkey ? m_callbacks.hotkey() : WindowHotkey(); }
 
     Callbacks m_callbacks;
+    QString m_title;
     std::unique_ptr<HotkeyRecorderSession> m_session;
 };
 

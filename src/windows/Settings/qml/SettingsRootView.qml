@@ -19,9 +19,9 @@ Rectangle {
     color: Theme.windowBackground
 
     // The sections in page order: their keys, sidebar labels and sidebar symbols.
-    readonly property list<string> sectionKeys: ["openAI", "voice", "dictionary", "system", "securityPrivacy", "about"]
-    readonly property list<string> sectionLabels: ["OpenAI", "Voice", "Dictionary", "System", "Security & Privacy", "About"]
-    readonly property list<string> sectionSymbols: ["key", "mic", "character.book.closed", "gearshape", "lock.shield", "info.circle"]
+    readonly property list<string> sectionKeys: ["openAI", "voice", "dictionary", "hotkeys", "system", "securityPrivacy", "about"]
+    readonly property list<string> sectionLabels: ["OpenAI", "Voice", "Dictionary", "Hotkeys", "System", "Security & Privacy", "About"]
+    readonly property list<string> sectionSymbols: ["key", "mic", "character.book.closed", "keyboard", "gearshape", "lock.shield", "info.circle"]
 
     function sectionItem(key: string): Item {
         switch (key) {
@@ -29,6 +29,8 @@ Rectangle {
             return voiceSection
         case "dictionary":
             return dictionarySection
+        case "hotkeys":
+            return hotkeysSection
         case "system":
             return systemSection
         case "securityPrivacy":
@@ -69,6 +71,9 @@ Rectangle {
         target: root.model
         function onNavigationReset() {
             root.scrollTo("openAI")
+        }
+        function onScrollRequested(sectionKey: string) {
+            root.scrollTo(sectionKey)
         }
     }
 
@@ -118,6 +123,11 @@ Rectangle {
             }
             SettingsDictionarySection {
                 id: dictionarySection
+                width: content.width
+                model: root.model
+            }
+            SettingsHotkeysSection {
+                id: hotkeysSection
                 width: content.width
                 model: root.model
             }

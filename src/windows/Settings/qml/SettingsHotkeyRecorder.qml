@@ -1,0 +1,73 @@
+// One window shortcut's field: the shortcut as key caps, "Press shortcut..." while it records,
+// "No hotkey" when there is none, and a clear button for a complete one. A click anywhere in it
+// begins recording. Why a shortcut was refused stays under it until the next attempt.
+import QtQuick
+import Quillmot.Ui
+import Quillmot.Windows
+
+Column {
+    id: recorder
+
+    required property WindowHotkeyRecorderField field
+
+    spacing: Theme.spacingTight
+
+    Rectangle {
+        id: frame
+        width: Theme.settingsRecorderWidth
+        height: Theme.settingsRecorderHeight
+        radius: Theme.radiusButton
+        color: Theme.textBackground
+        border.width: recorder.field.isRecording ? Theme.focusBorder : Theme.borderWidth
+        border.color: recorder.field.hasIssue ? Theme.alpha(Theme.warning, 0.55)
+                    : recorder.field.isRecording ? Theme.alpha(Theme.selection, 0.6)
+                    : Theme.line
+        Accessible.role: Accessible.Button
+        Accessible.name: recorder.field.title
+        Accessible.description: recorder.field.placeholder
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: recorder.field.beginRecording()
+        }
+
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: Theme.spacingMedium
+            anchors.verticalCenter: parent.verticalCenter
+            visible: recorder.field.placeholder.length > 0
+            text: recorder.field.placeholder
+            color: Theme.soft
+            font.pixelSize: Theme.fontBody
+            textFormat: Text.PlainText
+        }
+
+        KeyCaps {
+            anchors.left: parent.left
+            anchors.leftMargin: Theme.spacingMedium
+            anchors.verticalCenter: parent.verticalCenter
+            visible: recorder.field.placeholder.length === 0
+            tokens: recorder.field.keyCaps
+        }
+
+        IconButton {
+            anchors.right: parent.right
+            anchors.rightMargin: Theme.spacingTight
+            anchors.verticalCenter: parent.verticalCenter
+            visible: recorder.field.showsClearButton
+            symbol: "xmark"
+            hint: "Clear shortcut"
+            onClicked: recorder.field.clearHotkey()
+        }
+    }
+
+    Text {
+        width: Theme.settingsRecorderWidth
+        visible: recorder.field.hasIssue
+        text: recorder.field.issueTitle
+        color: Theme.warning
+        font.pixelSize: Theme.fontFootnote
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+}
