@@ -224,7 +224,10 @@ std::unique_ptr<SettingsWindowController> AppDelegate::makeSettingsWindowControl
         = shell.appUpdateState.isNone() ? QStringLiteral("Check for Updates") : QStringLiteral("Install Update");
     // The window lives no longer than this controller, which owns it.
     setup.callbacks.onSave = [this](const AppConfig &config) { saveConfiguration(config); };
-    setup.callbacks.onAPIKeyChanged = [this] { configureOpenAIClient(); };
+    setup.callbacks.onAPIKeyChanged = [this] {
+        configureOpenAIClient();
+        clearOpenAIConfigurationErrorsFromHistory();
+    };
     setup.callbacks.beep = [this] { beep(); };
     setup.callbacks.onCheckForUpdates = [this] { checkForUpdates(); };
     setup.callbacks.openURL = m_services.openURL;

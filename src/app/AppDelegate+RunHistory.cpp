@@ -103,6 +103,20 @@ void AppDelegate::appendRunHistoryEntry(const RunHistoryEntry &entry, bool rebui
     history.append(entry, rebuildMenu);
 }
 
+void AppDelegate::clearOpenAIConfigurationErrorsFromHistory()
+{
+    QSet<QUuid> stale;
+    for (const RunHistoryEntry &entry : history.entries()) {
+        if (entry.kind == RunHistoryEntry::EntryKind::error
+            && openAIConfigurationErrorMessages().contains(entry.outputText.trimmed()))
+            stale.insert(entry.id);
+    }
+    DebugLogger::log(
+        QStringLiteral("run history: configuration errors cleared count=") + QString::number(stale.size()));
+    if (!stale.isEmpty())
+        history.remove(stale);
+}
+
 RunHistoryEntry AppDelegate::upsertRunHistoryEntry(const RunHistoryEntry &entry)
 {
     return history.upsert(entry);

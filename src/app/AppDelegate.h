@@ -331,6 +331,8 @@ public:
     void configureRunHistory();
     // The one append step; callers give the entry a new id and the current time.
     void appendRunHistoryEntry(const RunHistoryEntry &entry, bool rebuildMenu);
+    // After the stored API key changed: removes the error entries that only said a key was missing.
+    void clearOpenAIConfigurationErrorsFromHistory();
     // Replaces the entry with the same id or inserts it; returns its argument.
     RunHistoryEntry upsertRunHistoryEntry(const RunHistoryEntry &entry);
     // Completes the run's entry when `existingID` is still in the live list, else appends a new

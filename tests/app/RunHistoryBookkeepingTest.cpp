@@ -536,3 +536,27 @@ TEST_F(RunHistoryBookkeepingTest, OutputFilesAndTheirFailures)
     EXPECT_EQ(AppDelegate::sourceImageSizeText({ "not an image", QStringLiteral("image/png"), QStringLiteral("png") }),
         std::nullopt);
 }
+
+// A key stored at last: the errors that only said one was missing go, whatever white space they
+// carry; another error with the same words in it, and a run that merely answered them, stay.
+TEST_F(RunHistoryBookkeepingTest, AStoredKeyClearsOnlyTheMissingKeyErrors)
+{
+    launch();
+    const auto made = [&](Kind kind, const QString &output) {
+        RunHistoryEntry result = entry(State::failed);
+        result.kind = kind;
+        result.outputText = output;
+        delegate->appendRunHistoryEntry(result, false);
+        return result;
+    };
+    made(Kind::error, QStringLiteral("OpenAI client is not configured"));
+    made(Kind::error, QStringLiteral("\n Add an API key in settings.json \n"));
+    const RunHistoryEntry other = made(Kind::error, QStringLiteral("OpenAI client is not configured: proxy"));
+    const RunHistoryEntry answer = made(Kind::workflow, QStringLiteral("Add an API key in settings.json"));
+
+    delegate->clearOpenAIConfigurationErrorsFromHistory();
+    QList<QUuid> kept;
+    for (const RunHistoryEntry &entry : stored())
+        kept << entry.id;
+    EXPECT_EQ(QSet<QUuid>(kept.begin(), kept.end()), (QSet<QUuid> { other.id, answer.id }));
+}
