@@ -59,7 +59,7 @@ std::vector<Case> cases()
             { Start {}, Frames { 1, 249 }, Frames { 1, 250 }, Stop {} },
             { start, report("windowWillClose fps=4.0 avgFrameMs=249.0 maxFrameMs=249.0 jank50ms=1 jank100ms=1"),
                 stop } },
-        { "a rest of 2 s is neither jank nor part of the second the report covers",
+        { "a rest of 2 s is neither jank nor counted in the second the report covers",
             { Start {}, Frames { 31, 16 }, Frames { 1, 2000 }, Frames { 32, 16 }, Stop {} },
             { start, report("interval fps=62.5 avgFrameMs=16.0 maxFrameMs=16.0 jank50ms=0 jank100ms=0"),
                 report("windowWillClose fps=0.0 avgFrameMs=0.0 maxFrameMs=0.0 jank50ms=0 jank100ms=0"), stop } },
@@ -124,7 +124,8 @@ TEST_F(SettingsDiagnosticsTest, FrameSequencesGiveTheirReportsAndLines)
                 }
             }
         }
-        EXPECT_EQ(samplerLines().mid(before), c.lines);
+        EXPECT_EQ(samplerLines().mid(before).join(QLatin1Char('\n')).toStdString(),
+            c.lines.join(QLatin1Char('\n')).toStdString());
         // A sampler keeps no timer: an open, idle window costs no wake-up.
         EXPECT_EQ(clock.pendingTimers(), 0);
     }
