@@ -1,7 +1,9 @@
 // A tray program sits idle all day: it should sleep until something happens. This starts the
 // real binary, waits for its launch to settle, then counts the context switches of all its
 // threads (every wake-up of a sleeping thread is one, counted per thread, threads that end
-// meanwhile included) over an idle period. Goal: under one per second.
+// meanwhile included) over an idle period, with nothing open (argument 0) or with the Settings
+// window open and left alone (argument 1; the launch preference opens it). Goal: under one per
+// second.
 // Run it inside the test desktop: scripts/with-test-desktop build/test/bench/bench_IdleWakeupsBench
 // QUILLMOT_BENCH_IDLE_SECONDS sets the idle period (default 60).
 #include "ProcessWakeups.h"
@@ -40,6 +42,13 @@ void BM_IdleWakeupsPerSecond(benchmark::State &state)
         // A user who finished the onboarding and stored a key: the launch shows "Ready to Help"
         // and the app then sits in the tray, no window open.
         const QString dataFolder = bench::finishOnboarding(home.path());
+        const bool settingsOpen = state.range(0) == 1;
+        if (settingsOpen) {
+            UserDefaults defaults(home.path() + QStringLiteral("/.config/") + AppRuntimeMetadata::dataDirectoryName()
+                + QStringLiteral("/defaults.conf"));
+            defaults.setBoolean(QStringLiteral("Quillmot.OpenSettingsOnLaunch"), true);
+            defaults.sync();
+        }
 
         QProcess app;
         app.setProcessEnvironment(bench::homeEnvironment(home.path()));
@@ -67,6 +76,12 @@ void BM_IdleWakeupsPerSecond(benchmark::State &state)
             state.SkipWithError("the onboarding window opened: not idle in the tray");
             return;
         }
+        if (settingsOpen && !readText(log).contains(QLatin1String("perf: window shown name=Quillmot.SettingsWindow"))) {
+            app.kill();
+            app.waitForFinished(10000);
+            state.SkipWithError("the Settings window did not show");
+            return;
+        }
         QThread::sleep(1);
         const bench::IdleCount idle = bench::countWakeups(app.processId(), std::chrono::seconds(idleSeconds));
         app.terminate();
@@ -77,7 +92,7 @@ void BM_IdleWakeupsPerSecond(benchmark::State &state)
         state.counters["threads_ended"] = idle.threadsEnded;
     }
 }
-BENCHMARK(BM_IdleWakeupsPerSecond)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleWakeupsPerSecond)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -90,6 +90,11 @@ void QuickAppWindow::build()
                              .arg(m_name, QString::asprintf("%.1f", ms),
                                  resident ? QString::asprintf("%.1f", *resident) : QStringLiteral("unknown")));
     };
+    // With the view as the context, a frame swapped on the render thread reaches the listener on ours.
+    QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [this] {
+        if (onFrame)
+            onFrame();
+    });
     m_view->timeNextExpose(timer);
     m_hasContent = m_view->load(m_options.source, { { QStringLiteral("model"), QVariant::fromValue(m_model.data()) } });
     if (!m_hasContent)

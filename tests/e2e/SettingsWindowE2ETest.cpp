@@ -206,6 +206,12 @@ TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
     xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
     EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(QStringLiteral("^Quillmot Settings$")).isEmpty(); }, 5000))
         << "Escape did not close it";
+    // The window's smoothness went to the log while it was open, its last report on the close.
+    EXPECT_TRUE(waitUntil(
+        [&] { return app->log().contains(QStringLiteral("settings: sampler stop reason=windowWillClose")); }, 5000));
+    const QString log = app->log();
+    EXPECT_EQ(log.count(QStringLiteral("settings: sampler start")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("settings: sampler report reason=windowWillClose fps=")));
 }
 
 TEST_F(SettingsWindowE2ETest, TheMicrophoneMenuOffersTheDesktopMicrophoneAndNoMonitor)

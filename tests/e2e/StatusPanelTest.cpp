@@ -5,6 +5,7 @@
 #include "panels/StatusPanelPresentation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/x11/X11Platform.h"
+#include "platform_e2e/DesktopSupport.h"
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"

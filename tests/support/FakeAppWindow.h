@@ -78,6 +78,13 @@ public:
         return true;
     }
 
+    // A frame drawn, as the real window reports one.
+    void drawFrame()
+    {
+        if (onFrame)
+            onFrame();
+    }
+
     Record &record() { return *m_record; }
 
 private:

@@ -145,6 +145,33 @@ TEST_F(SettingsWindowTest, ClosingWritesAWaitingSaveAndTheDraftOutlivesTheWindow
     EXPECT_EQ(controller->model().apiKeyDraft(), QStringLiteral("sk-half-typed"));
 }
 
+TEST_F(SettingsWindowTest, TheWindowsFramesAreSampledFromEachShowUntilItsClose)
+{
+    makeWithFakeWindow();
+    auto log = [this] {
+        DebugLogger::flush();
+        return QString::fromUtf8(readFile(home.file(QStringLiteral("logs/quillmot.log"))));
+    };
+    controller->showWindow();
+    EXPECT_TRUE(controller->diagnostics().isSampling());
+    auto *fake = static_cast<FakeAppWindow *>(controller->appWindow());
+    for (int frame = 0; frame < 10; ++frame) {
+        clock.advance(20ms);
+        fake->drawFrame();
+    }
+    fake->pressEscape();
+    EXPECT_FALSE(controller->diagnostics().isSampling());
+    const QString closed = log();
+    EXPECT_TRUE(closed.contains(QStringLiteral("settings: sampler start")));
+    EXPECT_TRUE(closed.contains(QStringLiteral("settings: sampler report reason=windowWillClose fps=50.0 "
+                                               "avgFrameMs=20.0 maxFrameMs=20.0 jank50ms=0 jank100ms=0")));
+    EXPECT_TRUE(closed.contains(QStringLiteral("settings: sampler stop reason=windowWillClose")));
+
+    controller->showWindow();
+    EXPECT_TRUE(controller->diagnostics().isSampling()) << "a new run on every show";
+    EXPECT_EQ(log().count(QStringLiteral("settings: sampler start")), 2);
+}
+
 TEST_F(SettingsWindowTest, TheLinksOfThePageGoToTheDesktopAndOneNobodyTookIsLogged)
 {
     makeWithFakeWindow();
@@ -176,6 +203,12 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
     make(&SettingsWindowController::makeQuickWindow);
     auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
     SettingsModel &model = controller->model();
+    // The real window hands its frames to the sampler.
+    int frames = 0;
+    quick->onFrame = [&frames, sample = quick->onFrame] {
+        ++frames;
+        sample();
+    };
 
     for (const bool dark : { false, true }) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -189,6 +222,8 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
                 & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
             Qt::WindowCloseButtonHint);
         EXPECT_EQ(quick->positionKey(), QStringLiteral("Quillmot.Window.Quillmot.SettingsWindow.Frame"));
+        EXPECT_TRUE(waitUntil([&frames] { return frames > 0; }));
+        frames = 0;
 
         // No key stored: the field shows; then a stored key (masked), editing it, a rejected
         // test and the banner.

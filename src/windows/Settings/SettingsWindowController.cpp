@@ -35,6 +35,7 @@ SettingsWindowController::SettingsWindowController()
 SettingsWindowController::SettingsWindowController(Setup setup)
     : m_model(std::make_unique<SettingsModel>(std::move(setup.config), std::move(setup.updateActionTitle),
         std::move(setup.callbacks), std::move(setup.environment)))
+    , m_diagnostics(std::make_unique<SettingsDiagnostics>(m_model->clock()))
 {
     if (!setup.makeWindow)
         return;
@@ -42,10 +43,12 @@ SettingsWindowController::SettingsWindowController(Setup setup)
     m_presence = std::make_unique<Presence>(*m_window);
     m_window->escapeHandler = [window = m_window.get()] { window->close(); };
     // A save still waiting is written before the window goes, so closing never loses an edit.
-    m_window->onClose = [model = m_model.get()] {
+    m_window->onClose = [model = m_model.get(), diagnostics = m_diagnostics.get()] {
         model->windowWillClose();
         model->resetNavigation();
+        diagnostics->stopSampler(QStringLiteral("windowWillClose"));
     };
+    m_window->onFrame = [diagnostics = m_diagnostics.get()] { diagnostics->recordFrameTick(); };
 }
 
 SettingsWindowController::~SettingsWindowController()
@@ -53,6 +56,7 @@ SettingsWindowController::~SettingsWindowController()
     if (m_window) {
         m_window->onClose = nullptr;
         m_window->escapeHandler = nullptr;
+        m_window->onFrame = nullptr;
     }
 }
 
@@ -67,6 +71,7 @@ void SettingsWindowController::showWindow()
         DebugLogger::log(QStringLiteral("settings: no window to show"));
         return;
     }
+    m_diagnostics->startSampler();
     m_model->resetNavigation();
     m_window->show();
 }

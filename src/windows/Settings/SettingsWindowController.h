@@ -4,6 +4,7 @@
 #include "platform/PresentableWindow.h"
 #include "ui/AppWindow.h"
 #include "windows/AppWindowController.h"
+#include "windows/Settings/SettingsDiagnostics.h"
 #include "windows/Settings/SettingsModel.h"
 
 #include <QString>
@@ -40,6 +41,8 @@ public:
     SettingsModel &model() { return *m_model; }
     const SettingsModel &model() const { return *m_model; }
     AppWindow *appWindow() const { return m_window.get(); }
+    // Samples the window's frames from each show until its close.
+    SettingsDiagnostics &diagnostics() { return *m_diagnostics; }
 
     PresentableWindow *window() const override;
     void showWindow() override;
@@ -55,6 +58,7 @@ private:
     class Presence;
 
     std::unique_ptr<SettingsModel> m_model;
+    std::unique_ptr<SettingsDiagnostics> m_diagnostics;
     std::unique_ptr<AppWindow> m_window;
     std::unique_ptr<Presence> m_presence;
 };
