@@ -6,14 +6,12 @@
 //     is built again on a warm engine) and while it is still kept (closed a moment before).
 //   resident memory: before the first open, with the window open, 5 s after it closed, and once
 //     the closed window was let go; goals: 90 MiB open, and within 10 MiB of before once closed.
-//   wake-ups of the app while the window stands open and untouched, over
-//     QUILLMOT_BENCH_IDLE_SECONDS (default 10); goal: under one a second.
+// Wake-ups with the window open and idle: bench_IdleWakeupsBench, its second case.
 // The application's own figure (its first frame on screen, from its log) is given beside.
 // Run it inside the test desktop, from the build folder:
 //   ../../scripts/with-test-desktop bench/bench_SettingsWindowBench
 // QUILLMOT_BENCH_BINARY names another build of the binary to measure (to compare before/after).
 #include "DockedTrayIcon.h"
-#include "ProcessWakeups.h"
 #include "QtBenchmarkMain.h"
 #include "core/ProcessMemory.h"
 #include "e2e/support/ApplicationUnderTest.h"
@@ -190,10 +188,7 @@ void BM_SettingsWindowFromTrayRow(benchmark::State &state)
         return;
     }
     FakeOpenAIServer server;
-    std::vector<double> first, rebuilt, kept, firstLogged, before, open, closed, released, openIdleWakeupsPerSecond;
-    const int idleSeconds = qEnvironmentVariableIntValue("QUILLMOT_BENCH_IDLE_SECONDS") > 0
-        ? qEnvironmentVariableIntValue("QUILLMOT_BENCH_IDLE_SECONDS")
-        : 10;
+    std::vector<double> first, rebuilt, kept, firstLogged, before, open, closed, released;
     for (auto _ : state) {
         Launch launch;
         launch.app.start(server.url(), binaryUnderTest());
@@ -213,9 +208,6 @@ void BM_SettingsWindowFromTrayRow(benchmark::State &state)
         spin(1000);
         firstLogged.push_back(loggedShownMs(launch));
         open.push_back(resident(launch));
-        // Open and left alone, the window draws nothing and the app sleeps.
-        const bench::IdleCount idle = bench::countWakeups(launch.pid(), std::chrono::seconds(idleSeconds));
-        openIdleWakeupsPerSecond.push_back(double(idle.wakeups) / idleSeconds);
         if (!closeWithEscape(desktop)) {
             state.SkipWithError("Escape did not close the window");
             return;
@@ -256,12 +248,10 @@ void BM_SettingsWindowFromTrayRow(benchmark::State &state)
     printMeasure(QString::asprintf("resident 5 s after the close, median: %.1f MiB", median(closed)));
     line("  over before the first open", growth, "MiB", closedResidentGoalMiB);
     printMeasure(QString::asprintf("resident once the closed window was let go, median: %.1f MiB", median(released)));
-    line("wake-ups per second with Settings open and idle", openIdleWakeupsPerSecond, "/s", 1);
     state.counters["first_ms"] = median(first);
     state.counters["later_ms"] = median(rebuilt);
     state.counters["open_MiB"] = median(open);
     state.counters["closed_over_before_MiB"] = median(growth);
-    state.counters["open_idle_wakeups_per_s"] = median(openIdleWakeupsPerSecond);
 }
 BENCHMARK(BM_SettingsWindowFromTrayRow)->Iterations(3)->Unit(benchmark::kSecond);
 
