@@ -1,17 +1,13 @@
 #include "windows/Settings/SettingsDiagnostics.h"
 
 #include "core/DebugLogger.h"
+#include "windows/Settings/SettingsLog.h"
 
 #include <algorithm>
 
 namespace quillmot {
 
 namespace {
-
-void log(const QString &message)
-{
-    DebugLogger::log(QStringLiteral("settings: ") + message);
-}
 
 QString oneDecimal(double value)
 {
@@ -31,7 +27,7 @@ void SettingsDiagnostics::startSampler()
         return;
     resetReport();
     m_lastTick = m_clock.elapsedMs();
-    log(QStringLiteral("sampler start"));
+    settingsLog(QStringLiteral("sampler start"));
 }
 
 void SettingsDiagnostics::recordFrameTick()
@@ -65,10 +61,10 @@ void SettingsDiagnostics::emitSamplerReport(const QString &reason)
     const double seconds = std::max<double>(m_intervalTotal / 1000.0, 0.001);
     const double fps = m_tickCount / seconds;
     const double averageMs = m_tickCount > 0 ? double(m_intervalTotal) / m_tickCount : 0.0;
-    log(QStringLiteral("sampler report reason=%1 fps=%2 avgFrameMs=%3 maxFrameMs=%4 jank50ms=%5 jank100ms=%6")
-            .arg(reason, oneDecimal(fps), oneDecimal(averageMs), oneDecimal(double(m_maxInterval)))
-            .arg(m_jankCount)
-            .arg(m_severeJankCount));
+    settingsLog(QStringLiteral("sampler report reason=%1 fps=%2 avgFrameMs=%3 maxFrameMs=%4 jank50ms=%5 jank100ms=%6")
+                    .arg(reason, oneDecimal(fps), oneDecimal(averageMs), oneDecimal(double(m_maxInterval)))
+                    .arg(m_jankCount)
+                    .arg(m_severeJankCount));
 }
 
 void SettingsDiagnostics::stopSampler(const QString &reason)
@@ -78,7 +74,7 @@ void SettingsDiagnostics::stopSampler(const QString &reason)
     emitSamplerReport(reason);
     m_lastTick.reset();
     resetReport();
-    log(QStringLiteral("sampler stop reason=") + reason);
+    settingsLog(QStringLiteral("sampler stop reason=") + reason);
 }
 
 void SettingsDiagnostics::resetReport()

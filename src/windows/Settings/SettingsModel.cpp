@@ -5,6 +5,7 @@
 #include "model/ConfigValidation.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/AudioDevices.h"
+#include "windows/Settings/SettingsLog.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -14,11 +15,6 @@
 
 namespace quillmot {
 namespace {
-
-void log(const QString &message)
-{
-    DebugLogger::log(QStringLiteral("settings: ") + message);
-}
 
 QString boolText(bool value)
 {
@@ -130,7 +126,7 @@ void SettingsModel::edit(const std::function<void(AppConfig &)> &change)
 
 void SettingsModel::replaceConfig(const AppConfig &config)
 {
-    log(QStringLiteral("external config update helpers=") + QString::number(config.helpers.size()));
+    settingsLog(QStringLiteral("external config update helpers=") + QString::number(config.helpers.size()));
     m_config = config;
     emit configChanged();
     refreshAPIKeyPresence();
@@ -146,7 +142,7 @@ void SettingsModel::cancelPendingSave()
 void SettingsModel::scheduleSave()
 {
     cancelPendingSave();
-    log(QStringLiteral("schedule debounced save helpers=") + helperCount());
+    settingsLog(QStringLiteral("schedule debounced save helpers=") + helperCount());
     QPointer<SettingsModel> model(this);
     m_pendingSave = m_clock.schedule(saveDebounce, [model] {
         if (model) {
@@ -160,17 +156,17 @@ void SettingsModel::saveImmediately()
 {
     cancelPendingSave();
     const qint64 startedAt = m_clock.elapsedMs();
-    log(QStringLiteral("save begin helpers=") + helperCount());
+    settingsLog(QStringLiteral("save begin helpers=") + helperCount());
     try {
         performSave();
     } catch (const std::exception &error) {
-        log(QStringLiteral("save failed error=") + describe(error));
+        settingsLog(QStringLiteral("save failed error=") + describe(error));
         presentBanner(QStringLiteral("Settings save failed"), describe(error), SettingsBannerSeverity::error, true);
         if (m_callbacks.beep)
             m_callbacks.beep();
         return;
     }
-    log(QStringLiteral("save end durationMs=") + millisecondsSince(startedAt, m_clock.elapsedMs())
+    settingsLog(QStringLiteral("save end durationMs=") + millisecondsSince(startedAt, m_clock.elapsedMs())
         + QStringLiteral(" helpers=") + helperCount());
 }
 
@@ -187,9 +183,9 @@ void SettingsModel::windowWillClose()
 {
     stopShortcutRecording();
     const bool pending = isSavePending();
-    log(QStringLiteral("windowWillClose pendingSave=") + boolText(pending));
+    settingsLog(QStringLiteral("windowWillClose pendingSave=") + boolText(pending));
     if (pending) {
-        log(QStringLiteral("flush pending save"));
+        settingsLog(QStringLiteral("flush pending save"));
         saveImmediately();
     }
 }
@@ -228,7 +224,7 @@ std::optional<ShortcutRecordingIssue> SettingsModel::saveWindowHotkeyChange(
     // The whole document is written, so edits still waiting for the debounce go with it.
     cancelPendingSave();
     const qint64 startedAt = m_clock.elapsedMs();
-    log(QStringLiteral("window hotkey save begin target=") + toString(target) + QStringLiteral(" enabled=")
+    settingsLog(QStringLiteral("window hotkey save begin target=") + toString(target) + QStringLiteral(" enabled=")
         + boolText(hotkey.enabled));
     try {
         performSave();
@@ -239,7 +235,7 @@ std::optional<ShortcutRecordingIssue> SettingsModel::saveWindowHotkeyChange(
             = ShortcutRecordingIssue::fromError(error, std::nullopt)
                   .value_or(ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected));
         const QString description = describe(error);
-        log(QStringLiteral("window hotkey save failed target=") + toString(target) + QStringLiteral(" issue=")
+        settingsLog(QStringLiteral("window hotkey save failed target=") + toString(target) + QStringLiteral(" issue=")
             + issue.title() + QStringLiteral(" error=") + description);
         presentBanner(issue.title(), description == issue.title() ? issue.detail() : description,
             SettingsBannerSeverity::error, true);
@@ -248,7 +244,8 @@ std::optional<ShortcutRecordingIssue> SettingsModel::saveWindowHotkeyChange(
         return issue;
     }
     dismissBanner();
-    log(QStringLiteral("window hotkey save end durationMs=") + millisecondsSince(startedAt, m_clock.elapsedMs()));
+    settingsLog(
+        QStringLiteral("window hotkey save end durationMs=") + millisecondsSince(startedAt, m_clock.elapsedMs()));
     return std::nullopt;
 }
 
@@ -269,7 +266,8 @@ void SettingsModel::showDuplicateShortcutBlockedBanner(const std::optional<QStri
     presentBanner(issue.title(), issue.detail(), SettingsBannerSeverity::error, true);
     if (m_callbacks.beep)
         m_callbacks.beep();
-    log(QStringLiteral("hotkey recorder blocked by existing registration; shown duplicate shortcut banner owner=")
+    settingsLog(
+        QStringLiteral("hotkey recorder blocked by existing registration; shown duplicate shortcut banner owner=")
         + conflictingOwner.value_or(QStringLiteral("nil")));
 }
 
@@ -278,7 +276,7 @@ void SettingsModel::showDuplicateShortcutBlockedBanner(const std::optional<QStri
 void SettingsModel::presentBanner(
     const QString &title, const QString &detail, SettingsBannerSeverity severity, bool autoDismiss)
 {
-    log(QStringLiteral("banner show severity=")
+    settingsLog(QStringLiteral("banner show severity=")
         + (severity == SettingsBannerSeverity::error ? QStringLiteral("error") : QStringLiteral("warning"))
         + QStringLiteral(" title=") + title + QStringLiteral(" detail=") + detail);
     if (m_bannerDismissal)
@@ -373,7 +371,7 @@ void SettingsModel::checkForUpdates()
 void SettingsModel::openDataControlsDocumentation()
 {
     if (!m_callbacks.openURL || !m_callbacks.openURL(dataControlsDocumentationURL()))
-        log(QStringLiteral("no application could open the data controls documentation"));
+        settingsLog(QStringLiteral("no application could open the data controls documentation"));
 }
 
 void SettingsModel::emailFeedback()
@@ -381,7 +379,7 @@ void SettingsModel::emailFeedback()
     const QUrl url = AppRuntimeMetadata::feedbackMailtoURL(
         QStringLiteral("Quillmot Feedback"), QStringLiteral("I'd like to share feedback."));
     if (!m_callbacks.openURL || !m_callbacks.openURL(url))
-        log(QStringLiteral("no mail application could open the feedback link"));
+        settingsLog(QStringLiteral("no mail application could open the feedback link"));
 }
 
 // ---- Models ----
@@ -447,7 +445,7 @@ void SettingsModel::failAPIKeyTest(const QString &message, const QString &banner
     m_apiKeyValidation = APIKeyValidationState::rejected(message);
     emit apiKeyChanged();
     if (!logLine.isEmpty())
-        log(logLine);
+        settingsLog(logLine);
     presentBanner(bannerTitle, message, SettingsBannerSeverity::error, true);
     if (m_callbacks.beep)
         m_callbacks.beep();
@@ -486,7 +484,7 @@ void SettingsModel::testAPIKey()
 
     m_apiKeyValidation = APIKeyValidationState::checking();
     emit apiKeyChanged();
-    log(QStringLiteral("api key test begin editing=") + boolText(m_isEditingAPIKey));
+    settingsLog(QStringLiteral("api key test begin editing=") + boolText(m_isEditingAPIKey));
     const quint64 generation = m_apiKeyGeneration;
     QPointer<SettingsModel> model(this);
     std::shared_ptr<OpenAIAPIKeyTesting> tester = m_environment.apiKeyTester;
@@ -502,7 +500,7 @@ void SettingsModel::finishAPIKeyTest(quint64 generation, const QString &candidat
     // A test started before a newer begin, cancel or test answers for a key the user has left:
     // it must neither store that key nor touch the field the user now works in.
     if (generation != m_apiKeyGeneration) {
-        log(QStringLiteral("api key test outcome ignored reason=stale"));
+        settingsLog(QStringLiteral("api key test outcome ignored reason=stale"));
         return;
     }
     if (!result.isSuccess()) {
@@ -528,7 +526,7 @@ void SettingsModel::finishAPIKeyTest(quint64 generation, const QString &candidat
     }
     m_apiKeyValidation = APIKeyValidationState::verified();
     emit apiKeyChanged();
-    log(QStringLiteral("api key test verified"));
+    settingsLog(QStringLiteral("api key test verified"));
 }
 
 // ---- Voice ----
@@ -623,7 +621,7 @@ void SettingsModel::editDictionary()
     if (m_callbacks.onEditDictionary)
         m_callbacks.onEditDictionary();
     else
-        log(QStringLiteral("no dictionary editor to open"));
+        settingsLog(QStringLiteral("no dictionary editor to open"));
 }
 
 // ---- Other state ----
@@ -632,7 +630,7 @@ void SettingsModel::refreshPermissionWarnings()
 {
     const bool trusted = m_environment.accessibilityTrusted && m_environment.accessibilityTrusted();
     if (trusted != m_isAccessibilityTrusted)
-        log(QStringLiteral("accessibility trust changed trusted=") + boolText(trusted));
+        settingsLog(QStringLiteral("accessibility trust changed trusted=") + boolText(trusted));
     m_isAccessibilityTrusted = trusted;
     emit accessibilityChanged();
 }

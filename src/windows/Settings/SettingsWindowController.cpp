@@ -1,4 +1,5 @@
 #include "windows/Settings/SettingsWindowController.h"
+#include "windows/Settings/SettingsLog.h"
 
 #include "core/DebugLogger.h"
 #include "ui/QuickAppWindow.h"
@@ -68,7 +69,7 @@ PresentableWindow *SettingsWindowController::window() const
 void SettingsWindowController::showWindow()
 {
     if (!m_window) {
-        DebugLogger::log(QStringLiteral("settings: no window to show"));
+        settingsLog(QStringLiteral("no window to show"));
         return;
     }
     m_diagnostics->startSampler();
