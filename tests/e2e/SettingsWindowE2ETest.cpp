@@ -211,6 +211,7 @@ TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
         [&] { return app->log().contains(QStringLiteral("settings: sampler stop reason=windowWillClose")); }, 5000));
     const QString log = app->log();
     EXPECT_EQ(log.count(QStringLiteral("settings: sampler start")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("settings: showWindow requested helpers=")));
     EXPECT_TRUE(log.contains(QStringLiteral("settings: sampler report reason=windowWillClose fps=")));
 }
 

@@ -68,6 +68,7 @@ PresentableWindow *SettingsWindowController::window() const
 
 void SettingsWindowController::showWindow()
 {
+    settingsLog(QStringLiteral("showWindow requested helpers=") + QString::number(m_model->config().helpers.size()));
     if (!m_window) {
         settingsLog(QStringLiteral("no window to show"));
         return;
