@@ -43,12 +43,7 @@ SettingsModel::SettingsModel(
     , m_updateActionTitle(std::move(updateActionTitle))
 {
     m_isAccessibilityTrusted = m_environment.accessibilityTrusted && m_environment.accessibilityTrusted();
-    // A store that cannot be read counts as no key: the field opens and says nothing yet.
-    try {
-        m_hasStoredAPIKey = m_environment.apiKeyStore && m_environment.apiKeyStore->loadAPIKey().has_value();
-    } catch (const std::exception &) {
-        m_hasStoredAPIKey = false;
-    }
+    m_hasStoredAPIKey = storedAPIKeyPresent();
     m_isEditingAPIKey = !m_hasStoredAPIKey;
 
     // The microphone menu is read again after every change and every show, so a device plugged
@@ -332,13 +327,22 @@ QString SettingsModel::apiKeyValidationName() const
     return QStringLiteral("idle");
 }
 
+// A store that cannot be read counts as no key: the field opens for a new one.
+bool SettingsModel::storedAPIKeyPresent() const
+{
+    if (!m_environment.apiKeyStore)
+        return false;
+    try {
+        return m_environment.apiKeyStore->loadAPIKey().has_value();
+    } catch (const std::exception &error) {
+        settingsLog(QStringLiteral("api key store unreadable error=") + QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
 void SettingsModel::refreshAPIKeyPresence()
 {
-    try {
-        m_hasStoredAPIKey = m_environment.apiKeyStore && m_environment.apiKeyStore->loadAPIKey().has_value();
-    } catch (const std::exception &) {
-        m_hasStoredAPIKey = false;
-    }
+    m_hasStoredAPIKey = storedAPIKeyPresent();
     if (!m_hasStoredAPIKey)
         m_isEditingAPIKey = true;
     emit apiKeyChanged();

@@ -239,6 +239,7 @@ signals:
     void scrollRequested(const QString &sectionKey);
 
 private:
+    bool storedAPIKeyPresent() const;
     void performSave();
     void makeWindowHotkeyFields();
     void cancelPendingSave();
