@@ -59,9 +59,19 @@ void forgetPressesOfRemovedHelpers(TriggerState &triggers, const QList<Helper> &
 
 void AppDelegate::reloadConfiguration()
 {
+    // The files as they are before they are read: an edit that lands while they are read then
+    // differs from this and reloads again. Taken after the read, it would hold that edit and hide
+    // it. With no earlier snapshot (the first read) or files elsewhere now, none is kept: the
+    // next file event reloads.
+    std::optional<ConfigFilesSnapshot> beforeRead;
+    if (shell.configFilesOnDisk)
+        beforeRead = ConfigFilesSnapshot::take(
+            shell.configFilesOnDisk->settingsFile(), shell.configFilesOnDisk->helpersFolder());
     shell.configFilesOnDisk.reset();
     const LoadedConfig loaded = shell.configLoader->loadWithSource();
-    shell.configFilesOnDisk = ConfigFilesSnapshot::take(loaded.url, loaded.helpersDirectoryURL);
+    if (beforeRead && beforeRead->settingsFile() == loaded.url
+        && beforeRead->helpersFolder() == loaded.helpersDirectoryURL)
+        shell.configFilesOnDisk = std::move(beforeRead);
     DebugLogger::configure(loaded.directoryURL);
     shell.logsDirectoryURL = loaded.directoryURL;
     DebugLogger::log(

@@ -20,6 +20,9 @@ public:
 
     bool operator==(const ConfigFilesSnapshot &other) const = default;
 
+    const QString &settingsFile() const { return m_settingsFile; }
+    const QString &helpersFolder() const { return m_helpersFolder; }
+
 private:
     QString m_settingsFile;
     QString m_helpersFolder;
