@@ -124,9 +124,9 @@ struct Launch {
     int count(const QString &text) const { return int(app.log().count(text)); }
 };
 
-double resident(Launch &launch)
+ProcessMemory::Resident resident(Launch &launch)
 {
-    return ProcessMemory::residentMiB(launch.pid()).value_or(0);
+    return ProcessMemory::resident(launch.pid()).value_or(ProcessMemory::Resident {});
 }
 
 // Opens the tray menu, goes to "Settings" (above the separator over "Quit Quillmot") and presses
@@ -188,7 +188,8 @@ void BM_SettingsWindowFromTrayRow(benchmark::State &state)
         return;
     }
     FakeOpenAIServer server;
-    std::vector<double> first, rebuilt, kept, firstLogged, before, open, closed, released;
+    std::vector<double> first, rebuilt, kept, firstLogged, open, released;
+    std::vector<ProcessMemory::Resident> before, closed;
     for (auto _ : state) {
         Launch launch;
         launch.app.start(server.url(), binaryUnderTest());
@@ -207,7 +208,7 @@ void BM_SettingsWindowFromTrayRow(benchmark::State &state)
         first.push_back(*firstMs);
         spin(1000);
         firstLogged.push_back(loggedShownMs(launch));
-        open.push_back(resident(launch));
+        open.push_back(resident(launch).totalMiB);
         if (!closeWithEscape(desktop)) {
             state.SkipWithError("Escape did not close the window");
             return;
@@ -217,7 +218,7 @@ void BM_SettingsWindowFromTrayRow(benchmark::State &state)
         const QString letGo = QStringLiteral("ui: window Quillmot.SettingsWindow let go after its close");
         spinUntil([&] { return launch.count(letGo) >= 1; }, 5000);
         spin(200);
-        released.push_back(resident(launch));
+        released.push_back(resident(launch).totalMiB);
 
         const std::optional<double> rebuiltMs = openFromTray(desktop, launch);
         spin(500);
@@ -240,13 +241,31 @@ void BM_SettingsWindowFromTrayRow(benchmark::State &state)
     printMeasure(QString::asprintf("  its first frame as the application logs it: %.1f ms", median(firstLogged)));
     line("tray row -> Settings mapped, after the window was let go", rebuilt, "ms", laterOpenGoalMs);
     line("tray row -> Settings mapped, while the window is kept", kept, "ms", laterOpenGoalMs);
-    printMeasure(QString::asprintf("resident before the first open, median: %.1f MiB", median(before)));
+    const auto medianOf
+        = [](const std::vector<ProcessMemory::Resident> &values, double ProcessMemory::Resident::*field) {
+              std::vector<double> picked;
+              for (const ProcessMemory::Resident &value : values)
+                  picked.push_back(value.*field);
+              return median(picked);
+          };
+    const auto growthOf = [&](double ProcessMemory::Resident::*field) {
+        std::vector<double> growth;
+        for (size_t i = 0; i < closed.size(); ++i)
+            growth.push_back(closed[i].*field - before[i].*field);
+        return growth;
+    };
+    printMeasure(QString::asprintf(
+        "resident before the first open, median: %.1f MiB", medianOf(before, &ProcessMemory::Resident::totalMiB)));
     line("resident with Settings open", open, "MiB", openResidentGoalMiB);
-    std::vector<double> growth;
-    for (size_t i = 0; i < closed.size(); ++i)
-        growth.push_back(closed[i] - before[i]);
-    printMeasure(QString::asprintf("resident 5 s after the close, median: %.1f MiB", median(closed)));
+    const std::vector<double> growth = growthOf(&ProcessMemory::Resident::totalMiB);
+    printMeasure(QString::asprintf(
+        "resident 5 s after the close, median: %.1f MiB", medianOf(closed, &ProcessMemory::Resident::totalMiB)));
     line("  over before the first open", growth, "MiB", closedResidentGoalMiB);
+    // Where the growth is: the process's own (anonymous) memory, or pages of the libraries and
+    // fonts the window mapped, which the kernel drops under pressure.
+    printMeasure(QString::asprintf("    of which anonymous: %.1f MiB, mapped files: %.1f MiB, shared memory: %.1f MiB",
+        median(growthOf(&ProcessMemory::Resident::anonymousMiB)), median(growthOf(&ProcessMemory::Resident::filesMiB)),
+        median(growthOf(&ProcessMemory::Resident::sharedMemoryMiB))));
     printMeasure(QString::asprintf("resident once the closed window was let go, median: %.1f MiB", median(released)));
     state.counters["first_ms"] = median(first);
     state.counters["later_ms"] = median(rebuilt);

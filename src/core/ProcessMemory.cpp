@@ -10,19 +10,38 @@ namespace quillmot::ProcessMemory {
 
 namespace {
 
-std::optional<double> residentMiBFrom(const QString &statusPath)
+std::optional<ProcessMemory::Resident> residentFrom(const QString &statusPath)
 {
     QFile status(statusPath);
     if (!status.open(QIODevice::ReadOnly))
         return std::nullopt;
+    Resident resident;
+    bool haveTotal = false;
+    const std::pair<const char *, double *> fields[] = {
+        { "VmRSS:", &resident.totalMiB },
+        { "RssAnon:", &resident.anonymousMiB },
+        { "RssFile:", &resident.filesMiB },
+        { "RssShmem:", &resident.sharedMemoryMiB },
+    };
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (!line.startsWith("VmRSS:"))
-            continue;
-        bool ok = false;
-        const double kib = line.mid(6).trimmed().split(' ').first().toDouble(&ok);
-        return ok ? std::optional(kib / 1024.0) : std::nullopt;
+        for (const auto &[name, value] : fields) {
+            if (!line.startsWith(name))
+                continue;
+            bool ok = false;
+            const double kib = line.mid(qsizetype(qstrlen(name))).trimmed().split(' ').first().toDouble(&ok);
+            if (!ok)
+                return std::nullopt;
+            *value = kib / 1024.0;
+            haveTotal = haveTotal || value == &resident.totalMiB;
+        }
     }
-    return std::nullopt;
+    return haveTotal ? std::optional(resident) : std::nullopt;
+}
+
+std::optional<double> residentMiBFrom(const QString &statusPath)
+{
+    const std::optional<Resident> resident = residentFrom(statusPath);
+    return resident ? std::optional(resident->totalMiB) : std::nullopt;
 }
 
 } // namespace
@@ -35,6 +54,11 @@ std::optional<double> residentMiB()
 std::optional<double> residentMiB(qint64 pid)
 {
     return residentMiBFrom(QStringLiteral("/proc/%1/status").arg(pid));
+}
+
+std::optional<Resident> resident(qint64 pid)
+{
+    return residentFrom(QStringLiteral("/proc/%1/status").arg(pid));
 }
 
 void releaseFreedMemory()

@@ -118,6 +118,11 @@ class Theme : public QObject {
     Q_PROPERTY(double inlineKeyCapBorder READ inlineKeyCapBorder CONSTANT FINAL) // a key cap inside a button
     // What a spacer needs across, so that a Column or a Row lays it out at all.
     Q_PROPERTY(int spacerThickness READ spacerThickness CONSTANT FINAL)
+    // The widths a menu field, a banner and a label-and-value row take where their place does
+    // not set one.
+    Q_PROPERTY(int menuFieldWidth READ menuFieldWidth CONSTANT FINAL)
+    Q_PROPERTY(int bannerWidth READ bannerWidth CONSTANT FINAL)
+    Q_PROPERTY(int valueRowWidth READ valueRowWidth CONSTANT FINAL)
     // A one-pixel shift or gap that settles a line of text against its neighbour.
     Q_PROPERTY(int nudge READ nudge CONSTANT FINAL)
     // The height of a label's line, for what has to be measured before the text is laid out.
@@ -235,6 +240,9 @@ public:
     static double systemHoverBorder() { return 1.4; }
     static double inlineKeyCapBorder() { return 0.8; }
     static int spacerThickness() { return 1; }
+    static int menuFieldWidth() { return 240; }
+    static int bannerWidth() { return 360; }
+    static int valueRowWidth() { return 480; }
     static int nudge() { return 1; }
     static int labelLineHeight() { return 15; }
     static int tooltipOffset() { return 16; }

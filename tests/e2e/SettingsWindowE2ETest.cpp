@@ -78,9 +78,8 @@ protected:
         ASSERT_TRUE(app->waitUntilReady(20000, launchTitle));
     }
 
-    // Opens Settings as a person does, from the tray icon's menu; the window's id, empty when it
-    // did not show.
-    QString openFromTray()
+    // Opens the tray icon's menu as a person does, with a right click; false when it did not show.
+    bool trayMenuOpens()
     {
         std::optional<QRect> icon;
         if (!waitUntil(
@@ -89,32 +88,29 @@ protected:
                     return icon && icon->x() >= 0 && icon->y() >= 0;
                 },
                 15000))
-            return {};
+            return false;
         const QString rebuilt = QStringLiteral("perf: status menu rebuild end");
         const qsizetype before = app->log().count(rebuilt);
         const QPoint centre = icon->center();
-        xdotool({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-            QStringLiteral("click"), QStringLiteral("3") });
+        if (!keys({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                QStringLiteral("click"), QStringLiteral("3") }))
+            return false;
         if (!waitUntil([&] { return app->log().count(rebuilt) > before; }, 5000))
-            return {};
+            return false;
         QTest::qWait(300);
-        // "Settings" is the row above the separator over "Quit Quillmot".
-        xdotool({ QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return") });
-        QString window;
-        waitUntil(
-            [&] {
-                window = visibleWindowNamed(QStringLiteral("^Quillmot Settings$"));
-                return !window.isEmpty();
-            },
-            10000);
-        return window;
+        return true;
     }
 
-    // A click at a point of the window, in its own coordinates.
-    static void clickInWindow(const QString &window, QPoint at)
+    void openTrayMenu() { ASSERT_TRUE(trayMenuOpens()) << "the menu did not open"; }
+
+    // Opens Settings from the tray icon's menu; the window's id, empty when it did not show.
+    QString openFromTray()
     {
-        xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
-            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") });
+        if (!trayMenuOpens())
+            return {};
+        // "Settings" is the row above the separator over "Quit Quillmot".
+        keys({ QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return") });
+        return waitForSettingsWindow();
     }
 
     // The "voice" object of settings.json as the application wrote it last.
@@ -124,26 +120,6 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("voice")).toObject();
-    }
-
-    // Opens the tray icon's menu and waits until it shows.
-    void openTrayMenu()
-    {
-        std::optional<QRect> icon;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                icon = dockedIconGeometry();
-                return icon && icon->x() >= 0 && icon->y() >= 0;
-            },
-            15000));
-        const int menusBefore = int(app->log().count(QStringLiteral("perf: status menu rebuild end")));
-        const QPoint centre = icon->center();
-        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-            QStringLiteral("click"), QStringLiteral("3") }));
-        ASSERT_TRUE(waitUntil(
-            [&] { return app->log().count(QStringLiteral("perf: status menu rebuild end")) > menusBefore; }, 5000))
-            << "the menu did not open";
-        QTest::qWait(300);
     }
 
     QString waitForSettingsWindow()
@@ -158,7 +134,7 @@ protected:
         return window;
     }
 
-    // A click at a point of a window's content.
+    // A click at a point of a window's content, in the window's own coordinates.
     static bool clickAt(const QString &window, QPoint point)
     {
         return keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(point.x()),
@@ -233,13 +209,14 @@ TEST_F(SettingsWindowE2ETest, TheMicrophoneMenuOffersTheDesktopMicrophoneAndNoMo
     EXPECT_FALSE(storedVoice().contains(QStringLiteral("selectedMicrophoneID")));
 
     // The sidebar's Voice row brings the section to the top of the page.
-    clickInWindow(window, QPoint(sidebarX, voiceRowY));
+    ASSERT_TRUE(clickAt(window, QPoint(sidebarX, voiceRowY)));
     QTest::qWait(500);
     const auto saves = [this] { return app->log().count(QStringLiteral("settings: save end")); };
     // Opens the menu, moves the highlight `rows` down (up when negative) and takes that row.
     const auto pick = [&](int rows) {
         const qsizetype before = saves();
-        clickInWindow(window, QPoint(microphoneMenuX, microphoneMenuY));
+        if (!clickAt(window, QPoint(microphoneMenuX, microphoneMenuY)))
+            return false;
         QTest::qWait(300);
         const QString key = rows < 0 ? QStringLiteral("Up") : QStringLiteral("Down");
         QStringList keys { QStringLiteral("key") };
@@ -313,7 +290,7 @@ TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAt
     };
     bool found = false;
     for (int row = 0; row < 7 && !found; ++row) {
-        clickInWindow(window, sidebarRow(row));
+        ASSERT_TRUE(clickAt(window, sidebarRow(row)));
         found = waitUntil(pickerShown, 500);
     }
     ASSERT_TRUE(found) << "no sidebar row shows the System section";
@@ -327,7 +304,7 @@ TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAt
 
     // The sound: the menu opens, the next entry after "Click Zero" is "Air Pop".
     const qsizetype from = speakers.mark();
-    clickInWindow(window, soundMenu);
+    ASSERT_TRUE(clickAt(window, soundMenu));
     QTest::qWait(300);
     xdotool({ QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return") });
     EXPECT_TRUE(waitUntil([&] { return speakers.audibleSpan(from).has_value(); }, 5000))
@@ -338,7 +315,7 @@ TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAt
     // The appearance: the page's background goes from light to dark without reopening.
     const QColor before = pixelOf(window, pageBackground);
     EXPECT_GT(before.lightness(), 200) << before.name().toStdString();
-    clickInWindow(window, darkSegment);
+    ASSERT_TRUE(clickAt(window, darkSegment));
     QColor after;
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -365,11 +342,11 @@ TEST_F(SettingsWindowE2ETest, AKeyTypedInSettingsIsVerifiedStoredTrimmedAndTheNe
 
     // With no key stored the key field is open; the check button is right of it (OpenAI is the
     // first section, its key row the card's first row).
-    clickInWindow(window, keyFieldInWindow);
+    ASSERT_TRUE(clickAt(window, keyFieldInWindow));
     xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
         QStringLiteral("  sk-typed-e2e  ") });
     server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
-    clickInWindow(window, checkButtonInWindow);
+    ASSERT_TRUE(clickAt(window, checkButtonInWindow));
     ASSERT_TRUE(
         waitUntil([&] { return app->log().contains(QStringLiteral("settings: api key test verified")); }, 10000))
         << "the key was not verified";

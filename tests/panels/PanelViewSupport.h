@@ -1,8 +1,8 @@
 #pragma once
 // What the panel view tests share: finding an item of a loaded panel by its object name, the
-// panels' QML warnings collected while a test runs, and a window's picture at its own size (kept
+// QML warnings collected while a test runs, and a window's picture at its own size (kept
 // for review when scripts/screenshots asks for it).
-#include "ui/UiEngine.h"
+#include "support/QmlWarnings.h"
 
 #include <QDir>
 #include <QImage>
@@ -35,23 +35,6 @@ inline QQuickItem *findItem(QQuickItem *item, const QString &name)
     }
     return nullptr;
 }
-
-// Collects what the panels' engine warns about for as long as it lives.
-class QmlWarnings {
-public:
-    QmlWarnings()
-    {
-        QObject::connect(UiEngine::engine(), &QQmlEngine::warnings, &m_sink, [this](const QList<QQmlError> &list) {
-            for (const QQmlError &warning : list)
-                m_warnings << warning.toString();
-        });
-    }
-    const QStringList &list() const { return m_warnings; }
-
-private:
-    QObject m_sink;
-    QStringList m_warnings;
-};
 
 // The window as drawn, one pixel per point whatever the screen's scale. Where
 // QUILLMOT_SCREENSHOT_DIR names a folder (scripts/screenshots), the picture at the screen's own

@@ -8,6 +8,7 @@
 #include "model/ConfigLoader.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "support/FakeAppWindow.h"
+#include "support/QmlWarnings.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "support/platform/FakeAudio.h"
@@ -100,6 +101,8 @@ protected:
     int dictionaryHandOvers = 0;
     QList<QUrl> openedURLs;
     bool desktopOpensLinks = true;
+    // Every view the tests load is held to no QML warning.
+    test::QmlWarnings qmlWarnings;
 };
 
 } // namespace
@@ -191,12 +194,6 @@ TEST_F(SettingsWindowTest, TheLinksOfThePageGoToTheDesktopAndOneNobodyTookIsLogg
 
 TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode)
 {
-    QStringList warnings;
-    QObject sink;
-    QObject::connect(UiEngine::engine(), &QQmlEngine::warnings, &sink, [&warnings](const QList<QQmlError> &list) {
-        for (const QQmlError &warning : list)
-            warnings << warning.toString();
-    });
     microphones->addInput(QStringLiteral("built-in"), QStringLiteral("Built-in Microphone"));
     microphones->addInput(QStringLiteral("usb"), QStringLiteral("USB Mic"));
     microphones->defaultID = QStringLiteral("built-in");
@@ -305,7 +302,7 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
         clock.advance(10s);
         EXPECT_FALSE(quick->isBuilt());
     }
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();
 }
 
 // The System section in both appearances, in the states its rows can show (no sound, so no
@@ -313,12 +310,6 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
 // open window at once.
 TEST_F(SettingsWindowTest, TheSystemSectionShowsItsStatesAndDarkRedrawsTheOpenWindowAtOnce)
 {
-    QStringList warnings;
-    QObject sink;
-    QObject::connect(UiEngine::engine(), &QQmlEngine::warnings, &sink, [&warnings](const QList<QQmlError> &list) {
-        for (const QQmlError &warning : list)
-            warnings << warning.toString();
-    });
     make(&SettingsWindowController::makeQuickWindow);
     auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
     SettingsModel &model = controller->model();
@@ -378,7 +369,7 @@ TEST_F(SettingsWindowTest, TheSystemSectionShowsItsStatesAndDarkRedrawsTheOpenWi
 
     controller->appWindow()->close();
     Theme::instance()->setAppearancePreference(AppAppearancePreference::light);
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();
 }
 
 // Every section the page lists is reached from the sidebar's way of scrolling, in both
@@ -423,4 +414,5 @@ TEST_F(SettingsWindowTest, EverySectionThePageListsScrollsIntoViewInBothAppearan
         }
         controller->appWindow()->close();
     }
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();
 }

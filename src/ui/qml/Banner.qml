@@ -11,12 +11,12 @@ Rectangle {
     property bool error: false
     signal dismissed
 
-    implicitWidth: 360
+    implicitWidth: Theme.bannerWidth
     implicitHeight: lines.implicitHeight + 2 * Theme.spacingCard
     radius: Theme.radiusField
     color: Theme.alpha(Theme.warning, banner.error ? 0.2 : 0.12)
     border.color: Theme.alpha(Theme.warning, banner.error ? 0.55 : 0.35)
-    border.width: 1
+    border.width: Theme.borderWidth
 
     Column {
         id: lines

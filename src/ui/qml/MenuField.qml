@@ -13,7 +13,7 @@ Basic.ComboBox {
     // The row after which the open menu draws a dividing line; -1 for none.
     property int dividerAfter: -1
 
-    implicitWidth: 240
+    implicitWidth: Theme.menuFieldWidth
     implicitHeight: Theme.fieldHeight
     font.pixelSize: Theme.fontLabel
     opacity: enabled ? 1 : 0.45
@@ -108,6 +108,6 @@ Basic.ComboBox {
         radius: Theme.radiusField
         color: Theme.textBackground
         border.color: field.visualFocus ? Theme.selection : Theme.line
-        border.width: 1
+        border.width: Theme.borderWidth
     }
 }

@@ -16,7 +16,7 @@ Rectangle {
     radius: Theme.radiusSmallButton
     color: Theme.alpha(Theme.button, 0.58)
     border.color: Theme.line
-    border.width: 1
+    border.width: Theme.borderWidth
     opacity: enabled ? 1 : 0.45
 
     Row {

@@ -10,7 +10,7 @@ Item {
     // The control, placed at the row's right edge.
     default property alias control: trailing.data
 
-    implicitWidth: 480
+    implicitWidth: Theme.valueRowWidth
     implicitHeight: Math.max(texts.implicitHeight, trailing.childrenRect.height) + 2 * Theme.spacingCard
 
     Column {
