@@ -8,6 +8,7 @@
 #include "support/FakeAppWindow.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "ui/QuickAppWindow.h"
 #include "windows/Dictionary/DictionaryEditorRules.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -444,4 +447,26 @@ TEST_F(DictionaryWindowTest, TheWindowClosesOnEscapeAndTheModelKeepsItsSheetAndB
     EXPECT_EQ(model().bannerTitle(), QString("Could not save word"));
     model().dismissBanner();
     EXPECT_FALSE(model().bannerVisible());
+}
+
+TEST_F(DictionaryWindowTest, TheRealWindowIsTitledDictionaryAtAFixedSizeWithOnlyACloseButton)
+{
+    DictionaryWindowController::Setup setup;
+    setup.makeWindow = &DictionaryWindowController::makeQuickWindow;
+    controller = std::make_unique<DictionaryWindowController>(std::move(setup));
+    controller->showWindow();
+    auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
+    ASSERT_TRUE(quick->quickWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(quick->quickWindow()));
+    EXPECT_EQ(quick->quickWindow()->title(), QStringLiteral("Dictionary"));
+    EXPECT_EQ(quick->quickWindow()->size(), QSize(600, 400));
+    EXPECT_EQ(quick->quickWindow()->minimumSize(), QSize(600, 400));
+    EXPECT_EQ(quick->quickWindow()->maximumSize(), QSize(600, 400));
+    EXPECT_EQ(quick->quickWindow()->flags()
+            & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+        Qt::WindowCloseButtonHint);
+
+    ASSERT_TRUE(quick->escapeHandler);
+    quick->escapeHandler();
+    EXPECT_FALSE(controller->isWindowVisible());
 }
