@@ -225,7 +225,7 @@ void DictionaryEditorModel::submitSheet()
     if (!canSubmitSheet())
         return;
     // Return in a field and the button's Ctrl+Return can both arrive for one press: the second
-    // copy of a refused draft would only beep again.
+    // copy of a draft that was just refused or not stored would only beep again.
     if (m_refusedSubmission && m_refusedSubmission->draftRevision == m_draftRevision && m_banner
         && m_banner->token == m_refusedSubmission->bannerToken)
         return;
@@ -239,8 +239,10 @@ void DictionaryEditorModel::submitSheet()
         saveEntry(entry, replacingID);
     } catch (const TranscriptionDictionaryError &error) {
         showFailure(QStringLiteral("Could not save word"), error.message());
-        m_refusedSubmission = RefusedSubmission { .draftRevision = m_draftRevision, .bannerToken = m_banner->token };
     }
+    // Refused, or not stored: the sheet stays under the banner that says why.
+    if (m_sheet && m_banner)
+        m_refusedSubmission = RefusedSubmission { .draftRevision = m_draftRevision, .bannerToken = m_banner->token };
 }
 
 void DictionaryEditorModel::saveEntry(const DictionaryEntry &entry, const std::optional<QUuid> &replacingID)

@@ -209,8 +209,9 @@ private:
     bool m_draftIsMisspelling = false;
     QString m_draftPreferredText;
     QString m_draftRecognizedText;
-    // Counts the draft's edits. A refused draft submitted again unchanged while the banner that
-    // refused it is still up is the second key of one press, and is not sent again.
+    // Counts the draft's edits. A draft submitted again unchanged while the banner that refused it
+    // (or said it could not be stored) is still up is the second key of one press, and is not sent
+    // again.
     quint64 m_draftRevision = 0;
     struct RefusedSubmission {
         quint64 draftRevision;

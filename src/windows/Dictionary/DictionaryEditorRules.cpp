@@ -71,6 +71,8 @@ QByteArray readImportFile(const QString &path, qint64 sizeLimit)
     // limit below.
     if (info.isFile() && info.size() > sizeLimit)
         throw importFileTooLarge(sizeLimit);
+    if (info.isDir())
+        throw Error(QStringLiteral("“%1” is a folder, not a dictionary file.").arg(info.fileName()));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("The file “%1” could not be read: %2.").arg(info.fileName(), file.errorString()));
