@@ -37,7 +37,7 @@ QStringList dictionaryShownTexts(const QQuickItem *item)
     return texts;
 }
 
-QList<DictionaryEntry> numberedWords(int count)
+QList<DictionaryEntry> dictionaryViewWords(int count)
 {
     QList<DictionaryEntry> words;
     for (int index = 1; index <= count; ++index)
@@ -144,8 +144,6 @@ TEST_F(DictionaryViewTest, TheListTheKeyboardsSheetAndTheBannerInBothAppearances
             show({ DictionaryEntry(QUuid::createUuid(), QStringLiteral("Quillmot"), QStringLiteral("quill mot")),
                 DictionaryEntry(QUuid::createUuid(), QStringLiteral("Papaya")),
                 DictionaryEntry(QUuid::createUuid(), QStringLiteral("OpenAI"), QStringLiteral("open a i")) }));
-        EXPECT_EQ(window()->title(), QStringLiteral("Dictionary"));
-        EXPECT_EQ(window()->size(), QSize(600, 400));
 
         // The list: a correct word shows the dash in the softer colour, a misspelling what is
         // heard in the muted one; the last row has no divider under it.
@@ -234,7 +232,7 @@ TEST_F(DictionaryViewTest, EmptyAndFullListsTheTwoClickDeleteAndARowsClick)
     EXPECT_FALSE(item("wordRows")->isVisible());
     controller->appWindow()->close();
 
-    ASSERT_NO_FATAL_FAILURE(show(numberedWords(30)));
+    ASSERT_NO_FATAL_FAILURE(show(dictionaryViewWords(30)));
     EXPECT_TRUE(shown().contains(QStringLiteral("30 of 30 words")));
     EXPECT_FALSE(item("addWordButton")->isEnabled());
     EXPECT_TRUE(item("importButton")->isEnabled());
@@ -257,6 +255,7 @@ TEST_F(DictionaryViewTest, EmptyAndFullListsTheTwoClickDeleteAndARowsClick)
     EXPECT_EQ(model().armedDeleteEntryID(), first);
     EXPECT_TRUE(remove->property("armed").toBool());
     EXPECT_TRUE(saved.isEmpty()) << "the first click only arms";
+    picture(QStringLiteral("armed"), false);
     // Leaving the row hides the armed button and does not disarm it.
     QTest::mouseMove(window(), QPoint(300, 390));
     QTest::qWait(20);

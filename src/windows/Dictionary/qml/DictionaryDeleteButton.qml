@@ -38,9 +38,10 @@ Basic.AbstractButton {
 
     HoverHint {
         objectName: "deleteHint"
-        anchors.bottom: parent.top
-        anchors.bottomMargin: Theme.spacingTight
-        anchors.right: parent.right
+        // Beside the button rather than over it: the list clips what leaves its rows.
+        anchors.right: parent.left
+        anchors.rightMargin: Theme.spacingTight
+        anchors.verticalCenter: parent.verticalCenter
         delay: 600
         text: button.armed ? "Click again to delete" : "Delete word"
         shown: button.hovered

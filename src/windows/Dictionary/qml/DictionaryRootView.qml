@@ -76,8 +76,17 @@ Rectangle {
                 Rectangle {
                     width: parent.width
                     implicitHeight: fromTitle.implicitHeight + 2 * Theme.spacingLarge
+                    radius: listCard.radius
                     color: Theme.dictionaryField
 
+                    // Square lower corners under the card's rounded top.
+                    Rectangle {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: parent.radius
+                        color: parent.color
+                    }
                     Text {
                         id: fromTitle
                         x: Theme.spacingSection
