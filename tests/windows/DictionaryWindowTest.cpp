@@ -9,6 +9,7 @@
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "ui/QuickAppWindow.h"
+#include "ui/UiEngine.h"
 #include "windows/Dictionary/DictionaryEditorRules.h"
 
 #include <QDir>
@@ -16,10 +17,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+void qml_register_types_Quillmot_Windows();
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -469,4 +473,44 @@ TEST_F(DictionaryWindowTest, TheRealWindowIsTitledDictionaryAtAFixedSizeWithOnly
     ASSERT_TRUE(quick->escapeHandler);
     quick->escapeHandler();
     EXPECT_FALSE(controller->isWindowVisible());
+}
+
+TEST_F(DictionaryWindowTest, QmlSeesEachWordsColumnsAndFollowsTheList)
+{
+    make({ word("Papaya"), word("Kubernetes", "cooper netties") });
+    UiEngine::registerTypes(&qml_register_types_Quillmot_Windows);
+    QQmlComponent component(UiEngine::engine());
+    component.setData(R"(
+        import QtQuick
+        import Quillmot.Windows
+        Column {
+            id: root
+            required property DictionaryEditorModel model
+            readonly property string shown: {
+                let texts = []
+                for (let i = 0; i < rows.count; ++i)
+                    texts.push(rows.itemAt(i).text)
+                return texts.join("|") + " / " + model.entryCountLabel
+            }
+            Repeater {
+                id: rows
+                model: root.model.entries
+                delegate: Text {
+                    required property string fromText
+                    required property string preferred
+                    text: fromText + " > " + preferred
+                }
+            }
+        })",
+        QUrl::fromLocalFile(home.file(QStringLiteral("DictionaryColumns.qml"))));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    std::unique_ptr<QObject> view(
+        component.createWithInitialProperties({ { QStringLiteral("model"), QVariant::fromValue(&model()) } }));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    EXPECT_EQ(view->property("shown").toString(),
+        QStringLiteral("\u2014 > Papaya|cooper netties > Kubernetes / 2 of 30 words"));
+
+    addThroughSheet(QStringLiteral("Mango"));
+    EXPECT_EQ(view->property("shown").toString(),
+        QStringLiteral("\u2014 > Papaya|cooper netties > Kubernetes|\u2014 > Mango / 3 of 30 words"));
 }
