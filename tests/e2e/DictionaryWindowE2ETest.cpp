@@ -194,7 +194,9 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedWithTheKeyboardCorrectsTheNextDictatio
     ASSERT_TRUE(field.waitUntilReady());
     server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
         FakeReply::transcription(QStringLiteral("Please deploy the new build to cooper netties.")));
-    microphone.start(4.0);
+    // The speech ends before the key is let go: what the microphone says after the recording
+    // would wait in its pipe and be heard by the next test's recording.
+    microphone.start(3.0);
     pump(300);
     fakeKeycode(dictionaryE2ERightControl, true);
     pump(3000);
