@@ -259,13 +259,39 @@ void AppDelegate::openDictionaryEditorFromSettings()
 
 void AppDelegate::openDictionaryEditor()
 {
-    // Reopening shows what the file holds now, not what the editor showed last.
-    DictionaryWindowController &window = ensureWindow(windows.dictionary);
-    window.model().entries = shell.config.dictionary.entries;
-    window.showWindow();
-    if (!window.window())
-        DebugLogger::log(QStringLiteral("dictionary: the editor has no window yet; nothing is shown"));
-    presentAppWindow(window.window(), false);
+    if (windows.dictionary) {
+        // Reopening shows what the file holds now, not what the editor showed last.
+        windows.dictionary->model().setEntries(shell.config.dictionary.entries);
+    } else {
+        windows.dictionary = makeDictionaryWindowController();
+    }
+    windows.dictionary->showWindow();
+    presentAppWindow(windows.dictionary->window(), false);
+}
+
+std::unique_ptr<DictionaryWindowController> AppDelegate::makeDictionaryWindowController()
+{
+    DictionaryWindowController::Setup setup;
+    setup.entries = shell.config.dictionary.entries;
+    // The editor lives no longer than this controller, which owns it. A save that throws leaves the
+    // document, and Settings' copy of it, as they were.
+    setup.callbacks.onSave = [this](const QList<DictionaryEntry> &entries) {
+        AppConfig config = shell.config;
+        config.dictionary.entries = entries;
+        saveConfiguration(config);
+        if (windows.settings)
+            windows.settings->update(shell.config);
+    };
+    setup.callbacks.beep = [this] { beep(); };
+    setup.callbacks.chooseImportFile = windows.chooseDictionaryImportFile
+        ? windows.chooseDictionaryImportFile
+        : &DictionaryWindowController::chooseImportFileWithDialog;
+    setup.callbacks.chooseExportFile = windows.chooseDictionaryExportFile
+        ? windows.chooseDictionaryExportFile
+        : &DictionaryWindowController::chooseExportFileWithDialog;
+    setup.makeWindow
+        = windows.makeDictionaryWindow ? windows.makeDictionaryWindow : &DictionaryWindowController::makeQuickWindow;
+    return std::make_unique<DictionaryWindowController>(std::move(setup));
 }
 
 void AppDelegate::checkForUpdates()

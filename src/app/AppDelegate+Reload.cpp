@@ -111,7 +111,7 @@ void AppDelegate::reloadConfiguration()
     if (windows.settings)
         windows.settings->update(shell.config);
     if (windows.dictionary)
-        windows.dictionary->model().entries = shell.config.dictionary.entries;
+        windows.dictionary->model().setEntries(shell.config.dictionary.entries);
     configureFileMonitoring(loaded);
     if (registrationError)
         std::rethrow_exception(registrationError);

@@ -602,6 +602,8 @@ public:
 private:
     // The Settings window on its first open, wired to the save, the key and the update check.
     std::unique_ptr<SettingsWindowController> makeSettingsWindowController();
+    // The dictionary editor on its first open, saving into the settings document.
+    std::unique_ptr<DictionaryWindowController> makeDictionaryWindowController();
     struct VoiceTranscriptionRun;
     const VoiceAudioServices &voiceAudioServices();
     void pollRecordingLevel(VoiceRecordingSession &session, std::optional<double> raw);

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSet>
 
 namespace quillmot {
 
@@ -74,44 +73,30 @@ DictionaryFile TranscriptionDictionaryStore::decodeImportData(const QByteArray &
 TranscriptionDictionarySettings TranscriptionDictionaryStore::mergedSettings(
     const TranscriptionDictionarySettings &existing, const DictionaryFile &importing)
 {
-    // Key → entry. The id is that of the first entry seen with the key; the texts are those of
-    // the last one, so an import updates an entry in place.
-    QHash<QString, DictionaryEntry> byKey;
-    const auto mergeUnderFirstID = [&byKey](const QString &key, DictionaryEntry entry) {
-        const auto found = byKey.constFind(key);
-        if (found != byKey.cend())
-            entry.id = found->id;
-        byKey.insert(key, std::move(entry));
-    };
+    // Every existing entry stays where it is under its own id. A key is matched at its first
+    // place only: a list written by hand may hold a key twice, and the later entry is left alone
+    // rather than given the first one's id.
+    TranscriptionDictionarySettings merged = existing;
+    QHash<QString, qsizetype> placeOfKey;
+    for (qsizetype index = 0; index < merged.entries.size(); ++index) {
+        const QString key = merged.entries[index].deduplicationKey();
+        if (!placeOfKey.contains(key))
+            placeOfKey.insert(key, index);
+    }
 
-    for (const DictionaryEntry &entry : existing.entries)
-        mergeUnderFirstID(entry.deduplicationKey(), entry);
-
-    QStringList importedKeys;
     for (const DictionaryFileEntry &fileEntry : importing.entries) {
         std::optional<DictionaryEntry> converted = fileEntry.toDictionaryEntry();
         if (!converted)
             throw TranscriptionDictionaryError::invalidEntry();
         const QString key = converted->deduplicationKey();
-        if (!byKey.contains(key))
-            importedKeys.append(key);
-        mergeUnderFirstID(key, std::move(*converted));
-    }
-
-    TranscriptionDictionarySettings merged;
-    QSet<QString> written;
-    for (const DictionaryEntry &entry : existing.entries) {
-        const QString key = entry.deduplicationKey();
-        if (!written.contains(key)) {
-            written.insert(key);
-            merged.entries.append(byKey.value(key, entry));
+        if (const auto found = placeOfKey.constFind(key); found != placeOfKey.cend()) {
+            // The entry (existing, or added by an earlier line of the file) takes the texts.
+            converted->id = merged.entries[*found].id;
+            merged.entries[*found] = std::move(*converted);
+            continue;
         }
-    }
-    for (const QString &key : importedKeys) {
-        if (!written.contains(key)) {
-            written.insert(key);
-            merged.entries.append(byKey.value(key));
-        }
+        placeOfKey.insert(key, merged.entries.size());
+        merged.entries.append(std::move(*converted));
     }
 
     if (merged.entries.size() > TranscriptionDictionarySettings::maximumEntryCount)

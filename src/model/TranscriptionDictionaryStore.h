@@ -22,10 +22,11 @@ public:
     // TranscriptionDictionaryError (invalidEntry for a blank preferred text, entryLimitExceeded
     // when the result would hold more than 30 entries); nothing changes when it throws.
     //
-    // Entries are matched by deduplicationKey(). A matched entry keeps its id and position and
-    // takes the imported texts; new keys are appended in file order with new ids. Every key
-    // appears once in the result, at its first position and under the id of the entry first
-    // seen with it, so no two entries ever share an id.
+    // Entries are matched by deduplicationKey(). Every existing entry stays, in its place and
+    // under its id. A key of the file matches the first entry with that key, which takes the
+    // imported texts and keeps its id; a later entry with the same key is left as it was. New keys
+    // are appended in the order the file first names them, with new ids; a key the file repeats
+    // ends with its last texts. No two entries ever share an id.
     static TranscriptionDictionarySettings mergedSettings(
         const TranscriptionDictionarySettings &existing, const DictionaryFile &importing);
 

@@ -155,6 +155,25 @@ class Theme : public QObject {
     Q_PROPERTY(int settingsSecondsLabelWidth READ settingsSecondsLabelWidth CONSTANT FINAL)
     Q_PROPERTY(int settingsRecorderWidth READ settingsRecorderWidth CONSTANT FINAL) // a window shortcut's field
     Q_PROPERTY(int settingsRecorderHeight READ settingsRecorderHeight CONSTANT FINAL)
+    // ---- The dictionary window ----
+    // Its own palette: the list card and the sheet's entry card, the fields and the header row,
+    // a row under the pointer, the callout, the hairlines, the Edit links and the armed delete.
+    Q_PROPERTY(QColor dictionaryCard READ dictionaryCard NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor dictionaryField READ dictionaryField NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor dictionaryHoveredRow READ dictionaryHoveredRow NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor dictionaryCallout READ dictionaryCallout NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor dictionaryLine READ dictionaryLine NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor dictionaryAccent READ dictionaryAccent CONSTANT FINAL)
+    Q_PROPERTY(QColor dictionaryDanger READ dictionaryDanger CONSTANT FINAL)
+    Q_PROPERTY(int dictionaryPageMargin READ dictionaryPageMargin CONSTANT FINAL) // around the page, beside the banner
+    Q_PROPERTY(int dictionaryListHeight READ dictionaryListHeight CONSTANT FINAL) // the rows' scroll area
+    Q_PROPERTY(int dictionaryFromColumnWidth READ dictionaryFromColumnWidth CONSTANT FINAL)
+    Q_PROPERTY(int dictionaryActionsColumnWidth READ dictionaryActionsColumnWidth CONSTANT FINAL)
+    Q_PROPERTY(int dictionaryRowPadding READ dictionaryRowPadding CONSTANT FINAL) // above and below a row's texts
+    Q_PROPERTY(int dictionaryDeleteSize READ dictionaryDeleteSize CONSTANT FINAL) // the delete button's square
+    Q_PROPERTY(int dictionarySheetWidth READ dictionarySheetWidth CONSTANT FINAL)
+    // Beside the sheet's texts, and over the empty list's line.
+    Q_PROPERTY(int dictionaryInset READ dictionaryInset CONSTANT FINAL)
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
@@ -270,6 +289,22 @@ public:
     static int settingsSecondsLabelWidth() { return 46; }
     static int settingsRecorderWidth() { return 210; }
     static int settingsRecorderHeight() { return 30; }
+
+    QColor dictionaryCard() const { return ThemeColors::dictionaryCard(m_dark); }
+    QColor dictionaryField() const { return ThemeColors::dictionaryField(m_dark); }
+    QColor dictionaryHoveredRow() const { return ThemeColors::dictionaryHoveredRow(m_dark); }
+    QColor dictionaryCallout() const { return ThemeColors::dictionaryCallout(m_dark); }
+    QColor dictionaryLine() const { return ThemeColors::dictionaryLine(m_dark); }
+    static QColor dictionaryAccent() { return ThemeColors::dictionaryAccent(); }
+    static QColor dictionaryDanger() { return ThemeColors::dictionaryDanger(); }
+    static int dictionaryPageMargin() { return 20; }
+    static int dictionaryListHeight() { return 148; }
+    static int dictionaryFromColumnWidth() { return 180; }
+    static int dictionaryActionsColumnWidth() { return 76; }
+    static int dictionaryRowPadding() { return 11; }
+    static int dictionaryDeleteSize() { return 28; }
+    static int dictionarySheetWidth() { return 520; }
+    static int dictionaryInset() { return 18; }
 
     static double radiusHairline() { return 1.5; }
     static double radiusKeyCap() { return 4; }

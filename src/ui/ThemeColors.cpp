@@ -98,6 +98,41 @@ QColor ThemeColors::recording()
     return srgb(0.78, 0.38, 0.42, 0.85);
 }
 
+QColor ThemeColors::dictionaryCard(bool dark)
+{
+    return dark ? srgb(0.145, 0.145, 0.145) : srgb(0.97, 0.97, 0.965);
+}
+
+QColor ThemeColors::dictionaryField(bool dark)
+{
+    return dark ? srgb(0.165, 0.165, 0.165) : srgb(0.982, 0.979, 0.968);
+}
+
+QColor ThemeColors::dictionaryHoveredRow(bool dark)
+{
+    return dark ? srgb(1, 1, 1, 0.06) : srgb(0.966, 0.96, 0.938);
+}
+
+QColor ThemeColors::dictionaryCallout(bool dark)
+{
+    return dark ? srgb(0.13, 0.18, 0.24) : srgb(0.9, 0.95, 1.0);
+}
+
+QColor ThemeColors::dictionaryLine(bool dark)
+{
+    return dark ? srgb(0.52, 0.52, 0.52, 0.28) : srgb(0.361, 0.333, 0.271, 0.14);
+}
+
+QColor ThemeColors::dictionaryAccent()
+{
+    return srgb(0.122, 0.435, 1.0);
+}
+
+QColor ThemeColors::dictionaryDanger()
+{
+    return srgb(0.847, 0.302, 0.302);
+}
+
 QColor accentColor(Helper::Accent accent)
 {
     switch (accent) {

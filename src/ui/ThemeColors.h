@@ -34,6 +34,14 @@ struct ThemeColors {
     static QColor activation(); // a row as it runs
     static QColor success();
     static QColor recording();
+    // The dictionary window's palette.
+    static QColor dictionaryCard(bool dark);
+    static QColor dictionaryField(bool dark);
+    static QColor dictionaryHoveredRow(bool dark);
+    static QColor dictionaryCallout(bool dark);
+    static QColor dictionaryLine(bool dark);
+    static QColor dictionaryAccent();
+    static QColor dictionaryDanger();
 };
 
 // A helper's accent as a row is tinted with it, and the colour of its title.

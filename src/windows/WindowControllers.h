@@ -5,6 +5,7 @@
 #include "model/DictionaryEntry.h"
 #include "storage/RunHistoryEntry.h"
 #include "windows/AppWindowController.h"
+#include "windows/Dictionary/DictionaryWindowController.h"
 #include "windows/Settings/SettingsWindowController.h"
 
 #include <QList>
@@ -17,19 +18,6 @@ namespace quillmot {
 
 // The application's ordinary windows as the controller holds them. Each keeps the data it was
 // last given, so a window built later starts from it.
-
-class DictionaryEditorModel {
-public:
-    QList<DictionaryEntry> entries;
-};
-
-class DictionaryWindowController : public AppWindowController {
-public:
-    DictionaryEditorModel &model() { return m_model; }
-
-private:
-    DictionaryEditorModel m_model;
-};
 
 struct RunPromptOption {
     enum class Section { myHelpers, promptLibrary };

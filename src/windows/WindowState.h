@@ -5,6 +5,7 @@
 #include "model/Helper.h"
 #include "ui/AppWindow.h"
 
+#include <QString>
 #include <QUuid>
 
 #include <functional>
@@ -14,6 +15,7 @@
 namespace quillmot {
 
 class CreateHelperWizardWindowController;
+class DictionaryEditorModel;
 class DictionaryWindowController;
 class GeneratePromptWindowController;
 class HelperEditWindowController;
@@ -29,6 +31,11 @@ struct WindowState {
     // Makes the Settings window around its model; unset, the real one (tests put a fake here).
     std::function<std::unique_ptr<AppWindow>(SettingsModel &)> makeSettingsWindow;
     std::unique_ptr<DictionaryWindowController> dictionary;
+    // The dictionary editor's window and its open and save dialogs; unset, the real ones (tests
+    // put fakes here).
+    std::function<std::unique_ptr<AppWindow>(DictionaryEditorModel &)> makeDictionaryWindow;
+    std::function<std::optional<QString>()> chooseDictionaryImportFile;
+    std::function<std::optional<QString>(const QString &proposedName)> chooseDictionaryExportFile;
     std::unique_ptr<OnboardingWindowController> onboarding;
     std::unique_ptr<HelperEditWindowController> helperEdit;
     std::optional<QUuid> helperEditSessionID;

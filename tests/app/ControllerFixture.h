@@ -154,6 +154,8 @@ protected:
             = [this] { return std::make_unique<FakePanelWindow>(helpersWindow, FakePanelWindow::Kind::keyCapable); };
         delegate->windows.makeSettingsWindow
             = [this](SettingsModel &) { return std::make_unique<FakeAppWindow>(clock, settingsWindow); };
+        delegate->windows.makeDictionaryWindow
+            = [this](DictionaryEditorModel &) { return std::make_unique<FakeAppWindow>(clock, dictionaryWindow); };
         return *delegate;
     }
 
@@ -256,6 +258,7 @@ protected:
     std::shared_ptr<FakePanelWindow::Record> statusWindow = std::make_shared<FakePanelWindow::Record>();
     std::shared_ptr<FakePanelWindow::Record> helpersWindow = std::make_shared<FakePanelWindow::Record>();
     std::shared_ptr<FakeAppWindow::Record> settingsWindow = std::make_shared<FakeAppWindow::Record>();
+    std::shared_ptr<FakeAppWindow::Record> dictionaryWindow = std::make_shared<FakeAppWindow::Record>();
     std::unique_ptr<AppDelegate> delegate;
 
 private:

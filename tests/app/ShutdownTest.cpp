@@ -287,6 +287,6 @@ TEST_F(ShutdownTest, TheDictionaryButtonWritesTheWaitingEditClosesSettingsAndSho
     EXPECT_FALSE(settingsWindow->visible);
     EXPECT_EQ(settingsWindow->closes, 1);
     ASSERT_TRUE(delegate->windows.dictionary);
-    EXPECT_EQ(delegate->windows.dictionary->model().entries, delegate->shell.config.dictionary.entries);
+    EXPECT_EQ(delegate->windows.dictionary->model().entries(), delegate->shell.config.dictionary.entries);
     EXPECT_EQ(logCount(QStringLiteral("settings: flush pending save")), 1);
 }

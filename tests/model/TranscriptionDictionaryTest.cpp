@@ -180,21 +180,21 @@ TEST(TranscriptionDictionaryStoreTest, MergeUpdatesMatchingEntriesInPlace)
     EXPECT_NE(merged.entries[2].id, merged.entries[3].id);
 }
 
-TEST(TranscriptionDictionaryStoreTest, RepeatedKeysLeaveOneEntryWithItsOwnID)
+TEST(TranscriptionDictionaryStoreTest, RepeatedKeysKeepEveryStoredEntryWithItsOwnID)
 {
-    // Two stored entries share a key (an old editor let this through). Each key must come out
-    // once, at its first position, under the first entry's id, never two entries with one id.
+    // Two stored entries share a key (an old editor, or a hand edit, let this through). Both stay,
+    // each under its own id, never two entries with one id.
     const DictionaryEntry a = entry("Foo", "foo bar");
     const DictionaryEntry between = entry("Papaya");
     const DictionaryEntry b = entry("FOO", "Foo Bar");
     const auto merged
         = TranscriptionDictionaryStore::mergedSettings(TranscriptionDictionarySettings { { a, between, b } },
             fileOf({ DictionaryFileEntry { "Mango", std::nullopt } }));
-    ASSERT_EQ(merged.entries.size(), 3);
-    EXPECT_EQ(merged.entries[0].id, a.id);
-    EXPECT_EQ(merged.entries[0].preferred, QString("FOO")); // the later texts win, as for imports
+    ASSERT_EQ(merged.entries.size(), 4);
+    EXPECT_EQ(merged.entries[0], a);
     EXPECT_EQ(merged.entries[1], between);
-    EXPECT_EQ(merged.entries[2].preferred, QString("Mango"));
+    EXPECT_EQ(merged.entries[2], b);
+    EXPECT_EQ(merged.entries[3].preferred, QString("Mango"));
 
     // Several file entries with one key: the last texts, under the id of the first.
     const auto repeated = TranscriptionDictionaryStore::mergedSettings(
@@ -206,6 +206,27 @@ TEST(TranscriptionDictionaryStoreTest, RepeatedKeysLeaveOneEntryWithItsOwnID)
     for (const DictionaryEntry &e : merged.entries)
         ids.insert(e.id);
     EXPECT_EQ(ids.size(), merged.entries.size());
+}
+
+TEST(TranscriptionDictionaryStoreTest, AnImportedKeyStoredTwiceUpdatesOnlyTheFirstAndNewWordsKeepTheFileOrder)
+{
+    const DictionaryEntry a = entry("Kubernetes", "cooper netties");
+    const DictionaryEntry b = entry("K8s", "Cooper Netties");
+    QList<DictionaryFileEntry> file { DictionaryFileEntry { "Kube", QString("COOPER NETTIES") } };
+    // Enough new words that an order taken from a hash would show.
+    const QStringList newWords { "Zebra", "Apple", "Mango", "Kiwi", "Banana", "Cherry", "Date", "Fig" };
+    for (const QString &word : newWords)
+        file.append(DictionaryFileEntry { word, std::nullopt });
+
+    const auto merged
+        = TranscriptionDictionaryStore::mergedSettings(TranscriptionDictionarySettings { { a, b } }, fileOf(file));
+    ASSERT_EQ(merged.entries.size(), 2 + newWords.size());
+    EXPECT_EQ(merged.entries[0], DictionaryEntry(a.id, "Kube", QString("COOPER NETTIES")));
+    EXPECT_EQ(merged.entries[1], b);
+    QStringList added;
+    for (qsizetype index = 2; index < merged.entries.size(); ++index)
+        added << merged.entries[index].preferred;
+    EXPECT_EQ(added, newWords);
 }
 
 TEST(TranscriptionDictionaryStoreTest, RefusalsLeaveNothingMerged)

@@ -47,7 +47,8 @@ Basic.Button {
         radius: Theme.radiusSmallButton
         color: button.accent ? Theme.alpha(Theme.selection, button.down ? 0.82 : 0.96)
                              : Theme.alpha(Theme.button, button.down ? 0.72 : 0.58)
-        border.color: button.accent ? Theme.alpha(Theme.onAccent, 0.3) : Theme.line
-        border.width: Theme.borderWidth
+        // The ring of a button reached with Tab, so the keyboard shows where it is.
+        border.color: button.visualFocus ? Theme.selection : button.accent ? Theme.alpha(Theme.onAccent, 0.3) : Theme.line
+        border.width: button.visualFocus ? Theme.focusBorder : Theme.borderWidth
     }
 }

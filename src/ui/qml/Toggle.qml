@@ -16,8 +16,9 @@ Basic.Switch {
         implicitHeight: Theme.keyCapHeight + Theme.spacingHair
         radius: height / 2
         color: toggle.checked ? Theme.selection : Theme.separator
-        border.color: Theme.line
-        border.width: Theme.borderWidth
+        // A ring when reached with Tab, so the keyboard shows where it is.
+        border.color: toggle.visualFocus ? Theme.selection : Theme.line
+        border.width: toggle.visualFocus ? Theme.focusBorder : Theme.borderWidth
         opacity: toggle.enabled ? 1 : 0.45
 
         Rectangle {

@@ -1,0 +1,223 @@
+// The dictionary window of the real binary on the test desktop: Settings' "Edit dictionary"
+// opens it at its fixed size; a misspelling added there with the keyboard alone is in
+// settings.json at once and corrects the next dictation pasted into a GTK field; a row's delete
+// takes two clicks. Run inside the test desktop (scripts/with-test-desktop).
+#include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/SpeakingMicrophone.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "platform_e2e/DockedTrayIcon.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+constexpr unsigned int dictionaryE2ERightControl = 105;
+
+QString dictionaryE2EWindow(const QString &pattern)
+{
+    return xdotoolOutput(
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern })
+        .section(QLatin1Char('\n'), 0, 0);
+}
+
+QSize dictionaryE2EWindowSize(const QString &window)
+{
+    const auto match = QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))"))
+                           .match(xdotoolOutput({ QStringLiteral("getwindowgeometry"), window }));
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+}
+
+// Where things are, in the windows' own coordinates (measured on the test desktop's fonts): the
+// Settings sidebar's Dictionary row and, with its section at the top of the page, the section's
+// "Edit dictionary" button; in the dictionary window, the first row's delete button.
+const QPoint settingsDictionaryRow(60, 12 + 34 * 2 + 14);
+const QPoint editDictionaryButton(740, 112);
+const QPoint firstRowDelete(552, 222);
+
+class DictionaryWindowE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop() || qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        ASSERT_TRUE(server.isListening());
+        ASSERT_TRUE(microphone.isReady()) << "espeak-ng and sox make the test speech";
+    }
+    void TearDown() override
+    {
+        microphone.stop();
+        fakeKeycode(dictionaryE2ERightControl, false);
+        if (HasFailure() && app)
+            printLogTail(app->log(), 60);
+        app.reset();
+    }
+
+    // The app with three dictionary words and a dictation helper on right Ctrl (no countdown).
+    void launch()
+    {
+        app = std::make_unique<ApplicationUnderTest>(home.documents());
+        writeFile(app->configFolder() + QStringLiteral("/settings.json"),
+            R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0},
+                "dictionary": {"entries": [
+                    {"preferred": "Quillmot", "recognized": "quill mot"},
+                    {"preferred": "Papaya"},
+                    {"preferred": "OpenAI", "recognized": "open a i"}]}})");
+        writeFile(app->configFolder() + QStringLiteral("/helpers/voice.md"),
+            "---\nname: Dictate\nsource: voice\nworkflow: dictate\nkind: custom\nhotkeyMode: hold\n"
+            "holdKey: right_control\norder: 1\nsymbolName: mic\naccent: blue\noutputMode: autoPaste\n---\n\n");
+        app->start(server.url());
+        ASSERT_TRUE(app->waitUntilReady());
+        ASSERT_TRUE(waitUntil([&] { return app->log().contains(QStringLiteral("status dismiss reset")); }, 10000));
+    }
+
+    // Settings from the tray menu's "Settings" row, then its Dictionary section's button; the
+    // dictionary window's id, empty when it did not show.
+    QString openDictionaryFromSettings()
+    {
+        std::optional<QRect> icon;
+        if (!waitUntil(
+                [&] {
+                    icon = dockedIconGeometry();
+                    return icon && icon->x() >= 0 && icon->y() >= 0;
+                },
+                15000))
+            return {};
+        const QString rebuilt = QStringLiteral("perf: status menu rebuild end");
+        const qsizetype before = app->log().count(rebuilt);
+        keys({ QStringLiteral("mousemove"), QString::number(icon->center().x()), QString::number(icon->center().y()),
+            QStringLiteral("click"), QStringLiteral("3") });
+        if (!waitUntil([&] { return app->log().count(rebuilt) > before; }, 5000))
+            return {};
+        QTest::qWait(300);
+        // "Settings" is the row above the separator over "Quit Quillmot".
+        keys({ QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return") });
+        QString settings;
+        if (!waitUntil(
+                [&] {
+                    settings = dictionaryE2EWindow(QStringLiteral("^Quillmot Settings$"));
+                    return !settings.isEmpty();
+                },
+                10000))
+            return {};
+        keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings });
+        clickAt(settings, settingsDictionaryRow);
+        QTest::qWait(500);
+        clickAt(settings, editDictionaryButton);
+        QString dictionary;
+        waitUntil(
+            [&] {
+                dictionary = dictionaryE2EWindow(QStringLiteral("^Dictionary$"));
+                return !dictionary.isEmpty();
+            },
+            10000);
+        return dictionary;
+    }
+
+    static bool clickAt(const QString &window, QPoint point)
+    {
+        return keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(point.x()),
+            QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1") });
+    }
+
+    // The dictionary as settings.json holds it now: "recognized → preferred" (or the word alone).
+    QStringList storedWords() const
+    {
+        const QJsonObject document
+            = QJsonDocument::fromJson(readFile(app->configFolder() + QStringLiteral("/settings.json"))).object();
+        QStringList words;
+        for (const QJsonValue &value :
+            document.value(QStringLiteral("dictionary")).toObject().value(QStringLiteral("entries")).toArray()) {
+            const QJsonObject entry = value.toObject();
+            const QString recognized = entry.value(QStringLiteral("recognized")).toString();
+            const QString preferred = entry.value(QStringLiteral("preferred")).toString();
+            words << (recognized.isEmpty() ? preferred : recognized + QStringLiteral(" → ") + preferred);
+        }
+        return words;
+    }
+
+    void picture(const QString &window, const char *name)
+    {
+        QProcess::execute(QStringLiteral("import"),
+            { QStringLiteral("-window"), window,
+                QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/") + QLatin1String(name) + QStringLiteral(".png") });
+    }
+
+    FakeOpenAIServer server;
+    SpeakingMicrophone microphone { home.path() };
+    std::unique_ptr<ApplicationUnderTest> app;
+};
+
+} // namespace
+
+TEST_F(DictionaryWindowE2ETest, AWordAddedWithTheKeyboardCorrectsTheNextDictationAndADeleteTakesTwoClicks)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    QString window = openDictionaryFromSettings();
+    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
+    EXPECT_EQ(dictionaryE2EWindowSize(window), QSize(600, 400));
+
+    // The keyboard alone: Space on "Add word" (where the window starts), Shift+Tab to the
+    // "Misspelling" switch and Space, which moves the caret to "From"; Tab to "To"; Return.
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    QTest::qWait(300);
+    keys({ QStringLiteral("key"), QStringLiteral("space") });
+    QTest::qWait(400);
+    keys({ QStringLiteral("key"), QStringLiteral("shift+Tab"), QStringLiteral("space") });
+    QTest::qWait(300);
+    keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("cooper netties") });
+    keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+    keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Kubernetes") });
+    picture(window, "dictionary-sheet");
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    const QStringList added { QStringLiteral("quill mot → Quillmot"), QStringLiteral("Papaya"),
+        QStringLiteral("open a i → OpenAI"), QStringLiteral("cooper netties → Kubernetes") };
+    ASSERT_TRUE(waitUntil([&] { return storedWords() == added; }, 5000)) << storedWords().join(", ").toStdString();
+    picture(window, "dictionary-list");
+
+    // Escape closes the window; the next dictation, in another program, uses the new word.
+    keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+    EXPECT_TRUE(waitUntil([&] { return dictionaryE2EWindow(QStringLiteral("^Dictionary$")).isEmpty(); }, 5000));
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
+        FakeReply::transcription(QStringLiteral("Please deploy the new build to cooper netties.")));
+    // The speech ends before the key is let go: what the microphone says after the recording
+    // would wait in its pipe and be heard by the next test's recording.
+    microphone.start(3.0);
+    pump(300);
+    fakeKeycode(dictionaryE2ERightControl, true);
+    pump(3000);
+    fakeKeycode(dictionaryE2ERightControl, false);
+    EXPECT_TRUE(field.waitForText(QStringLiteral("Please deploy the new build to Kubernetes."), 20000))
+        << field.text().toStdString();
+
+    // Opened again: the first click on a row's delete only arms it, the second deletes.
+    window = openDictionaryFromSettings();
+    ASSERT_FALSE(window.isEmpty()) << "the dictionary window did not open again";
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    // The row's controls show once the pointer is over it.
+    keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(firstRowDelete.x()),
+        QString::number(firstRowDelete.y()) });
+    QTest::qWait(300);
+    clickAt(window, firstRowDelete);
+    QTest::qWait(500);
+    picture(window, "dictionary-armed");
+    EXPECT_EQ(storedWords(), added) << "one click deleted the word";
+    clickAt(window, firstRowDelete);
+    const QStringList remaining = added.mid(1);
+    EXPECT_TRUE(waitUntil([&] { return storedWords() == remaining; }, 5000)) << storedWords().join(", ").toStdString();
+    picture(window, "dictionary-deleted");
+}
