@@ -5,6 +5,7 @@
 #include "model/DictionaryEntry.h"
 #include "storage/RunHistoryEntry.h"
 #include "windows/AppWindowController.h"
+#include "windows/Onboarding/OnboardingWindowController.h"
 #include "windows/Settings/SettingsWindowController.h"
 
 #include <QList>
@@ -72,7 +73,6 @@ private:
     QList<Helper> m_helpers;
 };
 
-class OnboardingWindowController : public AppWindowController { };
 class HelperEditWindowController : public AppWindowController { };
 class PromptSandboxWindowController : public AppWindowController { };
 class GeneratePromptWindowController : public AppWindowController {

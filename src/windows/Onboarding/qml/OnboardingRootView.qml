@@ -1,0 +1,199 @@
+// The setup wizard's content: the step bar on top, the current step's page in the middle, and a
+// footer with Back and the primary button ("Next", "Finish setup"). The optional steps carry
+// their own Skip on the page.
+import QtQuick
+import QtQuick.Layouts
+import Quillmot.Ui
+import Quillmot.Windows
+
+Rectangle {
+    id: root
+
+    required property OnboardingModel model
+    required property OnboardingViewContext context
+
+    // What the status card of a permission page shows: the step's message when there is one (with
+    // the symbol of the step's state), else the step's success once it is granted, else nothing.
+    readonly property bool statusSuccess: root.model.stepStatusIsSuccess
+    readonly property string statusDetail: root.model.stepMessage.length > 0 ? root.model.stepMessage
+                                           : root.statusSuccess ? root.model.stepStatusDetail : ""
+    readonly property string statusSymbol: root.statusSuccess ? "checkmark.circle.fill" : "info.circle.fill"
+
+    color: Theme.windowBackground
+    clip: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        OnboardingStepBar {
+            objectName: "stepBar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Theme.onboardingStepBarHeight - Theme.spacingCard - Theme.spacingLarge
+            Layout.topMargin: Theme.spacingCard
+            Layout.bottomMargin: Theme.spacingLarge
+            Layout.leftMargin: Theme.spacingCard
+            Layout.rightMargin: Theme.spacingCard
+            titles: root.model.stepTitles
+            completeSteps: root.model.completedSteps
+            skippedSteps: {
+                const skipped = root.model.skippedSteps
+                return root.model.stepTitles.map((title, step) => skipped.includes(step))
+            }
+            currentStep: root.model.currentStep
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: Theme.borderWidth
+            color: Theme.separator
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: Theme.onboardingPageMargin
+            Layout.rightMargin: Theme.onboardingPageMargin
+            Layout.topMargin: Theme.onboardingPageMarginTop
+            Layout.bottomMargin: Theme.onboardingPageMarginTop
+            spacing: Theme.spacingSection + Theme.spacingHair
+
+            Loader {
+                id: page
+                objectName: "page"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                sourceComponent: {
+                    switch (root.model.currentStep) {
+                    case 0:
+                        return apiKeyPage
+                    case 1:
+                        return accessibilityPage
+                    case 2:
+                        return microphonePage
+                    case 3:
+                        return startOnLoginPage
+                    }
+                    return laterPage
+                }
+            }
+            Item {
+                Layout.minimumHeight: Theme.spacingLarge
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: Theme.borderWidth
+            color: Theme.separator
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: Theme.onboardingFooterHeight
+            Layout.leftMargin: Theme.spacingSection + Theme.spacingLarge
+            Layout.rightMargin: Theme.spacingSection + Theme.spacingLarge
+
+            Button {
+                objectName: "backButton"
+                text: "Back"
+                enabled: root.model.canGoBack
+                onClicked: root.model.goBack()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "primaryButton"
+                text: root.model.primaryActionLabel
+                accent: true
+                enabled: !root.model.isPrimaryDisabled
+                onClicked: root.model.performPrimaryAction()
+            }
+        }
+    }
+
+    Component {
+        id: apiKeyPage
+        OnboardingAPIKeyPage {
+            objectName: "apiKeyPage"
+            model: root.model
+            context: root.context
+        }
+    }
+
+    Component {
+        id: accessibilityPage
+        OnboardingPermissionPage {
+            objectName: "accessibilityPage"
+            title: "Turn On Accessibility Support"
+            chip: "Required"
+            actionTitle: "Turn on accessibility support"
+            granted: root.model.accessibilityTrusted
+            actionSpace: Theme.onboardingActionSpace
+            statusSymbol: root.statusSymbol
+            statusDetail: root.statusDetail
+            statusSuccess: root.statusSuccess
+            paragraphs: ["Hold to talk lets you press and hold a shortcut, speak naturally, and release to get a result immediately. It removes mode switching and feels like a direct voice command flow.",
+                "Autopaste returns the processed text into your active field automatically, so you avoid manual copy/paste on every run. Together these two capabilities reduce friction and save time in repetitive workflows.",
+                "Apps opened before it was turned on may need a restart."]
+            onActionRequested: root.model.turnOnAccessibilitySupport()
+        }
+    }
+
+    Component {
+        id: microphonePage
+        OnboardingPermissionPage {
+            objectName: "microphonePage"
+            title: "Microphone access"
+            chip: "Optional"
+            actionTitle: "Check again"
+            skippable: true
+            granted: root.model.microphoneAuthorized
+            actionSpace: Theme.onboardingActionSpace
+            buttonSpacing: Theme.spacingMedium
+            statusSymbol: root.statusSymbol
+            statusDetail: root.statusDetail
+            statusSuccess: root.statusSuccess
+            paragraphs: ["We strongly recommend trying voice input: in real usage it often feels like magic because you can express intent faster than typing.",
+                "Quillmot processes speech into clean, ready-to-use text, which is especially helpful for drafting, rewriting, and rapid task switching."]
+            onActionRequested: root.model.requestMicrophoneAccess()
+            onSkipRequested: root.model.skipOptionalStep()
+        }
+    }
+
+    Component {
+        id: startOnLoginPage
+        OnboardingPermissionPage {
+            objectName: "startOnLoginPage"
+            title: "Start Quillmot on reboot"
+            chip: "Optional"
+            actionTitle: "Enable"
+            skippable: true
+            granted: root.model.startOnLoginEnabled
+            actionSpace: Theme.onboardingActionSpace + Theme.spacingTight
+            buttonSpacing: Theme.spacingCard
+            statusSymbol: root.statusSymbol
+            statusDetail: root.statusDetail
+            statusSuccess: root.statusSuccess
+            paragraphs: ["When Start on Login is enabled, Quillmot comes back automatically after restart, so your setup remains ready without extra steps.",
+                "This keeps the expected flow stable: sign in, start working, and your helpers are already available."]
+            onActionRequested: root.model.enableStartOnLogin()
+            onSkipRequested: root.model.skipOptionalStep()
+        }
+    }
+
+    // The test drive and the finish page are still to come: the step's title holds their place.
+    Component {
+        id: laterPage
+        Text {
+            objectName: "laterPage"
+            text: root.model.stepTitles[root.model.currentStep] ?? ""
+            color: Theme.text
+            font.pixelSize: Theme.fontLargeTitle
+            font.weight: Font.Bold
+            verticalAlignment: Text.AlignTop
+            textFormat: Text.PlainText
+        }
+    }
+}
