@@ -179,8 +179,6 @@ class Theme : public QObject {
     Q_PROPERTY(int onboardingVerifyMinWidth READ onboardingVerifyMinWidth CONSTANT FINAL)
     Q_PROPERTY(int onboardingSkipWidth READ onboardingSkipWidth CONSTANT FINAL)
     Q_PROPERTY(int onboardingSkipHeight READ onboardingSkipHeight CONSTANT FINAL)
-    // The least space between a permission page's title and its buttons.
-    Q_PROPERTY(int onboardingActionSpace READ onboardingActionSpace CONSTANT FINAL)
     // The letter spacing of a small upper-case chip ("REQUIRED").
     Q_PROPERTY(double chipTracking READ chipTracking CONSTANT FINAL)
     // The step circles' own fills: the current step's, and a step not reached.
@@ -320,7 +318,6 @@ public:
     static int onboardingVerifyMinWidth() { return 110; }
     static int onboardingSkipWidth() { return 180; }
     static int onboardingSkipHeight() { return 42; }
-    static int onboardingActionSpace() { return 30; }
     static double chipTracking() { return 0.6; }
     QColor onboardingCurrentStepFill() const { return ThemeColors::onboardingCurrentStepFill(m_dark); }
     QColor onboardingOtherStepFill() const { return ThemeColors::onboardingOtherStepFill(m_dark); }

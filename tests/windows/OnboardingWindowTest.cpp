@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace std::chrono_literals;
 using namespace quillmot;
 using namespace quillmot::test;
@@ -109,18 +111,25 @@ QStringList wizardTexts(const QQuickItem *item)
     return texts;
 }
 
+// The item of that name in the window's tree as drawn (a repeater's rows included).
+QQuickItem *wizardItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = wizardItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 class OnboardingWindowTest : public TempHomeTest {
 protected:
-    void SetUp() override
-    {
-        DebugLogger::configure(home.path());
-        qputenv("QUILLMOT_OPENAI_BASE_URL", server.url().toString().toUtf8());
-    }
+    void SetUp() override { DebugLogger::configure(home.path()); }
     void TearDown() override
     {
         controller.reset();
         Theme::instance()->setDark(false);
-        qunsetenv("QUILLMOT_OPENAI_BASE_URL");
         DebugLogger::flush();
     }
 
@@ -128,8 +137,9 @@ protected:
         std::function<std::unique_ptr<AppWindow>(OnboardingModel &, OnboardingViewContext &)> makeWindow)
     {
         OnboardingWindowController::Setup setup;
-        setup.callbacks.onProgressChanged
-            = [this](OnboardingStep step, OnboardingStepSet skipped) { progress.push_back({ step, skipped }); };
+        setup.callbacks.onProgressChanged = [this](OnboardingStep step, OnboardingStepSet skipped) {
+            progress.push_back({ step, skipped });
+        };
         setup.environment.apiKeyStore = store;
         setup.environment.apiKeyTester = std::make_shared<OpenAIAPIKeyValidator>(nullptr, server.url());
         setup.environment.accessibility = std::make_shared<WizardAccessibility>(desktop);
@@ -174,9 +184,8 @@ protected:
 TEST_F(OnboardingWindowTest, EachShowAndEachReturnToTheWindowReReadThePermissions)
 {
     auto record = std::make_shared<FakeAppWindow::Record>();
-    make(OnboardingStep::microphone, [&](OnboardingModel &, OnboardingViewContext &) {
-        return std::make_unique<FakeAppWindow>(clock, record);
-    });
+    make(OnboardingStep::microphone,
+        [&](OnboardingModel &, OnboardingViewContext &) { return std::make_unique<FakeAppWindow>(clock, record); });
     OnboardingModel &model = controller->model();
     EXPECT_EQ(model.currentStep(), OnboardingStep::microphone);
     ASSERT_EQ(progress.size(), 1u) << "the opening step is reported as any other move";
@@ -208,9 +217,8 @@ TEST_F(OnboardingWindowTest, TheOwnerHearsOfACloseOnceItIsOverAndMayDropTheWizar
         if (real) {
             makeReal();
         } else {
-            make(std::nullopt, [this](OnboardingModel &, OnboardingViewContext &) {
-                return std::make_unique<FakeAppWindow>(clock);
-            });
+            make(std::nullopt,
+                [this](OnboardingModel &, OnboardingViewContext &) { return std::make_unique<FakeAppWindow>(clock); });
         }
         controller->showWindow();
         if (real) {
@@ -248,7 +256,8 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
             warnings << warning.toString();
     });
     const QString pictures = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
-    server.setDefaultReply(QStringLiteral("/v1/models"), FakeReply::json(200, QJsonObject { { "data", QJsonArray() } }));
+    server.setDefaultReply(
+        QStringLiteral("/v1/models"), FakeReply::json(200, QJsonObject { { "data", QJsonArray() } }));
 
     for (const bool dark : { false, true }) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -265,26 +274,27 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         EXPECT_EQ(window->title(), QStringLiteral("Quillmot Setup Wizard"));
         EXPECT_EQ(window->size(), QSize(760, 620));
-        EXPECT_EQ(window->flags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+        EXPECT_EQ(
+            window->flags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
             Qt::WindowCloseButtonHint);
         EXPECT_EQ(quick->positionKey(), QStringLiteral("Quillmot.Window.Quillmot.OnboardingWindow.Frame"));
 
         QQuickItem *content = window->contentItem();
-        const auto item = [content](const char *name) {
-            return content->findChild<QQuickItem *>(QLatin1String(name));
-        };
+        const auto item = [content](const char *name) { return wizardItem(content, QLatin1String(name)); };
         const auto click = [window](QQuickItem *target) {
             ASSERT_NE(target, nullptr);
-            QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
             QTest::qWait(20);
         };
         const auto picture = [&](const QString &page) {
             QTest::qWait(30);
             if (pictures.isEmpty() || !QDir().mkpath(pictures))
                 return;
-            EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/onboarding-%2-%3@%4x.png")
-                                                      .arg(pictures, page, dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                                      .arg(window->devicePixelRatio())));
+            EXPECT_TRUE(window->grabWindow().save(
+                QStringLiteral("%1/onboarding-%2-%3@%4x.png")
+                    .arg(pictures, page, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                    .arg(window->devicePixelRatio())));
         };
         const auto shows = [content](const QString &text) { return wizardTexts(content).contains(text); };
 
@@ -311,7 +321,8 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         picture(QStringLiteral("api-key"));
         // Typed, then Return: the server accepts it; green outline and check mark, the key stored.
         item("apiKeyField")->forceActiveFocus();
-        QTest::keyClicks(window, QStringLiteral("sk-typed"));
+        for (const char key : std::string_view("sk-typed"))
+            QTest::keyClick(window, key);
         EXPECT_EQ(model.apiKeyDraft(), QStringLiteral("sk-typed"));
         EXPECT_TRUE(item("verifyButton")->isEnabled());
         QTest::keyClick(window, Qt::Key_Return);
@@ -337,6 +348,11 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         picture(QStringLiteral("accessibility"));
         click(item("callToAction"));
         EXPECT_EQ(desktop.supportRequests, 1);
+        // Still untrusted (no X11): the page says why, and the two-line card still leaves the
+        // page room enough not to scroll.
+        EXPECT_TRUE(shows(model.stepMessageText()));
+        EXPECT_FALSE(item("pageArea")->property("interactive").toBool());
+        picture(QStringLiteral("accessibility-message"));
         // Trusted: the button goes, the status card says so, the way on opens.
         desktop.trusted = true;
         model.refreshPermissions();
@@ -359,6 +375,7 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         EXPECT_TRUE(item("statusCard")->isVisible());
         EXPECT_TRUE(shows(model.stepMessageText()));
         EXPECT_TRUE(item("callToAction")->isVisible()) << "the buttons stay for another try";
+        EXPECT_FALSE(item("pageArea")->property("interactive").toBool());
         picture(QStringLiteral("microphone"));
         click(item("skipButton"));
         ASSERT_NE(item("startOnLoginPage"), nullptr);

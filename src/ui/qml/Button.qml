@@ -20,26 +20,34 @@ Basic.Button {
     font.weight: Font.DemiBold
     opacity: enabled ? 1 : 0.45
 
-    contentItem: Row {
-        spacing: Theme.spacingSmall - 1
+    // Centred when the button is given more width than its title needs.
+    contentItem: Item {
+        implicitWidth: title.implicitWidth
+        implicitHeight: title.implicitHeight
 
-        Image {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: button.symbol.length > 0
-            width: Theme.fontLabel
-            height: Theme.fontLabel
-            sourceSize: Qt.size(Theme.fontLabel, Theme.fontLabel)
-            source: button.symbol.length > 0
-                    ? "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
-                      + encodeURIComponent(String(button.ink))
-                    : ""
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: button.text
-            color: button.ink
-            font: button.font
-            textFormat: Text.PlainText
+        Row {
+            id: title
+            anchors.centerIn: parent
+            spacing: Theme.spacingSmall - 1
+
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: button.symbol.length > 0
+                width: Theme.fontLabel
+                height: Theme.fontLabel
+                sourceSize: Qt.size(Theme.fontLabel, Theme.fontLabel)
+                source: button.symbol.length > 0
+                        ? "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
+                          + encodeURIComponent(String(button.ink))
+                        : ""
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                color: button.ink
+                font: button.font
+                textFormat: Text.PlainText
+            }
         }
     }
 

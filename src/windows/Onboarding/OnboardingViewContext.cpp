@@ -15,8 +15,8 @@ OnboardingViewContext::OnboardingViewContext(
 void OnboardingViewContext::openAPIKeyPage()
 {
     if (!m_openURL || !m_openURL(apiKeyPageURL()))
-        DebugLogger::log(QStringLiteral("onboarding: no application could open the API key page ")
-            + apiKeyPageURL().toString());
+        DebugLogger::log(
+            QStringLiteral("onboarding: no application could open the API key page ") + apiKeyPageURL().toString());
 }
 
 } // namespace quillmot

@@ -22,8 +22,8 @@ public:
     static QUrl apiKeyPageURL() { return QUrl(QStringLiteral("https://platform.openai.com/api-keys")); }
 
     // `openURL` answers whether an application took the link.
-    OnboardingViewContext(QString helpersPanelHotkeyDisplay, std::function<bool(const QUrl &)> openURL,
-        QObject *parent = nullptr);
+    OnboardingViewContext(
+        QString helpersPanelHotkeyDisplay, std::function<bool(const QUrl &)> openURL, QObject *parent = nullptr);
 
     const QString &helpersPanelHotkeyDisplay() const { return m_helpersPanelHotkeyDisplay; }
     // "How to get key": the provider's key page in the default browser.

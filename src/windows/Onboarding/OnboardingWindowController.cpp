@@ -19,8 +19,8 @@ OnboardingWindowController::OnboardingWindowController()
 
 OnboardingWindowController::OnboardingWindowController(Setup setup)
     : m_model(std::make_unique<OnboardingModel>(std::move(setup.callbacks), std::move(setup.environment)))
-    , m_context(std::make_unique<OnboardingViewContext>(
-          std::move(setup.helpersPanelHotkeyDisplay), std::move(setup.openURL)))
+    , m_context(
+          std::make_unique<OnboardingViewContext>(std::move(setup.helpersPanelHotkeyDisplay), std::move(setup.openURL)))
     , m_onClose(std::move(setup.onClose))
 {
     if (setup.initialStep)

@@ -15,8 +15,7 @@ ColumnLayout {
     property bool skippable: false
     // The buttons go once the step is granted.
     property bool granted: false
-    // The least space above the buttons, and between the two.
-    property int actionSpace: Theme.spacingSection
+    // The space between the two buttons.
     property int buttonSpacing: Theme.spacingMedium
     // The status card: shown when `statusDetail` is not empty.
     property string statusSymbol
@@ -65,18 +64,18 @@ ColumnLayout {
         }
     }
 
+    // The free height goes to the space above the buttons and the space above the card; when a
+    // message leaves little of it, both close rather than push the card off the page.
     Item {
         visible: !page.granted
         Layout.fillHeight: true
-        Layout.minimumHeight: page.actionSpace
     }
 
     ColumnLayout {
         objectName: "actions"
         visible: !page.granted
-        Layout.fillWidth: true
-        // A lone button keeps a little air of its own around it.
-        Layout.topMargin: page.skippable ? 0 : Theme.spacingMedium
+        Layout.alignment: Qt.AlignHCenter
+        // A lone button keeps a little air of its own below it (the free space is above).
         Layout.bottomMargin: page.skippable ? 0 : Theme.spacingSmall
         spacing: page.buttonSpacing
 
@@ -104,7 +103,9 @@ ColumnLayout {
         objectName: "statusCard"
         visible: page.statusDetail.length > 0
         Layout.fillWidth: true
-        Layout.topMargin: Theme.spacingSection + Theme.spacingSmall
+        // Set apart from what is above it; a little less while the buttons still show, so that
+        // a message under them leaves the page room enough.
+        Layout.topMargin: page.granted ? Theme.spacingSection + Theme.spacingSmall : Theme.spacingSection
         symbol: page.statusSymbol
         detail: page.statusDetail
         success: page.statusSuccess
@@ -112,7 +113,6 @@ ColumnLayout {
 
     Item {
         Layout.fillHeight: true
-        Layout.minimumHeight: Theme.spacingSection
     }
 
     OnboardingInfoCard {

@@ -2,6 +2,7 @@
 // footer with Back and the primary button ("Next", "Finish setup"). The optional steps carry
 // their own Skip on the page.
 import QtQuick
+import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
 import Quillmot.Ui
 import Quillmot.Windows
@@ -49,20 +50,33 @@ Rectangle {
             color: Theme.separator
         }
 
-        ColumnLayout {
+        // The page fills the body; one that a long message makes taller than the body scrolls
+        // rather than run under the footer. The info cards reach a little past the page's right
+        // edge, so the clip stands that much further out.
+        Flickable {
+            id: pageArea
+            objectName: "pageArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.leftMargin: Theme.onboardingPageMargin
-            Layout.rightMargin: Theme.onboardingPageMargin
+            Layout.rightMargin: Theme.onboardingPageMargin - Theme.spacingMedium
             Layout.topMargin: Theme.onboardingPageMarginTop
             Layout.bottomMargin: Theme.onboardingPageMarginTop
-            spacing: Theme.spacingSection + Theme.spacingHair
+            clip: true
+            contentWidth: width
+            contentHeight: Math.max(height, page.implicitHeight)
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+
+            Basic.ScrollBar.vertical: Basic.ScrollBar {
+                policy: pageArea.interactive ? Basic.ScrollBar.AsNeeded : Basic.ScrollBar.AlwaysOff
+            }
 
             Loader {
                 id: page
                 objectName: "page"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                width: pageArea.width - Theme.spacingMedium
+                height: pageArea.contentHeight
                 sourceComponent: {
                     switch (root.model.currentStep) {
                     case 0:
@@ -76,9 +90,6 @@ Rectangle {
                     }
                     return laterPage
                 }
-            }
-            Item {
-                Layout.minimumHeight: Theme.spacingLarge
             }
         }
 
@@ -130,13 +141,11 @@ Rectangle {
             chip: "Required"
             actionTitle: "Turn on accessibility support"
             granted: root.model.accessibilityTrusted
-            actionSpace: Theme.onboardingActionSpace
             statusSymbol: root.statusSymbol
             statusDetail: root.statusDetail
             statusSuccess: root.statusSuccess
             paragraphs: ["Hold to talk lets you press and hold a shortcut, speak naturally, and release to get a result immediately. It removes mode switching and feels like a direct voice command flow.",
-                "Autopaste returns the processed text into your active field automatically, so you avoid manual copy/paste on every run. Together these two capabilities reduce friction and save time in repetitive workflows.",
-                "Apps opened before it was turned on may need a restart."]
+                "Autopaste returns the processed text into your active field automatically, so you avoid manual copy/paste on every run. Together these two capabilities reduce friction and save time in repetitive workflows."]
             onActionRequested: root.model.turnOnAccessibilitySupport()
         }
     }
@@ -150,7 +159,6 @@ Rectangle {
             actionTitle: "Check again"
             skippable: true
             granted: root.model.microphoneAuthorized
-            actionSpace: Theme.onboardingActionSpace
             buttonSpacing: Theme.spacingMedium
             statusSymbol: root.statusSymbol
             statusDetail: root.statusDetail
@@ -171,7 +179,6 @@ Rectangle {
             actionTitle: "Enable"
             skippable: true
             granted: root.model.startOnLoginEnabled
-            actionSpace: Theme.onboardingActionSpace + Theme.spacingTight
             buttonSpacing: Theme.spacingCard
             statusSymbol: root.statusSymbol
             statusDetail: root.statusDetail
