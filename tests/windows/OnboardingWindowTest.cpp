@@ -111,9 +111,12 @@ QStringList wizardTexts(const QQuickItem *item)
     return texts;
 }
 
-// The item of that name in the window's tree as drawn (a repeater's rows included).
+// The item of that name among those the window shows now (a repeater's rows included); none
+// when it is hidden, or on a page that is not the current one.
 QQuickItem *wizardItem(QQuickItem *item, const QString &name)
 {
+    if (!item->isVisible())
+        return nullptr;
     if (item->objectName() == name)
         return item;
     for (QQuickItem *child : item->childItems()) {
@@ -280,6 +283,7 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         EXPECT_EQ(quick->positionKey(), QStringLiteral("Quillmot.Window.Quillmot.OnboardingWindow.Frame"));
 
         QQuickItem *content = window->contentItem();
+        // What the window shows: an item of that name, or none.
         const auto item = [content](const char *name) { return wizardItem(content, QLatin1String(name)); };
         const auto click = [window](QQuickItem *target) {
             ASSERT_NE(target, nullptr);
@@ -317,7 +321,7 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         EXPECT_FALSE(item("verifyButton")->isEnabled());
         EXPECT_FALSE(item("primaryButton")->isEnabled());
         EXPECT_FALSE(item("backButton")->isEnabled());
-        EXPECT_FALSE(item("apiKeyVerifiedMark")->isVisible());
+        EXPECT_EQ(item("apiKeyVerifiedMark"), nullptr);
         picture(QStringLiteral("api-key"));
         // Typed, then Return: the server accepts it; green outline and check mark, the key stored.
         item("apiKeyField")->forceActiveFocus();
@@ -329,7 +333,7 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         ASSERT_TRUE(waitUntil([&model] { return model.apiKeyStateName() == QStringLiteral("verified"); }));
         QTest::qWait(20);
         EXPECT_EQ(store->loadAPIKey(), QStringLiteral("sk-typed"));
-        EXPECT_TRUE(item("apiKeyVerifiedMark")->isVisible());
+        EXPECT_NE(item("apiKeyVerifiedMark"), nullptr);
         EXPECT_EQ(item("apiKeyFieldBox")->property("border").value<QObject *>()->property("width").toReal(), 2);
         EXPECT_FALSE(item("verifyButton")->isEnabled());
         EXPECT_TRUE(item("primaryButton")->isEnabled());
@@ -340,10 +344,11 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         // Accessibility, not trusted: the one button asks the desktop to turn support on.
         click(item("primaryButton"));
         ASSERT_NE(item("accessibilityPage"), nullptr);
+        EXPECT_EQ(item("apiKeyPage"), nullptr) << "one page at a time";
         EXPECT_TRUE(item("backButton")->isEnabled());
         EXPECT_TRUE(shows(QStringLiteral("REQUIRED")));
-        EXPECT_TRUE(item("callToAction")->isVisible());
-        EXPECT_FALSE(item("skipButton")->isVisible());
+        EXPECT_NE(item("callToAction"), nullptr);
+        EXPECT_EQ(item("skipButton"), nullptr);
         EXPECT_FALSE(item("primaryButton")->isEnabled());
         picture(QStringLiteral("accessibility"));
         click(item("callToAction"));
@@ -357,8 +362,8 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         desktop.trusted = true;
         model.refreshPermissions();
         QTest::qWait(20);
-        EXPECT_FALSE(item("actions")->isVisible());
-        EXPECT_TRUE(item("statusCard")->isVisible());
+        EXPECT_EQ(item("actions"), nullptr);
+        EXPECT_NE(item("statusCard"), nullptr);
         EXPECT_TRUE(shows(model.stepStatusDetail()));
         EXPECT_TRUE(item("primaryButton")->isEnabled());
         picture(QStringLiteral("accessibility-granted"));
@@ -367,14 +372,14 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         click(item("primaryButton"));
         ASSERT_NE(item("microphonePage"), nullptr);
         EXPECT_TRUE(shows(QStringLiteral("OPTIONAL")));
-        EXPECT_TRUE(item("skipButton")->isVisible());
+        EXPECT_NE(item("skipButton"), nullptr);
         click(item("callToAction"));
         EXPECT_EQ(desktop.microphoneRequests, 1);
         ASSERT_TRUE(waitUntil([&model] { return !model.stepMessageText().isEmpty(); }));
         QTest::qWait(20);
-        EXPECT_TRUE(item("statusCard")->isVisible());
+        EXPECT_NE(item("statusCard"), nullptr);
         EXPECT_TRUE(shows(model.stepMessageText()));
-        EXPECT_TRUE(item("callToAction")->isVisible()) << "the buttons stay for another try";
+        EXPECT_NE(item("callToAction"), nullptr) << "the buttons stay for another try";
         EXPECT_FALSE(item("pageArea")->property("interactive").toBool());
         picture(QStringLiteral("microphone"));
         click(item("skipButton"));
@@ -384,12 +389,12 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
             (QList<bool> { false, false, true, false, false, false }));
 
         // Start on Login: Enable registers it and the card confirms.
-        EXPECT_FALSE(item("statusCard")->isVisible());
+        EXPECT_EQ(item("statusCard"), nullptr);
         picture(QStringLiteral("start-on-login"));
         click(item("callToAction"));
         EXPECT_TRUE(desktop.loginItem);
         QTest::qWait(20);
-        EXPECT_FALSE(item("actions")->isVisible());
+        EXPECT_EQ(item("actions"), nullptr);
         EXPECT_TRUE(shows(model.stepStatusDetail()));
         picture(QStringLiteral("start-on-login-enabled"));
 

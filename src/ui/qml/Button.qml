@@ -2,6 +2,7 @@
 // button is filled with the selection colour; a destructive one draws in the warning colour.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
+import QtQuick.Layouts
 import Quillmot.Ui
 
 Basic.Button {
@@ -21,33 +22,31 @@ Basic.Button {
     opacity: enabled ? 1 : 0.45
 
     // Centred when the button is given more width than its title needs.
-    contentItem: Item {
-        implicitWidth: title.implicitWidth
-        implicitHeight: title.implicitHeight
+    contentItem: RowLayout {
+        spacing: 0
 
-        Row {
-            id: title
-            anchors.centerIn: parent
-            spacing: Theme.spacingSmall - 1
-
-            Image {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: button.symbol.length > 0
-                width: Theme.fontLabel
-                height: Theme.fontLabel
-                sourceSize: Qt.size(Theme.fontLabel, Theme.fontLabel)
-                source: button.symbol.length > 0
-                        ? "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
-                          + encodeURIComponent(String(button.ink))
-                        : ""
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: button.text
-                color: button.ink
-                font: button.font
-                textFormat: Text.PlainText
-            }
+        Item {
+            Layout.fillWidth: true
+        }
+        Image {
+            visible: button.symbol.length > 0
+            Layout.preferredWidth: Theme.fontLabel
+            Layout.preferredHeight: Theme.fontLabel
+            Layout.rightMargin: Theme.spacingSmall - 1
+            sourceSize: Qt.size(Theme.fontLabel, Theme.fontLabel)
+            source: button.symbol.length > 0
+                    ? "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
+                      + encodeURIComponent(String(button.ink))
+                    : ""
+        }
+        Text {
+            text: button.text
+            color: button.ink
+            font: button.font
+            textFormat: Text.PlainText
+        }
+        Item {
+            Layout.fillWidth: true
         }
     }
 

@@ -12,11 +12,6 @@ Rectangle {
     radius: Theme.radiusField
     color: Theme.alpha(Theme.systemGray, 0.08)
 
-    FontMetrics {
-        id: metrics
-        font.pixelSize: Theme.fontCallout
-    }
-
     Column {
         id: column
         anchors.left: parent.left
@@ -30,8 +25,9 @@ Rectangle {
             model: card.paragraphs
 
             Text {
+                id: paragraph
                 required property string modelData
-                width: column.width
+                width: parent ? parent.width : 0
                 text: modelData
                 color: Theme.muted
                 font.pixelSize: Theme.fontCallout
@@ -40,6 +36,11 @@ Rectangle {
                 lineHeight: Math.ceil(metrics.height) + Theme.spacingTight
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
+
+                FontMetrics {
+                    id: metrics
+                    font: paragraph.font
+                }
             }
         }
     }

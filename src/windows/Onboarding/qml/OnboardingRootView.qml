@@ -20,6 +20,9 @@ Rectangle {
                                            : root.statusSuccess ? root.model.stepStatusDetail : ""
     readonly property string statusSymbol: root.statusSuccess ? "checkmark.circle.fill" : "info.circle.fill"
 
+    readonly property real pageWidth: pageArea.width - Theme.spacingMedium
+    readonly property Item currentPage: [apiKeyPage, accessibilityPage, microphonePage, startOnLoginPage][root.model.currentStep] ?? laterPage
+
     color: Theme.windowBackground
     clip: true
 
@@ -64,7 +67,7 @@ Rectangle {
             Layout.bottomMargin: Theme.onboardingPageMarginTop
             clip: true
             contentWidth: width
-            contentHeight: Math.max(height, page.implicitHeight)
+            contentHeight: Math.max(height, root.currentPage.implicitHeight)
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
 
@@ -72,24 +75,88 @@ Rectangle {
                 policy: pageArea.interactive ? Basic.ScrollBar.AsNeeded : Basic.ScrollBar.AlwaysOff
             }
 
-            Loader {
-                id: page
-                objectName: "page"
-                width: pageArea.width - Theme.spacingMedium
+            OnboardingAPIKeyPage {
+                id: apiKeyPage
+                objectName: "apiKeyPage"
+                visible: root.model.currentStep === 0
+                width: root.pageWidth
                 height: pageArea.contentHeight
-                sourceComponent: {
-                    switch (root.model.currentStep) {
-                    case 0:
-                        return apiKeyPage
-                    case 1:
-                        return accessibilityPage
-                    case 2:
-                        return microphonePage
-                    case 3:
-                        return startOnLoginPage
-                    }
-                    return laterPage
-                }
+                model: root.model
+                context: root.context
+            }
+
+            OnboardingPermissionPage {
+                id: accessibilityPage
+                objectName: "accessibilityPage"
+                visible: root.model.currentStep === 1
+                width: root.pageWidth
+                height: pageArea.contentHeight
+                title: "Turn On Accessibility Support"
+                chip: "Required"
+                actionTitle: "Turn on accessibility support"
+                granted: root.model.accessibilityTrusted
+                statusSymbol: root.statusSymbol
+                statusDetail: root.statusDetail
+                statusSuccess: root.statusSuccess
+                paragraphs: ["Hold to talk lets you press and hold a shortcut, speak naturally, and release to get a result immediately. It removes mode switching and feels like a direct voice command flow.",
+                    "Autopaste returns the processed text into your active field automatically, so you avoid manual copy/paste on every run. Together these two capabilities reduce friction and save time in repetitive workflows."]
+                onActionRequested: root.model.turnOnAccessibilitySupport()
+            }
+
+            OnboardingPermissionPage {
+                id: microphonePage
+                objectName: "microphonePage"
+                visible: root.model.currentStep === 2
+                width: root.pageWidth
+                height: pageArea.contentHeight
+                title: "Microphone access"
+                chip: "Optional"
+                actionTitle: "Check again"
+                skippable: true
+                granted: root.model.microphoneAuthorized
+                buttonSpacing: Theme.spacingMedium
+                statusSymbol: root.statusSymbol
+                statusDetail: root.statusDetail
+                statusSuccess: root.statusSuccess
+                paragraphs: ["We strongly recommend trying voice input: in real usage it often feels like magic because you can express intent faster than typing.",
+                    "Quillmot processes speech into clean, ready-to-use text, which is especially helpful for drafting, rewriting, and rapid task switching."]
+                onActionRequested: root.model.requestMicrophoneAccess()
+                onSkipRequested: root.model.skipOptionalStep()
+            }
+
+            OnboardingPermissionPage {
+                id: startOnLoginPage
+                objectName: "startOnLoginPage"
+                visible: root.model.currentStep === 3
+                width: root.pageWidth
+                height: pageArea.contentHeight
+                title: "Start Quillmot on reboot"
+                chip: "Optional"
+                actionTitle: "Enable"
+                skippable: true
+                granted: root.model.startOnLoginEnabled
+                buttonSpacing: Theme.spacingCard
+                statusSymbol: root.statusSymbol
+                statusDetail: root.statusDetail
+                statusSuccess: root.statusSuccess
+                paragraphs: ["When Start on Login is enabled, Quillmot comes back automatically after restart, so your setup remains ready without extra steps.",
+                    "This keeps the expected flow stable: sign in, start working, and your helpers are already available."]
+                onActionRequested: root.model.enableStartOnLogin()
+                onSkipRequested: root.model.skipOptionalStep()
+            }
+
+            // The test drive and the finish page are still to come: the step's title holds their
+            // place.
+            Text {
+                id: laterPage
+                objectName: "laterPage"
+                visible: root.model.currentStep > 3
+                width: root.pageWidth
+                text: root.model.stepTitles[root.model.currentStep] ?? ""
+                color: Theme.text
+                font.pixelSize: Theme.fontLargeTitle
+                font.weight: Font.Bold
+                textFormat: Text.PlainText
             }
         }
 
@@ -121,86 +188,6 @@ Rectangle {
                 enabled: !root.model.isPrimaryDisabled
                 onClicked: root.model.performPrimaryAction()
             }
-        }
-    }
-
-    Component {
-        id: apiKeyPage
-        OnboardingAPIKeyPage {
-            objectName: "apiKeyPage"
-            model: root.model
-            context: root.context
-        }
-    }
-
-    Component {
-        id: accessibilityPage
-        OnboardingPermissionPage {
-            objectName: "accessibilityPage"
-            title: "Turn On Accessibility Support"
-            chip: "Required"
-            actionTitle: "Turn on accessibility support"
-            granted: root.model.accessibilityTrusted
-            statusSymbol: root.statusSymbol
-            statusDetail: root.statusDetail
-            statusSuccess: root.statusSuccess
-            paragraphs: ["Hold to talk lets you press and hold a shortcut, speak naturally, and release to get a result immediately. It removes mode switching and feels like a direct voice command flow.",
-                "Autopaste returns the processed text into your active field automatically, so you avoid manual copy/paste on every run. Together these two capabilities reduce friction and save time in repetitive workflows."]
-            onActionRequested: root.model.turnOnAccessibilitySupport()
-        }
-    }
-
-    Component {
-        id: microphonePage
-        OnboardingPermissionPage {
-            objectName: "microphonePage"
-            title: "Microphone access"
-            chip: "Optional"
-            actionTitle: "Check again"
-            skippable: true
-            granted: root.model.microphoneAuthorized
-            buttonSpacing: Theme.spacingMedium
-            statusSymbol: root.statusSymbol
-            statusDetail: root.statusDetail
-            statusSuccess: root.statusSuccess
-            paragraphs: ["We strongly recommend trying voice input: in real usage it often feels like magic because you can express intent faster than typing.",
-                "Quillmot processes speech into clean, ready-to-use text, which is especially helpful for drafting, rewriting, and rapid task switching."]
-            onActionRequested: root.model.requestMicrophoneAccess()
-            onSkipRequested: root.model.skipOptionalStep()
-        }
-    }
-
-    Component {
-        id: startOnLoginPage
-        OnboardingPermissionPage {
-            objectName: "startOnLoginPage"
-            title: "Start Quillmot on reboot"
-            chip: "Optional"
-            actionTitle: "Enable"
-            skippable: true
-            granted: root.model.startOnLoginEnabled
-            buttonSpacing: Theme.spacingCard
-            statusSymbol: root.statusSymbol
-            statusDetail: root.statusDetail
-            statusSuccess: root.statusSuccess
-            paragraphs: ["When Start on Login is enabled, Quillmot comes back automatically after restart, so your setup remains ready without extra steps.",
-                "This keeps the expected flow stable: sign in, start working, and your helpers are already available."]
-            onActionRequested: root.model.enableStartOnLogin()
-            onSkipRequested: root.model.skipOptionalStep()
-        }
-    }
-
-    // The test drive and the finish page are still to come: the step's title holds their place.
-    Component {
-        id: laterPage
-        Text {
-            objectName: "laterPage"
-            text: root.model.stepTitles[root.model.currentStep] ?? ""
-            color: Theme.text
-            font.pixelSize: Theme.fontLargeTitle
-            font.weight: Font.Bold
-            verticalAlignment: Text.AlignTop
-            textFormat: Text.PlainText
         }
     }
 }

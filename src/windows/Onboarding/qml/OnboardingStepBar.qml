@@ -7,65 +7,76 @@ import Quillmot.Ui
 Item {
     id: bar
 
-    property list<string> titles
+    property var titles: []
     property list<bool> completeSteps
     property list<bool> skippedSteps
     property int currentStep: 0
 
     // The distance between two circles; the first and last stand `onboardingStepInset` in.
     readonly property real spacing: Math.max(width - 2 * Theme.onboardingStepInset, 1) / Math.max(titles.length - 1, 1)
-
-    function done(index: int): bool {
-        return bar.completeSteps[index] === true || bar.skippedSteps[index] === true
-    }
-    function centreX(index: int): real {
-        return Theme.onboardingStepInset + bar.spacing * index
-    }
+    readonly property real titleWidth: Math.min(Math.max(spacing * 0.92, Theme.onboardingStepTitleMinWidth),
+                                                Theme.onboardingStepTitleMaxWidth)
+    // What each step and each connector draws, worked out here so that the rows need nothing
+    // beyond their own entry.
+    readonly property var steps: bar.titles.map((title, index) => ({
+        "title": title,
+        "number": index + 1,
+        "centre": Theme.onboardingStepInset + bar.spacing * index,
+        "titleWidth": bar.titleWidth,
+        "complete": bar.completeSteps[index] === true,
+        "skipped": bar.skippedSteps[index] === true,
+        "current": index === bar.currentStep,
+        "last": index === bar.titles.length - 1
+    }))
+    readonly property var connectors: bar.steps.slice(1).map((next, index) => ({
+        "left": bar.steps[index].centre,
+        "width": bar.spacing,
+        "done": (bar.steps[index].complete || bar.steps[index].skipped) && (next.complete || next.skipped)
+    }))
 
     Repeater {
-        model: Math.max(bar.titles.length - 1, 0)
+        model: bar.connectors
 
         Rectangle {
             required property int index
+            required property var modelData
             objectName: "connector" + index
-            x: bar.centreX(index)
+            x: modelData.left
             y: Theme.onboardingConnectorCentre - height / 2
-            width: bar.spacing
+            width: modelData.width
             height: Theme.onboardingConnectorHeight
-            color: bar.done(index) && bar.done(index + 1) ? Theme.alpha(Theme.systemGreen, 0.7)
-                                                            : Theme.alpha(Theme.systemGray, 0.35)
+            color: modelData.done ? Theme.alpha(Theme.systemGreen, 0.7) : Theme.alpha(Theme.systemGray, 0.35)
         }
     }
 
     Repeater {
-        model: bar.titles
+        model: bar.steps
 
         Column {
             id: column
             required property int index
-            required property string modelData
+            required property var modelData
             objectName: "step" + index
-            readonly property bool current: index === bar.currentStep
-            x: bar.centreX(index) - width / 2
+            width: modelData.titleWidth
+            x: modelData.centre - width / 2
             y: Theme.onboardingStepCentre - height / 2
-            width: Math.min(Math.max(bar.spacing * 0.92, Theme.onboardingStepTitleMinWidth), Theme.onboardingStepTitleMaxWidth)
             spacing: Theme.spacingLarge
 
             OnboardingStepCircle {
                 anchors.horizontalCenter: parent.horizontalCenter
-                number: column.index + 1
-                complete: bar.completeSteps[column.index] === true
-                skipped: bar.skippedSteps[column.index] === true
-                current: column.current
-                last: column.index === bar.titles.length - 1
+                number: column.modelData.number
+                complete: column.modelData.complete
+                skipped: column.modelData.skipped
+                current: column.modelData.current
+                last: column.modelData.last
             }
             Text {
                 width: column.width
                 horizontalAlignment: Text.AlignHCenter
-                text: column.modelData
-                color: column.current ? Theme.text : Theme.muted
+                text: column.modelData.title
+                color: column.modelData.current ? Theme.text : Theme.muted
                 font.pixelSize: Theme.fontLabel
-                font.weight: column.current ? Font.DemiBold : Font.Normal
+                font.weight: column.modelData.current ? Font.DemiBold : Font.Normal
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
