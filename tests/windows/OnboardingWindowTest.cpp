@@ -323,13 +323,26 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         EXPECT_FALSE(item("backButton")->isEnabled());
         EXPECT_EQ(item("apiKeyVerifiedMark"), nullptr);
         picture(QStringLiteral("api-key"));
-        // Typed, then Return: the server accepts it; green outline and check mark, the key stored.
+        // Typed, then Return: the server refuses it the first time (red outline, no way on)…
         item("apiKeyField")->forceActiveFocus();
         for (const char key : std::string_view("sk-typed"))
             QTest::keyClick(window, key);
         EXPECT_EQ(model.apiKeyDraft(), QStringLiteral("sk-typed"));
         EXPECT_TRUE(item("verifyButton")->isEnabled());
+        server.enqueue(QStringLiteral("/v1/models"), FakeReply::json(401, QJsonObject()));
         QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&model] { return model.apiKeyStateName() == QStringLiteral("rejected"); }));
+        QTest::qWait(20);
+        EXPECT_EQ(item("apiKeyVerifiedMark"), nullptr);
+        EXPECT_FALSE(item("primaryButton")->isEnabled());
+        EXPECT_EQ(store->loadAPIKey(), std::nullopt);
+        picture(QStringLiteral("api-key-rejected"));
+        // … and accepts it the second, asked by Return in one appearance and by leaving the
+        // field in the other: green outline and check mark, the key stored.
+        if (dark)
+            content->forceActiveFocus();
+        else
+            QTest::keyClick(window, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&model] { return model.apiKeyStateName() == QStringLiteral("verified"); }));
         QTest::qWait(20);
         EXPECT_EQ(store->loadAPIKey(), QStringLiteral("sk-typed"));
