@@ -17,7 +17,6 @@
 
 using namespace quillmot;
 using namespace quillmot::test;
-using Step = OnboardingStep;
 
 namespace {
 
@@ -60,7 +59,7 @@ private:
 };
 
 struct ProgressReport {
-    Step step;
+    OnboardingStep step;
     OnboardingStepSet skipped;
     friend bool operator==(const ProgressReport &, const ProgressReport &) = default;
 };
@@ -92,7 +91,7 @@ protected:
         callbacks.onAccessibilityGranted = [this] { ++accessibilityGrants; };
         callbacks.onPermissionGrantedReturnToWizard = [this] { ++returnsToWizard; };
         callbacks.initialTestDriveHoldKey = [initialHoldKey] { return initialHoldKey; };
-        callbacks.onProgressChanged = [this](Step step, OnboardingStepSet skipped) {
+        callbacks.onProgressChanged = [this](OnboardingStep step, OnboardingStepSet skipped) {
             progress.append({ step, skipped });
         };
         callbacks.onStartOnLoginEnabled = [this] {
@@ -111,7 +110,7 @@ protected:
     }
 
     // Walks with the primary button (and Skip where it is held) to `step`.
-    void walkTo(Step step)
+    void walkTo(OnboardingStep step)
     {
         while (model->currentStep() != step) {
             if (model->isPrimaryDisabled())
@@ -206,18 +205,19 @@ TEST_F(OnboardingModelTest, EveryChangeOfPositionIsReportedOnceWithBothValues)
 {
     accessibility->trusted = true;
     make();
-    model->setCurrentStep(Step::microphone);
-    ASSERT_EQ(progress, (QList<ProgressReport> { { Step::microphone, {} } }));
+    model->setCurrentStep(OnboardingStep::microphone);
+    ASSERT_EQ(progress, (QList<ProgressReport> { { OnboardingStep::microphone, {} } }));
 
     // No microphone: the page's Skip records the step and moves on.
     model->skipOptionalStep();
     // Next without the login item records that step as skipped too, then moves on.
     model->performPrimaryAction();
     EXPECT_EQ(progress,
-        (QList<ProgressReport> { { Step::microphone, {} }, { Step::microphone, { Step::microphone } },
-            { Step::startOnLogin, { Step::microphone } },
-            { Step::startOnLogin, { Step::microphone, Step::startOnLogin } },
-            { Step::testDrive, { Step::microphone, Step::startOnLogin } } }));
+        (QList<ProgressReport> { { OnboardingStep::microphone, {} },
+            { OnboardingStep::microphone, { OnboardingStep::microphone } },
+            { OnboardingStep::startOnLogin, { OnboardingStep::microphone } },
+            { OnboardingStep::startOnLogin, { OnboardingStep::microphone, OnboardingStep::startOnLogin } },
+            { OnboardingStep::testDrive, { OnboardingStep::microphone, OnboardingStep::startOnLogin } } }));
     EXPECT_EQ(model->skippedStepValues(), (QList<int> { 2, 3 }));
 
     // Back to the microphone, skipped again: only the step changes.
@@ -226,14 +226,17 @@ TEST_F(OnboardingModelTest, EveryChangeOfPositionIsReportedOnceWithBothValues)
     model->goBack();
     model->skipOptionalStep();
     EXPECT_EQ(progress.size(), 3);
-    EXPECT_EQ(progress.last(), (ProgressReport { Step::startOnLogin, { Step::microphone, Step::startOnLogin } }));
+    EXPECT_EQ(progress.last(),
+        (ProgressReport {
+            OnboardingStep::startOnLogin, { OnboardingStep::microphone, OnboardingStep::startOnLogin } }));
 }
 
 TEST_F(OnboardingModelTest, SkipOnlyActsOnTheOptionalSteps)
 {
     accessibility->trusted = true;
     make();
-    for (const Step step : { Step::apiKey, Step::accessibility, Step::testDrive, Step::finish }) {
+    for (const OnboardingStep step :
+        { OnboardingStep::apiKey, OnboardingStep::accessibility, OnboardingStep::testDrive, OnboardingStep::finish }) {
         SCOPED_TRACE(toString(step).toStdString());
         model->setCurrentStep(step);
         progress.clear();
@@ -250,7 +253,7 @@ TEST_F(OnboardingModelTest, BackOnTheFirstStepStaysButClearsTheMessageAndLooksAg
     model->setStepMessage(QStringLiteral("Something to say"));
     const int checks = accessibility->trustChecks;
     model->goBack();
-    EXPECT_EQ(model->currentStep(), Step::apiKey);
+    EXPECT_EQ(model->currentStep(), OnboardingStep::apiKey);
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_EQ(model->stepMessage(), std::nullopt);
     EXPECT_EQ(accessibility->trustChecks, checks + 1);
@@ -260,19 +263,19 @@ TEST_F(OnboardingModelTest, TheTestDriveCountsAsTriedOnlyWhenLeftForward)
 {
     accessibility->trusted = true;
     make();
-    model->setCurrentStep(Step::testDrive);
+    model->setCurrentStep(OnboardingStep::testDrive);
     model->goBack();
     EXPECT_FALSE(model->testDriveCompleted());
-    model->setCurrentStep(Step::testDrive);
+    model->setCurrentStep(OnboardingStep::testDrive);
     model->performPrimaryAction();
-    EXPECT_EQ(model->currentStep(), Step::finish);
+    EXPECT_EQ(model->currentStep(), OnboardingStep::finish);
     EXPECT_TRUE(model->testDriveCompleted());
     EXPECT_EQ(model->completedSteps(), (QList<bool> { false, true, false, false, true, true }));
 
     EXPECT_EQ(model->primaryActionLabel(), QStringLiteral("Finish setup"));
     model->performPrimaryAction();
     EXPECT_EQ(finishes, 1);
-    EXPECT_EQ(model->currentStep(), Step::finish);
+    EXPECT_EQ(model->currentStep(), OnboardingStep::finish);
 }
 
 // ---- The key check, against the fake service ----
@@ -390,10 +393,10 @@ TEST_F(OnboardingModelTest, GrantsNoticedTogetherBringTheWizardBackOnceAndClearT
 {
     accessibility->trusted = true;
     make();
-    model->setCurrentStep(Step::microphone);
+    model->setCurrentStep(OnboardingStep::microphone);
     model->skipOptionalStep();
     model->performPrimaryAction();
-    ASSERT_EQ(model->skippedSteps(), (OnboardingStepSet { Step::microphone, Step::startOnLogin }));
+    ASSERT_EQ(model->skippedSteps(), (OnboardingStepSet { OnboardingStep::microphone, OnboardingStep::startOnLogin }));
 
     // The user leaves with the trust gone, then comes back with everything granted.
     accessibility->trusted = false;
@@ -407,7 +410,7 @@ TEST_F(OnboardingModelTest, GrantsNoticedTogetherBringTheWizardBackOnceAndClearT
     EXPECT_EQ(accessibilityGrants, 1);
     EXPECT_EQ(returnsToWizard, 1);
     EXPECT_EQ(model->stepMessage(), std::nullopt);
-    EXPECT_EQ(model->skippedSteps(), (OnboardingStepSet { Step::startOnLogin }));
+    EXPECT_EQ(model->skippedSteps(), (OnboardingStepSet { OnboardingStep::startOnLogin }));
 
     // A login item enabled outside the wizard clears its skip without a permission callback.
     LaunchAtLoginService::setEnabled(true);
@@ -415,8 +418,9 @@ TEST_F(OnboardingModelTest, GrantsNoticedTogetherBringTheWizardBackOnceAndClearT
     EXPECT_TRUE(model->startOnLoginEnabled());
     EXPECT_TRUE(model->skippedSteps().isEmpty());
     EXPECT_EQ(returnsToWizard, 1);
-    EXPECT_EQ(
-        progress, (QList<ProgressReport> { { Step::testDrive, { Step::startOnLogin } }, { Step::testDrive, {} } }));
+    EXPECT_EQ(progress,
+        (QList<ProgressReport> {
+            { OnboardingStep::testDrive, { OnboardingStep::startOnLogin } }, { OnboardingStep::testDrive, {} } }));
 }
 
 TEST_F(OnboardingModelTest, TheAccessibilityButtonSaysWhatTheSwitchAndTheSessionAllow)
@@ -439,7 +443,7 @@ TEST_F(OnboardingModelTest, TheAccessibilityButtonSaysWhatTheSwitchAndTheSession
         accessibility->trusted = row.trusted;
         accessibility->switchWorks = row.switchWorks;
         make();
-        model->setCurrentStep(Step::accessibility);
+        model->setCurrentStep(OnboardingStep::accessibility);
         model->turnOnAccessibilitySupport();
         EXPECT_EQ(model->stepMessage(), row.message);
         EXPECT_EQ(model->stepStatusIsSuccess(), row.trusted);
@@ -450,7 +454,7 @@ TEST_F(OnboardingModelTest, TheAccessibilityButtonSaysWhatTheSwitchAndTheSession
 TEST_F(OnboardingModelTest, TheMicrophoneStepFindsAnInputOrSaysThereIsNone)
 {
     make();
-    model->setCurrentStep(Step::microphone);
+    model->setCurrentStep(OnboardingStep::microphone);
     model->requestMicrophoneAccess();
     ASSERT_TRUE(waitUntil([&] { return model->stepMessage().has_value(); }));
     EXPECT_EQ(
@@ -469,7 +473,7 @@ TEST_F(OnboardingModelTest, StartOnLoginThatCannotBeWrittenSaysSoAndStaysOff)
 {
     writeFile(home.path() + QStringLiteral("/.config/autostart"), "a file where the folder should be");
     make();
-    model->setCurrentStep(Step::startOnLogin);
+    model->setCurrentStep(OnboardingStep::startOnLogin);
     model->enableStartOnLogin();
     EXPECT_EQ(model->stepMessage(),
         QStringLiteral("Could not enable Start on Login right now. You can skip and enable it later in Settings."));
@@ -481,7 +485,7 @@ TEST_F(OnboardingModelTest, StartOnLoginThatCannotBeWrittenSaysSoAndStaysOff)
 TEST_F(OnboardingModelTest, StartOnLoginEnabledInTheWizardIsPersistedAtOnce)
 {
     make();
-    model->setCurrentStep(Step::startOnLogin);
+    model->setCurrentStep(OnboardingStep::startOnLogin);
     model->enableStartOnLogin();
     EXPECT_TRUE(autostartFileExists());
     EXPECT_TRUE(model->startOnLoginEnabled());

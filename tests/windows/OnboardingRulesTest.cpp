@@ -7,21 +7,20 @@
 
 using namespace quillmot;
 using namespace quillmot::test;
-using Step = OnboardingStep;
 
 namespace {
 
 TEST(OnboardingRulesTest, NavigationStopsAtBothEnds)
 {
     const struct {
-        Step from, next, previous;
+        OnboardingStep from, next, previous;
     } rows[] = {
-        { Step::apiKey, Step::accessibility, Step::apiKey },
-        { Step::accessibility, Step::microphone, Step::apiKey },
-        { Step::microphone, Step::startOnLogin, Step::accessibility },
-        { Step::startOnLogin, Step::testDrive, Step::microphone },
-        { Step::testDrive, Step::finish, Step::startOnLogin },
-        { Step::finish, Step::finish, Step::testDrive },
+        { OnboardingStep::apiKey, OnboardingStep::accessibility, OnboardingStep::apiKey },
+        { OnboardingStep::accessibility, OnboardingStep::microphone, OnboardingStep::apiKey },
+        { OnboardingStep::microphone, OnboardingStep::startOnLogin, OnboardingStep::accessibility },
+        { OnboardingStep::startOnLogin, OnboardingStep::testDrive, OnboardingStep::microphone },
+        { OnboardingStep::testDrive, OnboardingStep::finish, OnboardingStep::startOnLogin },
+        { OnboardingStep::finish, OnboardingStep::finish, OnboardingStep::testDrive },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(toString(row.from).toStdString());
@@ -37,30 +36,30 @@ TEST(OnboardingRulesTest, ThePrimaryButtonHoldsOnlyTheRequiredStepsAndSkipsAMiss
     const OnboardingFlags none;
     const OnboardingFlags all { true, true, true, true, true };
     const struct {
-        Step step;
+        OnboardingStep step;
         OnboardingFlags flags;
         bool disabled;
         OnboardingPrimaryAction action;
     } rows[] = {
-        { Step::apiKey, none, true, {} },
-        { Step::apiKey, all, false, {} },
-        { Step::accessibility, none, true, {} },
-        { Step::accessibility, all, false, {} },
+        { OnboardingStep::apiKey, none, true, {} },
+        { OnboardingStep::apiKey, all, false, {} },
+        { OnboardingStep::accessibility, none, true, {} },
+        { OnboardingStep::accessibility, all, false, {} },
         // An unauthorised microphone is left through the page's Skip; the button stays held.
-        { Step::microphone, none, true, { Step::microphone, false } },
-        { Step::microphone, all, false, {} },
+        { OnboardingStep::microphone, none, true, { OnboardingStep::microphone, false } },
+        { OnboardingStep::microphone, all, false, {} },
         // Next without the login item records the step as skipped.
-        { Step::startOnLogin, none, false, { Step::startOnLogin, false } },
-        { Step::startOnLogin, all, false, {} },
-        { Step::testDrive, none, false, {} },
-        { Step::finish, none, false, { std::nullopt, true } },
+        { OnboardingStep::startOnLogin, none, false, { OnboardingStep::startOnLogin, false } },
+        { OnboardingStep::startOnLogin, all, false, {} },
+        { OnboardingStep::testDrive, none, false, {} },
+        { OnboardingStep::finish, none, false, { std::nullopt, true } },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(toString(row.step).toStdString() + (row.flags.apiKeyVerified ? " granted" : " missing"));
         EXPECT_EQ(OnboardingRules::isPrimaryDisabled(row.step, row.flags), row.disabled);
         EXPECT_EQ(OnboardingRules::primaryAction(row.step, row.flags), row.action);
         EXPECT_EQ(OnboardingRules::primaryActionLabel(row.step),
-            row.step == Step::finish ? QStringLiteral("Finish setup") : QStringLiteral("Next"));
+            row.step == OnboardingStep::finish ? QStringLiteral("Finish setup") : QStringLiteral("Next"));
     }
 }
 
@@ -69,30 +68,31 @@ TEST(OnboardingRulesTest, CompletionAndStatusFollowTheFlagsAndThePosition)
     OnboardingFlags flags;
     flags.microphoneAuthorized = true;
     // Beyond the test drive it counts as passed, tried or not; Finish only once it is shown.
-    EXPECT_FALSE(OnboardingRules::isStepComplete(Step::testDrive, Step::testDrive, flags));
-    EXPECT_TRUE(OnboardingRules::isStepComplete(Step::testDrive, Step::finish, flags));
-    EXPECT_FALSE(OnboardingRules::isStepComplete(Step::finish, Step::testDrive, flags));
-    EXPECT_TRUE(OnboardingRules::isStepComplete(Step::finish, Step::finish, flags));
-    EXPECT_TRUE(OnboardingRules::isStepComplete(Step::microphone, Step::apiKey, flags));
-    EXPECT_FALSE(OnboardingRules::isStepComplete(Step::startOnLogin, Step::finish, flags));
+    EXPECT_FALSE(OnboardingRules::isStepComplete(OnboardingStep::testDrive, OnboardingStep::testDrive, flags));
+    EXPECT_TRUE(OnboardingRules::isStepComplete(OnboardingStep::testDrive, OnboardingStep::finish, flags));
+    EXPECT_FALSE(OnboardingRules::isStepComplete(OnboardingStep::finish, OnboardingStep::testDrive, flags));
+    EXPECT_TRUE(OnboardingRules::isStepComplete(OnboardingStep::finish, OnboardingStep::finish, flags));
+    EXPECT_TRUE(OnboardingRules::isStepComplete(OnboardingStep::microphone, OnboardingStep::apiKey, flags));
+    EXPECT_FALSE(OnboardingRules::isStepComplete(OnboardingStep::startOnLogin, OnboardingStep::finish, flags));
 
     const OnboardingFlags all { true, true, true, true, true };
     const struct {
-        Step step;
+        OnboardingStep step;
         OnboardingStepStatus granted;
     } rows[] = {
-        { Step::apiKey, { {}, true } },
-        { Step::accessibility, { QStringLiteral("Accessibility support is turned on."), true } },
-        { Step::microphone, { QStringLiteral("A microphone is available."), true } },
-        { Step::startOnLogin, { QStringLiteral("Start on Login is enabled."), true } },
-        { Step::testDrive, { {}, false } },
-        { Step::finish, { {}, true } },
+        { OnboardingStep::apiKey, { {}, true } },
+        { OnboardingStep::accessibility, { QStringLiteral("Accessibility support is turned on."), true } },
+        { OnboardingStep::microphone, { QStringLiteral("A microphone is available."), true } },
+        { OnboardingStep::startOnLogin, { QStringLiteral("Start on Login is enabled."), true } },
+        { OnboardingStep::testDrive, { {}, false } },
+        { OnboardingStep::finish, { {}, true } },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(toString(row.step).toStdString());
         EXPECT_EQ(OnboardingRules::stepStatus(row.step, all), row.granted);
         // Nothing granted: no detail anywhere, and only Finish is a success.
-        EXPECT_EQ(OnboardingRules::stepStatus(row.step, {}), (OnboardingStepStatus { {}, row.step == Step::finish }));
+        EXPECT_EQ(OnboardingRules::stepStatus(row.step, {}),
+            (OnboardingStepStatus { {}, row.step == OnboardingStep::finish }));
     }
 }
 
@@ -101,23 +101,24 @@ TEST(OnboardingRulesTest, TheWizardOpensOnTheFirstStepThatStillNeedsTheUser)
     const struct {
         const char *name;
         OnboardingPrerequisites prerequisites;
-        std::optional<Step> saved;
+        std::optional<OnboardingStep> saved;
         OnboardingStepSet skipped;
-        Step expected;
+        OnboardingStep expected;
     } rows[] = {
-        { "no key, whatever is saved", { false, true, true, true }, Step::testDrive, {}, Step::apiKey },
-        { "key but no trust", { true, false, true, true }, Step::finish, {}, Step::accessibility },
-        { "both, API Key saved", { true, true, false, false }, Step::apiKey, {}, Step::apiKey },
-        { "both, Finish saved", { true, true, false, false }, Step::finish, {}, Step::finish },
-        { "nothing saved, no microphone", { true, true, false, false }, std::nullopt, {}, Step::microphone },
+        { "no key, whatever is saved", { false, true, true, true }, OnboardingStep::testDrive, {},
+            OnboardingStep::apiKey },
+        { "key but no trust", { true, false, true, true }, OnboardingStep::finish, {}, OnboardingStep::accessibility },
+        { "both, API Key saved", { true, true, false, false }, OnboardingStep::apiKey, {}, OnboardingStep::apiKey },
+        { "both, Finish saved", { true, true, false, false }, OnboardingStep::finish, {}, OnboardingStep::finish },
+        { "nothing saved, no microphone", { true, true, false, false }, std::nullopt, {}, OnboardingStep::microphone },
         { "nothing saved, microphone skipped, login item off", { true, true, false, false }, std::nullopt,
-            { Step::microphone }, Step::startOnLogin },
+            { OnboardingStep::microphone }, OnboardingStep::startOnLogin },
         { "nothing saved, microphone there, login item off", { true, true, true, false }, std::nullopt, {},
-            Step::startOnLogin },
+            OnboardingStep::startOnLogin },
         { "nothing saved, microphone there, login item skipped", { true, true, true, false }, std::nullopt,
-            { Step::startOnLogin }, Step::testDrive },
+            { OnboardingStep::startOnLogin }, OnboardingStep::testDrive },
         { "nothing saved, microphone there, login item on", { true, true, true, true }, std::nullopt, {},
-            Step::testDrive },
+            OnboardingStep::testDrive },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -139,7 +140,8 @@ TEST_F(OnboardingProgressStoreTest, ThePositionIsWrittenAsNumbersAndReadBack)
 {
     {
         UserDefaults defaults(path);
-        OnboardingProgressStore(defaults).save(Step::testDrive, { Step::startOnLogin, Step::microphone });
+        OnboardingProgressStore(defaults).save(
+            OnboardingStep::testDrive, { OnboardingStep::startOnLogin, OnboardingStep::microphone });
     }
     const QString file = QString::fromUtf8(readFile(path));
     EXPECT_TRUE(file.contains(QStringLiteral("Quillmot.Onboarding.CurrentStep=4"))) << file.toStdString();
@@ -147,25 +149,27 @@ TEST_F(OnboardingProgressStoreTest, ThePositionIsWrittenAsNumbersAndReadBack)
 
     UserDefaults reread(path);
     const OnboardingProgressStore store(reread);
-    EXPECT_EQ(store.loadCurrentStep(), Step::testDrive);
-    EXPECT_EQ(store.loadSkippedSteps(), (OnboardingStepSet { Step::microphone, Step::startOnLogin }));
+    EXPECT_EQ(store.loadCurrentStep(), OnboardingStep::testDrive);
+    EXPECT_EQ(
+        store.loadSkippedSteps(), (OnboardingStepSet { OnboardingStep::microphone, OnboardingStep::startOnLogin }));
 
-    OnboardingProgressStore(reread).save(Step::apiKey, {});
+    OnboardingProgressStore(reread).save(OnboardingStep::apiKey, {});
     EXPECT_EQ(reread.string(QString::fromLatin1(OnboardingProgressStore::skippedStepsKey)), QStringLiteral("[]"));
-    EXPECT_EQ(store.loadCurrentStep(), Step::apiKey);
+    EXPECT_EQ(store.loadCurrentStep(), OnboardingStep::apiKey);
 }
 
 TEST_F(OnboardingProgressStoreTest, AnEditedValueThatDoesNotParseReadsAsNothing)
 {
     const struct {
         QByteArray line;
-        std::optional<Step> current;
+        std::optional<OnboardingStep> current;
         OnboardingStepSet skipped;
     } rows[] = {
         { "", std::nullopt, {} },
-        { "Quillmot.Onboarding.SkippedSteps=\"[2, 9, -1]\"", std::nullopt, { Step::microphone } },
+        { "Quillmot.Onboarding.SkippedSteps=\"[2, 9, -1]\"", std::nullopt, { OnboardingStep::microphone } },
         // Without quotes the file's format splits the value at its commas.
-        { "Quillmot.Onboarding.SkippedSteps=[3, 2, 2]", std::nullopt, { Step::microphone, Step::startOnLogin } },
+        { "Quillmot.Onboarding.SkippedSteps=[3, 2, 2]", std::nullopt,
+            { OnboardingStep::microphone, OnboardingStep::startOnLogin } },
         { "Quillmot.Onboarding.SkippedSteps=\"[2, \\\"x\\\"]\"", std::nullopt, {} },
         { "Quillmot.Onboarding.SkippedSteps=\"[2, 3.5]\"", std::nullopt, {} },
         { "Quillmot.Onboarding.SkippedSteps=\"[[2]]\"", std::nullopt, {} },
@@ -174,7 +178,7 @@ TEST_F(OnboardingProgressStoreTest, AnEditedValueThatDoesNotParseReadsAsNothing)
         { "Quillmot.Onboarding.CurrentStep=7", std::nullopt, {} },
         { "Quillmot.Onboarding.CurrentStep=-1", std::nullopt, {} },
         { "Quillmot.Onboarding.CurrentStep=two", std::nullopt, {} },
-        { "Quillmot.Onboarding.CurrentStep= 3 ", Step::startOnLogin, {} },
+        { "Quillmot.Onboarding.CurrentStep= 3 ", OnboardingStep::startOnLogin, {} },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.line.toStdString());
