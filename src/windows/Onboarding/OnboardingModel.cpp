@@ -11,6 +11,8 @@
 namespace quillmot {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 void onboardingLog(const QString &message)
 {
     DebugLogger::log(QStringLiteral("onboarding: ") + message);
@@ -289,6 +291,9 @@ void OnboardingModel::finishAPIKeyCheck(const QString &key, const OpenAIAPIKeyTe
     emit apiKeyChanged();
     if (m_callbacks.onAPIKeyChanged)
         m_callbacks.onAPIKeyChanged();
+    // An edit made while the check ran was left alone; now that the checked key is stored, the
+    // field must not show text it never checked as verified.
+    apiKeyDraftDidChange();
 }
 
 void OnboardingModel::apiKeyDraftDidChange()
@@ -342,19 +347,14 @@ void OnboardingModel::refreshPermissions()
 void OnboardingModel::turnOnAccessibilitySupport()
 {
     setStepMessage(std::nullopt);
-    const std::optional<QString> failure = m_environment.accessibility
-        ? m_environment.accessibility->turnOnSupport()
-        : std::optional<QString>(QStringLiteral("no accessibility service in this build"));
-    if (failure)
-        onboardingLog(QStringLiteral("accessibility support not turned on: ") + *failure);
-    else
-        onboardingLog(QStringLiteral("accessibility support turned on"));
+    const bool turnedOn = m_environment.accessibility && m_environment.accessibility->turnOnSupport();
+    onboardingLog(QStringLiteral("accessibility support switch on=") + (turnedOn ? u"true"_s : u"false"_s));
     refreshPermissions();
     if (!m_accessibilityTrusted) {
         // Hold shortcuts and paste need X11 whatever the accessibility support says.
         setStepMessage(QStringLiteral("Quillmot needs an X11 session (XTest and XInput2) for hold shortcuts and "
                                       "paste. Log in to an X11 session to continue."));
-    } else if (failure) {
+    } else if (!turnedOn) {
         setStepMessage(QStringLiteral("Turn on accessibility in your desktop settings, then return to continue."));
     } else {
         setStepMessage(QStringLiteral(

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QString>
-
-#include <optional>
 
 namespace quillmot {
 
@@ -17,8 +14,8 @@ class AccessibilityPermission {
 public:
     virtual ~AccessibilityPermission() = default;
     virtual bool isTrusted() = 0;
-    // Nothing when the support is on afterwards, else why not.
-    virtual std::optional<QString> turnOnSupport() = 0;
+    // Whether the support is on afterwards; the reason it is not goes to the debug log.
+    virtual bool turnOnSupport() = 0;
 };
 
 // There is no microphone permission on a PulseAudio desktop: "authorised" means an input exists.
