@@ -37,7 +37,7 @@ namespace {
 // The desktop's answers, set by each test.
 struct WizardDesktop {
     bool trusted = false;
-    std::optional<QString> supportRefusal;
+    bool supportTurnsOn = true;
     int supportRequests = 0;
     bool microphone = false;
     int microphoneRequests = 0;
@@ -52,10 +52,10 @@ public:
     {
     }
     bool isTrusted() override { return m_desktop.trusted; }
-    std::optional<QString> turnOnSupport() override
+    bool turnOnSupport() override
     {
         ++m_desktop.supportRequests;
-        return m_desktop.supportRefusal;
+        return m_desktop.supportTurnsOn;
     }
 
 private:
@@ -340,7 +340,7 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         // … and accepts it the second, asked by Return in one appearance and by leaving the
         // field in the other: green outline and check mark, the key stored.
         if (dark)
-            content->forceActiveFocus();
+            QTest::keyClick(window, Qt::Key_Tab);
         else
             QTest::keyClick(window, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&model] { return model.apiKeyStateName() == QStringLiteral("verified"); }));
