@@ -206,7 +206,7 @@ TEST_F(OnboardingWindowTest, EachShowAndEachReturnToTheWindowReReadThePermission
     static_cast<FakeAppWindow *>(controller->appWindow())->becomeKey();
     EXPECT_TRUE(model.microphoneAuthorized());
     EXPECT_TRUE(controller->isKeyWindow());
-    EXPECT_EQ(controller->window()->isVisible(), true);
+    EXPECT_TRUE(controller->window()->isVisible());
 }
 
 // The owner usually lets the wizard go when it closes; the close is over by the time it hears of
