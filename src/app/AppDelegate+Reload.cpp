@@ -2,7 +2,6 @@
 // the files change from outside.
 #include "app/AppDelegate.h"
 
-#include "app/LaunchAtLoginService.h"
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
 #include "core/LogText.h"
@@ -12,6 +11,7 @@
 #include "openai/OpenAIClient.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "panels/StatusPanelController.h"
+#include "system/LaunchAtLoginService.h"
 #include "ui/Theme.h"
 #include "windows/WindowControllers.h"
 

@@ -2,12 +2,12 @@
 // file writes for an outside edit.
 #include "app/AppDelegate.h"
 
-#include "app/LaunchAtLoginService.h"
 #include "core/DebugLogger.h"
 #include "core/LogText.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperFileChangedError.h"
 #include "storage/LogHistoryStore.h"
+#include "system/LaunchAtLoginService.h"
 #include "windows/WindowControllers.h"
 
 #include <QElapsedTimer>

@@ -108,6 +108,16 @@ std::optional<qint64> UserDefaults::integer(const QString &key) const
     return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
+std::optional<QString> UserDefaults::text(const QString &key) const
+{
+    const QVariant value = raw(*m_settings, key);
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    return value.toString();
+}
+
 void UserDefaults::setString(const QString &key, const QString &value)
 {
     m_settings->setValue(key, value);

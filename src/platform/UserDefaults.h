@@ -26,6 +26,9 @@ public:
     std::optional<bool> boolean(const QString &key) const;
     std::optional<double> number(const QString &key) const;
     std::optional<qint64> integer(const QString &key) const;
+    // The value as the file holds it, for values with a syntax of their own: a value that the
+    // file's format split at its commas ("[2, 3]" written without quotes) is joined back.
+    std::optional<QString> text(const QString &key) const;
 
     void setString(const QString &key, const QString &value);
     void setBoolean(const QString &key, bool value);

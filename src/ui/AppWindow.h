@@ -31,6 +31,9 @@ public:
     // Escape pressed in the window and taken by no control of the content (an open menu closes
     // on the first Escape and gets this far only with the next).
     std::function<void()> escapeHandler;
+    // The window took the keyboard focus: after a show, or when the user comes back to it from
+    // another window.
+    std::function<void()> onBecameKey;
     // The window put a new frame on screen, on the main thread. A window whose content does not
     // move draws none.
     std::function<void()> onFrame;

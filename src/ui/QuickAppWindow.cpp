@@ -95,8 +95,14 @@ void QuickAppWindow::build()
         if (onFrame)
             onFrame();
     });
+    QObject::connect(m_view.get(), &QWindow::activeChanged, m_view.get(), [this] {
+        if (m_view->isActive() && onBecameKey)
+            onBecameKey();
+    });
     m_view->timeNextExpose(timer);
-    m_hasContent = m_view->load(m_options.source, { { QStringLiteral("model"), QVariant::fromValue(m_model.data()) } });
+    QVariantMap properties = m_options.properties;
+    properties.insert(QStringLiteral("model"), QVariant::fromValue(m_model.data()));
+    m_hasContent = m_view->load(m_options.source, properties);
     if (!m_hasContent)
         DebugLogger::log(QStringLiteral("ui: window %1 did not load: %2").arg(m_name, m_view->errorText()));
     const QRect frame = initialFrame();

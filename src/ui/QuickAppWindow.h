@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <chrono>
 #include <memory>
@@ -36,6 +37,8 @@ public:
         // The settings key of the window's position; empty, the window always opens centred.
         QString autosaveName;
         std::chrono::milliseconds releaseDelay = std::chrono::seconds(5);
+        // Further required properties of the root item, by name, beside `model`.
+        QVariantMap properties;
     };
 
     // `model` stays the caller's; the window only points to it. `defaults` holds the remembered

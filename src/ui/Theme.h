@@ -40,6 +40,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor border READ border NOTIFY appearanceChanged FINAL)
     Q_PROPERTY(QColor warning READ warning NOTIFY appearanceChanged FINAL)
     Q_PROPERTY(QColor systemBlue READ systemBlue NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor systemGreen READ systemGreen NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor systemGray READ systemGray NOTIFY appearanceChanged FINAL)
     // The glass over a panel's backdrop: light over a list, denser behind a form.
     Q_PROPERTY(QColor glassOverlay READ glassOverlay NOTIFY appearanceChanged FINAL)
     Q_PROPERTY(QColor glassOverlayDense READ glassOverlayDense NOTIFY appearanceChanged FINAL)
@@ -69,6 +71,7 @@ class Theme : public QObject {
     Q_PROPERTY(int fontField READ fontField CONSTANT FINAL) // single-line fields
     Q_PROPERTY(int fontHeadline READ fontHeadline CONSTANT FINAL) // row titles
     Q_PROPERTY(int fontSearch READ fontSearch CONSTANT FINAL) // the search field
+    Q_PROPERTY(int fontLargeTitle READ fontLargeTitle CONSTANT FINAL) // a page's own title
 
     // ---- Spacing ----
     Q_PROPERTY(int spacingHair READ spacingHair CONSTANT FINAL)
@@ -174,6 +177,37 @@ class Theme : public QObject {
     Q_PROPERTY(int dictionarySheetWidth READ dictionarySheetWidth CONSTANT FINAL)
     // Beside the sheet's texts, and over the empty list's line.
     Q_PROPERTY(int dictionaryInset READ dictionaryInset CONSTANT FINAL)
+    // ---- The setup wizard ----
+    // The bands of the frame: the step bar on top, the footer with the two buttons.
+    Q_PROPERTY(int onboardingStepBarHeight READ onboardingStepBarHeight CONSTANT FINAL)
+    Q_PROPERTY(int onboardingFooterHeight READ onboardingFooterHeight CONSTANT FINAL)
+    // The step bar: how far in the first and last circle stand, the circle and the box it sits
+    // in, the connector's thickness, the centre lines of connectors and step columns, and the
+    // narrowest and widest a step's title may be.
+    Q_PROPERTY(int onboardingStepInset READ onboardingStepInset CONSTANT FINAL)
+    Q_PROPERTY(int onboardingStepCircle READ onboardingStepCircle CONSTANT FINAL)
+    Q_PROPERTY(int onboardingStepCircleBox READ onboardingStepCircleBox CONSTANT FINAL)
+    Q_PROPERTY(int onboardingConnectorHeight READ onboardingConnectorHeight CONSTANT FINAL)
+    Q_PROPERTY(int onboardingConnectorCentre READ onboardingConnectorCentre CONSTANT FINAL)
+    Q_PROPERTY(int onboardingStepCentre READ onboardingStepCentre CONSTANT FINAL)
+    Q_PROPERTY(int onboardingStepTitleMinWidth READ onboardingStepTitleMinWidth CONSTANT FINAL)
+    Q_PROPERTY(int onboardingStepTitleMaxWidth READ onboardingStepTitleMaxWidth CONSTANT FINAL)
+    // The page: its margins across and down, the large call-to-action button and its corners,
+    // the key field's widest, the Verify and Skip buttons' least sizes.
+    Q_PROPERTY(int onboardingPageMargin READ onboardingPageMargin CONSTANT FINAL)
+    Q_PROPERTY(int onboardingPageMarginTop READ onboardingPageMarginTop CONSTANT FINAL)
+    Q_PROPERTY(int onboardingCallToActionWidth READ onboardingCallToActionWidth CONSTANT FINAL)
+    Q_PROPERTY(int onboardingCallToActionHeight READ onboardingCallToActionHeight CONSTANT FINAL)
+    Q_PROPERTY(double radiusCallToAction READ radiusCallToAction CONSTANT FINAL)
+    Q_PROPERTY(int onboardingKeyFieldMaxWidth READ onboardingKeyFieldMaxWidth CONSTANT FINAL)
+    Q_PROPERTY(int onboardingVerifyMinWidth READ onboardingVerifyMinWidth CONSTANT FINAL)
+    Q_PROPERTY(int onboardingSkipWidth READ onboardingSkipWidth CONSTANT FINAL)
+    Q_PROPERTY(int onboardingSkipHeight READ onboardingSkipHeight CONSTANT FINAL)
+    // The letter spacing of a small upper-case chip ("REQUIRED").
+    Q_PROPERTY(double chipTracking READ chipTracking CONSTANT FINAL)
+    // The step circles' own fills: the current step's, and a step not reached.
+    Q_PROPERTY(QColor onboardingCurrentStepFill READ onboardingCurrentStepFill NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor onboardingOtherStepFill READ onboardingOtherStepFill NOTIFY appearanceChanged FINAL)
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
@@ -201,6 +235,8 @@ public:
     QColor border() const { return ThemeColors::border(m_dark); }
     QColor warning() const { return ThemeColors::systemRed(m_dark); }
     QColor systemBlue() const { return ThemeColors::systemBlue(m_dark); }
+    QColor systemGreen() const { return ThemeColors::systemGreen(m_dark); }
+    QColor systemGray() const { return ThemeColors::systemGray(m_dark); }
     QColor glassOverlay() const { return ThemeColors::glassOverlay(m_dark); }
     QColor glassOverlayDense() const { return ThemeColors::glassOverlayDense(m_dark); }
     static double glassBackdropOpacity() { return 0.9; }
@@ -225,6 +261,7 @@ public:
     static int fontField() { return 15; }
     static int fontHeadline() { return 17; }
     static int fontSearch() { return 19; }
+    static int fontLargeTitle() { return 32; }
 
     static int spacingHair() { return 2; }
     static int spacingLine() { return 3; }
@@ -289,6 +326,28 @@ public:
     static int settingsSecondsLabelWidth() { return 46; }
     static int settingsRecorderWidth() { return 210; }
     static int settingsRecorderHeight() { return 30; }
+    static int onboardingStepBarHeight() { return 116; }
+    static int onboardingFooterHeight() { return 60; }
+    static int onboardingStepInset() { return 56; }
+    static int onboardingStepCircle() { return 26; }
+    static int onboardingStepCircleBox() { return 34; }
+    static int onboardingConnectorHeight() { return 6; }
+    static int onboardingConnectorCentre() { return 41; }
+    static int onboardingStepCentre() { return 52; }
+    static int onboardingStepTitleMinWidth() { return 92; }
+    static int onboardingStepTitleMaxWidth() { return 110; }
+    static int onboardingPageMargin() { return 28; }
+    static int onboardingPageMarginTop() { return 22; }
+    static int onboardingCallToActionWidth() { return 320; }
+    static int onboardingCallToActionHeight() { return 56; }
+    static double radiusCallToAction() { return 14; }
+    static int onboardingKeyFieldMaxWidth() { return 480; }
+    static int onboardingVerifyMinWidth() { return 110; }
+    static int onboardingSkipWidth() { return 180; }
+    static int onboardingSkipHeight() { return 42; }
+    static double chipTracking() { return 0.6; }
+    QColor onboardingCurrentStepFill() const { return ThemeColors::onboardingCurrentStepFill(m_dark); }
+    QColor onboardingOtherStepFill() const { return ThemeColors::onboardingOtherStepFill(m_dark); }
 
     QColor dictionaryCard() const { return ThemeColors::dictionaryCard(m_dark); }
     QColor dictionaryField() const { return ThemeColors::dictionaryField(m_dark); }

@@ -58,6 +58,17 @@ QColor ThemeColors::systemRed(bool dark)
     return dark ? srgb(1.0, 0.271, 0.227) : srgb(1.0, 0.231, 0.188);
 }
 
+QColor ThemeColors::systemGreen(bool dark)
+{
+    return dark ? srgb(0.188, 0.820, 0.345) : srgb(0.204, 0.780, 0.349);
+}
+
+QColor ThemeColors::systemGray(bool dark)
+{
+    Q_UNUSED(dark) // the desktop's gray is the same in both appearances
+    return srgb(0.557, 0.557, 0.576);
+}
+
 QColor ThemeColors::textBackground(bool dark)
 {
     return dark ? srgb(0.118, 0.118, 0.118) : srgb(1, 1, 1);
@@ -131,6 +142,18 @@ QColor ThemeColors::dictionaryAccent()
 QColor ThemeColors::dictionaryDanger()
 {
     return srgb(0.847, 0.302, 0.302);
+}
+
+// Light tints behind dark marks; a dark window gets deep ones, so the marks, which turn light
+// there, stay readable.
+QColor ThemeColors::onboardingCurrentStepFill(bool dark)
+{
+    return dark ? srgb(0.13, 0.24, 0.38) : srgb(0.84, 0.91, 1.0);
+}
+
+QColor ThemeColors::onboardingOtherStepFill(bool dark)
+{
+    return dark ? srgb(0.26, 0.26, 0.27) : srgb(0.92, 0.92, 0.93);
 }
 
 QColor accentColor(Helper::Accent accent)

@@ -26,6 +26,8 @@ struct ThemeColors {
     static QColor windowBackground(bool dark);
     static QColor systemBlue(bool dark);
     static QColor systemRed(bool dark);
+    static QColor systemGreen(bool dark);
+    static QColor systemGray(bool dark);
     static QColor textBackground(bool dark); // the fill of text fields
     static QColor border(bool dark); // the outline of a panel
     static QColor glassOverlay(bool dark); // over a panel's backdrop behind a list
@@ -42,6 +44,9 @@ struct ThemeColors {
     static QColor dictionaryLine(bool dark);
     static QColor dictionaryAccent();
     static QColor dictionaryDanger();
+    // The setup wizard's step circles: the current step, and a step neither done nor current.
+    static QColor onboardingCurrentStepFill(bool dark);
+    static QColor onboardingOtherStepFill(bool dark);
 };
 
 // A helper's accent as a row is tinted with it, and the colour of its title.

@@ -6,6 +6,7 @@
 #include "storage/RunHistoryEntry.h"
 #include "windows/AppWindowController.h"
 #include "windows/Dictionary/DictionaryWindowController.h"
+#include "windows/Onboarding/OnboardingWindowController.h"
 #include "windows/Settings/SettingsWindowController.h"
 
 #include <QList>
@@ -60,7 +61,6 @@ private:
     QList<Helper> m_helpers;
 };
 
-class OnboardingWindowController : public AppWindowController { };
 class HelperEditWindowController : public AppWindowController { };
 class PromptSandboxWindowController : public AppWindowController { };
 class GeneratePromptWindowController : public AppWindowController {

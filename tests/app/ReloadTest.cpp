@@ -1,11 +1,11 @@
 // Reload on outside edits, and the system's own saves that must not cause one.
 #include "app/ControllerFixture.h"
 
-#include "app/LaunchAtLoginService.h"
 #include "model/ConfigLoader.h"
 #include "model/ConfigValidation.h"
 #include "model/HelperFileChangedError.h"
 #include "panels/StatusPanelController.h"
+#include "system/LaunchAtLoginService.h"
 #include "windows/Settings/SettingsWindowController.h"
 
 #include <QDir>

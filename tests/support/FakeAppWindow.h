@@ -78,6 +78,14 @@ public:
         return true;
     }
 
+    // The user came back to the open window from another one.
+    void becomeKey()
+    {
+        m_record->key = true;
+        if (onBecameKey)
+            onBecameKey();
+    }
+
     // A frame drawn, as the real window reports one.
     void drawFrame()
     {

@@ -2,6 +2,7 @@
 // button is filled with the selection colour; a destructive one draws in the warning colour.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
+import QtQuick.Layouts
 import Quillmot.Ui
 
 Basic.Button {
@@ -20,14 +21,18 @@ Basic.Button {
     font.weight: Font.DemiBold
     opacity: enabled ? 1 : 0.45
 
-    contentItem: Row {
-        spacing: Theme.spacingSmall - 1
+    // Centred when the button is given more width than its title needs.
+    contentItem: RowLayout {
+        spacing: 0
 
+        Item {
+            Layout.fillWidth: true
+        }
         Image {
-            anchors.verticalCenter: parent.verticalCenter
             visible: button.symbol.length > 0
-            width: Theme.fontLabel
-            height: Theme.fontLabel
+            Layout.preferredWidth: Theme.fontLabel
+            Layout.preferredHeight: Theme.fontLabel
+            Layout.rightMargin: Theme.spacingSmall - 1
             sourceSize: Qt.size(Theme.fontLabel, Theme.fontLabel)
             source: button.symbol.length > 0
                     ? "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
@@ -35,11 +40,13 @@ Basic.Button {
                     : ""
         }
         Text {
-            anchors.verticalCenter: parent.verticalCenter
             text: button.text
             color: button.ink
             font: button.font
             textFormat: Text.PlainText
+        }
+        Item {
+            Layout.fillWidth: true
         }
     }
 

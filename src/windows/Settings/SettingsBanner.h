@@ -1,5 +1,7 @@
 #pragma once
 
+#include "openai/APIKeyValidationState.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -15,20 +17,6 @@ struct SettingsBannerMessage {
     SettingsBannerSeverity severity = SettingsBannerSeverity::error;
     QUuid token;
     friend bool operator==(const SettingsBannerMessage &, const SettingsBannerMessage &) = default;
-};
-
-// The state of the last API key test.
-struct APIKeyValidationState {
-    enum class Kind { rejected, idle, checking, verified };
-    Kind kind = Kind::idle;
-    QString message; // why it was rejected; empty otherwise
-
-    static APIKeyValidationState idle() { return {}; }
-    static APIKeyValidationState checking() { return { Kind::checking, {} }; }
-    static APIKeyValidationState verified() { return { Kind::verified, {} }; }
-    static APIKeyValidationState rejected(QString message) { return { Kind::rejected, std::move(message) }; }
-
-    friend bool operator==(const APIKeyValidationState &, const APIKeyValidationState &) = default;
 };
 
 } // namespace quillmot

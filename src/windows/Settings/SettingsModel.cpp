@@ -41,6 +41,7 @@ SettingsModel::SettingsModel(
     , m_clock(m_environment.clock ? *m_environment.clock : Clock::system())
     , m_config(std::move(config))
     , m_updateActionTitle(std::move(updateActionTitle))
+    , m_apiKeyCheck(m_environment.apiKeyTester)
 {
     m_isAccessibilityTrusted = m_environment.accessibilityTrusted && m_environment.accessibilityTrusted();
     m_hasStoredAPIKey = storedAPIKeyPresent();
@@ -314,17 +315,7 @@ void SettingsModel::setAPIKeyDraft(const QString &draft)
 
 QString SettingsModel::apiKeyValidationName() const
 {
-    switch (m_apiKeyValidation.kind) {
-    case APIKeyValidationState::Kind::rejected:
-        return QStringLiteral("rejected");
-    case APIKeyValidationState::Kind::idle:
-        return QStringLiteral("idle");
-    case APIKeyValidationState::Kind::checking:
-        return QStringLiteral("checking");
-    case APIKeyValidationState::Kind::verified:
-        return QStringLiteral("verified");
-    }
-    return QStringLiteral("idle");
+    return m_apiKeyValidation.name();
 }
 
 // A store that cannot be read counts as no key: the field opens for a new one.
@@ -489,24 +480,16 @@ void SettingsModel::testAPIKey()
     m_apiKeyValidation = APIKeyValidationState::checking();
     emit apiKeyChanged();
     settingsLog(QStringLiteral("api key test begin editing=") + boolText(m_isEditingAPIKey));
-    const quint64 generation = m_apiKeyGeneration;
-    QPointer<SettingsModel> model(this);
-    std::shared_ptr<OpenAIAPIKeyTesting> tester = m_environment.apiKeyTester;
-    CancellableTask::start([model, tester, candidate, generation](CancellationToken) -> QCoro::Task<void> {
-        const OpenAIAPIKeyTestResult result = co_await tester->testAPIKey(candidate);
-        if (model)
-            model->finishAPIKeyTest(generation, candidate, result);
-    });
+    m_apiKeyCheck.start(
+        candidate, this,
+        [this, candidate](const OpenAIAPIKeyTestResult &result) { finishAPIKeyTest(candidate, result); },
+        // A test started before a newer begin, cancel or test answers for a key the user has left:
+        // it must neither store that key nor touch the field the user now works in.
+        [] { settingsLog(QStringLiteral("api key test outcome ignored reason=stale")); });
 }
 
-void SettingsModel::finishAPIKeyTest(quint64 generation, const QString &candidate, const OpenAIAPIKeyTestResult &result)
+void SettingsModel::finishAPIKeyTest(const QString &candidate, const OpenAIAPIKeyTestResult &result)
 {
-    // A test started before a newer begin, cancel or test answers for a key the user has left:
-    // it must neither store that key nor touch the field the user now works in.
-    if (generation != m_apiKeyGeneration) {
-        settingsLog(QStringLiteral("api key test outcome ignored reason=stale"));
-        return;
-    }
     if (!result.isSuccess()) {
         failAPIKeyTest(
             result.failureMessage(), QStringLiteral("API key rejected"), QStringLiteral("api key test rejected"));

@@ -6,7 +6,7 @@
 #include "model/ShortcutRecordingIssue.h"
 #include "model/WindowHotkey.h"
 #include "model/WindowHotkeyTarget.h"
-#include "openai/OpenAIAPIKeyValidator.h"
+#include "openai/OpenAIAPIKeyCheck.h"
 #include "windows/Settings/SettingsBanner.h"
 #include "windows/Settings/SettingsSystemModel.h"
 #include "windows/Settings/SettingsVoiceRules.h"
@@ -244,9 +244,9 @@ private:
     void makeWindowHotkeyFields();
     void cancelPendingSave();
     void failAPIKeyTest(const QString &message, const QString &bannerTitle, const QString &logLine);
-    void finishAPIKeyTest(quint64 generation, const QString &candidate, const OpenAIAPIKeyTestResult &result);
+    void finishAPIKeyTest(const QString &candidate, const OpenAIAPIKeyTestResult &result);
     // Every begin, cancel and test makes older tests' outcomes stale.
-    void bumpAPIKeyGeneration() { ++m_apiKeyGeneration; }
+    void bumpAPIKeyGeneration() { m_apiKeyCheck.invalidate(); }
     QString helperCount() const { return QString::number(m_config.helpers.size()); }
 
     Callbacks m_callbacks;
@@ -262,7 +262,7 @@ private:
     bool m_hasStoredAPIKey = false;
     QString m_apiKeyDraft;
     APIKeyValidationState m_apiKeyValidation;
-    quint64 m_apiKeyGeneration = 0;
+    OpenAIAPIKeyCheck m_apiKeyCheck;
     // Read from the sound server on first use after each change of the document or show.
     mutable std::optional<SettingsVoiceRules::MicrophoneChoices> m_microphoneChoices;
     SettingsSystemModel *m_systemSection = nullptr; // a child

@@ -1,4 +1,4 @@
-#include "app/LaunchAtLoginService.h"
+#include "system/LaunchAtLoginService.h"
 
 #include "core/AppRuntimeMetadata.h"
 #include "core/Error.h"

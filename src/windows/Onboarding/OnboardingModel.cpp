@@ -1,0 +1,406 @@
+#include "windows/Onboarding/OnboardingModel.h"
+
+#include "core/CancellableTask.h"
+#include "core/DebugLogger.h"
+#include "core/Error.h"
+#include "model/Helper.h"
+#include "openai/OpenAIAPIKeyStore.h"
+
+#include <QPointer>
+
+namespace quillmot {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+void onboardingLog(const QString &message)
+{
+    DebugLogger::log(QStringLiteral("onboarding: ") + message);
+}
+
+QString onboardingErrorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+const QString microphoneMissingMessage
+    = QStringLiteral("No microphone was found. You can skip this step and connect one later.");
+const QString startOnLoginFailedMessage
+    = QStringLiteral("Could not enable Start on Login right now. You can skip and enable it later in Settings.");
+
+} // namespace
+
+OnboardingModel::OnboardingModel(Callbacks callbacks, Environment environment, QObject *parent)
+    : QObject(parent)
+    , m_callbacks(std::move(callbacks))
+    , m_environment(std::move(environment))
+    , m_keyCheck(m_environment.apiKeyTester)
+{
+    const QString wanted
+        = m_callbacks.initialTestDriveHoldKey ? m_callbacks.initialTestDriveHoldKey().trimmed().toLower() : QString();
+    m_selectedTestDriveHoldKey = defaultTestDriveHoldKey();
+    for (const HoldKeyOption &option : holdKeyOptions()) {
+        if (option.id == wanted)
+            m_selectedTestDriveHoldKey = option.id;
+    }
+
+    if (m_environment.apiKeyStore) {
+        try {
+            if (const auto key = m_environment.apiKeyStore->loadAPIKey()) {
+                m_apiKeyDraft = *key;
+                m_apiKeyState = APIKeyValidationState::verified();
+                m_lastVerifiedKey = *key;
+            }
+        } catch (const std::exception &error) {
+            // The key step then starts empty: a key typed there replaces what cannot be read.
+            DebugLogger::log(error, QStringLiteral("onboarding: stored key not readable"));
+        }
+    }
+
+    refreshPermissions();
+}
+
+OnboardingModel::~OnboardingModel() = default;
+
+QList<OnboardingModel::HoldKeyOption> OnboardingModel::holdKeyOptions()
+{
+    // Right Alt is AltGr on many layouts and types while held, so Right Ctrl leads. No X11 key
+    // sends "fn", so it is not offered.
+    static const QList<HoldKeyOption> options = [] {
+        QList<HoldKeyOption> list;
+        for (const char *id : { "right_control", "right_option", "right_command", "right_shift" }) {
+            const QString name = QString::fromLatin1(id);
+            list.append({ name, Helper::holdKeyTitle(name).value_or(name) });
+        }
+        return list;
+    }();
+    return options;
+}
+
+QString OnboardingModel::defaultTestDriveHoldKey()
+{
+    return QStringLiteral("right_control");
+}
+
+// ---- Steps and navigation ----
+
+QStringList OnboardingModel::stepTitles()
+{
+    QStringList titles;
+    for (const Step step : allOnboardingSteps)
+        titles.append(onboardingStepTitle(step));
+    return titles;
+}
+
+QList<bool> OnboardingModel::completedSteps() const
+{
+    QList<bool> completed;
+    for (const Step step : allOnboardingSteps)
+        completed.append(isStepComplete(step));
+    return completed;
+}
+
+OnboardingFlags OnboardingModel::flags() const
+{
+    return { m_apiKeyState.kind == APIKeyValidationState::Kind::verified, m_accessibilityTrusted,
+        m_microphoneAuthorized, m_startOnLoginEnabled, m_testDriveCompleted };
+}
+
+void OnboardingModel::reportProgress()
+{
+    if (m_callbacks.onProgressChanged)
+        m_callbacks.onProgressChanged(m_currentStep, m_skippedSteps);
+}
+
+void OnboardingModel::setCurrentStep(Step step)
+{
+    if (step == m_currentStep)
+        return;
+    m_currentStep = step;
+    emit currentStepChanged();
+    emit stateChanged();
+    reportProgress();
+}
+
+void OnboardingModel::setSkippedSteps(OnboardingStepSet steps)
+{
+    if (steps == m_skippedSteps)
+        return;
+    m_skippedSteps = steps;
+    emit skippedStepsChanged();
+    emit stateChanged();
+    reportProgress();
+}
+
+void OnboardingModel::setStepMessage(const std::optional<QString> &message)
+{
+    if (message == m_stepMessage)
+        return;
+    m_stepMessage = message;
+    emit stepMessageChanged();
+    emit stateChanged();
+}
+
+void OnboardingModel::goNext()
+{
+    if (m_currentStep == Step::testDrive && !m_testDriveCompleted) {
+        m_testDriveCompleted = true;
+        emit testDriveChanged();
+        emit stateChanged();
+    }
+    setCurrentStep(OnboardingRules::nextStep(m_currentStep));
+    syncResourcesForCurrentStep(m_previousStep);
+    m_previousStep = m_currentStep;
+    refreshPermissions();
+}
+
+void OnboardingModel::goBack()
+{
+    setCurrentStep(OnboardingRules::previousStep(m_currentStep));
+    syncResourcesForCurrentStep(m_previousStep);
+    m_previousStep = m_currentStep;
+    setStepMessage(std::nullopt);
+    refreshPermissions();
+}
+
+void OnboardingModel::skipOptionalStep()
+{
+    if (!isSkippable(m_currentStep))
+        return;
+    OnboardingStepSet skipped = m_skippedSteps;
+    skipped.insert(m_currentStep);
+    setSkippedSteps(skipped);
+    setStepMessage(std::nullopt);
+    goNext();
+}
+
+void OnboardingModel::performPrimaryAction()
+{
+    setStepMessage(std::nullopt);
+    const OnboardingPrimaryAction action = OnboardingRules::primaryAction(m_currentStep, flags());
+    if (action.finishes) {
+        if (m_callbacks.onFinish)
+            m_callbacks.onFinish();
+        return;
+    }
+    if (action.skips) {
+        OnboardingStepSet skipped = m_skippedSteps;
+        skipped.insert(*action.skips);
+        setSkippedSteps(skipped);
+    }
+    goNext();
+}
+
+void OnboardingModel::syncResourcesForCurrentStep(std::optional<Step>)
+{
+    if (m_currentStep == Step::testDrive)
+        return;
+    m_holdKeyIsPressed = false;
+    if (m_isTestDriveRecording) {
+        m_isTestDriveRecording = false;
+        emit testDriveChanged();
+        emit stateChanged();
+    }
+}
+
+bool OnboardingModel::isStepComplete(Step step) const
+{
+    return OnboardingRules::isStepComplete(step, m_currentStep, flags());
+}
+
+bool OnboardingModel::isPrimaryDisabled() const
+{
+    return OnboardingRules::isPrimaryDisabled(m_currentStep, flags());
+}
+
+QString OnboardingModel::primaryActionLabel() const
+{
+    return OnboardingRules::primaryActionLabel(m_currentStep);
+}
+
+OnboardingStepStatus OnboardingModel::stepStatus() const
+{
+    return OnboardingRules::stepStatus(m_currentStep, flags());
+}
+
+// ---- API key ----
+
+void OnboardingModel::setAPIKeyDraft(const QString &draft)
+{
+    if (draft == m_apiKeyDraft)
+        return;
+    m_apiKeyDraft = draft;
+    emit apiKeyChanged();
+    apiKeyDraftDidChange();
+}
+
+void OnboardingModel::setAPIKeyState(const APIKeyValidationState &state)
+{
+    if (state == m_apiKeyState)
+        return;
+    m_apiKeyState = state;
+    emit apiKeyChanged();
+    emit stateChanged();
+}
+
+bool OnboardingModel::canTriggerVerification() const
+{
+    const QString key = m_apiKeyDraft.trimmed();
+    if (key.isEmpty() || m_apiKeyState.kind == APIKeyValidationState::Kind::checking)
+        return false;
+    return !(m_apiKeyState.kind == APIKeyValidationState::Kind::verified && m_lastVerifiedKey == key);
+}
+
+void OnboardingModel::verifyAPIKey()
+{
+    if (!canTriggerVerification())
+        return;
+    const QString key = m_apiKeyDraft.trimmed();
+    setStepMessage(std::nullopt);
+    if (!m_keyCheck.hasTester()) {
+        onboardingLog(QStringLiteral("api key check failed reason=no tester"));
+        setAPIKeyState(APIKeyValidationState::rejected(QStringLiteral("No key check is available in this build.")));
+        return;
+    }
+    setAPIKeyState(APIKeyValidationState::checking());
+    onboardingLog(QStringLiteral("api key check begin"));
+    m_keyCheck.start(
+        key, this, [this, key](const OpenAIAPIKeyTestResult &result) { finishAPIKeyCheck(key, result); },
+        [] { onboardingLog(QStringLiteral("api key check outcome ignored reason=superseded")); });
+}
+
+void OnboardingModel::finishAPIKeyCheck(const QString &key, const OpenAIAPIKeyTestResult &result)
+{
+    if (!result.isSuccess()) {
+        onboardingLog(QStringLiteral("api key check rejected: ") + result.failureMessage());
+        setAPIKeyState(APIKeyValidationState::rejected(result.failureMessage()));
+        return;
+    }
+    try {
+        if (!m_environment.apiKeyStore)
+            throw Error(QStringLiteral("No key store is available in this build."));
+        m_environment.apiKeyStore->saveAPIKey(key);
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("onboarding: api key save failed"));
+        setAPIKeyState(APIKeyValidationState::rejected(onboardingErrorText(error)));
+        return;
+    }
+    onboardingLog(QStringLiteral("api key verified and stored"));
+    setAPIKeyState(APIKeyValidationState::verified());
+    m_lastVerifiedKey = key;
+    emit apiKeyChanged();
+    if (m_callbacks.onAPIKeyChanged)
+        m_callbacks.onAPIKeyChanged();
+    // An edit made while the check ran was left alone; now that the checked key is stored, the
+    // field must not show text it never checked as verified.
+    apiKeyDraftDidChange();
+}
+
+void OnboardingModel::apiKeyDraftDidChange()
+{
+    const QString key = m_apiKeyDraft.trimmed();
+    if (m_apiKeyState.kind == APIKeyValidationState::Kind::verified && m_lastVerifiedKey != key)
+        setAPIKeyState(APIKeyValidationState::idle());
+    if (key.isEmpty() && m_apiKeyState.kind != APIKeyValidationState::Kind::checking)
+        setAPIKeyState(APIKeyValidationState::idle());
+    // canTriggerVerification follows the text even when the state stays.
+    emit apiKeyChanged();
+}
+
+// ---- Permissions ----
+
+void OnboardingModel::refreshPermissions()
+{
+    const bool wasTrusted = m_accessibilityTrusted;
+    const bool wasAuthorized = m_microphoneAuthorized;
+    const bool trusted = m_environment.accessibility && m_environment.accessibility->isTrusted();
+    const bool authorized = m_environment.microphone && m_environment.microphone->isAuthorized();
+    const bool loginItem = m_environment.loginItem && m_environment.loginItem->isEnabled();
+    if (trusted != m_accessibilityTrusted || authorized != m_microphoneAuthorized
+        || loginItem != m_startOnLoginEnabled) {
+        m_accessibilityTrusted = trusted;
+        m_microphoneAuthorized = authorized;
+        m_startOnLoginEnabled = loginItem;
+        emit permissionsChanged();
+        emit stateChanged();
+    }
+
+    OnboardingStepSet skipped = m_skippedSteps;
+    if (authorized)
+        skipped.remove(Step::microphone);
+    if (loginItem)
+        skipped.remove(Step::startOnLogin);
+    setSkippedSteps(skipped);
+
+    if (!wasTrusted && trusted) {
+        if (m_callbacks.onAccessibilityGranted)
+            m_callbacks.onAccessibilityGranted();
+        setStepMessage(std::nullopt);
+        if (m_callbacks.onPermissionGrantedReturnToWizard)
+            m_callbacks.onPermissionGrantedReturnToWizard();
+        return;
+    }
+    if (!wasAuthorized && authorized && m_callbacks.onPermissionGrantedReturnToWizard)
+        m_callbacks.onPermissionGrantedReturnToWizard();
+}
+
+void OnboardingModel::turnOnAccessibilitySupport()
+{
+    setStepMessage(std::nullopt);
+    const bool turnedOn = m_environment.accessibility && m_environment.accessibility->turnOnSupport();
+    onboardingLog(QStringLiteral("accessibility support switch on=") + (turnedOn ? u"true"_s : u"false"_s));
+    refreshPermissions();
+    if (!m_accessibilityTrusted) {
+        // Hold shortcuts and paste need X11 whatever the accessibility support says.
+        setStepMessage(QStringLiteral("Quillmot needs an X11 session (XTest and XInput2) for hold shortcuts and "
+                                      "paste. Log in to an X11 session to continue."));
+    } else if (!turnedOn) {
+        setStepMessage(QStringLiteral("Turn on accessibility in your desktop settings, then return to continue."));
+    } else {
+        setStepMessage(QStringLiteral(
+            "Accessibility support is on. Applications opened before it was turned on may need a restart."));
+    }
+}
+
+void OnboardingModel::requestMicrophoneAccess()
+{
+    setStepMessage(std::nullopt);
+    QPointer<OnboardingModel> model(this);
+    std::shared_ptr<MicrophonePermission> microphone = m_environment.microphone;
+    CancellableTask::start([model, microphone](CancellationToken) -> QCoro::Task<void> {
+        const bool granted = microphone ? co_await microphone->requestIfNeeded() : false;
+        if (!model)
+            co_return;
+        model->refreshPermissions();
+        if (!granted) {
+            onboardingLog(QStringLiteral("microphone not available"));
+            model->setStepMessage(microphoneMissingMessage);
+        }
+    });
+}
+
+void OnboardingModel::enableStartOnLogin()
+{
+    setStepMessage(std::nullopt);
+    try {
+        if (!m_environment.loginItem)
+            throw Error(QStringLiteral("No login item service in this build."));
+        m_environment.loginItem->enable();
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("onboarding: start on login not enabled"));
+        setStepMessage(startOnLoginFailedMessage);
+        return;
+    }
+    refreshPermissions();
+    if (!m_startOnLoginEnabled || !m_callbacks.onStartOnLoginEnabled)
+        return;
+    try {
+        m_callbacks.onStartOnLoginEnabled();
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("onboarding: start on login not saved in the settings"));
+        setStepMessage(QStringLiteral("Start on Login is enabled, but the setting could not be saved: ")
+            + onboardingErrorText(error));
+    }
+}
+
+} // namespace quillmot

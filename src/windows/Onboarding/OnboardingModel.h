@@ -1,0 +1,216 @@
+#pragma once
+
+#include "openai/APIKeyValidationState.h"
+#include "openai/OpenAIAPIKeyCheck.h"
+#include "windows/Onboarding/OnboardingPermissions.h"
+#include "windows/Onboarding/OnboardingRules.h"
+#include "windows/Onboarding/OnboardingStep.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmot {
+
+class OpenAIAPIKeyStoring;
+class OpenAIAPIKeyTesting;
+
+// The setup wizard's state: the step shown and the optional steps skipped, the key field and its
+// check, the three permissions, and the test drive's text. It knows neither its window nor the
+// application: every change of position goes out through `onProgressChanged`, everything else
+// through the other callbacks. One per wizard window; main thread only.
+class OnboardingModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The setup wizard's controller makes its model.")
+    // The raw value of the step shown (0 API Key … 5 Finish).
+    Q_PROPERTY(int currentStep READ currentStepValue NOTIFY currentStepChanged FINAL)
+    Q_PROPERTY(QStringList stepTitles READ stepTitles CONSTANT FINAL)
+    // Raw values of the skipped steps, ascending.
+    Q_PROPERTY(QList<int> skippedSteps READ skippedStepValues NOTIFY skippedStepsChanged FINAL)
+    // Per step in wizard order: its completion rule holds (a skipped step is not complete).
+    Q_PROPERTY(QList<bool> completedSteps READ completedSteps NOTIFY stateChanged FINAL)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY currentStepChanged FINAL)
+    Q_PROPERTY(QString primaryActionLabel READ primaryActionLabel NOTIFY stateChanged FINAL)
+    Q_PROPERTY(bool isPrimaryDisabled READ isPrimaryDisabled NOTIFY stateChanged FINAL)
+    // The key field, its text as typed; setting it runs the edit rule (`apiKeyDraftDidChange`).
+    Q_PROPERTY(QString apiKeyDraft READ apiKeyDraft WRITE setAPIKeyDraft NOTIFY apiKeyChanged FINAL)
+    // "idle", "checking", "verified" or "rejected"; the reason in apiKeyRejection.
+    Q_PROPERTY(QString apiKeyState READ apiKeyStateName NOTIFY apiKeyChanged FINAL)
+    Q_PROPERTY(QString apiKeyRejection READ apiKeyRejection NOTIFY apiKeyChanged FINAL)
+    Q_PROPERTY(bool canTriggerVerification READ canTriggerVerification NOTIFY apiKeyChanged FINAL)
+    Q_PROPERTY(bool accessibilityTrusted READ accessibilityTrusted NOTIFY permissionsChanged FINAL)
+    Q_PROPERTY(bool microphoneAuthorized READ microphoneAuthorized NOTIFY permissionsChanged FINAL)
+    Q_PROPERTY(bool startOnLoginEnabled READ startOnLoginEnabled NOTIFY permissionsChanged FINAL)
+    Q_PROPERTY(QString testDriveInputText READ testDriveInputText NOTIFY testDriveChanged FINAL)
+    Q_PROPERTY(bool testDriveCompleted READ testDriveCompleted NOTIFY testDriveChanged FINAL)
+    Q_PROPERTY(QString selectedTestDriveHoldKey READ selectedTestDriveHoldKey NOTIFY testDriveChanged FINAL)
+    Q_PROPERTY(bool isTestDriveRecording READ isTestDriveRecording NOTIFY testDriveChanged FINAL)
+    // The transient message under the current step; empty when there is none.
+    Q_PROPERTY(QString stepMessage READ stepMessageText NOTIFY stepMessageChanged FINAL)
+    // The current step's status card: granted (or passed), and the text the permission pages show.
+    Q_PROPERTY(bool stepStatusIsSuccess READ stepStatusIsSuccess NOTIFY stateChanged FINAL)
+    Q_PROPERTY(QString stepStatusDetail READ stepStatusDetail NOTIFY stateChanged FINAL)
+
+public:
+    using Step = OnboardingStep;
+
+    // One hold key the test drive may listen to.
+    struct HoldKeyOption {
+        QString id; // the name settings and helper files store ("right_control")
+        QString title; // as the menu shows it ("Right Ctrl")
+        friend bool operator==(const HoldKeyOption &, const HoldKeyOption &) = default;
+    };
+
+    struct Callbacks {
+        // A key passed its check and is stored.
+        std::function<void()> onAPIKeyChanged;
+        // The session became trusted for hold shortcuts and paste.
+        std::function<void()> onAccessibilityGranted;
+        // A permission was newly granted: the wizard should come back to the front.
+        std::function<void()> onPermissionGrantedReturnToWizard;
+        // Called once while the model is built: the hold key the test drive starts with.
+        std::function<QString()> initialTestDriveHoldKey;
+        std::function<void(const QString &)> onTestDriveHoldKeyChanged;
+        // The position changed (a step or the skipped set); the owner saves it.
+        std::function<void(Step, OnboardingStepSet)> onProgressChanged;
+        // The wizard registered the login item: the owner makes the settings agree at once, so
+        // that closing the wizard early or the next reload does not take it away again. Throws
+        // what kept the settings from being saved.
+        std::function<void()> onStartOnLoginEnabled;
+        // Start a test-drive recording; throws what kept it from starting.
+        std::function<QCoro::Task<void>()> onTestDriveStart;
+        // Stop it, transcribe, and return the text; throws what failed.
+        std::function<QCoro::Task<QString>()> onTestDriveStop;
+        // "Finish setup".
+        std::function<void()> onFinish;
+    };
+
+    struct Environment {
+        std::shared_ptr<OpenAIAPIKeyStoring> apiKeyStore;
+        std::shared_ptr<OpenAIAPIKeyTesting> apiKeyTester;
+        std::shared_ptr<AccessibilityPermission> accessibility;
+        std::shared_ptr<MicrophonePermission> microphone;
+        std::shared_ptr<LoginItemPermission> loginItem;
+    };
+
+    // Reads the stored key (taken as verified) and the permissions; permissions already granted
+    // count as newly granted, so their callbacks run before this returns.
+    OnboardingModel(Callbacks callbacks, Environment environment, QObject *parent = nullptr);
+    ~OnboardingModel() override;
+
+    // The hold keys the test drive offers, in menu order.
+    static QList<HoldKeyOption> holdKeyOptions();
+    // The hold key used when the one asked for is not on the list.
+    static QString defaultTestDriveHoldKey();
+
+    // ---- Steps and navigation ----
+    Step currentStep() const { return m_currentStep; }
+    int currentStepValue() const { return rawValue(m_currentStep); }
+    // Moves to `step`, reporting the change; the window applies the opening step with it.
+    void setCurrentStep(Step step);
+    OnboardingStepSet skippedSteps() const { return m_skippedSteps; }
+    QList<int> skippedStepValues() const { return m_skippedSteps.rawValues(); }
+    static QStringList stepTitles();
+    QList<bool> completedSteps() const;
+    bool canGoBack() const { return m_currentStep != Step::apiKey; }
+    // The step reached by the last navigation; none before the first.
+    std::optional<Step> previousStep() const { return m_previousStep; }
+
+    Q_INVOKABLE void goBack();
+    // The pages' "Skip": only on an optional step.
+    Q_INVOKABLE void skipOptionalStep();
+    // The footer's primary button ("Next", "Finish setup").
+    Q_INVOKABLE void performPrimaryAction();
+    void goNext();
+    // Leaving the test drive ends what it listened to; `previousStep` does not change the outcome.
+    void syncResourcesForCurrentStep(std::optional<Step> previousStep);
+
+    bool isStepComplete(Step step) const;
+    bool isPrimaryDisabled() const;
+    QString primaryActionLabel() const;
+    OnboardingStepStatus stepStatus() const;
+    bool stepStatusIsSuccess() const { return stepStatus().isSuccess; }
+    QString stepStatusDetail() const { return stepStatus().detail; }
+
+    const std::optional<QString> &stepMessage() const { return m_stepMessage; }
+    QString stepMessageText() const { return m_stepMessage.value_or(QString()); }
+    void setStepMessage(const std::optional<QString> &message);
+
+    // ---- API key ----
+    const QString &apiKeyDraft() const { return m_apiKeyDraft; }
+    void setAPIKeyDraft(const QString &draft);
+    const APIKeyValidationState &apiKeyState() const { return m_apiKeyState; }
+    QString apiKeyStateName() const { return m_apiKeyState.name(); }
+    QString apiKeyRejection() const { return m_apiKeyState.message; }
+    const std::optional<QString> &lastVerifiedKey() const { return m_lastVerifiedKey; }
+    // The number of the newest key check.
+    quint64 verificationRequestID() const { return m_keyCheck.latest(); }
+    bool canTriggerVerification() const;
+    // Checks the trimmed key and, when the service accepts it, stores it.
+    Q_INVOKABLE void verifyAPIKey();
+    // The edit rule; `setAPIKeyDraft` runs it.
+    Q_INVOKABLE void apiKeyDraftDidChange();
+
+    // ---- Permissions ----
+    bool accessibilityTrusted() const { return m_accessibilityTrusted; }
+    bool microphoneAuthorized() const { return m_microphoneAuthorized; }
+    bool startOnLoginEnabled() const { return m_startOnLoginEnabled; }
+    Q_INVOKABLE void refreshPermissions();
+    // The Accessibility page's button: turns the desktop's accessibility support on.
+    Q_INVOKABLE void turnOnAccessibilitySupport();
+    Q_INVOKABLE void requestMicrophoneAccess();
+    Q_INVOKABLE void enableStartOnLogin();
+
+    // ---- Test drive ----
+    const QString &testDriveInputText() const { return m_testDriveInputText; }
+    bool testDriveCompleted() const { return m_testDriveCompleted; }
+    const QString &selectedTestDriveHoldKey() const { return m_selectedTestDriveHoldKey; }
+    bool isTestDriveRecording() const { return m_isTestDriveRecording; }
+
+signals:
+    void currentStepChanged();
+    void skippedStepsChanged();
+    void apiKeyChanged();
+    void permissionsChanged();
+    void testDriveChanged();
+    void stepMessageChanged();
+    // After any of the above: the footer, the status card and the step circles follow.
+    void stateChanged();
+
+private:
+    void setSkippedSteps(OnboardingStepSet steps);
+    void setAPIKeyState(const APIKeyValidationState &state);
+    void finishAPIKeyCheck(const QString &key, const OpenAIAPIKeyTestResult &result);
+    void reportProgress();
+    OnboardingFlags flags() const;
+
+    Callbacks m_callbacks;
+    Environment m_environment;
+    OpenAIAPIKeyCheck m_keyCheck;
+
+    Step m_currentStep = Step::apiKey;
+    QString m_apiKeyDraft;
+    APIKeyValidationState m_apiKeyState;
+    bool m_accessibilityTrusted = false;
+    bool m_microphoneAuthorized = false;
+    bool m_startOnLoginEnabled = false;
+    QString m_testDriveInputText;
+    bool m_testDriveCompleted = false;
+    QString m_selectedTestDriveHoldKey;
+    bool m_isTestDriveRecording = false;
+    std::optional<QString> m_stepMessage;
+    OnboardingStepSet m_skippedSteps;
+    std::optional<QString> m_lastVerifiedKey;
+    bool m_holdKeyIsPressed = false;
+    std::optional<Step> m_previousStep;
+};
+
+} // namespace quillmot

@@ -1,0 +1,141 @@
+// The API Key step: the key in clear in a monospaced field whose outline tells the check's state
+// (grey, blue while checking, green with a check mark once verified, red when refused), the Verify
+// button, a link to where keys are made, and why the key is the user's own.
+import QtQuick
+import QtQuick.Layouts
+import Quillmot.Ui
+import Quillmot.Windows
+
+ColumnLayout {
+    id: page
+
+    required property OnboardingModel model
+    required property OnboardingViewContext context
+    readonly property string keyState: page.model.apiKeyState
+
+    spacing: Theme.spacingSection
+
+    Text {
+        text: "Connect your OpenAI API key"
+        color: Theme.text
+        font.pixelSize: Theme.fontLargeTitle
+        font.weight: Font.Bold
+        textFormat: Text.PlainText
+    }
+
+    RowLayout {
+        spacing: Theme.spacingLarge
+
+        Rectangle {
+            id: keyBox
+            objectName: "apiKeyFieldBox"
+            Layout.fillWidth: true
+            Layout.maximumWidth: Theme.onboardingKeyFieldMaxWidth
+            implicitHeight: keyRow.implicitHeight + 2 * Theme.spacingLarge
+            radius: Theme.radiusField
+            color: Theme.textBackground
+            border.width: page.keyState === "verified" ? Theme.focusBorder : Theme.borderWidth
+            border.color: {
+                switch (page.keyState) {
+                case "checking":
+                    return Theme.alpha(Theme.selection, 0.75)
+                case "verified":
+                    return Theme.alpha(Theme.systemGreen, 0.85)
+                case "rejected":
+                    return Theme.alpha(Theme.warning, 0.6)
+                }
+                return Theme.alpha(Theme.systemGray, 0.28)
+            }
+
+            RowLayout {
+                id: keyRow
+                anchors.fill: parent
+                anchors.leftMargin: Theme.spacingSection
+                anchors.rightMargin: Theme.spacingSection
+                spacing: Theme.spacingLarge
+
+                TextInput {
+                    id: keyField
+                    objectName: "apiKeyField"
+                    Layout.fillWidth: true
+                    text: page.model.apiKeyDraft
+                    color: Theme.text
+                    selectionColor: Theme.alpha(Theme.selection, 0.4)
+                    selectedTextColor: Theme.text
+                    font.family: "monospace"
+                    font.pixelSize: Theme.fontHeadline
+                    selectByMouse: true
+                    clip: true
+                    // Each edit goes to the model, which runs its edit rule; Return and leaving
+                    // the field ask for a check, which the model starts only for a new key.
+                    onTextEdited: page.model.apiKeyDraft = keyField.text
+                    onAccepted: page.model.verifyAPIKey()
+                    onActiveFocusChanged: {
+                        if (!keyField.activeFocus)
+                            page.model.verifyAPIKey()
+                    }
+
+                    Text {
+                        anchors.fill: parent
+                        visible: keyField.text.length === 0
+                        text: "sk-..."
+                        color: Theme.soft
+                        font: keyField.font
+                        textFormat: Text.PlainText
+                    }
+                }
+                Image {
+                    objectName: "apiKeyVerifiedMark"
+                    visible: page.keyState === "verified"
+                    Layout.preferredWidth: Theme.iconLarge
+                    Layout.preferredHeight: Theme.iconLarge
+                    sourceSize: Qt.size(Theme.iconLarge, Theme.iconLarge)
+                    source: "image://quillmot-symbols/checkmark.circle.fill?weight=semibold&color="
+                            + encodeURIComponent(String(Theme.systemGreen))
+                }
+            }
+        }
+
+        Button {
+            objectName: "verifyButton"
+            text: "Verify"
+            accent: true
+            Layout.minimumWidth: Theme.onboardingVerifyMinWidth
+            Layout.preferredHeight: keyBox.height
+            font.pixelSize: Theme.fontBody
+            enabled: page.model.canTriggerVerification
+            onClicked: page.model.verifyAPIKey()
+        }
+    }
+
+    Text {
+        objectName: "apiKeyLink"
+        Layout.bottomMargin: Theme.spacingSmall
+        text: "How to get key"
+        color: Theme.selection
+        font.pixelSize: Theme.fontBody
+        font.underline: link.hovered
+        textFormat: Text.PlainText
+
+        HoverHandler {
+            id: link
+            cursorShape: Qt.PointingHandCursor
+        }
+        TapHandler {
+            onTapped: page.context.openAPIKeyPage()
+        }
+    }
+
+    Item {
+        Layout.fillHeight: true
+        Layout.minimumHeight: Theme.spacingSection
+    }
+
+    OnboardingInfoCard {
+        Layout.fillWidth: true
+        Layout.rightMargin: -Theme.spacingMedium
+        paragraphs: ["Quillmot uses AI to turn your thoughts into finished text from both voice and typed input.",
+            "To deliver consistently high-quality results, we use ChatGPT as the core model behind this workflow.",
+            "We follow BYOK (Bring Your Own Key): your key stays under your control, requests run in your own account context, and your setup remains private by design."]
+    }
+}

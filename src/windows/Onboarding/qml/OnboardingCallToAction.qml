@@ -1,0 +1,30 @@
+// The wizard's large call to action: a white title on the accent colour, a shade darker while
+// pressed. The page that places it gives it its size.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Quillmot.Ui
+
+Basic.Button {
+    id: button
+
+    implicitWidth: Theme.onboardingCallToActionWidth
+    implicitHeight: Theme.onboardingCallToActionHeight
+    font.pixelSize: Theme.fontHeadline
+    font.weight: Font.DemiBold
+    opacity: enabled ? 1 : 0.45
+
+    contentItem: Text {
+        text: button.text
+        color: Theme.onAccent
+        font: button.font
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+    }
+
+    background: Rectangle {
+        radius: Theme.radiusCallToAction
+        color: Theme.alpha(Theme.selection, button.down ? 0.85 : 1)
+    }
+}

@@ -1,0 +1,425 @@
+// The setup wizard's window around its model: the permissions re-read on each show and each
+// return to the window, the owner told of a close once it is over; and the real window's QML,
+// offscreen, in both appearances, walked through every setup page with the desktop's answers
+// scripted and the key checked against a real HTTP server, without a QML warning.
+#include "windows/Onboarding/OnboardingWindowController.h"
+
+#include "core/DebugLogger.h"
+#include "core/Error.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "openai/OpenAIAPIKeyValidator.h"
+#include "support/FakeAppWindow.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+#include "ui/QuickAppWindow.h"
+#include "ui/Theme.h"
+#include "ui/UiEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+using namespace std::chrono_literals;
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+// The desktop's answers, set by each test.
+struct WizardDesktop {
+    bool trusted = false;
+    bool supportTurnsOn = true;
+    int supportRequests = 0;
+    bool microphone = false;
+    int microphoneRequests = 0;
+    bool loginItem = false;
+    std::optional<QString> loginItemRefusal;
+};
+
+class WizardAccessibility final : public AccessibilityPermission {
+public:
+    explicit WizardAccessibility(WizardDesktop &desktop)
+        : m_desktop(desktop)
+    {
+    }
+    bool isTrusted() override { return m_desktop.trusted; }
+    bool turnOnSupport() override
+    {
+        ++m_desktop.supportRequests;
+        return m_desktop.supportTurnsOn;
+    }
+
+private:
+    WizardDesktop &m_desktop;
+};
+
+class WizardMicrophone final : public MicrophonePermission {
+public:
+    explicit WizardMicrophone(WizardDesktop &desktop)
+        : m_desktop(desktop)
+    {
+    }
+    bool isAuthorized() override { return m_desktop.microphone; }
+    QCoro::Task<bool> requestIfNeeded() override
+    {
+        ++m_desktop.microphoneRequests;
+        co_return m_desktop.microphone;
+    }
+
+private:
+    WizardDesktop &m_desktop;
+};
+
+class WizardLoginItem final : public LoginItemPermission {
+public:
+    explicit WizardLoginItem(WizardDesktop &desktop)
+        : m_desktop(desktop)
+    {
+    }
+    bool isEnabled() override { return m_desktop.loginItem; }
+    void enable() override
+    {
+        if (m_desktop.loginItemRefusal)
+            throw Error(*m_desktop.loginItemRefusal);
+        m_desktop.loginItem = true;
+    }
+
+private:
+    WizardDesktop &m_desktop;
+};
+
+// The texts the window shows now, in every visible item.
+QStringList wizardTexts(const QQuickItem *item)
+{
+    QStringList texts;
+    if (!item->isVisible())
+        return texts;
+    const QVariant text = item->property("text");
+    if (item->inherits("QQuickText") && !text.toString().isEmpty())
+        texts << text.toString();
+    for (const QQuickItem *child : item->childItems())
+        texts << wizardTexts(child);
+    return texts;
+}
+
+// The item of that name among those the window shows now (a repeater's rows included); none
+// when it is hidden, or on a page that is not the current one.
+QQuickItem *wizardItem(QQuickItem *item, const QString &name)
+{
+    if (!item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = wizardItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+class OnboardingWindowTest : public TempHomeTest {
+protected:
+    void SetUp() override { DebugLogger::configure(home.path()); }
+    void TearDown() override
+    {
+        controller.reset();
+        Theme::instance()->setDark(false);
+        DebugLogger::flush();
+    }
+
+    void make(std::optional<OnboardingStep> initialStep,
+        std::function<std::unique_ptr<AppWindow>(OnboardingModel &, OnboardingViewContext &)> makeWindow)
+    {
+        OnboardingWindowController::Setup setup;
+        setup.callbacks.onProgressChanged = [this](OnboardingStep step, OnboardingStepSet skipped) {
+            progress.push_back({ step, skipped });
+        };
+        setup.environment.apiKeyStore = store;
+        setup.environment.apiKeyTester = std::make_shared<OpenAIAPIKeyValidator>(nullptr, server.url());
+        setup.environment.accessibility = std::make_shared<WizardAccessibility>(desktop);
+        setup.environment.microphone = std::make_shared<WizardMicrophone>(desktop);
+        setup.environment.loginItem = std::make_shared<WizardLoginItem>(desktop);
+        setup.initialStep = initialStep;
+        setup.helpersPanelHotkeyDisplay = QStringLiteral("Super+Shift+H");
+        setup.openURL = [this](const QUrl &url) {
+            openedURLs << url;
+            return true;
+        };
+        setup.onClose = [this] {
+            ++closes;
+            if (dropOnClose)
+                controller.reset();
+        };
+        setup.makeWindow = std::move(makeWindow);
+        controller = std::make_unique<OnboardingWindowController>(std::move(setup));
+    }
+    void makeReal(std::optional<OnboardingStep> initialStep = std::nullopt)
+    {
+        make(initialStep, [this](OnboardingModel &model, OnboardingViewContext &context) {
+            return OnboardingWindowController::makeQuickWindow(model, context, clock);
+        });
+    }
+
+    FakeOpenAIServer server;
+    VirtualClock clock;
+    WizardDesktop desktop;
+    QString folder = home.path() + QStringLiteral("/config");
+    std::shared_ptr<OpenAIAPIKeyStore> store
+        = std::make_shared<OpenAIAPIKeyStore>(folder, home.path() + QStringLiteral("/support"));
+    std::unique_ptr<OnboardingWindowController> controller;
+    std::vector<std::pair<OnboardingStep, OnboardingStepSet>> progress;
+    QList<QUrl> openedURLs;
+    int closes = 0;
+    bool dropOnClose = false;
+};
+
+} // namespace
+
+TEST_F(OnboardingWindowTest, EachShowAndEachReturnToTheWindowReReadThePermissions)
+{
+    auto record = std::make_shared<FakeAppWindow::Record>();
+    make(OnboardingStep::microphone,
+        [&](OnboardingModel &, OnboardingViewContext &) { return std::make_unique<FakeAppWindow>(clock, record); });
+    OnboardingModel &model = controller->model();
+    EXPECT_EQ(model.currentStep(), OnboardingStep::microphone);
+    ASSERT_EQ(progress.size(), 1u) << "the opening step is reported as any other move";
+    EXPECT_EQ(progress[0].first, OnboardingStep::microphone);
+
+    // Granted while the wizard was away: the show finds it.
+    desktop.trusted = true;
+    controller->showWindow();
+    EXPECT_TRUE(record->visible);
+    EXPECT_TRUE(model.accessibilityTrusted());
+    EXPECT_FALSE(model.microphoneAuthorized());
+
+    // A microphone plugged in while the user was in another window: coming back finds it.
+    desktop.microphone = true;
+    static_cast<FakeAppWindow *>(controller->appWindow())->becomeKey();
+    EXPECT_TRUE(model.microphoneAuthorized());
+    EXPECT_TRUE(controller->isKeyWindow());
+    EXPECT_TRUE(controller->window()->isVisible());
+}
+
+// The owner usually lets the wizard go when it closes; the close is over by the time it hears of
+// it, so that is safe, from the fake window and from the real one's close button alike.
+TEST_F(OnboardingWindowTest, TheOwnerHearsOfACloseOnceItIsOverAndMayDropTheWizardThen)
+{
+    for (const bool real : { false, true }) {
+        SCOPED_TRACE(real ? "real window" : "fake window");
+        closes = 0;
+        dropOnClose = true;
+        if (real) {
+            makeReal();
+        } else {
+            make(std::nullopt,
+                [this](OnboardingModel &, OnboardingViewContext &) { return std::make_unique<FakeAppWindow>(clock); });
+        }
+        controller->showWindow();
+        if (real) {
+            auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(quick->quickWindow()));
+            // As the window manager's close button asks.
+            QCloseEvent event;
+            QCoreApplication::sendEvent(quick->quickWindow(), &event);
+        } else {
+            controller->appWindow()->close();
+        }
+        EXPECT_EQ(closes, 0);
+        EXPECT_TRUE(waitUntil([this] { return closes == 1; }));
+        EXPECT_EQ(controller, nullptr);
+    }
+
+    // Without a window nothing shows and nothing breaks.
+    dropOnClose = false;
+    make(std::nullopt, nullptr);
+    controller->showWindow();
+    EXPECT_EQ(controller->window(), nullptr);
+    EXPECT_FALSE(controller->isWindowVisible());
+}
+
+// Every setup page in both appearances, as a new user goes through them: the key typed and
+// verified against the server, accessibility support asked for, no microphone found and the step
+// skipped, start on login enabled. QUILLMOT_SCREENSHOT_DIR (scripts/screenshots) keeps a
+// picture of each page for a look.
+TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
+{
+    QStringList warnings;
+    QObject sink;
+    QObject::connect(UiEngine::engine(), &QQmlEngine::warnings, &sink, [&warnings](const QList<QQmlError> &list) {
+        for (const QQmlError &warning : list)
+            warnings << warning.toString();
+    });
+    const QString pictures = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
+    server.setDefaultReply(
+        QStringLiteral("/v1/models"), FakeReply::json(200, QJsonObject { { "data", QJsonArray() } }));
+
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        store->saveAPIKey(std::nullopt);
+        desktop = WizardDesktop();
+        openedURLs.clear();
+        makeReal(OnboardingStep::apiKey);
+        OnboardingModel &model = controller->model();
+        auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
+        controller->showWindow();
+        ASSERT_TRUE(quick->hasContent());
+        QQuickWindow *window = quick->quickWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_EQ(window->title(), QStringLiteral("Quillmot Setup Wizard"));
+        EXPECT_EQ(window->size(), QSize(760, 620));
+        EXPECT_EQ(
+            window->flags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+            Qt::WindowCloseButtonHint);
+        EXPECT_EQ(quick->positionKey(), QStringLiteral("Quillmot.Window.Quillmot.OnboardingWindow.Frame"));
+
+        QQuickItem *content = window->contentItem();
+        // What the window shows: an item of that name, or none.
+        const auto item = [content](const char *name) { return wizardItem(content, QLatin1String(name)); };
+        const auto click = [window](QQuickItem *target) {
+            ASSERT_NE(target, nullptr);
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+            QTest::qWait(20);
+        };
+        const auto picture = [&](const QString &page) {
+            QTest::qWait(30);
+            if (pictures.isEmpty() || !QDir().mkpath(pictures))
+                return;
+            EXPECT_TRUE(window->grabWindow().save(
+                QStringLiteral("%1/onboarding-%2-%3@%4x.png")
+                    .arg(pictures, page, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                    .arg(window->devicePixelRatio())));
+        };
+        const auto shows = [content](const QString &text) { return wizardTexts(content).contains(text); };
+
+        // The step bar spreads six circles over the 736 points inside its margins.
+        for (int step = 0; step < 6; ++step) {
+            SCOPED_TRACE(step);
+            QQuickItem *column = item(QStringLiteral("step%1").arg(step).toLatin1().constData());
+            ASSERT_NE(column, nullptr);
+            EXPECT_NEAR(column->mapToScene(QPointF(column->width() / 2, 0)).x(), 12 + 56 + 124.8 * step, 0.01);
+            EXPECT_EQ(column->width(), 110);
+            if (step < 5) {
+                QQuickItem *connector = item(QStringLiteral("connector%1").arg(step).toLatin1().constData());
+                ASSERT_NE(connector, nullptr);
+                EXPECT_NEAR(connector->width(), 124.8, 0.01);
+            }
+        }
+
+        // API Key, empty: nothing to verify, no way on, no way back.
+        ASSERT_NE(item("apiKeyPage"), nullptr);
+        EXPECT_FALSE(item("verifyButton")->isEnabled());
+        EXPECT_FALSE(item("primaryButton")->isEnabled());
+        EXPECT_FALSE(item("backButton")->isEnabled());
+        EXPECT_EQ(item("apiKeyVerifiedMark"), nullptr);
+        picture(QStringLiteral("api-key"));
+        // Typed, then Return: the server refuses it the first time (red outline, no way on)…
+        item("apiKeyField")->forceActiveFocus();
+        for (const char key : std::string_view("sk-typed"))
+            QTest::keyClick(window, key);
+        EXPECT_EQ(model.apiKeyDraft(), QStringLiteral("sk-typed"));
+        EXPECT_TRUE(item("verifyButton")->isEnabled());
+        server.enqueue(QStringLiteral("/v1/models"), FakeReply::json(401, QJsonObject()));
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&model] { return model.apiKeyStateName() == QStringLiteral("rejected"); }));
+        QTest::qWait(20);
+        EXPECT_EQ(item("apiKeyVerifiedMark"), nullptr);
+        EXPECT_FALSE(item("primaryButton")->isEnabled());
+        EXPECT_EQ(store->loadAPIKey(), std::nullopt);
+        picture(QStringLiteral("api-key-rejected"));
+        // … and accepts it the second, asked by Return in one appearance and by leaving the
+        // field in the other: green outline and check mark, the key stored.
+        if (dark)
+            QTest::keyClick(window, Qt::Key_Tab);
+        else
+            QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&model] { return model.apiKeyStateName() == QStringLiteral("verified"); }));
+        QTest::qWait(20);
+        EXPECT_EQ(store->loadAPIKey(), QStringLiteral("sk-typed"));
+        EXPECT_NE(item("apiKeyVerifiedMark"), nullptr);
+        EXPECT_EQ(item("apiKeyFieldBox")->property("border").value<QObject *>()->property("width").toReal(), 2);
+        EXPECT_FALSE(item("verifyButton")->isEnabled());
+        EXPECT_TRUE(item("primaryButton")->isEnabled());
+        picture(QStringLiteral("api-key-verified"));
+        click(item("apiKeyLink"));
+        EXPECT_EQ(openedURLs, QList<QUrl> { OnboardingViewContext::apiKeyPageURL() });
+
+        // Accessibility, not trusted: the one button asks the desktop to turn support on.
+        click(item("primaryButton"));
+        ASSERT_NE(item("accessibilityPage"), nullptr);
+        EXPECT_EQ(item("apiKeyPage"), nullptr) << "one page at a time";
+        EXPECT_TRUE(item("backButton")->isEnabled());
+        EXPECT_TRUE(shows(QStringLiteral("REQUIRED")));
+        EXPECT_NE(item("callToAction"), nullptr);
+        EXPECT_EQ(item("skipButton"), nullptr);
+        EXPECT_FALSE(item("primaryButton")->isEnabled());
+        picture(QStringLiteral("accessibility"));
+        click(item("callToAction"));
+        EXPECT_EQ(desktop.supportRequests, 1);
+        // Still untrusted (no X11): the page says why, and the two-line card still leaves the
+        // page room enough not to scroll.
+        EXPECT_TRUE(shows(model.stepMessageText()));
+        EXPECT_FALSE(item("pageArea")->property("interactive").toBool());
+        picture(QStringLiteral("accessibility-message"));
+        // Trusted: the button goes, the status card says so, the way on opens.
+        desktop.trusted = true;
+        model.refreshPermissions();
+        QTest::qWait(20);
+        EXPECT_EQ(item("actions"), nullptr);
+        EXPECT_NE(item("statusCard"), nullptr);
+        EXPECT_TRUE(shows(model.stepStatusDetail()));
+        EXPECT_TRUE(item("primaryButton")->isEnabled());
+        picture(QStringLiteral("accessibility-granted"));
+
+        // Microphone, none found: asking again says so; Skip passes the step and marks it.
+        click(item("primaryButton"));
+        ASSERT_NE(item("microphonePage"), nullptr);
+        EXPECT_TRUE(shows(QStringLiteral("OPTIONAL")));
+        EXPECT_NE(item("skipButton"), nullptr);
+        click(item("callToAction"));
+        EXPECT_EQ(desktop.microphoneRequests, 1);
+        ASSERT_TRUE(waitUntil([&model] { return !model.stepMessageText().isEmpty(); }));
+        QTest::qWait(20);
+        EXPECT_NE(item("statusCard"), nullptr);
+        EXPECT_TRUE(shows(model.stepMessageText()));
+        EXPECT_NE(item("callToAction"), nullptr) << "the buttons stay for another try";
+        EXPECT_FALSE(item("pageArea")->property("interactive").toBool());
+        picture(QStringLiteral("microphone"));
+        click(item("skipButton"));
+        ASSERT_NE(item("startOnLoginPage"), nullptr);
+        EXPECT_EQ(model.skippedStepValues(), QList<int> { 2 });
+        EXPECT_EQ(item("stepBar")->property("skippedSteps").value<QList<bool>>(),
+            (QList<bool> { false, false, true, false, false, false }));
+
+        // Start on Login: Enable registers it and the card confirms.
+        EXPECT_EQ(item("statusCard"), nullptr);
+        picture(QStringLiteral("start-on-login"));
+        click(item("callToAction"));
+        EXPECT_TRUE(desktop.loginItem);
+        QTest::qWait(20);
+        EXPECT_EQ(item("actions"), nullptr);
+        EXPECT_TRUE(shows(model.stepStatusDetail()));
+        picture(QStringLiteral("start-on-login-enabled"));
+
+        // The pages still to come hold their place; Back returns.
+        click(item("primaryButton"));
+        EXPECT_NE(item("laterPage"), nullptr);
+        click(item("backButton"));
+        EXPECT_NE(item("startOnLoginPage"), nullptr);
+
+        controller->appWindow()->close();
+        QTest::qWait(20);
+        controller.reset();
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
