@@ -180,8 +180,12 @@ TEST_F(OnboardingProgressStoreTest, AnEditedValueThatDoesNotParseReadsAsNothing)
         { "Quillmot.Onboarding.CurrentStep=two", std::nullopt, {} },
         { "Quillmot.Onboarding.CurrentStep= 3 ", OnboardingStep::startOnLogin, {} },
     };
+    int file = 0;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.line.toStdString());
+        // A file of its own for each row: the settings reader keeps what it read of a path and
+        // trusts it while the file's time and size stay the same, and two rows here are one size.
+        path = home.file(QStringLiteral("defaults-%1.conf").arg(++file));
         writeDefaults(row.line);
         UserDefaults defaults(path);
         const OnboardingProgressStore store(defaults);
