@@ -13,6 +13,8 @@
 
 namespace quillmot {
 
+class AppWindowPresence;
+
 // The dictionary editor as the application holds it: made the first time Settings' "Edit
 // dictionary" opens it and kept for the life of the process. The model (with an open sheet or
 // banner) lives here; the window is built on show, at a fixed 600 × 400, and let go a while after
@@ -51,11 +53,9 @@ public:
     static std::optional<QString> chooseExportFileWithDialog(const QString &proposedName);
 
 private:
-    class Presence;
-
     std::unique_ptr<DictionaryEditorModel> m_model;
     std::unique_ptr<AppWindow> m_window;
-    std::unique_ptr<Presence> m_presence;
+    std::unique_ptr<AppWindowPresence> m_presence;
 };
 
 } // namespace quillmot

@@ -4,29 +4,11 @@
 #include "core/DebugLogger.h"
 #include "ui/QuickAppWindow.h"
 #include "ui/UiEngine.h"
+#include "windows/AppWindowPresence.h"
 
 void qml_register_types_Quillmot_Windows();
 
 namespace quillmot {
-
-// The window as the presentation rules see it. The level is what they asked for last; the window
-// itself is an ordinary decorated one, raised and focused on every request.
-class SettingsWindowController::Presence final : public PresentableWindow {
-public:
-    explicit Presence(AppWindow &window)
-        : m_window(window)
-    {
-    }
-    bool isVisible() const override { return m_window.isVisible(); }
-    WindowLevel level() const override { return m_level; }
-    void setLevel(WindowLevel level) override { m_level = level; }
-    void orderFrontRegardless() override { m_window.show(); }
-    void makeKeyAndOrderFront() override { m_window.show(); }
-
-private:
-    AppWindow &m_window;
-    WindowLevel m_level = WindowLevel::normal;
-};
 
 SettingsWindowController::SettingsWindowController()
     : SettingsWindowController(Setup())
@@ -41,7 +23,7 @@ SettingsWindowController::SettingsWindowController(Setup setup)
     if (!setup.makeWindow)
         return;
     m_window = setup.makeWindow(*m_model);
-    m_presence = std::make_unique<Presence>(*m_window);
+    m_presence = std::make_unique<AppWindowPresence>(*m_window);
     m_window->escapeHandler = [window = m_window.get()] { window->close(); };
     // A save still waiting is written before the window goes, so closing never loses an edit.
     m_window->onClose = [model = m_model.get(), diagnostics = m_diagnostics.get()] {

@@ -14,6 +14,8 @@
 
 namespace quillmot {
 
+class AppWindowPresence;
+
 // The Settings window as the application holds it: made on the first request to open Settings
 // and kept for the life of the process. The model (and any draft in it) lives here; the window is
 // built on show and let go a while after it closes.
@@ -55,12 +57,10 @@ public:
     static std::unique_ptr<AppWindow> makeQuickWindow(SettingsModel &model);
 
 private:
-    class Presence;
-
     std::unique_ptr<SettingsModel> m_model;
     std::unique_ptr<SettingsDiagnostics> m_diagnostics;
     std::unique_ptr<AppWindow> m_window;
-    std::unique_ptr<Presence> m_presence;
+    std::unique_ptr<AppWindowPresence> m_presence;
 };
 
 } // namespace quillmot
