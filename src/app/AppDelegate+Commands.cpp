@@ -9,13 +9,35 @@
 #include "openai/OpenAIAPIKeyStore.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
+#include "platform/AccessibilityClient.h"
 #include "platform/UserDefaults.h"
+#include "windows/Onboarding/OnboardingProgressStore.h"
+#include "windows/Onboarding/SystemOnboardingPermissions.h"
 #include "windows/WindowControllers.h"
 
 #include <QTimer>
 
 namespace quillmot {
 namespace {
+
+constexpr const char *onboardingCompletedKey = "Quillmot.Onboarding.CompletedOnce";
+
+// Trusted by the keyboard access the application needs; the page's button asks the desktop for
+// its accessibility support.
+class ControllerAccessibilityPermission final : public AccessibilityPermission {
+public:
+    ControllerAccessibilityPermission(std::function<bool()> isTrusted, AccessibilityClient *client)
+        : m_isTrusted(std::move(isTrusted))
+        , m_client(client)
+    {
+    }
+    bool isTrusted() override { return m_isTrusted(); }
+    bool turnOnSupport() override { return m_client && m_client->requestAccessibility(); }
+
+private:
+    std::function<bool()> m_isTrusted;
+    AccessibilityClient *m_client;
+};
 
 template <typename Controller> Controller &ensureWindow(std::unique_ptr<Controller> &slot)
 {
@@ -307,40 +329,201 @@ void AppDelegate::checkForUpdates()
 void AppDelegate::openOnboarding()
 {
     presentOnboardingIfNeeded(QStringLiteral("manualMenu"));
-    if (!windows.onboarding) {
-        OnboardingWindowController &window = ensureWindow(windows.onboarding);
-        window.showWindow();
-        presentAppWindow(window.window(), false);
-    }
+    if (windows.onboarding)
+        return;
+    // Setup is complete, but the user asked for the wizard.
+    windows.onboarding = makeOnboardingWindowController(onboardingInitialStep());
+    windows.onboarding->showWindow();
+    presentAppWindow(windows.onboarding->window(), false);
 }
 
 void AppDelegate::presentOnboardingIfNeeded(const QString &reason)
 {
-    const bool completed = defaults().boolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce")).value_or(false);
-    const auto prerequisites = onboardingPrerequisites();
-    if (completed && prerequisites.apiKeyStored && prerequisites.accessibilityTrusted)
+    if (isOnboardingSetupComplete())
         return;
     if (!windows.onboarding) {
         DebugLogger::log(QStringLiteral("onboarding: presenting wizard reason=") + reason);
-        windows.onboarding = std::make_unique<OnboardingWindowController>();
+        windows.onboarding = makeOnboardingWindowController(onboardingInitialStep());
     }
     windows.onboarding->showWindow();
     presentAppWindow(windows.onboarding->window(), false);
 }
 
-AppDelegate::OnboardingPrerequisites AppDelegate::onboardingPrerequisites() const
+bool AppDelegate::isOnboardingSetupComplete() const
 {
-    OnboardingPrerequisites result;
-    if (openAI.apiKeyStore) {
-        try {
-            const auto key = openAI.apiKeyStore->loadAPIKey();
-            result.apiKeyStored = key && !key->trimmed().isEmpty();
-        } catch (const std::exception &error) {
-            DebugLogger::log(error, QStringLiteral("onboarding: key store check failed"));
-        }
+    return defaults().boolean(QString::fromLatin1(onboardingCompletedKey)).value_or(false) && hasStoredOpenAIKey()
+        && isAccessibilityTrusted();
+}
+
+bool AppDelegate::hasStoredOpenAIKey() const
+{
+    if (!openAI.apiKeyStore)
+        return false;
+    try {
+        const auto key = openAI.apiKeyStore->loadAPIKey();
+        return key && !key->trimmed().isEmpty();
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("onboarding: key store check failed"));
+        return false;
     }
-    result.accessibilityTrusted = isAccessibilityTrusted();
-    return result;
+}
+
+OnboardingPrerequisites AppDelegate::onboardingPrerequisites()
+{
+    const OnboardingModel::Environment environment = onboardingEnvironment();
+    return { .hasStoredAPIKey = hasStoredOpenAIKey(),
+        .accessibilityTrusted = isAccessibilityTrusted(),
+        .microphoneAuthorized = environment.microphone && environment.microphone->isAuthorized(),
+        .startOnLoginEnabled = environment.loginItem && environment.loginItem->isEnabled() };
+}
+
+OnboardingStep AppDelegate::onboardingInitialStep()
+{
+    const OnboardingProgressStore progress(defaults());
+    return OnboardingRules::initialStep(
+        onboardingPrerequisites(), progress.loadCurrentStep(), progress.loadSkippedSteps());
+}
+
+OnboardingModel::Environment AppDelegate::onboardingEnvironment()
+{
+    OnboardingModel::Environment environment;
+    environment.apiKeyStore = openAI.apiKeyStore;
+    environment.apiKeyTester = openAI.apiKeyValidator;
+    environment.accessibility = windows.onboardingAccessibility;
+    if (!environment.accessibility) {
+        // Trust is what the rest of the application goes by (keyboard access); the page's button
+        // turns on the desktop's accessibility support through the client.
+        environment.accessibility = std::make_shared<ControllerAccessibilityPermission>(
+            [this] { return isAccessibilityTrusted(); }, m_services.accessibility);
+    }
+    environment.microphone = windows.onboardingMicrophone
+        ? windows.onboardingMicrophone
+        : std::make_shared<SoundServerMicrophonePermission>(voiceAudioServices().devices);
+    environment.loginItem
+        = windows.onboardingLoginItem ? windows.onboardingLoginItem : std::make_shared<AutostartLoginItemPermission>();
+    return environment;
+}
+
+std::unique_ptr<OnboardingWindowController> AppDelegate::makeOnboardingWindowController(OnboardingStep initialStep)
+{
+    OnboardingWindowController::Setup setup;
+    setup.environment = onboardingEnvironment();
+    setup.initialStep = initialStep;
+    setup.helpersPanelHotkeyDisplay
+        = windowHotkeyDisplay(WindowHotkeyTarget::helpersPanel).value_or(QStringLiteral("Super+Shift+H"));
+    setup.openURL = m_services.openURL;
+    // Every callback may outlive this controller (a reply still on its way): each checks first.
+    const std::weak_ptr<char> alive = m_alive;
+    setup.callbacks.onAPIKeyChanged = [this, alive] {
+        if (!alive.lock())
+            return;
+        configureOpenAIClient();
+        clearOpenAIConfigurationErrorsFromHistory();
+    };
+    setup.callbacks.onPermissionGrantedReturnToWizard = [this, alive] {
+        if (alive.lock())
+            bringOnboardingToFront();
+    };
+    setup.callbacks.onProgressChanged = [this, alive](OnboardingStep step, OnboardingStepSet skipped) {
+        if (alive.lock())
+            OnboardingProgressStore(defaults()).save(step, skipped);
+    };
+    setup.callbacks.onStartOnLoginEnabled = [this, alive] {
+        if (!alive.lock() || shell.config.startOnLogin)
+            return;
+        AppConfig config = shell.config;
+        config.startOnLogin = true;
+        saveConfiguration(config); // throws what kept it from being saved; the wizard says so
+        if (windows.settings)
+            windows.settings->update(shell.config);
+        DebugLogger::log(QStringLiteral("onboarding: persisted startOnLogin=true"));
+    };
+    setup.callbacks.onFinish = [this, alive] {
+        if (alive.lock())
+            finishOnboarding();
+    };
+    // The test drive's recording and transcription plug in here (onTestDriveStart, onTestDriveStop,
+    // the hold-key choice); until then its page shows what it shows without them.
+    // Only this wizard is let go: after a finish, a close may be reported when another is open.
+    const auto made = std::make_shared<OnboardingWindowController *>(nullptr);
+    setup.onClose = [this, alive, made] {
+        if (!alive.lock() || windows.onboarding.get() != *made)
+            return;
+        DebugLogger::log(QStringLiteral("onboarding: wizard closed"));
+        windows.onboarding.reset();
+    };
+    setup.makeWindow = windows.makeOnboardingWindow
+        ? windows.makeOnboardingWindow
+        : [this](OnboardingModel &model, OnboardingViewContext &context) {
+              return OnboardingWindowController::makeQuickWindow(model, context, clock());
+          };
+    auto controller = std::make_unique<OnboardingWindowController>(std::move(setup));
+    *made = controller.get();
+    return controller;
+}
+
+void AppDelegate::bringOnboardingToFront()
+{
+    if (!windows.onboarding)
+        return;
+    // Give the desktop a moment to hand the focus back from the settings the user went to. The
+    // wizard open now is the one shown, unless it is gone by then.
+    const std::weak_ptr<char> alive = m_alive;
+    OnboardingWindowController *wizard = windows.onboarding.get();
+    clock().schedule(std::chrono::milliseconds(180), [this, alive, wizard] {
+        if (!alive.lock() || windows.onboarding.get() != wizard)
+            return;
+        wizard->showWindow();
+        presentAppWindow(wizard->window(), false);
+    });
+}
+
+void AppDelegate::finishOnboarding()
+{
+    defaults().setBoolean(QString::fromLatin1(onboardingCompletedKey), true);
+    defaults().remove(QString::fromLatin1(OnboardingProgressStore::currentStepKey));
+    defaults().remove(QString::fromLatin1(OnboardingProgressStore::skippedStepsKey));
+    persistOnboardingStartOnLoginStateIfNeeded();
+    if (windows.onboarding) {
+        // "Finish setup" is still being handled inside the wizard's model: let the wizard go on
+        // the next turn of the event loop, not under its own feet.
+        std::shared_ptr<OnboardingWindowController> wizard(windows.onboarding.release());
+        if (AppWindow *window = wizard->appWindow())
+            window->close();
+        QTimer::singleShot(0, this, [wizard] {});
+    }
+    DebugLogger::log(QStringLiteral("onboarding: finished"));
+    configureOpenAIClient();
+    configureHoldShortcutMonitor();
+    refreshPanels(true);
+    stopStatusAnimation();
+    applyIdleStatus();
+}
+
+void AppDelegate::persistOnboardingStartOnLoginStateIfNeeded()
+{
+    const OnboardingModel::Environment environment = onboardingEnvironment();
+    const bool enabled = environment.loginItem && environment.loginItem->isEnabled();
+    if (enabled == shell.config.startOnLogin)
+        return;
+    AppConfig config = shell.config;
+    config.startOnLogin = enabled;
+    try {
+        saveConfiguration(config);
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("onboarding: failed to persist startOnLogin state"));
+        return;
+    }
+    if (windows.settings)
+        windows.settings->update(shell.config);
+    DebugLogger::log(QStringLiteral("onboarding: persisted startOnLogin=")
+        + (enabled ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+bool AppDelegate::onboardingTakesHoldKeys() const
+{
+    return windows.onboarding && windows.onboarding->isWindowVisible()
+        && windows.onboarding->model().currentStep() == OnboardingStep::testDrive;
 }
 
 void AppDelegate::quitApp()

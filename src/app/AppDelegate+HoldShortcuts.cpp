@@ -203,8 +203,8 @@ void AppDelegate::startHoldAccessibilityPollingIfNeeded()
 
 void AppDelegate::handleHoldHelperPressed(const Helper &helper)
 {
-    if (windows.onboarding)
-        return;
+    if (onboardingTakesHoldKeys())
+        return; // the wizard's test drive has the key
     // A resumed recording goes on after its key is let go; the next press of that key ends it.
     if (voiceRuns().recording() && voiceRuns().run()->resumedFirstSegment
         && voiceRuns().stopMode() == VoiceRecordingStopMode::toggle && voiceRuns().helper()
@@ -236,8 +236,8 @@ void AppDelegate::handleHoldHelperPressed(const Helper &helper)
 
 void AppDelegate::handleHoldHelperReleased(const Helper &helper)
 {
-    if (windows.onboarding)
-        return;
+    if (onboardingTakesHoldKeys())
+        return; // the wizard's test drive has the key
     if (triggers.ignoreNextHoldReleaseAfterToggle) {
         triggers.ignoreNextHoldReleaseAfterToggle = false;
         DebugLogger::log(QStringLiteral("hold release ignored after toggle activation helper=") + helper.name);
@@ -277,8 +277,8 @@ void AppDelegate::handleHoldHelperReleased(const Helper &helper)
 
 void AppDelegate::handleHoldHelperDoublePressed(const Helper &helper)
 {
-    if (windows.onboarding)
-        return;
+    if (onboardingTakesHoldKeys())
+        return; // the wizard's test drive has the key
     cancelPendingHoldHotkeyUI();
     if (panels.helpersPanelController && panels.helpersPanelController->isVisible())
         hideHelpersPanel(true, false);

@@ -100,9 +100,7 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
 
-    const bool completedOnce = defaults().boolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce")).value_or(false);
-    const OnboardingPrerequisites prerequisites = onboardingPrerequisites();
-    if (!completedOnce || !prerequisites.apiKeyStored || !prerequisites.accessibilityTrusted) {
+    if (!isOnboardingSetupComplete()) {
         setSetupRequiredState();
         showLaunchSetupRequiredStatus();
     } else if (hasUnpresentedRecoverableVoiceOnLaunch()) {

@@ -37,6 +37,7 @@
 #include "voice/VoicePromptContext.h"
 #include "voice/VoiceRecoveryEntry.h"
 #include "voice/VoiceRecoveryHistorySource.h"
+#include "windows/Onboarding/OnboardingModel.h"
 #include "windows/WindowState.h"
 #include "workflows/AskCapture/AskCaptureWorkflow.h"
 #include "workflows/RunHistoryBookkeeping.h"
@@ -245,14 +246,24 @@ public:
     static QUrl productHomePageURL();
 
     // ---- Onboarding ----
-    struct OnboardingPrerequisites {
-        bool apiKeyStored = false; // a key-store error counts as none
-        bool accessibilityTrusted = false;
-        bool microphoneAuthorized = false;
-        bool loginItemEnabled = false;
-    };
-    OnboardingPrerequisites onboardingPrerequisites() const;
+    // What the desktop and the key store say now; a key store that cannot be read counts as no key.
+    OnboardingPrerequisites onboardingPrerequisites();
+    // Where a new wizard opens, from the prerequisites and the position saved by the last one.
+    OnboardingStep onboardingInitialStep();
+    // Shows the wizard unless setup was finished and the key and keyboard access are still there.
     void presentOnboardingIfNeeded(const QString &reason);
+    // A wizard at `initialStep` wired to this controller; neither shown nor kept.
+    std::unique_ptr<OnboardingWindowController> makeOnboardingWindowController(OnboardingStep initialStep);
+    // Brings the open wizard back once the user returns from granting a permission elsewhere.
+    void bringOnboardingToFront();
+    // "Finish setup": marks setup done, forgets the saved position, closes the wizard and puts the
+    // application in its ready state.
+    void finishOnboarding();
+    // Makes the settings' start-on-login agree with the autostart entry; a failed save is logged.
+    void persistOnboardingStartOnLoginStateIfNeeded();
+    // The wizard's test drive listens to the hold keys itself: true while the wizard shows its Test
+    // Drive step. Every other time, hold shortcuts dictate as usual, wizard open or not.
+    bool onboardingTakesHoldKeys() const;
 
     // ---- Status menu ----
     void rebuildStatusItemMenu();
@@ -639,6 +650,11 @@ private:
     void showCopyFailureWarning(const Helper &helper);
     void showResultOnlyInActivityLogWarning(const Helper &helper);
     bool isAccessibilityTrusted() const;
+    // Onboarding was finished once and the key and keyboard access it set up are still there.
+    bool isOnboardingSetupComplete() const;
+    bool hasStoredOpenAIKey() const;
+    // The wizard's questions to the desktop: the test's fakes, else the desktop's answers.
+    OnboardingModel::Environment onboardingEnvironment();
     bool anyPrimaryWindowVisible() const;
     void scheduleStatusAnimationTick(std::chrono::milliseconds interval);
     void onStatusItemAction(StatusMenuAction action, qint64 tag);

@@ -14,11 +14,16 @@
 
 namespace quillmot {
 
+class AccessibilityPermission;
 class CreateHelperWizardWindowController;
 class DictionaryEditorModel;
 class DictionaryWindowController;
 class GeneratePromptWindowController;
 class HelperEditWindowController;
+class LoginItemPermission;
+class MicrophonePermission;
+class OnboardingModel;
+class OnboardingViewContext;
 class OnboardingWindowController;
 class PromptSandboxWindowController;
 class RunHistoryWindowController;
@@ -36,7 +41,14 @@ struct WindowState {
     std::function<std::unique_ptr<AppWindow>(DictionaryEditorModel &)> makeDictionaryWindow;
     std::function<std::optional<QString>()> chooseDictionaryImportFile;
     std::function<std::optional<QString>(const QString &proposedName)> chooseDictionaryExportFile;
+    // The setup wizard while it is open; closing it or finishing lets it go.
     std::unique_ptr<OnboardingWindowController> onboarding;
+    // The wizard's window and the desktop's answers to its questions; unset, the real ones (tests
+    // put fakes here).
+    std::function<std::unique_ptr<AppWindow>(OnboardingModel &, OnboardingViewContext &)> makeOnboardingWindow;
+    std::shared_ptr<AccessibilityPermission> onboardingAccessibility;
+    std::shared_ptr<MicrophonePermission> onboardingMicrophone;
+    std::shared_ptr<LoginItemPermission> onboardingLoginItem;
     std::unique_ptr<HelperEditWindowController> helperEdit;
     std::optional<QUuid> helperEditSessionID;
     std::unique_ptr<RunHistoryWindowController> runHistory;

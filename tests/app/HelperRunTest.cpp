@@ -34,6 +34,8 @@ protected:
     {
         qputenv("QUILLMOT_OPENAI_BASE_URL", model.url().toString().toUtf8());
         keyStore->key = QStringLiteral("sk-test");
+        // Set up before: no wizard on screen keeps errors out of the Activity Log.
+        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
         keyboard.now = [this] { return clock.elapsedMs(); };
         launch();
         ASSERT_TRUE(delegate->openAI.client);

@@ -169,9 +169,11 @@ TEST_F(HoldShortcutsTest, AResumedRecordingGoesOnAfterTheReleaseAndTheNextPressE
     EXPECT_EQ(runs(QStringLiteral("hold")), 0); // the press that stopped it starts nothing
 }
 
-TEST_F(HoldShortcutsTest, NothingActsWhileOnboardingIsOpen)
+TEST_F(HoldShortcutsTest, NothingActsWhileTheWizardShowsItsTestDrive)
 {
-    delegate->windows.onboarding = std::make_unique<OnboardingWindowController>();
+    // The test drive listens to the key itself: none of it may start a helper run.
+    delegate->windows.onboarding = delegate->makeOnboardingWindowController(OnboardingStep::testDrive);
+    delegate->windows.onboarding->showWindow();
     key(rightControl, true);
     clock.advance(1s);
     processEvents();
@@ -182,6 +184,45 @@ TEST_F(HoldShortcutsTest, NothingActsWhileOnboardingIsOpen)
     EXPECT_EQ(runs(QStringLiteral("hold")) + runs(QStringLiteral("press")), 0);
     EXPECT_FALSE(log().contains(QStringLiteral("hold double-press")));
     EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
+}
+
+TEST_F(HoldShortcutsTest, HoldDictatesWhileTheWizardIsClosedOrOnAnotherStep)
+{
+    struct Case {
+        const char *name;
+        OnboardingStep step;
+        bool closed;
+    };
+    const Case cases[] = {
+        { "closed early", OnboardingStep::apiKey, true },
+        { "closed on the test drive", OnboardingStep::testDrive, true },
+        { "showing the key step", OnboardingStep::apiKey, false },
+        { "showing the microphone step", OnboardingStep::microphone, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate->windows.onboarding = delegate->makeOnboardingWindowController(c.step);
+        delegate->windows.onboarding->showWindow();
+        if (c.closed) {
+            delegate->windows.onboarding->appWindow()->close();
+            processEvents();
+            ASSERT_FALSE(delegate->windows.onboarding);
+        }
+        const int before = runs(QStringLiteral("hold"));
+        key(rightControl, true);
+        clock.advance(1s);
+        processEvents();
+        EXPECT_EQ(runs(QStringLiteral("hold")), before + 1);
+        EXPECT_EQ(delegate->triggers.activeHoldHelperID, dictate.id);
+        key(rightControl, false);
+        EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
+        // Let the run end before the next case presses again.
+        delegate->applicationWillTerminate();
+        delegate.reset();
+        make();
+        delegate->shell.helpers = { dictate };
+        delegate->configureHoldShortcutMonitor();
+    }
 }
 
 TEST_F(HoldShortcutsTest, ReconfigurationWaitsUntilTheHeldKeyIsReleasedAndThePanelsRefresh)

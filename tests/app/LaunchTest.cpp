@@ -57,7 +57,11 @@ TEST_F(LaunchTest, LaunchStatusFollowsOnboardingKeyAndTrust)
         services.isAccessibilityTrusted = [this] { return trusted; };
         services.apiKeyStore = keyStore;
         services.hotKeyCenter = &hotKeys;
+        services.voiceAudio = VoiceAudioServices { microphones, FakeAudioRecorder::factory(recorder), &clock };
         AppDelegate controller(services);
+        controller.windows.makeOnboardingWindow = [this](OnboardingModel &, OnboardingViewContext &) {
+            return std::make_unique<FakeAppWindow>(clock, onboardingWindow);
+        };
         controller.panels.makeStatusPanelWindow = [] { return std::make_unique<FakePanelWindow>(); };
         controller.panels.makeHelpersPanelWindow = [] {
             return std::make_unique<FakePanelWindow>(
@@ -291,6 +295,9 @@ TEST_F(LaunchTest, AnotherApplicationComingToTheFrontHidesTheHelpersPanel)
 
 TEST_F(LaunchTest, ClosingAWindowReturnsToTheTrayOnlyPresence)
 {
+    // Set up before: no wizard stays open to keep the application regular.
+    defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+    keyStore->key = QStringLiteral("sk-test");
     launch();
     activation.current = ActivationPolicy::regular;
     auto *window = new QWidget;

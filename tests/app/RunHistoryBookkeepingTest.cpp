@@ -230,6 +230,9 @@ TEST_F(RunHistoryBookkeepingTest, ChangesTheFileCouldNotTakeSurviveAReload)
     const RunHistoryEntry old = entry(State::completed, QStringLiteral("Selected Text"), std::nullopt, 600);
     const RunHistoryEntry gone = entry(State::completed, QStringLiteral("Selected Text"), std::nullopt, 700);
     LogHistoryStore(configFolder()).save({ old, gone });
+    // Set up before: no wizard on screen keeps the error out of the Activity Log.
+    defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+    keyStore->key = QStringLiteral("sk-test");
     launch();
     ASSERT_EQ(delegate->history.entries().size(), 2);
 
