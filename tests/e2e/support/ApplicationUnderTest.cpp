@@ -59,7 +59,8 @@ ApplicationUnderTest::ApplicationUnderTest(QString documents, const QString &out
     const QString config = configFolder();
     writeFile(config + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true})");
     writeFile(config + QStringLiteral("/helpers/fix.md"), helperFile(outputMode));
-    sealKeyAndFinishOnboarding(config);
+    if (key != Key::firstStart)
+        sealKeyAndFinishOnboarding(config);
     if (key == Key::none)
         OpenAIAPIKeyStore(config).saveAPIKey(std::nullopt);
 }

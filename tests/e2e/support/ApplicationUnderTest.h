@@ -24,9 +24,11 @@ void endProcess(QProcess &process);
 // finished the onboarding has it: a sealed API key and one helper, Fix, on Super+Shift+G.
 class ApplicationUnderTest {
 public:
-    enum class Key { sealed, none };
+    enum class Key { sealed, none, firstStart };
 
-    // With `Key::none` no key is stored: the person has yet to give one in Settings.
+    // With `Key::none` no key is stored: the person has yet to give one in Settings. With
+    // `Key::firstStart` neither a key nor a finished onboarding: the launch of a new user, which
+    // opens the setup wizard.
     explicit ApplicationUnderTest(
         QString documents, const QString &outputMode = QStringLiteral("autoPaste"), Key key = Key::sealed);
     ~ApplicationUnderTest();
