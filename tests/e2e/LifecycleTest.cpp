@@ -250,6 +250,8 @@ TEST_F(LifecycleTest, AnotherWindowsActivationIsSeenAtOnceWithoutPolling)
     ASSERT_TRUE(watch.isOpen());
     launch();
     ASSERT_TRUE(waitForLog(QStringLiteral("title=Setup required")));
+    // The setup wizard a first start opens is closed: the probes' windows are the only ones.
+    ASSERT_TRUE(closeSetupWizard());
     QProcess first, second;
     const auto open = [&](QProcess &window, const QString &name) {
         window.start(QStringLiteral("xmessage"), { QStringLiteral("-name"), name, name });
@@ -480,6 +482,8 @@ TEST_F(LifecycleTest, AQuitRightAfterAnEntryIsAddedLeavesItOnDisk)
     writeSettings(R"({"askHelperMigrationCompleted": true})");
     launch();
     ASSERT_TRUE(waitForLog(QStringLiteral("] configureFileMonitoring: watchedURLs=")));
+    // While the setup wizard shows, errors stay out of the Activity Log: it is closed first.
+    ASSERT_TRUE(closeSetupWizard());
 
     // This test process holds Super+Shift+J, as another program would, and the settings ask for it.
     const std::unique_ptr<HotKeyCenter> center = x11::createHotKeyCenter();

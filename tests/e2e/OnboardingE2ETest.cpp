@@ -28,13 +28,6 @@ constexpr unsigned int onboardingE2ERightControl = 105;
 // Where the key step's field is, in the wizard's 760 x 620.
 const QPoint onboardingE2EKeyField(230, 206);
 
-QString onboardingE2EWindow()
-{
-    return xdotoolOutput({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                             QStringLiteral("^Quillmot Setup Wizard$") })
-        .section(QLatin1Char('\n'), 0, 0);
-}
-
 class OnboardingE2ETest : public TempHomeTest {
 protected:
     void SetUp() override
@@ -78,16 +71,10 @@ TEST_F(OnboardingE2ETest, AFirstStartOpensTheWizardAndDictationWorksOnceItIsClos
     app->start(server.url());
     ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
     ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: presenting wizard reason=launch")));
-    EXPECT_TRUE(app->log().contains(QStringLiteral("onboarding: showWindow step=apiKey")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("onboarding: showWindow step=apiKey"), 5000));
 
-    QString window;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            window = onboardingE2EWindow();
-            return !window.isEmpty();
-        },
-        10000))
-        << "the wizard did not show";
+    const QString window = waitForSetupWizard();
+    ASSERT_FALSE(window.isEmpty()) << "the wizard did not show";
     const auto size = QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))"))
                           .match(xdotoolOutput({ QStringLiteral("getwindowgeometry"), window }));
     ASSERT_TRUE(size.hasMatch());
@@ -107,10 +94,8 @@ TEST_F(OnboardingE2ETest, AFirstStartOpensTheWizardAndDictationWorksOnceItIsClos
     EXPECT_EQ(OpenAIAPIKeyStore(app->configFolder()).loadAPIKey(), QStringLiteral("sk-wizard-e2e"));
 
     // Closed before the end, as a user who wants to try it first would.
-    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
-    keys({ QStringLiteral("key"), QStringLiteral("alt+F4") });
+    ASSERT_TRUE(closeSetupWizard());
     ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: wizard closed"), 5000));
-    EXPECT_TRUE(waitUntil([&] { return onboardingE2EWindow().isEmpty(); }, 5000));
 
     TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(field.waitUntilReady());

@@ -335,6 +335,8 @@ TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAt
 TEST_F(SettingsWindowE2ETest, AKeyTypedInSettingsIsVerifiedStoredTrimmedAndTheNextHelperRunUsesIt)
 {
     ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::none, QStringLiteral("Setup required")));
+    // Without a key the setup wizard opens too; this person closes it and goes to Settings.
+    ASSERT_TRUE(closeSetupWizard());
     const QString window = openFromTray();
     ASSERT_FALSE(window.isEmpty()) << "the tray row did not open Settings";
     xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });

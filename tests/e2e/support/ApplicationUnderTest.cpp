@@ -1,5 +1,6 @@
 #include "ApplicationUnderTest.h"
 
+#include "DesktopSupport.h"
 #include "core/AppRuntimeMetadata.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
@@ -51,6 +52,30 @@ void endProcess(QProcess &process)
     process.terminate();
     if (!process.waitForFinished(5000))
         process.kill();
+}
+
+QString waitForSetupWizard(int timeoutMs)
+{
+    QString window;
+    waitUntil(
+        [&] {
+            window = xdotoolOutput({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--name"), QStringLiteral("^Quillmot Setup Wizard$") })
+                         .section(QLatin1Char('\n'), 0, 0);
+            return !window.isEmpty();
+        },
+        timeoutMs);
+    return window;
+}
+
+bool closeSetupWizard()
+{
+    const QString window = waitForSetupWizard();
+    if (window.isEmpty())
+        return false;
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    keys({ QStringLiteral("key"), QStringLiteral("alt+F4") });
+    return waitUntil([] { return waitForSetupWizard(0).isEmpty(); }, 5000);
 }
 
 ApplicationUnderTest::ApplicationUnderTest(QString documents, const QString &outputMode, Key key)

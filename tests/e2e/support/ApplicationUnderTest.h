@@ -19,6 +19,11 @@ QJsonArray storedHistory(const QString &configFolder);
 void printLogTail(const QString &log, int lines);
 // Ends a process the test started: asked first, then killed.
 void endProcess(QProcess &process);
+// The setup wizard's window on the display, once it shows within `timeoutMs`; empty otherwise.
+QString waitForSetupWizard(int timeoutMs = 10000);
+// Closes the setup wizard as a person does (its window's close, Alt+F4 in the test desktop);
+// whether it was open and went away.
+bool closeSetupWizard();
 
 // The real binary, set up in a home the test owns (its Documents folder given) as a person who
 // finished the onboarding has it: a sealed API key and one helper, Fix, on Super+Shift+G.
