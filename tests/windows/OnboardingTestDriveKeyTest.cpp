@@ -227,6 +227,13 @@ TEST_F(OnboardingTestDriveKeyTest, LeavingTheStepOrClosingTheWindowWhileRecordin
     clock.advance(200ms);
     EXPECT_EQ(script.abandons, 2);
     EXPECT_EQ(model->testDriveInputText(), QStringLiteral("finished"));
+
+    // A wizard dropped while a press records gives it up as well, and takes its monitors along.
+    model->goNext();
+    keys->sendGlobal(testDriveFlags(ModifierFlag::command));
+    model.reset();
+    EXPECT_EQ(script.abandons, 3);
+    EXPECT_EQ(keys->globalMonitorCount() + keys->localMonitorCount(), 0);
 }
 
 TEST_F(OnboardingTestDriveKeyTest, TheHoldKeyMenuOffersTheOtherKeysAndReportsEveryChoice)

@@ -65,6 +65,9 @@ OnboardingModel::OnboardingModel(Callbacks callbacks, Environment environment, Q
 OnboardingModel::~OnboardingModel()
 {
     removeTestDriveMonitors();
+    // A wizard dropped without its window's close must not leave the microphone open either.
+    if (m_isTestDriveRecording && m_callbacks.onTestDriveAbandoned)
+        m_callbacks.onTestDriveAbandoned();
 }
 
 QList<OnboardingModel::HoldKeyOption> OnboardingModel::holdKeyOptions()

@@ -48,6 +48,24 @@ const std::shared_ptr<VoiceRecordingSession> &TestDriveWorkflow::recording() con
     return m_run ? m_run->recording : none;
 }
 
+void TestDriveWorkflow::setRecording(std::shared_ptr<VoiceRecordingSession> recording)
+{
+    if (!m_run)
+        m_run.emplace();
+    m_run->recording = std::move(recording);
+    if (!m_run->recording && !m_run->entryID)
+        m_run.reset();
+}
+
+void TestDriveWorkflow::setEntryID(std::optional<QUuid> id)
+{
+    if (!m_run)
+        m_run.emplace();
+    m_run->entryID = id;
+    if (!m_run->recording && !m_run->entryID)
+        m_run.reset();
+}
+
 QSet<QUuid> TestDriveWorkflow::inFlightRecordingIDs() const
 {
     QSet<QUuid> found;

@@ -95,6 +95,10 @@ public:
     // Recording, or processing what it recorded.
     bool isInProgress() const { return m_run && (m_run->recording || m_run->entryID); }
     bool isStarting() const { return m_run && m_run->starting; }
+    // The owner's tests put a recording or a processed entry in place by hand; none takes it away
+    // (the run ends once it holds neither).
+    void setRecording(std::shared_ptr<VoiceRecordingSession> recording);
+    void setEntryID(std::optional<QUuid> id);
 
     // Workflow
     QString workflowName() const override { return QStringLiteral("test drive"); }
