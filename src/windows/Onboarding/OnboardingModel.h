@@ -58,6 +58,10 @@ class OnboardingModel : public QObject {
     // The current step's status card: granted (or passed), and the text the permission pages show.
     Q_PROPERTY(bool stepStatusIsSuccess READ stepStatusIsSuccess NOTIFY stateChanged FINAL)
     Q_PROPERTY(QString stepStatusDetail READ stepStatusDetail NOTIFY stateChanged FINAL)
+    // ---- The desktop's accessibility support ----
+    // It is on; the Accessibility page keeps its button until it is, even where the session is
+    // trusted.
+    Q_PROPERTY(bool accessibilitySupportOn READ accessibilitySupportOn NOTIFY permissionsChanged FINAL)
 
 public:
     using Step = OnboardingStep;
@@ -175,6 +179,9 @@ public:
     const QString &selectedTestDriveHoldKey() const { return m_selectedTestDriveHoldKey; }
     bool isTestDriveRecording() const { return m_isTestDriveRecording; }
 
+    // ---- The desktop's accessibility support ----
+    bool accessibilitySupportOn() const { return m_accessibilitySupportOn; }
+
 signals:
     void currentStepChanged();
     void skippedStepsChanged();
@@ -211,6 +218,10 @@ private:
     std::optional<QString> m_lastVerifiedKey;
     bool m_holdKeyIsPressed = false;
     std::optional<Step> m_previousStep;
+
+    // ---- The desktop's accessibility support ----
+    void refreshAccessibilitySupport();
+    bool m_accessibilitySupportOn = false;
 };
 
 } // namespace quillmot

@@ -1,0 +1,174 @@
+// The test drive: the user picks the key to hold, holds it and speaks, and the text of each
+// recording lands in the read-only area below. The page only shows what the model does with
+// the key; the one thing it changes is which key that is.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import QtQuick.Layouts
+import Quillmot.Ui
+import Quillmot.Windows
+
+ColumnLayout {
+    id: page
+
+    required property OnboardingModel model
+
+    spacing: Theme.spacingSection
+
+    Text {
+        Layout.fillWidth: true
+        text: "Your First Voice Input with Quillmot"
+        color: Theme.text
+        font.pixelSize: Theme.fontLargeTitle
+        font.weight: Font.Bold
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+
+    RowLayout {
+        spacing: Theme.spacingMedium
+
+        Text {
+            text: "Hold"
+            color: Theme.muted
+            font.pixelSize: Theme.onboardingLeadFont
+            textFormat: Text.PlainText
+        }
+
+        // The key's title as a tinted tag; a click offers the other keys.
+        Basic.AbstractButton {
+            id: holdKeyButton
+            objectName: "holdKeyMenuButton"
+            leftPadding: Theme.spacingLarge
+            rightPadding: Theme.spacingLarge
+            topPadding: Theme.spacingTight
+            bottomPadding: Theme.spacingTight
+            text: page.model.testDriveInstructionKeyTitle
+            onClicked: holdKeyMenu.open()
+
+            contentItem: Text {
+                text: holdKeyButton.text
+                color: Theme.selection
+                font.pixelSize: Theme.onboardingKeyFont
+                font.weight: Font.DemiBold
+                textFormat: Text.PlainText
+            }
+            background: Rectangle {
+                radius: Theme.radiusSmallButton
+                color: Theme.alpha(Theme.selection, holdKeyButton.down ? 0.2 : 0.12)
+            }
+
+            Basic.Menu {
+                id: holdKeyMenu
+                objectName: "holdKeyMenu"
+                y: holdKeyButton.height + Theme.spacingTight
+                padding: Theme.borderWidth
+
+                background: Rectangle {
+                    implicitWidth: Theme.menuFieldWidth
+                    color: Theme.textBackground
+                    border.color: Theme.line
+                    border.width: Theme.borderWidth
+                    radius: Theme.radiusBadge
+                }
+
+                Repeater {
+                    model: page.model.testDriveHoldKeyOptions
+
+                    Basic.MenuItem {
+                        id: option
+                        required property var modelData
+                        objectName: "holdKeyOption_" + option.modelData.id
+                        text: option.modelData.title
+                        onTriggered: page.model.selectTestDriveHoldKey(option.modelData.id)
+
+                        contentItem: Text {
+                            leftPadding: Theme.spacingSmall
+                            text: option.text
+                            color: Theme.text
+                            font.pixelSize: Theme.fontBody
+                            verticalAlignment: Text.AlignVCenter
+                            textFormat: Text.PlainText
+                        }
+                        background: Rectangle {
+                            radius: Theme.radiusKeyCap
+                            color: option.highlighted ? Theme.alpha(Theme.selection, 0.22) : Theme.clear
+                        }
+                    }
+                }
+            }
+        }
+
+        Text {
+            text: "and start dictating"
+            color: Theme.muted
+            font.pixelSize: Theme.onboardingLeadFont
+            textFormat: Text.PlainText
+        }
+    }
+
+    // What the recordings gave, read-only; the hint stands in it while it holds nothing but
+    // blanks.
+    Item {
+        Layout.fillWidth: true
+        Layout.preferredHeight: Theme.onboardingTranscriptHeight
+
+        TextArea {
+            id: transcript
+            objectName: "transcript"
+            anchors.fill: parent
+            readOnly: true
+            text: page.model.testDriveInputText
+            leftPadding: Theme.spacingCard
+            rightPadding: Theme.spacingCard
+            topPadding: Theme.spacingLarge
+            bottomPadding: Theme.spacingLarge
+            editor.font.pixelSize: Theme.fontField
+
+            background: Rectangle {
+                radius: Theme.radiusCard
+                color: Theme.textBackground
+                border.width: Theme.hairline
+                border.color: Theme.alpha(Theme.selection, 0.55)
+            }
+        }
+
+        Text {
+            objectName: "transcriptPlaceholder"
+            visible: page.model.testDriveInputText.trim().length === 0
+            x: Theme.spacingCard + Theme.spacingSmall
+            y: Theme.spacingLarge + Theme.spacingLine
+            width: parent.width - 2 * x
+            text: "Speak naturally in any language, including mixed language input, no need to phrase it carefully"
+            color: Theme.muted
+            font.pixelSize: Theme.fontField
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+    }
+
+    Text {
+        objectName: "testDriveStatusLine"
+        Layout.fillWidth: true
+        text: page.model.isTestDriveRecording
+              ? "Recording. Release " + page.model.testDriveInstructionKeyTitle + " to process your text."
+              : "Quillmot will transcribe your speech and then apply the \"Clear and Concise\" prompt"
+        color: page.model.isTestDriveRecording ? Theme.selection : Theme.muted
+        font.pixelSize: Theme.fontBody
+        font.weight: page.model.isTestDriveRecording ? Font.Medium : Font.Normal
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+
+    OnboardingStatusCard {
+        objectName: "statusCard"
+        visible: page.model.stepMessage.length > 0
+        Layout.fillWidth: true
+        Layout.topMargin: Theme.spacingSection + Theme.spacingSmall
+        symbol: "info.circle.fill"
+        detail: page.model.stepMessage
+    }
+
+    Item {
+        Layout.fillHeight: true
+    }
+}
