@@ -149,6 +149,13 @@ protected:
         };
         setup.callbacks.onTestDriveHoldKeyChanged = [this](const QString &key) { chosenHoldKeys << key; };
         setup.callbacks.onFinish = [this] { ++finishes; };
+        setup.callbacks.onTestDriveStart = []() -> QCoro::Task<void> { co_return; };
+        // Each stop answers the next transcript, or fails with `testDriveFailure` when one is set.
+        setup.callbacks.onTestDriveStop = [this]() -> QCoro::Task<QString> {
+            if (testDriveFailure)
+                throw Error(*testDriveFailure);
+            co_return transcripts.isEmpty() ? QString() : transcripts.takeFirst();
+        };
         setup.environment.apiKeyStore = store;
         setup.environment.apiKeyTester = std::make_shared<OpenAIAPIKeyValidator>(nullptr, server.url());
         setup.environment.accessibility = std::make_shared<WizardAccessibility>(desktop);
@@ -185,6 +192,8 @@ protected:
     std::vector<std::pair<OnboardingStep, OnboardingStepSet>> progress;
     QList<QUrl> openedURLs;
     QStringList chosenHoldKeys;
+    QStringList transcripts;
+    std::optional<QString> testDriveFailure;
     int finishes = 0;
     int closes = 0;
     bool dropOnClose = false;
@@ -277,6 +286,7 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         desktop = WizardDesktop();
         openedURLs.clear();
         chosenHoldKeys.clear();
+        transcripts.clear();
         finishes = 0;
         makeReal(OnboardingStep::apiKey);
         OnboardingModel &model = controller->model();
@@ -452,6 +462,47 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         EXPECT_EQ(item("holdKeyOption_right_shift"), nullptr);
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return item("holdKeyOption_right_control") == nullptr; }));
+
+        // Held, the line under the area says how to end the recording; released, the text comes
+        // into the area and the hint goes. Text taller than the area scrolls.
+        const auto holdAndRelease = [&](bool shot) {
+            model.handleTestDriveFlagsChanged(ModifierFlags(ModifierFlag::shift));
+            QTest::qWait(20);
+            EXPECT_TRUE(model.isTestDriveRecording());
+            EXPECT_TRUE(shows(QStringLiteral("Recording. Release Right Shift to process your text.")));
+            if (shot)
+                picture(QStringLiteral("test-drive-recording"));
+            model.handleTestDriveFlagsChanged({});
+            QTest::qWait(20);
+        };
+        const QString dictated
+            = QStringLiteral("Hello Quillmot, this is my first dictation, written the way I meant it.");
+        transcripts = { dictated };
+        holdAndRelease(true);
+        ASSERT_TRUE(waitUntil([&model] { return !model.testDriveInputText().isEmpty(); }));
+        QTest::qWait(20);
+        EXPECT_EQ(item("transcriptPlaceholder"), nullptr);
+        EXPECT_EQ(item("transcript")->property("text").toString(), dictated);
+        EXPECT_TRUE(shows(
+            QStringLiteral("Quillmot will transcribe your speech and then apply the \"Clear and Concise\" prompt")));
+        picture(QStringLiteral("test-drive-transcript"));
+        for (int line = 0; line < 13; ++line)
+            transcripts << QStringLiteral("Another line, %1 of thirteen.").arg(line + 1);
+        for (int line = 0; line < 13; ++line)
+            holdAndRelease(false);
+        ASSERT_TRUE(waitUntil([&model] { return model.testDriveInputText().count(u'\n') == 13; }));
+        QTest::qWait(20);
+        EXPECT_GT(item("transcript")->property("contentHeight").toReal(), item("transcript")->height());
+        // A failed transcription: the card under the page says why, and the text stays.
+        testDriveFailure = QStringLiteral("The transcription failed: the service answered 500.");
+        holdAndRelease(false);
+        ASSERT_TRUE(waitUntil([&model] { return !model.stepMessageText().isEmpty(); }));
+        QTest::qWait(20);
+        EXPECT_NE(item("statusCard"), nullptr);
+        EXPECT_TRUE(shows(*testDriveFailure));
+        EXPECT_FALSE(item("pageArea")->property("interactive").toBool()) << "the card fits under the area";
+        picture(QStringLiteral("test-drive-error"));
+        testDriveFailure.reset();
 
         // Finish: the artwork, the key just chosen, the helpers' shortcut kept whole.
         click(item("primaryButton"));
