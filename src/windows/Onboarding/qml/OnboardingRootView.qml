@@ -21,8 +21,22 @@ Rectangle {
     readonly property string statusSymbol: root.statusSuccess ? "checkmark.circle.fill" : "info.circle.fill"
 
     readonly property real pageWidth: pageArea.width - Theme.spacingMedium
-    readonly property Item currentPage: [apiKeyPage, accessibilityPage, microphonePage, startOnLoginPage, testDrivePage,
-        finishPage][root.model.currentStep] ?? apiKeyPage
+    readonly property Item currentPage: {
+        switch (root.model.currentStep) {
+        case 1:
+            return accessibilityPage
+        case 2:
+            return microphonePage
+        case 3:
+            return startOnLoginPage
+        case 4:
+            return testDrivePage
+        case 5:
+            return finishPage
+        default:
+            return apiKeyPage
+        }
+    }
 
     color: Theme.windowBackground
     clip: true

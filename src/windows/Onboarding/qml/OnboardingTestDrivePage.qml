@@ -12,7 +12,9 @@ ColumnLayout {
 
     required property OnboardingModel model
 
-    spacing: Theme.spacingSection
+    // A little closer than the other pages: the area, its status line and a message card all
+    // fit the body without a scroll.
+    spacing: Theme.spacingCard
 
     Text {
         Layout.fillWidth: true
@@ -159,16 +161,21 @@ ColumnLayout {
         textFormat: Text.PlainText
     }
 
-    OnboardingStatusCard {
-        objectName: "statusCard"
-        visible: page.model.stepMessage.length > 0
-        Layout.fillWidth: true
-        Layout.topMargin: Theme.spacingSection + Theme.spacingSmall
-        symbol: "info.circle.fill"
-        detail: page.model.stepMessage
-    }
-
+    // The test drive's message (a failed recording, say), set apart from the line above; the
+    // space below it is the page's free height, so a card that is not there takes none.
     Item {
+        Layout.fillWidth: true
         Layout.fillHeight: true
+        implicitHeight: statusCard.visible ? statusCard.y + statusCard.implicitHeight : 0
+
+        OnboardingStatusCard {
+            id: statusCard
+            objectName: "statusCard"
+            visible: page.model.stepMessage.length > 0
+            y: Theme.spacingSmall
+            width: parent.width
+            symbol: "info.circle.fill"
+            detail: page.model.stepMessage
+        }
     }
 }
