@@ -59,44 +59,12 @@ ColumnLayout {
                 color: Theme.alpha(Theme.selection, holdKeyButton.down ? 0.2 : 0.12)
             }
 
-            Basic.Menu {
+            OnboardingHoldKeyMenu {
                 id: holdKeyMenu
                 objectName: "holdKeyMenu"
                 y: holdKeyButton.height + Theme.spacingTight
-                padding: Theme.borderWidth
-
-                background: Rectangle {
-                    implicitWidth: Theme.menuFieldWidth
-                    color: Theme.textBackground
-                    border.color: Theme.line
-                    border.width: Theme.borderWidth
-                    radius: Theme.radiusBadge
-                }
-
-                Repeater {
-                    model: page.model.testDriveHoldKeyOptions
-
-                    Basic.MenuItem {
-                        id: option
-                        required property var modelData
-                        objectName: "holdKeyOption_" + option.modelData.id
-                        text: option.modelData.title
-                        onTriggered: page.model.selectTestDriveHoldKey(option.modelData.id)
-
-                        contentItem: Text {
-                            leftPadding: Theme.spacingSmall
-                            text: option.text
-                            color: Theme.text
-                            font.pixelSize: Theme.fontBody
-                            verticalAlignment: Text.AlignVCenter
-                            textFormat: Text.PlainText
-                        }
-                        background: Rectangle {
-                            radius: Theme.radiusKeyCap
-                            color: option.highlighted ? Theme.alpha(Theme.selection, 0.22) : Theme.clear
-                        }
-                    }
-                }
+                options: page.model.testDriveHoldKeyOptions
+                onChosen: id => page.model.selectTestDriveHoldKey(id)
             }
         }
 
