@@ -488,15 +488,15 @@ bool OnboardingModel::isHoldKeyPressed(ModifierFlags flags, const QString &holdK
 
 void OnboardingModel::installTestDriveMonitors()
 {
-    if (hasTestDriveMonitors() || !m_environment.keyMonitor)
+    if (hasTestDriveMonitors() || !m_environment.keyEventMonitor)
         return;
     QPointer<OnboardingModel> model(this);
-    m_localMonitor = m_environment.keyMonitor->addLocalMonitor([model](const KeyEvent &event) {
+    m_localMonitor = m_environment.keyEventMonitor->addLocalMonitor([model](const KeyEvent &event) {
         if (model && event.type == KeyEvent::Type::flagsChanged)
             model->handleTestDriveFlagsChanged(event.modifiers);
         return false; // the wizard's own fields still get the key
     });
-    m_globalMonitor = m_environment.keyMonitor->addGlobalMonitor([model](const KeyEvent &event) {
+    m_globalMonitor = m_environment.keyEventMonitor->addGlobalMonitor([model](const KeyEvent &event) {
         if (model && event.type == KeyEvent::Type::flagsChanged)
             model->handleTestDriveFlagsChanged(event.modifiers);
     });
@@ -507,9 +507,9 @@ void OnboardingModel::removeTestDriveMonitors()
 {
     if (!hasTestDriveMonitors())
         return;
-    if (m_environment.keyMonitor) {
-        m_environment.keyMonitor->removeMonitor(m_localMonitor);
-        m_environment.keyMonitor->removeMonitor(m_globalMonitor);
+    if (m_environment.keyEventMonitor) {
+        m_environment.keyEventMonitor->removeMonitor(m_localMonitor);
+        m_environment.keyEventMonitor->removeMonitor(m_globalMonitor);
     }
     m_localMonitor = 0;
     m_globalMonitor = 0;

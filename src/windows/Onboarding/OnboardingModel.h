@@ -113,9 +113,9 @@ public:
         std::shared_ptr<AccessibilityPermission> accessibility;
         std::shared_ptr<MicrophonePermission> microphone;
         std::shared_ptr<LoginItemPermission> loginItem;
-        // Watches the hold key while the Test Drive step shows; none: only
-        // `handleTestDriveFlagsChanged` feeds it.
-        std::shared_ptr<KeyEventMonitor> keyMonitor;
+        // Watches the hold key while the Test Drive step shows (the application's, outliving the
+        // model); none: only `handleTestDriveFlagsChanged` feeds it.
+        KeyEventMonitor *keyEventMonitor = nullptr;
     };
 
     // Reads the stored key (taken as verified) and the permissions; permissions already granted
