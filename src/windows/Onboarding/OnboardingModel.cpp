@@ -323,6 +323,7 @@ void OnboardingModel::refreshPermissions()
     const bool trusted = m_environment.accessibility && m_environment.accessibility->isTrusted();
     const bool authorized = m_environment.microphone && m_environment.microphone->isAuthorized();
     const bool loginItem = m_environment.loginItem && m_environment.loginItem->isEnabled();
+    refreshAccessibilitySupport();
     if (trusted != m_accessibilityTrusted || authorized != m_microphoneAuthorized
         || loginItem != m_startOnLoginEnabled) {
         m_accessibilityTrusted = trusted;
@@ -408,6 +409,17 @@ void OnboardingModel::enableStartOnLogin()
         setStepMessage(QStringLiteral("Start on Login is enabled, but the setting could not be saved: ")
             + onboardingErrorText(error));
     }
+}
+
+// ---- The desktop's accessibility support ----
+
+void OnboardingModel::refreshAccessibilitySupport()
+{
+    const bool on = m_environment.accessibility && m_environment.accessibility->isSupportOn();
+    if (on == m_accessibilitySupportOn)
+        return;
+    m_accessibilitySupportOn = on;
+    emit permissionsChanged();
 }
 
 } // namespace quillmot

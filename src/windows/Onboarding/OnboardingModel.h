@@ -65,6 +65,10 @@ class OnboardingModel : public QObject {
     Q_PROPERTY(QString testDriveInstructionKeyTitle READ testDriveInstructionKeyTitle NOTIFY testDriveChanged FINAL)
     // The hold keys other than the chosen one, in menu order; each a map with "id" and "title".
     Q_PROPERTY(QVariantList testDriveHoldKeyOptions READ testDriveHoldKeyOptionsForView NOTIFY testDriveChanged FINAL)
+    // ---- The desktop's accessibility support ----
+    // It is on; the Accessibility page keeps its button until it is, even where the session is
+    // trusted.
+    Q_PROPERTY(bool accessibilitySupportOn READ accessibilitySupportOn NOTIFY permissionsChanged FINAL)
 
 public:
     using Step = OnboardingStep;
@@ -208,6 +212,9 @@ public:
     // The number of the latest press; outcomes of older presses are dropped.
     quint64 testDrivePressGeneration() const { return m_testDrivePressGeneration; }
 
+    // ---- The desktop's accessibility support ----
+    bool accessibilitySupportOn() const { return m_accessibilitySupportOn; }
+
 signals:
     void currentStepChanged();
     void skippedStepsChanged();
@@ -254,6 +261,10 @@ private:
     KeyEventMonitor::MonitorId m_localMonitor = 0;
     KeyEventMonitor::MonitorId m_globalMonitor = 0;
     quint64 m_testDrivePressGeneration = 0;
+
+    // ---- The desktop's accessibility support ----
+    void refreshAccessibilitySupport();
+    bool m_accessibilitySupportOn = false;
 };
 
 } // namespace quillmot
