@@ -1,14 +1,18 @@
-// Bringing our windows forward, and returning to the tray-only presence once none is open.
+// Bringing our windows forward, and returning to the tray-only presence once none is open; our
+// windows as the target of a dictation.
 #include "app/AppDelegate.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
 #include "panels/HelpersPanelController.h"
+#include "platform/EditableTextView.h"
 #include "platform/PresentableWindow.h"
 #include "windows/WindowControllers.h"
 
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quillmot {
 
@@ -153,6 +157,54 @@ void AppDelegate::handleWindowWillClose()
         if (alive.lock())
             restoreAccessoryActivationIfNeeded();
     });
+}
+
+bool AppDelegate::isQuillmotOwnedWindow(const PresentableWindow *window) const
+{
+    if (!window)
+        return false;
+    const AppWindowController *owned[]
+        = { windows.settings.get(), windows.runHistory.get(), windows.usageStatistics.get(),
+              windows.promptSandbox.get(), windows.generatePrompt.get(), windows.createHelperWizard.get(),
+              windows.helperEdit.get(), windows.dictionary.get(), windows.onboarding.get() };
+    return std::any_of(std::begin(owned), std::end(owned),
+        [window](const AppWindowController *controller) { return controller && controller->window() == window; });
+}
+
+std::shared_ptr<EditableTextView> AppDelegate::focusedInputTextViewForVoiceInsertion() const
+{
+    // Panels and result viewers are not among these: a text view there never takes dictation.
+    const AppWindowController *owned[]
+        = { windows.settings.get(), windows.runHistory.get(), windows.usageStatistics.get(),
+              windows.promptSandbox.get(), windows.generatePrompt.get(), windows.createHelperWizard.get(),
+              windows.helperEdit.get(), windows.dictionary.get(), windows.onboarding.get() };
+    for (const AppWindowController *controller : owned) {
+        if (!controller || !controller->isKeyWindow() || !isQuillmotOwnedWindow(controller->window()))
+            continue;
+        std::shared_ptr<EditableTextView> view = controller->focusedTextView();
+        return view && view->isEditable() ? view : nullptr;
+    }
+    return nullptr;
+}
+
+void AppDelegate::ensureGeneratePromptWindowVisibleForVoice()
+{
+    if (voiceRuns().target().route != VoiceInsertionRoute::generatePromptPopup
+        && !voiceRuns().pendingGeneratePromptRoute())
+        return;
+    // The remembered window counts only while it is still the open Generate Prompt window.
+    PresentableWindow *window = windows.generatePrompt ? windows.generatePrompt->window() : nullptr;
+    if (!window)
+        return;
+    if (std::optional<VoiceRunWorkflow::Run> &voice = voiceRuns().run())
+        voice->target.generatePromptWindow = window;
+    const bool wasVisible = window->isVisible();
+    const bool wasKey = windows.generatePrompt->isKeyWindow();
+    presentAppWindow(window, false);
+    if (!wasVisible)
+        DebugLogger::log(QStringLiteral("generate prompt voice pin: restored hidden window"));
+    if (!wasKey)
+        DebugLogger::log(QStringLiteral("generate prompt voice pin: reactivated window"));
 }
 
 } // namespace quillmot

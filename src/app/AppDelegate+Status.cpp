@@ -1,20 +1,25 @@
 // How every workflow shows itself: in-progress and final statuses in the status panel, their
 // automatic dismissal, and the success, error, delivery, cancelled and warning statuses built on
-// them.
+// them; the recording meter that polls whichever recording runs and draws its level and timer.
 #include "app/AppDelegate.h"
 #include "core/LogText.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
 #include "app/StatusItem.h"
+#include "app/StatusItemImages.h"
 #include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "panels/StatusPanelController.h"
+#include "panels/StatusPanelPresentation.h"
 #include "platform/AccessibilityClient.h"
 #include "platform/x11/X11Platform.h"
 #include "system/AutoPasteService.h"
+#include "voice/VoiceRecordingSession.h"
 #include "windows/WindowControllers.h"
+#include "workflows/AskCapture/AskCaptureWorkflow.h"
 #include "workflows/TestDrive/TestDriveWorkflow.h"
+#include "workflows/VoiceRecordingRules.h"
 
 #include <QElapsedTimer>
 
@@ -362,6 +367,129 @@ void AppDelegate::openScreenRecordingSettingsFromStatusPanel()
 {
     DebugLogger::log(QStringLiteral("screen recording: an X11 session needs no permission to capture the screen"));
     dismissStatusPanel(QStringLiteral("openScreenRecordingSettingsFromStatusPanel()"));
+}
+
+QString AppDelegate::recordingTimerText(double elapsedSeconds)
+{
+    return quillmot::recordingTimerText(elapsedSeconds);
+}
+
+void AppDelegate::startRecordingLevelUpdates()
+{
+    voiceRuns().levelTask().cancel();
+    std::weak_ptr<char> alive = m_alive;
+    Clock *clockRef = &clock();
+    voiceRuns().levelTask().start([this, alive, clockRef](CancellationToken token) -> QCoro::Task<void> {
+        while (alive.lock() && !token.isCancelled()) {
+            std::shared_ptr<VoiceRecordingSession> session = voiceRuns().recording();
+            if (!session)
+                session = m_askCaptureRuns->instructionRecording();
+            if (!session)
+                session = m_testDriveRuns->recording();
+            if (!session)
+                co_return;
+            const bool reachedLimit = [&] {
+                const std::optional<double> raw = session->sampleLevel();
+                const auto hardTimeout
+                    = [this] { return voiceRuns().run() && voiceRuns().run()->didTriggerHardTimeout; };
+                const bool before = hardTimeout();
+                pollRecordingLevel(*session, raw);
+                return !before && hardTimeout();
+            }();
+            if (token.isCancelled())
+                co_return;
+            if (reachedLimit)
+                continue;
+            try {
+                co_await sleepFor(std::chrono::milliseconds(VoiceRecordingRules::pollIntervalMs), token, *clockRef);
+            } catch (const CancellationError &) {
+                co_return;
+            }
+        }
+    });
+}
+
+void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::optional<double> raw)
+{
+    // A poll without new audio says nothing about the room: counted as silence, the first one
+    // (always before any audio) would seed the noise floor with 0 and make steady noise speech.
+    const RecordingLevelStatistics::Sample sample
+        = raw ? voiceRuns().levels().add(*raw) : voiceRuns().levels().addStale();
+    ++voiceRuns().levelLogTick();
+    status.menuWaveformSamples = VoiceRecordingRules::pushedWaveformSample(status.menuWaveformSamples, sample.display);
+
+    StatusPanelController *panel = panels.statusPanelController.get();
+    const bool panelRecording = panel && panel->state().phase == StatusPanelPhase::recording;
+    // The panel is redrawn (and its bars animated anew) only when it would show something else:
+    // new text, or a level its bars draw at least half a pixel apart. In silence it rests.
+    const auto updatePanel = [&](StatusPanelState state) {
+        const StatusPanelState &shown = panel->state();
+        const double level = VoiceRecordingRules::smoothedLevel(sample.display, shown.recordingLevel);
+        state.recordingLevel = shown.recordingLevel;
+        if (state == shown && !RecordingWaveform::drawsDifferently(level, shown.recordingLevel))
+            return;
+        state.recordingLevel = level;
+        panel->update(state);
+    };
+    const auto updateLevelOnly = [&] { updatePanel(panel->state()); };
+
+    if (m_askCaptureRuns->instructionRecording()) {
+        // The Ask panel draws its own meter from the dictation it runs; here only the statistics.
+    } else if (const std::optional<VoiceRunWorkflow::RecordingCheck> check = voiceRuns().checkRecording(session)) {
+        switch (check->outcome) {
+        case VoiceRunWorkflow::RecordingCheck::Outcome::captureFailed:
+            showRecordingWarningOverlay(QStringLiteral("Recording interrupted"),
+                check->failure + QStringLiteral(" What was recorded is kept."));
+            return;
+        case VoiceRunWorkflow::RecordingCheck::Outcome::limitReached:
+            stopVoiceRecordingAndTranscribe();
+            return;
+        case VoiceRunWorkflow::RecordingCheck::Outcome::recording:
+            break;
+        }
+        const double elapsed = check->elapsedSeconds;
+        if (panelRecording && !status.activeRecordingWarningOverlay) {
+            if (m_testDriveRuns->recording()) {
+                updateLevelOnly();
+            } else {
+                StatusPanelState state = panel->state();
+                state.title = QStringLiteral("Recording");
+                state.detail = recordingTimerText(elapsed);
+                state.recordingHintLeading.reset();
+                state.recordingHintHotkey.reset();
+                state.recordingHintTrailing.reset();
+                updatePanel(state);
+            }
+        }
+    } else if (panelRecording && m_testDriveRuns->recording()) {
+        updateLevelOnly();
+    }
+
+    if (voiceRuns().levelLogTick() % VoiceRecordingRules::levelLogEveryPolls == 0) {
+        DebugLogger::log(
+            QString::asprintf("Voice levels: raw=%.3f floor=%.3f signal=%.3f peak=%.3f ratio=%.3f frames=%lld",
+                raw.value_or(-1), voiceRuns().levels().noiseFloor, sample.signal, voiceRuns().levels().peakSignal,
+                voiceRuns().levels().speechRatio(), qlonglong(voiceRuns().levels().frameCount)));
+    }
+}
+
+void AppDelegate::dismissRecordingWarningOverlay(const QString &source)
+{
+    if (!status.activeRecordingWarningOverlay)
+        return;
+    status.activeRecordingWarningOverlay = false;
+    status.autoDismissTask.cancel();
+    stopStatusAnimation();
+    cleanupCompletionEffect();
+    if (!voiceRuns().recording()) {
+        dismissStatusPanel(source);
+        return;
+    }
+    const QDateTime now = clock().now();
+    const double elapsed = std::max(0.0, double(voiceRuns().recordingStartedAt().value_or(now).msecsTo(now)) / 1000.0);
+    setActiveStatus(
+        StatusPanelPhase::recording, QStringLiteral("Recording"), recordingTimerText(elapsed), std::nullopt);
+    DebugLogger::log(QStringLiteral("recording warning overlay dismissed source=") + source);
 }
 
 } // namespace quillmot

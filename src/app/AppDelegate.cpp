@@ -128,7 +128,8 @@ void AppDelegate::registerWorkflows()
     m_voiceRuns = std::make_unique<VoiceRunWorkflow>(std::make_unique<VoiceRecoveryStore>(),
         m_services.outputVolume ? std::make_unique<OutputVolumeDucker>(m_services.outputVolume, m_defaults)
                                 : std::make_unique<OutputVolumeDucker>(m_defaults),
-        VoiceRunWorkflow::Ports { m_ports.get(), m_ports.get(), m_clock });
+        VoiceRunWorkflow::Ports { m_ports.get(), nullptr, m_clock, m_ports.get(), m_ports.get(), m_ports.get(),
+            m_ports.get(), m_workflows.get() });
 
     // The Ask and capture runs go first at a quit: their snapshot is kept only when no run has an
     // entry of its own to mark.
@@ -161,6 +162,7 @@ void AppDelegate::registerWorkflows()
 AppDelegate::~AppDelegate()
 {
     m_alive.reset(); // also when the quit never ran (tests)
+    m_voiceRuns->abandonQueuedWork();
     // A helper run's continuation checks its own class: that goes first, before anything it
     // would report to is torn down.
     m_workflows->unregisterWorkflow(*m_helperRuns);

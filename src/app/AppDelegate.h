@@ -113,6 +113,9 @@ class Workspace;
 
 class AppDelegate : public QObject {
     Q_OBJECT
+    // The runs' ports reach the controller's private parts (the audio services, the clipboard).
+    friend class ControllerWorkflowPorts;
+
 public:
     // What the controller is built with. Tests give fakes; `main` gives the desktop's.
     struct Services {
@@ -507,42 +510,50 @@ public:
     static bool shouldDismissStaleTerminalStatus(const StatusPanelState &state);
     void restoreHelpersPanelAfterWorkflowIfNeeded();
 
-    // ---- Voice recording (AppDelegate+VoiceRecording.cpp) ----
-    // Starts the recording of a voice run: its stop mode, where the text goes, the session, the
-    // Activity Log entry and the "Recording" status; the level monitor and the ducking follow one
-    // turn later. Never throws: a failure shows "Voice workflow failed".
+    // ---- Voice runs (one-line forwards to VoiceRunWorkflow; AppDelegate+VoiceRun.cpp) ----
     void beginVoiceRecording(
         const Helper &helper, VoiceTrigger trigger, const std::optional<VoicePromptContext> &promptContext);
-    // The 45 ms poll of whichever recording runs (voice run, Ask dictation, test drive).
-    void startRecordingLevelUpdates();
-    // Ends the active voice recording: discards one too short, silent or noisy, hands the rest to
-    // transcription. Does nothing without a recording or while a workflow task runs.
     void stopVoiceRecordingAndTranscribe();
     bool isLikelyNoiseShortRecording(double durationSeconds) const;
     // Judged with the statistics of the last recording.
     bool isLikelySpuriousTranscript(const QString &transcript, double durationSeconds) const;
-    static QString recordingTimerText(double elapsedSeconds);
-    // One of the application's ordinary windows (not a panel or a result viewer).
-    bool isQuillmotOwnedWindow(const PresentableWindow *window) const;
-    // The editable text view focused in the key window, when that window is one of ours.
-    std::shared_ptr<EditableTextView> focusedInputTextViewForVoiceInsertion() const;
     void deliverVoiceTextToGeneratePrompt(const QString &text, const Helper &helper, const QString &transcript,
         const QString &prompt, const std::optional<double> &audioDurationSeconds,
         const std::optional<QUuid> &historyEntryID);
     void deliverVoiceTextToFocusedInput(const QString &text, const Helper &helper, const QString &transcript,
         const QString &prompt, const std::optional<double> &audioDurationSeconds,
         const std::optional<QUuid> &historyEntryID);
-
-    // ---- Voice transcription (AppDelegate+VoiceTranscription.cpp) ----
-    // Starts the task that transcribes the recording, corrects and checks the transcript,
-    // applies the prompt and delivers; without an OpenAI client it fails at once.
     void transcribeVoiceEntry(const VoiceRecoveryEntry &entry, const Helper &helper, bool isRecoveryRetry,
         const std::optional<QUuid> &historyEntryID);
     static Helper recoveredVoiceHelper(const VoiceRecoveryEntry &entry, const QList<Helper> &existingHelpers);
     void showRecoverableVoiceCancelledStatus(
         const std::optional<Helper> &helper, const QUuid &entryID, const std::optional<QUuid> &historyEntryID);
+    void showInterruptedVoiceResumeStatus(const PendingVoiceResumeContext &context);
+    void resumeInterruptedVoiceRecording(const QUuid &id);
+    // None drops any open offer; an id drops only the offer it names.
+    void cancelPendingVoiceResume(const std::optional<QUuid> &id);
+    // At launch: offers the newest recording not yet offered, once.
+    void showRecoverableVoiceStatusIfNeeded();
+    QList<RecoveredAudioItem> launchOfferedVoiceItems(const QDateTime &now) const;
+    void offerNextKeptRecording();
+    void showKeptRecordingOffer(const VoiceRecoveryEntry &offered);
+    void retryRecoveredVoiceEntry(const QUuid &id, const std::optional<QUuid> &replacingHistoryEntryID);
+    void dismissRecoveredVoiceEntry(const QUuid &id);
+    void removeVoiceRecoveryHistoryEntries(const QUuid &recoveryEntryID);
 
-    // ---- Result viewers and the user's cancel ----
+    // ---- The recording meter (AppDelegate+Status.cpp) ----
+    // The 45 ms poll of whichever recording runs (voice run, Ask dictation, test drive).
+    void startRecordingLevelUpdates();
+    static QString recordingTimerText(double elapsedSeconds);
+    void dismissRecordingWarningOverlay(const QString &source);
+
+    // ---- Our windows as a dictation's target (AppDelegate+Activation.cpp) ----
+    // One of the application's ordinary windows (not a panel or a result viewer).
+    bool isQuillmotOwnedWindow(const PresentableWindow *window) const;
+    // The editable text view focused in the key window, when that window is one of ours.
+    std::shared_ptr<EditableTextView> focusedInputTextViewForVoiceInsertion() const;
+
+    // ---- Result viewers ----
     // A new result viewer of the file (made on first use).
     void showResultFile(const QString &filePath);
     // A run whose answer opens in the result viewer begins: the viewer's process starts now, so
@@ -554,7 +565,8 @@ public:
     bool continueOutputInChat(const QString &markdown);
     // The viewers run in a process of their own: their windows are still ours.
     bool isResultViewerProcess(qint64 processIdentifier) const;
-    // ---- The user's cancel (AppDelegate+VoiceCancel.cpp) ----
+
+    // ---- The user's cancel (AppDelegate+HoldShortcuts.cpp) ----
     // Ends every kind of work in flight: a helper's recording pauses with a resume offer, one
     // without a helper is kept (5 s or more) or discarded, tasks record their own cancelled run.
     // Errors in the next 0.9 s close quietly.
@@ -562,23 +574,6 @@ public:
     // True when the Escape press was taken (the local monitor then swallows it).
     bool handleEscapeForHoldWorkflow(int virtualKeyCode);
     void resetHoldShortcutInteractionAfterCancel();
-
-    // ---- Paused recordings (AppDelegate+VoiceResume.cpp) ----
-    void showInterruptedVoiceResumeStatus(const PendingVoiceResumeContext &context);
-    void resumeInterruptedVoiceRecording(const QUuid &id);
-    // None drops any open offer; an id drops only the offer it names.
-    void cancelPendingVoiceResume(const std::optional<QUuid> &id);
-    void dismissRecordingWarningOverlay(const QString &source);
-
-    // ---- Kept recordings (AppDelegate+VoiceRecovery.cpp) ----
-    // At launch: offers the newest recording not yet offered, once.
-    void showRecoverableVoiceStatusIfNeeded();
-    QList<RecoveredAudioItem> launchOfferedVoiceItems(const QDateTime &now) const;
-    void offerNextKeptRecording();
-    void showKeptRecordingOffer(const VoiceRecoveryEntry &offered);
-    void retryRecoveredVoiceEntry(const QUuid &id, const std::optional<QUuid> &replacingHistoryEntryID);
-    void dismissRecoveredVoiceEntry(const QUuid &id);
-    void removeVoiceRecoveryHistoryEntries(const QUuid &recoveryEntryID);
 
     // ---- Shared values ----
     static const QSet<QString> &openAIConfigurationErrorMessages();
@@ -615,34 +610,9 @@ private:
     std::unique_ptr<SettingsWindowController> makeSettingsWindowController();
     // The dictionary editor on its first open, saving into the settings document.
     std::unique_ptr<DictionaryWindowController> makeDictionaryWindowController();
-    struct VoiceTranscriptionRun;
     const VoiceAudioServices &voiceAudioServices();
     void pollRecordingLevel(VoiceRecordingSession &session, std::optional<double> raw);
-    void failVoiceRecordingStart(const Helper &helper, VoiceTrigger trigger, const QString &description);
-    void discardStoppedVoiceRecording(
-        const VoiceRecoveryEntry &entry, const Helper &helper, double duration, bool tooShort, bool likelyNoise);
-    void handVoiceRecordingToTranscription(VoiceRecoveryEntry entry, const Helper &helper, double duration);
-    void failVoiceRecordingStop(const std::exception_ptr &failure);
-    // A stopped recording whose capture ended early and that the silence rules would throw away:
-    // kept, and offered for a retry.
-    void keepInterruptedVoiceRecording(const VoiceRecoveryEntry &entry);
-    // The Retry of a kept recording while the Activity Log cannot retry it, else `logAction`.
-    static StatusPanelTerminalAction voiceRecoveryRetryAction(
-        const QUuid &recoveryEntryID, const StatusPanelTerminalAction &logAction);
-    // Retry when the recording is still retryable, else Open Log.
-    StatusPanelTerminalAction retryOrOpenLogAction(const std::optional<QUuid> &recoveryEntryID);
     bool isEscapeForOwnWindows() const;
-    QCoro::Task<void> voiceTranscriptionTask(std::shared_ptr<VoiceTranscriptionRun> run, CancellationToken token);
-    // The text by the route fixed at the start; `plain`: the transcript itself, no prompt applied.
-    QCoro::Task<void> deliverVoiceText(
-        VoiceTranscriptionRun &run, QString text, QString transcript, QString prompt, OutputSource source, bool plain);
-    void handleVoiceTranscriptionFailure(const std::exception_ptr &failure, VoiceTranscriptionRun &run);
-    void finishVoiceTranscription(VoiceTranscriptionRun &run);
-    bool ownsVoiceRunState(const VoiceTranscriptionRun &run) const;
-    void resetVoiceRunState();
-    // Loads the manifest, lets `change` edit it and saves it whole; any failure leaves the file.
-    void rewriteVoiceManifest(const QUuid &id, const std::function<void(VoiceRecoveryEntry &)> &change);
-    void showVoiceDeliveryFallback(const QString &text, const QString &targetGone);
     // Registers every family of runs with the coordinator (the constructor's last step).
     void registerWorkflows();
     void scheduleDeferredPanelRefresh();

@@ -10,12 +10,6 @@
 
 namespace quillmot {
 
-// The title of every failed voice run's status.
-inline QString voiceWorkflowFailedTitle()
-{
-    return QStringLiteral("Voice workflow failed");
-}
-
 // Which update feed the build follows; fixed when the controller is created.
 enum class BuildChannel { production, development };
 // "Build Channel: Production" / "Build Channel: Developer".

@@ -49,6 +49,9 @@ public:
     virtual bool isProcessTrusted() const = 0;
     // Asks the desktop to turn its accessibility support on; true when it is on afterwards.
     virtual bool requestAccessibility() = 0;
+    // The desktop's accessibility support is on now (the accessibility bus's "IsEnabled").
+    // Separate from trust: an X11 session is trusted with the support off.
+    virtual bool isAccessibilitySupportOn() const = 0;
 
     // The focused element of the application that owns the window in front: the deepest focused
     // one that offers the text interface (an editor inside a focused frame), else the first

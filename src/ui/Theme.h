@@ -205,6 +205,13 @@ class Theme : public QObject {
     Q_PROPERTY(int onboardingSkipHeight READ onboardingSkipHeight CONSTANT FINAL)
     // The letter spacing of a small upper-case chip ("REQUIRED").
     Q_PROPERTY(double chipTracking READ chipTracking CONSTANT FINAL)
+    // The test drive and the finish page: the words around the hold key and the key's own label,
+    // the transcript's area, the finish artwork's box.
+    Q_PROPERTY(int onboardingLeadFont READ onboardingLeadFont CONSTANT FINAL)
+    Q_PROPERTY(int onboardingKeyFont READ onboardingKeyFont CONSTANT FINAL)
+    Q_PROPERTY(int onboardingTranscriptHeight READ onboardingTranscriptHeight CONSTANT FINAL)
+    Q_PROPERTY(int onboardingArtworkWidth READ onboardingArtworkWidth CONSTANT FINAL)
+    Q_PROPERTY(int onboardingArtworkHeight READ onboardingArtworkHeight CONSTANT FINAL)
     // The step circles' own fills: the current step's, and a step not reached.
     Q_PROPERTY(QColor onboardingCurrentStepFill READ onboardingCurrentStepFill NOTIFY appearanceChanged FINAL)
     Q_PROPERTY(QColor onboardingOtherStepFill READ onboardingOtherStepFill NOTIFY appearanceChanged FINAL)
@@ -346,6 +353,11 @@ public:
     static int onboardingSkipWidth() { return 180; }
     static int onboardingSkipHeight() { return 42; }
     static double chipTracking() { return 0.6; }
+    static int onboardingLeadFont() { return 18; }
+    static int onboardingKeyFont() { return 16; }
+    static int onboardingTranscriptHeight() { return 212; }
+    static int onboardingArtworkWidth() { return 220; }
+    static int onboardingArtworkHeight() { return 204; }
     QColor onboardingCurrentStepFill() const { return ThemeColors::onboardingCurrentStepFill(m_dark); }
     QColor onboardingOtherStepFill() const { return ThemeColors::onboardingOtherStepFill(m_dark); }
 

@@ -25,6 +25,12 @@ struct InterruptedWorkflowSnapshot {
 
 // Where dictated text goes, fixed when a recording starts.
 enum class VoiceInsertionRoute { externalTarget, generatePromptPopup, quillmotTextField };
+// The title of every failed voice run's status.
+inline QString voiceWorkflowFailedTitle()
+{
+    return QStringLiteral("Voice workflow failed");
+}
+
 // Whether a recording stops on release of the hold key or on a second press.
 enum class VoiceRecordingStopMode { release, toggle };
 

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -424,3 +427,23 @@ TEST_F(SelectionE2E, AClipboardOwnerThatNeverAnswersCostsLittleAndTheEventLoopRu
 }
 
 } // namespace
+
+// The wizard's switch and its question go to the real accessibility bus: with the support off the
+// question says so, the switch turns it on, and the question follows. The desktop is left with
+// the support on, as it started.
+TEST_F(SelectionE2E, TheAccessibilitySwitchTurnsTheSupportOnAndTheQuestionSeesIt)
+{
+    const auto setSupport = [](bool on) {
+        QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+            << QVariant::fromValue(QDBusVariant(on));
+        return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
+    };
+    ASSERT_TRUE(accessibility->isAccessibilitySupportOn()) << "the test desktop starts with the support on";
+    ASSERT_TRUE(setSupport(false));
+    EXPECT_FALSE(accessibility->isAccessibilitySupportOn());
+    EXPECT_TRUE(accessibility->requestAccessibility());
+    EXPECT_TRUE(accessibility->isAccessibilitySupportOn());
+    setSupport(true);
+}

@@ -28,12 +28,15 @@ public:
         ++trustChecks;
         return trusted;
     }
+    bool isSupportOn() override { return supportOn; }
     bool turnOnSupport() override
     {
         ++switchCalls;
+        supportOn = supportOn || switchWorks;
         return switchWorks;
     }
     bool trusted = false;
+    bool supportOn = false;
     bool switchWorks = true;
     int trustChecks = 0;
     int switchCalls = 0;

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -37,6 +38,7 @@ namespace {
 // The desktop's answers, set by each test.
 struct WizardDesktop {
     bool trusted = false;
+    bool supportOn = false;
     bool supportTurnsOn = true;
     int supportRequests = 0;
     bool microphone = false;
@@ -52,9 +54,11 @@ public:
     {
     }
     bool isTrusted() override { return m_desktop.trusted; }
+    bool isSupportOn() override { return m_desktop.supportOn; }
     bool turnOnSupport() override
     {
         ++m_desktop.supportRequests;
+        m_desktop.supportOn = m_desktop.supportOn || m_desktop.supportTurnsOn;
         return m_desktop.supportTurnsOn;
     }
 
@@ -143,6 +147,15 @@ protected:
         setup.callbacks.onProgressChanged = [this](OnboardingStep step, OnboardingStepSet skipped) {
             progress.push_back({ step, skipped });
         };
+        setup.callbacks.onTestDriveHoldKeyChanged = [this](const QString &key) { chosenHoldKeys << key; };
+        setup.callbacks.onFinish = [this] { ++finishes; };
+        setup.callbacks.onTestDriveStart = []() -> QCoro::Task<void> { co_return; };
+        // Each stop answers the next transcript, or fails with `testDriveFailure` when one is set.
+        setup.callbacks.onTestDriveStop = [this]() -> QCoro::Task<QString> {
+            if (testDriveFailure)
+                throw Error(*testDriveFailure);
+            co_return transcripts.isEmpty() ? QString() : transcripts.takeFirst();
+        };
         setup.environment.apiKeyStore = store;
         setup.environment.apiKeyTester = std::make_shared<OpenAIAPIKeyValidator>(nullptr, server.url());
         setup.environment.accessibility = std::make_shared<WizardAccessibility>(desktop);
@@ -178,6 +191,10 @@ protected:
     std::unique_ptr<OnboardingWindowController> controller;
     std::vector<std::pair<OnboardingStep, OnboardingStepSet>> progress;
     QList<QUrl> openedURLs;
+    QStringList chosenHoldKeys;
+    QStringList transcripts;
+    std::optional<QString> testDriveFailure;
+    int finishes = 0;
     int closes = 0;
     bool dropOnClose = false;
 };
@@ -268,6 +285,9 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         store->saveAPIKey(std::nullopt);
         desktop = WizardDesktop();
         openedURLs.clear();
+        chosenHoldKeys.clear();
+        transcripts.clear();
+        finishes = 0;
         makeReal(OnboardingStep::apiKey);
         OnboardingModel &model = controller->model();
         auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
@@ -411,15 +431,170 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         EXPECT_TRUE(shows(model.stepStatusDetail()));
         picture(QStringLiteral("start-on-login-enabled"));
 
-        // The pages still to come hold their place; Back returns.
+        // Test Drive; Back returns, Next comes again.
         click(item("primaryButton"));
-        EXPECT_NE(item("laterPage"), nullptr);
+        ASSERT_NE(item("testDrivePage"), nullptr);
         click(item("backButton"));
         EXPECT_NE(item("startOnLoginPage"), nullptr);
+        click(item("primaryButton"));
+        ASSERT_NE(item("testDrivePage"), nullptr);
+        EXPECT_TRUE(shows(QStringLiteral("Your First Voice Input with Quillmot")));
+        EXPECT_EQ(item("holdKeyMenuButton")->property("text").toString(), QStringLiteral("Right Ctrl"));
+        EXPECT_NE(item("transcriptPlaceholder"), nullptr);
+        EXPECT_EQ(item("statusCard"), nullptr);
+        EXPECT_TRUE(shows(
+            QStringLiteral("Quillmot will transcribe your speech and then apply the \"Clear and Concise\" prompt")));
+        EXPECT_TRUE(item("primaryButton")->isEnabled()) << "the test drive may be passed over";
+        picture(QStringLiteral("test-drive"));
+        // The menu offers the other keys only; a pick renames the key everywhere at once and
+        // the menu then offers the key it replaced.
+        click(item("holdKeyMenuButton"));
+        ASSERT_TRUE(waitUntil([&] { return item("holdKeyOption_right_shift") != nullptr; }));
+        EXPECT_EQ(item("holdKeyOption_right_control"), nullptr);
+        EXPECT_NE(item("holdKeyOption_right_option"), nullptr);
+        picture(QStringLiteral("test-drive-menu"));
+        click(item("holdKeyOption_right_shift"));
+        EXPECT_EQ(model.selectedTestDriveHoldKey(), QStringLiteral("right_shift"));
+        EXPECT_EQ(chosenHoldKeys, QStringList { QStringLiteral("right_shift") });
+        EXPECT_EQ(item("holdKeyMenuButton")->property("text").toString(), QStringLiteral("Right Shift"));
+        click(item("holdKeyMenuButton"));
+        ASSERT_TRUE(waitUntil([&] { return item("holdKeyOption_right_control") != nullptr; }));
+        EXPECT_EQ(item("holdKeyOption_right_shift"), nullptr);
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return item("holdKeyOption_right_control") == nullptr; }));
+
+        // Held, the line under the area says how to end the recording; released, the text comes
+        // into the area and the hint goes. Text taller than the area scrolls.
+        const auto holdAndRelease = [&](bool shot) {
+            model.handleTestDriveFlagsChanged(ModifierFlags(ModifierFlag::shift));
+            QTest::qWait(20);
+            EXPECT_TRUE(model.isTestDriveRecording());
+            EXPECT_TRUE(shows(QStringLiteral("Recording. Release Right Shift to process your text.")));
+            if (shot)
+                picture(QStringLiteral("test-drive-recording"));
+            model.handleTestDriveFlagsChanged({});
+            QTest::qWait(20);
+        };
+        const QString dictated
+            = QStringLiteral("Hello Quillmot, this is my first dictation, written the way I meant it.");
+        transcripts = { dictated };
+        holdAndRelease(true);
+        ASSERT_TRUE(waitUntil([&model] { return !model.testDriveInputText().isEmpty(); }));
+        QTest::qWait(20);
+        EXPECT_EQ(item("transcriptPlaceholder"), nullptr);
+        EXPECT_EQ(item("transcript")->property("text").toString(), dictated);
+        EXPECT_TRUE(shows(
+            QStringLiteral("Quillmot will transcribe your speech and then apply the \"Clear and Concise\" prompt")));
+        picture(QStringLiteral("test-drive-transcript"));
+        for (int line = 0; line < 13; ++line)
+            transcripts << QStringLiteral("Another line, %1 of thirteen.").arg(line + 1);
+        for (int line = 0; line < 13; ++line)
+            holdAndRelease(false);
+        ASSERT_TRUE(waitUntil([&model] { return model.testDriveInputText().count(u'\n') == 13; }));
+        QTest::qWait(20);
+        EXPECT_GT(item("transcript")->property("contentHeight").toReal(), item("transcript")->height());
+        // A failed transcription: the card under the page says why, and the text stays.
+        testDriveFailure = QStringLiteral("The transcription failed: the service answered 500.");
+        holdAndRelease(false);
+        ASSERT_TRUE(waitUntil([&model] { return !model.stepMessageText().isEmpty(); }));
+        QTest::qWait(20);
+        EXPECT_NE(item("statusCard"), nullptr);
+        EXPECT_TRUE(shows(*testDriveFailure));
+        EXPECT_FALSE(item("pageArea")->property("interactive").toBool()) << "the card fits under the area";
+        picture(QStringLiteral("test-drive-error"));
+        testDriveFailure.reset();
+
+        // Finish: the artwork, the key just chosen, the helpers' shortcut kept whole.
+        click(item("primaryButton"));
+        ASSERT_NE(item("finishPage"), nullptr);
+        EXPECT_TRUE(shows(QStringLiteral("Setup is complete!")));
+        EXPECT_TRUE(shows(QStringLiteral("You are ready to go")));
+        ASSERT_NE(item("finishArtwork"), nullptr) << "the artwork ships with the application";
+        EXPECT_EQ(item("finishArtworkPlaceholder"), nullptr);
+        const auto tipText = [&](const char *tip) {
+            QQuickItem *text = item(tip) ? wizardItem(item(tip), QStringLiteral("tipText")) : nullptr;
+            return text ? text->property("text").toString() : QString();
+        };
+        EXPECT_TRUE(tipText("dictateTip").contains(QStringLiteral(">Right Shift</span> to dictate")));
+        EXPECT_TRUE(tipText("helpersTip").contains(QStringLiteral("or press\u00a0<span")));
+        EXPECT_TRUE(tipText("helpersTip").endsWith(QStringLiteral(">Super+Shift+H</span>")));
+        EXPECT_EQ(item("primaryButton")->property("text").toString(), QStringLiteral("Finish setup"));
+        picture(QStringLiteral("finish"));
+        click(item("primaryButton"));
+        EXPECT_EQ(finishes, 1);
 
         controller->appWindow()->close();
         QTest::qWait(20);
         controller.reset();
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// On X11 the session is trusted from the start, so the step passes at once; the button stays
+// until the desktop's accessibility support is on too, and turns it on. When the desktop refuses,
+// the button stays for another try and the page says what to do.
+TEST_F(OnboardingWindowTest, OnX11TheAccessibilityButtonStaysUntilTheSupportIsOn)
+{
+    for (const bool turnsOn : { true, false }) {
+        SCOPED_TRACE(turnsOn ? "the switch works" : "the switch is refused");
+        desktop = WizardDesktop();
+        desktop.trusted = true;
+        desktop.supportTurnsOn = turnsOn;
+        makeReal(OnboardingStep::accessibility);
+        OnboardingModel &model = controller->model();
+        controller->showWindow();
+        QQuickWindow *window = static_cast<QuickAppWindow *>(controller->appWindow())->quickWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QQuickItem *content = window->contentItem();
+        const auto item = [content](const char *name) { return wizardItem(content, QLatin1String(name)); };
+
+        EXPECT_FALSE(model.accessibilitySupportOn());
+        ASSERT_NE(item("callToAction"), nullptr);
+        EXPECT_TRUE(item("primaryButton")->isEnabled()) << "X11 alone passes the step";
+        QQuickItem *button = item("callToAction");
+        QTest::mouseClick(window, Qt::LeftButton, {},
+            button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTest::qWait(20);
+        EXPECT_EQ(desktop.supportRequests, 1);
+        EXPECT_EQ(model.accessibilitySupportOn(), turnsOn);
+        EXPECT_EQ(item("callToAction") != nullptr, !turnsOn);
+        EXPECT_TRUE(wizardTexts(content).contains(model.stepMessageText()));
+        EXPECT_EQ(
+            model.stepMessageText().startsWith(QStringLiteral("Turn on accessibility in your desktop")), !turnsOn);
+
+        controller->appWindow()->close();
+        QTest::qWait(20);
+        controller.reset();
+    }
+}
+
+// The finish page's artwork: the PNG when there is one, else the JPEG (whether or not it is
+// there: the page shows its placeholder for what it cannot read), nothing without a resources
+// folder. Its shortcut is trimmed and held together by no-break spaces.
+TEST_F(OnboardingWindowTest, TheFinishPageFindsItsArtworkAndKeepsItsShortcutWhole)
+{
+    const QString root = home.path() + QStringLiteral("/resources");
+    const QString folder = root + QStringLiteral("/default-data/onboarding-assets/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto touch = [](const QString &path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const QUrl png = QUrl::fromLocalFile(folder + QStringLiteral("onboarding-finish-mascot.png"));
+    const QUrl jpg = QUrl::fromLocalFile(folder + QStringLiteral("onboarding-finish-mascot.jpg"));
+    EXPECT_EQ(OnboardingViewContext::finishArtworkURL(QString()), QUrl());
+    EXPECT_EQ(OnboardingViewContext::finishArtworkURL(root), jpg);
+    touch(jpg.toLocalFile());
+    EXPECT_EQ(OnboardingViewContext::finishArtworkURL(root), jpg);
+    touch(png.toLocalFile());
+    EXPECT_EQ(OnboardingViewContext::finishArtworkURL(root), png);
+
+    const QChar noBreak(0x00A0);
+    const std::pair<QString, QString> shortcuts[] = {
+        { QStringLiteral("Super+Shift+H"), QStringLiteral("Super+Shift+H") },
+        { QStringLiteral(" Ctrl + Alt + Space\n"), QStringLiteral("Ctrl + Alt + Space").replace(u' ', noBreak) },
+        { QString(), QString() },
+    };
+    for (const auto &[display, shown] : shortcuts)
+        EXPECT_EQ(OnboardingViewContext::finishHotkeyDisplay(display), shown) << display.toStdString();
 }

@@ -1,15 +1,20 @@
 // Voice runs without a controller: the coordinator's questions, the quit's marking, the user's
 // cancel, what a stopped recording leaves and the resume of a paused one, against recording fakes
-// of the history and status ports and a real recovery folder.
+// of the history and status ports and a real recovery folder; and whole runs (record, transcribe
+// against a real HTTP model server, deliver; cancel and resume) against fakes of every port.
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/VoiceRun/VoiceRunSegments.h"
 
+#include "openai/OpenAIClient.h"
 #include "platform/PresentableWindow.h"
+#include "support/FakeOpenAIServer.h"
 #include "support/VirtualClock.h"
 #include "support/platform/FakeAudio.h"
 #include "voice/OutputVolumeDucker.h"
+#include "voice/VoiceAudioServices.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -340,6 +345,249 @@ TEST_F(VoiceRunWorkflowTest, AResumeGoesOnFromThePausedSegmentWithItsEntryClockA
         EXPECT_EQ(sinks.resumeOffers.last().firstSegmentDuration, 3.0);
         EXPECT_EQ(sinks.resumeOffers.last().historyEntryID, paused.historyEntryID);
     }
+}
+
+// Every port of a whole run, telling what it was asked in one list of lines.
+class FakeVoicePorts final : public VoiceRunHistorySink,
+                             public VoiceRunActivityLog,
+                             public VoiceRunStatusPanel,
+                             public VoiceRunResultSink,
+                             public VoiceRunHost {
+public:
+    QStringList said;
+    QList<RunHistoryEntry> log;
+    QList<VoiceRunWarning> warnings;
+    QStringList delivered;
+    VoiceAudioServices audioServices;
+    std::shared_ptr<OpenAIClient> openAI;
+    quint64 panelGeneration = 0;
+
+    RunHistoryEntry *find(const std::optional<QUuid> &id)
+    {
+        for (RunHistoryEntry &entry : log) {
+            if (id && entry.id == *id)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    // VoiceRunHistorySink and VoiceRunActivityLog
+    void append(const RunHistoryEntry &entry) override { log << entry; }
+    void update(const std::optional<QUuid> &id, const RunHistoryPipelineUpdate &update) override
+    {
+        if (RunHistoryEntry *entry = find(id))
+            entry->pipelineState = update.pipelineState;
+    }
+    void appendQuietly(const RunHistoryEntry &entry) override { log << entry; }
+    std::optional<RunHistoryEntry> entry(const QUuid &id) const override
+    {
+        RunHistoryEntry *found = const_cast<FakeVoicePorts *>(this)->find(id);
+        return found ? std::optional(*found) : std::nullopt;
+    }
+    QList<RunHistoryEntry> entries() const override { return log; }
+    RunHistoryEntry recordCompleted(const std::optional<QUuid> &id, const WorkflowHistoryRecord &record) override
+    {
+        RunHistoryEntry *entry = find(id);
+        EXPECT_TRUE(entry);
+        if (!entry)
+            return record;
+        entry->pipelineState = RunHistoryEntry::PipelineState::completed;
+        entry->outputText = record.outputText;
+        return *entry;
+    }
+    RunHistoryEntry recordCancelled(const CancelledRunRecord &record) override { return record; }
+    void remove(const QSet<QUuid> &) override { }
+    void cleanupRecordingEntries(const std::optional<QUuid> &) override { }
+    RunHistoryEntry ensureRecordingEntry(const RecoverableRecording &) override { return {}; }
+    void select(const QUuid &) override { }
+    bool retriesRecordings() const override { return false; }
+
+    // VoiceRunStatusPanel
+    void recording(double elapsedSeconds) override { said << QStringLiteral("recording %1s").arg(elapsedSeconds); }
+    void transcribing(const QString &title, const QString &, const QString &) override { said << title; }
+    void applyingPrompt(const QString &) override { said << QStringLiteral("applying prompt"); }
+    void processing() override { said << QStringLiteral("processing"); }
+    void failed(const QString &title, const QString &detail, const VoiceRunStatusAction &) override
+    {
+        said << title + QStringLiteral(": ") + detail;
+    }
+    void blocked(const QString &detail) override { said << QStringLiteral("blocked: ") + detail; }
+    void inserted(const QString &detail) override { said << detail; }
+    void deliveredWithWarning(const QString &detail) override { said << detail; }
+    void cancelled(const RunHistoryEntry &) override { said << QStringLiteral("cancelled"); }
+    void warning(const VoiceRunWarning &warning) override
+    {
+        said << warning.title;
+        warnings << warning;
+    }
+    void keptRecordingOffer(const QUuid &, const QUuid &) override { said << QStringLiteral("kept recording offer"); }
+    void clear(const QString &) override { said << QStringLiteral("clear"); }
+    void cancelCountdown() override { }
+    void takeOver(const QString &) override { ++panelGeneration; }
+    quint64 generation() const override { return panelGeneration; }
+    bool isIdle() const override { return true; }
+    void beep() override { said << QStringLiteral("beep"); }
+
+    // VoiceRunResultSink
+    QCoro::Task<void> deliverResult(OpenAIPromptResult result, Helper, OutputSource, QString, QString,
+        std::optional<double>, std::optional<QUuid>) override
+    {
+        delivered << std::get<OpenAIPromptResult::Text>(result.value).text;
+        co_return;
+    }
+    QCoro::Task<void> deliverText(QString text, Helper, std::function<std::optional<QString>()> writeRecords) override
+    {
+        delivered << text;
+        writeRecords();
+        co_return;
+    }
+    std::optional<QString> saveOutput(
+        const QString &, OutputSource, const Helper &, const std::optional<double> &) override
+    {
+        return std::nullopt;
+    }
+    bool copy(const QString &) override { return true; }
+    bool insertIntoGeneratePrompt(const QString &) override { return false; }
+
+    // VoiceRunHost
+    VoiceSettings voiceSettings() const override { return {}; }
+    QList<DictionaryEntry> dictionary() const override { return {}; }
+    QList<Helper> helpers() const override { return {}; }
+    std::shared_ptr<OpenAIClient> client() const override { return openAI; }
+    const VoiceAudioServices &audio() override { return audioServices; }
+    std::optional<VoicePasteTargetSnapshot> captureExternalTarget() override { return std::nullopt; }
+    PresentableWindow *generatePromptWindow() const override { return nullptr; }
+    std::shared_ptr<EditableTextView> focusedTextView() const override { return nullptr; }
+    void pinGeneratePrompt() override { }
+    bool otherRecordingActive() const override { return false; }
+    bool holdReleased() const override { return false; }
+    void abandonHold(bool) override { }
+    void clearHold(const Helper &) override { said << QStringLiteral("hold cleared"); }
+    void forgetToggleRelease() override { }
+    void refreshPanels(bool) override { }
+    void runEnded() override { said << QStringLiteral("run ended"); }
+    void startLevelUpdates() override { said << QStringLiteral("meter"); }
+};
+
+class VoiceRunPortsTest : public ::testing::Test {
+protected:
+    VoiceRunPortsTest()
+    {
+        auto microphones = std::make_shared<FakeAudioDevices>();
+        microphones->addInput(QStringLiteral("testmic"), QStringLiteral("Test Microphone"));
+        ports.audioServices = { microphones, FakeAudioRecorder::factory(recorder), &clock };
+        OpenAIClientOptions options;
+        options.baseURL = model.url();
+        ports.openAI = std::make_shared<OpenAIClient>(
+            QStringLiteral("sk-test"), QStringLiteral("gpt-test"), QStringLiteral("whisper-test"), nullptr, options);
+        coordinator.registerWorkflow(voice);
+    }
+
+    // The recording so far carried speech.
+    void spoke()
+    {
+        voice.levels() = {};
+        voice.levels().frameCount = 100;
+        voice.levels().speechFrames = 60;
+        voice.levels().peakSignal = 0.6;
+    }
+    bool finish()
+    {
+        return waitUntil(
+            [&] {
+                clock.advance(10ms);
+                return !coordinator.processingTask().current();
+            },
+            8000);
+    }
+
+    QTemporaryDir folder;
+    VirtualClock clock;
+    FakeOpenAIServer model;
+    std::shared_ptr<FakeRecorderScript> recorder = std::make_shared<FakeRecorderScript>();
+    std::shared_ptr<FakeOutputVolume> volume = std::make_shared<FakeOutputVolume>();
+    FakeVoicePorts ports;
+    WorkflowCoordinator coordinator { clock };
+    VoiceRunWorkflow voice { std::make_unique<VoiceRecoveryStore>(folder.path(), clock),
+        std::make_unique<OutputVolumeDucker>(volume),
+        { &ports, nullptr, &clock, &ports, &ports, &ports, &ports, &coordinator } };
+    const Helper dictate = Helper({ .name = QStringLiteral("Dictate"), .source = Helper::Source::voice });
+};
+
+TEST_F(VoiceRunPortsTest, ARecordingIsTranscribedAndItsTextGoesToTheApplicationInFront)
+{
+    voice.beginRecording(dictate, VoiceTrigger::press, std::nullopt);
+    ASSERT_TRUE(voice.recording());
+    const QUuid recording = voice.recording()->recoveryEntryID;
+    ASSERT_EQ(ports.log.size(), 1);
+    EXPECT_EQ(voice.historyEntryID(), ports.log.first().id);
+    // The meter and the ducking start one turn later.
+    EXPECT_EQ(ports.said, QStringList { QStringLiteral("recording 0s") });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ports.said.contains(QStringLiteral("meter")));
+    EXPECT_FALSE(volume->setCalls.isEmpty());
+
+    clock.advance(3s);
+    spoke();
+    model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("Hello there.")));
+    voice.stopRecording();
+    EXPECT_FALSE(voice.recording());
+    EXPECT_EQ(voice.transcribingEntryID(), recording);
+    ASSERT_TRUE(finish());
+
+    EXPECT_EQ(ports.delivered, QStringList { QStringLiteral("Hello there.") });
+    ASSERT_EQ(ports.log.size(), 1); // the recording's entry, completed
+    EXPECT_EQ(ports.log.first().pipelineState, RunHistoryEntry::PipelineState::completed);
+    EXPECT_EQ(ports.log.first().outputText, QStringLiteral("Hello there."));
+    EXPECT_EQ(ports.said.mid(2),
+        (QStringList { QStringLiteral("hold cleared"), QStringLiteral("processing"),
+            QStringLiteral("Transcribing voice"), QStringLiteral("run ended") }));
+    EXPECT_FALSE(voice.run());
+    EXPECT_FALSE(voice.isActive());
+    EXPECT_FALSE(QFile::exists(voice.recoveryStore().manifestPath(recording)));
+}
+
+TEST_F(VoiceRunPortsTest, ACancelPausesTheRecordingAndTheResumeGoesOnInTheSameEntry)
+{
+    voice.beginRecording(dictate, VoiceTrigger::press, std::nullopt);
+    QCoreApplication::processEvents();
+    const std::optional<QUuid> entryID = voice.historyEntryID();
+    const QUuid firstSegment = voice.recording()->recoveryEntryID;
+    clock.advance(2s);
+    coordinator.cancelAll();
+
+    // The class shows its own offer, and keeps it open for the Resume button.
+    EXPECT_FALSE(voice.run());
+    ASSERT_EQ(ports.warnings.size(), 1);
+    const VoiceRunWarning &offer = ports.warnings.first();
+    EXPECT_EQ(offer.title, QStringLiteral("Recording paused"));
+    EXPECT_EQ(offer.autoDismissSeconds, 5);
+    ASSERT_TRUE(voice.pendingResume());
+    EXPECT_EQ(offer.action.kind, VoiceRunStatusAction::Kind::resumeRecording);
+    EXPECT_EQ(offer.action.id, voice.pendingResume()->resumeID);
+
+    // A stale Resume is refused with the alert sound; the offer's own goes on from 2 s.
+    voice.resume(QUuid::createUuid());
+    EXPECT_EQ(ports.said.last(), QStringLiteral("beep"));
+    voice.resume(offer.action.id);
+    EXPECT_FALSE(voice.pendingResume());
+    ASSERT_TRUE(voice.recording());
+    EXPECT_EQ(voice.historyEntryID(), entryID);
+    EXPECT_EQ(voice.recordingStartedAt(), clock.now().addSecs(-2));
+    EXPECT_TRUE(ports.said.contains(QStringLiteral("recording 2s")));
+
+    // The stop joins both segments into one recording and one transcription.
+    clock.advance(2s);
+    spoke();
+    model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("All of it.")));
+    voice.stopRecording();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(ports.delivered, QStringList { QStringLiteral("All of it.") });
+    EXPECT_EQ(model.requestCount(), 1);
+    ASSERT_EQ(ports.log.size(), 1);
+    EXPECT_EQ(ports.log.first().id, entryID);
+    EXPECT_EQ(ports.log.first().pipelineState, RunHistoryEntry::PipelineState::completed);
+    EXPECT_FALSE(QFile::exists(voice.recoveryStore().manifestPath(firstSegment)));
 }
 
 } // namespace

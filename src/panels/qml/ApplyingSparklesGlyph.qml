@@ -32,7 +32,8 @@ Item {
         y: (parent.height - side) / 2 + shape.offsetY
         width: side
         height: side
-        sourceSize: Qt.size(side, side)
+        sourceSize.width: side
+        sourceSize.height: side
         source: "image://quillmot-symbols/sparkle?weight=semibold&color=" + encodeURIComponent(String(tint))
         opacity: frame.opacity
         scale: frame.scale

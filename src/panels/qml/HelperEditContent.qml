@@ -54,7 +54,8 @@ Flickable {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Theme.iconSmall
                         height: Theme.iconSmall
-                        sourceSize: Qt.size(Theme.iconSmall, Theme.iconSmall)
+                        sourceSize.width: Theme.iconSmall
+                        sourceSize.height: Theme.iconSmall
                         source: "image://quillmot-symbols/chevron.left?weight=semibold&color="
                                 + encodeURIComponent(String(editScroller.selectionBlue))
                     }

@@ -35,7 +35,8 @@ Row {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Theme.iconTiny
                 height: Theme.iconTiny
-                sourceSize: Qt.size(Theme.iconTiny, Theme.iconTiny)
+                sourceSize.width: Theme.iconTiny
+                sourceSize.height: Theme.iconTiny
                 source: "image://quillmot-symbols/arrow.uturn.backward?weight=semibold&color="
                         + encodeURIComponent(String(Theme.muted))
             }
@@ -84,7 +85,8 @@ Row {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Theme.iconTiny
                 height: Theme.iconTiny
-                sourceSize: Qt.size(Theme.iconTiny, Theme.iconTiny)
+                sourceSize.width: Theme.iconTiny
+                sourceSize.height: Theme.iconTiny
                 source: "image://quillmot-symbols/trash?weight=semibold&color="
                         + encodeURIComponent(actions.confirming ? String(Theme.onAccent) : String(Theme.warning))
             }

@@ -135,7 +135,8 @@ Item {
                 anchors.centerIn: parent
                 width: Theme.iconRow
                 height: Theme.iconRow
-                sourceSize: Qt.size(Theme.iconRow, Theme.iconRow)
+                sourceSize.width: Theme.iconRow
+                sourceSize.height: Theme.iconRow
                 source: "image://quillmot-symbols/" + row.entry.symbolName + "?weight=semibold&color="
                         + encodeURIComponent(String(row.accent))
             }

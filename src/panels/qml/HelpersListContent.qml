@@ -71,7 +71,8 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Theme.iconLarge
                 height: Theme.iconLarge
-                sourceSize: Qt.size(Theme.iconLarge, Theme.iconLarge)
+                sourceSize.width: Theme.iconLarge
+                sourceSize.height: Theme.iconLarge
                 source: "image://quillmot-symbols/magnifyingglass?weight=semibold&color="
                         + encodeURIComponent(String(Theme.muted))
             }
@@ -174,7 +175,8 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Theme.iconMedium
                     height: Theme.iconMedium
-                    sourceSize: Qt.size(Theme.iconMedium, Theme.iconMedium)
+                    sourceSize.width: Theme.iconMedium
+                    sourceSize.height: Theme.iconMedium
                     source: "image://quillmot-symbols/plus?weight=semibold&color=" + encodeURIComponent(String(Theme.onAccent))
                 }
                 Text {

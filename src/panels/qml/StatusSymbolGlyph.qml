@@ -13,7 +13,8 @@ Item {
         anchors.centerIn: parent
         width: symbol.side
         height: symbol.side
-        sourceSize: Qt.size(symbol.side, symbol.side)
+        sourceSize.width: symbol.side
+        sourceSize.height: symbol.side
         source: "image://quillmot-symbols/" + symbol.model.glyphSymbol + "?color="
                 + encodeURIComponent(String(symbol.model.glyphColor)) + "&weight="
                 + (symbol.model.glyphSymbolBold ? "bold" : "semibold")

@@ -386,6 +386,24 @@ public:
         return true;
     }
 
+    bool isAccessibilitySupportOn() const override
+    {
+        auto session = QDBusConnection::sessionBus();
+        if (!session.isConnected())
+            return false;
+        QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+        // Short: a desktop without the accessibility bus answers at once, and the wizard asks
+        // this each time it comes to the front.
+        const QDBusMessage reply = session.call(get, QDBus::Block, 500);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            DebugLogger::log(QStringLiteral("Accessibility support query failed: ") + reply.errorMessage());
+            return false;
+        }
+        return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    }
+
     QCoro::Task<AccessibilityResult<AccessibleElement>> focusedElement() override
     {
         // Everything that needs this object is read before the first wait: the client may be

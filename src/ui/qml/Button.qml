@@ -33,7 +33,8 @@ Basic.Button {
             Layout.preferredWidth: Theme.fontLabel
             Layout.preferredHeight: Theme.fontLabel
             Layout.rightMargin: Theme.spacingSmall - 1
-            sourceSize: Qt.size(Theme.fontLabel, Theme.fontLabel)
+            sourceSize.width: Theme.fontLabel
+            sourceSize.height: Theme.fontLabel
             source: button.symbol.length > 0
                     ? "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
                       + encodeURIComponent(String(button.ink))

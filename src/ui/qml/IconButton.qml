@@ -19,7 +19,8 @@ Basic.AbstractButton {
     contentItem: Image {
         width: Theme.iconSmall
         height: Theme.iconSmall
-        sourceSize: Qt.size(Theme.iconSmall, Theme.iconSmall)
+        sourceSize.width: Theme.iconSmall
+        sourceSize.height: Theme.iconSmall
         fillMode: Image.PreserveAspectFit
         source: button.symbol.length > 0
                 ? "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="

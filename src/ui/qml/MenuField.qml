@@ -35,7 +35,8 @@ Basic.ComboBox {
         y: (field.height - height) / 2
         width: Theme.iconTiny
         height: Theme.iconTiny
-        sourceSize: Qt.size(Theme.iconTiny, Theme.iconTiny)
+        sourceSize.width: Theme.iconTiny
+        sourceSize.height: Theme.iconTiny
         source: field.symbol.length > 0 ? "image://quillmot-symbols/" + field.symbol + "?weight=semibold&color="
                                           + encodeURIComponent(String(Theme.muted)) : ""
     }

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace quillmot {
 namespace {
 
@@ -60,7 +62,13 @@ OnboardingModel::OnboardingModel(Callbacks callbacks, Environment environment, Q
     refreshPermissions();
 }
 
-OnboardingModel::~OnboardingModel() = default;
+OnboardingModel::~OnboardingModel()
+{
+    removeTestDriveMonitors();
+    // A wizard dropped without its window's close must not leave the microphone open either.
+    if (m_isTestDriveRecording && m_callbacks.onTestDriveAbandoned)
+        m_callbacks.onTestDriveAbandoned();
+}
 
 QList<OnboardingModel::HoldKeyOption> OnboardingModel::holdKeyOptions()
 {
@@ -193,14 +201,13 @@ void OnboardingModel::performPrimaryAction()
 
 void OnboardingModel::syncResourcesForCurrentStep(std::optional<Step>)
 {
-    if (m_currentStep == Step::testDrive)
+    if (m_currentStep == Step::testDrive) {
+        installTestDriveMonitors();
         return;
-    m_holdKeyIsPressed = false;
-    if (m_isTestDriveRecording) {
-        m_isTestDriveRecording = false;
-        emit testDriveChanged();
-        emit stateChanged();
     }
+    removeTestDriveMonitors();
+    m_holdKeyIsPressed = false;
+    abandonTestDriveRecording();
 }
 
 bool OnboardingModel::isStepComplete(Step step) const
@@ -316,6 +323,7 @@ void OnboardingModel::refreshPermissions()
     const bool trusted = m_environment.accessibility && m_environment.accessibility->isTrusted();
     const bool authorized = m_environment.microphone && m_environment.microphone->isAuthorized();
     const bool loginItem = m_environment.loginItem && m_environment.loginItem->isEnabled();
+    refreshAccessibilitySupport();
     if (trusted != m_accessibilityTrusted || authorized != m_microphoneAuthorized
         || loginItem != m_startOnLoginEnabled) {
         m_accessibilityTrusted = trusted;
@@ -401,6 +409,235 @@ void OnboardingModel::enableStartOnLogin()
         setStepMessage(QStringLiteral("Start on Login is enabled, but the setting could not be saved: ")
             + onboardingErrorText(error));
     }
+}
+
+// ---- The desktop's accessibility support ----
+
+void OnboardingModel::refreshAccessibilitySupport()
+{
+    const bool on = m_environment.accessibility && m_environment.accessibility->isSupportOn();
+    if (on == m_accessibilitySupportOn)
+        return;
+    m_accessibilitySupportOn = on;
+    emit permissionsChanged();
+}
+
+} // namespace quillmot
+
+// ---- Test drive: the hold key, and the recording and text it brings ----
+
+namespace quillmot {
+
+QList<OnboardingModel::HoldKeyOption> OnboardingModel::testDriveHoldKeyOptions() const
+{
+    QList<HoldKeyOption> options;
+    for (const HoldKeyOption &option : holdKeyOptions()) {
+        if (option.id != m_selectedTestDriveHoldKey)
+            options.append(option);
+    }
+    return options;
+}
+
+QVariantList OnboardingModel::testDriveHoldKeyOptionsForView() const
+{
+    QVariantList options;
+    for (const HoldKeyOption &option : testDriveHoldKeyOptions())
+        options.append(QVariantMap { { QStringLiteral("id"), option.id }, { QStringLiteral("title"), option.title } });
+    return options;
+}
+
+QString OnboardingModel::testDriveInstructionKeyTitle() const
+{
+    for (const HoldKeyOption &option : holdKeyOptions()) {
+        if (option.id == m_selectedTestDriveHoldKey)
+            return option.title;
+    }
+    return holdKeyOptions().constFirst().title;
+}
+
+void OnboardingModel::selectTestDriveHoldKey(const QString &id)
+{
+    const QString wanted = id.trimmed().toLower();
+    const QList<HoldKeyOption> options = holdKeyOptions();
+    if (std::none_of(
+            options.cbegin(), options.cend(), [&](const HoldKeyOption &option) { return option.id == wanted; }))
+        return;
+    if (wanted != m_selectedTestDriveHoldKey) {
+        m_selectedTestDriveHoldKey = wanted;
+        // A key held under the old choice must not end a recording under the new one.
+        m_holdKeyIsPressed = false;
+        emit testDriveChanged();
+        emit stateChanged();
+    }
+    // Also for the same key: the owner saves it on the helper each time.
+    if (m_callbacks.onTestDriveHoldKeyChanged)
+        m_callbacks.onTestDriveHoldKeyChanged(wanted);
+}
+
+bool OnboardingModel::isHoldKeyPressed(ModifierFlags flags, const QString &holdKeyID)
+{
+    if (holdKeyID == u"right_control"_s)
+        return flags.testFlag(ModifierFlag::control);
+    if (holdKeyID == u"right_option"_s)
+        return flags.testFlag(ModifierFlag::option);
+    if (holdKeyID == u"right_command"_s)
+        return flags.testFlag(ModifierFlag::command);
+    if (holdKeyID == u"right_shift"_s)
+        return flags.testFlag(ModifierFlag::shift);
+    if (holdKeyID == u"fn"_s)
+        return flags.testFlag(ModifierFlag::function);
+    return false;
+}
+
+void OnboardingModel::installTestDriveMonitors()
+{
+    if (hasTestDriveMonitors() || !m_environment.keyEventMonitor)
+        return;
+    QPointer<OnboardingModel> model(this);
+    m_localMonitor = m_environment.keyEventMonitor->addLocalMonitor([model](const KeyEvent &event) {
+        if (model && event.type == KeyEvent::Type::flagsChanged)
+            model->handleTestDriveFlagsChanged(event.modifiers);
+        return false; // the wizard's own fields still get the key
+    });
+    m_globalMonitor = m_environment.keyEventMonitor->addGlobalMonitor([model](const KeyEvent &event) {
+        if (model && event.type == KeyEvent::Type::flagsChanged)
+            model->handleTestDriveFlagsChanged(event.modifiers);
+    });
+    onboardingLog(QStringLiteral("test drive key monitors installed key=") + m_selectedTestDriveHoldKey);
+}
+
+void OnboardingModel::removeTestDriveMonitors()
+{
+    if (!hasTestDriveMonitors())
+        return;
+    if (m_environment.keyEventMonitor) {
+        m_environment.keyEventMonitor->removeMonitor(m_localMonitor);
+        m_environment.keyEventMonitor->removeMonitor(m_globalMonitor);
+    }
+    m_localMonitor = 0;
+    m_globalMonitor = 0;
+}
+
+void OnboardingModel::handleTestDriveFlagsChanged(ModifierFlags flags)
+{
+    if (m_currentStep != Step::testDrive)
+        return;
+    const bool pressed = isHoldKeyPressed(flags, m_selectedTestDriveHoldKey);
+    if (pressed == m_holdKeyIsPressed)
+        return;
+    m_holdKeyIsPressed = pressed;
+    if (pressed)
+        beginTestDriveRecording();
+    else
+        endTestDriveRecording();
+}
+
+void OnboardingModel::setTestDriveRecording(bool recording)
+{
+    if (recording == m_isTestDriveRecording)
+        return;
+    m_isTestDriveRecording = recording;
+    emit testDriveChanged();
+    emit stateChanged();
+}
+
+void OnboardingModel::beginTestDriveRecording()
+{
+    if (m_isTestDriveRecording)
+        return;
+    setTestDriveRecording(true);
+    setStepMessage(std::nullopt);
+    const quint64 press = ++m_testDrivePressGeneration;
+    if (!m_callbacks.onTestDriveStart) {
+        setTestDriveRecording(false);
+        setStepMessage(QStringLiteral("The test drive cannot record in this build."));
+        return;
+    }
+    QPointer<OnboardingModel> model(this);
+    const std::function<QCoro::Task<void>()> start = m_callbacks.onTestDriveStart;
+    CancellableTask::start([model, start, press](CancellationToken) -> QCoro::Task<void> {
+        std::optional<QString> failure;
+        try {
+            co_await start();
+        } catch (const std::exception &error) {
+            failure = onboardingErrorText(error);
+        }
+        if (!model || !failure)
+            co_return;
+        onboardingLog(QStringLiteral("test drive start failed: ") + *failure);
+        if (model->m_testDrivePressGeneration != press)
+            co_return;
+        model->setTestDriveRecording(false);
+        model->setStepMessage(*failure);
+    });
+}
+
+void OnboardingModel::endTestDriveRecording()
+{
+    if (!m_isTestDriveRecording)
+        return;
+    setTestDriveRecording(false);
+    if (!m_testDriveCompleted) {
+        m_testDriveCompleted = true;
+        emit testDriveChanged();
+        emit stateChanged();
+    }
+    const quint64 press = m_testDrivePressGeneration;
+    if (!m_callbacks.onTestDriveStop)
+        return;
+    QPointer<OnboardingModel> model(this);
+    const std::function<QCoro::Task<QString>()> stop = m_callbacks.onTestDriveStop;
+    CancellableTask::start([model, stop, press](CancellationToken) -> QCoro::Task<void> {
+        QString text;
+        std::optional<QString> failure;
+        try {
+            text = co_await stop();
+        } catch (const std::exception &error) {
+            failure = onboardingErrorText(error);
+        }
+        if (!model)
+            co_return;
+        if (model->m_testDrivePressGeneration != press) {
+            onboardingLog(QStringLiteral("test drive outcome ignored reason=superseded"));
+            co_return;
+        }
+        if (failure) {
+            onboardingLog(QStringLiteral("test drive failed: ") + *failure);
+            model->setStepMessage(*failure);
+            co_return;
+        }
+        model->appendTestDriveText(text);
+    });
+}
+
+void OnboardingModel::abandonTestDriveRecording()
+{
+    if (!m_isTestDriveRecording)
+        return;
+    // Whatever the abandoned press still answers belongs to no page any more.
+    ++m_testDrivePressGeneration;
+    setTestDriveRecording(false);
+    onboardingLog(QStringLiteral("test drive recording abandoned"));
+    if (m_callbacks.onTestDriveAbandoned)
+        m_callbacks.onTestDriveAbandoned();
+}
+
+void OnboardingModel::appendTestDriveText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    m_testDriveCompleted = true;
+    m_testDriveInputText = m_testDriveInputText.isEmpty() ? trimmed : m_testDriveInputText + u'\n' + trimmed;
+    emit testDriveChanged();
+    emit stateChanged();
+}
+
+void OnboardingModel::windowDidClose()
+{
+    removeTestDriveMonitors();
+    m_holdKeyIsPressed = false;
+    abandonTestDriveRecording();
 }
 
 } // namespace quillmot

@@ -2,6 +2,7 @@
 
 #include "openai/APIKeyValidationState.h"
 #include "openai/OpenAIAPIKeyCheck.h"
+#include "platform/KeyEventMonitor.h"
 #include "windows/Onboarding/OnboardingPermissions.h"
 #include "windows/Onboarding/OnboardingRules.h"
 #include "windows/Onboarding/OnboardingStep.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -58,6 +60,15 @@ class OnboardingModel : public QObject {
     // The current step's status card: granted (or passed), and the text the permission pages show.
     Q_PROPERTY(bool stepStatusIsSuccess READ stepStatusIsSuccess NOTIFY stateChanged FINAL)
     Q_PROPERTY(QString stepStatusDetail READ stepStatusDetail NOTIFY stateChanged FINAL)
+    // ---- Test drive: the hold key, and the recording and text it brings ----
+    // The chosen hold key's title, as the page's instruction names it.
+    Q_PROPERTY(QString testDriveInstructionKeyTitle READ testDriveInstructionKeyTitle NOTIFY testDriveChanged FINAL)
+    // The hold keys other than the chosen one, in menu order; each a map with "id" and "title".
+    Q_PROPERTY(QVariantList testDriveHoldKeyOptions READ testDriveHoldKeyOptionsForView NOTIFY testDriveChanged FINAL)
+    // ---- The desktop's accessibility support ----
+    // It is on; the Accessibility page keeps its button until it is, even where the session is
+    // trusted.
+    Q_PROPERTY(bool accessibilitySupportOn READ accessibilitySupportOn NOTIFY permissionsChanged FINAL)
 
 public:
     using Step = OnboardingStep;
@@ -89,6 +100,9 @@ public:
         std::function<QCoro::Task<void>()> onTestDriveStart;
         // Stop it, transcribe, and return the text; throws what failed.
         std::function<QCoro::Task<QString>()> onTestDriveStop;
+        // The step was left or the window closed while a press recorded (or was still starting):
+        // the owner drops that recording and releases the microphone. No stop follows.
+        std::function<void()> onTestDriveAbandoned;
         // "Finish setup".
         std::function<void()> onFinish;
     };
@@ -99,6 +113,9 @@ public:
         std::shared_ptr<AccessibilityPermission> accessibility;
         std::shared_ptr<MicrophonePermission> microphone;
         std::shared_ptr<LoginItemPermission> loginItem;
+        // Watches the hold key while the Test Drive step shows (the application's, outliving the
+        // model); none: only `handleTestDriveFlagsChanged` feeds it.
+        KeyEventMonitor *keyEventMonitor = nullptr;
     };
 
     // Reads the stored key (taken as verified) and the permissions; permissions already granted
@@ -175,6 +192,29 @@ public:
     const QString &selectedTestDriveHoldKey() const { return m_selectedTestDriveHoldKey; }
     bool isTestDriveRecording() const { return m_isTestDriveRecording; }
 
+    // ---- Test drive: the hold key, and the recording and text it brings ----
+    QList<HoldKeyOption> testDriveHoldKeyOptions() const;
+    QVariantList testDriveHoldKeyOptionsForView() const;
+    QString testDriveInstructionKeyTitle() const;
+    // Takes an option id in any case and with blanks around it; an unknown id changes nothing.
+    Q_INVOKABLE void selectTestDriveHoldKey(const QString &id);
+    // The modifier keys down after a key event. Only the Test Drive step listens; a change of the
+    // chosen key starts (down) or ends (up) a recording. The key monitor calls it, and so may the
+    // application's own hold-key path while the step shows: a repeated state changes nothing.
+    void handleTestDriveFlagsChanged(ModifierFlags flags);
+    // Either key of the kind counts ("right_control" is held with the left Ctrl too).
+    static bool isHoldKeyPressed(ModifierFlags flags, const QString &holdKeyID);
+    // A line of transcribed text for the text area; blanks add nothing.
+    void appendTestDriveText(const QString &text);
+    // The window closed: the key is no longer watched and a recording running is given up.
+    void windowDidClose();
+    bool hasTestDriveMonitors() const { return m_localMonitor != 0 || m_globalMonitor != 0; }
+    // The number of the latest press; outcomes of older presses are dropped.
+    quint64 testDrivePressGeneration() const { return m_testDrivePressGeneration; }
+
+    // ---- The desktop's accessibility support ----
+    bool accessibilitySupportOn() const { return m_accessibilitySupportOn; }
+
 signals:
     void currentStepChanged();
     void skippedStepsChanged();
@@ -191,6 +231,12 @@ private:
     void finishAPIKeyCheck(const QString &key, const OpenAIAPIKeyTestResult &result);
     void reportProgress();
     OnboardingFlags flags() const;
+    void installTestDriveMonitors();
+    void removeTestDriveMonitors();
+    void beginTestDriveRecording();
+    void endTestDriveRecording();
+    void abandonTestDriveRecording();
+    void setTestDriveRecording(bool recording);
 
     Callbacks m_callbacks;
     Environment m_environment;
@@ -211,6 +257,14 @@ private:
     std::optional<QString> m_lastVerifiedKey;
     bool m_holdKeyIsPressed = false;
     std::optional<Step> m_previousStep;
+    // ---- Test drive ----
+    KeyEventMonitor::MonitorId m_localMonitor = 0;
+    KeyEventMonitor::MonitorId m_globalMonitor = 0;
+    quint64 m_testDrivePressGeneration = 0;
+
+    // ---- The desktop's accessibility support ----
+    void refreshAccessibilitySupport();
+    bool m_accessibilitySupportOn = false;
 };
 
 } // namespace quillmot

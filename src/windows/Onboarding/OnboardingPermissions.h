@@ -14,6 +14,8 @@ class AccessibilityPermission {
 public:
     virtual ~AccessibilityPermission() = default;
     virtual bool isTrusted() = 0;
+    // The desktop's accessibility support is on now.
+    virtual bool isSupportOn() = 0;
     // Whether the support is on afterwards; the reason it is not goes to the debug log.
     virtual bool turnOnSupport() = 0;
 };

@@ -16,6 +16,10 @@ class OnboardingViewContext : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The setup wizard's controller makes its view context.")
     Q_PROPERTY(QString helpersPanelHotkeyDisplay READ helpersPanelHotkeyDisplay CONSTANT FINAL)
+    // The finish page's shortcut: `finishHotkeyDisplay` of the one above.
+    Q_PROPERTY(QString finishHotkeyDisplay READ finishHotkeyDisplay CONSTANT FINAL)
+    // The finish page's artwork; empty when there is no resources folder.
+    Q_PROPERTY(QUrl finishArtworkURL READ finishArtworkURL CONSTANT FINAL)
 
 public:
     // Where the provider's keys are made.
@@ -26,6 +30,15 @@ public:
         QString helpersPanelHotkeyDisplay, std::function<bool(const QUrl &)> openURL, QObject *parent = nullptr);
 
     const QString &helpersPanelHotkeyDisplay() const { return m_helpersPanelHotkeyDisplay; }
+    QString finishHotkeyDisplay() const { return finishHotkeyDisplay(m_helpersPanelHotkeyDisplay); }
+    QUrl finishArtworkURL() const;
+
+    // A shortcut as the finish page's last sentence ends in it: trimmed, its spaces no-break
+    // spaces, so that it never breaks across lines nor parts from the word before it.
+    static QString finishHotkeyDisplay(const QString &display);
+    // Where the finish artwork is looked for in `resourceRoot`: the PNG when it exists, else the
+    // JPEG whether or not that exists (the page shows a placeholder for what it cannot read).
+    static QUrl finishArtworkURL(const QString &resourceRoot);
     // "How to get key": the provider's key page in the default browser.
     Q_INVOKABLE void openAPIKeyPage();
 

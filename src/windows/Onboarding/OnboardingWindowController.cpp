@@ -35,6 +35,8 @@ OnboardingWindowController::OnboardingWindowController(Setup setup)
     // The close button's press is still being handled when the window reports it: the owner hears
     // of it on the next turn of the event loop, so it may let this controller go then.
     m_window->onClose = [this, alive = std::weak_ptr<char>(m_alive)] {
+        // A recording held by a window nobody sees would keep the microphone open.
+        m_model->windowDidClose();
         QTimer::singleShot(0, QCoreApplication::instance(), [this, alive] {
             if (alive.expired() || !m_onClose)
                 return;

@@ -17,6 +17,11 @@ bool SessionAccessibilityPermission::isTrusted()
     return m_client.isProcessTrusted();
 }
 
+bool SessionAccessibilityPermission::isSupportOn()
+{
+    return m_client.isAccessibilitySupportOn();
+}
+
 bool SessionAccessibilityPermission::turnOnSupport()
 {
     return m_client.requestAccessibility();

@@ -17,6 +17,7 @@ class SessionAccessibilityPermission final : public AccessibilityPermission {
 public:
     explicit SessionAccessibilityPermission(AccessibilityClient &client);
     bool isTrusted() override;
+    bool isSupportOn() override;
     bool turnOnSupport() override;
 
 private:

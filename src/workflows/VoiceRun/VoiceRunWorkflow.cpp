@@ -8,6 +8,7 @@
 #include "voice/VoiceRecoveryHistorySource.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "workflows/InterruptedHistoryRecoveryPolicy.h"
+#include "workflows/VoiceRun/VoiceRunOffers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,11 @@ VoiceRunWorkflow::VoiceRunWorkflow(
     , m_volumeDucker(std::move(ducker))
     , m_ports(ports)
 {
+    if (!m_ports.status) {
+        Q_ASSERT(m_ports.log && m_ports.panel && m_ports.clock);
+        m_offers = std::make_unique<VoiceRunOffers>(*this, *m_ports.log, *m_ports.panel, *m_ports.clock);
+        m_ports.status = m_offers.get();
+    }
     Q_ASSERT(m_recoveryStore && m_volumeDucker && m_ports.history && m_ports.status && m_ports.clock);
 }
 
@@ -96,8 +102,15 @@ std::optional<QUuid> VoiceRunWorkflow::ensureHistoryEntry(const std::optional<He
     return entry.id;
 }
 
+void VoiceRunWorkflow::abandonQueuedWork()
+{
+    m_alive = std::make_shared<char>();
+}
+
 void VoiceRunWorkflow::markInterruptedAtQuit()
 {
+    // Nothing of a run in flight goes on while the application winds down.
+    abandonQueuedWork();
     if (!m_run)
         return;
     if (m_run->recording) {

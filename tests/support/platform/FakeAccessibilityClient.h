@@ -9,6 +9,7 @@ class FakeAccessibilityClient final : public AccessibilityClient {
 public:
     bool isProcessTrusted() const override { return trusted; }
     bool requestAccessibility() override;
+    bool isAccessibilitySupportOn() const override { return accessibilityOn; }
     QCoro::Task<AccessibilityResult<AccessibleElement>> focusedElement() override;
     QCoro::Task<AccessibilityResult<QString>> selectedText(AccessibleElement element) override;
 

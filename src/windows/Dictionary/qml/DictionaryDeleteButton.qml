@@ -23,7 +23,8 @@ Basic.AbstractButton {
             anchors.centerIn: parent
             width: Theme.iconSmall
             height: Theme.iconSmall
-            sourceSize: Qt.size(Theme.iconSmall, Theme.iconSmall)
+            sourceSize.width: Theme.iconSmall
+            sourceSize.height: Theme.iconSmall
             source: "image://quillmot-symbols/trash?weight=semibold&color="
                     + encodeURIComponent(String(button.armed ? Theme.dictionaryDanger : Theme.muted))
         }

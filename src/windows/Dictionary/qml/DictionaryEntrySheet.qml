@@ -220,7 +220,8 @@ FocusScope {
                                     y: pair.height - height - Theme.spacingLarge - Theme.spacingMedium
                                     width: Theme.iconTiny
                                     height: Theme.iconTiny
-                                    sourceSize: Qt.size(Theme.iconTiny, Theme.iconTiny)
+                                    sourceSize.width: Theme.iconTiny
+                                    sourceSize.height: Theme.iconTiny
                                     source: "image://quillmot-symbols/arrow.right?weight=semibold&color="
                                             + encodeURIComponent(String(Theme.soft))
                                 }

@@ -47,7 +47,8 @@ Rectangle {
         y: Theme.spacingCard + Theme.nudge
         width: Theme.iconMedium
         height: Theme.iconMedium
-        sourceSize: Qt.size(Theme.iconMedium, Theme.iconMedium)
+        sourceSize.width: Theme.iconMedium
+        sourceSize.height: Theme.iconMedium
         source: "image://quillmot-symbols/info.circle.fill?weight=semibold&color="
                 + encodeURIComponent(String(Theme.dictionaryAccent))
     }

@@ -89,7 +89,8 @@ ColumnLayout {
                     visible: page.keyState === "verified"
                     Layout.preferredWidth: Theme.iconLarge
                     Layout.preferredHeight: Theme.iconLarge
-                    sourceSize: Qt.size(Theme.iconLarge, Theme.iconLarge)
+                    sourceSize.width: Theme.iconLarge
+                    sourceSize.height: Theme.iconLarge
                     source: "image://quillmot-symbols/checkmark.circle.fill?weight=semibold&color="
                             + encodeURIComponent(String(Theme.systemGreen))
                 }

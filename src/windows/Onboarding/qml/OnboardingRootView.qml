@@ -21,7 +21,22 @@ Rectangle {
     readonly property string statusSymbol: root.statusSuccess ? "checkmark.circle.fill" : "info.circle.fill"
 
     readonly property real pageWidth: pageArea.width - Theme.spacingMedium
-    readonly property Item currentPage: [apiKeyPage, accessibilityPage, microphonePage, startOnLoginPage][root.model.currentStep] ?? laterPage
+    readonly property Item currentPage: {
+        switch (root.model.currentStep) {
+        case 1:
+            return accessibilityPage
+        case 2:
+            return microphonePage
+        case 3:
+            return startOnLoginPage
+        case 4:
+            return testDrivePage
+        case 5:
+            return finishPage
+        default:
+            return apiKeyPage
+        }
+    }
 
     color: Theme.windowBackground
     clip: true
@@ -94,7 +109,8 @@ Rectangle {
                 title: "Turn On Accessibility Support"
                 chip: "Required"
                 actionTitle: "Turn on accessibility support"
-                granted: root.model.accessibilityTrusted
+                // X11 alone passes the step; the button stays until the support is on too.
+                granted: root.model.accessibilityTrusted && root.model.accessibilitySupportOn
                 statusSymbol: root.statusSymbol
                 statusDetail: root.statusDetail
                 statusSuccess: root.statusSuccess
@@ -145,18 +161,23 @@ Rectangle {
                 onSkipRequested: root.model.skipOptionalStep()
             }
 
-            // The test drive and the finish page are still to come: the step's title holds their
-            // place.
-            Text {
-                id: laterPage
-                objectName: "laterPage"
-                visible: root.model.currentStep > 3
+            OnboardingTestDrivePage {
+                id: testDrivePage
+                objectName: "testDrivePage"
+                visible: root.model.currentStep === 4
                 width: root.pageWidth
-                text: root.model.stepTitles[root.model.currentStep] ?? ""
-                color: Theme.text
-                font.pixelSize: Theme.fontLargeTitle
-                font.weight: Font.Bold
-                textFormat: Text.PlainText
+                height: pageArea.contentHeight
+                model: root.model
+            }
+
+            OnboardingFinishPage {
+                id: finishPage
+                objectName: "finishPage"
+                visible: root.model.currentStep === 5
+                width: root.pageWidth
+                height: pageArea.contentHeight
+                model: root.model
+                context: root.context
             }
         }
 

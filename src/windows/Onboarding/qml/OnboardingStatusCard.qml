@@ -30,7 +30,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Theme.fontField
                 height: Theme.fontField
-                sourceSize: Qt.size(Theme.fontField, Theme.fontField)
+                sourceSize.width: Theme.fontField
+                sourceSize.height: Theme.fontField
                 source: "image://quillmot-symbols/" + status.symbol + "?weight=semibold&color="
                         + encodeURIComponent(String(status.success ? Theme.systemGreen : Theme.muted))
             }

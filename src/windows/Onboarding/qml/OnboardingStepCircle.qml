@@ -51,7 +51,8 @@ Item {
         visible: step.mark.length > 0
         width: Theme.fontFootnote
         height: Theme.fontFootnote
-        sourceSize: Qt.size(Theme.fontFootnote, Theme.fontFootnote)
+        sourceSize.width: Theme.fontFootnote
+        sourceSize.height: Theme.fontFootnote
         source: step.mark.length > 0
                 ? "image://quillmot-symbols/" + step.mark + "?weight=" + (step.last && !step.complete && !step.skipped ? "semibold" : "bold")
                   + "&color=" + encodeURIComponent(String(step.markColor))

@@ -64,7 +64,8 @@ Rectangle {
                         width: Theme.iconLarge
                         height: Theme.iconSmall
                         fillMode: Image.PreserveAspectFit
-                        sourceSize: Qt.size(Theme.iconSmall, Theme.iconSmall)
+                        sourceSize.width: Theme.iconSmall
+                        sourceSize.height: Theme.iconSmall
                         source: "image://quillmot-symbols/" + row.symbol + "?weight=semibold&color="
                                 + encodeURIComponent(String(Theme.text))
                     }

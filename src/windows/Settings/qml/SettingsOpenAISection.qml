@@ -82,7 +82,8 @@ SettingsSection {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Theme.iconTiny
                     height: Theme.iconTiny
-                    sourceSize: Qt.size(Theme.iconTiny, Theme.iconTiny)
+                    sourceSize.width: Theme.iconTiny
+                    sourceSize.height: Theme.iconTiny
                     source: "image://quillmot-symbols/"
                             + (section.validation === "rejected" ? "xmark.circle.fill" : "checkmark.circle.fill")
                             + "?weight=semibold&color=" + encodeURIComponent(String(parent.ink))
