@@ -32,6 +32,7 @@ public:
     {
     }
     bool isTrusted() override { return m_isTrusted(); }
+    bool isSupportOn() override { return m_client && m_client->isAccessibilitySupportOn(); }
     bool turnOnSupport() override { return m_client && m_client->requestAccessibility(); }
 
 private:
