@@ -3,6 +3,7 @@
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "app/AdaptiveColor.h"
+#include "app/ControllerTestDrivePorts.h"
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
@@ -14,6 +15,9 @@
 #include "windows/Onboarding/OnboardingProgressStore.h"
 #include "windows/Onboarding/SystemOnboardingPermissions.h"
 #include "windows/WindowControllers.h"
+#include "workflows/TestDrive/TestDriveRules.h"
+#include "workflows/TestDrive/TestDriveWorkflow.h"
+#include "workflows/WorkflowCoordinator.h"
 
 #include <QTimer>
 
@@ -443,8 +447,44 @@ std::unique_ptr<OnboardingWindowController> AppDelegate::makeOnboardingWindowCon
         if (alive.lock())
             finishOnboarding();
     };
-    // The test drive's recording and transcription plug in here (onTestDriveStart, onTestDriveStop,
-    // the hold-key choice); until then its page shows what it shows without them.
+    configureTestDriveRuns();
+    setup.environment.keyEventMonitor = m_services.keyEventMonitor;
+    setup.callbacks.initialTestDriveHoldKey = [this] {
+        const std::optional<qsizetype> index = TestDriveRules::helperIndex(shell.config.helpers);
+        return index ? shell.config.helpers[*index].holdKey.value_or(QString()) : QString();
+    };
+    setup.callbacks.onTestDriveHoldKeyChanged = [this, alive](const QString &key) {
+        if (!alive.lock())
+            return;
+        // Without a voice helper in hold mode there is nothing to write the key onto.
+        const std::optional<AppConfig> config = TestDriveRules::configWithHoldKey(shell.config, key);
+        if (!config)
+            return;
+        try {
+            saveConfiguration(*config);
+        } catch (const std::exception &error) {
+            DebugLogger::log(error, QStringLiteral("onboarding: test drive hold key not saved"));
+            m_testDrivePorts->failed(QStringLiteral("Hold key not saved"), QString::fromUtf8(error.what()));
+            return;
+        }
+        if (windows.settings)
+            windows.settings->update(shell.config);
+    };
+    // Only what runs before the first suspension reads the captures: the wizard may drop them.
+    setup.callbacks.onTestDriveStart = [this, alive]() -> QCoro::Task<void> {
+        if (!alive.lock())
+            co_return;
+        co_await m_testDriveRuns->start();
+    };
+    setup.callbacks.onTestDriveStop = [this, alive]() -> QCoro::Task<QString> {
+        if (!alive.lock())
+            co_return QString();
+        co_return co_await m_testDriveRuns->stopAndTranscribe();
+    };
+    setup.callbacks.onTestDriveAbandoned = [this, alive] {
+        if (alive.lock())
+            m_testDriveRuns->discard();
+    };
     // Only this wizard is let go: after a finish, a close may be reported when another is open.
     const auto made = std::make_shared<OnboardingWindowController *>(nullptr);
     setup.onClose = [this, alive, made] {
@@ -519,6 +559,22 @@ void AppDelegate::persistOnboardingStartOnLoginStateIfNeeded()
         windows.settings->update(shell.config);
     DebugLogger::log(QStringLiteral("onboarding: persisted startOnLogin=")
         + (enabled ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void AppDelegate::configureTestDriveRuns()
+{
+    if (m_testDrivePorts)
+        return;
+    m_testDrivePorts = std::make_unique<ControllerTestDrivePorts>(*this);
+    TestDriveWorkflow::Environment environment;
+    environment.status = m_testDrivePorts.get();
+    environment.recoveryStore = &voiceRuns().recoveryStore();
+    environment.audio = voiceAudioServices();
+    environment.config = [this]() -> const AppConfig & { return shell.config; };
+    environment.client = [this] { return std::shared_ptr<const OpenAIClient>(openAI.client); };
+    environment.otherRunActive
+        = [this] { return m_workflows->processingTask().isActive() || voiceRuns().recording() != nullptr; };
+    m_testDriveRuns->setEnvironment(std::move(environment));
 }
 
 bool AppDelegate::onboardingTakesHoldKeys() const

@@ -2,6 +2,7 @@
 #include "system/AutoPasteService.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
+#include "app/ControllerTestDrivePorts.h"
 #include "app/ControllerWorkflowPorts.h"
 
 #include "app/StatusItem.h"

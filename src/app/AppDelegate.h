@@ -104,6 +104,7 @@ class SoundPlayer;
 class StatusItem;
 class StatusPanelController;
 class TestDriveWorkflow;
+class ControllerTestDrivePorts;
 class UsageStatisticsWindowController;
 class UserDefaults;
 class VoiceRecordingSession;
@@ -625,6 +626,8 @@ private:
     bool hasStoredOpenAIKey() const;
     // The wizard's questions to the desktop: the test's fakes, else the desktop's answers.
     OnboardingModel::Environment onboardingEnvironment();
+    // Gives the test drive its status port, recorder and client, once: the first wizard asks.
+    void configureTestDriveRuns();
     bool anyPrimaryWindowVisible() const;
     void scheduleStatusAnimationTick(std::chrono::milliseconds interval);
     void onStatusItemAction(StatusMenuAction action, qint64 tag);
@@ -650,6 +653,8 @@ private:
     std::unique_ptr<HelperRunWorkflow> m_helperRuns;
     std::unique_ptr<VoiceRunWorkflow> m_voiceRuns;
     std::unique_ptr<AskCaptureWorkflow> m_askCaptureRuns;
+    // The test drive's status port; made with the first wizard, which gives the runs their services.
+    std::unique_ptr<ControllerTestDrivePorts> m_testDrivePorts;
     std::unique_ptr<TestDriveWorkflow> m_testDriveRuns;
     // Guards delayed work: a callback that outlives the controller finds the flag gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
