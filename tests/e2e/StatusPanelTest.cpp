@@ -2,6 +2,7 @@
 // the window in front keeps the keyboard, what it looks like, and that its button acts on the
 // first click. Run inside the test desktop (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
+#include "e2e/support/ApplicationUnderTest.h"
 #include "panels/StatusPanelPresentation.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/x11/X11Platform.h"
@@ -198,7 +199,13 @@ TEST_F(StatusPanelE2ETest, TheLaunchStatusShowsTopRightKeepsTheKeyboardAwayAndIt
     EXPECT_TRUE(waitUntil([&] { return (frame = geometry(window)) == QRect(expectedTopLeft(), QSize(352, 50)); }, 5000))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     EXPECT_FALSE(frame.intersects(*icon)) << "the panel covers the tray icon";
-    EXPECT_EQ(xdotoolOutput({ QStringLiteral("getactivewindow") }), probeWindow) << "the panel took the focus";
+    // A first start puts the setup wizard in front, holding the keyboard; the panel never takes it.
+    const QString wizard = waitForSetupWizard();
+    ASSERT_FALSE(wizard.isEmpty()) << "no setup wizard on a first start";
+    QString active;
+    EXPECT_TRUE(
+        waitUntil([&] { return (active = xdotoolOutput({ QStringLiteral("getactivewindow") })) == wizard; }, 5000))
+        << "the keyboard is with " << active.toStdString() << (active == window ? " (the panel)" : "");
     // Above other windows, on every desktop, outside the taskbar.
     const QString hints = runProgram(QStringLiteral("xprop"),
         { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP") });
@@ -216,6 +223,8 @@ TEST_F(StatusPanelE2ETest, TheLaunchStatusShowsTopRightKeepsTheKeyboardAwayAndIt
     EXPECT_LE(closest(image, QRect(54, 6, 150, 20), palette.title), 3 * 12);
 
     // One click on "Dismiss", while another application is in front, dismisses it.
+    xdotoolOutput({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), probeWindow });
+    ASSERT_EQ(xdotoolOutput({ QStringLiteral("getactivewindow") }), probeWindow);
     clickAt(frame.topLeft() + QPoint(352 - 8 - 30, 25));
     ASSERT_TRUE(waitForLog(QStringLiteral("] status dismiss begin id=1 source=ensurePanels() phase=success"), 5000));
     EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));

@@ -2,6 +2,7 @@
 // the icon's contrast with light and dark panels, its animations and its stillness when idle.
 #include "app/StatusItemImages.h"
 #include "core/AppRuntimeMetadata.h"
+#include "e2e/support/ApplicationUnderTest.h"
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -38,6 +39,7 @@ using quillmot::AppRuntimeMetadata;
 using quillmot::contrastRatio;
 using quillmot::test::dockedIconGeometry;
 using quillmot::test::readFile;
+using quillmot::test::sealKeyAndFinishOnboarding;
 using quillmot::test::TempHomeTest;
 using quillmot::test::waitUntil;
 
@@ -273,6 +275,9 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        // The tray as a person who finished setup has it: a first start's wizard would stand over
+        // the small screens' trays and take the focus.
+        sealKeyAndFinishOnboarding(home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName());
     }
 
     void TearDown() override
