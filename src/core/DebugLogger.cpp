@@ -2,6 +2,8 @@
 
 #include "core/DebugLogSink.h"
 
+#include <QDateTime>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -30,6 +32,10 @@ public:
     Worker()
         : m_thread([this] { run(); })
     {
+        // Stamping a line needs Qt's calendars, which live in statics of Qt's own, made on first
+        // use. Made here, before this object is complete, they are destroyed after it, so the
+        // lines its destructor drains at exit can still be stamped.
+        (void)QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     }
 
     ~Worker()

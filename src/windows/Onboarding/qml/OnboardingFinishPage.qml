@@ -53,7 +53,8 @@ ColumnLayout {
                 width: Theme.onboardingArtworkWidth
                 height: Theme.onboardingArtworkHeight
                 source: page.context.finishArtworkURL
-                sourceSize: Qt.size(2 * Theme.onboardingArtworkWidth, 2 * Theme.onboardingArtworkHeight)
+                sourceSize.width: 2 * Theme.onboardingArtworkWidth
+                sourceSize.height: 2 * Theme.onboardingArtworkHeight
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 mipmap: true
