@@ -6,6 +6,7 @@
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
+#include "support/ApplicationUnderTest.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -211,6 +212,9 @@ TEST_P(HeldShortcutTest, TheLetterOfARunThatCannotStartNeverReachesTheFieldInFro
         "---\nname: Slow\nsource: selectedText\nhotkeyMode: press\npressHotkey: command + shift + k\n---\nSlow.\n");
     launch(refusal == Refusal::noAPIKey ? QStringLiteral("registrations=") : QStringLiteral("title=Ready to Help"));
     ASSERT_TRUE(waitForLog(QStringLiteral("helper:Fix=Super+Shift+G")));
+    // Without a key the setup wizard opens and would take the letter: it is closed first.
+    if (refusal == Refusal::noAPIKey)
+        ASSERT_TRUE(closeSetupWizard());
 
     TargetApplication field({ QStringLiteral("word here"), 0, 4, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(field.waitUntilReady()) << field.output().toStdString();
