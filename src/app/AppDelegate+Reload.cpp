@@ -180,12 +180,13 @@ void AppDelegate::configureFileMonitoring(const LoadedConfig &loaded)
         return;
     }
     shell.monitoredConfigPaths = paths;
-    DebugLogger::log(QStringLiteral("configureFileMonitoring: watchedURLs=") + urls.join(QStringLiteral(", ")));
     std::weak_ptr<char> alive = m_alive;
     shell.fileSystemMonitor->start(urls, [this, alive] {
         if (alive.lock())
             scheduleAutoReload();
     });
+    // Said once the watches are in place: an edit made after this line is seen.
+    DebugLogger::log(QStringLiteral("configureFileMonitoring: watchedURLs=") + urls.join(QStringLiteral(", ")));
 }
 
 void AppDelegate::scheduleAutoReload()

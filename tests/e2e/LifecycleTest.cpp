@@ -313,6 +313,8 @@ TEST_F(LifecycleTest, OutsideEditsReloadAboutHalfASecondLaterAndABurstReloadsOnc
     const QString reloadLine = QStringLiteral("] reloadConfiguration: settingsURL=");
     ASSERT_TRUE(waitForLog(QStringLiteral("] configureFileMonitoring: watchedURLs=")));
     ASSERT_TRUE(waitForLog(QStringLiteral("title=Setup required")));
+    // The first start's setup wizard is built first: the timing is the reload's alone.
+    ASSERT_TRUE(waitForLog(QStringLiteral("] perf: window shown name=Quillmot.OnboardingWindow")));
 
     const QDateTime edited = QDateTime::currentDateTimeUtc();
     writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 4})");

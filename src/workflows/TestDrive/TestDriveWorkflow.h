@@ -28,6 +28,19 @@ class VoiceRecordingSession;
 class VoiceRecoveryStore;
 struct VoiceRecoveryEntry;
 
+// One press of the test drive from its start to the stop's return; ending it is one reset. Kept
+// outside the workflow: a nested class with member initialisers is not yet default-constructible
+// where the workflow's own members are declared, which clang holds against std::optional.
+struct TestDriveRun {
+    // The start waits for the microphone.
+    bool starting = false;
+    // The key went up (or the wizard gave up) before the start answered.
+    bool discardWhenStarted = false;
+    std::shared_ptr<VoiceRecordingSession> recording;
+    bool stopping = false;
+    std::optional<QUuid> entryID;
+};
+
 // Where the test drive's statuses go. No method writes an Activity Log entry.
 class TestDriveStatusSink {
 public:
@@ -110,16 +123,7 @@ public:
     void markInterruptedAtQuit() override { }
 
 private:
-    // One press from its start to the stop's return; ending it is one reset.
-    struct Run {
-        // The start waits for the microphone.
-        bool starting = false;
-        // The key went up (or the wizard gave up) before the start answered.
-        bool discardWhenStarted = false;
-        std::shared_ptr<VoiceRecordingSession> recording;
-        bool stopping = false;
-        std::optional<QUuid> entryID;
-    };
+    using Run = TestDriveRun;
 
     QCoro::Task<bool> microphoneAccess() const;
     QCoro::Task<QString> process(VoiceRecoveryEntry entry);
