@@ -550,6 +550,7 @@ TEST_F(OnboardingWindowTest, OnX11TheAccessibilityButtonStaysUntilTheSupportIsOn
 
         EXPECT_FALSE(model.accessibilitySupportOn());
         ASSERT_NE(item("callToAction"), nullptr);
+        EXPECT_EQ(item("statusCard"), nullptr) << "nothing says the support is on beside the button that turns it on";
         EXPECT_TRUE(item("primaryButton")->isEnabled()) << "X11 alone passes the step";
         QQuickItem *button = item("callToAction");
         QTest::mouseClick(window, Qt::LeftButton, {},
