@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <optional>
 
 namespace quillmot {
@@ -143,8 +144,13 @@ QRect QuickAppWindow::initialFrame() const
             }
         }
     }
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        frame.moveCenter(screen->availableGeometry().center());
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        frame.moveCenter(area.center());
+        // A window taller or wider than the screen keeps its top left on it, where its title and
+        // the start of its content are, rather than hang off every edge.
+        frame.moveTopLeft(QPoint(std::max(frame.left(), area.left()), std::max(frame.top(), area.top())));
+    }
     return frame;
 }
 

@@ -1,16 +1,29 @@
 // The first start of the real binary on the test desktop: a home with no key and no finished
 // setup opens the setup wizard on its key step; a key typed there is verified against the model
 // server and stored; and with the wizard closed before the end, holding the dictation key while
-// the test microphone speaks pastes the transcript into a GTK entry. Run inside the test desktop
-// (scripts/with-test-desktop).
+// the test microphone speaks pastes the transcript into a GTK entry. A walk through every step as
+// a person takes it, with the desktop's accessibility support off at first, ends in a setup that
+// the next launch keeps; a launch with a key but an unfinished setup opens where the user stands.
+// What the wizard offers is read from the accessibility bus, as a screen reader reads it. Run
+// inside the test desktop (scripts/with-test-desktop).
+#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/SpeakingMicrophone.h"
 #include "openai/OpenAIAPIKeyStore.h"
+#include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "system/LaunchAtLoginService.h"
+#include "windows/Onboarding/OnboardingProgressStore.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -27,6 +40,28 @@ constexpr unsigned int onboardingE2ERightControl = 105;
 
 // Where the key step's field is, in the wizard's 760 x 620.
 const QPoint onboardingE2EKeyField(230, 206);
+const QString onboardingE2EWizardTitle = QStringLiteral("Quillmot Setup Wizard");
+
+// The desktop's accessibility support (the accessibility bus's org.a11y.Status IsEnabled): set,
+// and read back; none when the bus does not answer.
+bool setOnboardingE2EAccessibilitySupport(bool on)
+{
+    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(on));
+    return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
+}
+
+std::optional<bool> onboardingE2EAccessibilitySupport()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
 
 class OnboardingE2ETest : public TempHomeTest {
 protected:
@@ -44,12 +79,78 @@ protected:
         if (HasFailure() && app)
             printLogTail(app->log(), 80);
         app.reset();
+        // The desktop started with the support on; the tests after this one count on it.
+        setOnboardingE2EAccessibilitySupport(true);
     }
 
     bool waitForLog(const QString &text, int timeoutMs = 15000)
     {
-        return waitUntil([&] { return app->log().contains(text); }, timeoutMs);
+        return waitUntil([&] { return app->logSinceStart().contains(text); }, timeoutMs);
     }
+
+    // A first start's home with a hold-to-talk helper on right Ctrl (recording from the moment
+    // the key goes down, no prompt) and one dictionary word.
+    void prepareFirstStart()
+    {
+        app = std::make_unique<ApplicationUnderTest>(
+            home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::firstStart);
+        writeFile(settingsFile(),
+            R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0},
+                "dictionary": {"entries": [{"preferred": "Kubernetes", "recognized": "cooper netties"}]}})");
+        writeFile(app->configFolder() + QStringLiteral("/helpers/dictate.md"),
+            "---\nname: Dictate\nsource: voice\nworkflow: dictate\nkind: custom\nhotkeyMode: hold\n"
+            "holdKey: right_control\norder: 1\nsymbolName: mic\naccent: blue\noutputMode: autoPaste\n---\n\n");
+    }
+
+    QString settingsFile() const { return app->configFolder() + QStringLiteral("/settings.json"); }
+    QJsonObject settings() const { return QJsonDocument::fromJson(readFile(settingsFile())).object(); }
+
+    // Types the key into the key step's field, with blanks around it, and checks it with Return.
+    void giveTheKey(const QString &window, const QString &key)
+    {
+        keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+        QTest::qWait(300);
+        server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+            QString::number(onboardingE2EKeyField.x()), QString::number(onboardingE2EKeyField.y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+        keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+            QStringLiteral("  ") + key + QStringLiteral("  ") });
+        keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    }
+
+    // What the wizard shows now as the accessibility bus reads it: the captions of its controls
+    // and what its text fields hold (its plain labels are not on the bus).
+    QStringList wizardTexts() const { return accessibleTexts(app->process().processId(), onboardingE2EWizardTitle); }
+    bool wizardShows(const QString &text, int timeoutMs = 5000) const
+    {
+        return waitUntil([&] { return wizardTexts().contains(text); }, timeoutMs);
+    }
+    // Clicks the wizard's button of that caption where it is on the screen, as a person does.
+    bool clickInWizard(const QString &caption) const
+    {
+        std::optional<QPoint> at;
+        waitUntil(
+            [&] {
+                at = accessibleElementCentre(app->process().processId(), onboardingE2EWizardTitle, caption);
+                return at.has_value();
+            },
+            5000);
+        return at
+            && keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
+                QStringLiteral("click"), QStringLiteral("1") });
+    }
+    bool wizardLosesButton(const QString &caption) const
+    {
+        return waitUntil([&] { return !wizardTexts().contains(caption); });
+    }
+    // The step the wizard stands on, as it keeps it in the user defaults.
+    static std::optional<OnboardingStep> savedStep()
+    {
+        UserDefaults defaults(userDefaultsFile());
+        return OnboardingProgressStore(defaults).loadCurrentStep();
+    }
+    QString wizardDump() const { return wizardTexts().join(QStringLiteral(" | ")); }
 
     SpeakingMicrophone microphone { home.path() };
     FakeOpenAIServer server;
@@ -60,14 +161,7 @@ protected:
 
 TEST_F(OnboardingE2ETest, AFirstStartOpensTheWizardAndDictationWorksOnceItIsClosed)
 {
-    app = std::make_unique<ApplicationUnderTest>(
-        home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::firstStart);
-    // A hold-to-talk helper on right Ctrl, recording from the moment the key goes down.
-    writeFile(app->configFolder() + QStringLiteral("/settings.json"),
-        R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0}})");
-    writeFile(app->configFolder() + QStringLiteral("/helpers/dictate.md"),
-        "---\nname: Dictate\nsource: voice\nworkflow: dictate\nkind: custom\nhotkeyMode: hold\n"
-        "holdKey: right_control\norder: 1\nsymbolName: mic\naccent: blue\noutputMode: autoPaste\n---\n\n");
+    prepareFirstStart();
     app->start(server.url());
     ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
     ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: presenting wizard reason=launch")));
@@ -81,15 +175,7 @@ TEST_F(OnboardingE2ETest, AFirstStartOpensTheWizardAndDictationWorksOnceItIsClos
     EXPECT_EQ(QSize(size.captured(1).toInt(), size.captured(2).toInt()), QSize(760, 620));
 
     // The key, typed with blanks around it and checked with Return.
-    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
-    QTest::qWait(300);
-    server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
-    ASSERT_TRUE(keys(
-        { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(onboardingE2EKeyField.x()),
-            QString::number(onboardingE2EKeyField.y()), QStringLiteral("click"), QStringLiteral("1") }));
-    keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-        QStringLiteral("  sk-wizard-e2e  ") });
-    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    giveTheKey(window, QStringLiteral("sk-wizard-e2e"));
     ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: api key verified and stored"), 10000));
     EXPECT_EQ(OpenAIAPIKeyStore(app->configFolder()).loadAPIKey(), QStringLiteral("sk-wizard-e2e"));
 
@@ -115,4 +201,131 @@ TEST_F(OnboardingE2ETest, AFirstStartOpensTheWizardAndDictationWorksOnceItIsClos
             && r.header("Authorization") == QByteArray("Bearer sk-wizard-e2e");
     });
     EXPECT_TRUE(uploadedWithTheWizardsKey);
+}
+
+// Every step as a person takes it, on a desktop whose accessibility support is off; the test
+// drive's words go through the dictionary and stay out of the Activity Log; after "Finish setup"
+// the next launch opens no wizard and a helper works.
+TEST_F(OnboardingE2ETest, AWalkThroughEveryStepLeavesASetupTheNextLaunchKeeps)
+{
+    prepareFirstStart();
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
+    const QString window = waitForSetupWizard();
+    ASSERT_FALSE(window.isEmpty()) << "the wizard did not show";
+    // Off once the application is up: it found the accessibility bus at its start, so what it
+    // shows stays readable, and it sees the support off when the wizard comes to the front.
+    ASSERT_TRUE(setOnboardingE2EAccessibilitySupport(false));
+    ASSERT_EQ(onboardingE2EAccessibilitySupport(), false);
+
+    giveTheKey(window, QStringLiteral("sk-walk-e2e"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: api key verified and stored"), 10000));
+    ASSERT_TRUE(clickInWizard(QStringLiteral("Next")));
+
+    // Accessibility: the button turns the support on, and goes.
+    ASSERT_TRUE(wizardShows(QStringLiteral("Turn on accessibility support"))) << wizardDump().toStdString();
+    ASSERT_TRUE(clickInWizard(QStringLiteral("Turn on accessibility support")));
+    EXPECT_TRUE(waitUntil([] { return onboardingE2EAccessibilitySupport() == true; }, 5000));
+    EXPECT_TRUE(wizardLosesButton(QStringLiteral("Turn on accessibility support"))) << wizardDump().toStdString();
+    ASSERT_TRUE(clickInWizard(QStringLiteral("Next")));
+
+    // Microphone: the test microphone is there, so there is nothing to ask and nothing to skip.
+    ASSERT_TRUE(waitUntil([&] { return savedStep() == OnboardingStep::microphone; }));
+    pump(300);
+    EXPECT_FALSE(wizardTexts().contains(QStringLiteral("Check again"))) << wizardDump().toStdString();
+    EXPECT_FALSE(wizardTexts().contains(QStringLiteral("Skip"))) << wizardDump().toStdString();
+    ASSERT_TRUE(clickInWizard(QStringLiteral("Next")));
+
+    // Start on Login: the autostart entry and the setting are written at once, not at the end.
+    ASSERT_TRUE(wizardShows(QStringLiteral("Enable"))) << wizardDump().toStdString();
+    const QString autostart = LaunchAtLoginService::autostartFilePath();
+    EXPECT_FALSE(QFile::exists(autostart));
+    ASSERT_TRUE(clickInWizard(QStringLiteral("Enable")));
+    EXPECT_TRUE(wizardLosesButton(QStringLiteral("Enable"))) << wizardDump().toStdString();
+    EXPECT_TRUE(readFile(autostart).contains("Exec=")) << autostart.toStdString();
+    EXPECT_TRUE(settings().value(QStringLiteral("startOnLogin")).toBool());
+    ASSERT_TRUE(clickInWizard(QStringLiteral("Next")));
+
+    // Test Drive: right Ctrl held while the microphone speaks; the speech ends before the key is
+    // let go, or the rest would wait in the pipe for the next recording.
+    ASSERT_TRUE(wizardShows(QStringLiteral("Right Ctrl"))) << wizardDump().toStdString();
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
+        FakeReply::transcription(QStringLiteral("Please deploy the new build to cooper netties.")));
+    microphone.start(3.0);
+    pump(300);
+    fakeKeycode(onboardingE2ERightControl, true);
+    pump(3000);
+    fakeKeycode(onboardingE2ERightControl, false);
+    EXPECT_TRUE(wizardShows(QStringLiteral("Please deploy the new build to Kubernetes."), 20000))
+        << wizardDump().toStdString();
+    EXPECT_TRUE(storedHistory(app->configFolder()).isEmpty())
+        << QJsonDocument(storedHistory(app->configFolder())).toJson().toStdString();
+    ASSERT_TRUE(clickInWizard(QStringLiteral("Next")));
+
+    ASSERT_TRUE(wizardShows(QStringLiteral("Finish setup"))) << wizardDump().toStdString();
+    ASSERT_TRUE(clickInWizard(QStringLiteral("Finish setup")));
+    EXPECT_TRUE(waitUntil([] { return waitForSetupWizard(0).isEmpty(); }, 5000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: finished"), 5000));
+
+    // The next launch, same home: ready, no wizard, start on login still there.
+    app->stop();
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000));
+    pump(1500);
+    EXPECT_TRUE(waitForSetupWizard(0).isEmpty());
+    EXPECT_FALSE(app->logSinceStart().contains(QStringLiteral("onboarding: presenting wizard")));
+    EXPECT_TRUE(QFile::exists(autostart));
+    EXPECT_TRUE(settings().value(QStringLiteral("startOnLogin")).toBool());
+
+    // A helper on the selection of a GTK entry, with the key the wizard stored.
+    TargetApplication field({ QStringLiteral("helo world"), 0, 4, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Hello")));
+    const auto shortcut = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+    EXPECT_TRUE(field.waitForText(QStringLiteral("Hello world"), 10000)) << field.text().toStdString();
+    shortcut->waitForFinished(5000);
+    const auto requests = server.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const RecordedRequest &r) {
+        return r.path == QStringLiteral("/v1/responses")
+            && r.header("Authorization") == QByteArray("Bearer sk-walk-e2e");
+    }));
+}
+
+// With a key stored but the setup never finished, the wizard opens where the user stands: the
+// first optional step not yet done, or the step the last wizard was left on.
+TEST_F(OnboardingE2ETest, ALaunchWithAKeyButAnUnfinishedSetupOpensOnTheStepTheUserStandsOn)
+{
+    struct Case {
+        const char *name;
+        std::optional<OnboardingStep> saved;
+        bool startOnLogin;
+        QString caption; // of a button only that step shows
+    };
+    const Case cases[] = {
+        // The microphone is there: start on login is the first thing left to do.
+        { "nothing saved", std::nullopt, false, QStringLiteral("Enable") },
+        { "nothing saved, start on login on", std::nullopt, true, QStringLiteral("Right Ctrl") },
+        { "the key step saved", OnboardingStep::apiKey, false, QStringLiteral("Verify") },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        app = std::make_unique<ApplicationUnderTest>(
+            home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::firstStart);
+        OpenAIAPIKeyStore(app->configFolder()).saveAPIKey(QStringLiteral("sk-stored-e2e"));
+        writeFile(settingsFile(),
+            row.startOnLogin ? R"({"askHelperMigrationCompleted": true, "startOnLogin": true})"
+                             : R"({"askHelperMigrationCompleted": true})");
+        UserDefaults defaults(userDefaultsFile());
+        defaults.remove(QString::fromLatin1(OnboardingProgressStore::currentStepKey));
+        if (row.saved)
+            OnboardingProgressStore(defaults).save(*row.saved, {});
+        defaults.sync();
+
+        app->start(server.url());
+        ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
+        ASSERT_FALSE(waitForSetupWizard().isEmpty()) << "the wizard did not show";
+        EXPECT_TRUE(wizardShows(row.caption)) << wizardDump().toStdString();
+        app.reset();
+        QFile::remove(LaunchAtLoginService::autostartFilePath());
+    }
 }

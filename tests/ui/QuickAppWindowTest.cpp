@@ -51,12 +51,13 @@ protected:
                    "}\n");
     }
 
-    std::unique_ptr<QuickAppWindow> window(const QString &autosaveName = QStringLiteral("Test Window"))
+    std::unique_ptr<QuickAppWindow> window(
+        const QString &autosaveName = QStringLiteral("Test Window"), QSize contentSize = QSize(320, 200))
     {
         QuickAppWindow::Options options;
         options.source = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Window.qml")));
         options.title = QStringLiteral("Test");
-        options.contentSize = QSize(320, 200);
+        options.contentSize = contentSize;
         options.fixedSize = true;
         options.autosaveName = autosaveName;
         options.releaseDelay = 5s;
@@ -152,6 +153,38 @@ TEST_F(QuickAppWindowTest, OpensWhereItLastClosedWhileAScreenShowsThatPlaceElseC
         again->show();
         EXPECT_EQ(again->frame().center(), area.center()) << "off every screen or unreadable: centred";
         again->close();
+    }
+}
+
+// A fixed window larger than the screen's usable area (a small screen, a large scale) is not
+// centred off its top and left edges: its title and the start of its content stay on the screen.
+TEST_F(QuickAppWindowTest, AWindowLargerThanTheScreenKeepsItsTopLeftOnIt)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *name;
+        QSize size;
+        bool centredAcross;
+    } rows[] = {
+        { "taller", QSize(320, area.height() + 150), true },
+        { "wider and taller", area.size() + QSize(200, 150), false },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto large = window(QString::fromLatin1(row.name), row.size);
+        large->show();
+        const QRect frame = large->frame();
+        EXPECT_EQ(frame.size(), row.size);
+        // The platform may leave room for a frame around the content: a few pixels.
+        EXPECT_GE(frame.top(), area.top());
+        EXPECT_LE(frame.top(), area.top() + 8);
+        if (row.centredAcross) {
+            EXPECT_EQ(frame.center().x(), area.center().x()) << "as wide as it fits: centred across";
+        } else {
+            EXPECT_GE(frame.left(), area.left());
+            EXPECT_LE(frame.left(), area.left() + 8);
+        }
+        large->close();
     }
 }
 

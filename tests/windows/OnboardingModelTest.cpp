@@ -445,11 +445,13 @@ TEST_F(OnboardingModelTest, TheAccessibilityButtonSaysWhatTheSwitchAndTheSession
         SCOPED_TRACE(row.message.toStdString());
         accessibility->trusted = row.trusted;
         accessibility->switchWorks = row.switchWorks;
+        accessibility->supportOn = false;
         make();
         model->setCurrentStep(OnboardingStep::accessibility);
         model->turnOnAccessibilitySupport();
         EXPECT_EQ(model->stepMessage(), row.message);
-        EXPECT_EQ(model->stepStatusIsSuccess(), row.trusted);
+        // A check mark only beside a switch that worked in a trusted session.
+        EXPECT_EQ(model->stepStatusIsSuccess(), row.trusted && row.switchWorks);
     }
     EXPECT_EQ(accessibility->switchCalls, 3);
 }

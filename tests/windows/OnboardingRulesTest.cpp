@@ -34,7 +34,7 @@ TEST(OnboardingRulesTest, NavigationStopsAtBothEnds)
 TEST(OnboardingRulesTest, ThePrimaryButtonHoldsOnlyTheRequiredStepsAndSkipsAMissingOptionalOne)
 {
     const OnboardingFlags none;
-    const OnboardingFlags all { true, true, true, true, true };
+    const OnboardingFlags all { true, true, true, true, true, true };
     const struct {
         OnboardingStep step;
         OnboardingFlags flags;
@@ -75,7 +75,7 @@ TEST(OnboardingRulesTest, CompletionAndStatusFollowTheFlagsAndThePosition)
     EXPECT_TRUE(OnboardingRules::isStepComplete(OnboardingStep::microphone, OnboardingStep::apiKey, flags));
     EXPECT_FALSE(OnboardingRules::isStepComplete(OnboardingStep::startOnLogin, OnboardingStep::finish, flags));
 
-    const OnboardingFlags all { true, true, true, true, true };
+    const OnboardingFlags all { true, true, true, true, true, true };
     const struct {
         OnboardingStep step;
         OnboardingStepStatus granted;
@@ -94,6 +94,11 @@ TEST(OnboardingRulesTest, CompletionAndStatusFollowTheFlagsAndThePosition)
         EXPECT_EQ(OnboardingRules::stepStatus(row.step, {}),
             (OnboardingStepStatus { {}, row.step == OnboardingStep::finish }));
     }
+    // Trusted (X11) with the desktop's support still off: the page offers its switch, so it
+    // claims nothing yet.
+    OnboardingFlags supportOff = all;
+    supportOff.accessibilitySupportOn = false;
+    EXPECT_EQ(OnboardingRules::stepStatus(OnboardingStep::accessibility, supportOff), OnboardingStepStatus {});
 }
 
 TEST(OnboardingRulesTest, TheWizardOpensOnTheFirstStepThatStillNeedsTheUser)

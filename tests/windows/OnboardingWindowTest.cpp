@@ -523,6 +523,29 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         click(item("primaryButton"));
         EXPECT_EQ(finishes, 1);
 
+        // Back the way it came, as a person who plugged in a microphone does: the step finds it
+        // and loses its skip mark. On the Accessibility page, an X11 session with the desktop's
+        // support off passes the step and keeps the button, with nothing claimed beside it.
+        for (int step = 0; step < 3; ++step)
+            click(item("backButton"));
+        ASSERT_NE(item("microphonePage"), nullptr);
+        desktop.microphone = true;
+        model.refreshPermissions();
+        QTest::qWait(20);
+        EXPECT_TRUE(model.skippedStepValues().isEmpty());
+        EXPECT_EQ(item("actions"), nullptr);
+        EXPECT_TRUE(shows(QStringLiteral("A microphone is available.")));
+        picture(QStringLiteral("microphone-available"));
+        click(item("backButton"));
+        ASSERT_NE(item("accessibilityPage"), nullptr);
+        desktop.supportOn = false;
+        model.refreshPermissions();
+        QTest::qWait(20);
+        EXPECT_NE(item("callToAction"), nullptr);
+        EXPECT_EQ(item("statusCard"), nullptr);
+        EXPECT_TRUE(item("primaryButton")->isEnabled());
+        picture(QStringLiteral("accessibility-support-off"));
+
         controller->appWindow()->close();
         QTest::qWait(20);
         controller.reset();
@@ -550,6 +573,7 @@ TEST_F(OnboardingWindowTest, OnX11TheAccessibilityButtonStaysUntilTheSupportIsOn
 
         EXPECT_FALSE(model.accessibilitySupportOn());
         ASSERT_NE(item("callToAction"), nullptr);
+        EXPECT_EQ(item("statusCard"), nullptr) << "nothing says the support is on beside the button that turns it on";
         EXPECT_TRUE(item("primaryButton")->isEnabled()) << "X11 alone passes the step";
         QQuickItem *button = item("callToAction");
         QTest::mouseClick(window, Qt::LeftButton, {},

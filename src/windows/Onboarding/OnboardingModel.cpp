@@ -111,7 +111,7 @@ QList<bool> OnboardingModel::completedSteps() const
 OnboardingFlags OnboardingModel::flags() const
 {
     return { m_apiKeyState.kind == APIKeyValidationState::Kind::verified, m_accessibilityTrusted,
-        m_microphoneAuthorized, m_startOnLoginEnabled, m_testDriveCompleted };
+        m_microphoneAuthorized, m_startOnLoginEnabled, m_testDriveCompleted, m_accessibilitySupportOn };
 }
 
 void OnboardingModel::reportProgress()
@@ -420,6 +420,7 @@ void OnboardingModel::refreshAccessibilitySupport()
         return;
     m_accessibilitySupportOn = on;
     emit permissionsChanged();
+    emit stateChanged();
 }
 
 } // namespace quillmot

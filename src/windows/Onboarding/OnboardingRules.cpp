@@ -78,7 +78,9 @@ OnboardingStepStatus stepStatus(OnboardingStep current, const OnboardingFlags &f
     case OnboardingStep::apiKey:
         return { {}, flags.apiKeyVerified };
     case OnboardingStep::accessibility:
-        if (flags.accessibilityTrusted)
+        // Trusted with the support off, the page still offers its button: saying "turned on"
+        // beside it, or drawing a failed switch's message with a check mark, would be false.
+        if (flags.accessibilityTrusted && flags.accessibilitySupportOn)
             return { QStringLiteral("Accessibility support is turned on."), true };
         return {};
     case OnboardingStep::microphone:

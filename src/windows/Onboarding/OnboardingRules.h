@@ -15,6 +15,9 @@ struct OnboardingFlags {
     bool microphoneAuthorized = false;
     bool startOnLoginEnabled = false;
     bool testDriveCompleted = false;
+    // The desktop's accessibility support (AT-SPI) is on: trust alone passes the step, but only
+    // this makes the page's "turned on" true.
+    bool accessibilitySupportOn = false;
 };
 
 // The status card of a step: whether it is granted (or, on Finish, reached), and the text the

@@ -17,11 +17,16 @@
 
 namespace quillmot::test {
 
+QString userDefaultsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf");
+}
+
 void sealKeyAndFinishOnboarding(const QString &configFolder)
 {
     OpenAIAPIKeyStore(configFolder).saveAPIKey(QStringLiteral("sk-e2e-key"));
-    UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-        + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
+    UserDefaults defaults(userDefaultsFile());
     defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
     defaults.sync();
 }
@@ -110,6 +115,7 @@ void ApplicationUnderTest::start(const QUrl &server, const QString &executable)
     environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.toString());
     environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.toString() + QStringLiteral("/feed"));
     m_process.setProcessEnvironment(environment);
+    m_logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
     m_process.start(executable.isEmpty() ? QStringLiteral(QUILLMOT_EXECUTABLE) : executable, {});
 }
 
@@ -118,7 +124,7 @@ bool ApplicationUnderTest::waitUntilReady(int timeoutMs, const QString &title)
     return m_process.waitForStarted(10000)
         && waitUntil(
             [&] {
-                const QString text = log();
+                const QString text = logSinceStart();
                 return text.contains(QStringLiteral("registrations=helper:Fix=Super+Shift+G"))
                     && text.contains(QStringLiteral("title=") + title);
             },
@@ -138,6 +144,12 @@ QString ApplicationUnderTest::configFolder() const
 QString ApplicationUnderTest::log() const
 {
     return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log")));
+}
+
+QString ApplicationUnderTest::logSinceStart() const
+{
+    const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
+    return QString::fromUtf8(all.size() >= m_logMark ? all.mid(m_logMark) : all);
 }
 
 } // namespace quillmot::test

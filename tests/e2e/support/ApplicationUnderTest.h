@@ -11,6 +11,8 @@ namespace quillmot::test {
 // What a person who finished the onboarding has: a sealed API key in `configFolder`, and the
 // onboarding marked done in the user defaults of the test's home.
 void sealKeyAndFinishOnboarding(const QString &configFolder);
+// The application's user defaults in the test's home (the onboarding's progress lives there).
+QString userDefaultsFile();
 // The Activity Log as the application reads it back from `configFolder`: the history file with
 // the journal of the changes written since, each entry in the file's JSON form, newest first.
 // Empty while it cannot be read.
@@ -47,17 +49,20 @@ public:
     // of the binary (a bench comparing two builds), the one built with the tests by default.
     void start(const QUrl &server, const QString &executable = QString());
     // Until its shortcuts are registered and its launch status says `title` ("Setup required"
-    // while no key is stored).
+    // while no key is stored), as the log of the latest start says.
     bool waitUntilReady(int timeoutMs = 20000, const QString &title = QStringLiteral("Ready to Help"));
     void stop();
 
     QString configFolder() const;
     QString log() const;
+    // What the latest start wrote to the log (all of it when the start trimmed the log).
+    QString logSinceStart() const;
     QProcess &process() { return m_process; }
 
 private:
     QString m_documents;
     QProcess m_process;
+    qsizetype m_logMark = 0;
 };
 
 } // namespace quillmot::test

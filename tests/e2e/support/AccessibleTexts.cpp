@@ -1,0 +1,118 @@
+// Qt's "signals" keyword would rename a field of GLib's headers; the test build merges this file
+// with others, so it is set aside around them rather than only before Qt comes in.
+#pragma push_macro("signals")
+#undef signals
+#include <atspi/atspi.h>
+#pragma pop_macro("signals")
+
+#include "e2e/support/AccessibleTexts.h"
+
+namespace quillmot::test {
+namespace {
+
+constexpr int accessibleTextsMaxNodes = 3000;
+
+QString accessibleTakeText(gchar *text)
+{
+    const QString value = text ? QString::fromUtf8(text) : QString();
+    g_free(text);
+    return value;
+}
+
+bool accessibleIsShowing(AtspiAccessible *node)
+{
+    AtspiStateSet *states = atspi_accessible_get_state_set(node);
+    const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states)
+        g_object_unref(states);
+    return showing;
+}
+
+// Calls `visit` with each showing element under `node` (itself first), depth first.
+template <typename Visit> void accessibleVisitShowing(AtspiAccessible *node, const Visit &visit, int &budget)
+{
+    if (--budget < 0 || !accessibleIsShowing(node))
+        return;
+    visit(node);
+    const int children = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < children; ++i) {
+        if (AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, nullptr)) {
+            accessibleVisitShowing(child, visit, budget);
+            g_object_unref(child);
+        }
+    }
+}
+
+// Calls `visit` with each showing element of the process's window of that title.
+template <typename Visit> void accessibleVisitWindow(qint64 pid, const QString &windowTitle, const Visit &visit)
+{
+    static const bool ready = atspi_init() >= 0;
+    if (!ready)
+        return;
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    const int applications = desktop ? atspi_accessible_get_child_count(desktop, nullptr) : 0;
+    for (int a = 0; a < applications; ++a) {
+        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, a, nullptr);
+        if (!application)
+            continue;
+        // The tree changes with every page: what the library kept from the last look is stale.
+        atspi_accessible_clear_cache(application);
+        if (qint64(atspi_accessible_get_process_id(application, nullptr)) == pid) {
+            const int windows = atspi_accessible_get_child_count(application, nullptr);
+            for (int w = 0; w < windows; ++w) {
+                AtspiAccessible *window = atspi_accessible_get_child_at_index(application, w, nullptr);
+                if (!window)
+                    continue;
+                if (accessibleTakeText(atspi_accessible_get_name(window, nullptr)) == windowTitle) {
+                    int budget = accessibleTextsMaxNodes;
+                    accessibleVisitShowing(window, visit, budget);
+                }
+                g_object_unref(window);
+            }
+        }
+        g_object_unref(application);
+    }
+    if (desktop)
+        g_object_unref(desktop);
+}
+
+} // namespace
+
+QStringList accessibleTexts(qint64 pid, const QString &windowTitle)
+{
+    QStringList texts;
+    accessibleVisitWindow(pid, windowTitle, [&texts](AtspiAccessible *node) {
+        const QString name = accessibleTakeText(atspi_accessible_get_name(node, nullptr));
+        if (!name.isEmpty())
+            texts << name;
+        if (AtspiText *text = atspi_accessible_get_text_iface(node)) {
+            const int length = atspi_text_get_character_count(text, nullptr);
+            const QString content = accessibleTakeText(atspi_text_get_text(text, 0, length, nullptr));
+            if (!content.isEmpty() && content != name)
+                texts << content;
+            g_object_unref(text);
+        }
+    });
+    return texts;
+}
+
+std::optional<QPoint> accessibleElementCentre(qint64 pid, const QString &windowTitle, const QString &name)
+{
+    std::optional<QPoint> centre;
+    accessibleVisitWindow(pid, windowTitle, [&](AtspiAccessible *node) {
+        if (centre || accessibleTakeText(atspi_accessible_get_name(node, nullptr)) != name)
+            return;
+        AtspiComponent *component = atspi_accessible_get_component_iface(node);
+        if (!component)
+            return;
+        if (AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+            if (rect->width > 0 && rect->height > 0)
+                centre = QPoint(rect->x + rect->width / 2, rect->y + rect->height / 2);
+            g_free(rect);
+        }
+        g_object_unref(component);
+    });
+    return centre;
+}
+
+} // namespace quillmot::test

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quillmot::test {
+
+// What a window of another process shows, as it tells the accessibility bus: the names of its
+// showing elements and the contents of its text elements, in the order of its tree. Empty while
+// the process or the window (by its title) is not on the bus. The process must have started with
+// the desktop's accessibility support on: programs look for the bus only when they start.
+QStringList accessibleTexts(qint64 pid, const QString &windowTitle);
+// The middle of the first showing element of that name (a button's caption) in the window, in
+// screen coordinates: where a person clicks it. None while there is no such element.
+std::optional<QPoint> accessibleElementCentre(qint64 pid, const QString &windowTitle, const QString &name);
+
+} // namespace quillmot::test
