@@ -85,7 +85,7 @@ void BM_ActivityLogSearchKeystroke(benchmark::State &state)
     }
     printMedianMs("search keystroke over 2000 entries", ms);
 }
-BENCHMARK(BM_ActivityLogSearchKeystroke)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActivityLogSearchKeystroke)->Arg(2000)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 // The first letter of a search: almost every entry matches, so the most rows to rebuild.
 void BM_ActivityLogSearchFirstLetter(benchmark::State &state)
@@ -102,7 +102,7 @@ void BM_ActivityLogSearchFirstLetter(benchmark::State &state)
     }
     printMedianMs("first search letter over 2000 entries", ms);
 }
-BENCHMARK(BM_ActivityLogSearchFirstLetter)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActivityLogSearchFirstLetter)->Arg(2000)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 // The history handed over whole: sorting, search keys, picker lists and the first page.
 void BM_ActivityLogSetEntries(benchmark::State &state)
@@ -118,7 +118,7 @@ void BM_ActivityLogSetEntries(benchmark::State &state)
     }
     printMedianMs("history of 2000 entries handed to the model", ms);
 }
-BENCHMARK(BM_ActivityLogSetEntries)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActivityLogSetEntries)->Arg(2000)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
