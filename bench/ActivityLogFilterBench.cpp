@@ -137,6 +137,12 @@ void BM_ActivityLogFirstSearchAfterNewHistory(benchmark::State &state)
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     printMedianMs("first search letter after a new history of 2000 entries", ms);
+    // What the model then keeps beside the history.
+    qsizetype characters = 0;
+    for (const RunHistoryEntry &entry : history)
+        characters += ActivityLogRules::searchKey(entry).size();
+    bench::printMeasure(
+        QStringLiteral("search texts of 2000 entries: %1 MiB").arg(characters * 2 / 1048576.0, 0, 'f', 1));
 }
 BENCHMARK(BM_ActivityLogFirstSearchAfterNewHistory)->Arg(2000)->Iterations(40)->Unit(benchmark::kMillisecond);
 
