@@ -8,12 +8,15 @@ install(TARGETS quillmot quillmot-result-viewer RUNTIME DESTINATION "${CMAKE_INS
 install(DIRECTORY "${QUILLMOT_RESOURCE_DIR}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/quillmot"
   PATTERN "desktop" EXCLUDE)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/desktop/hicolor" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons")
-# The prefix is known only when installing (--prefix), so the entry is written then.
-set(quillmot_desktop_entry "${PROJECT_BINARY_DIR}/install/org.quillmot.Quillmot.desktop")
+# The prefix is known only when installing (--prefix), so the entry is written then: installed
+# from its template (which puts it in the install manifest), then given the program's path in
+# place. Nothing is written to the build folder, which `sudo cmake --install` would leave to root.
 install(CODE "
-  set(QUILLMOT_INSTALLED_BINARY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quillmot\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/resources/desktop/org.quillmot.Quillmot.desktop.in\"
-    \"${quillmot_desktop_entry}\" @ONLY)
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\" TYPE FILE
-    FILES \"${quillmot_desktop_entry}\")
+  set(entry_folder \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+  file(INSTALL DESTINATION \"\${entry_folder}\" TYPE FILE RENAME org.quillmot.Quillmot.desktop
+    FILES \"${PROJECT_SOURCE_DIR}/resources/desktop/org.quillmot.Quillmot.desktop.in\")
+  set(entry \"\$ENV{DESTDIR}\${entry_folder}/org.quillmot.Quillmot.desktop\")
+  file(READ \"\${entry}\" text)
+  string(REPLACE \"@QUILLMOT_INSTALLED_BINARY@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quillmot\" text \"\${text}\")
+  file(WRITE \"\${entry}\" \"\${text}\")
 ")
