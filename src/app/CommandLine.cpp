@@ -24,7 +24,7 @@ QString programName()
     return QStringLiteral("quillmot");
 }
 
-CommandLineRequest refusal(const QString &message)
+CommandLineRequest commandLineRefusal(const QString &message)
 {
     return { CommandLineRequest::Action::refuse,
         programName() + QStringLiteral(": ") + message + QStringLiteral("\nTry '") + programName()
@@ -47,9 +47,10 @@ CommandLineRequest readCommandLine(const QStringList &arguments)
             continue;
         }
         if (!argument.startsWith(u'-') || argument == QLatin1String("-") || argument == QLatin1String("--")) {
-            return refusal(QStringLiteral("unexpected argument '%1': Quillmot takes no files or text on its command "
-                                          "line (select text, then press a helper's shortcut)")
-                               .arg(argument));
+            return commandLineRefusal(
+                QStringLiteral("unexpected argument '%1': Quillmot takes no files or text on its command "
+                               "line (select text, then press a helper's shortcut)")
+                    .arg(argument));
         }
         const QString bare = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
         const QString name = bare.section(u'=', 0, 0);
@@ -58,14 +59,14 @@ CommandLineRequest readCommandLine(const QStringList &arguments)
         if (qtOptionsWithValue.contains(name)) {
             if (!bare.contains(u'=')) {
                 if (index + 1 >= arguments.size())
-                    return refusal(QStringLiteral("the option '%1' needs a value").arg(argument));
+                    return commandLineRefusal(QStringLiteral("the option '%1' needs a value").arg(argument));
                 ++index;
             }
             continue;
         }
         if (name == QLatin1String("qmljsdebugger"))
             continue;
-        return refusal(QStringLiteral("unknown option '%1'").arg(argument));
+        return commandLineRefusal(QStringLiteral("unknown option '%1'").arg(argument));
     }
     return request;
 }
