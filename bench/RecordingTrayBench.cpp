@@ -10,6 +10,7 @@
 #include "QtBenchmarkMain.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/ProcessMemory.h"
+#include "e2e/support/SpeakingMicrophone.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
 
@@ -28,22 +29,18 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <optional>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 using namespace quillmot;
+using quillmot::test::SpeakingMicrophone;
 
 constexpr double cpuGoalPercent = 5;
 constexpr double memoryGoalMiB = 3; // after five minutes of recording in all
 constexpr unsigned int rightControlKeycode = 105;
-constexpr int bytesPerChunk = 640; // 20 ms of 16 kHz mono 16-bit
 
 QByteArray readAll(const QString &path)
 {
@@ -77,60 +74,6 @@ QString loadAverage()
 {
     return QString::fromLatin1(readAll(QStringLiteral("/proc/loadavg"))).section(QLatin1Char(' '), 0, 2);
 }
-
-// espeak-ng speech, looped, written into the test microphone's FIFO at speaking pace.
-class SpeakingMicrophone {
-public:
-    explicit SpeakingMicrophone(const QString &folder)
-    {
-        const QString wav = folder + QStringLiteral("/speech.wav");
-        const QString raw = folder + QStringLiteral("/speech.raw");
-        const bool made = QProcess::execute(QStringLiteral("espeak-ng"),
-                              { QStringLiteral("-w"), wav,
-                                  QStringLiteral("Please deploy the new build to the cluster before lunch today, "
-                                                 "then write the notes for the meeting on Monday.") })
-                == 0
-            && QProcess::execute(QStringLiteral("sox"),
-                   { wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
-                       QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
-                       QStringLiteral("signed-integer"), QStringLiteral("-t"), QStringLiteral("raw"), raw })
-                == 0;
-        if (made)
-            m_speech = readAll(raw);
-    }
-    ~SpeakingMicrophone() { stop(); }
-    bool isReady() const { return m_speech.size() > bytesPerChunk; }
-
-    void start(double seconds)
-    {
-        const int chunks = int(seconds * 50);
-        m_thread = std::thread([this, chunks] {
-            const int fd = ::open(qgetenv("QUILLMOT_TEST_MIC_FIFO").constData(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0)
-                return;
-            const auto begin = std::chrono::steady_clock::now();
-            for (int i = 0; i < chunks && !m_stop; ++i) {
-                QByteArray chunk = m_speech.mid((qsizetype(i) * bytesPerChunk) % m_speech.size(), bytesPerChunk);
-                chunk.append(QByteArray(bytesPerChunk - chunk.size(), '\0'));
-                if (::write(fd, chunk.constData(), size_t(chunk.size())) != chunk.size())
-                    break;
-                std::this_thread::sleep_until(begin + std::chrono::milliseconds(20 * (i + 1)));
-            }
-            ::close(fd);
-        });
-    }
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    QByteArray m_speech;
-    std::thread m_thread;
-    std::atomic<bool> m_stop { false };
-};
 
 // Until the log holds `text` at least `count` times.
 bool waitForLogCount(const QString &logFile, const QString &text, int count, int timeoutMs)

@@ -32,6 +32,8 @@ TEST_PACKAGES=(
   qt6-declarative-dev-tools qml6-module-qtqml
   # Programs that keep their primary selection after the highlight is gone (about 230 MB).
   chromium firefox-esr kate
+  # The installed launcher entry is checked with the desktop's own validator.
+  desktop-file-utils
 )
 
 # The second build of the unit tests under AddressSanitizer and UBSan, and the fuzz targets.

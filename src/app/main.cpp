@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationActivityWatcher.h"
+#include "app/CommandLine.h"
 #include "app/SystemTrayStatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
@@ -93,7 +94,27 @@ void quitOnTerminationSignals(QCoreApplication &app)
 
 int main(int argc, char **argv)
 {
-    // Before anything else exists: one instance per user.
+    // Before anything else exists, the command line: help, the version and a mistyped option are
+    // answered in the terminal, without the lock, a display or a log.
+    QStringList arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments << QString::fromLocal8Bit(argv[index]);
+    const quillmot::CommandLineRequest request = quillmot::readCommandLine(arguments);
+    switch (request.action) {
+    case quillmot::CommandLineRequest::Action::help:
+        std::fputs(quillmot::commandLineHelp().toLocal8Bit().constData(), stdout);
+        return 0;
+    case quillmot::CommandLineRequest::Action::version:
+        std::fputs(quillmot::commandLineVersion().toLocal8Bit().constData(), stdout);
+        return 0;
+    case quillmot::CommandLineRequest::Action::refuse:
+        std::fputs(request.message.toLocal8Bit().constData(), stderr);
+        return 2;
+    case quillmot::CommandLineRequest::Action::run:
+        break;
+    }
+
+    // Then: one instance per user.
     std::unique_ptr<quillmot::SingleInstanceGuard> instanceGuard;
     try {
         instanceGuard = std::make_unique<quillmot::SingleInstanceGuard>(AppRuntimeMetadata::bundleIdentifier());

@@ -30,6 +30,8 @@ public:
             return QString::fromUtf8(BuildInfo::gitBranch);
         if (key == QLatin1String("QuillmotCommitHash"))
             return QString::fromUtf8(BuildInfo::commitHash);
+        if (key == QLatin1String("QuillmotSourceDirectory"))
+            return QString::fromUtf8(BuildInfo::sourceDirectory);
         return {};
     }
 

@@ -11,6 +11,8 @@ extern const char *const buildNumber;
 extern const char *const buildMode;
 extern const char *const gitBranch;
 extern const char *const commitHash;
+// The source folder the build came from (its README is the manual).
+extern const char *const sourceDirectory;
 
 // The application identifiers (reverse DNS), kept in this one place.
 extern const char *const releaseIdentifier;

@@ -2,6 +2,7 @@
 
 #include "core/AppRuntimeMetadata.h"
 #include "core/Error.h"
+#include "core/ResourceLocator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,31 +19,89 @@ QString LaunchAtLoginService::autostartFilePath()
         + AppRuntimeMetadata::bundleIdentifier() + QStringLiteral(".desktop");
 }
 
-QString LaunchAtLoginService::executablePath()
+namespace {
+
+// The installed launcher entry and icon carry the release identifier, whatever the build mode.
+QString installedName()
+{
+    return AppRuntimeMetadata::releaseBundleIdentifier();
+}
+
+} // namespace
+
+bool LaunchAtLoginService::isInstalled(const QString &executable)
+{
+    const QFileInfo file(executable);
+    return file.isFile() && file.isExecutable()
+        && QFileInfo(file.absolutePath() + QStringLiteral("/../share/applications/") + installedName()
+            + QStringLiteral(".desktop"))
+               .isFile();
+}
+
+LaunchAtLoginService::Program LaunchAtLoginService::programFor(
+    const QString &runningExecutable, const QStringList &searchFolders)
+{
+    if (isInstalled(runningExecutable))
+        return { runningExecutable, installedName() };
+    for (const QString &folder : searchFolders) {
+        if (folder.isEmpty())
+            continue;
+        const QString candidate = QDir(folder).absoluteFilePath(QStringLiteral("quillmot"));
+        if (isInstalled(candidate))
+            return { QDir::cleanPath(candidate), installedName() };
+    }
+    return { runningExecutable,
+        ResourceLocator::path(
+            QStringLiteral("desktop/hicolor/scalable/apps/") + installedName() + QStringLiteral(".svg")) };
+}
+
+LaunchAtLoginService::Program LaunchAtLoginService::program()
 {
     const QString appImage = qEnvironmentVariable("APPIMAGE");
     if (!appImage.isEmpty() && QFileInfo(appImage).isFile())
-        return appImage;
-    return QCoreApplication::applicationFilePath();
+        return { appImage, installedName() };
+    return programFor(
+        QCoreApplication::applicationFilePath(), qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts));
+}
+
+QString LaunchAtLoginService::entryString(const QString &value)
+{
+    QString escaped;
+    for (const QChar c : value) {
+        if (c == u'\\')
+            escaped += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            escaped += QStringLiteral("\\n");
+        else if (c == u'\t')
+            escaped += QStringLiteral("\\t");
+        else if (c == u'\r')
+            escaped += QStringLiteral("\\r");
+        else
+            escaped += c;
+    }
+    if (escaped.startsWith(u' '))
+        escaped.replace(0, 1, QStringLiteral("\\s"));
+    return escaped;
 }
 
 QString LaunchAtLoginService::quotedExecArgument(const QString &path)
 {
     // Inside double quotes the Exec format escapes " ` $ and \ with a backslash; the value as a
-    // whole is then a desktop-entry string, whose own escape doubles every backslash again.
-    // "%" starts a field code and is written "%%".
+    // whole is then a desktop-entry string, whose own escape doubles every backslash again (and
+    // keeps a line break in a folder's name from ending the line). "%" starts a field code and is
+    // written "%%".
     QString quoted;
     for (const QChar c : path) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
             quoted += u'\\';
         quoted += c;
     }
-    quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted = entryString(quoted);
     quoted.replace(u'%', QStringLiteral("%%"));
     return u'"' + quoted + u'"';
 }
 
-QByteArray LaunchAtLoginService::desktopEntry(const QString &executablePath)
+QByteArray LaunchAtLoginService::desktopEntry(const Program &program)
 {
     const QString name = AppRuntimeMetadata::appName();
     QString text;
@@ -50,8 +109,12 @@ QByteArray LaunchAtLoginService::desktopEntry(const QString &executablePath)
     text += QStringLiteral("Type=Application\n");
     text += QStringLiteral("Name=") + name + u'\n';
     text += QStringLiteral("Comment=Start ") + name + QStringLiteral(" when you sign in\n");
-    text += QStringLiteral("Exec=") + quotedExecArgument(executablePath) + u'\n';
+    text += QStringLiteral("Exec=") + quotedExecArgument(program.executable) + u'\n';
+    text += QStringLiteral("TryExec=") + entryString(program.executable) + u'\n';
+    if (!program.icon.isEmpty())
+        text += QStringLiteral("Icon=") + entryString(program.icon) + u'\n';
     text += QStringLiteral("Terminal=false\n");
+    text += QStringLiteral("StartupNotify=false\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
     return text.toUtf8();
 }
@@ -71,7 +134,7 @@ void LaunchAtLoginService::setEnabled(bool enabled)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Could not write the autostart entry %1: %2").arg(path, file.errorString()));
-    file.write(desktopEntry(executablePath()));
+    file.write(desktopEntry(program()));
     if (!file.commit())
         throw Error(QStringLiteral("Could not write the autostart entry %1: %2").arg(path, file.errorString()));
 }

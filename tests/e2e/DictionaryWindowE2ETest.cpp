@@ -113,9 +113,9 @@ protected:
                 10000))
             return {};
         keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings });
-        clickAt(settings, settingsDictionaryRow);
+        clickInWindow(settings, settingsDictionaryRow);
         QTest::qWait(500);
-        clickAt(settings, editDictionaryButton);
+        clickInWindow(settings, editDictionaryButton);
         QString dictionary;
         waitUntil(
             [&] {
@@ -124,12 +124,6 @@ protected:
             },
             10000);
         return dictionary;
-    }
-
-    static bool clickAt(const QString &window, QPoint point)
-    {
-        return keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(point.x()),
-            QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1") });
     }
 
     // The dictionary as settings.json holds it now: "recognized → preferred" (or the word alone).
@@ -212,11 +206,11 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedWithTheKeyboardCorrectsTheNextDictatio
     keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(firstRowDelete.x()),
         QString::number(firstRowDelete.y()) });
     QTest::qWait(300);
-    clickAt(window, firstRowDelete);
+    clickInWindow(window, firstRowDelete);
     QTest::qWait(500);
     picture(window, "dictionary-armed");
     EXPECT_EQ(storedWords(), added) << "one click deleted the word";
-    clickAt(window, firstRowDelete);
+    clickInWindow(window, firstRowDelete);
     const QStringList remaining = added.mid(1);
     EXPECT_TRUE(waitUntil([&] { return storedWords() == remaining; }, 5000)) << storedWords().join(", ").toStdString();
     picture(window, "dictionary-deleted");

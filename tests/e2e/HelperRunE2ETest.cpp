@@ -527,8 +527,7 @@ TEST_F(HelperRunE2ETest, ViewOnAPastedAnswersStatusOpensItInTheResultViewer)
         [&] { return !(status = visibleWindowsNamed(QStringLiteral("^Quillmot status$"))).isEmpty(); }, 10000));
     ASSERT_TRUE(waitForLog(QStringLiteral("perf: status result-available begin helper=Fix hasOutputFile=true")));
     QTest::qWait(300); // drawn
-    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), status.first(),
-        QStringLiteral("120"), QStringLiteral("25"), QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(clickInWindow(status.first(), QPoint(120, 25)));
     const QString title
         = QStringLiteral("^Quillmot Result - ") + QRegularExpression::escape(QFileInfo(file).completeBaseName()) + '$';
     EXPECT_TRUE(waitUntil([&] { return !visibleWindowsNamed(title).isEmpty(); }, 30000)) << title.toStdString();

@@ -111,9 +111,7 @@ protected:
         keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
         QTest::qWait(300);
         server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
-        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-            QString::number(onboardingE2EKeyField.x()), QString::number(onboardingE2EKeyField.y()),
-            QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(clickInWindow(window, onboardingE2EKeyField));
         keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
             QStringLiteral("  ") + key + QStringLiteral("  ") });
         keys({ QStringLiteral("key"), QStringLiteral("Return") });

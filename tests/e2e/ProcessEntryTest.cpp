@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <csignal>
 
@@ -116,4 +122,51 @@ TEST_F(ProcessEntryTest, StartsAgainAfterTheFirstWasKilled)
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(readFile(logFile()).contains("] Received SIGINT, quitting\n"));
+}
+
+// Help, the version and a mistyped option answer in the terminal at once, without a display, and
+// start nothing: no lock, no data folder, no log, no tray icon (the process is gone).
+TEST_F(ProcessEntryTest, HelpVersionAndAMistypedOptionAnswerAndStartNothing)
+{
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QByteArray output; // its start
+        QByteArray errors; // its start
+    };
+    const Case cases[] = {
+        { { QStringLiteral("--help") }, 0, "Quillmot " + AppRuntimeMetadata::shortVersion().toUtf8() + ": a tray", "" },
+        { { QStringLiteral("--version") }, 0, "Quillmot " + AppRuntimeMetadata::shortVersion().toUtf8() + " (build ",
+            "" },
+        { { QStringLiteral("--frobnicate") }, 2, "",
+            "quillmot: unknown option '--frobnicate'\nTry 'quillmot --help' for the options.\n" },
+    };
+    // A runtime folder of their own, so that a lock left by another start cannot hide one.
+    const QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.arguments.join(u' ').toStdString());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        process.start(QStringLiteral(QUILLMOT_EXECUTABLE), row.arguments);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        std::printf("[measure] quillmot %s answered in %lld ms\n", qPrintable(row.arguments.join(u' ')),
+            qlonglong(elapsed.elapsed()));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), row.exitCode);
+        const QByteArray output = process.readAllStandardOutput();
+        const QByteArray errors = process.readAllStandardError();
+        EXPECT_TRUE(output.startsWith(row.output)) << output.constData();
+        EXPECT_TRUE(errors.startsWith(row.errors)) << errors.constData();
+        EXPECT_EQ(output.isEmpty(), row.output.isEmpty()) << output.constData();
+        EXPECT_EQ(errors.isEmpty(), row.errors.isEmpty()) << errors.constData();
+        EXPECT_TRUE(QDir(runtime.path()).isEmpty()) << "the lock was taken";
+        EXPECT_FALSE(QFileInfo::exists(home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName()));
+    }
 }

@@ -134,13 +134,6 @@ protected:
         return window;
     }
 
-    // A click at a point of a window's content, in the window's own coordinates.
-    static bool clickAt(const QString &window, QPoint point)
-    {
-        return keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(point.x()),
-            QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1") });
-    }
-
     QJsonObject savedWindowHotkey(const QString &target) const
     {
         const QJsonObject document
@@ -209,13 +202,13 @@ TEST_F(SettingsWindowE2ETest, TheMicrophoneMenuOffersTheDesktopMicrophoneAndNoMo
     EXPECT_FALSE(storedVoice().contains(QStringLiteral("selectedMicrophoneID")));
 
     // The sidebar's Voice row brings the section to the top of the page.
-    ASSERT_TRUE(clickAt(window, QPoint(sidebarX, voiceRowY)));
+    ASSERT_TRUE(clickInWindow(window, QPoint(sidebarX, voiceRowY)));
     QTest::qWait(500);
     const auto saves = [this] { return app->log().count(QStringLiteral("settings: save end")); };
     // Opens the menu, moves the highlight `rows` down (up when negative) and takes that row.
     const auto pick = [&](int rows) {
         const qsizetype before = saves();
-        if (!clickAt(window, QPoint(microphoneMenuX, microphoneMenuY)))
+        if (!clickInWindow(window, QPoint(microphoneMenuX, microphoneMenuY)))
             return false;
         QTest::qWait(300);
         const QString key = rows < 0 ? QStringLiteral("Up") : QStringLiteral("Down");
@@ -290,7 +283,7 @@ TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAt
     };
     bool found = false;
     for (int row = 0; row < 7 && !found; ++row) {
-        ASSERT_TRUE(clickAt(window, sidebarRow(row)));
+        ASSERT_TRUE(clickInWindow(window, sidebarRow(row)));
         found = waitUntil(pickerShown, 500);
     }
     ASSERT_TRUE(found) << "no sidebar row shows the System section";
@@ -304,7 +297,7 @@ TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAt
 
     // The sound: the menu opens, the next entry after "Click Zero" is "Air Pop".
     const qsizetype from = speakers.mark();
-    ASSERT_TRUE(clickAt(window, soundMenu));
+    ASSERT_TRUE(clickInWindow(window, soundMenu));
     QTest::qWait(300);
     xdotool({ QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return") });
     EXPECT_TRUE(waitUntil([&] { return speakers.audibleSpan(from).has_value(); }, 5000))
@@ -315,7 +308,7 @@ TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAt
     // The appearance: the page's background goes from light to dark without reopening.
     const QColor before = pixelOf(window, pageBackground);
     EXPECT_GT(before.lightness(), 200) << before.name().toStdString();
-    ASSERT_TRUE(clickAt(window, darkSegment));
+    ASSERT_TRUE(clickInWindow(window, darkSegment));
     QColor after;
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -344,11 +337,11 @@ TEST_F(SettingsWindowE2ETest, AKeyTypedInSettingsIsVerifiedStoredTrimmedAndTheNe
 
     // With no key stored the key field is open; the check button is right of it (OpenAI is the
     // first section, its key row the card's first row).
-    ASSERT_TRUE(clickAt(window, keyFieldInWindow));
+    ASSERT_TRUE(clickInWindow(window, keyFieldInWindow));
     xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
         QStringLiteral("  sk-typed-e2e  ") });
     server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
-    ASSERT_TRUE(clickAt(window, checkButtonInWindow));
+    ASSERT_TRUE(clickInWindow(window, checkButtonInWindow));
     ASSERT_TRUE(
         waitUntil([&] { return app->log().contains(QStringLiteral("settings: api key test verified")); }, 10000))
         << "the key was not verified";
@@ -414,11 +407,11 @@ TEST_F(SettingsWindowE2ETest, ARecordedWindowShortcutIsSavedAndOpensItsWindow)
     const QString window = waitForSettingsWindow();
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
-    ASSERT_TRUE(clickAt(window, hotkeysSidebarRowCentre));
+    ASSERT_TRUE(clickInWindow(window, hotkeysSidebarRowCentre));
     QTest::qWait(400);
 
     // Fix's Super+Shift+G, pressed while the field records.
-    ASSERT_TRUE(clickAt(window, helpersPanelFieldCentre));
+    ASSERT_TRUE(clickInWindow(window, helpersPanelFieldCentre));
     QTest::qWait(200);
     ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g"))));
     EXPECT_TRUE(waitUntil(
@@ -438,7 +431,7 @@ TEST_F(SettingsWindowE2ETest, ARecordedWindowShortcutIsSavedAndOpensItsWindow)
     EXPECT_FALSE(app->log().contains(QStringLiteral("window hotkey save begin")));
 
     // Ctrl+Alt+A as a person types it: modifiers first, the letter let go first.
-    ASSERT_TRUE(clickAt(window, helpersPanelFieldCentre));
+    ASSERT_TRUE(clickInWindow(window, helpersPanelFieldCentre));
     QTest::qWait(200);
     ASSERT_TRUE(keys({ QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("sleep"),
         QStringLiteral("0.02"), QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("sleep"),

@@ -153,10 +153,12 @@ protected:
             QString::number(match.captured(2).toInt() + 25), QStringLiteral("click"), QStringLiteral("1") }));
     }
 
-    // Speaks while right Ctrl is held for `seconds`, then lets go.
+    // Holds right Ctrl for `seconds` while the microphone speaks, then lets go. The speech ends
+    // before the key is let go: what the microphone says after the recording would wait in its
+    // pipe and be heard by the next recording in this desktop.
     void holdAndSpeak(double seconds)
     {
-        microphone.start(seconds + 1.0);
+        microphone.start(seconds);
         pump(300);
         fakeKeycode(rightControlX11Keycode, true);
         pump(int(seconds * 1000));

@@ -12,8 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
@@ -399,6 +399,12 @@ bool keys(const QStringList &arguments)
 {
     const auto process = startXdotool(arguments);
     return waitUntil([&] { return process->state() == QProcess::NotRunning; }, 10000) && process->exitCode() == 0;
+}
+
+bool clickInWindow(const QString &window, QPoint point)
+{
+    return keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(point.x()),
+        QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1") });
 }
 
 QStringList repeated(const QString &key, int times)

@@ -3,6 +3,7 @@
 // Helpers for checks against real X clients on the test desktop.
 
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -137,6 +138,9 @@ private:
 bool installed(const QString &program);
 // Runs xdotool beside our event loop (a server of the test may live in it) and waits for it.
 bool keys(const QStringList &arguments);
+// A click (button 1) at a point of a window's content, in the window's own coordinates, sent like
+// keys(): the window's content moves with its frame, the point stays where the control is.
+bool clickInWindow(const QString &window, QPoint point);
 // "key" with the same key `times` times.
 QStringList repeated(const QString &key, int times);
 // The name of the active window.

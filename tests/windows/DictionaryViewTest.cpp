@@ -5,6 +5,7 @@
 // the sheet and a banner.
 #include "windows/Dictionary/DictionaryWindowController.h"
 
+#include "support/ShownTexts.h"
 #include "support/TempHome.h"
 #include "ui/QuickAppWindow.h"
 #include "ui/Theme.h"
@@ -22,20 +23,6 @@ using namespace quillmot;
 using namespace quillmot::test;
 
 namespace {
-
-// The texts shown now under `item`.
-QStringList dictionaryShownTexts(const QQuickItem *item)
-{
-    QStringList texts;
-    if (!item->isVisible() || item->opacity() == 0)
-        return texts;
-    const QString text = item->property("text").toString();
-    if (item->inherits("QQuickText") && !text.isEmpty())
-        texts << text;
-    for (const QQuickItem *child : item->childItems())
-        texts << dictionaryShownTexts(child);
-    return texts;
-}
 
 QList<DictionaryEntry> dictionaryViewWords(int count)
 {
@@ -99,7 +86,7 @@ protected:
     {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     }
-    QStringList shown() const { return dictionaryShownTexts(window()->contentItem()); }
+    QStringList shown() const { return shownTexts(window()->contentItem()); }
     void type(const QString &text)
     {
         // QTest types into a widget only; a window gets one key at a time.

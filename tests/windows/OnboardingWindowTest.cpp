@@ -10,6 +10,7 @@
 #include "openai/OpenAIAPIKeyValidator.h"
 #include "support/FakeAppWindow.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/ShownTexts.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "ui/QuickAppWindow.h"
@@ -100,20 +101,6 @@ public:
 private:
     WizardDesktop &m_desktop;
 };
-
-// The texts the window shows now, in every visible item.
-QStringList wizardTexts(const QQuickItem *item)
-{
-    QStringList texts;
-    if (!item->isVisible())
-        return texts;
-    const QVariant text = item->property("text");
-    if (item->inherits("QQuickText") && !text.toString().isEmpty())
-        texts << text.toString();
-    for (const QQuickItem *child : item->childItems())
-        texts << wizardTexts(child);
-    return texts;
-}
 
 // The item of that name among those the window shows now (a repeater's rows included); none
 // when it is hidden, or on a page that is not the current one.
@@ -320,7 +307,7 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
                     .arg(pictures, page, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                     .arg(window->devicePixelRatio())));
         };
-        const auto shows = [content](const QString &text) { return wizardTexts(content).contains(text); };
+        const auto shows = [content](const QString &text) { return shownTexts(content).contains(text); };
 
         // The step bar spreads six circles over the 736 points inside its margins.
         for (int step = 0; step < 6; ++step) {
@@ -582,7 +569,7 @@ TEST_F(OnboardingWindowTest, OnX11TheAccessibilityButtonStaysUntilTheSupportIsOn
         EXPECT_EQ(desktop.supportRequests, 1);
         EXPECT_EQ(model.accessibilitySupportOn(), turnsOn);
         EXPECT_EQ(item("callToAction") != nullptr, !turnsOn);
-        EXPECT_TRUE(wizardTexts(content).contains(model.stepMessageText()));
+        EXPECT_TRUE(shownTexts(content).contains(model.stepMessageText()));
         EXPECT_EQ(
             model.stepMessageText().startsWith(QStringLiteral("Turn on accessibility in your desktop")), !turnsOn);
 

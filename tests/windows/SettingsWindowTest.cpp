@@ -9,6 +9,7 @@
 #include "openai/OpenAIAPIKeyStore.h"
 #include "support/FakeAppWindow.h"
 #include "support/QmlWarnings.h"
+#include "support/ShownTexts.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "support/platform/FakeAudio.h"
@@ -32,20 +33,6 @@ using namespace quillmot;
 using namespace quillmot::test;
 
 namespace {
-
-// The texts the page shows now, in every item of the window.
-QStringList visibleTexts(const QQuickItem *item)
-{
-    QStringList texts;
-    if (!item->isVisible())
-        return texts;
-    const QVariant text = item->property("text");
-    if (item->inherits("QQuickText") && !text.toString().isEmpty())
-        texts << text.toString();
-    for (const QQuickItem *child : item->childItems())
-        texts << visibleTexts(child);
-    return texts;
-}
 
 class SettingsWindowTest : public TempHomeTest {
 protected:
@@ -282,7 +269,7 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
         ASSERT_EQ(rows.size(), 4);
         rows[2]->beginRecording();
         QTest::qWait(20);
-        QStringList texts = visibleTexts(quick->quickWindow()->contentItem());
+        QStringList texts = shownTexts(quick->quickWindow()->contentItem());
         for (const char *title : { "Hotkeys", "Helpers Panel", "Prompt Sandbox", "Generate Prompt", "Activity Log",
                  "Press shortcut...", "No hotkey", "Super", "H" })
             EXPECT_TRUE(texts.contains(QString::fromUtf8(title))) << title;
@@ -291,7 +278,7 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
         superA.modifiers = ModifierFlag::command;
         keys.sendLocal(superA);
         QTest::qWait(20);
-        texts = visibleTexts(quick->quickWindow()->contentItem());
+        texts = shownTexts(quick->quickWindow()->contentItem());
         EXPECT_EQ(texts.count(QStringLiteral("Super-only shortcuts are not allowed")), 2) << "banner and field";
 
         controller->appWindow()->close();
