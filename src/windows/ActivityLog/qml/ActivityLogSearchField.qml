@@ -42,7 +42,7 @@ TextField {
         anchors.rightMargin: Theme.spacingSmall
         anchors.verticalCenter: parent.verticalCenter
         visible: field.text.length > 0
-        symbol: "xmark.circle.fill"
+        symbol: "xmark"
         hint: "Clear search"
         onClicked: {
             field.clear()
