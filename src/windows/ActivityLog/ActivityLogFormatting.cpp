@@ -87,6 +87,24 @@ QString entryMetaText(const RunHistoryEntry &entry)
     return entry.helperName;
 }
 
+bool summaryDependsOnRecording(const RunHistoryEntry &entry)
+{
+    if (!entry.pipelineState)
+        return false;
+    const bool summarised = entry.kind == EntryKind::cancelled
+        || (entry.kind == EntryKind::workflow && *entry.pipelineState == PipelineState::recovery);
+    switch (*entry.pipelineState) {
+    case PipelineState::interrupted:
+    case PipelineState::transcribed:
+    case PipelineState::processing:
+    case PipelineState::transcribing:
+    case PipelineState::recovery:
+        return summarised;
+    default:
+        return false;
+    }
+}
+
 QString interruptedRunSummary(const RunHistoryEntry &entry, bool hasUsableRecording)
 {
     if (hasUsableRecording && entry.pipelineState) {

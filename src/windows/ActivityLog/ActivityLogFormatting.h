@@ -38,6 +38,8 @@ QString displaySourceLabel(const RunHistoryEntry &entry);
 // "<helper> | <source or state>", or "System Error" for an error.
 QString entryMetaText(const RunHistoryEntry &entry);
 
+// Whether the entry's summary depends on its recording: only then is the file worth looking at.
+bool summaryDependsOnRecording(const RunHistoryEntry &entry);
 // The sentence for a cancelled, interrupted or recovery run.
 QString interruptedRunSummary(const RunHistoryEntry &entry, bool hasUsableRecording);
 // The list's one-line summary of the entry.

@@ -50,6 +50,7 @@ ActivityLogModel::~ActivityLogModel() = default;
 void ActivityLogModel::setEntries(QList<RunHistoryEntry> entries)
 {
     m_entries = ActivityLogRules::sortedNewestFirst(std::move(entries));
+    m_usableRecordings.clear();
     const QLocale locale;
     m_searchKeys.clear();
     m_searchKeys.reserve(m_entries.size());
@@ -74,6 +75,7 @@ void ActivityLogModel::setRetentionDays(int days)
 
 void ActivityLogModel::refresh()
 {
+    m_usableRecordings.clear();
     rebuildRows();
 }
 
@@ -346,7 +348,15 @@ QDateTime ActivityLogModel::now() const
 
 bool ActivityLogModel::hasUsableRecording(const RunHistoryEntry &entry) const
 {
-    return m_environment.hasUsableRecording && m_environment.hasUsableRecording(entry);
+    if (!m_environment.hasUsableRecording || !ActivityLogFormatting::summaryDependsOnRecording(entry))
+        return false;
+    // Reading a recording is far slower than a keystroke: each file is looked at once per history.
+    const auto known = m_usableRecordings.constFind(entry.id);
+    if (known != m_usableRecordings.cend())
+        return *known;
+    const bool usable = m_environment.hasUsableRecording(entry);
+    m_usableRecordings.insert(entry.id, usable);
+    return usable;
 }
 
 } // namespace quillmot

@@ -5,6 +5,7 @@
 #include "windows/ActivityLog/ActivityLogRules.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -120,7 +121,8 @@ public:
     const QList<RunHistoryEntry> &entries() const { return m_entries; }
     void setRetentionDays(int days);
     int retentionDays() const { return m_retentionDays; }
-    // Derives the rows again, for day titles that moved on while the window was closed.
+    // Derives the rows again, for day titles that moved on and recordings that went while the
+    // window was closed.
     void refresh();
 
     // ---- Toolbar ----
@@ -204,6 +206,8 @@ private:
     bool hasUsableRecording(const RunHistoryEntry &entry) const;
 
     Environment m_environment;
+    // What `hasUsableRecording` answered, per entry, since the history or a refresh came.
+    mutable QHash<QUuid, bool> m_usableRecordings;
     int m_retentionDays = 30;
     QList<RunHistoryEntry> m_entries;
     // searchKey() of each entry, in `m_entries` order: a keystroke then only compares.

@@ -19,6 +19,12 @@ QString activityLogFolded(const QString &text, const QLocale &locale)
     return locale.toLower(text).normalized(QString::NormalizationForm_C);
 }
 
+// Two spellings of one text (composed or not) are one name, in the pickers and in their filters.
+bool activityLogSameText(const QString &a, const QString &b)
+{
+    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
 QStringList activityLogSortedDistinct(QStringList values)
 {
     QSet<QString> seen;
@@ -194,9 +200,9 @@ bool matchesPickers(const RunHistoryEntry &entry, const ActivityLogFilterCriteri
 {
     if (!matchesKind(entry, criteria.kind))
         return false;
-    if (criteria.helper != allHelpersTitle() && entry.helperName != criteria.helper)
+    if (criteria.helper != allHelpersTitle() && !activityLogSameText(entry.helperName, criteria.helper))
         return false;
-    if (criteria.source != allSourcesTitle() && filterSourceLabel(entry) != criteria.source)
+    if (criteria.source != allSourcesTitle() && !activityLogSameText(filterSourceLabel(entry), criteria.source))
         return false;
     return true;
 }
