@@ -262,31 +262,15 @@ std::unique_ptr<ActivityLogWindowController> AppDelegate::makeActivityLogWindowC
     setup.callbacks.onOpenSettings = [this] { openSettingsWindow(SettingsOpenTarget::openAI()); };
     setup.callbacks.onViewArtifactsFolder = [this] { openOutputArtifactsFolder(); };
     setup.environment.clock = &clock();
-    // The list asks for every row it shows, on every keystroke: a recording is read once, and
-    // again only when its file changed.
-    struct CheckedRecording {
-        qint64 size = -1;
-        QDateTime modified;
-        bool usable = false;
-    };
-    setup.environment.hasUsableRecording = [this, checked = std::make_shared<QHash<QString, CheckedRecording>>()](
-                                               const RunHistoryEntry &entry) {
+    setup.environment.hasUsableRecording = [this](const RunHistoryEntry &entry) {
         QStringList candidates;
         if (entry.audioFilePath)
             candidates << entry.audioFilePath->trimmed();
         if (entry.recoveryEntryID)
             candidates << voiceRuns().recoveryStore().audioFilePath(*entry.recoveryEntryID);
-        for (const QString &path : std::as_const(candidates)) {
-            const QFileInfo file(path);
-            if (path.isEmpty() || !file.isFile())
-                continue;
-            CheckedRecording &known = (*checked)[path];
-            if (known.size != file.size() || known.modified != file.lastModified())
-                known = { file.size(), file.lastModified(), VoiceRecoveryAudioValidator::isUsableAudioFile(path) };
-            if (known.usable)
-                return true;
-        }
-        return false;
+        return std::any_of(candidates.cbegin(), candidates.cend(), [](const QString &path) {
+            return !path.isEmpty() && VoiceRecoveryAudioValidator::isUsableAudioFile(path);
+        });
     };
     setup.makeWindow
         = windows.makeActivityLogWindow ? windows.makeActivityLogWindow : &ActivityLogWindowController::makeQuickWindow;

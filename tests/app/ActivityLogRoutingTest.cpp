@@ -70,9 +70,9 @@ TEST_F(ActivityLogRoutingTest, TheTrayMenuOpensTheHistoryInMemoryNewestFirstAndA
     EXPECT_EQ(model().dayGroupTitles(), QStringList { QStringLiteral("Today") });
     EXPECT_EQ(model().selectedID(), newest.id);
 
-    // Closed and let go, the window leaves its search and selection with the controller; a run
-    // recorded meanwhile is there on the next open, which does not read the file: a history file
-    // that became unreadable shows the same entries.
+    // Closed and let go, the window leaves its search with the controller; a run recorded
+    // meanwhile is there on the next open, which does not read the file: a history file that
+    // became unreadable shows the same entries. Opened on no entry, it selects the first shown.
     model().setSearchText(QStringLiteral("adress"));
     model().selectEntry(middle.id);
     delegate->windows.runHistory->closeWindow();
@@ -86,7 +86,7 @@ TEST_F(ActivityLogRoutingTest, TheTrayMenuOpensTheHistoryInMemoryNewestFirstAndA
     EXPECT_EQ(activityLogWindow->builds, 2);
     EXPECT_EQ(model().searchText(), QStringLiteral("adress"));
     EXPECT_EQ(shownIDs(), (QList<QUuid> { latest.id, middle.id }));
-    EXPECT_EQ(model().selectedID(), middle.id);
+    EXPECT_EQ(model().selectedID(), latest.id);
     EXPECT_EQ(model().entries().size(), 4);
 }
 

@@ -32,6 +32,11 @@ using namespace quillmot::test;
 namespace {
 
 const QString activityLogTitle = QStringLiteral("^Quillmot Activity Log$");
+// Where things are, in the window's own coordinates (measured on the test desktop's fonts): the
+// kind picker of the toolbar and two rows of its open menu.
+const QPoint kindPicker(849, 29);
+const QPoint allActivityRow(860, 82);
+const QPoint errorsRow(860, 172);
 
 QString activityLogWindowID()
 {
@@ -93,7 +98,7 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && app)
-            printLogTail(app->log().mid(logMark), 60);
+            printLogTail(app->log(), 60);
         app.reset();
     }
 
@@ -101,13 +106,24 @@ protected:
     {
         if (!app)
             app = std::make_unique<ApplicationUnderTest>(home.documents());
-        logMark = app->log().size();
         app->start(server.url());
-        ASSERT_TRUE(app->waitUntilReady());
+        ASSERT_TRUE(app->process().waitForStarted(10000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QString text = log();
+                return text.contains(QStringLiteral("registrations=helper:Fix=Super+Shift+G"))
+                    && text.contains(QStringLiteral("title=Ready to Help"));
+            },
+            20000));
         ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("status dismiss reset")); }, 10000));
     }
-    // The log since the latest launch.
-    QString log() const { return app->log().mid(logMark); }
+    // The log of the running process: from the line that names its process id.
+    QString log() const
+    {
+        const QString all = app->log();
+        const qsizetype start = all.lastIndexOf(QStringLiteral(", pid=%1\n").arg(app->process().processId()));
+        return start < 0 ? QString() : all.mid(start);
+    }
 
     // Fix (Super+Shift+G) on `word`, selected in a GTK field; the model answers `reply`.
     void runFix(const QString &word, const FakeReply &reply)
@@ -117,6 +133,8 @@ protected:
         ASSERT_TRUE(field.waitUntilReady());
         const qsizetype before = storedHistory(app->configFolder()).size();
         server.enqueue(QStringLiteral("/v1/responses"), reply);
+        // A press soon after the last run's is taken for a bounce of the same press.
+        QTest::qWait(1500);
         const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -134,6 +152,9 @@ protected:
     // not show.
     std::optional<ActivityLogListing> chooseTrayRow(int downs)
     {
+        // A person takes a moment after closing a window: the application goes back to being a
+        // tray program meanwhile, which would close a menu opened at that instant.
+        QTest::qWait(1200);
         std::optional<QRect> icon;
         if (!waitUntil(
                 [&] {
@@ -189,6 +210,14 @@ protected:
         keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text });
     }
 
+    // The window as it is now, beside the test program, for a person to look at.
+    static void picture(const QString &window, const char *name)
+    {
+        QProcess::execute(QStringLiteral("import"),
+            { QStringLiteral("-window"), window,
+                QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/") + QLatin1String(name) + QStringLiteral(".png") });
+    }
+
     // The size the window opens at on this screen: all of it, or what fits below the title bar.
     static QSize expectedSize()
     {
@@ -204,7 +233,6 @@ protected:
 
     FakeOpenAIServer server;
     std::unique_ptr<ApplicationUnderTest> app;
-    qsizetype logMark = 0;
 };
 
 } // namespace
@@ -216,12 +244,25 @@ TEST_F(ActivityLogWindowE2ETest, TheRunsShowNewestFirstAndTheSearchFiltersMovesA
     ASSERT_NO_FATAL_FAILURE(runFix(QStringLiteral("bravvo"), FakeReply::responsesText(QStringLiteral("bravo"))));
     ASSERT_NO_FATAL_FAILURE(
         runFix(QStringLiteral("charly"), FakeReply::apiError(500, QStringLiteral("The server had an error."))));
-    const QJsonArray history = storedHistory(app->configFolder());
-    ASSERT_EQ(history.size(), 3);
-    const QString failed = upperID(history[0].toObject());
-    const QString bravo = upperID(history[1].toObject());
-    const QString alpha = upperID(history[2].toObject());
-    ASSERT_EQ(history[0].toObject().value(QStringLiteral("pipelineState")).toString(), QStringLiteral("failed"));
+    // The failed run leaves its own entry and, recorded after it, the error's.
+    QStringList ids;
+    QString failed, bravo, alpha;
+    for (const QJsonValue &value : storedHistory(app->configFolder())) {
+        const QJsonObject entry = value.toObject();
+        const QString input = entry.value(QStringLiteral("inputText")).toString();
+        if (input == QStringLiteral("charly"))
+            failed = upperID(entry);
+        else if (input == QStringLiteral("bravvo"))
+            bravo = upperID(entry);
+        else if (input == QStringLiteral("alpah"))
+            alpha = upperID(entry);
+        else
+            ids << upperID(entry);
+    }
+    ASSERT_EQ(ids.size(), 1) << "the failed run left no entry of its error";
+    const QString error = ids.first();
+    const QStringList newestFirst { error, failed, bravo, alpha };
+    ASSERT_FALSE(failed.isEmpty() || bravo.isEmpty() || alpha.isEmpty());
 
     std::optional<ActivityLogListing> listing = openFromTrayMenu(2);
     ASSERT_TRUE(listing) << "\"Open Activity Log\" did not open the window";
@@ -229,10 +270,11 @@ TEST_F(ActivityLogWindowE2ETest, TheRunsShowNewestFirstAndTheSearchFiltersMovesA
     const QRect frame = activityLogWindowGeometry(window);
     EXPECT_EQ(frame.size(), expectedSize());
     EXPECT_GE(frame.top(), 0) << "the title bar is off the screen";
-    EXPECT_EQ(listing->matches, 3);
+    EXPECT_EQ(listing->matches, 4);
     EXPECT_EQ(listing->groups, QStringLiteral("Today"));
-    EXPECT_EQ(listing->first, (QStringList { failed, bravo, alpha }));
-    EXPECT_EQ(listing->selected, failed);
+    EXPECT_EQ(listing->first, newestFirst);
+    EXPECT_EQ(listing->selected, error);
+    picture(window, "activity-log-three-runs");
 
     // The search field has the keyboard from the start.
     type(QStringLiteral("bravo"));
@@ -243,7 +285,7 @@ TEST_F(ActivityLogWindowE2ETest, TheRunsShowNewestFirstAndTheSearchFiltersMovesA
     keys({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
     listing = waitForListing([](const ActivityLogListing &shown) { return shown.searchLength == 0; });
     ASSERT_TRUE(listing);
-    EXPECT_EQ(listing->matches, 3);
+    EXPECT_EQ(listing->matches, 4);
 
     // Down and Up move the selection through the list.
     keys({ QStringLiteral("key"), QStringLiteral("Down") });
@@ -266,12 +308,39 @@ TEST_F(ActivityLogWindowE2ETest, TheRunsShowNewestFirstAndTheSearchFiltersMovesA
     EXPECT_EQ(listing->first, QStringList { alpha });
     EXPECT_EQ(listing->selected, alpha);
 
-    // A recent-activity row opens the log on its entry: the failed run has no answer to show.
+    // The kind filter, picked with the pointer, is there again on the next open too.
     keys({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
     waitForListing([](const ActivityLogListing &shown) { return shown.searchLength == 0; });
+    const QString reopened = activityLogWindowID();
+    keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), reopened, QString::number(kindPicker.x()),
+        QString::number(kindPicker.y()), QStringLiteral("click"), QStringLiteral("1") });
+    QTest::qWait(500);
+    picture(reopened, "activity-log-kind-menu");
+    keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), reopened, QString::number(errorsRow.x()),
+        QString::number(errorsRow.y()), QStringLiteral("click"), QStringLiteral("1") });
+    listing = waitForListing([](const ActivityLogListing &shown) { return shown.kind == QStringLiteral("Errors"); });
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->first, (QStringList { error, failed }));
     keys({ QStringLiteral("key"), QStringLiteral("Escape") });
     ASSERT_TRUE(waitUntil([] { return activityLogWindowID().isEmpty(); }, 5000));
-    listing = chooseTrayRow(2);
+    listing = openFromTrayMenu(2);
+    ASSERT_TRUE(listing) << "the window did not open again";
+    EXPECT_EQ(listing->kind, QStringLiteral("Errors"));
+    EXPECT_EQ(listing->first, (QStringList { error, failed }));
+    const QString third = activityLogWindowID();
+    keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), third, QString::number(kindPicker.x()),
+        QString::number(kindPicker.y()), QStringLiteral("click"), QStringLiteral("1") });
+    QTest::qWait(500);
+    keys({ QStringLiteral("mousemove"), QStringLiteral("--window"), third, QString::number(allActivityRow.x()),
+        QString::number(allActivityRow.y()), QStringLiteral("click"), QStringLiteral("1") });
+    listing = waitForListing([](const ActivityLogListing &shown) { return shown.matches == 4; });
+    EXPECT_EQ(listing->kind, QStringLiteral("All Activity"));
+
+    // A recent-activity row opens the log on its entry: the failed run, the second row, has no
+    // answer to show.
+    keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+    ASSERT_TRUE(waitUntil([] { return activityLogWindowID().isEmpty(); }, 5000));
+    listing = chooseTrayRow(3);
     ASSERT_TRUE(listing) << "the recent-activity row did not open the window";
     EXPECT_EQ(listing->selected, failed);
     EXPECT_TRUE(log().contains(QStringLiteral("open history entry from menu tag=")));

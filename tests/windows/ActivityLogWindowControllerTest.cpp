@@ -172,7 +172,8 @@ TEST_F(ActivityLogWindowControllerTest, TheRealWindowClosesOnEscapeFromTheSearch
     EXPECT_EQ(folderRequests, 1);
 
     // Typing goes to the search field, which keeps the caret; Escape there closes the window.
-    QTest::keyClicks(window, QStringLiteral("rec"));
+    for (const char letter : { 'r', 'e', 'c' })
+        QTest::keyClick(window, letter);
     EXPECT_EQ(controller.model().searchText(), QStringLiteral("rec"));
     ASSERT_TRUE(window->activeFocusItem());
     QTest::keyClick(window, Qt::Key_Escape);
