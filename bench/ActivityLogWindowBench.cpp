@@ -278,7 +278,7 @@ void BM_ActivityLogFromTrayRow(benchmark::State &state)
         printMeasure(QString::asprintf(
             "%s, median of %zu: %.1f %s (goal <= %.0f %s)", what, values.size(), median(values), unit, goal, unit));
     };
-    printMeasure(QString::asprintf("history: %d entries; load average %s", historySize, qPrintable(loadAverage())));
+    printMeasure(QString::asprintf("history: %d entries", historySize));
     line("tray row -> Activity Log mapped, first open", first, "ms", firstOpenGoalMs);
     printMeasure(QString::asprintf("  its first frame as the application logs it: %.1f ms", median(firstLogged)));
     line("tray row -> Activity Log mapped, after the window was let go", rebuilt, "ms", laterOpenGoalMs);
