@@ -12,8 +12,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <cmath>
-
 void qml_register_types_Quillmot_Windows();
 
 namespace quillmot {
