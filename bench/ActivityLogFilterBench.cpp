@@ -1,7 +1,7 @@
 // A keystroke in the Activity Log's search field re-filters the whole history in memory and
 // rebuilds the visible rows; with the largest history the file keeps (2,000 entries) that has to
 // fit in one frame (16 ms). Handing the history to the model (the window opening, or a run
-// finishing while it is open) is measured too.
+// finishing) is measured too, and the first keystroke after it, which makes the search texts.
 #include "QtBenchmarkMain.h"
 #include "windows/ActivityLog/ActivityLogModel.h"
 
@@ -119,6 +119,32 @@ void BM_ActivityLogSetEntries(benchmark::State &state)
     printMedianMs("history of 2000 entries handed to the model", ms);
 }
 BENCHMARK(BM_ActivityLogSetEntries)->Arg(2000)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// The first keystroke after the history arrived also makes the search text of every entry.
+void BM_ActivityLogFirstSearchAfterNewHistory(benchmark::State &state)
+{
+    const QList<RunHistoryEntry> history = activityLogBenchHistory(int(state.range(0)));
+    ActivityLogModel model({});
+    std::vector<double> ms;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setSearchText(QString());
+        model.setEntries(history);
+        state.ResumeTiming();
+        timer.start();
+        model.setSearchText(QStringLiteral("f"));
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    printMedianMs("first search letter after a new history of 2000 entries", ms);
+    // What the model then keeps beside the history.
+    qsizetype characters = 0;
+    for (const RunHistoryEntry &entry : history)
+        characters += ActivityLogRules::searchKey(entry).size();
+    bench::printMeasure(
+        QStringLiteral("search texts of 2000 entries: %1 MiB").arg(characters * 2 / 1048576.0, 0, 'f', 1));
+}
+BENCHMARK(BM_ActivityLogFirstSearchAfterNewHistory)->Arg(2000)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -248,6 +248,16 @@ TEST_F(ActivityLogModelTest, FiltersKeepTheirValuesWhenNewEntriesArrive)
     EXPECT_FALSE(model->hasFilteredEntries());
     EXPECT_EQ(model->visibleEntryList()->rowCount(), 0);
 
+    // A search in place looks at the new texts of the entries (a run that progressed keeps its id).
+    model->setSelectedHelperFilter(QStringLiteral("All Helpers"));
+    model->setSearchText(QStringLiteral("pelican"));
+    EXPECT_FALSE(model->hasFilteredEntries());
+    QList<RunHistoryEntry> progressed = model->entries();
+    progressed[1].outputText = QStringLiteral("A pelican flew by");
+    model->setEntries(progressed);
+    EXPECT_EQ(model->selectedEntry()->id, progressed[1].id);
+    model->setSearchText(QString());
+
     model->setSelectedEntryFilterTitle(QStringLiteral("not a kind"));
     EXPECT_EQ(model->selectedEntryFilter(), ActivityLogEntryFilter::all);
     model->setSelectedHelperFilter(QStringLiteral("New"));

@@ -51,11 +51,9 @@ void ActivityLogModel::setEntries(QList<RunHistoryEntry> entries)
 {
     m_entries = ActivityLogRules::sortedNewestFirst(std::move(entries));
     m_usableRecordings.clear();
-    const QLocale locale;
+    // Made again at the next search: the history changes after every run, mostly while no one
+    // searches.
     m_searchKeys.clear();
-    m_searchKeys.reserve(m_entries.size());
-    for (const RunHistoryEntry &entry : m_entries)
-        m_searchKeys << ActivityLogRules::searchKey(entry, locale);
     m_availableHelpers = ActivityLogRules::availableHelpers(m_entries);
     m_availableSources = ActivityLogRules::availableSources(m_entries);
     refilter();
@@ -158,11 +156,18 @@ void ActivityLogModel::refilter()
 {
     const ActivityLogFilterCriteria current = criteria();
     const QString query = ActivityLogRules::searchQuery(current.searchText);
+    if (!query.isEmpty() && m_searchKeys.size() != m_entries.size()) {
+        const QLocale locale;
+        m_searchKeys.clear();
+        m_searchKeys.reserve(m_entries.size());
+        for (const RunHistoryEntry &entry : m_entries)
+            m_searchKeys << ActivityLogRules::searchKey(entry, locale);
+    }
     m_filtered.clear();
     for (qsizetype index = 0; index < m_entries.size(); ++index) {
         const RunHistoryEntry &entry = m_entries[index];
         if (ActivityLogRules::matchesPickers(entry, current)
-            && ActivityLogRules::matchesSearch(m_searchKeys[index], query))
+            && (query.isEmpty() || ActivityLogRules::matchesSearch(m_searchKeys[index], query)))
             m_filtered << entry;
     }
     rebuildRows();

@@ -210,7 +210,8 @@ private:
     mutable QHash<QUuid, bool> m_usableRecordings;
     int m_retentionDays = 30;
     QList<RunHistoryEntry> m_entries;
-    // searchKey() of each entry, in `m_entries` order: a keystroke then only compares.
+    // searchKey() of each entry, in `m_entries` order, made at the first search after the history
+    // came (they copy every text of it): later keystrokes only compare. Empty until then.
     QStringList m_searchKeys;
     QStringList m_availableHelpers;
     QStringList m_availableSources;
