@@ -12,6 +12,10 @@
 #include "panels/StatusPanelController.h"
 #include "platform/AccessibilityClient.h"
 #include "platform/UserDefaults.h"
+#include "storage/OutputStore.h"
+#include "voice/VoiceRecoveryAudioValidator.h"
+#include "voice/VoiceRecoveryStore.h"
+#include "windows/ActivityLog/ActivityLogWindowController.h"
 #include "windows/Onboarding/OnboardingProgressStore.h"
 #include "windows/Onboarding/SystemOnboardingPermissions.h"
 #include "windows/WindowControllers.h"
@@ -19,6 +23,7 @@
 #include "workflows/TestDrive/TestDriveWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 namespace quillmot {
@@ -94,15 +99,11 @@ void AppDelegate::ensurePanels()
         callbacks.onStopRecording = guarded([this] { stopVoiceRecordingAndTranscribe(); });
         callbacks.onOpenAccessibilitySettings = guarded([this] { openAccessibilitySettingsFromStatusPanel(); });
         callbacks.onOpenScreenRecordingSettings = guarded([this] { openScreenRecordingSettingsFromStatusPanel(); });
-        callbacks.onOpenActivityLog = guarded([this] {
-            dismissStatusPanel(QStringLiteral("ensurePanels()"));
-            openHistoryWindow();
-        });
+        callbacks.onOpenActivityLog = guarded([this] { openHistoryWindowSelectingEntry(std::nullopt); });
         callbacks.onOpenActivityLogEntry = guardedWithID([this](const QUuid &id) {
-            dismissStatusPanel(QStringLiteral("ensurePanels()"));
             DebugLogger::log(QStringLiteral("status panel: open Activity Log at entry ")
                 + id.toString(QUuid::WithoutBraces).toUpper());
-            openHistoryWindow();
+            openHistoryWindowSelectingEntry(id);
         });
         callbacks.onRetryVoiceRecovery
             = guardedWithID([this](const QUuid &id) { retryRecoveredVoiceEntry(id, std::nullopt); });
@@ -177,19 +178,103 @@ void AppDelegate::showAllHelpers()
 
 void AppDelegate::openHistoryWindow()
 {
-    RunHistoryWindowController &window = ensureWindow(windows.runHistory);
-    window.update(history.entries(), {});
-    window.showWindow();
-    presentAppWindow(window.window(), false);
+    openHistoryWindowSelectingEntry(std::nullopt);
+}
+
+void AppDelegate::openHistoryWindowSelectingEntry(const std::optional<QUuid> &entryID)
+{
+    dismissStatusPanel(QStringLiteral("openHistoryWindowSelectingEntry(_:)"));
+    presentHistoryWindow(entryID);
+}
+
+void AppDelegate::presentHistoryWindow(const std::optional<QUuid> &entryID)
+{
+    // The window is given the history held in memory: opening never reads the file again.
+    if (windows.runHistory)
+        windows.runHistory->update(history.entries(), makeRunPromptOptions());
+    else
+        windows.runHistory = makeActivityLogWindowController();
+    windows.runHistory->selectEntry(entryID);
+    windows.runHistory->showWindow();
+    presentAppWindow(windows.runHistory->window(), false);
 }
 
 void AppDelegate::openHistoryEntryFromMenu(qint64 tag)
 {
-    const auto id = shell.logEntryIDByMenuTag.value(tag);
+    const auto found = shell.logEntryIDByMenuTag.constFind(tag);
+    const std::optional<QUuid> id
+        = found != shell.logEntryIDByMenuTag.constEnd() ? std::optional<QUuid>(*found) : std::nullopt;
     DebugLogger::log(QStringLiteral("open history entry from menu tag=%1 id=%2")
                          .arg(tag)
-                         .arg(id.isNull() ? QStringLiteral("nil") : id.toString(QUuid::WithoutBraces).toUpper()));
-    openHistoryWindow();
+                         .arg(id ? id->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("nil")));
+    if (!id) {
+        openHistoryWindowSelectingEntry(std::nullopt);
+        return;
+    }
+    const QList<RunHistoryEntry> &entries = history.entries();
+    const auto entry = std::find_if(
+        entries.cbegin(), entries.cend(), [&](const RunHistoryEntry &candidate) { return candidate.id == *id; });
+    if (entry != entries.cend()) {
+        if (const std::optional<QString> file = outputFilePath(*entry)) {
+            showResultFile(*file);
+            return;
+        }
+    }
+    // A row whose answer is not on disk (an error, a run whose file went) opens its entry; the
+    // status panel is left as it is.
+    presentHistoryWindow(id);
+}
+
+std::optional<QString> AppDelegate::outputFilePath(const RunHistoryEntry &entry)
+{
+    QStringList candidates;
+    if (entry.outputFilePath)
+        candidates << *entry.outputFilePath;
+    candidates << entry.outputText;
+    for (const QString &candidate : std::as_const(candidates)) {
+        const QString path = candidate.trimmed();
+        if (!path.isEmpty() && path.endsWith(QStringLiteral(".md")) && QFileInfo::exists(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+void AppDelegate::openOutputArtifactsFolder()
+{
+    try {
+        const QString folder = history.outputStore().outputDirectory();
+        if (!m_services.openURL || !m_services.openURL(QUrl::fromLocalFile(folder)))
+            throw std::runtime_error(("no file manager opened " + folder).toStdString());
+    } catch (const std::exception &error) {
+        DebugLogger::log(QStringLiteral("Failed to open output artifacts folder: ") + QString::fromUtf8(error.what()));
+        beep();
+    }
+}
+
+std::unique_ptr<ActivityLogWindowController> AppDelegate::makeActivityLogWindowController()
+{
+    ActivityLogWindowController::Setup setup;
+    setup.entries = history.entries();
+    setup.runPromptOptions = makeRunPromptOptions();
+    setup.defaults = &defaults();
+    // The window lives no longer than this controller, which owns it.
+    setup.retentionDays = [this] { return shell.config.logHistory.retentionDays; };
+    setup.callbacks.onOpenSettings = [this] { openSettingsWindow(SettingsOpenTarget::openAI()); };
+    setup.callbacks.onViewArtifactsFolder = [this] { openOutputArtifactsFolder(); };
+    setup.environment.clock = &clock();
+    setup.environment.hasUsableRecording = [this](const RunHistoryEntry &entry) {
+        QStringList candidates;
+        if (entry.audioFilePath)
+            candidates << entry.audioFilePath->trimmed();
+        if (entry.recoveryEntryID)
+            candidates << voiceRuns().recoveryStore().audioFilePath(*entry.recoveryEntryID);
+        return std::any_of(candidates.cbegin(), candidates.cend(), [](const QString &path) {
+            return !path.isEmpty() && VoiceRecoveryAudioValidator::isUsableAudioFile(path);
+        });
+    };
+    setup.makeWindow
+        = windows.makeActivityLogWindow ? windows.makeActivityLogWindow : &ActivityLogWindowController::makeQuickWindow;
+    return std::make_unique<ActivityLogWindowController>(std::move(setup));
 }
 
 void AppDelegate::openUsageStatisticsWindow()

@@ -68,6 +68,7 @@ class QNetworkAccessManager;
 namespace quillmot {
 
 class AccessibilityClient;
+class ActivityLogWindowController;
 class AutoPasteService;
 class ControllerWorkflowPorts;
 class HelperRunWorkflow;
@@ -97,7 +98,6 @@ class OutputVolume;
 class OutputVolumeDucker;
 class PresentableWindow;
 class PromptSandboxWindowController;
-class RunHistoryWindowController;
 struct RunPromptOption;
 class SettingsWindowController;
 class SoundPlayer;
@@ -164,9 +164,22 @@ public:
 
     // ---- Menu commands (status menu and in-window keys) ----
     void toggleHelpersPanelFromMenu();
+    // The Activity Log on no particular entry.
     void openHistoryWindow();
+    // The status panel goes; the Activity Log shows, made on first use and given the history
+    // held in memory, with `entryID` selected (the first visible entry when it is none or
+    // filtered out).
+    void openHistoryWindowSelectingEntry(const std::optional<QUuid> &entryID);
     void openUsageStatisticsWindow();
+    // A recent-activity row: its saved Markdown answer in the result viewer, else the Activity
+    // Log on its entry (the status panel stays as it is).
     void openHistoryEntryFromMenu(qint64 tag);
+    // The entry's saved Markdown answer: the first of its output path and its output text that,
+    // trimmed, ends in ".md" and names a file that exists.
+    static std::optional<QString> outputFilePath(const RunHistoryEntry &entry);
+    // The folder of saved outputs (made when missing) in the file manager; a beep and a log
+    // line when it cannot be made or shown.
+    void openOutputArtifactsFolder();
     void openPromptLibrary();
     void openFeedback();
     void openGeneratePromptFromMenu();
@@ -611,6 +624,10 @@ private:
     std::unique_ptr<SettingsWindowController> makeSettingsWindowController();
     // The dictionary editor on its first open, saving into the settings document.
     std::unique_ptr<DictionaryWindowController> makeDictionaryWindowController();
+    // The Activity Log on its first open, with the history in memory and its callbacks wired.
+    std::unique_ptr<ActivityLogWindowController> makeActivityLogWindowController();
+    // Shows the Activity Log (made when missing) with fresh data and `entryID` selected.
+    void presentHistoryWindow(const std::optional<QUuid> &entryID);
     const VoiceAudioServices &voiceAudioServices();
     void pollRecordingLevel(VoiceRecordingSession &session, std::optional<double> raw);
     bool isEscapeForOwnWindows() const;

@@ -139,7 +139,7 @@ void ControllerWorkflowPorts::select(const QUuid &id)
 
 bool ControllerWorkflowPorts::retriesRecordings() const
 {
-    return RunHistoryWindowController::offersVoiceRecoveryRetry();
+    return ActivityLogWindowController::offersVoiceRecoveryRetry();
 }
 
 void ControllerWorkflowPorts::recording(double elapsedSeconds)
@@ -221,7 +221,7 @@ void ControllerWorkflowPorts::keptRecordingOffer(const QUuid &recoveryEntryID, c
     terminal.action = presentation.action;
     // The Activity Log window has no retry of its own yet: the offer carries the retry itself,
     // so that a kept recording can be retried at all.
-    if (!RunHistoryWindowController::offersVoiceRecoveryRetry())
+    if (!ActivityLogWindowController::offersVoiceRecoveryRetry())
         terminal.action = StatusPanelTerminalAction::retryVoiceRecovery(recoveryEntryID);
     terminal.secondaryAction = presentation.secondaryAction;
     terminal.usesCompactTerminalLayout = true;

@@ -82,4 +82,15 @@ QColor Theme::accentTitle(const QString &name) const
     return accentTitleColor(fromString<Helper::Accent>(name).value_or(Helper::Accent::blue), m_dark);
 }
 
+QColor Theme::activityLogTone(const QString &tone) const
+{
+    if (tone == QLatin1String("success"))
+        return activityLogGreen();
+    if (tone == QLatin1String("error"))
+        return activityLogError();
+    if (tone == QLatin1String("progress"))
+        return activityLogBlue();
+    return activityLogSecondaryText();
+}
+
 } // namespace quillmot

@@ -215,6 +215,35 @@ class Theme : public QObject {
     // The step circles' own fills: the current step's, and a step not reached.
     Q_PROPERTY(QColor onboardingCurrentStepFill READ onboardingCurrentStepFill NOTIFY appearanceChanged FINAL)
     Q_PROPERTY(QColor onboardingOtherStepFill READ onboardingOtherStepFill NOTIFY appearanceChanged FINAL)
+    // ---- The Activity Log window ----
+    // Its palette: the page under the toolbar and the list, the detail pane, an entry's card, the
+    // outlines of buttons and of cards, the fill of its buttons and menus, its two text greys, a
+    // filter menu's outline and the row under the pointer in it, and the marks of a finished, a
+    // failed and a running entry.
+    Q_PROPERTY(QColor activityLogWindow READ activityLogWindow NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor activityLogPanel READ activityLogPanel NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor activityLogCard READ activityLogCard NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor activityLogBorder READ activityLogBorder NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor activityLogMutedBorder READ activityLogMutedBorder NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor activityLogButton READ activityLogButton NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor activityLogText READ activityLogText NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor activityLogSecondaryText READ activityLogSecondaryText NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor activityLogPickerOutline READ activityLogPickerOutline NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor activityLogPickerHover READ activityLogPickerHover NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor activityLogGreen READ activityLogGreen CONSTANT FINAL)
+    Q_PROPERTY(QColor activityLogError READ activityLogError CONSTANT FINAL)
+    Q_PROPERTY(QColor activityLogBlue READ activityLogBlue CONSTANT FINAL)
+    // The toolbar's inset at both ends, the search row and its widest, the height of its buttons
+    // (also "Load more" and the settings square), the brand mark, a filter menu's narrowest, the
+    // status bar's inset across, and the grip between the list and the detail pane.
+    Q_PROPERTY(int activityLogToolbarInset READ activityLogToolbarInset CONSTANT FINAL)
+    Q_PROPERTY(int activityLogSearchHeight READ activityLogSearchHeight CONSTANT FINAL)
+    Q_PROPERTY(int activityLogSearchWidth READ activityLogSearchWidth CONSTANT FINAL)
+    Q_PROPERTY(int activityLogControlHeight READ activityLogControlHeight CONSTANT FINAL)
+    Q_PROPERTY(int activityLogBrandSize READ activityLogBrandSize CONSTANT FINAL)
+    Q_PROPERTY(int activityLogPickerWidth READ activityLogPickerWidth CONSTANT FINAL)
+    Q_PROPERTY(int activityLogStatusInset READ activityLogStatusInset CONSTANT FINAL)
+    Q_PROPERTY(int activityLogDividerGrip READ activityLogDividerGrip CONSTANT FINAL)
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
@@ -361,6 +390,28 @@ public:
     QColor onboardingCurrentStepFill() const { return ThemeColors::onboardingCurrentStepFill(m_dark); }
     QColor onboardingOtherStepFill() const { return ThemeColors::onboardingOtherStepFill(m_dark); }
 
+    QColor activityLogWindow() const { return ThemeColors::activityLogWindow(m_dark); }
+    QColor activityLogPanel() const { return ThemeColors::activityLogPanel(m_dark); }
+    QColor activityLogCard() const { return ThemeColors::activityLogCard(m_dark); }
+    QColor activityLogBorder() const { return ThemeColors::activityLogBorder(m_dark); }
+    QColor activityLogMutedBorder() const { return ThemeColors::activityLogMutedBorder(m_dark); }
+    QColor activityLogButton() const { return ThemeColors::activityLogButton(m_dark); }
+    QColor activityLogText() const { return ThemeColors::activityLogText(m_dark); }
+    QColor activityLogSecondaryText() const { return ThemeColors::activityLogSecondaryText(m_dark); }
+    QColor activityLogPickerOutline() const { return ThemeColors::activityLogPickerOutline(m_dark); }
+    QColor activityLogPickerHover() const { return ThemeColors::activityLogPickerHover(m_dark); }
+    static QColor activityLogGreen() { return ThemeColors::activityLogGreen(); }
+    static QColor activityLogError() { return ThemeColors::activityLogError(); }
+    static QColor activityLogBlue() { return ThemeColors::activityLogBlue(); }
+    static int activityLogToolbarInset() { return 20; }
+    static int activityLogSearchHeight() { return 36; }
+    static int activityLogSearchWidth() { return 480; }
+    static int activityLogControlHeight() { return 34; }
+    static int activityLogBrandSize() { return 24; }
+    static int activityLogPickerWidth() { return 180; }
+    static int activityLogStatusInset() { return 16; }
+    static int activityLogDividerGrip() { return 8; }
+
     QColor dictionaryCard() const { return ThemeColors::dictionaryCard(m_dark); }
     QColor dictionaryField() const { return ThemeColors::dictionaryField(m_dark); }
     QColor dictionaryHoveredRow() const { return ThemeColors::dictionaryHoveredRow(m_dark); }
@@ -393,6 +444,9 @@ public:
     // A helper's accent by its stored name ("blue", "amber" …), and its title colour here.
     Q_INVOKABLE QColor accent(const QString &name) const;
     Q_INVOKABLE QColor accentTitle(const QString &name) const;
+    // The colour of an Activity Log entry's symbol by its tone ("success", "error", "secondary",
+    // "progress"); the secondary text colour for any other name.
+    Q_INVOKABLE QColor activityLogTone(const QString &tone) const;
 
 Q_SIGNALS:
     void appearanceChanged();

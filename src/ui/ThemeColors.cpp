@@ -156,6 +156,72 @@ QColor ThemeColors::onboardingOtherStepFill(bool dark)
     return dark ? srgb(0.26, 0.26, 0.27) : srgb(0.92, 0.92, 0.93);
 }
 
+// Greys of the Activity Log's own; in the dark its text follows the desktop's label colours.
+QColor ThemeColors::activityLogWindow(bool dark)
+{
+    return dark ? srgb(0.115, 0.115, 0.115) : srgb(0.93, 0.93, 0.93);
+}
+
+QColor ThemeColors::activityLogPanel(bool dark)
+{
+    return dark ? srgb(0.135, 0.135, 0.135) : srgb(0.96, 0.96, 0.96);
+}
+
+QColor ThemeColors::activityLogCard(bool dark)
+{
+    return dark ? srgb(0.145, 0.145, 0.145) : srgb(1, 1, 1);
+}
+
+QColor ThemeColors::activityLogBorder(bool dark)
+{
+    return dark ? srgb(0.55, 0.55, 0.55, 0.26) : srgb(0, 0, 0, 0.10);
+}
+
+QColor ThemeColors::activityLogMutedBorder(bool dark)
+{
+    return dark ? srgb(0.55, 0.55, 0.55, 0.16) : srgb(0, 0, 0, 0.08);
+}
+
+QColor ThemeColors::activityLogButton(bool dark)
+{
+    return dark ? srgb(0.16, 0.16, 0.16) : srgb(0.91, 0.91, 0.91);
+}
+
+QColor ThemeColors::activityLogText(bool dark)
+{
+    return dark ? text(true) : srgb(0.16, 0.16, 0.17);
+}
+
+QColor ThemeColors::activityLogSecondaryText(bool dark)
+{
+    return dark ? muted(true) : srgb(0.45, 0.45, 0.47);
+}
+
+QColor ThemeColors::activityLogPickerOutline(bool dark)
+{
+    return dark ? srgb(1, 1, 1, 0.16) : srgb(0, 0, 0, 0.10);
+}
+
+QColor ThemeColors::activityLogPickerHover(bool dark)
+{
+    return dark ? srgb(1, 1, 1, 0.07) : srgb(0, 0, 0, 0.05);
+}
+
+QColor ThemeColors::activityLogGreen()
+{
+    return srgb(0.2, 0.76, 0.34);
+}
+
+QColor ThemeColors::activityLogError()
+{
+    return srgb(0.8, 0.22, 0.22);
+}
+
+QColor ThemeColors::activityLogBlue()
+{
+    return srgb(0.12, 0.44, 1.0);
+}
+
 QColor accentColor(Helper::Accent accent)
 {
     switch (accent) {

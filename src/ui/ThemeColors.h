@@ -47,6 +47,22 @@ struct ThemeColors {
     // The setup wizard's step circles: the current step, and a step neither done nor current.
     static QColor onboardingCurrentStepFill(bool dark);
     static QColor onboardingOtherStepFill(bool dark);
+    // The Activity Log's palette: the page, the detail pane, the entry cards, outlines, control
+    // fills, its two greys of text, and the marks of a finished, failed and running entry.
+    static QColor activityLogWindow(bool dark);
+    static QColor activityLogPanel(bool dark);
+    static QColor activityLogCard(bool dark);
+    static QColor activityLogBorder(bool dark);
+    static QColor activityLogMutedBorder(bool dark);
+    static QColor activityLogButton(bool dark);
+    static QColor activityLogText(bool dark);
+    static QColor activityLogSecondaryText(bool dark);
+    // A filter menu's outline, and the fill of the row under the pointer.
+    static QColor activityLogPickerOutline(bool dark);
+    static QColor activityLogPickerHover(bool dark);
+    static QColor activityLogGreen();
+    static QColor activityLogError();
+    static QColor activityLogBlue();
 };
 
 // A helper's accent as a row is tinted with it, and the colour of its title.

@@ -4,9 +4,11 @@
 #include "model/AppConfig.h"
 #include "model/DictionaryEntry.h"
 #include "storage/RunHistoryEntry.h"
+#include "windows/ActivityLog/ActivityLogWindowController.h"
 #include "windows/AppWindowController.h"
 #include "windows/Dictionary/DictionaryWindowController.h"
 #include "windows/Onboarding/OnboardingWindowController.h"
+#include "windows/RunPromptOption.h"
 #include "windows/Settings/SettingsWindowController.h"
 
 #include <QList>
@@ -19,34 +21,6 @@ namespace quillmot {
 
 // The application's ordinary windows as the controller holds them. Each keeps the data it was
 // last given, so a window built later starts from it.
-
-struct RunPromptOption {
-    enum class Section { myHelpers, promptLibrary };
-    QString id;
-    QString title;
-    QString prompt;
-    Section section = Section::myHelpers;
-    friend bool operator==(const RunPromptOption &, const RunPromptOption &) = default;
-};
-
-class RunHistoryWindowController : public AppWindowController {
-public:
-    virtual void update(const QList<RunHistoryEntry> &entries, const QList<RunPromptOption> &options)
-    {
-        m_entries = entries;
-        m_options = options;
-    }
-    virtual void selectEntry(const std::optional<QUuid> &id) { m_selectedEntryID = id; }
-    std::optional<QUuid> selectedEntryID() const { return m_selectedEntryID; }
-    // Whether the window can retry a kept recording itself; until it can, the statuses that
-    // point to it offer the retry.
-    static constexpr bool offersVoiceRecoveryRetry() { return false; }
-
-private:
-    QList<RunHistoryEntry> m_entries;
-    QList<RunPromptOption> m_options;
-    std::optional<QUuid> m_selectedEntryID;
-};
 
 class UsageStatisticsWindowController : public AppWindowController {
 public:

@@ -15,6 +15,8 @@
 namespace quillmot {
 
 class AccessibilityPermission;
+class ActivityLogModel;
+class ActivityLogWindowController;
 class CreateHelperWizardWindowController;
 class DictionaryEditorModel;
 class DictionaryWindowController;
@@ -26,7 +28,6 @@ class OnboardingModel;
 class OnboardingViewContext;
 class OnboardingWindowController;
 class PromptSandboxWindowController;
-class RunHistoryWindowController;
 class SettingsModel;
 class SettingsWindowController;
 class UsageStatisticsWindowController;
@@ -51,7 +52,11 @@ struct WindowState {
     std::shared_ptr<LoginItemPermission> onboardingLoginItem;
     std::unique_ptr<HelperEditWindowController> helperEdit;
     std::optional<QUuid> helperEditSessionID;
-    std::unique_ptr<RunHistoryWindowController> runHistory;
+    // The Activity Log: made on its first open and kept, so its search, filters and selection
+    // outlive a close.
+    std::unique_ptr<ActivityLogWindowController> runHistory;
+    // The Activity Log's window; unset, the real one (tests put a fake here).
+    std::function<std::unique_ptr<AppWindow>(ActivityLogModel &)> makeActivityLogWindow;
     std::unique_ptr<UsageStatisticsWindowController> usageStatistics;
     std::unique_ptr<PromptSandboxWindowController> promptSandbox;
     std::unique_ptr<GeneratePromptWindowController> generatePrompt;

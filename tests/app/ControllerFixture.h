@@ -156,6 +156,8 @@ protected:
             = [this](SettingsModel &) { return std::make_unique<FakeAppWindow>(clock, settingsWindow); };
         delegate->windows.makeDictionaryWindow
             = [this](DictionaryEditorModel &) { return std::make_unique<FakeAppWindow>(clock, dictionaryWindow); };
+        delegate->windows.makeActivityLogWindow
+            = [this](ActivityLogModel &) { return std::make_unique<FakeAppWindow>(clock, activityLogWindow); };
         delegate->windows.makeOnboardingWindow = [this](OnboardingModel &, OnboardingViewContext &) {
             return std::make_unique<FakeAppWindow>(clock, onboardingWindow);
         };
@@ -262,6 +264,7 @@ protected:
     std::shared_ptr<FakePanelWindow::Record> helpersWindow = std::make_shared<FakePanelWindow::Record>();
     std::shared_ptr<FakeAppWindow::Record> settingsWindow = std::make_shared<FakeAppWindow::Record>();
     std::shared_ptr<FakeAppWindow::Record> dictionaryWindow = std::make_shared<FakeAppWindow::Record>();
+    std::shared_ptr<FakeAppWindow::Record> activityLogWindow = std::make_shared<FakeAppWindow::Record>();
     // The setup wizard's window, one record for every wizard made.
     std::shared_ptr<FakeAppWindow::Record> onboardingWindow = std::make_shared<FakeAppWindow::Record>();
     std::unique_ptr<AppDelegate> delegate;

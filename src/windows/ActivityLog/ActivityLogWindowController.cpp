@@ -1,0 +1,188 @@
+#include "windows/ActivityLog/ActivityLogWindowController.h"
+
+#include "core/DebugLogger.h"
+#include "platform/UserDefaults.h"
+#include "ui/QuickAppWindow.h"
+#include "ui/UiEngine.h"
+#include "windows/AppWindowPresence.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QTimer>
+
+void qml_register_types_Quillmot_Windows();
+
+namespace quillmot {
+
+namespace {
+
+// Room left on the screen for the window manager's title bar and frame.
+constexpr int activityLogFrameAllowance = 48;
+
+QString activityLogIDText(const std::optional<QUuid> &id)
+{
+    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("nil");
+}
+
+QString activityLogWidthKey()
+{
+    return QString::fromLatin1(ActivityLogWindowController::leftPaneWidthKey);
+}
+
+} // namespace
+
+ActivityLogWindowController::ActivityLogWindowController(Setup setup)
+    : m_defaults(setup.defaults ? *setup.defaults : UserDefaults::standard())
+    , m_retentionDays(std::move(setup.retentionDays))
+    , m_runPromptOptions(std::move(setup.runPromptOptions))
+    , m_requests(std::make_unique<ActivityLogPageRequests>())
+{
+    const std::optional<double> storedWidth = m_defaults.number(activityLogWidthKey());
+    setup.environment.leftPaneWidth = storedWidth;
+    if (m_retentionDays)
+        setup.environment.retentionDays = m_retentionDays();
+    m_model = std::make_unique<ActivityLogModel>(std::move(setup.environment));
+    m_model->setEntries(std::move(setup.entries));
+    m_model->ensureSelection();
+    // A stored width the list cannot use was repaired by the model; the repair is what stays.
+    if (storedWidth && *storedWidth != m_model->leftPaneWidth())
+        m_defaults.setNumber(activityLogWidthKey(), m_model->leftPaneWidth());
+    // Every change of the remembered width is written at once: a drag's last position is what
+    // the next launch shows, however the process ends.
+    QObject::connect(m_model.get(), &ActivityLogModel::leftPaneWidthChanged, m_requests.get(),
+        [this] { m_defaults.setNumber(activityLogWidthKey(), m_model->leftPaneWidth()); });
+    for (const auto signal : { &ActivityLogModel::visibleEntriesChanged, &ActivityLogModel::selectionChanged,
+             &ActivityLogModel::filtersChanged, &ActivityLogModel::searchTextChanged })
+        QObject::connect(m_model.get(), signal, m_requests.get(), [this] { scheduleListingLog(); });
+    m_requests->onOpenSettings = std::move(setup.callbacks.onOpenSettings);
+    m_requests->onViewOutputsFolder = std::move(setup.callbacks.onViewArtifactsFolder);
+    if (!setup.makeWindow)
+        return;
+    m_window = setup.makeWindow(*m_model);
+    m_presence = std::make_unique<AppWindowPresence>(*m_window);
+    m_window->escapeHandler = [window = m_window.get()] { window->close(); };
+    m_requests->onClose = [window = m_window.get()] { window->close(); };
+}
+
+ActivityLogWindowController::~ActivityLogWindowController()
+{
+    if (m_window)
+        m_window->escapeHandler = nullptr;
+}
+
+void ActivityLogWindowController::update(const QList<RunHistoryEntry> &entries, const QList<RunPromptOption> &options)
+{
+    if (m_retentionDays)
+        m_model->setRetentionDays(m_retentionDays());
+    m_model->setEntries(entries);
+    m_runPromptOptions = options;
+    m_model->ensureSelection();
+}
+
+void ActivityLogWindowController::selectEntry(const std::optional<QUuid> &id)
+{
+    m_model->selectEntry(id);
+    m_model->ensureSelection();
+}
+
+std::optional<QUuid> ActivityLogWindowController::selectedEntryID() const
+{
+    return m_model->selectedID();
+}
+
+PresentableWindow *ActivityLogWindowController::window() const
+{
+    return m_presence.get();
+}
+
+void ActivityLogWindowController::showWindow()
+{
+    if (!m_window) {
+        DebugLogger::log(QStringLiteral("activity log: the log has no window to show"));
+        return;
+    }
+    // Day titles ("Today", "Yesterday") count from now, not from when the window last showed.
+    if (!m_window->isVisible())
+        m_model->refresh();
+    m_window->show();
+    connectContent();
+    DebugLogger::log(QStringLiteral("activity log: shown entries=%1 leftPaneWidth=%2")
+                         .arg(m_model->entries().size())
+                         .arg(m_model->leftPaneWidth()));
+    scheduleListingLog();
+}
+
+void ActivityLogWindowController::closeWindow()
+{
+    if (m_window && m_window->isVisible())
+        m_window->close();
+}
+
+void ActivityLogWindowController::connectContent()
+{
+    auto *quick = dynamic_cast<QuickAppWindow *>(m_window.get());
+    auto *view = quick ? qobject_cast<QQuickView *>(quick->quickWindow()) : nullptr;
+    QObject *root = view ? view->rootObject() : nullptr;
+    if (!root || root == m_connectedRoot)
+        return;
+    m_connectedRoot = root;
+    const QStringList missing = m_requests->connectPage(root);
+    if (!missing.isEmpty())
+        DebugLogger::log(
+            QStringLiteral("activity log: the page does not ask for ") + missing.join(QStringLiteral(", ")));
+}
+
+void ActivityLogWindowController::scheduleListingLog()
+{
+    // One line per turn of the event loop, while the window shows: a keystroke changes the
+    // search text, the rows and the selection at once.
+    if (m_listingLogPending || !m_window || !m_window->isVisible())
+        return;
+    m_listingLogPending = true;
+    QTimer::singleShot(0, m_requests.get(), [this] {
+        m_listingLogPending = false;
+        logListing();
+    });
+}
+
+void ActivityLogWindowController::logListing()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    QStringList firstIDs;
+    const QList<ActivityLogRow> &rows = m_model->rows();
+    for (qsizetype index = 0; index < std::min<qsizetype>(rows.size(), 5); ++index)
+        firstIDs << rows[index].id.toString(QUuid::WithoutBraces).toUpper();
+    DebugLogger::log(QStringLiteral("activity log: list matches=%1 rows=%2 groups=%3 first=%4 selected=%5 "
+                                    "searchLength=%6 kind=%7 helper=%8 source=%9")
+                         .arg(m_model->filteredEntryCount())
+                         .arg(rows.size())
+                         .arg(m_model->dayGroupTitles().join(QLatin1Char('|')), firstIDs.join(QLatin1Char(',')),
+                             activityLogIDText(m_model->selectedID()))
+                         .arg(m_model->searchText().size())
+                         .arg(m_model->selectedEntryFilterTitle(), m_model->selectedHelperFilter(),
+                             m_model->selectedSourceFilter()));
+}
+
+std::unique_ptr<AppWindow> ActivityLogWindowController::makeQuickWindow(ActivityLogModel &model)
+{
+    UiEngine::registerTypes(&qml_register_types_Quillmot_Windows);
+    QuickAppWindow::Options options;
+    options.source = UiEngine::fileUrl(QStringLiteral("Quillmot/Windows"), QStringLiteral("ActivityLogRootView.qml"));
+    options.title = QStringLiteral("Quillmot Activity Log");
+    // On a screen smaller than the window, as much of it as fits: the title bar stays reachable.
+    QSize size(contentWidth, contentHeight);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize available = screen->availableGeometry().size();
+        size = size.boundedTo(QSize(available.width(), available.height() - activityLogFrameAllowance));
+    }
+    options.contentSize = size;
+    options.minimizable = false;
+    // No autosave name: every launch opens it centred at its size.
+    options.releaseDelay = std::chrono::seconds(5);
+    return std::make_unique<QuickAppWindow>(std::move(options), &model);
+}
+
+} // namespace quillmot

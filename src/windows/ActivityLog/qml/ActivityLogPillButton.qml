@@ -1,0 +1,67 @@
+// The Activity Log's own button: a rounded plate with a title, an optional symbol before it and a
+// chevron after it for a button that opens a menu. It never takes the keyboard, so the arrows stay
+// with the list.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Quillmot.Ui
+
+Basic.AbstractButton {
+    id: button
+
+    // A symbol before the title, by its name; none when empty.
+    property string symbol
+    // A chevron after the title: the button opens a menu.
+    property bool opensMenu: false
+    property color outline: Theme.activityLogBorder
+
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: Theme.activityLogControlHeight
+    leftPadding: Theme.spacingSection
+    rightPadding: Theme.spacingSection
+    focusPolicy: Qt.NoFocus
+    font.pixelSize: Theme.fontBody
+    Accessible.name: button.text
+
+    contentItem: Row {
+        spacing: Theme.spacingMedium
+
+        Image {
+            visible: button.symbol.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: Theme.iconMedium
+            height: Theme.iconMedium
+            sourceSize.width: Theme.iconMedium
+            sourceSize.height: Theme.iconMedium
+            source: button.symbol.length > 0
+                    ? "image://quillmot-symbols/" + button.symbol + "?color="
+                      + encodeURIComponent(String(Theme.activityLogText))
+                    : ""
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.text
+            color: Theme.activityLogText
+            font: button.font
+            textFormat: Text.PlainText
+        }
+        Image {
+            visible: button.opensMenu
+            anchors.verticalCenter: parent.verticalCenter
+            width: Theme.fontFootnote
+            height: Theme.fontFootnote
+            sourceSize.width: Theme.fontFootnote
+            sourceSize.height: Theme.fontFootnote
+            source: button.opensMenu
+                    ? "image://quillmot-symbols/chevron.down?weight=semibold&color="
+                      + encodeURIComponent(String(Theme.activityLogSecondaryText))
+                    : ""
+        }
+    }
+
+    background: Rectangle {
+        radius: Theme.radiusCard
+        color: button.down ? Qt.darker(Theme.activityLogButton, Theme.dark ? 0.8 : 1.08) : Theme.activityLogButton
+        border.width: Theme.borderWidth
+        border.color: button.outline
+    }
+}

@@ -1,0 +1,78 @@
+// The toolbar over the page: the brand mark, the search field, the helper, source and kind
+// pickers, and at the far end the button that shows the folder of saved outputs.
+import QtQuick
+import QtQuick.Layouts
+import Quillmot.Ui
+import Quillmot.Windows
+
+Rectangle {
+    id: toolbar
+
+    required property ActivityLogModel model
+
+    signal viewOutputsFolder
+
+    implicitHeight: Theme.activityLogSearchHeight + 2 * Theme.spacingCard
+    color: Theme.activityLogWindow
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: Theme.activityLogToolbarInset
+        anchors.rightMargin: Theme.activityLogToolbarInset
+        anchors.topMargin: Theme.spacingCard
+        anchors.bottomMargin: Theme.spacingCard
+        spacing: Theme.spacingMedium
+
+        ActivityLogBrandMark {
+            Layout.preferredWidth: Theme.activityLogBrandSize
+            Layout.preferredHeight: Theme.activityLogBrandSize
+        }
+
+        ActivityLogSearchField {
+            id: search
+            objectName: "searchField"
+            Layout.fillWidth: true
+            Layout.maximumWidth: Theme.activityLogSearchWidth
+            // The window opens with the caret here, so typing searches and the arrows walk the list.
+            focus: true
+            placeholderText: "Search helpers, source, prompt, and result"
+            text: toolbar.model.searchText
+            onTextEdited: toolbar.model.searchText = text
+            onMoveSelection: delta => toolbar.model.moveSelection(delta)
+        }
+
+        ActivityLogFilterPicker {
+            objectName: "helperPicker"
+            title: toolbar.model.selectedHelperFilter
+            items: toolbar.model.availableHelpers
+            onPicked: item => toolbar.model.selectedHelperFilter = item
+            // The keyboard goes back to the search field, where the arrows walk the list.
+            onMenuClosed: search.forceActiveFocus()
+        }
+        ActivityLogFilterPicker {
+            objectName: "sourcePicker"
+            title: toolbar.model.selectedSourceFilter
+            items: toolbar.model.availableSources
+            onPicked: item => toolbar.model.selectedSourceFilter = item
+            onMenuClosed: search.forceActiveFocus()
+        }
+        ActivityLogFilterPicker {
+            objectName: "kindPicker"
+            title: toolbar.model.selectedEntryFilter
+            items: toolbar.model.entryFilterTitles
+            onPicked: item => toolbar.model.selectedEntryFilter = item
+            onMenuClosed: search.forceActiveFocus()
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        ActivityLogPillButton {
+            objectName: "outputsFolderButton"
+            symbol: "folder"
+            text: "View Outputs Folder"
+            onClicked: toolbar.viewOutputsFolder()
+        }
+    }
+}

@@ -1,0 +1,484 @@
+// The Activity Log's real page around its model, offscreen, light and dark, without a QML warning:
+// the toolbar and the day-grouped cards of a fixture history, the pickers and the search field
+// narrowing the list, "Load more", the keyboard (arrows, Escape while typing), and the grip that
+// drags the list's width within its limits. QUILLMOT_SCREENSHOT_DIR (scripts/screenshots) keeps
+// pictures of a 120-entry history.
+#include "windows/ActivityLog/ActivityLogModel.h"
+
+#include "support/QmlWarnings.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+#include "ui/QuickAppWindow.h"
+#include "ui/Theme.h"
+#include "ui/UiEngine.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+void qml_register_types_Quillmot_Windows();
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+using Kind = RunHistoryEntry::EntryKind;
+using State = RunHistoryEntry::PipelineState;
+
+// The texts shown now under `item`, in the scene's order.
+QStringList activityLogShownTexts(const QQuickItem *item)
+{
+    QStringList texts;
+    if (!item->isVisible() || item->opacity() == 0)
+        return texts;
+    const QString text = item->property("text").toString();
+    if (item->inherits("QQuickText") && !text.isEmpty())
+        texts << text;
+    for (const QQuickItem *child : item->childItems())
+        texts << activityLogShownTexts(child);
+    return texts;
+}
+
+// The items named `name` under `item` as the scene holds them (a list's rows and an open menu are
+// not the QObject children of the page).
+void activityLogNamedItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        activityLogNamedItems(child, name, found);
+    }
+}
+
+RunHistoryEntry activityLogEntry(const QDateTime &createdAt, Kind kind, std::optional<State> state,
+    const QString &helper, const QString &source, const QString &input, const QString &output)
+{
+    RunHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.createdAt = createdAt;
+    entry.kind = kind;
+    entry.pipelineState = state;
+    entry.helperName = helper;
+    entry.sourceLabel = source;
+    entry.inputText = input;
+    entry.prompt = QStringLiteral("Fix grammar and spelling.");
+    entry.outputText = output;
+    return entry;
+}
+
+// A history of `count` runs of every kind, one every few hours back from `now`: finished helper
+// runs on the clipboard and on dictation, failures, cancelled and interrupted runs, and runs left
+// in each stage of the voice pipeline.
+QList<RunHistoryEntry> activityLogFixtureHistory(const QDateTime &now, int count)
+{
+    struct Sample {
+        Kind kind;
+        std::optional<State> state;
+        const char *helper;
+        const char *source;
+        const char *input;
+        const char *output;
+    };
+    static const Sample samples[] = {
+        { Kind::workflow, State::completed, "Fix", "Selected Text", "teh meeting is moved to thursday",
+            "The meeting is moved to Thursday." },
+        { Kind::workflow, std::nullopt, "Translate", "Clipboard", "Wo ist der Bahnhof?", "Where is the station?" },
+        { Kind::workflow, State::completed, "Dictation", "Voice", "Recording in progress.",
+            "Remind me to send the quarterly report to Dana before Friday, and book the room for the review." },
+        { Kind::error, std::nullopt, "Summarize", "Selected Text", "The request timed out after 60 seconds.", "" },
+        { Kind::cancelled, State::cancelled, "Fix", "Selected Text", "A draft that was cancelled", "" },
+        { Kind::workflow, State::interrupted, "Reply", "Clipboard", "Thanks for the update!\nLet's talk on Monday.",
+            "" },
+        { Kind::workflow, State::transcribing, "Dictation", "Voice", "Audio recorded. Waiting for transcription.", "" },
+        { Kind::workflow, State::processing, "Summarize", "Clipboard",
+            "Long notes from the planning meeting about the next release, the budget and the hiring plan.", "" },
+        { Kind::workflow, State::failed, "Translate", "Clipboard", "Bonjour tout le monde", "" },
+        { Kind::workflow, State::recovery, "Dictation", "Voice", "Cancelled before transcription completed.", "" },
+        { Kind::workflow, State::completed, "Explain Code", "Selected Text", "for (auto &x : xs) sum += x;",
+            "Adds every element of xs to sum, one after another, by reference so nothing is copied." },
+        { Kind::workflow, State::audioRecorded, "Dictation", "Voice", "Audio recorded. Waiting for transcription.",
+            "" },
+    };
+    QList<RunHistoryEntry> entries;
+    for (int index = 0; index < count; ++index) {
+        const Sample &sample = samples[index % std::size(samples)];
+        entries << activityLogEntry(now.addSecs(-qint64(index) * 7 * 3600 - 120), sample.kind, sample.state,
+            QString::fromUtf8(sample.helper), QString::fromUtf8(sample.source), QString::fromUtf8(sample.input),
+            QString::fromUtf8(sample.output));
+    }
+    return entries;
+}
+
+class ActivityLogWindowTest : public TempHomeTest {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        model.reset();
+        Theme::instance()->setDark(false);
+        EXPECT_TRUE(warnings.list().isEmpty()) << warnings.text();
+    }
+
+    void show(QList<RunHistoryEntry> entries, std::optional<double> paneWidth = std::nullopt)
+    {
+        ActivityLogModel::Environment environment;
+        environment.clock = &clock;
+        environment.leftPaneWidth = paneWidth;
+        model = std::make_unique<ActivityLogModel>(std::move(environment));
+        model->setEntries(std::move(entries));
+        UiEngine::registerTypes(&qml_register_types_Quillmot_Windows);
+        QuickAppWindow::Options options;
+        options.source
+            = UiEngine::fileUrl(QStringLiteral("Quillmot/Windows"), QStringLiteral("ActivityLogRootView.qml"));
+        options.title = QStringLiteral("Quillmot Activity Log");
+        options.contentSize = QSize(1240, 860);
+        window = std::make_unique<QuickAppWindow>(std::move(options), model.get());
+        window->show();
+        ASSERT_TRUE(window->hasContent());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quick()));
+        quick()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(quick()));
+        QTest::qWait(20);
+    }
+
+    QQuickWindow *quick() const { return window->quickWindow(); }
+    QQuickItem *root() const { return quick()->contentItem()->childItems().value(0); }
+    QQuickItem *item(const char *name, QQuickItem *under = nullptr) const
+    {
+        QList<QQuickItem *> found;
+        activityLogNamedItems(under ? under : quick()->contentItem(), QLatin1String(name), found);
+        return found.value(0);
+    }
+    // The visible items named `name`, top to bottom.
+    QList<QQuickItem *> items(const char *name) const
+    {
+        QList<QQuickItem *> all;
+        activityLogNamedItems(quick()->contentItem(), QLatin1String(name), all);
+        QList<QQuickItem *> found;
+        for (QQuickItem *each : all)
+            if (each->isVisible())
+                found << each;
+        std::sort(found.begin(), found.end(),
+            [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+        return found;
+    }
+    QStringList shown() const { return activityLogShownTexts(quick()->contentItem()); }
+    // The texts of the cards laid out now, top to bottom.
+    QStringList cardSnippets() const
+    {
+        QStringList texts;
+        for (QQuickItem *card : items("entryCard"))
+            texts << item("entrySnippet", card)->property("text").toString();
+        return texts;
+    }
+    QPoint centreOf(const QQuickItem *target) const
+    {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    void click(const QQuickItem *target)
+    {
+        ASSERT_TRUE(target);
+        QTest::mouseClick(quick(), Qt::LeftButton, Qt::NoModifier, centreOf(target));
+        QTest::qWait(20);
+    }
+    // Opens `picker`'s menu and clicks its row `choice`.
+    void pick(const char *picker, const QString &choice)
+    {
+        click(item("pickerButton", item(picker)));
+        for (QQuickItem *row : items("pickerRow")) {
+            if (row->property("text").toString() == choice) {
+                click(row);
+                return;
+            }
+        }
+        FAIL() << "no row " << choice.toStdString() << " in " << picker;
+    }
+    QStringList pickerRows(const char *picker)
+    {
+        click(item("pickerButton", item(picker)));
+        QStringList rows;
+        for (QQuickItem *row : items("pickerRow"))
+            rows << row->property("text").toString();
+        press(Qt::Key_Escape);
+        return rows;
+    }
+    void type(const QString &text)
+    {
+        for (const QChar character : text)
+            QTest::keyClick(quick(), character.toLatin1());
+        QTest::qWait(20);
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(quick(), key, modifiers);
+        QTest::qWait(20);
+    }
+    QString selectedSnippet() const
+    {
+        const auto entry = model->selectedEntry();
+        return entry ? entry->inputText : QString();
+    }
+    void picture(const QString &name, bool dark) const
+    {
+        const QString folder = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return;
+        EXPECT_TRUE(
+            quick()->grabWindow().save(QStringLiteral("%1/activity-log-%2-%3@%4x.png")
+                                           .arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                           .arg(quick()->devicePixelRatio())));
+    }
+
+    VirtualClock clock { QDateTime(QDate(2026, 3, 5), QTime(16, 30), Qt::LocalTime) };
+    QmlWarnings warnings;
+    std::unique_ptr<ActivityLogModel> model;
+    std::unique_ptr<QuickAppWindow> window;
+};
+
+} // namespace
+
+TEST_F(ActivityLogWindowTest, TheToolbarAndTheDayGroupedCardsInBothAppearances)
+{
+    const QDateTime now = clock.now();
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        RunHistoryEntry fix
+            = activityLogEntry(now.addSecs(-600), Kind::workflow, State::completed, QStringLiteral("Fix"),
+                QStringLiteral("Selected Text"), QStringLiteral("teh cat"), QStringLiteral("The cat."));
+        RunHistoryEntry spoken = activityLogEntry(now.addSecs(-1200), Kind::workflow, std::nullopt,
+            QStringLiteral("Fix"), QStringLiteral("Voice"), QStringLiteral("Recording in progress."),
+            QStringLiteral("First line\nsecond line"));
+        RunHistoryEntry failed
+            = activityLogEntry(now.addDays(-1), Kind::error, std::nullopt, QStringLiteral("Summarize"),
+                QStringLiteral("Clipboard"), QStringLiteral("  The request timed out.  "), QString());
+        RunHistoryEntry old = activityLogEntry(now.addDays(-40), Kind::cancelled, std::nullopt, QStringLiteral("Reply"),
+            QStringLiteral("Clipboard"), QStringLiteral("Never sent"), QString());
+        ASSERT_NO_FATAL_FAILURE(show({ old, failed, fix, spoken }));
+
+        const QStringList texts = shown();
+        for (const QString &text : { QStringLiteral("All Helpers"), QStringLiteral("All Sources"),
+                 QStringLiteral("All Activity"), QStringLiteral("View Outputs Folder"), QStringLiteral("Today"),
+                 QStringLiteral("Yesterday"), QStringLiteral("The cat."), QStringLiteral("Fix | Clipboard"),
+                 QStringLiteral("Fix | Voice"), QStringLiteral("First line second line"),
+                 QStringLiteral("The request timed out."), QStringLiteral("System Error"),
+                 QStringLiteral("Reply | Cancelled"), QStringLiteral("4 entries from last 30 days") })
+            EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+        EXPECT_TRUE(texts.contains(QLocale().standaloneMonthName(now.addDays(-40).date().month()) + QLatin1Char(' ')
+            + QString::number(now.addDays(-40).date().year())))
+            << texts.join(QLatin1String(" / ")).toStdString();
+        // Newest first, the day titles in their order, and the first entry selected.
+        EXPECT_EQ(cardSnippets(),
+            QStringList({ QStringLiteral("The cat."), QStringLiteral("First line second line"),
+                QStringLiteral("The request timed out."),
+                QStringLiteral("The run was cancelled before a final result was produced.") }));
+        EXPECT_LT(texts.indexOf(QStringLiteral("Today")), texts.indexOf(QStringLiteral("Yesterday")));
+        EXPECT_EQ(model->selectedID(), fix.id);
+        EXPECT_FALSE(item("loadMoreButton")->isVisible());
+        EXPECT_EQ(root()->property("color").value<QColor>().rgba(), Theme::instance()->activityLogWindow().rgba());
+        // (QML keeps a colour in 8 bits a channel.)
+        QColor errorMeta;
+        for (QQuickItem *meta : items("entryMeta"))
+            if (meta->property("text").toString() == QLatin1String("System Error"))
+                errorMeta = meta->property("color").value<QColor>();
+        EXPECT_EQ(errorMeta.rgba(), Theme::activityLogError().rgba());
+        // The list starts 360 wide; the search field has the keyboard.
+        EXPECT_EQ(item("leftPane")->width(), 360);
+        EXPECT_TRUE(item("searchField")->hasActiveFocus());
+        window.reset();
+    }
+}
+
+TEST_F(ActivityLogWindowTest, TheSearchFieldAndThePickersNarrowTheListAndPagingStartsOver)
+{
+    ASSERT_NO_FATAL_FAILURE(show(activityLogFixtureHistory(clock.now(), 120)));
+    EXPECT_EQ(model->visibleEntries().size(), 50);
+    ASSERT_TRUE(item("loadMoreButton")->isVisible());
+
+    // "Load more" twice shows all 120 and goes.
+    auto *list = item("entryList");
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QTest::qWait(20);
+    click(item("loadMoreButton"));
+    EXPECT_EQ(model->visibleEntries().size(), 100);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QTest::qWait(20);
+    click(item("loadMoreButton"));
+    EXPECT_EQ(model->visibleEntries().size(), 120);
+    EXPECT_FALSE(item("loadMoreButton")->isVisible());
+
+    // A keystroke searches and shows the first 50 matches again.
+    type(QStringLiteral("a"));
+    EXPECT_EQ(model->searchText(), QStringLiteral("a"));
+    EXPECT_EQ(model->visibleEntries().size(), 50);
+    press(Qt::Key_Backspace);
+    type(QStringLiteral("thursday"));
+    EXPECT_EQ(model->filteredEntryCount(), 10);
+    EXPECT_TRUE(shown().contains(QStringLiteral("The meeting is moved to Thursday.")));
+    EXPECT_FALSE(shown().contains(QStringLiteral("Where is the station?")));
+    EXPECT_FALSE(item("loadMoreButton")->isVisible());
+
+    // Nothing matches: the note, no day title, no "Load more".
+    type(QStringLiteral("zz"));
+    QStringList texts = shown();
+    EXPECT_TRUE(texts.contains(QStringLiteral("No matching activity")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Try a different search or filter.")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Today")));
+    EXPECT_TRUE(items("entryCard").isEmpty());
+    for (int back = 0; back < 10; ++back)
+        press(Qt::Key_Backspace);
+    EXPECT_TRUE(model->searchText().isEmpty());
+
+    // The pickers list their choices (a clipboard run under one name) and read what is chosen.
+    EXPECT_EQ(pickerRows("sourcePicker"),
+        QStringList({ QStringLiteral("All Sources"), QStringLiteral("Clipboard"), QStringLiteral("Voice") }));
+    EXPECT_EQ(pickerRows("kindPicker"),
+        QStringList({ QStringLiteral("All Activity"), QStringLiteral("Workflow"), QStringLiteral("Cancelled"),
+            QStringLiteral("Errors") }));
+    ASSERT_NO_FATAL_FAILURE(pick("kindPicker", QStringLiteral("Errors")));
+    EXPECT_EQ(item("pickerButton", item("kindPicker"))->property("text").toString(), QStringLiteral("Errors"));
+    EXPECT_EQ(model->filteredEntryCount(), 10);
+    for (QQuickItem *meta : items("entryMeta"))
+        EXPECT_EQ(meta->property("text").toString(), QStringLiteral("System Error"));
+    ASSERT_NO_FATAL_FAILURE(pick("kindPicker", QStringLiteral("Cancelled")));
+    ASSERT_NO_FATAL_FAILURE(pick("helperPicker", QStringLiteral("Reply")));
+    EXPECT_EQ(item("pickerButton", item("helperPicker"))->property("text").toString(), QStringLiteral("Reply"));
+    EXPECT_EQ(model->filteredEntryCount(), 10) << "an interrupted run counts as cancelled";
+    ASSERT_NO_FATAL_FAILURE(pick("sourcePicker", QStringLiteral("Voice")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("No matching activity")));
+}
+
+TEST_F(ActivityLogWindowTest, ArrowsMoveTheSelectionAndEscapeAsksToCloseWhileTyping)
+{
+    ASSERT_NO_FATAL_FAILURE(show(activityLogFixtureHistory(clock.now(), 5)));
+    const QList<RunHistoryEntry> visible = model->visibleEntries();
+    QSignalSpy closing(root(), SIGNAL(closeRequested()));
+
+    // In the search field, where the window starts, the arrows walk the list and stop at the top.
+    ASSERT_TRUE(item("searchField")->hasActiveFocus());
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(model->selectedID(), visible[2].id);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(model->selectedID(), visible[0].id);
+    // Shift with an arrow edits the field's selection instead.
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(model->selectedID(), visible[0].id);
+
+    // A click on a card selects it and leaves the keyboard in the field.
+    click(items("entryCard").value(3));
+    EXPECT_EQ(model->selectedID(), visible[3].id);
+    EXPECT_TRUE(item("searchField")->hasActiveFocus());
+
+    // Escape closes an open filter menu first, and the keyboard is back in the field; then, while
+    // typing, it asks to close the window.
+    click(item("pickerButton", item("kindPicker")));
+    ASSERT_TRUE(item("kindPicker")->property("menuOpen").toBool());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(item("kindPicker")->property("menuOpen").toBool());
+    EXPECT_EQ(closing.size(), 0);
+    EXPECT_TRUE(item("searchField")->hasActiveFocus());
+    type(QStringLiteral("re"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(closing.size(), 1);
+    EXPECT_EQ(model->searchText(), QStringLiteral("re"));
+    for (int back = 0; back < 2; ++back)
+        press(Qt::Key_Backspace);
+
+    // With no text field focused the page moves the selection, Shift or not, and leaves Ctrl and
+    // Alt arrows alone; at the end of the list it stays.
+    root()->forceActiveFocus();
+    ASSERT_FALSE(item("searchField")->hasActiveFocus());
+    model->selectEntry(visible[3].id);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(model->selectedID(), visible[4].id);
+    press(Qt::Key_Down);
+    EXPECT_EQ(model->selectedID(), visible[4].id);
+    press(Qt::Key_Up, Qt::ControlModifier);
+    press(Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(model->selectedID(), visible[4].id);
+    press(Qt::Key_Up);
+    EXPECT_EQ(model->selectedID(), visible[3].id);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(closing.size(), 2);
+}
+
+TEST_F(ActivityLogWindowTest, TheGripDragsTheListWithinItsLimits)
+{
+    ASSERT_NO_FATAL_FAILURE(show(activityLogFixtureHistory(clock.now(), 3), 300.0));
+    auto *pane = item("leftPane");
+    auto *grip = item("paneDivider");
+    EXPECT_EQ(pane->width(), 300);
+
+    // Forty to the right and back: the list ends where it started, the grip under the pointer.
+    const QPoint start = centreOf(grip);
+    QTest::mousePress(quick(), Qt::LeftButton, Qt::NoModifier, start);
+    for (const int dx : { 10, 20, 30, 40 }) {
+        QTest::mouseMove(quick(), start + QPoint(dx, 0));
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(pane->width(), 340);
+    EXPECT_EQ(centreOf(grip).x(), start.x() + 40);
+    for (const int dx : { 30, 20, 10, 0 }) {
+        QTest::mouseMove(quick(), start + QPoint(dx, 0));
+        QTest::qWait(10);
+    }
+    QTest::mouseRelease(quick(), Qt::LeftButton, Qt::NoModifier, start);
+    EXPECT_EQ(pane->width(), 300);
+    EXPECT_EQ(model->leftPaneWidth(), 300);
+
+    // Far to the left it stops at 220; far to the right it leaves 420 for the detail pane.
+    const QPoint from = centreOf(grip);
+    QTest::mousePress(quick(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(quick(), from - QPoint(250, 0));
+    QTest::qWait(10);
+    EXPECT_EQ(pane->width(), 220);
+    const QPoint farRight(1230, from.y());
+    QTest::mouseMove(quick(), farRight);
+    QTest::qWait(10);
+    QTest::mouseRelease(quick(), Qt::LeftButton, Qt::NoModifier, farRight);
+    EXPECT_EQ(pane->width(), 1240 - 420);
+    EXPECT_EQ(model->leftPaneWidth(), 1240 - 420);
+
+    // A narrower window shows less of the list without forgetting its width.
+    quick()->resize(900, 860);
+    QTest::qWait(20);
+    EXPECT_EQ(pane->width(), 900 - 420);
+    EXPECT_EQ(model->leftPaneWidth(), 1240 - 420);
+    quick()->resize(600, 860);
+    QTest::qWait(20);
+    EXPECT_EQ(pane->width(), 220);
+    EXPECT_GT(item("detailPane")->width(), 0);
+}
+
+TEST_F(ActivityLogWindowTest, AHistoryOfEveryKindForTheScreenshots)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLMOT_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "pictures only for scripts/screenshots";
+    // The times as a person in the US reads them, whatever locale the script runs in.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const bool dark : { false, true }) {
+        Theme::instance()->setDark(dark);
+        ASSERT_NO_FATAL_FAILURE(show(activityLogFixtureHistory(clock.now(), 120)));
+        model->selectEntry(model->visibleEntries().value(1).id);
+        QTest::qWait(50);
+        picture(QStringLiteral("list"), dark);
+        QMetaObject::invokeMethod(item("entryList"), "positionViewAtEnd");
+        click(item("pickerButton", item("kindPicker")));
+        QTest::qWait(50);
+        picture(QStringLiteral("picker"), dark);
+        press(Qt::Key_Escape);
+        type(QStringLiteral("zz"));
+        picture(QStringLiteral("empty"), dark);
+        window.reset();
+    }
+    QLocale::setDefault(before);
+}
