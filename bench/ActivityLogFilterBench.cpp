@@ -2,12 +2,21 @@
 // rebuilds the visible rows; with the largest history the file keeps (2,000 entries) that has to
 // fit in one frame (16 ms). Handing the history to the model (the window opening, or a run
 // finishing) is measured too, and the first keystroke after it, which makes the search texts.
+// The keystroke is measured once more on the real page, up to the list drawn: run it offscreen
+// (QT_QPA_PLATFORM=offscreen) or in the test desktop.
 #include "QtBenchmarkMain.h"
+#include "ui/QuickAppWindow.h"
+#include "ui/UiEngine.h"
 #include "windows/ActivityLog/ActivityLogModel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTest>
+
+void qml_register_types_Quillmot_Windows();
 
 namespace {
 
@@ -146,6 +155,46 @@ void BM_ActivityLogFirstSearchAfterNewHistory(benchmark::State &state)
 }
 BENCHMARK(BM_ActivityLogFirstSearchAfterNewHistory)->Arg(2000)->Iterations(40)->Unit(benchmark::kMillisecond);
 
+// The keystroke on the page itself, from a search matching nothing to one matching every entry and
+// back: the model re-filters, the list drops or makes its rows, and the window makes its next
+// frame (grabbing it polishes, syncs and draws; a grab with nothing changed is printed beside).
+void BM_ActivityLogSearchKeystrokeOnThePage(benchmark::State &state)
+{
+    ActivityLogModel model({});
+    model.setEntries(activityLogBenchHistory(int(state.range(0))));
+    model.setSearchText(QStringLiteral("fox"));
+    UiEngine::registerTypes(&qml_register_types_Quillmot_Windows);
+    QuickAppWindow::Options options;
+    options.source = UiEngine::fileUrl(QStringLiteral("Quillmot/Windows"), QStringLiteral("ActivityLogRootView.qml"));
+    options.title = QStringLiteral("Quillmot Activity Log");
+    options.contentSize = QSize(1240, 860);
+    QuickAppWindow window(std::move(options), &model);
+    window.show();
+    if (!window.hasContent() || !QTest::qWaitForWindowExposed(window.quickWindow())) {
+        state.SkipWithError("the Activity Log page did not show");
+        return;
+    }
+    QTest::qWait(50);
+    std::vector<double> frameOnly;
+    QElapsedTimer timer;
+    for (int index = 0; index < 30; ++index) {
+        timer.start();
+        benchmark::DoNotOptimize(window.quickWindow()->grabWindow());
+        frameOnly.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::vector<double> ms;
+    int step = 0;
+    for (auto _ : state) {
+        timer.start();
+        model.setSearchText(++step % 2 ? QStringLiteral("foxe") : QStringLiteral("fox"));
+        benchmark::DoNotOptimize(window.quickWindow()->grabWindow());
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    printMedianMs("search keystroke over 2000 entries, up to the page drawn", ms);
+    printMedianMs("  of which the drawing of the window alone", frameOnly);
+}
+BENCHMARK(BM_ActivityLogSearchKeystrokeOnThePage)->Arg(2000)->Iterations(60)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-QUILLMOT_QT_BENCHMARK_MAIN()
+QUILLMOT_QT_BENCHMARK_MAIN_WITH(QGuiApplication)
