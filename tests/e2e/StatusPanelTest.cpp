@@ -256,6 +256,9 @@ TEST_F(StatusPanelE2ETest, AFailedStartShowsTheTallErrorAndItsLogButtonClosesIt)
     EXPECT_LE(closest(image, QRect(54, 4, 150, 20), statusPanelPalette(StatusPanelPhase::error, false).title), 3 * 12);
 
     clickAt(frame.topLeft() + QPoint(352 - 8 - 30, 36));
-    ASSERT_TRUE(waitForLog(QStringLiteral("] status dismiss begin id=1 source=ensurePanels() phase=error"), 5000));
+    // The log button opens the Activity Log, which dismisses the status on its way.
+    ASSERT_TRUE(waitForLog(
+        QStringLiteral("] status dismiss begin id=1 source=openHistoryWindowSelectingEntry(_:) phase=error"), 5000));
     EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+    EXPECT_TRUE(waitForLog(QStringLiteral("] activity log: shown entries=1"), 5000));
 }
