@@ -77,6 +77,14 @@ protected:
         clock.advance(10ms);
     }
 
+    // Scripted answers still waiting on the virtual clock are let run out, whether or not the
+    // wizard is still there to hear them, so no press is left suspended when the test ends.
+    void TearDown() override
+    {
+        model.reset();
+        clock.advance(1s);
+    }
+
     VirtualClock clock;
     ScriptedTestDrive script;
     std::shared_ptr<FakeKeyEventMonitor> keys = std::make_shared<FakeKeyEventMonitor>();
