@@ -30,6 +30,9 @@
 #include <optional>
 #include <vector>
 
+// X11 last: its macros would clash with the Qt headers above.
+#include "WindowBenchDesktop.h"
+
 using namespace quillmot;
 using namespace quillmot::test;
 using namespace quillmot::bench;
@@ -41,60 +44,6 @@ constexpr double finishedGoalMiB = 10;
 const QString wizardTitle = QStringLiteral("Quillmot Setup Wizard");
 // The footer's primary button, in the wizard's 760 x 620.
 const QPoint finishButton(690, 590);
-
-int ignoreWizardBenchErrors(Display *, XErrorEvent *)
-{
-    return 0; // a window that went between two requests
-}
-
-// The display, asked whether a managed window of a title is viewable.
-class WizardDesktop {
-public:
-    WizardDesktop()
-        : m_display(XOpenDisplay(nullptr))
-    {
-        XSetErrorHandler(ignoreWizardBenchErrors);
-    }
-    ~WizardDesktop()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool isOpen() const { return m_display; }
-
-    bool windowViewable(const QString &title)
-    {
-        const Atom clientList = XInternAtom(m_display, "_NET_CLIENT_LIST", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long remaining = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), clientList, 0, 4096, False, XA_WINDOW, &type,
-                &format, &count, &remaining, &data)
-                != Success
-            || !data)
-            return false;
-        const auto *windows = reinterpret_cast<const Window *>(data);
-        bool found = false;
-        for (unsigned long i = 0; i < count && !found; ++i) {
-            char *name = nullptr;
-            if (XFetchName(m_display, windows[i], &name) && name) {
-                if (title == QString::fromUtf8(name)) {
-                    XWindowAttributes attributes {};
-                    found = XGetWindowAttributes(m_display, windows[i], &attributes)
-                        && attributes.map_state == IsViewable;
-                }
-                XFree(name);
-            }
-        }
-        XFree(data);
-        return found;
-    }
-
-private:
-    Display *m_display;
-};
 
 QString wizardBenchDefaultsFile()
 {
@@ -111,7 +60,7 @@ void BM_OnboardingWizardFromLaunch(benchmark::State &state)
 {
     if (needsDesktop(state))
         return;
-    WizardDesktop desktop;
+    WindowBenchDesktop desktop;
     if (!desktop.isOpen()) {
         state.SkipWithError("no display");
         return;

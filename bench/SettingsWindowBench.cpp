@@ -34,6 +34,9 @@
 #include <optional>
 #include <vector>
 
+// X11 last: its macros would clash with the Qt headers above.
+#include "WindowBenchDesktop.h"
+
 using namespace quillmot;
 using namespace quillmot::test;
 using namespace quillmot::bench;
@@ -45,76 +48,6 @@ constexpr double laterOpenGoalMs = 60;
 constexpr double openResidentGoalMiB = 90;
 constexpr double closedResidentGoalMiB = 10;
 const QString windowName = QStringLiteral("Quillmot Settings");
-
-int ignoreErrors(Display *, XErrorEvent *)
-{
-    return 0; // a window that went between two requests
-}
-
-// The desktop as a person drives it: the pointer, the keys, and what is on the screen.
-class Desktop {
-public:
-    Desktop()
-        : m_display(XOpenDisplay(nullptr))
-    {
-        XSetErrorHandler(ignoreErrors);
-    }
-    ~Desktop()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool isOpen() const { return m_display; }
-
-    void key(KeySym symbol)
-    {
-        const KeyCode code = XKeysymToKeycode(m_display, symbol);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        XFlush(m_display);
-    }
-    void rightClick(QPoint at)
-    {
-        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
-        XTestFakeButtonEvent(m_display, 3, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
-        XFlush(m_display);
-    }
-
-    // Whether a managed window of that title is viewable now.
-    bool windowViewable(const QString &title)
-    {
-        const Atom clientList = XInternAtom(m_display, "_NET_CLIENT_LIST", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long remaining = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), clientList, 0, 4096, False, XA_WINDOW, &type,
-                &format, &count, &remaining, &data)
-                != Success
-            || !data)
-            return false;
-        const auto *windows = reinterpret_cast<const Window *>(data);
-        bool found = false;
-        for (unsigned long i = 0; i < count && !found; ++i) {
-            char *name = nullptr;
-            if (XFetchName(m_display, windows[i], &name) && name) {
-                if (title == QString::fromUtf8(name)) {
-                    XWindowAttributes attributes {};
-                    found = XGetWindowAttributes(m_display, windows[i], &attributes)
-                        && attributes.map_state == IsViewable;
-                }
-                XFree(name);
-            }
-        }
-        XFree(data);
-        return found;
-    }
-
-private:
-    Display *m_display;
-};
 
 // The real binary, ready, in a home of its own.
 struct Launch {
@@ -131,7 +64,7 @@ ProcessMemory::Resident resident(Launch &launch)
 
 // Opens the tray menu, goes to "Settings" (above the separator over "Quit Quillmot") and presses
 // Return; the milliseconds from the Return to the window viewable, none when it did not show.
-std::optional<double> openFromTray(Desktop &desktop, Launch &launch)
+std::optional<double> openFromTray(WindowBenchDesktop &desktop, Launch &launch)
 {
     const std::optional<QRect> icon = dockedIconGeometry();
     if (!icon)
@@ -156,7 +89,7 @@ std::optional<double> openFromTray(Desktop &desktop, Launch &launch)
     return double(sinceReturn.nsecsElapsed()) / 1e6;
 }
 
-bool closeWithEscape(Desktop &desktop)
+bool closeWithEscape(WindowBenchDesktop &desktop)
 {
     desktop.key(XK_Escape);
     return spinUntil([&] { return !desktop.windowViewable(windowName); }, 5000);
@@ -182,7 +115,7 @@ void BM_SettingsWindowFromTrayRow(benchmark::State &state)
         state.SkipWithError("reads the icon from an XEmbed tray: run it with the default tray host");
         return;
     }
-    Desktop desktop;
+    WindowBenchDesktop desktop;
     if (!desktop.isOpen()) {
         state.SkipWithError("no display");
         return;
