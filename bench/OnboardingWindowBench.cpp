@@ -3,7 +3,9 @@
 //     wizard viewable on the display (asked of the X server in-process, every 0.5 ms); goal 1.5 s.
 //   resident memory: with the wizard open, and 5 s after "Finish setup" (clicked, the wizard
 //     standing on its last step), compared with a process idle after a start without the wizard;
-//     goal: back within 10 MiB of the idle start.
+//     goal: back within 10 MiB of the idle start. The part of the growth that is the process's own
+//     (anonymous pages) is shown beside it: the rest is pages of Qt's libraries and fonts, clean
+//     and shared with every other Qt application of the desktop, which stay mapped once loaded.
 // Run it inside the test desktop, from the build folder:
 //   ../../scripts/with-test-desktop bench/bench_OnboardingWindowBench
 // QUILLMOT_BENCH_BINARY names another build of the binary to measure (to compare before/after).
@@ -51,9 +53,9 @@ QString wizardBenchDefaultsFile()
         + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf");
 }
 
-double residentMiB(ApplicationUnderTest &app)
+ProcessMemory::Resident resident(ApplicationUnderTest &app)
 {
-    return ProcessMemory::resident(app.process().processId()).value_or(ProcessMemory::Resident {}).totalMiB;
+    return ProcessMemory::resident(app.process().processId()).value_or(ProcessMemory::Resident {});
 }
 
 void BM_OnboardingWizardFromLaunch(benchmark::State &state)
@@ -66,7 +68,8 @@ void BM_OnboardingWizardFromLaunch(benchmark::State &state)
         return;
     }
     FakeOpenAIServer server;
-    std::vector<double> mapped, idle, open, finished, growth;
+    std::vector<double> mapped, idle, open, finished, growth, ownGrowth;
+    double idleOwn = 0;
     for (auto _ : state) {
         // The idle start to compare with: key stored and setup finished.
         {
@@ -78,7 +81,8 @@ void BM_OnboardingWizardFromLaunch(benchmark::State &state)
                 return;
             }
             spin(3000);
-            idle.push_back(residentMiB(app));
+            idle.push_back(resident(app).totalMiB);
+            idleOwn = resident(app).anonymousMiB;
         }
 
         // The key stored, setup never finished, and the wizard saved on its last step: it opens
@@ -101,7 +105,7 @@ void BM_OnboardingWizardFromLaunch(benchmark::State &state)
         }
         mapped.push_back(double(sinceStart.nsecsElapsed()) / 1e6);
         spin(3000);
-        open.push_back(residentMiB(app));
+        open.push_back(resident(app).totalMiB);
 
         const QString window
             = xdotoolOutput({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -114,8 +118,10 @@ void BM_OnboardingWizardFromLaunch(benchmark::State &state)
             return;
         }
         spin(5000);
-        finished.push_back(residentMiB(app));
+        const ProcessMemory::Resident after = resident(app);
+        finished.push_back(after.totalMiB);
         growth.push_back(finished.back() - idle.back());
+        ownGrowth.push_back(after.anonymousMiB - idleOwn);
     }
     printMeasure(QString::asprintf("launch -> wizard mapped, median of %zu: %.1f ms (goal <= %.0f ms)", mapped.size(),
         median(mapped), mappedGoalMs));
@@ -124,9 +130,12 @@ void BM_OnboardingWizardFromLaunch(benchmark::State &state)
     printMeasure(QString::asprintf("resident 5 s after Finish, median: %.1f MiB, over the idle start %.1f MiB "
                                    "(goal <= %.0f MiB)",
         median(finished), median(growth), finishedGoalMiB));
+    printMeasure(
+        QString::asprintf("of which the process's own (anonymous) pages, median: %.1f MiB", median(ownGrowth)));
     state.counters["mapped_ms"] = median(mapped);
     state.counters["open_MiB"] = median(open);
     state.counters["finished_over_idle_MiB"] = median(growth);
+    state.counters["finished_own_over_idle_MiB"] = median(ownGrowth);
 }
 BENCHMARK(BM_OnboardingWizardFromLaunch)->Iterations(3)->Unit(benchmark::kSecond);
 

@@ -61,6 +61,10 @@ QuickAppWindow::~QuickAppWindow()
     m_clock.cancel(m_releaseTimer);
     if (isVisible())
         rememberPosition();
+    if (m_view) {
+        m_view.reset();
+        UiEngine::releaseUnusedContent();
+    }
 }
 
 QString QuickAppWindow::positionKey() const
@@ -206,9 +210,9 @@ void QuickAppWindow::release()
     DebugLogger::log(QStringLiteral("ui: window %1 let go after its close").arg(m_name));
     m_view.reset();
     m_hasContent = false;
-    // The allocator keeps what the window freed for the process's next use; a window opened now
-    // and then should not leave the process that much larger for the rest of the day.
-    ProcessMemory::releaseFreedMemory();
+    // A window opened now and then should not leave the process that much larger for the rest of
+    // the day.
+    UiEngine::releaseUnusedContent();
 }
 
 void QuickAppWindow::rememberPosition()

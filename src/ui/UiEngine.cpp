@@ -1,6 +1,7 @@
 #include "ui/UiEngine.h"
 
 #include "core/DebugLogger.h"
+#include "core/ProcessMemory.h"
 #include "platform/SymbolImages.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <mutex>
@@ -110,6 +112,23 @@ QQmlEngine *engine()
         });
     }
     return shared;
+}
+
+void releaseUnusedContent()
+{
+    // From the event loop: a window may go from inside a handler of its own page's script, and the
+    // items it deleted may still have deletions queued.
+    static bool scheduled = false;
+    if (scheduled)
+        return;
+    scheduled = true;
+    QQmlEngine *shared = engine();
+    QTimer::singleShot(0, shared, [shared] {
+        scheduled = false;
+        shared->collectGarbage();
+        shared->trimComponentCache();
+        ProcessMemory::releaseFreedMemory();
+    });
 }
 
 void registerTypes(void (*registration)())

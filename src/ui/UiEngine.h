@@ -12,6 +12,10 @@ namespace quillmot::UiEngine {
 // ?color=<#argb>&weight=<regular|semibold|bold>". A module of its own (the panels', a window's)
 // registers its C++ types with `registerTypes` before its first file loads.
 QQmlEngine *engine();
+// After a window's content went: lets the engine forget the compiled files and script objects
+// nothing uses any more, and hands the freed memory back to the system. The engine itself stays
+// (the panels and the next window start on it at once).
+void releaseUnusedContent();
 // Runs a module's generated type registration once, however often it is asked.
 void registerTypes(void (*registration)());
 // Starts loading a QML file on the engine's loader thread and fills the font database on a
