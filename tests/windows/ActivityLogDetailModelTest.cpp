@@ -329,6 +329,8 @@ TEST_F(ActivityLogDetailModelTest, PlayAndRetryFollowTheRecordingsOnDisk)
     voice.audioDurationSeconds = 3;
     RunHistoryEntry placeholder = detailModelEntry("I", 2, Kind::workflow, State::interrupted);
     placeholder.inputText = QStringLiteral("Recording interrupted.");
+    placeholder.audioFilePath = home.filePath(QStringLiteral("take.ogg"));
+    writeToneFile(*placeholder.audioFilePath, 0.3);
     const RunHistoryEntry replay = detailModelEntry("J", 3, Kind::workflow, State::interrupted);
     RunHistoryEntry error = detailModelEntry("E", 4, Kind::error, std::nullopt);
     error.outputText = QStringLiteral("  ");
@@ -358,8 +360,10 @@ TEST_F(ActivityLogDetailModelTest, PlayAndRetryFollowTheRecordingsOnDisk)
 
     log->selectEntry(std::optional<QUuid>(placeholder.id));
     EXPECT_EQ(detail->content(), ActivityLogDetailModel::Content::InterruptedCard);
+    // Its own recording plays, but with no recovery recording and no real input it cannot be retried.
+    EXPECT_TRUE(detail->hasRecording());
+    EXPECT_EQ(detail->cardSummary(), QStringLiteral("Processing interrupted."));
     EXPECT_FALSE(detail->canRetry());
-    EXPECT_FALSE(detail->hasRecording());
     detail->triggerAction(QStringLiteral("retry"));
     EXPECT_TRUE(takeRequests().isEmpty());
 
