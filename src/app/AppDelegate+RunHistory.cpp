@@ -365,8 +365,7 @@ void AppDelegate::runPromptFromHistory(const RunHistoryEntry &entry, const RunPr
         return;
     }
     DebugLogger::log(QStringLiteral("activity-log run-helper start entryID=%1 optionID=%2 inputChars=%3")
-                         .arg(entryID, option.id)
-                         .arg(source.size()));
+                         .arg(entryID, option.id, QString::number(source.size())));
     [](AppDelegate *self, std::weak_ptr<char> alive, QString entryID, QString optionID, QString source,
         QString prompt) -> QCoro::Task<void> {
         try {
@@ -375,8 +374,7 @@ void AppDelegate::runPromptFromHistory(const RunHistoryEntry &entry, const RunPr
                 co_return;
             selectActivityLogEntry(*self);
             DebugLogger::log(QStringLiteral("activity-log run-helper success entryID=%1 optionID=%2 outputChars=%3")
-                                 .arg(entryID, optionID)
-                                 .arg(output.size()));
+                                 .arg(entryID, optionID, QString::number(output.size())));
         } catch (const std::exception &error) {
             if (!alive.lock())
                 co_return;
