@@ -1,9 +1,18 @@
 #include "windows/ActivityLog/ActivityLogModel.h"
 
 #include "core/Clock.h"
+#include "core/DebugLogger.h"
+#include "platform/AudioFilePlayer.h"
 #include "storage/LogHistoryStore.h"
+#include "voice/VoiceRecoveryAudioValidator.h"
+#include "voice/VoiceRecoveryEntry.h"
+#include "voice/VoiceRecoveryStore.h"
+#include "windows/ActivityLog/ActivityLogDetailRules.h"
 #include "windows/ActivityLog/ActivityLogFormatting.h"
 
+#include <QFileInfo>
+
+#include <chrono>
 #include <cmath>
 
 namespace quillmot {
@@ -43,7 +52,12 @@ ActivityLogModel::ActivityLogModel(Environment environment, QObject *parent)
     m_environment.retentionDays = m_retentionDays;
 }
 
-ActivityLogModel::~ActivityLogModel() = default;
+ActivityLogModel::~ActivityLogModel()
+{
+    // The reset timer holds this model: it must not fire after it.
+    if (m_playbackResetTimer)
+        clock().cancel(m_playbackResetTimer);
+}
 
 // ---- Data from the controller ----
 
@@ -272,6 +286,8 @@ void ActivityLogModel::selectEntry(const std::optional<QUuid> &id)
 {
     if (id == m_selectedID)
         return;
+    // The recording of the entry left behind must not go on playing unseen.
+    stopAudioPlayback();
     m_selectedID = id;
     emit selectionChanged();
 }
@@ -344,11 +360,195 @@ void ActivityLogModel::dragLeftPane(double translation)
     setLeftPaneWidth(std::max(std::min(start + translation, maximum), ActivityLogRules::minimumLeftPaneWidth));
 }
 
+// ---- The detail's data ----
+
+void ActivityLogModel::setRunPromptOptions(QList<RunPromptOption> options)
+{
+    if (options == m_runPromptOptions)
+        return;
+    m_runPromptOptions = std::move(options);
+    emit runPromptOptionsChanged();
+}
+
+QString ActivityLogModel::interruptedRunSummary(const RunHistoryEntry &entry) const
+{
+    // Not only the list's cases: the detail also sums up interrupted workflow runs, whose
+    // recording decides the sentence as well.
+    return ActivityLogFormatting::interruptedRunSummary(entry, audioFileURL(entry).has_value());
+}
+
+QString ActivityLogModel::pipelineStateDetailText(const RunHistoryEntry &entry) const
+{
+    return ActivityLogDetailRules::pipelineStateDetailText(entry, interruptedRunSummary(entry));
+}
+
+bool ActivityLogModel::isUsableRecoveryRecording(const QUuid &recoveryID) const
+{
+    const QString path = VoiceRecoveryStore(recoveryFolder()).audioFilePath(recoveryID);
+    return !QFileInfo(path).isSymLink() && VoiceRecoveryAudioValidator::isUsableAudioFile(path);
+}
+
+std::optional<QUuid> ActivityLogModel::recoveryVoiceEntryID(const RunHistoryEntry &entry) const
+{
+    return ActivityLogDetailRules::recoveryVoiceEntryID(entry, entry.recoveryEntryID && audioFileURL(entry),
+        [this](const QUuid &id) { return isUsableRecoveryRecording(id); });
+}
+
+bool ActivityLogModel::canRetryInterruptedEntry(const RunHistoryEntry &entry) const
+{
+    return ActivityLogDetailRules::canRetryInterruptedEntry(
+        entry, recoveryVoiceEntryID(entry), interruptedRunSummary(entry));
+}
+
+QString ActivityLogModel::recoveryFolder() const
+{
+    return m_environment.recoveryFolder.value_or(VoiceRecoveryStore::defaultRootDirectory());
+}
+
+// ---- Deletion ----
+
+void ActivityLogModel::deleteEntry(const RunHistoryEntry &entry)
+{
+    stopAudioPlayback(entry.id);
+    if (const std::optional<QUuid> recoveryID = ActivityLogDetailRules::recoveryEntryIDForCleanup(entry)) {
+        // By id alone: the files are the folder's own, whatever the manifest says (a manifest
+        // naming a file elsewhere must not delete it).
+        VoiceRecoveryEntry own;
+        own.id = *recoveryID;
+        try {
+            VoiceRecoveryStore(recoveryFolder()).deleteEntryFiles(own);
+        } catch (const std::exception &error) {
+            DebugLogger::log(error, QStringLiteral("The deleted entry's kept recording could not be removed"));
+        }
+    }
+    const qsizetype before = m_entries.size();
+    m_entries.removeIf([&](const RunHistoryEntry &kept) { return kept.id == entry.id; });
+    if (m_entries.size() != before) {
+        m_usableRecordings.remove(entry.id);
+        m_searchKeys.clear();
+        m_availableHelpers = ActivityLogRules::availableHelpers(m_entries);
+        m_availableSources = ActivityLogRules::availableSources(m_entries);
+    }
+    m_visibleEntryLimit = ActivityLogRules::pageSize;
+    refilter();
+    emit entriesChanged();
+    emit entriesCountTextChanged();
+    ensureSelection();
+    // The top of the list, not the deleted entry's neighbour.
+    const QList<ActivityLogRow> &visible = m_rows->values();
+    selectEntry(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first().id));
+}
+
+// ---- Recorded audio ----
+
+std::optional<QString> ActivityLogModel::audioFileURL(const RunHistoryEntry &entry) const
+{
+    QStringList candidates;
+    if (entry.audioFilePath)
+        candidates << entry.audioFilePath->trimmed();
+    if (entry.recoveryEntryID)
+        candidates << VoiceRecoveryStore(recoveryFolder()).audioFilePath(*entry.recoveryEntryID);
+    for (const QString &path : std::as_const(candidates)) {
+        if (!path.isEmpty() && VoiceRecoveryAudioValidator::isUsableAudioFile(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<ActivityLogAudioInfo> ActivityLogModel::audioInfo(const RunHistoryEntry &entry) const
+{
+    const std::optional<QString> path = audioFileURL(entry);
+    if (!path)
+        return std::nullopt;
+    ActivityLogAudioInfo info { *path, QFileInfo(*path).fileName(), std::nullopt };
+    if (entry.audioDurationSeconds && *entry.audioDurationSeconds > 0)
+        info.duration = ActivityLogFormatting::formattedAudioDuration(*entry.audioDurationSeconds);
+    return info;
+}
+
+void ActivityLogModel::playAudio(const RunHistoryEntry &entry)
+{
+    const std::optional<QString> path = audioFileURL(entry);
+    const auto fail = [this](const QString &message) {
+        DebugLogger::log(message);
+        emit audioPlaybackFailed(message);
+    };
+    if (!path) {
+        fail(QStringLiteral("The recording of this entry is no longer available."));
+        return;
+    }
+    if (m_playingAudioEntryID == entry.id) {
+        stopAudioPlayback();
+        return;
+    }
+    stopAudioPlayback();
+    if (!m_environment.makeAudioPlayer) {
+        fail(QStringLiteral("Recordings cannot be played here."));
+        return;
+    }
+    std::unique_ptr<AudioFilePlayer> player = m_environment.makeAudioPlayer();
+    if (!player) {
+        fail(QStringLiteral("Recordings cannot be played here."));
+        return;
+    }
+    if (const std::optional<QString> error = player->open(*path)) {
+        fail(QStringLiteral("The recording %1 could not be opened: %2").arg(*path, *error));
+        return;
+    }
+    if (const std::optional<QString> error = player->play(1.0)) {
+        fail(QStringLiteral("The recording %1 could not be played: %2").arg(*path, *error));
+        return;
+    }
+    const double duration = player->durationSeconds();
+    m_audioPlayer = std::move(player);
+    m_playingAudioEntryID = entry.id;
+    // Nothing reports the end of a recording: it is over when its time has run out.
+    const double seconds = std::max(std::isfinite(duration) ? duration : 0.0, 0.25) + 0.2;
+    const QUuid playing = entry.id;
+    m_playbackResetTimer = clock().schedule(
+        std::chrono::milliseconds(std::llround(std::min(seconds, 24.0 * 3600) * 1000)), [this, playing] {
+            m_playbackResetTimer = 0;
+            if (m_playingAudioEntryID != playing)
+                return;
+            m_playingAudioEntryID.reset();
+            emit playingAudioEntryChanged();
+        });
+    emit playingAudioEntryChanged();
+}
+
+void ActivityLogModel::stopAudioPlayback(const std::optional<QUuid> &entryID)
+{
+    if (entryID && entryID != m_playingAudioEntryID)
+        return;
+    if (m_audioPlayer) {
+        m_audioPlayer->stop();
+        m_audioPlayer.reset();
+    }
+    if (m_playbackResetTimer) {
+        clock().cancel(m_playbackResetTimer);
+        m_playbackResetTimer = 0;
+    }
+    if (!m_playingAudioEntryID)
+        return;
+    m_playingAudioEntryID.reset();
+    emit playingAudioEntryChanged();
+}
+
+QString ActivityLogModel::playingAudioEntryIDText() const
+{
+    return m_playingAudioEntryID ? activityLogIDText(*m_playingAudioEntryID) : QString();
+}
+
 // ---- Helpers ----
+
+Clock &ActivityLogModel::clock() const
+{
+    return m_environment.clock ? *m_environment.clock : Clock::system();
+}
 
 QDateTime ActivityLogModel::now() const
 {
-    return (m_environment.clock ? *m_environment.clock : Clock::system()).now();
+    return clock().now();
 }
 
 bool ActivityLogModel::hasUsableRecording(const RunHistoryEntry &entry) const

@@ -3,6 +3,7 @@
 #include "storage/RunHistoryEntry.h"
 #include "ui/ValueListModel.h"
 #include "windows/ActivityLog/ActivityLogRules.h"
+#include "windows/RunPromptOption.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,10 +15,12 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillmot {
 
+class AudioFilePlayer;
 class Clock;
 
 // One card of the entry list as the page shows it.
@@ -32,6 +35,15 @@ struct ActivityLogRow {
     QString symbolName;
     QString symbolTone;
     friend bool operator==(const ActivityLogRow &, const ActivityLogRow &) = default;
+};
+
+// The recording an entry's Play button plays, as its row shows it.
+struct ActivityLogAudioInfo {
+    QString path;
+    QString fileName;
+    // The stored length, formatted; none when unknown or not above 0.
+    std::optional<QString> duration;
+    friend bool operator==(const ActivityLogAudioInfo &, const ActivityLogAudioInfo &) = default;
 };
 
 // The Activity Log's state: every run the window knows (handed over by its controller, newest
@@ -98,10 +110,15 @@ class ActivityLogModel : public QObject {
     Q_PROPERTY(double shownLeftPaneWidth READ shownLeftPaneWidth NOTIFY shownLeftPaneWidthChanged FINAL)
     Q_PROPERTY(double minimumLeftPaneWidth READ minimumLeftPaneWidth CONSTANT FINAL)
 
+    // ---- Recorded audio ----
+    // The entry whose recording plays, as text; "" when none.
+    Q_PROPERTY(QString playingAudioEntryID READ playingAudioEntryIDText NOTIFY playingAudioEntryChanged FINAL)
+
 public:
     struct Environment {
-        // The time day titles are counted from; the system clock when null.
-        const Clock *clock = nullptr;
+        // The time day titles are counted from, and the timer that ends a playback; the system
+        // clock when null.
+        Clock *clock = nullptr;
         // Whether the entry's recording can still be played (a cancelled run's summary depends
         // on it); none are when unset.
         std::function<bool(const RunHistoryEntry &)> hasUsableRecording;
@@ -109,6 +126,11 @@ public:
         int retentionDays = 30;
         // The remembered list width; none when never stored.
         std::optional<double> leftPaneWidth;
+        // The voice recovery store's folder, where kept recordings are; its standard folder when
+        // unset.
+        std::optional<QString> recoveryFolder;
+        // Makes the player of one recording; without it nothing plays.
+        std::function<std::unique_ptr<AudioFilePlayer>()> makeAudioPlayer;
     };
 
     explicit ActivityLogModel(Environment environment, QObject *parent = nullptr);
@@ -185,6 +207,43 @@ public:
     Q_INVOKABLE void beginLeftPaneDrag();
     Q_INVOKABLE void dragLeftPane(double translation);
 
+    // ---- The detail's data ----
+    // The prompts the detail offers to run on an entry; replaced whole by the controller.
+    void setRunPromptOptions(QList<RunPromptOption> options);
+    const QList<RunPromptOption> &runPromptOptions() const { return m_runPromptOptions; }
+    // The summary of a cancelled, interrupted or recovery run, its recording looked at.
+    QString interruptedRunSummary(const RunHistoryEntry &entry) const;
+    QString pipelineStateDetailText(const RunHistoryEntry &entry) const;
+    // Whether the kept recording of that id in the recovery folder is usable audio.
+    bool isUsableRecoveryRecording(const QUuid &recoveryID) const;
+    // The recording a retry should transcribe again, files looked at (see ActivityLogDetailRules).
+    std::optional<QUuid> recoveryVoiceEntryID(const RunHistoryEntry &entry) const;
+    bool canRetryInterruptedEntry(const RunHistoryEntry &entry) const;
+    QString recoveryFolder() const;
+
+    // ---- Deletion ----
+    // Removes the entry from the list: its playback stops, exactly its own recovery files
+    // (manifest, audio, checkpoint, found by id inside the recovery folder) are deleted, the list
+    // shows its first 50 matches again and the top one is selected. A recovery file that cannot
+    // be deleted is logged and the entry goes all the same. The stored history is the caller's.
+    void deleteEntry(const RunHistoryEntry &entry);
+
+    // ---- Recorded audio ----
+    // The entry's first usable recording: its audio path, else its kept recording in the
+    // recovery folder; none when neither is usable audio.
+    std::optional<QString> audioFileURL(const RunHistoryEntry &entry) const;
+    // What the play row shows; none without a usable recording.
+    std::optional<ActivityLogAudioInfo> audioInfo(const RunHistoryEntry &entry) const;
+    // Starts the entry's recording, or stops it when it is the one playing. Whatever played
+    // stops first. The marker clears by itself max(length, 0.25) + 0.2 s after the start. A
+    // recording that cannot be found, opened or started plays nothing and is reported
+    // (audioPlaybackFailed).
+    void playAudio(const RunHistoryEntry &entry);
+    // Stops playback: any with none, else only that entry's.
+    void stopAudioPlayback(const std::optional<QUuid> &entryID = std::nullopt);
+    const std::optional<QUuid> &playingAudioEntryID() const { return m_playingAudioEntryID; }
+    QString playingAudioEntryIDText() const;
+
 Q_SIGNALS:
     void entriesChanged();
     void searchTextChanged();
@@ -195,6 +254,10 @@ Q_SIGNALS:
     // The remembered width changed: the controller stores it.
     void leftPaneWidthChanged();
     void shownLeftPaneWidthChanged();
+    void runPromptOptionsChanged();
+    void playingAudioEntryChanged();
+    // A recording could not be played: the controller beeps; the message is already logged.
+    void audioPlaybackFailed(const QString &message);
 
 private:
     ActivityLogFilterCriteria criteria() const;
@@ -202,6 +265,7 @@ private:
     void filtersDidChange();
     void refilter();
     void rebuildRows();
+    Clock &clock() const;
     QDateTime now() const;
     bool hasUsableRecording(const RunHistoryEntry &entry) const;
 
@@ -228,6 +292,12 @@ private:
     double m_bodyWidth = 0;
     // The shown width when the divider drag began.
     std::optional<double> m_dragStartWidth;
+    QList<RunPromptOption> m_runPromptOptions;
+    // The player of the current or last playback, kept until the next stop.
+    std::unique_ptr<AudioFilePlayer> m_audioPlayer;
+    std::optional<QUuid> m_playingAudioEntryID;
+    // The timer that clears the marker when the recording's time has run out; 0 when none.
+    quint64 m_playbackResetTimer = 0;
 };
 
 } // namespace quillmot
