@@ -232,12 +232,19 @@ void OutputStore::rewriteText(const QString &path, const QString &markdown) cons
     const QFileInfo file(path);
     const QString canonical = file.canonicalFilePath();
     if (canonical.isEmpty() || !file.isFile())
-        throw StorageError(QStringLiteral("Could not save the edit: the output file %1 no longer exists.").arg(path));
+        throw StorageError(
+            QStringLiteral("Could not save the edit: the output file %1 is gone or is not a file.").arg(path));
     if (folder.isEmpty() || !canonical.startsWith(folder + QLatin1Char('/')))
         throw StorageError(
             QStringLiteral("Could not save the edit: the output file %1 is not in the outputs folder.").arg(path));
 
     const QString content = QString::fromUtf8(storagejson::readWholeFile(canonical, QStringLiteral("the output file")));
+    storagejson::writeFileAtomically(
+        canonical, contentWithText(content, markdown).toUtf8(), QStringLiteral("the output file"));
+}
+
+QString OutputStore::contentWithText(const QString &content, const QString &markdown)
+{
     QString header;
     QString body = content;
     if (content.startsWith(QStringLiteral("> **Quillmot output**"))) {
@@ -258,8 +265,7 @@ void OutputStore::rewriteText(const QString &path, const QString &markdown) cons
     if (!markdown.isEmpty() || images.isEmpty())
         parts << markdown;
     parts << images;
-    storagejson::writeFileAtomically(canonical, (parts.join(QStringLiteral("\n\n")) + QLatin1Char('\n')).toUtf8(),
-        QStringLiteral("the output file"));
+    return parts.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
 }
 
 } // namespace quillmot

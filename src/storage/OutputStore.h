@@ -69,6 +69,8 @@ public:
     // metadata header and its image links (a file without the header becomes `markdown` alone).
     // Throws StorageError, also for a file outside the outputs folder, which is left alone.
     void rewriteText(const QString &path, const QString &markdown) const;
+    // An output file's content with `markdown` as its text (see rewriteText).
+    static QString contentWithText(const QString &content, const QString &markdown);
 
     // "yyyy-MM-dd_HH-mm-ss_<slug>_<8 hex digits>": the time in the store's zone, the slug of the
     // helper name (of the source's raw value when there is none), a random unique part.
