@@ -372,8 +372,9 @@ void ActivityLogModel::setRunPromptOptions(QList<RunPromptOption> options)
 
 QString ActivityLogModel::interruptedRunSummary(const RunHistoryEntry &entry) const
 {
-    const bool usable = ActivityLogFormatting::summaryDependsOnRecording(entry) && audioFileURL(entry).has_value();
-    return ActivityLogFormatting::interruptedRunSummary(entry, usable);
+    // Not only the list's cases: the detail also sums up interrupted workflow runs, whose
+    // recording decides the sentence as well.
+    return ActivityLogFormatting::interruptedRunSummary(entry, audioFileURL(entry).has_value());
 }
 
 QString ActivityLogModel::pipelineStateDetailText(const RunHistoryEntry &entry) const
