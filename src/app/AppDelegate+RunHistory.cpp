@@ -55,16 +55,17 @@ std::optional<QUuid> usableRecoveryRecording(const RunHistoryEntry &entry, const
     return std::nullopt;
 }
 
-// The Activity Log, when it was ever opened, on the newest entry (brought up to date first when
-// hidden, since only a visible window follows the history).
-void selectNewestActivityLogEntry(AppDelegate &app)
+// The Activity Log, when it was ever opened, on the entry (the newest when none is named),
+// brought up to date first when hidden, since only a visible window follows the history.
+void selectActivityLogEntry(AppDelegate &app, std::optional<QUuid> id = std::nullopt)
 {
     if (!app.windows.runHistory)
         return;
     if (!app.windows.runHistory->isWindowVisible())
         app.windows.runHistory->update(app.history.entries(), app.makeRunPromptOptions());
-    const QList<RunHistoryEntry> &entries = app.history.entries();
-    app.windows.runHistory->selectEntry(entries.isEmpty() ? std::nullopt : std::optional(entries.first().id));
+    if (!id && !app.history.entries().isEmpty())
+        id = app.history.entries().first().id;
+    app.windows.runHistory->selectEntry(id);
 }
 
 // The status panel as the sandbox runs use it.
@@ -387,24 +388,25 @@ void AppDelegate::runPromptFromHistory(const RunHistoryEntry &entry, const RunPr
         DebugLogger::log(QStringLiteral("activity-log run-helper failed reason=empty-source optionID=") + option.id);
         setErrorStatus(QStringLiteral("Could not run helper"), PromptSandboxRules::emptySourceDetail(),
             StatusPanelTerminalAction::openActivityLog(), true);
-        appendRunHistoryEntry(
-            PromptSandboxRules::emptySourceEntry(title, option.prompt, QUuid::createUuid(), clock().now()), true);
-        selectNewestActivityLogEntry(*this);
+        const RunHistoryEntry failed
+            = PromptSandboxRules::emptySourceEntry(title, option.prompt, QUuid::createUuid(), clock().now());
+        appendRunHistoryEntry(failed, true);
+        // Named, not taken from the top: entries of the same millisecond keep the order they were
+        // recorded in, which leaves the status's own error entry above this one.
+        selectActivityLogEntry(*this, failed.id);
         return;
     }
     DebugLogger::log(QStringLiteral("activity-log run-helper start entryID=%1 optionID=%2 inputChars=%3")
-                         .arg(entryID, option.id)
-                         .arg(source.size()));
+                         .arg(entryID, option.id, QString::number(source.size())));
     [](AppDelegate *self, std::weak_ptr<char> alive, QString entryID, QString optionID, QString source,
         QString prompt) -> QCoro::Task<void> {
         try {
             const QString output = co_await self->runPromptSandbox(std::move(source), std::move(prompt));
             if (!alive.lock())
                 co_return;
-            selectNewestActivityLogEntry(*self);
+            selectActivityLogEntry(*self);
             DebugLogger::log(QStringLiteral("activity-log run-helper success entryID=%1 optionID=%2 outputChars=%3")
-                                 .arg(entryID, optionID)
-                                 .arg(output.size()));
+                                 .arg(entryID, optionID, QString::number(output.size())));
         } catch (const std::exception &error) {
             if (!alive.lock())
                 co_return;
