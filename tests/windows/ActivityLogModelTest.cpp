@@ -1,11 +1,19 @@
 // The Activity Log's model as the page drives it: paging by 50 and its reset, the selection kept
 // on a visible entry and moved by the arrows, the rows and day sections the list shows, the count
-// line with the configured retention, filters that outlive new data, and the list pane's width.
+// line with the configured retention, filters that outlive new data, and the list pane's width;
+// deletion with the entry's own recovery files, and playback of a recording with its end timer.
 #include "windows/ActivityLog/ActivityLogModel.h"
 
 #include "support/VirtualClock.h"
+#include "support/platform/FakeAudio.h"
+#include "support/platform/FakeAudioFilePlayer.h"
+#include "voice/VoiceRecoveryEntry.h"
+#include "voice/VoiceRecoveryStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -304,3 +312,155 @@ TEST_F(ActivityLogModelTest, ListWidthIsRememberedAsDraggedAndShownWithinTheWind
 }
 
 } // namespace
+
+namespace {
+
+void touchModelFile(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write("x");
+}
+
+} // namespace
+
+TEST_F(ActivityLogModelTest, DeleteRemovesExactlyTheEntrysOwnRecoveryFilesAndSelectsTheTop)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("voicerecoiver"));
+    const QString outside = home.filePath(QStringLiteral("outside.ogg"));
+    const VoiceRecoveryStore store(folder);
+    store.ensureRootDirectoryExists();
+    touchModelFile(outside);
+
+    // One recording named by the entry's id, one by the marker of its input, one of another entry;
+    // the first manifest names a file outside the folder as its audio.
+    const QUuid ownID = QUuid::createUuid();
+    const QUuid markedID = QUuid::createUuid();
+    const QUuid otherID = QUuid::createUuid();
+    for (const QUuid &id : { ownID, markedID, otherID }) {
+        VoiceRecoveryEntry manifest;
+        manifest.id = id;
+        manifest.audioFileURL = QUrl::fromLocalFile(id == ownID ? outside : store.audioFilePath(id));
+        manifest.createdAt = activityLogModelNow;
+        manifest.recordingEndedAt = activityLogModelNow;
+        manifest.expiresAt = activityLogModelNow.addDays(1);
+        store.saveEntry(manifest);
+        touchModelFile(store.audioFilePath(id));
+        touchModelFile(store.checkpointFilePath(id));
+    }
+
+    QList<RunHistoryEntry> entries = numberedEntries(60);
+    entries[30].recoveryEntryID = ownID;
+    entries[31].inputText = QStringLiteral("Recoverable voice recording: ") + markedID.toString(QUuid::WithoutBraces);
+    entries[32].id = entries[30].id; // a duplicate record goes with it
+    ActivityLogModel::Environment environment;
+    environment.recoveryFolder = folder;
+    auto model = make(entries, environment);
+    model->loadMoreEntries();
+    model->selectEntry(std::optional<QUuid>(entries[31].id));
+
+    for (const int index : { 30, 31 })
+        model->deleteEntry(entries[index]);
+
+    for (const QUuid &id : { ownID, markedID }) {
+        EXPECT_FALSE(QFile::exists(store.manifestPath(id)));
+        EXPECT_FALSE(QFile::exists(store.audioFilePath(id)));
+        EXPECT_FALSE(QFile::exists(store.checkpointFilePath(id)));
+    }
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(QFile::exists(store.manifestPath(otherID)));
+    EXPECT_TRUE(QFile::exists(store.audioFilePath(otherID)));
+    EXPECT_TRUE(QFile::exists(store.checkpointFilePath(otherID)));
+
+    EXPECT_EQ(model->entries().size(), 57);
+    EXPECT_EQ(model->visibleEntryLimit(), 50);
+    EXPECT_EQ(model->selectedID(), entries[0].id);
+
+    // Files already gone, and an entry the model no longer has: nothing fails.
+    model->deleteEntry(entries[30]);
+    EXPECT_EQ(model->entries().size(), 57);
+    model->selectEntry(std::optional<QUuid>(entries[5].id));
+    model->deleteEntry(entries[0]);
+    EXPECT_EQ(model->selectedID(), entries[1].id);
+    const QList<RunHistoryEntry> remaining = model->entries();
+    for (const RunHistoryEntry &entry : remaining)
+        model->deleteEntry(entry);
+    EXPECT_EQ(model->selectedID(), std::nullopt);
+}
+
+TEST_F(ActivityLogModelTest, PlayTogglesAndTheMarkerClearsWhenTheRecordingsTimeHasRunOut)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("voicerecoiver"));
+    QDir().mkpath(folder);
+    const QString ownAudio = home.filePath(QStringLiteral("take.ogg"));
+    test::writeToneFile(ownAudio, 0.5);
+    const QUuid recoveryID = QUuid::createUuid();
+    test::writeToneFile(VoiceRecoveryStore(folder).audioFilePath(recoveryID), 0.5);
+
+    QList<RunHistoryEntry> entries = numberedEntries(3);
+    entries[0].audioFilePath = QStringLiteral("  ") + ownAudio + QStringLiteral("\n");
+    entries[0].audioDurationSeconds = 65;
+    entries[1].audioFilePath = home.filePath(QStringLiteral("missing.ogg"));
+    entries[1].recoveryEntryID = recoveryID;
+    auto script = std::make_shared<test::FakeAudioFilePlayerScript>();
+    ActivityLogModel::Environment environment;
+    environment.recoveryFolder = folder;
+    environment.makeAudioPlayer = test::FakeAudioFilePlayer::factory(script);
+    auto model = make(entries, environment);
+    QSignalSpy failures(model.get(), &ActivityLogModel::audioPlaybackFailed);
+
+    EXPECT_EQ(model->audioInfo(entries[0]),
+        (ActivityLogAudioInfo { ownAudio, QStringLiteral("take.ogg"), QStringLiteral("1:05") }));
+    // A missing own file falls back to the kept recording; no stored length, no duration.
+    const QString kept = recoveryID.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".ogg");
+    EXPECT_EQ(model->audioInfo(entries[1])->fileName, kept);
+    EXPECT_EQ(model->audioInfo(entries[1])->duration, std::nullopt);
+    EXPECT_EQ(model->audioInfo(entries[2]), std::nullopt);
+
+    model->playAudio(entries[0]);
+    EXPECT_EQ(model->playingAudioEntryID(), entries[0].id);
+    EXPECT_EQ(script->opened, QStringList { ownAudio });
+    EXPECT_EQ(script->playVolumes, QList<double> { 1.0 });
+    model->playAudio(entries[0]);
+    EXPECT_EQ(model->playingAudioEntryID(), std::nullopt);
+    EXPECT_EQ(script->stops, 1);
+
+    // Another entry's recording stops the first; the first one's timer no longer clears anything.
+    struct Case {
+        double duration;
+        int resetMs;
+    };
+    for (const Case c : { Case { 0.1, 450 }, Case { 2, 2200 }, Case { -1, 450 } }) {
+        script->durationSeconds = c.duration;
+        model->playAudio(entries[0]);
+        model->playAudio(entries[1]);
+        EXPECT_EQ(model->playingAudioEntryID(), entries[1].id);
+        clock.advance(std::chrono::milliseconds(c.resetMs - 1));
+        EXPECT_EQ(model->playingAudioEntryID(), entries[1].id) << c.duration;
+        clock.advance(std::chrono::milliseconds(1));
+        EXPECT_EQ(model->playingAudioEntryID(), std::nullopt) << c.duration;
+        EXPECT_EQ(clock.pendingTimers(), 0);
+    }
+
+    // Selecting another entry stops the sound; a stop for another entry does not.
+    model->playAudio(entries[0]);
+    model->stopAudioPlayback(entries[1].id);
+    EXPECT_EQ(model->playingAudioEntryID(), entries[0].id);
+    model->selectEntry(std::optional<QUuid>(entries[2].id));
+    EXPECT_EQ(model->playingAudioEntryID(), std::nullopt);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+    EXPECT_TRUE(failures.isEmpty());
+
+    // Nothing to play, a file the player cannot open or start: nothing plays, and it is said.
+    model->playAudio(entries[2]);
+    script->openError = QStringLiteral("Not an Opus stream.");
+    model->playAudio(entries[0]);
+    script->openError.reset();
+    script->playError = QStringLiteral("No audio output.");
+    model->playAudio(entries[0]);
+    EXPECT_EQ(model->playingAudioEntryID(), std::nullopt);
+    ASSERT_EQ(failures.size(), 3);
+    EXPECT_TRUE(failures[2][0].toString().contains(QStringLiteral("No audio output.")));
+}
