@@ -18,6 +18,8 @@
 #include "ui/UiEngine.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -771,9 +773,21 @@ TEST_F(ActivityLogWindowTest, TheDetailPaneForTheScreenshots)
         QStringLiteral("Describe"), QStringLiteral("Screenshot"), QString(), QStringLiteral("A chart of sales."));
     image.sourceImageFilePath = home.path() + QStringLiteral("/Captures/gone.png");
     image.sourceImageDisplayDetail = QStringLiteral("Region 640 x 480 of the main screen");
+    // And one whose image is there.
+    RunHistoryEntry captured = image;
+    captured.id = QUuid::createUuid();
+    captured.sourceImageFilePath = home.file(QStringLiteral("Captures/chart.png"));
+    QImage chart(640, 400, QImage::Format_RGB32);
+    chart.fill(QColor(250, 250, 252));
+    {
+        QPainter painter(&chart);
+        for (int bar = 0; bar < 6; ++bar)
+            painter.fillRect(60 + bar * 90, 360 - (bar + 2) * 38, 60, (bar + 2) * 38, QColor(52, 120, 246));
+    }
+    ASSERT_TRUE(chart.save(*captured.sourceImageFilePath));
     for (const bool dark : { false, true }) {
         Theme::instance()->setDark(dark);
-        ASSERT_NO_FATAL_FAILURE(show({ finished, detailErrorEntry(now), interrupted, failed, image }));
+        ASSERT_NO_FATAL_FAILURE(show({ finished, detailErrorEntry(now), interrupted, failed, image, captured }));
         picture(QStringLiteral("detail-finished"), dark);
         click(items("deleteButton").value(0));
         click(item("runPromptButton"));
@@ -794,6 +808,9 @@ TEST_F(ActivityLogWindowTest, TheDetailPaneForTheScreenshots)
         model->selectEntry(model->visibleEntries().value(4).id);
         QTest::qWait(50);
         picture(QStringLiteral("detail-image"), dark);
+        model->selectEntry(captured.id);
+        QTest::qWait(50);
+        picture(QStringLiteral("detail-captured"), dark);
         window.reset();
     }
     QLocale::setDefault(before);

@@ -84,7 +84,7 @@ ColumnLayout {
         }
         // The state's chips stand after its buttons.
         Row {
-            visible: !section.isSource
+            visible: !section.isSource && section.chips.length > 0
             spacing: Theme.spacingMedium
 
             Repeater {
