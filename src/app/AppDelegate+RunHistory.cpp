@@ -1,14 +1,23 @@
 // Run-history bookkeeping: the Part-named entry points, forwarded to the run-history service,
 // and what the controller does when the history changes (the Activity Log window, the usage
-// figures, the menu of recent entries).
+// figures, the menu of recent entries). Also what the Activity Log asks of an entry: a retry of
+// an interrupted run, a re-run with another prompt, and the sandbox run both go through.
 #include "app/AppDelegate.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
+#include "app/ControllerWorkflowPorts.h"
 #include "core/DebugLogger.h"
+#include "core/Error.h"
 #include "core/LogText.h"
 #include "storage/OutputStore.h"
+#include "voice/VoiceRecoveryAudioValidator.h"
+#include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
+#include "workflows/InterruptedRetryRoutePolicy.h"
+#include "workflows/PromptSandbox/PromptSandboxRules.h"
+#include "workflows/PromptSandbox/PromptSandboxWorkflow.h"
 
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QImage>
 
@@ -22,6 +31,67 @@ bool refreshVisibleRunHistoryWindow(AppDelegate &app)
         app.windows.runHistory->update(app.history.entries(), app.makeRunPromptOptions());
     return visible;
 }
+
+// The Activity Log's ids are written in lower case.
+QString entryLogID(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+// The kept recording a retry should transcribe again: the entry's own, when its audio (at the
+// entry's path or in the recovery folder) can still be played.
+std::optional<QUuid> usableRecoveryRecording(const RunHistoryEntry &entry, const VoiceRecoveryStore &store)
+{
+    if (!entry.recoveryEntryID)
+        return std::nullopt;
+    QStringList candidates;
+    if (entry.audioFilePath)
+        candidates << entry.audioFilePath->trimmed();
+    candidates << store.audioFilePath(*entry.recoveryEntryID);
+    for (const QString &path : std::as_const(candidates)) {
+        if (!path.isEmpty() && VoiceRecoveryAudioValidator::isUsableAudioFile(path))
+            return entry.recoveryEntryID;
+    }
+    return std::nullopt;
+}
+
+// The Activity Log, when it was ever opened, on the newest entry (brought up to date first when
+// hidden, since only a visible window follows the history).
+void selectNewestActivityLogEntry(AppDelegate &app)
+{
+    if (!app.windows.runHistory)
+        return;
+    if (!app.windows.runHistory->isWindowVisible())
+        app.windows.runHistory->update(app.history.entries(), app.makeRunPromptOptions());
+    const QList<RunHistoryEntry> &entries = app.history.entries();
+    app.windows.runHistory->selectEntry(entries.isEmpty() ? std::nullopt : std::optional(entries.first().id));
+}
+
+// The status panel as the sandbox runs use it.
+class ControllerPromptSandboxStatus final : public PromptSandboxStatus {
+public:
+    explicit ControllerPromptSandboxStatus(AppDelegate &app)
+        : m_app(app)
+    {
+    }
+    void running(const QString &title, const QString &detail, const QString &helperName) override
+    {
+        m_app.setActiveStatus(StatusPanelPhase::applying, title, detail, helperName);
+    }
+    void completed(const QString &title, const QString &detail) override
+    {
+        m_app.setSuccessStatus(title, detail, std::nullopt, true);
+    }
+    void failed(const QString &title, const QString &detail) override
+    {
+        m_app.setErrorStatus(title, detail, StatusPanelTerminalAction::openActivityLog(), true);
+    }
+    void cancelled(const RunHistoryEntry &entry) override { m_app.showCancelledRunStatus(entry); }
+    void refused() override { m_app.beep(); }
+
+private:
+    AppDelegate &m_app;
+};
 
 } // namespace
 
@@ -149,6 +219,38 @@ void AppDelegate::removeRunHistoryEntries(const QSet<QUuid> &ids)
     history.remove(ids);
 }
 
+std::optional<QString> AppDelegate::saveEditedHistoryResult(const QUuid &entryID, const QString &text)
+{
+    const QString idText = entryID.toString(QUuid::WithoutBraces).toUpper();
+    std::optional<RunHistoryEntry> entry = history.entry(entryID);
+    if (!entry)
+        return QStringLiteral("The entry is no longer in the Activity Log.");
+    // The result is shown trimmed, and the sentence that stands for no result is not one.
+    const QString edited = text.trimmed();
+    if (edited == entry->outputText.trimmed() || edited == QStringLiteral("No result available yet."))
+        return std::nullopt;
+    const std::optional<QString> file = outputFilePath(*entry);
+    // The file first: when it cannot be written, the entry keeps matching it.
+    if (file) {
+        try {
+            history.outputStore().rewriteText(file->trimmed(), edited);
+        } catch (const std::exception &error) {
+            DebugLogger::log(error, QStringLiteral("activity log: result edit not saved id=") + idText);
+            return QString::fromUtf8(error.what());
+        }
+    }
+    // An older entry that named its file in the output text keeps finding it.
+    if (file && !entry->outputFilePath)
+        entry->outputFilePath = file->trimmed();
+    entry->outputText = edited;
+    history.upsert(*entry);
+    DebugLogger::log(QStringLiteral("activity log: result edit saved id=%1 characters=%2 file=%3")
+                         .arg(idText)
+                         .arg(edited.size())
+                         .arg(file ? file->trimmed() : QStringLiteral("none")));
+    return std::nullopt;
+}
+
 std::optional<QString> AppDelegate::saveOpenAIOutput(const QString &markdown, OutputSource source,
     const std::optional<QString> &helperName, const std::optional<QString> &sourceQuestion,
     const std::optional<QString> &sourceContext, const std::optional<double> &audioDurationSeconds)
@@ -184,6 +286,133 @@ void AppDelegate::syncUsageStatisticsIndex(
     const QList<RunHistoryEntry> &entries, const std::optional<RunHistoryEntry> &changedEntry)
 {
     history.syncUsageIndex(entries, changedEntry);
+}
+
+// ---- Retry, re-run and the sandbox run ----
+
+void AppDelegate::configurePromptSandboxRuns()
+{
+    m_promptSandboxStatus = std::make_unique<ControllerPromptSandboxStatus>(*this);
+    PromptSandboxWorkflow::Environment environment;
+    environment.clock = m_clock;
+    environment.coordinator = m_workflows.get();
+    environment.status = m_promptSandboxStatus.get();
+    environment.history = m_ports.get();
+    environment.client = [this] { return openAI.client; };
+    m_promptSandboxRuns = std::make_unique<PromptSandboxWorkflow>(std::move(environment));
+}
+
+QCoro::Task<QString> AppDelegate::runPromptSandbox(QString sourceText, QString prompt)
+{
+    return m_promptSandboxRuns->run(std::move(sourceText), std::move(prompt));
+}
+
+OutputSource AppDelegate::outputSource(const RunHistoryEntry &entry)
+{
+    return PromptSandboxRules::outputSource(entry);
+}
+
+std::optional<RunHistoryEntry> AppDelegate::historyEntry(const QUuid &id) const
+{
+    for (const RunHistoryEntry &entry : history.entries()) {
+        if (entry.id == id)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+void AppDelegate::retryInterruptedHistoryEntry(const RunHistoryEntry &entry)
+{
+    const QString entryID = entryLogID(entry.id);
+    if (const std::optional<QUuid> recording = usableRecoveryRecording(entry, voiceRuns().recoveryStore())) {
+        DebugLogger::log(QStringLiteral("activity-log retry interrupted voice recovery entryID=%1 recoveryID=%2")
+                             .arg(entryID, entryLogID(*recording)));
+        retryRecoveredVoiceEntry(*recording, entry.id);
+        return;
+    }
+    QList<InterruptedRetryRouteHelperDescriptor> descriptors;
+    for (const Helper &helper : std::as_const(shell.helpers))
+        descriptors << InterruptedRetryRouteHelperDescriptor { helper.id, helper.name, helper.prompt };
+    const AskWindowActionSettings &ask = shell.config.windowActions.ask;
+    const std::optional<InterruptedRetryRoutePolicy::Route> route
+        = InterruptedRetryRoutePolicy::route(entry, descriptors, ask.name, ask.baselinePrompt);
+    if (!route) {
+        DebugLogger::log(QStringLiteral("activity-log retry interrupted refused: blank input entryID=") + entryID);
+        beep();
+        return;
+    }
+    if (const auto *replay = std::get_if<InterruptedRetryRoutePolicy::ReplayPrompt>(&*route)) {
+        DebugLogger::log(QStringLiteral("activity-log retry interrupted prompt replay entryID=%1 helperName=%2")
+                             .arg(entryID, replay->helperName));
+        // The sandbox run shows its own statuses and records its own entry; nothing is left to do
+        // here with its answer or its failure.
+        [](AppDelegate *self, QString source, QString prompt) -> QCoro::Task<void> {
+            try {
+                co_await self->runPromptSandbox(std::move(source), std::move(prompt));
+            } catch (const std::exception &error) {
+                DebugLogger::log(error, QStringLiteral("activity-log retry interrupted prompt replay ended"));
+            }
+        }(this, replay->sourceText, replay->prompt);
+        return;
+    }
+    // The Ask panel is not built yet: an Ask retry reaches its stand-in, which refuses audibly.
+    const QString frozenSelection = PromptSandboxRules::frozenAskSelection(entry);
+    std::optional<Helper> askHelper;
+    QString instruction;
+    if (const auto *asked = std::get_if<InterruptedRetryRoutePolicy::AskHelper>(&*route)) {
+        instruction = asked->instruction;
+        askHelper = helperWithID(asked->helperID);
+        DebugLogger::log(
+            QStringLiteral("activity-log retry interrupted Ask helper%1 entryID=%2 helperID=%3")
+                .arg(askHelper ? QString() : QStringLiteral(" missing"), entryID, entryLogID(asked->helperID)));
+    } else {
+        instruction = std::get<InterruptedRetryRoutePolicy::AskDefault>(*route).instruction;
+        DebugLogger::log(QStringLiteral("activity-log retry interrupted Ask default entryID=") + entryID);
+    }
+    DebugLogger::log(QStringLiteral("activity-log retry interrupted Ask unavailable: the Ask panel is not built; "
+                                    "instructionChars=%1 frozenSelectionChars=%2")
+                         .arg(instruction.size())
+                         .arg(frozenSelection.size()));
+    openAskPanel(instruction, askHelper);
+}
+
+void AppDelegate::runPromptFromHistory(const RunHistoryEntry &entry, const RunPromptOption &option)
+{
+    const QString source = entry.inputText.trimmed();
+    const QString title = option.title.trimmed();
+    const QString entryID = entryLogID(entry.id);
+    DebugLogger::log(QStringLiteral("activity-log run-helper selected entryID=%1 optionID=%2 optionTitle=%3")
+                         .arg(entryID, option.id, title));
+    if (source.isEmpty()) {
+        DebugLogger::log(QStringLiteral("activity-log run-helper failed reason=empty-source optionID=") + option.id);
+        setErrorStatus(QStringLiteral("Could not run helper"), PromptSandboxRules::emptySourceDetail(),
+            StatusPanelTerminalAction::openActivityLog(), true);
+        appendRunHistoryEntry(
+            PromptSandboxRules::emptySourceEntry(title, option.prompt, QUuid::createUuid(), clock().now()), true);
+        selectNewestActivityLogEntry(*this);
+        return;
+    }
+    DebugLogger::log(QStringLiteral("activity-log run-helper start entryID=%1 optionID=%2 inputChars=%3")
+                         .arg(entryID, option.id)
+                         .arg(source.size()));
+    [](AppDelegate *self, std::weak_ptr<char> alive, QString entryID, QString optionID, QString source,
+        QString prompt) -> QCoro::Task<void> {
+        try {
+            const QString output = co_await self->runPromptSandbox(std::move(source), std::move(prompt));
+            if (!alive.lock())
+                co_return;
+            selectNewestActivityLogEntry(*self);
+            DebugLogger::log(QStringLiteral("activity-log run-helper success entryID=%1 optionID=%2 outputChars=%3")
+                                 .arg(entryID, optionID)
+                                 .arg(output.size()));
+        } catch (const std::exception &error) {
+            if (!alive.lock())
+                co_return;
+            // The sandbox run showed what went wrong once it had sent anything.
+            DebugLogger::log(QStringLiteral("activity-log run-helper failure entryID=%1 optionID=%2 error=%3")
+                                 .arg(entryID, optionID, QString::fromUtf8(error.what())));
+        }
+    }(this, m_alive, entryID, option.id, source, option.prompt);
 }
 
 } // namespace quillmot

@@ -28,6 +28,7 @@
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 #include "workflows/HelperRun/HelperRunWorkflow.h"
+#include "workflows/PromptSandbox/PromptSandboxWorkflow.h"
 #include "workflows/TestDrive/TestDriveWorkflow.h"
 #include "workflows/VoiceRecordingRules.h"
 #include "workflows/WorkflowCoordinator.h"
@@ -158,6 +159,7 @@ void AppDelegate::registerWorkflows()
     m_workflows->registerWorkflow(*m_helperRuns);
     m_workflows->registerWorkflow(*m_voiceRuns);
     m_workflows->registerWorkflow(*m_testDriveRuns);
+    configurePromptSandboxRuns();
 }
 
 AppDelegate::~AppDelegate()

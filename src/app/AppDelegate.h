@@ -97,7 +97,9 @@ class OutputStore;
 class OutputVolume;
 class OutputVolumeDucker;
 class PresentableWindow;
+class PromptSandboxStatus;
 class PromptSandboxWindowController;
+class PromptSandboxWorkflow;
 struct RunPromptOption;
 class SettingsWindowController;
 class SoundPlayer;
@@ -180,6 +182,10 @@ public:
     // The folder of saved outputs (made when missing) in the file manager; a beep and a log
     // line when it cannot be made or shown.
     void openOutputArtifactsFolder();
+    // The Activity Log's "View in popup": the entry's saved answer in the result viewer; an entry
+    // without one gets its shown result (trimmed; nothing for no result) saved as its output file
+    // first. A save that fails shows "Could not open popup".
+    void viewHistoryResultInPopup(const RunHistoryEntry &entry, const QString &resultText);
     void openPromptLibrary();
     void openFeedback();
     void openGeneratePromptFromMenu();
@@ -375,6 +381,11 @@ public:
     std::optional<QUuid> ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
         const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration);
     void removeRunHistoryEntries(const QSet<QUuid> &ids);
+    // The Activity Log's edit of an entry's result: written into its saved output file (header and
+    // image links kept), then into the entry's output text. The reason when nothing could be
+    // saved (the entry is gone, the file could not be written); an edit back to the stored text
+    // or to the no-result sentence saves nothing.
+    std::optional<QString> saveEditedHistoryResult(const QUuid &entryID, const QString &text);
     // A change of the live history did not reach the file (a full disk): the run's result stands
     // but its entry may be lost at a quit, so the user is told with a warning status (unless a run
     // owns the status panel; the debug log has it either way).
@@ -555,6 +566,24 @@ public:
     void dismissRecoveredVoiceEntry(const QUuid &id);
     void removeVoiceRecoveryHistoryEntries(const QUuid &recoveryEntryID);
 
+    // ---- Retry, re-run and the sandbox run (AppDelegate+RunHistory.cpp) ----
+    // The Activity Log's Retry of an interrupted run: a usable kept recording is transcribed
+    // again in place of the entry; otherwise the stored prompt is replayed on the stored input
+    // through the sandbox run, or the run is asked again (the Ask panel's stand-in until it
+    // exists); a blank input beeps.
+    void retryInterruptedHistoryEntry(const RunHistoryEntry &entry);
+    // The Activity Log's "Run Prompt": the option's prompt on the entry's trimmed input, as a new
+    // sandbox run with an entry of its own, selected in the Activity Log once it is there. An
+    // empty input shows "Could not run helper" and records an error entry under the option.
+    void runPromptFromHistory(const RunHistoryEntry &entry, const RunPromptOption &option);
+    // Under which output source the entry's result is saved when opened in the result viewer.
+    static OutputSource outputSource(const RunHistoryEntry &entry);
+    // The newest entry of the live history with that id.
+    std::optional<RunHistoryEntry> historyEntry(const QUuid &id) const;
+    // One model request on the text with the prompt, recorded as a "Prompt Sandbox" entry;
+    // returns the answer. Throws what PromptSandboxWorkflow::run throws.
+    QCoro::Task<QString> runPromptSandbox(QString sourceText, QString prompt);
+
     // ---- The recording meter (AppDelegate+Status.cpp) ----
     // The 45 ms poll of whichever recording runs (voice run, Ask dictation, test drive).
     void startRecordingLevelUpdates();
@@ -613,6 +642,7 @@ public:
     HelperRunWorkflow &helperRuns() const { return *m_helperRuns; }
     AskCaptureWorkflow &askCaptureRuns() const { return *m_askCaptureRuns; }
     TestDriveWorkflow &testDriveRuns() const { return *m_testDriveRuns; }
+    PromptSandboxWorkflow &promptSandboxRuns() const { return *m_promptSandboxRuns; }
 
     // The platform pieces the controller was built with.
     Clock &clock() const { return *m_clock; }
@@ -633,6 +663,8 @@ private:
     bool isEscapeForOwnWindows() const;
     // Registers every family of runs with the coordinator (the constructor's last step).
     void registerWorkflows();
+    // Makes the sandbox runs and their status port; they register themselves.
+    void configurePromptSandboxRuns();
     void scheduleDeferredPanelRefresh();
     bool copyResultText(const QString &text);
     void showCopyFailureWarning(const Helper &helper);
@@ -673,6 +705,9 @@ private:
     // The test drive's status port; made with the first wizard, which gives the runs their services.
     std::unique_ptr<ControllerTestDrivePorts> m_testDrivePorts;
     std::unique_ptr<TestDriveWorkflow> m_testDriveRuns;
+    // Declared before the runs, so it outlives what reports to it.
+    std::unique_ptr<PromptSandboxStatus> m_promptSandboxStatus;
+    std::unique_ptr<PromptSandboxWorkflow> m_promptSandboxRuns;
     // Guards delayed work: a callback that outlives the controller finds the flag gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
