@@ -18,6 +18,8 @@
 #include "ui/UiEngine.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -610,6 +612,18 @@ TEST_F(ActivityLogWindowTest, TheSectionsShareThePaneAndTheirGripMovesHeightFrom
     EXPECT_NEAR(sections[0]->height(), source + 40, 0.01);
     EXPECT_NEAR(sections[1]->height(), prompt - 40, 0.01);
     EXPECT_NEAR(sections[2]->height(), result, 0.01);
+
+    // Too short a window for the three at their least: each stands at its least, and they scroll.
+    quick()->resize(1240, 500);
+    QTest::qWait(20);
+    EXPECT_TRUE(detail->sectionsScroll());
+    EXPECT_EQ(sections[0]->height(), 136);
+    EXPECT_EQ(sections[1]->height(), 150);
+    EXPECT_EQ(sections[2]->height(), 190);
+    auto *scroller = item("detailScroller");
+    ASSERT_TRUE(scroller->isVisible());
+    EXPECT_NEAR(scroller->property("contentHeight").toDouble(), 136 + 150 + 190 + 2 * 16 + 2 * 16, 0.01);
+    EXPECT_GT(scroller->property("contentHeight").toDouble(), scroller->height());
 }
 
 TEST_F(ActivityLogWindowTest, DeleteTurnsRedOnTheFirstClickAndAnyOtherButtonTakesThatBack)
@@ -744,11 +758,36 @@ TEST_F(ActivityLogWindowTest, TheDetailPaneForTheScreenshots)
     interrupted.pipelineState = State::cancelled;
     interrupted.audioFilePath = home.path() + QStringLiteral("/Recordings/2D9C1F0E-recording.ogg");
     interrupted.audioDurationSeconds = 3;
+    for (int line = 3; line <= 12; ++line)
+        interrupted.inputText += QStringLiteral("\nLine %1 of a long reply.").arg(line);
     QDir().mkpath(home.path() + QStringLiteral("/Recordings"));
     writeToneFile(*interrupted.audioFilePath, 3);
+    // A run that failed after its recording was transcribed: the state section with Play.
+    RunHistoryEntry failed = activityLogEntry(now.addSecs(-1200), Kind::workflow, State::failed,
+        QStringLiteral("Dictation"), QStringLiteral("Universal"), QStringLiteral("Recording interrupted."), QString());
+    failed.transcript = QStringLiteral("Remind me to send the quarterly report to Dana before Friday.");
+    failed.audioFilePath = interrupted.audioFilePath;
+    failed.audioDurationSeconds = 3;
+    // A screenshot run whose image is gone.
+    RunHistoryEntry image = activityLogEntry(now.addSecs(-1500), Kind::workflow, State::completed,
+        QStringLiteral("Describe"), QStringLiteral("Screenshot"), QString(), QStringLiteral("A chart of sales."));
+    image.sourceImageFilePath = home.path() + QStringLiteral("/Captures/gone.png");
+    image.sourceImageDisplayDetail = QStringLiteral("Region 640 x 480 of the main screen");
+    // And one whose image is there.
+    RunHistoryEntry captured = image;
+    captured.id = QUuid::createUuid();
+    captured.sourceImageFilePath = home.file(QStringLiteral("Captures/chart.png"));
+    QImage chart(640, 400, QImage::Format_RGB32);
+    chart.fill(QColor(250, 250, 252));
+    {
+        QPainter painter(&chart);
+        for (int bar = 0; bar < 6; ++bar)
+            painter.fillRect(60 + bar * 90, 360 - (bar + 2) * 38, 60, (bar + 2) * 38, QColor(52, 120, 246));
+    }
+    ASSERT_TRUE(chart.save(*captured.sourceImageFilePath));
     for (const bool dark : { false, true }) {
         Theme::instance()->setDark(dark);
-        ASSERT_NO_FATAL_FAILURE(show({ finished, detailErrorEntry(now), interrupted }));
+        ASSERT_NO_FATAL_FAILURE(show({ finished, detailErrorEntry(now), interrupted, failed, image, captured }));
         picture(QStringLiteral("detail-finished"), dark);
         click(items("deleteButton").value(0));
         click(item("runPromptButton"));
@@ -763,6 +802,15 @@ TEST_F(ActivityLogWindowTest, TheDetailPaneForTheScreenshots)
         model->selectEntry(model->visibleEntries().value(2).id);
         QTest::qWait(50);
         picture(QStringLiteral("detail-interrupted"), dark);
+        model->selectEntry(model->visibleEntries().value(3).id);
+        QTest::qWait(50);
+        picture(QStringLiteral("detail-state"), dark);
+        model->selectEntry(model->visibleEntries().value(4).id);
+        QTest::qWait(50);
+        picture(QStringLiteral("detail-image"), dark);
+        model->selectEntry(captured.id);
+        QTest::qWait(50);
+        picture(QStringLiteral("detail-captured"), dark);
         window.reset();
     }
     QLocale::setDefault(before);

@@ -77,13 +77,25 @@ Rectangle {
             x: Theme.activityLogDetailInset
             y: Theme.activityLogDetailInset
             width: scroller.width - 2 * Theme.activityLogDetailInset
-            height: scroller.showsCard ? cardLoader.height : (scroller.visible ? stack.implicitHeight : 0)
+            height: errorCard.visible ? errorCard.height
+                  : interruptedCard.visible ? interruptedCard.height
+                  : scroller.visible ? stack.implicitHeight : 0
 
-            Loader {
-                id: cardLoader
+            ActivityLogErrorCard {
+                id: errorCard
+                objectName: "errorCard"
                 width: scrolled.width
-                active: scroller.showsCard
-                sourceComponent: pane.model.content === ActivityLogDetailModel.ErrorCard ? errorCard : interruptedCard
+                visible: pane.model.content === ActivityLogDetailModel.ErrorCard
+                attemptedInput: pane.model.attemptedInput
+                message: pane.model.errorMessage
+                onCopyMessage: pane.model.triggerAction("copyError")
+            }
+            ActivityLogInterruptedCard {
+                id: interruptedCard
+                objectName: "interruptedCard"
+                width: scrolled.width
+                visible: pane.model.content === ActivityLogDetailModel.InterruptedCard
+                model: pane.model
             }
         }
     }
@@ -100,22 +112,8 @@ Rectangle {
         model: pane.model
     }
 
-    Component {
-        id: errorCard
-
-        ActivityLogErrorCard {
-            objectName: "errorCard"
-            attemptedInput: pane.model.attemptedInput
-            message: pane.model.errorMessage
-            onCopyMessage: pane.model.triggerAction("copyError")
-        }
-    }
-    Component {
-        id: interruptedCard
-
-        ActivityLogInterruptedCard {
-            objectName: "interruptedCard"
-            model: pane.model
-        }
+    ActivityLogRunPromptPopover {
+        model: pane.model
+        anchor: stack.visible ? stack.runPromptAnchor : null
     }
 }

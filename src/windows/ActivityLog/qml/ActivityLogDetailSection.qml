@@ -2,16 +2,14 @@
 // symbol and title, or the section's title; the source's chips under its title, the state's after
 // its buttons; the buttons the row names) and below it the text on its plate, or for the source of
 // an image run the image or the panel saying it is gone. Only the result's text is editable; each
-// keystroke goes to the model.
+// keystroke is reported through `edited`, each button through `triggered`.
 import QtQuick
 import QtQuick.Layouts
 import Quillmot.Ui
-import Quillmot.Windows
 
 ColumnLayout {
     id: section
 
-    required property ActivityLogDetailModel model
     // "state", "source", "prompt", "transcript" or "result".
     property string name
     property string title
@@ -25,42 +23,17 @@ ColumnLayout {
     property string imagePath
     property bool imageMissing: false
     property string imageDetail
+    property string playTitle
+    property string playSymbol
+    property bool deleteArmed: false
+    readonly property Item runPromptButton: buttons.runPromptButton
     readonly property bool isSource: section.name === "source"
     readonly property bool showsImage: section.isSource && (section.imagePath.length > 0 || section.imageMissing)
 
-    spacing: Theme.spacingLarge
+    signal triggered(string action)
+    signal edited(string text)
 
-    // The buttons of the row in their order, each titled here; Run Prompt and Delete have their own.
-    function actionTitle(action: string): string {
-        switch (action) {
-        case "play":
-            return section.model.playButtonTitle
-        case "retry":
-            return "Retry"
-        case "copySource":
-            return "Copy Source"
-        case "copyPrompt":
-            return "Copy Prompt"
-        case "copyTranscript":
-            return "Copy Transcript"
-        case "viewResult":
-            return "View in popup"
-        case "copyResult":
-            return "Copy Result"
-        }
-        return action
-    }
-    function actionSymbol(action: string): string {
-        switch (action) {
-        case "play":
-            return section.model.playButtonIcon
-        case "retry":
-            return "arrow.clockwise"
-        case "viewResult":
-            return "rectangle.on.rectangle"
-        }
-        return "doc.on.doc"
-    }
+    spacing: Theme.spacingLarge
 
     RowLayout {
         Layout.fillWidth: true
@@ -100,37 +73,25 @@ ColumnLayout {
                 }
             }
         }
-        Row {
+        ActivityLogActionRow {
+            id: buttons
             Layout.alignment: section.isSource ? Qt.AlignTop : Qt.AlignVCenter
+            actions: section.actions
+            playTitle: section.playTitle
+            playSymbol: section.playSymbol
+            deleteArmed: section.deleteArmed
+            onTriggered: action => section.triggered(action)
+        }
+        // The state's chips stand after its buttons.
+        Row {
+            visible: !section.isSource && section.chips.length > 0
             spacing: Theme.spacingMedium
 
-            Repeater {
-                model: section.actions.filter(action => action !== "runPrompt" && action !== "delete")
-
-                delegate: ActivityLogActionButton {
-                    required property string modelData
-                    objectName: modelData + "Button"
-                    symbol: section.actionSymbol(modelData)
-                    text: section.actionTitle(modelData)
-                    onClicked: section.model.triggerAction(modelData)
-                }
-            }
-            ActivityLogRunPromptButton {
-                visible: section.actions.includes("runPrompt")
-                model: section.model
-            }
-            ActivityLogDeleteButton {
-                objectName: "deleteButton"
-                visible: section.actions.includes("delete")
-                armed: section.model.deleteArmed
-                onClicked: section.model.triggerAction("delete")
-            }
             Repeater {
                 model: section.isSource ? [] : section.chips
 
                 delegate: ActivityLogChip {
                     required property string modelData
-                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     text: modelData
                 }
             }
@@ -148,7 +109,7 @@ ColumnLayout {
         resetToken: section.resetToken
         onTextChanged: {
             if (section.editable && text !== section.text)
-                section.model.resultText = text
+                section.edited(text)
         }
     }
 

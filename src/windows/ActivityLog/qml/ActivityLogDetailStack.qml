@@ -1,6 +1,7 @@
 // The sections of the selected run, top to bottom, each exactly as high as the model says and
 // cut to that height, with a grip below every section but the last. A drag on a grip is measured
-// from where it began; the model shares the height and remembers it for the entry.
+// from where it began; the model shares the height and remembers it for the entry. The source
+// section's Run Prompt button is handed up as `runPromptAnchor`, where the pane opens its popover.
 import QtQuick
 import Quillmot.Ui
 import Quillmot.Windows
@@ -9,6 +10,7 @@ Column {
     id: stack
 
     required property ActivityLogDetailModel model
+    property Item runPromptAnchor: null
 
     Repeater {
         model: stack.model.sections
@@ -31,8 +33,14 @@ Column {
             required property string imagePath
             required property bool imageMissing
             required property string imageDetail
+            // The stack, reached through the parent the repeater gives a slot; none once let go.
+            readonly property ActivityLogDetailStack owner: slot.parent as ActivityLogDetailStack
 
-            width: stack.width
+            width: slot.owner ? slot.owner.width : 0
+            onOwnerChanged: {
+                if (slot.owner && slot.section === "source")
+                    slot.owner.runPromptAnchor = content.runPromptButton
+            }
 
             Item {
                 objectName: "detailSection"
@@ -41,8 +49,8 @@ Column {
                 clip: true
 
                 ActivityLogDetailSection {
+                    id: content
                     anchors.fill: parent
-                    model: stack.model
                     name: slot.section
                     title: slot.title
                     text: slot.text
@@ -55,14 +63,19 @@ Column {
                     imagePath: slot.imagePath
                     imageMissing: slot.imageMissing
                     imageDetail: slot.imageDetail
+                    playTitle: slot.owner ? slot.owner.model.playButtonTitle : ""
+                    playSymbol: slot.owner ? slot.owner.model.playButtonIcon : ""
+                    deleteArmed: slot.owner !== null && slot.owner.model.deleteArmed
+                    onTriggered: action => slot.owner.model.triggerAction(action)
+                    onEdited: text => slot.owner.model.resultText = text
                 }
             }
             ActivityLogSectionDivider {
                 objectName: "sectionDivider"
                 visible: slot.hasDividerBelow
                 width: slot.width
-                onDragged: translation => stack.model.dragDivider(slot.index, translation)
-                onDragEnded: stack.model.endDividerDrag()
+                onDragged: translation => slot.owner.model.dragDivider(slot.index, translation)
+                onDragEnded: slot.owner.model.endDividerDrag()
             }
         }
     }

@@ -165,12 +165,13 @@ Rectangle {
             height: body.height
             color: Theme.activityLogWindow
 
+            // Made once the page is complete, so that the pane is given its model as it is built.
             Loader {
+                id: detailPane
                 anchors.fill: parent
-                active: root.detail !== null
-                sourceComponent: ActivityLogDetailPane {
-                    objectName: "detailPane"
-                    model: root.detail
+                Component.onCompleted: {
+                    if (root.detail !== null)
+                        detailPane.setSource("ActivityLogDetailPane.qml", { objectName: "detailPane", model: root.detail })
                 }
             }
         }

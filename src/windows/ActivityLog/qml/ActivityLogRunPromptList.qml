@@ -10,6 +10,9 @@ ListView {
     id: list
 
     required property ActivityLogDetailModel detail
+    // The option last brought to the middle: the pointer moving over the rows leaves the list
+    // where the user scrolled it.
+    property string centredID
 
     clip: true
     boundsBehavior: Flickable.StopAtBounds
@@ -35,6 +38,9 @@ ListView {
     }
     function centreSelected() {
         const selected = list.detail.selectedRunPromptOptionID
+        if (selected === list.centredID)
+            return
+        list.centredID = selected
         if (selected.length === 0)
             return
         const row = list.detail.runPromptRows.indexOfKey("option::" + selected)

@@ -21,11 +21,6 @@ Rectangle {
     border.width: Theme.borderWidth
     border.color: Theme.activityLogBorder
 
-    FontMetrics {
-        id: metrics
-        font: body.font
-    }
-
     Column {
         id: column
         x: Theme.spacingCard
@@ -33,9 +28,12 @@ Rectangle {
         width: panel.width - 2 * Theme.spacingCard
         spacing: Theme.spacingMedium
 
+        // Folded, ten whole lines show: the lines of one font are alike, so ten of them measure
+        // ten times the text's height over its lines.
         Item {
             width: column.width
-            height: panel.collapsed ? Math.min(body.implicitHeight, 10 * metrics.lineSpacing) : body.implicitHeight
+            height: panel.collapsed && body.lineCount > 10 ? Math.ceil(body.contentHeight * 10 / body.lineCount)
+                                                           : body.implicitHeight
             clip: panel.collapsed
 
             Basic.TextArea {
@@ -43,6 +41,7 @@ Rectangle {
                 objectName: "panelText"
                 width: parent.width
                 padding: 0
+                leftPadding: 0
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap

@@ -9,6 +9,8 @@ TextArea {
 
     property string resetToken
 
+    // The plate's margin is the area's padding; the text adds none of its own.
+    editor.leftPadding: 0
     background: ActivityLogSurface {}
 
     onResetTokenChanged: surface.scrollToTop()
