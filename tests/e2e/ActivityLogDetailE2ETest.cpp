@@ -230,8 +230,10 @@ TEST_F(ActivityLogDetailE2ETest, ARefusedDictationPlaysAndIsRetriedFromItsCard)
     // Retry against a server that answers now.
     server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
         FakeReply::transcription(QStringLiteral("Please deploy the new build.")));
+    const QString started = QStringLiteral("Voice recovery retry started: id=");
+    const qsizetype retries = app->log().count(started);
     ASSERT_TRUE(click(QStringLiteral("Retry")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("Voice recovery retry started: id="), 10000));
+    ASSERT_TRUE(waitUntil([&] { return app->log().count(started) > retries; }, 10000));
     // The window is in front: the transcript is copied rather than typed into it.
     EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Please deploy the new build."); }, 20000))
         << clipboardText().toStdString();
