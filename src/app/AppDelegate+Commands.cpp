@@ -11,6 +11,7 @@
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "platform/AccessibilityClient.h"
+#include "platform/QtAudioFilePlayer.h"
 #include "platform/UserDefaults.h"
 #include "storage/OutputStore.h"
 #include "voice/VoiceRecoveryAudioValidator.h"
@@ -251,17 +252,96 @@ void AppDelegate::openOutputArtifactsFolder()
     }
 }
 
+void AppDelegate::viewHistoryResultInPopup(const RunHistoryEntry &entry, const QString &resultText)
+{
+    if (const std::optional<QString> file = outputFilePath(entry)) {
+        showResultFile(file->trimmed());
+        return;
+    }
+    const QString text = resultText.trimmed();
+    if (text.isEmpty() || text == QStringLiteral("No result available yet."))
+        return;
+    OutputRecord record;
+    record.markdown = text;
+    record.source = outputSource(entry);
+    record.helperName = entry.helperName;
+    record.sourceQuestion = entry.prompt;
+    record.sourceContext = entry.inputText;
+    record.audioDurationSeconds = entry.audioDurationSeconds;
+    record.createdAt = entry.createdAt;
+    QString path;
+    try {
+        path = history.outputStore().save(record);
+    } catch (const std::exception &error) {
+        DebugLogger::log(error, QStringLiteral("Failed to create Activity Log popup output artifact"));
+        setErrorStatus(QStringLiteral("Could not open popup"), QString::fromUtf8(error.what()),
+            StatusPanelTerminalAction::openActivityLog(), false);
+        return;
+    }
+    RunHistoryEntry saved = entry;
+    saved.outputFilePath = path;
+    QStringList artifacts;
+    for (const QString &artifact : entry.artifactFilePaths.value_or(QStringList()) + QStringList { path }) {
+        const QString trimmed = artifact.trimmed();
+        if (!trimmed.isEmpty() && !artifacts.contains(trimmed))
+            artifacts << trimmed;
+    }
+    saved.artifactFilePaths = artifacts;
+    upsertRunHistoryEntry(saved);
+    showResultFile(path);
+}
+
 std::unique_ptr<ActivityLogWindowController> AppDelegate::makeActivityLogWindowController()
 {
     ActivityLogWindowController::Setup setup;
     setup.entries = history.entries();
     setup.runPromptOptions = makeRunPromptOptions();
     setup.defaults = &defaults();
-    // The window lives no longer than this controller, which owns it.
+    // The window lives no longer than this controller, which owns it; a callback that comes as
+    // the process shuts down does nothing.
     setup.retentionDays = [this] { return shell.config.logHistory.retentionDays; };
-    setup.callbacks.onOpenSettings = [this] { openSettingsWindow(SettingsOpenTarget::openAI()); };
-    setup.callbacks.onViewArtifactsFolder = [this] { openOutputArtifactsFolder(); };
+    const std::weak_ptr<char> alive = m_alive;
+    const auto guarded = [alive](auto action) {
+        return [alive, action = std::move(action)](auto &&...arguments) {
+            if (alive.lock())
+                action(std::forward<decltype(arguments)>(arguments)...);
+        };
+    };
+    ActivityLogWindowController::Callbacks &callbacks = setup.callbacks;
+    callbacks.onOpenSettings = guarded([this] { openSettingsWindow(SettingsOpenTarget::openAI()); });
+    callbacks.onViewArtifactsFolder = guarded([this] { openOutputArtifactsFolder(); });
+    callbacks.onViewResultInPopup
+        = guarded([this](const RunHistoryEntry &entry, const QString &text) { viewHistoryResultInPopup(entry, text); });
+    callbacks.onDeleteEntry = guarded([this](const RunHistoryEntry &entry) { removeRunHistoryEntries({ entry.id }); });
+    callbacks.onRetryVoiceRecovery = guarded([this](const QUuid &recoveryID, const std::optional<QUuid> &entryID) {
+        retryRecoveredVoiceEntry(recoveryID, entryID);
+    });
+    callbacks.onRetryInterruptedEntry
+        = guarded([this](const RunHistoryEntry &entry) { retryInterruptedHistoryEntry(entry); });
+    callbacks.onRunPromptSelection = guarded(
+        [this](const RunHistoryEntry &entry, const RunPromptOption &option) { runPromptFromHistory(entry, option); });
+    callbacks.onCopyText = guarded([this](const QString &text) {
+        if (!copyResultText(text)) {
+            DebugLogger::log(QStringLiteral("activity log: the clipboard refused the copy"));
+            beep();
+        }
+    });
+    callbacks.onSaveResultEdit = [this, alive](const RunHistoryEntry &entry, const QString &text) {
+        if (!alive.lock())
+            return std::optional<QString>(QStringLiteral("Quillmot is quitting."));
+        const std::optional<QString> failure = saveEditedHistoryResult(entry.id, text);
+        if (failure && !shell.isTerminatingApplication)
+            setErrorStatus(QStringLiteral("Edit not saved"),
+                *failure + QStringLiteral(" The edit stays in the Activity Log and is saved again when it closes."),
+                StatusPanelTerminalAction::openActivityLogEntry(entry.id), false);
+        return failure;
+    };
+    callbacks.beep = guarded([this] { beep(); });
     setup.environment.clock = &clock();
+    setup.environment.recoveryFolder = voiceRuns().recoveryStore().rootDirectory();
+    setup.environment.makeAudioPlayer = windows.makeActivityLogAudioPlayer ? windows.makeActivityLogAudioPlayer : [] {
+        return std::unique_ptr<AudioFilePlayer>(std::make_unique<QtAudioFilePlayer>());
+    };
     setup.environment.hasUsableRecording = [this](const RunHistoryEntry &entry) {
         QStringList candidates;
         if (entry.audioFilePath)

@@ -220,6 +220,38 @@ void AppDelegate::removeRunHistoryEntries(const QSet<QUuid> &ids)
     history.remove(ids);
 }
 
+std::optional<QString> AppDelegate::saveEditedHistoryResult(const QUuid &entryID, const QString &text)
+{
+    const QString idText = entryID.toString(QUuid::WithoutBraces).toUpper();
+    std::optional<RunHistoryEntry> entry = history.entry(entryID);
+    if (!entry)
+        return QStringLiteral("The entry is no longer in the Activity Log.");
+    // The result is shown trimmed, and the sentence that stands for no result is not one.
+    const QString edited = text.trimmed();
+    if (edited == entry->outputText.trimmed() || edited == QStringLiteral("No result available yet."))
+        return std::nullopt;
+    const std::optional<QString> file = outputFilePath(*entry);
+    // The file first: when it cannot be written, the entry keeps matching it.
+    if (file) {
+        try {
+            history.outputStore().rewriteText(file->trimmed(), edited);
+        } catch (const std::exception &error) {
+            DebugLogger::log(error, QStringLiteral("activity log: result edit not saved id=") + idText);
+            return QString::fromUtf8(error.what());
+        }
+    }
+    // An older entry that named its file in the output text keeps finding it.
+    if (file && !entry->outputFilePath)
+        entry->outputFilePath = file->trimmed();
+    entry->outputText = edited;
+    history.upsert(*entry);
+    DebugLogger::log(QStringLiteral("activity log: result edit saved id=%1 characters=%2 file=%3")
+                         .arg(idText)
+                         .arg(edited.size())
+                         .arg(file ? file->trimmed() : QStringLiteral("none")));
+    return std::nullopt;
+}
+
 std::optional<QString> AppDelegate::saveOpenAIOutput(const QString &markdown, OutputSource source,
     const std::optional<QString> &helperName, const std::optional<QString> &sourceQuestion,
     const std::optional<QString> &sourceContext, const std::optional<double> &audioDurationSeconds)

@@ -39,6 +39,9 @@ void AppDelegate::applicationWillTerminate()
     // An edit in Settings still waiting for its save is written before anything is torn down.
     if (windows.settings)
         windows.settings->model().windowWillClose();
+    // So is an edited result of the Activity Log (the history's last write comes below).
+    if (windows.runHistory)
+        windows.runHistory->commitResultEdits();
     // From here on no queued work of ours runs: a deferred menu rebuild, a cancelled run's
     // continuation or a late timer finds the flag gone. The quit may spin the event loop
     // (closing a sound output does) while the stores those would read are being torn down.

@@ -182,6 +182,10 @@ public:
     // The folder of saved outputs (made when missing) in the file manager; a beep and a log
     // line when it cannot be made or shown.
     void openOutputArtifactsFolder();
+    // The Activity Log's "View in popup": the entry's saved answer in the result viewer; an entry
+    // without one gets its shown result (trimmed; nothing for no result) saved as its output file
+    // first. A save that fails shows "Could not open popup".
+    void viewHistoryResultInPopup(const RunHistoryEntry &entry, const QString &resultText);
     void openPromptLibrary();
     void openFeedback();
     void openGeneratePromptFromMenu();
@@ -377,6 +381,11 @@ public:
     std::optional<QUuid> ensureActiveVoiceHistoryEntry(const std::optional<Helper> &helper,
         const std::optional<QUuid> &recoveryEntryID, const std::optional<double> &recordingDuration);
     void removeRunHistoryEntries(const QSet<QUuid> &ids);
+    // The Activity Log's edit of an entry's result: written into its saved output file (header and
+    // image links kept), then into the entry's output text. The reason when nothing could be
+    // saved (the entry is gone, the file could not be written); an edit back to the stored text
+    // or to the no-result sentence saves nothing.
+    std::optional<QString> saveEditedHistoryResult(const QUuid &entryID, const QString &text);
     // A change of the live history did not reach the file (a full disk): the run's result stands
     // but its entry may be lost at a quit, so the user is told with a warning status (unless a run
     // owns the status panel; the debug log has it either way).

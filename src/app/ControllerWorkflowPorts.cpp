@@ -219,7 +219,7 @@ void ControllerWorkflowPorts::keptRecordingOffer(const QUuid &recoveryEntryID, c
     terminal.detail = presentation.detail;
     terminal.autoDismiss = presentation.autoDismiss;
     terminal.action = presentation.action;
-    // The Activity Log window has no retry of its own yet: the offer carries the retry itself,
+    // Were the Activity Log unable to retry a recording, the offer would carry the retry itself,
     // so that a kept recording can be retried at all.
     if (!ActivityLogWindowController::offersVoiceRecoveryRetry())
         terminal.action = StatusPanelTerminalAction::retryVoiceRecovery(recoveryEntryID);

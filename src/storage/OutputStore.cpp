@@ -6,7 +6,9 @@
 #include "storage/StorageJson.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
@@ -221,6 +223,49 @@ SavedImageOutput OutputStore::saveImage(const ImageOutputRecord &record) const
     storagejson::writeFileAtomically(
         saved.markdownFilePath, imageFileContent(record, markdownPaths).toUtf8(), QStringLiteral("the output file"));
     return saved;
+}
+
+void OutputStore::rewriteText(const QString &path, const QString &markdown) const
+{
+    // The path comes from the history file: only a file of our own folder is ever written.
+    const QString folder = QFileInfo(m_rootDirectory).canonicalFilePath();
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    if (canonical.isEmpty() || !file.isFile())
+        throw StorageError(
+            QStringLiteral("Could not save the edit: the output file %1 is gone or is not a file.").arg(path));
+    if (folder.isEmpty() || !canonical.startsWith(folder + QLatin1Char('/')))
+        throw StorageError(
+            QStringLiteral("Could not save the edit: the output file %1 is not in the outputs folder.").arg(path));
+
+    const QString content = QString::fromUtf8(storagejson::readWholeFile(canonical, QStringLiteral("the output file")));
+    storagejson::writeFileAtomically(
+        canonical, contentWithText(content, markdown).toUtf8(), QStringLiteral("the output file"));
+}
+
+QString OutputStore::contentWithText(const QString &content, const QString &markdown)
+{
+    QString header;
+    QString body = content;
+    if (content.startsWith(QStringLiteral("> **Quillmot output**"))) {
+        const qsizetype end = content.indexOf(QStringLiteral("\n\n"));
+        header = end < 0 ? content.trimmed() : content.left(end);
+        body = end < 0 ? QString() : content.mid(end + 2);
+    }
+    // The links of an image output follow its text, one paragraph each.
+    static const QRegularExpression imageLink(QStringLiteral(R"(^!\[Generated image\]\([^)\n]*\)$)"));
+    QStringList paragraphs = body.trimmed().split(QStringLiteral("\n\n"));
+    QStringList images;
+    while (!paragraphs.isEmpty() && imageLink.match(paragraphs.last().trimmed()).hasMatch())
+        images.prepend(paragraphs.takeLast().trimmed());
+
+    QStringList parts;
+    if (!header.isEmpty())
+        parts << header;
+    if (!markdown.isEmpty() || images.isEmpty())
+        parts << markdown;
+    parts << images;
+    return parts.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
 }
 
 } // namespace quillmot

@@ -44,8 +44,9 @@ struct SavedImageOutput {
 };
 
 // Writes every model result as a file the user can open later: a Markdown file with a metadata
-// header, and for image results a folder of the same base name beside it. Files are never
-// rewritten or deleted here (removing history entries does that).
+// header, and for image results a folder of the same base name beside it. A file is rewritten
+// only when the user edits its result; files are never deleted here (removing history entries
+// does that).
 class OutputStore {
 public:
     // `rootDirectory` empty means the default outputs folder. Times in names and headers are
@@ -64,6 +65,12 @@ public:
     // Writes the images into "<base>/image-<n>.<ext>" and the Markdown file "<base>.md" that links
     // them. Throws StorageError (also for a record without images); files already written stay.
     SavedImageOutput saveImage(const ImageOutputRecord &record) const;
+    // Puts `markdown` in place of the text of an output file in the outputs folder, keeping its
+    // metadata header and its image links (a file without the header becomes `markdown` alone).
+    // Throws StorageError, also for a file outside the outputs folder, which is left alone.
+    void rewriteText(const QString &path, const QString &markdown) const;
+    // An output file's content with `markdown` as its text (see rewriteText).
+    static QString contentWithText(const QString &content, const QString &markdown);
 
     // "yyyy-MM-dd_HH-mm-ss_<slug>_<8 hex digits>": the time in the store's zone, the slug of the
     // helper name (of the source's raw value when there is none), a random unique part.

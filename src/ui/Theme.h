@@ -244,6 +244,17 @@ class Theme : public QObject {
     Q_PROPERTY(int activityLogPickerWidth READ activityLogPickerWidth CONSTANT FINAL)
     Q_PROPERTY(int activityLogStatusInset READ activityLogStatusInset CONSTANT FINAL)
     Q_PROPERTY(int activityLogDividerGrip READ activityLogDividerGrip CONSTANT FINAL)
+    // The detail pane: a chip's fill; the pane's margin, also the gap between two sections (the
+    // divider's strip); a text plate's corners above and below; the empty pane's title; the
+    // run-prompt popover's side, its search field and its rows.
+    Q_PROPERTY(QColor activityLogChip READ activityLogChip NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(int activityLogDetailInset READ activityLogDetailInset CONSTANT FINAL)
+    Q_PROPERTY(double activityLogSurfaceRadius READ activityLogSurfaceRadius CONSTANT FINAL)
+    Q_PROPERTY(double activityLogSurfaceFootRadius READ activityLogSurfaceFootRadius CONSTANT FINAL)
+    Q_PROPERTY(int activityLogEmptyTitleFont READ activityLogEmptyTitleFont CONSTANT FINAL)
+    Q_PROPERTY(int activityLogPopoverSize READ activityLogPopoverSize CONSTANT FINAL)
+    Q_PROPERTY(int activityLogPopoverSearchHeight READ activityLogPopoverSearchHeight CONSTANT FINAL)
+    Q_PROPERTY(int activityLogOptionRowHeight READ activityLogOptionRowHeight CONSTANT FINAL)
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
@@ -411,6 +422,14 @@ public:
     static int activityLogPickerWidth() { return 180; }
     static int activityLogStatusInset() { return 16; }
     static int activityLogDividerGrip() { return 8; }
+    QColor activityLogChip() const { return ThemeColors::activityLogChip(m_dark); }
+    static int activityLogDetailInset() { return 16; }
+    static double activityLogSurfaceRadius() { return 14; }
+    static double activityLogSurfaceFootRadius() { return 2; }
+    static int activityLogEmptyTitleFont() { return 23; }
+    static int activityLogPopoverSize() { return 320; }
+    static int activityLogPopoverSearchHeight() { return 28; }
+    static int activityLogOptionRowHeight() { return 30; }
 
     QColor dictionaryCard() const { return ThemeColors::dictionaryCard(m_dark); }
     QColor dictionaryField() const { return ThemeColors::dictionaryField(m_dark); }

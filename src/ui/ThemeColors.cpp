@@ -222,6 +222,11 @@ QColor ThemeColors::activityLogBlue()
     return srgb(0.12, 0.44, 1.0);
 }
 
+QColor ThemeColors::activityLogChip(bool dark)
+{
+    return dark ? srgb(0.18, 0.18, 0.18) : srgb(0.86, 0.86, 0.86);
+}
+
 QColor accentColor(Helper::Accent accent)
 {
     switch (accent) {

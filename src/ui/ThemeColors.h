@@ -63,6 +63,7 @@ struct ThemeColors {
     static QColor activityLogGreen();
     static QColor activityLogError();
     static QColor activityLogBlue();
+    static QColor activityLogChip(bool dark);
 };
 
 // A helper's accent as a row is tinted with it, and the colour of its title.

@@ -15,8 +15,10 @@
 namespace quillmot {
 
 class AccessibilityPermission;
+class ActivityLogDetailModel;
 class ActivityLogModel;
 class ActivityLogWindowController;
+class AudioFilePlayer;
 class CreateHelperWizardWindowController;
 class DictionaryEditorModel;
 class DictionaryWindowController;
@@ -55,8 +57,10 @@ struct WindowState {
     // The Activity Log: made on its first open and kept, so its search, filters and selection
     // outlive a close.
     std::unique_ptr<ActivityLogWindowController> runHistory;
-    // The Activity Log's window; unset, the real one (tests put a fake here).
-    std::function<std::unique_ptr<AppWindow>(ActivityLogModel &)> makeActivityLogWindow;
+    // The Activity Log's window and the player of its recordings; unset, the real ones (tests put
+    // fakes here).
+    std::function<std::unique_ptr<AppWindow>(ActivityLogModel &, ActivityLogDetailModel &)> makeActivityLogWindow;
+    std::function<std::unique_ptr<AudioFilePlayer>()> makeActivityLogAudioPlayer;
     std::unique_ptr<UsageStatisticsWindowController> usageStatistics;
     std::unique_ptr<PromptSandboxWindowController> promptSandbox;
     std::unique_ptr<GeneratePromptWindowController> generatePrompt;

@@ -17,6 +17,7 @@
 #include "support/VirtualClock.h"
 #include "support/platform/FakeAccessibilityClient.h"
 #include "support/platform/FakeAudio.h"
+#include "support/platform/FakeAudioFilePlayer.h"
 #include "support/platform/FakeHotKeyCenter.h"
 #include "support/platform/FakeKeyEventMonitor.h"
 #include "support/platform/FakeKeyboardSynthesizer.h"
@@ -156,8 +157,10 @@ protected:
             = [this](SettingsModel &) { return std::make_unique<FakeAppWindow>(clock, settingsWindow); };
         delegate->windows.makeDictionaryWindow
             = [this](DictionaryEditorModel &) { return std::make_unique<FakeAppWindow>(clock, dictionaryWindow); };
-        delegate->windows.makeActivityLogWindow
-            = [this](ActivityLogModel &) { return std::make_unique<FakeAppWindow>(clock, activityLogWindow); };
+        delegate->windows.makeActivityLogWindow = [this](ActivityLogModel &, ActivityLogDetailModel &) {
+            return std::make_unique<FakeAppWindow>(clock, activityLogWindow);
+        };
+        delegate->windows.makeActivityLogAudioPlayer = FakeAudioFilePlayer::factory(activityLogPlayer);
         delegate->windows.makeOnboardingWindow = [this](OnboardingModel &, OnboardingViewContext &) {
             return std::make_unique<FakeAppWindow>(clock, onboardingWindow);
         };
@@ -265,6 +268,7 @@ protected:
     std::shared_ptr<FakeAppWindow::Record> settingsWindow = std::make_shared<FakeAppWindow::Record>();
     std::shared_ptr<FakeAppWindow::Record> dictionaryWindow = std::make_shared<FakeAppWindow::Record>();
     std::shared_ptr<FakeAppWindow::Record> activityLogWindow = std::make_shared<FakeAppWindow::Record>();
+    std::shared_ptr<FakeAudioFilePlayerScript> activityLogPlayer = std::make_shared<FakeAudioFilePlayerScript>();
     // The setup wizard's window, one record for every wizard made.
     std::shared_ptr<FakeAppWindow::Record> onboardingWindow = std::make_shared<FakeAppWindow::Record>();
     std::unique_ptr<AppDelegate> delegate;

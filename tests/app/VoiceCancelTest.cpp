@@ -207,9 +207,8 @@ TEST_F(VoiceCancelTest, WithoutAHelperFiveSecondsDecideBetweenKeepingAndDiscardi
             EXPECT_EQ(panel().detail, QStringLiteral("Open Log to retry."));
             EXPECT_EQ(cancelled->pipelineState, RunHistoryEntry::PipelineState::recovery);
             ASSERT_TRUE(cancelled->recoveryEntryID);
-            // The Activity Log cannot retry a recording yet: the status carries the retry.
-            EXPECT_EQ(
-                panel().terminalAction, StatusPanelTerminalAction::retryVoiceRecovery(*cancelled->recoveryEntryID));
+            // The Activity Log retries it: the status opens it on the entry.
+            EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(cancelled->id));
             EXPECT_TRUE(store().isRetryable(*cancelled->recoveryEntryID, clock.now()));
         } else {
             EXPECT_TRUE(
@@ -333,10 +332,6 @@ TEST_F(VoiceCancelTest, TheLaunchOffersEveryKeptRecordingOneAfterAnotherUntilEac
     EXPECT_EQ(panel().title, QStringLiteral("Recording can be retried"));
     EXPECT_EQ(panel().detail, QStringLiteral("Open Activity Log to retry."));
     EXPECT_FALSE(panel().countdownSeconds);
-    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::retryVoiceRecovery(newer));
-    EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(newer));
-    EXPECT_TRUE(store().loadEntry(newer).presentedAt);
-    EXPECT_GE(beeps(), 1);
     // Each recording has its Activity Log entry, measured by its audio.
     std::optional<RunHistoryEntry> newerEntry;
     for (const RunHistoryEntry &candidate : delegate->history.entries()) {
@@ -346,44 +341,42 @@ TEST_F(VoiceCancelTest, TheLaunchOffersEveryKeptRecordingOneAfterAnotherUntilEac
     ASSERT_TRUE(newerEntry);
     EXPECT_EQ(newerEntry->pipelineState, RunHistoryEntry::PipelineState::recovery);
     EXPECT_NEAR(newerEntry->audioDurationSeconds.value_or(0), 8.0, 0.05);
+    // The Activity Log retries it: the offer opens it on the entry.
+    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(newerEntry->id));
+    EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(newer));
+    EXPECT_TRUE(store().loadEntry(newer).presentedAt);
+    EXPECT_GE(beeps(), 1);
     EXPECT_EQ(RecoverableVoiceStatusPolicy::launchPresentation(newer, newerEntry->id).action,
         StatusPanelTerminalAction::openActivityLogEntry(newerEntry->id));
     EXPECT_EQ(RecoverableVoiceStatusPolicy::launchPresentation(newer, std::nullopt).action,
         StatusPanelTerminalAction::openActivityLog());
 
-    // Left alone (the application quit over the offer): the next launch offers it again.
+    // Left alone (the application quit over the offer), it waits in the Activity Log: the next
+    // launch offers the ones not offered yet, newest first.
     relaunch();
-    EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(newer));
-
-    // A dismissal brings the next one at once.
-    tap(StatusPanelTerminalAction::dismissVoiceRecovery(newer));
-    EXPECT_FALSE(QFile::exists(store().manifestPath(newer)));
     EXPECT_EQ(panel().title, QStringLiteral("Recording can be retried"));
     EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(older));
+    EXPECT_TRUE(QFile::exists(store().manifestPath(newer)));
 
-    // A retry's result has its time on screen; the last one follows when it goes.
+    // A dismissal brings the next one at once.
+    tap(StatusPanelTerminalAction::dismissVoiceRecovery(older));
+    EXPECT_FALSE(QFile::exists(store().manifestPath(older)));
+    EXPECT_EQ(panel().title, QStringLiteral("Recording can be retried"));
+    EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(oldest));
+
+    // Retried (as the Activity Log's Retry does), its result is delivered and its files go.
     model.enqueue(
         QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("Recovered words")));
-    tap(StatusPanelTerminalAction::retryVoiceRecovery(older));
+    delegate->retryRecoveredVoiceEntry(oldest, std::nullopt);
     ASSERT_TRUE(finish());
     EXPECT_EQ(pasteboard.readString(), QStringLiteral("Recovered words"));
     EXPECT_NE(panel().title, QStringLiteral("Recording can be retried"));
-    EXPECT_FALSE(QFile::exists(store().manifestPath(older)));
-    ASSERT_TRUE(drive([&] { return panel().title == QStringLiteral("Recording can be retried"); }));
-    EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(oldest));
+    EXPECT_FALSE(QFile::exists(store().manifestPath(oldest)));
 
-    // Closed unanswered, it stays on disk and waits for the next launch; nothing else is offered.
-    delegate->panels.statusPanelController->perform(
-        { QString(), StatusPanelButton::Effect::action, StatusPanelTerminalAction::dismiss() });
-    EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
-    EXPECT_TRUE(QFile::exists(store().manifestPath(oldest)));
-    relaunch();
-    EXPECT_EQ(panel().secondaryTerminalAction, StatusPanelTerminalAction::dismissVoiceRecovery(oldest));
-    tap(StatusPanelTerminalAction::dismissVoiceRecovery(oldest));
-    EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
-    EXPECT_TRUE(recoveryFiles().isEmpty()) << recoveryFiles().join(' ').toStdString();
+    // Every recording was offered once: the next launch offers none; the one left alone stays.
     relaunch();
     EXPECT_EQ(panel().title, QStringLiteral("Ready to Help"));
+    EXPECT_TRUE(QFile::exists(store().manifestPath(newer)));
 }
 
 TEST_F(VoiceCancelTest, ARetryFromThePanelTranscribesTheKeptRecordingAndADismissalDeletesIt)
@@ -512,7 +505,7 @@ TEST_F(VoiceCancelTest, AResumeThatCannotRecordSaysSoAndKeepsThePausedAudio)
     EXPECT_EQ(panel().phase, StatusPanelPhase::error);
     EXPECT_EQ(panel().title, QStringLiteral("Voice resume failed"));
     EXPECT_TRUE(panel().detail.contains(QStringLiteral("The microphone went away.")));
-    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::retryVoiceRecovery(offer.firstSegmentEntryID));
+    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLog());
     EXPECT_TRUE(store().isRetryable(offer.firstSegmentEntryID, clock.now()));
     EXPECT_EQ(entry(offer.historyEntryID)->pipelineState, RunHistoryEntry::PipelineState::recovery);
 }

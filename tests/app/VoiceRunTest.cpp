@@ -278,9 +278,11 @@ TEST_F(VoiceRunTest, ACaptureThatEndsOnItsOwnWarnsAtOnceAndItsSilentRecordingIsK
     EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
     EXPECT_TRUE(store().isRetryable(recoveryID, clock.now()));
     EXPECT_EQ(panel().title, QStringLiteral("Cancelled"));
-    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::retryVoiceRecovery(recoveryID));
     const auto kept = entryOf(QStringLiteral("Dictate"));
     ASSERT_TRUE(kept);
+    // The Activity Log retries it: the status opens it on the entry.
+    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(kept->id));
+    EXPECT_EQ(kept->recoveryEntryID, recoveryID);
     EXPECT_EQ(kept->pipelineState, RunHistoryEntry::PipelineState::recovery);
     EXPECT_FALSE(delegate->isWorkflowActive());
 }
@@ -437,7 +439,7 @@ TEST_F(VoiceRunTest, ACancelDuringTheUploadKeepsTheRecordingAndOneAfterTheTransc
     EXPECT_EQ(kept->inputText, QStringLiteral("Audio recorded. Waiting for transcription."));
     EXPECT_EQ(panel().title, QStringLiteral("Cancelled"));
     EXPECT_EQ(panel().detail, QStringLiteral("Open Log to retry."));
-    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::retryVoiceRecovery(recoveryID));
+    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLogEntry(kept->id));
     EXPECT_EQ(store().loadEntry(recoveryID).status, VoiceRecoveryStatus::pendingRetry);
     EXPECT_TRUE(log().contains(QStringLiteral("Voice transcription cancelled: helper=Dictate\n")));
     EXPECT_FALSE(delegate->isWorkflowActive());

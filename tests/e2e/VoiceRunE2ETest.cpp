@@ -2,6 +2,7 @@
 // microphone hears espeak-ng speech, the upload reaching the fake server, the corrected text
 // pasted, and the recording's files gone. Run inside the test desktop.
 #include "core/AppRuntimeMetadata.h"
+#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/SpeakingMicrophone.h"
 #include "platform/OggOpusReader.h"
@@ -113,14 +114,64 @@ protected:
         ASSERT_TRUE(app.waitForFinished(10000));
     }
 
-    // Starts the program again with a good transcription waiting, and presses Retry on the offer
-    // of the kept recording; the retried text is then on its way to the field in front.
+    // Starts the program again with a good transcription waiting, and retries the kept recording
+    // the offer points to from the Activity Log; the retried text is then on its way to the clipboard.
     void relaunchAndRetryTheOffer(const QString &transcript)
     {
-        server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(transcript));
         launch(QStringLiteral("Dictate"), QString(), QStringLiteral("title=Recording can be retried"));
+        retryTheOfferFromTheActivityLog(transcript);
+    }
+
+    // The offer's "Open Log" opens the Activity Log on the recording's entry, whose Retry sends it
+    // again. Retried from our own window, the transcript is copied, not typed into the field.
+    void retryTheOfferFromTheActivityLog(const QString &transcript)
+    {
         ASSERT_TRUE(waitForLog(QStringLiteral("] perf: panel mapped name=status")));
-        clickStatusButton({ QStringLiteral("Retry"), QStringLiteral("Dismiss") }, 1);
+        server.enqueue(
+            QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(transcript).withDelay(2500));
+        const qsizetype opened = log().count(QStringLiteral("status panel: open Activity Log at entry "));
+        // Where the accessibility bus puts the button, else where the compact layout has it.
+        std::optional<QPoint> openLog;
+        waitUntil(
+            [&] {
+                openLog = accessibleElementCentre(
+                    app.processId(), QStringLiteral("Quillmot status"), QStringLiteral("Open Log"));
+                return openLog.has_value();
+            },
+            3000);
+        if (openLog)
+            ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(openLog->x()),
+                QString::number(openLog->y()), QStringLiteral("click"), QStringLiteral("1") }));
+        else
+            clickStatusButton({ QStringLiteral("Open Log"), QStringLiteral("Dismiss") }, 1);
+        ASSERT_TRUE(waitUntil(
+            [&] { return log().count(QStringLiteral("status panel: open Activity Log at entry ")) > opened; }, 5000));
+        std::optional<QPoint> retry;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                retry = accessibleElementCentre(
+                    app.processId(), QStringLiteral("Quillmot Activity Log"), QStringLiteral("Retry"));
+                return retry.has_value();
+            },
+            10000))
+            << "the Activity Log offers no Retry";
+        const qsizetype started = log().count(QStringLiteral("Voice recovery retry started: id="));
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(retry->x()), QString::number(retry->y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return log().count(QStringLiteral("Voice recovery retry started: id=")) > started; }, 5000));
+    }
+
+    // Until the clipboard holds `text`, read as another program reads it.
+    static bool waitForClipboard(const QString &text)
+    {
+        return waitUntil(
+            [&] {
+                return QString::fromUtf8(
+                           xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")).value_or(QByteArray()))
+                    == text;
+            },
+            20000);
     }
 
     // Clicks the status panel's button that stands `fromRight` places from the right end of its
@@ -365,7 +416,7 @@ TEST_F(VoiceRunE2ETest, AToggleHelpersShortcutStopsItsRecordingAfterTheHelpersRe
     keys->waitForFinished(5000);
 }
 
-TEST_F(VoiceRunE2ETest, ARecordingTheServerRefusedIsOfferedAtTheNextStartAndItsRetryPastes)
+TEST_F(VoiceRunE2ETest, ARecordingTheServerRefusedIsOfferedAtTheNextStartAndItsRetryFromTheLogCopiesIt)
 {
     launch(QStringLiteral("Dictate"), QString());
     TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
@@ -385,8 +436,8 @@ TEST_F(VoiceRunE2ETest, ARecordingTheServerRefusedIsOfferedAtTheNextStartAndItsR
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(waitForLog(QStringLiteral("Voice recovery retry started: id="), 10000));
-    ASSERT_TRUE(field.waitForText(QStringLiteral("Please deploy the new build to Kubernetes."), 20000))
-        << field.text().toStdString();
+    ASSERT_TRUE(waitForClipboard(QStringLiteral("Please deploy the new build to Kubernetes.")));
+    EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
     EXPECT_EQ(requestsTo(QStringLiteral("/v1/audio/transcriptions")).size(), 1);
     EXPECT_FALSE(entryOfRecording(QStringLiteral("completed")).isEmpty());
     EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
@@ -410,14 +461,14 @@ TEST_F(VoiceRunE2ETest, EveryKeptRecordingIsOfferedAtTheNextStartOneAfterAnother
     relaunchAndRetryTheOffer(QStringLiteral("Second part."));
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(field.waitForText(QStringLiteral("Second part."), 20000)) << field.text().toStdString();
+    ASSERT_TRUE(waitForClipboard(QStringLiteral("Second part.")));
     // The older one follows once the pasted status has gone.
     ASSERT_TRUE(waitForLog(QStringLiteral("Voice recovery offered: id="), 20000));
-    server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("First part.")));
     pump(500);
-    clickStatusButton({ QStringLiteral("Retry"), QStringLiteral("Dismiss") }, 1);
-    ASSERT_TRUE(waitUntil([&] { return field.text().contains(QStringLiteral("First part.")); }, 20000))
-        << field.text().toStdString();
+    retryTheOfferFromTheActivityLog(QStringLiteral("First part."));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForClipboard(QStringLiteral("First part.")));
     EXPECT_EQ(requestsTo(QStringLiteral("/v1/audio/transcriptions")).size(), 2);
     EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
 }
@@ -445,9 +496,7 @@ TEST_F(VoiceRunE2ETest, ADictationCutOffByAKillIsOfferedAtTheNextStartWithWhatWa
     if (HasFatalFailure())
         return;
     EXPECT_EQ(sinkPercent(), 60); // the next start put it back
-    ASSERT_TRUE(
-        field.waitForText(QStringLiteral("Please deploy the new build to the cluster before lunch today."), 20000))
-        << field.text().toStdString();
+    ASSERT_TRUE(waitForClipboard(QStringLiteral("Please deploy the new build to the cluster before lunch today.")));
 
     // What was uploaded is what was said before the kill.
     const auto uploads = requestsTo(QStringLiteral("/v1/audio/transcriptions"));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -219,13 +220,70 @@ TEST_F(OutputStoreTest, ImageOutputWithoutImagesIsRefused)
     EXPECT_TRUE(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
+// An edited result replaces the text of its file; the header and an image output's links stay.
+TEST_F(OutputStoreTest, AnEditReplacesTheTextAndKeepsTheHeaderAndTheImageLinks)
+{
+    OutputRecord text = record();
+    text.markdown = QStringLiteral("First paragraph.\n\nSecond paragraph.");
+    const QString textFile = store().save(text);
+    ImageOutputRecord drawn;
+    drawn.markdown = QStringLiteral("Here you go.");
+    drawn.images = { OpenAIImageResult { "A", QStringLiteral("image/png"), QStringLiteral("png") },
+        OpenAIImageResult { "B", QStringLiteral("image/png"), QStringLiteral("png") } };
+    drawn.createdAt = utc("2026-03-05T14:07:09Z");
+    const SavedImageOutput image = store().saveImage(drawn);
+    const QString base = QFileInfo(image.markdownFilePath).completeBaseName();
+    const QString links
+        = "![Generated image](" + base + "/image-1.png)\n\n![Generated image](" + base + "/image-2.png)";
+    const QString plain = root() + QStringLiteral("/notes.md");
+    test::writeFile(plain, "Written by hand.\n");
+
+    const QString textHeader = store().fileContent(text).section(QStringLiteral("\n\n"), 0, 0);
+    const QString imageHeader = store()
+                                    .headerLines(drawn.source, drawn.createdAt, std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt, std::nullopt)
+                                    .join(QLatin1Char('\n'));
+    const struct {
+        QString path;
+        QString edit;
+        QString written;
+    } cases[] = {
+        { textFile, QStringLiteral("One line now."), textHeader + QStringLiteral("\n\nOne line now.\n") },
+        { textFile, QString(), textHeader + QStringLiteral("\n\n\n") },
+        { image.markdownFilePath, QStringLiteral("New caption\n\nin two paragraphs"),
+            imageHeader + QStringLiteral("\n\nNew caption\n\nin two paragraphs\n\n") + links + QLatin1Char('\n') },
+        { image.markdownFilePath, QString(), imageHeader + QStringLiteral("\n\n") + links + QLatin1Char('\n') },
+        { plain, QStringLiteral("Edited."), QStringLiteral("Edited.\n") },
+    };
+    for (const auto &edit : cases) {
+        SCOPED_TRACE(edit.edit.toStdString());
+        store().rewriteText(edit.path, edit.edit);
+        EXPECT_EQ(QString::fromUtf8(readFile(edit.path)), edit.written);
+    }
+}
+
+// The file named in the history is written only when it is one of the outputs folder's.
+TEST_F(OutputStoreTest, AnEditOfAFileOutsideTheOutputsFolderOrOfAMissingOneIsRefused)
+{
+    store().outputDirectory();
+    const QString outside = home.file(QStringLiteral("elsewhere/notes.md"));
+    test::writeFile(outside, "Keep me.\n");
+    const QString link = root() + QStringLiteral("/link.md");
+    ASSERT_TRUE(QFile::link(outside, link));
+    for (const QString &path :
+        { outside, link, root() + QStringLiteral("/../elsewhere/notes.md"), root() + QStringLiteral("/gone.md") }) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_THROW(store().rewriteText(path, QStringLiteral("Overwritten.")), StorageError);
+    }
+    EXPECT_EQ(readFile(outside), "Keep me.\n");
+}
+
 TEST_F(OutputStoreTest, AnOutputsPathThatIsAFileFailsWithAnError)
 {
     test::writeFile(root(), "not a folder");
     EXPECT_THROW(store().outputDirectory(), StorageError);
     EXPECT_THROW(store().save(record()), StorageError);
 }
-
 
 TEST_F(OutputStoreTest, DefaultFolderIsNamedByTheBuildInDocuments)
 {

@@ -41,13 +41,13 @@ RunHistoryEntry activityLogControllerEntry(int minutesAgo, const QString &input)
 class ActivityLogWindowControllerTest : public TempHomeTest {
 protected:
     std::unique_ptr<ActivityLogWindowController> make(
-        std::function<std::unique_ptr<AppWindow>(ActivityLogModel &)> makeWindow = {})
+        std::function<std::unique_ptr<AppWindow>(ActivityLogModel &, ActivityLogDetailModel &)> makeWindow = {})
     {
         ActivityLogWindowController::Setup setup;
         setup.entries = entries;
         setup.defaults = &defaults;
         setup.retentionDays = [] { return 30; };
-        setup.makeWindow = makeWindow ? std::move(makeWindow) : [this](ActivityLogModel &) {
+        setup.makeWindow = makeWindow ? std::move(makeWindow) : [this](ActivityLogModel &, ActivityLogDetailModel &) {
             return std::make_unique<FakeAppWindow>(clock, windowRecord);
         };
         return std::make_unique<ActivityLogWindowController>(std::move(setup));

@@ -1,18 +1,25 @@
 // The Activity Log's real page around its model, offscreen, light and dark, without a QML warning:
 // the toolbar and the day-grouped cards of a fixture history, the pickers and the search field
 // narrowing the list, "Load more", the keyboard (arrows, Escape while typing), and the grip that
-// drags the list's width within its limits. QUILLMOT_SCREENSHOT_DIR (scripts/screenshots) keeps
-// pictures of a 120-entry history.
+// drags the list's width within its limits. The detail pane: each content (nothing selected, a
+// finished run's sections, the error card, the interrupted-run card), the two-click Delete, the
+// run-prompt popover by mouse and keys, the result editor and the grip between two sections.
+// QUILLMOT_SCREENSHOT_DIR (scripts/screenshots) keeps pictures of a 120-entry history and of each
+// content of the detail.
+#include "windows/ActivityLog/ActivityLogDetailModel.h"
 #include "windows/ActivityLog/ActivityLogModel.h"
 
 #include "support/QmlWarnings.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "support/platform/FakeAudio.h"
 #include "ui/QuickAppWindow.h"
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -119,6 +126,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        detail.reset();
         model.reset();
         Theme::instance()->setDark(false);
         EXPECT_TRUE(warnings.list().isEmpty()) << warnings.text();
@@ -129,14 +137,18 @@ protected:
         ActivityLogModel::Environment environment;
         environment.clock = &clock;
         environment.leftPaneWidth = paneWidth;
+        environment.recoveryFolder = home.path() + QStringLiteral("/Recovery");
         model = std::make_unique<ActivityLogModel>(std::move(environment));
         model->setEntries(std::move(entries));
+        model->setRunPromptOptions(runPromptOptions);
+        detail = std::make_unique<ActivityLogDetailModel>(*model);
         UiEngine::registerTypes(&qml_register_types_Quillmot_Windows);
         QuickAppWindow::Options options;
         options.source
             = UiEngine::fileUrl(QStringLiteral("Quillmot/Windows"), QStringLiteral("ActivityLogRootView.qml"));
         options.title = QStringLiteral("Quillmot Activity Log");
         options.contentSize = QSize(1240, 860);
+        options.properties.insert(QStringLiteral("detail"), QVariant::fromValue(detail.get()));
         window = std::make_unique<QuickAppWindow>(std::move(options), model.get());
         window->show();
         ASSERT_TRUE(window->hasContent());
@@ -236,7 +248,9 @@ protected:
 
     VirtualClock clock { QDateTime(QDate(2026, 3, 5), QTime(16, 30), Qt::LocalTime) };
     QmlWarnings warnings;
+    QList<RunPromptOption> runPromptOptions;
     std::unique_ptr<ActivityLogModel> model;
+    std::unique_ptr<ActivityLogDetailModel> detail;
     std::unique_ptr<QuickAppWindow> window;
 };
 
@@ -478,6 +492,325 @@ TEST_F(ActivityLogWindowTest, AHistoryOfEveryKindForTheScreenshots)
         press(Qt::Key_Escape);
         type(QStringLiteral("zz"));
         picture(QStringLiteral("empty"), dark);
+        window.reset();
+    }
+    QLocale::setDefault(before);
+}
+
+namespace {
+
+// Runs of each content of the detail pane: a finished run with a source, a prompt and a result;
+// an error; an interrupted run that can be retried.
+RunHistoryEntry detailFinishedEntry(const QDateTime &now)
+{
+    RunHistoryEntry entry = activityLogEntry(now.addSecs(-300), Kind::workflow, State::completed, QStringLiteral("Fix"),
+        QStringLiteral("Selected Text"), QStringLiteral("teh meeting is moved to thursday"),
+        QStringLiteral("\n\nThe meeting is moved to Thursday.\n"));
+    return entry;
+}
+
+RunHistoryEntry detailErrorEntry(const QDateTime &now)
+{
+    return activityLogEntry(now.addSecs(-600), Kind::error, std::nullopt, QStringLiteral("Summarize"),
+        QStringLiteral("Clipboard"), QStringLiteral("  Notes from the planning meeting  "),
+        QStringLiteral("The request timed out after 60 seconds."));
+}
+
+RunHistoryEntry detailInterruptedEntry(const QDateTime &now)
+{
+    return activityLogEntry(now.addSecs(-900), Kind::workflow, State::interrupted, QStringLiteral("Reply"),
+        QStringLiteral("Selected Text"), QStringLiteral("Thanks for the update!\nLet's talk on Monday."), QString());
+}
+
+QList<RunPromptOption> detailRunPromptOptions()
+{
+    using Section = RunPromptOption::Section;
+    return {
+        { QStringLiteral("helper::fix"), QStringLiteral("Fix"), QStringLiteral("Fix grammar."), Section::myHelpers },
+        { QStringLiteral("helper::translate"), QStringLiteral("Translate"), QStringLiteral("Translate to English."),
+            Section::myHelpers },
+        { QStringLiteral("library::tone"), QStringLiteral("Friendlier Tone"), QStringLiteral("Make it warmer."),
+            Section::promptLibrary },
+        { QStringLiteral("library::bullets"), QStringLiteral("Bullet Points"), QStringLiteral("List the points."),
+            Section::promptLibrary },
+    };
+}
+
+} // namespace
+
+TEST_F(ActivityLogWindowTest, TheDetailPaneShowsEachContentInBothAppearances)
+{
+    const QDateTime now = clock.now();
+    struct Case {
+        const char *name;
+        QList<RunHistoryEntry> entries;
+        QStringList shownTexts;
+        QStringList absentTexts;
+    };
+    const Case cases[] = {
+        { "nothing selected", {},
+            { QStringLiteral("No activity yet"),
+                QStringLiteral("Run any helper to see source, prompt, and result here.") },
+            {} },
+        { "finished run", { detailFinishedEntry(now) },
+            { QStringLiteral("Source"), QStringLiteral("Prompt"), QStringLiteral("Result"), QStringLiteral("Fix"),
+                QStringLiteral("Clipboard"), QStringLiteral("Copy Source"), QStringLiteral("Run Prompt"),
+                QStringLiteral("Delete"), QStringLiteral("Copy Prompt"), QStringLiteral("View in popup"),
+                QStringLiteral("Copy Result") },
+            { QStringLiteral("No activity yet"), QStringLiteral("Error Message") } },
+        { "error", { detailErrorEntry(now) },
+            { QStringLiteral("Error Message"), QStringLiteral("Copy Error"), QStringLiteral("Attempted Action"),
+                QStringLiteral("Notes from the planning meeting") },
+            { QStringLiteral("Delete"), QStringLiteral("Retry"), QStringLiteral("Result") } },
+        { "interrupted run", { detailInterruptedEntry(now) },
+            { QStringLiteral("Interrupted"), QStringLiteral("Reply"), QStringLiteral("Clipboard"),
+                QStringLiteral("Retry"), QStringLiteral("Delete"), QStringLiteral("Source"), QStringLiteral("Prompt") },
+            { QStringLiteral("Play"), QStringLiteral("Copy Source"), QStringLiteral("Result") } },
+    };
+    for (const Case &each : cases) {
+        for (const bool dark : { false, true }) {
+            SCOPED_TRACE(std::string(each.name) + (dark ? ", dark" : ", light"));
+            Theme::instance()->setDark(dark);
+            ASSERT_NO_FATAL_FAILURE(show(each.entries));
+            const QStringList texts = shown();
+            for (const QString &text : each.shownTexts)
+                EXPECT_TRUE(texts.contains(text)) << text.toStdString() << " in " << texts.join(" / ").toStdString();
+            for (const QString &text : each.absentTexts)
+                EXPECT_FALSE(texts.contains(text)) << text.toStdString();
+            EXPECT_EQ(item("detailPane")->property("color").value<QColor>().rgba(),
+                Theme::instance()->activityLogWindow().rgba());
+            window.reset();
+        }
+    }
+}
+
+TEST_F(ActivityLogWindowTest, TheSectionsShareThePaneAndTheirGripMovesHeightFromOneToTheOther)
+{
+    ASSERT_NO_FATAL_FAILURE(show({ detailFinishedEntry(clock.now()) }));
+    // Source, prompt and result: the pane's height less the margins and two gaps, shared out.
+    const QList<QQuickItem *> sections = items("detailSection");
+    ASSERT_EQ(sections.size(), 3);
+    const double paneHeight = item("detailPane")->height();
+    double total = 0;
+    for (QQuickItem *section : sections)
+        total += section->height();
+    EXPECT_NEAR(total, paneHeight - 32 - 2 * 16, 0.01);
+    EXPECT_NEAR(sections[1]->mapToScene({}).y() - sections[0]->mapToScene({}).y(), sections[0]->height() + 16, 0.01);
+
+    // Forty points down on the grip under the source: the source grows by what the prompt gives.
+    const double source = sections[0]->height();
+    const double prompt = sections[1]->height();
+    const double result = sections[2]->height();
+    const QPoint start = centreOf(items("sectionDivider").value(0));
+    QTest::mousePress(quick(), Qt::LeftButton, Qt::NoModifier, start);
+    for (const int dy : { 10, 25, 40 }) {
+        QTest::mouseMove(quick(), start + QPoint(0, dy));
+        QTest::qWait(10);
+    }
+    QTest::mouseRelease(quick(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 40));
+    QTest::qWait(20);
+    EXPECT_NEAR(sections[0]->height(), source + 40, 0.01);
+    EXPECT_NEAR(sections[1]->height(), prompt - 40, 0.01);
+    EXPECT_NEAR(sections[2]->height(), result, 0.01);
+
+    // Too short a window for the three at their least: each stands at its least, and they scroll.
+    quick()->resize(1240, 500);
+    QTest::qWait(20);
+    EXPECT_TRUE(detail->sectionsScroll());
+    EXPECT_EQ(sections[0]->height(), 136);
+    EXPECT_EQ(sections[1]->height(), 150);
+    EXPECT_EQ(sections[2]->height(), 190);
+    auto *scroller = item("detailScroller");
+    ASSERT_TRUE(scroller->isVisible());
+    EXPECT_NEAR(scroller->property("contentHeight").toDouble(), 136 + 150 + 190 + 2 * 16 + 2 * 16, 0.01);
+    EXPECT_GT(scroller->property("contentHeight").toDouble(), scroller->height());
+}
+
+TEST_F(ActivityLogWindowTest, DeleteTurnsRedOnTheFirstClickAndAnyOtherButtonTakesThatBack)
+{
+    const RunHistoryEntry finished = detailFinishedEntry(clock.now());
+    const RunHistoryEntry interrupted = detailInterruptedEntry(clock.now());
+    ASSERT_NO_FATAL_FAILURE(show({ finished, interrupted }));
+    QSignalSpy copies(detail.get(), &ActivityLogDetailModel::copyRequested);
+    QSignalSpy deletions(detail.get(), &ActivityLogDetailModel::deleteRequested);
+    QQuickItem *remove = items("deleteButton").value(0);
+    ASSERT_TRUE(remove);
+    const QColor plain = remove->property("ink").value<QColor>();
+
+    click(remove);
+    EXPECT_TRUE(detail->deleteArmed());
+    EXPECT_EQ(remove->property("text").toString(), QStringLiteral("Delete"));
+    EXPECT_EQ(remove->property("ink").value<QColor>().rgba(), Theme::instance()->warning().rgba());
+    // Copy Source copies and disarms; the next Delete only arms again.
+    click(item("copySourceButton"));
+    EXPECT_FALSE(detail->deleteArmed());
+    EXPECT_EQ(remove->property("ink").value<QColor>().rgba(), plain.rgba());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies[0][0].toString(), QStringLiteral("teh meeting is moved to thursday"));
+    click(remove);
+    EXPECT_EQ(deletions.size(), 0);
+    // The second click deletes, and the next entry shows its own card with Delete at rest.
+    click(remove);
+    ASSERT_EQ(deletions.size(), 1);
+    EXPECT_EQ(deletions[0][0].value<RunHistoryEntry>().id, finished.id);
+    EXPECT_EQ(model->selectedID(), interrupted.id);
+    EXPECT_TRUE(item("interruptedCard"));
+    EXPECT_FALSE(detail->deleteArmed());
+}
+
+TEST_F(ActivityLogWindowTest, TheRunPromptPopoverListsBothGroupsAndRunsTheRowUnderTheMouseOnReturn)
+{
+    runPromptOptions = detailRunPromptOptions();
+    const RunHistoryEntry finished = detailFinishedEntry(clock.now());
+    ASSERT_NO_FATAL_FAILURE(show({ finished }));
+    QSignalSpy runs(detail.get(), &ActivityLogDetailModel::runPromptRequested);
+    const auto optionTitles = [this] {
+        QStringList titles;
+        for (QQuickItem *row : items("runPromptOption"))
+            titles << row->property("text").toString();
+        return titles;
+    };
+
+    click(item("runPromptButton"));
+    ASSERT_TRUE(detail->runPromptPopoverOpen());
+    EXPECT_TRUE(item("runPromptSearchField")->hasActiveFocus());
+    QStringList texts = shown();
+    EXPECT_LT(texts.indexOf(QStringLiteral("My Helpers")), texts.indexOf(QStringLiteral("Prompt Library")));
+    EXPECT_EQ(optionTitles(),
+        QStringList({ QStringLiteral("Fix"), QStringLiteral("Translate"), QStringLiteral("Friendlier Tone"),
+            QStringLiteral("Bullet Points") }));
+
+    // The arrows walk both groups as one list and stop at the end.
+    for (int step = 0; step < 5; ++step)
+        press(Qt::Key_Down);
+    EXPECT_EQ(detail->selectedRunPromptOptionID(), QStringLiteral("library::bullets"));
+    press(Qt::Key_Up);
+    EXPECT_EQ(detail->selectedRunPromptOptionID(), QStringLiteral("library::tone"));
+    // With the pointer resting on "Translate", Return runs it, not the selected row.
+    QQuickItem *translate = items("runPromptOption").value(1);
+    QTest::mouseMove(quick(), centreOf(translate));
+    QTest::qWait(30);
+    EXPECT_EQ(detail->hoveredRunPromptOptionID(), QStringLiteral("helper::translate"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0][1].value<RunPromptOption>().id, QStringLiteral("helper::translate"));
+    EXPECT_FALSE(detail->runPromptPopoverOpen());
+    EXPECT_TRUE(items("runPromptOption").isEmpty());
+
+    // A search that matches nothing says so in both groups; Escape closes and the search stays.
+    click(item("runPromptButton"));
+    ASSERT_TRUE(detail->runPromptPopoverOpen());
+    type(QStringLiteral("zzz"));
+    texts = shown();
+    EXPECT_TRUE(texts.contains(QStringLiteral("No helpers yet")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("No prompt library items")));
+    EXPECT_TRUE(optionTitles().isEmpty());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(detail->runPromptPopoverOpen());
+    EXPECT_EQ(detail->runPromptSearchText(), QStringLiteral("zzz"));
+    EXPECT_EQ(runs.size(), 1);
+}
+
+TEST_F(ActivityLogWindowTest, TheResultEditorWritesEveryKeystrokeAndAClickBesideItEndsTheEditing)
+{
+    const RunHistoryEntry finished = detailFinishedEntry(clock.now());
+    ASSERT_NO_FATAL_FAILURE(show({ finished }));
+    QList<QQuickItem *> texts = items("sectionText");
+    ASSERT_EQ(texts.size(), 3);
+    QQuickItem *result = texts[2];
+    auto *editor = result->property("editor").value<QQuickItem *>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->property("text").toString(), QStringLiteral("The meeting is moved to Thursday."));
+
+    click(result);
+    ASSERT_TRUE(editor->hasActiveFocus());
+    press(Qt::Key_End, Qt::ControlModifier);
+    type(QStringLiteral("!!"));
+    EXPECT_EQ(detail->resultText(), QStringLiteral("The meeting is moved to Thursday.!!"));
+    EXPECT_TRUE(detail->resultEdited());
+
+    // A click on the result's title ends the editing and keeps the edit.
+    click(items("sectionTitle").value(2));
+    EXPECT_FALSE(editor->hasActiveFocus());
+    EXPECT_EQ(editor->property("text").toString(), QStringLiteral("The meeting is moved to Thursday.!!"));
+    EXPECT_EQ(detail->resultText(), QStringLiteral("The meeting is moved to Thursday.!!"));
+    // A click in a read-only text keeps its focus there, as nothing is being edited.
+    QQuickItem *source = texts[0]->property("editor").value<QQuickItem *>();
+    click(texts[0]);
+    ASSERT_TRUE(source->hasActiveFocus());
+    click(items("sectionTitle").value(0));
+    EXPECT_TRUE(source->hasActiveFocus());
+}
+
+TEST_F(ActivityLogWindowTest, TheDetailPaneForTheScreenshots)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLMOT_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "pictures only for scripts/screenshots";
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    runPromptOptions = detailRunPromptOptions();
+    const QDateTime now = clock.now();
+    RunHistoryEntry finished = detailFinishedEntry(now);
+    finished.prompt = QStringLiteral("Fix grammar and spelling. Keep the meaning and the tone; answer with the "
+                                     "corrected text only.");
+    RunHistoryEntry interrupted = detailInterruptedEntry(now);
+    interrupted.kind = Kind::cancelled;
+    interrupted.pipelineState = State::cancelled;
+    interrupted.audioFilePath = home.path() + QStringLiteral("/Recordings/2D9C1F0E-recording.ogg");
+    interrupted.audioDurationSeconds = 3;
+    for (int line = 3; line <= 12; ++line)
+        interrupted.inputText += QStringLiteral("\nLine %1 of a long reply.").arg(line);
+    QDir().mkpath(home.path() + QStringLiteral("/Recordings"));
+    writeToneFile(*interrupted.audioFilePath, 3);
+    // A run that failed after its recording was transcribed: the state section with Play.
+    RunHistoryEntry failed = activityLogEntry(now.addSecs(-1200), Kind::workflow, State::failed,
+        QStringLiteral("Dictation"), QStringLiteral("Universal"), QStringLiteral("Recording interrupted."), QString());
+    failed.transcript = QStringLiteral("Remind me to send the quarterly report to Dana before Friday.");
+    failed.audioFilePath = interrupted.audioFilePath;
+    failed.audioDurationSeconds = 3;
+    // A screenshot run whose image is gone.
+    RunHistoryEntry image = activityLogEntry(now.addSecs(-1500), Kind::workflow, State::completed,
+        QStringLiteral("Describe"), QStringLiteral("Screenshot"), QString(), QStringLiteral("A chart of sales."));
+    image.sourceImageFilePath = home.path() + QStringLiteral("/Captures/gone.png");
+    image.sourceImageDisplayDetail = QStringLiteral("Region 640 x 480 of the main screen");
+    // And one whose image is there.
+    RunHistoryEntry captured = image;
+    captured.id = QUuid::createUuid();
+    captured.sourceImageFilePath = home.file(QStringLiteral("Captures/chart.png"));
+    QImage chart(640, 400, QImage::Format_RGB32);
+    chart.fill(QColor(250, 250, 252));
+    {
+        QPainter painter(&chart);
+        for (int bar = 0; bar < 6; ++bar)
+            painter.fillRect(60 + bar * 90, 360 - (bar + 2) * 38, 60, (bar + 2) * 38, QColor(52, 120, 246));
+    }
+    ASSERT_TRUE(chart.save(*captured.sourceImageFilePath));
+    for (const bool dark : { false, true }) {
+        Theme::instance()->setDark(dark);
+        ASSERT_NO_FATAL_FAILURE(show({ finished, detailErrorEntry(now), interrupted, failed, image, captured }));
+        picture(QStringLiteral("detail-finished"), dark);
+        click(items("deleteButton").value(0));
+        click(item("runPromptButton"));
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        QTest::qWait(120);
+        picture(QStringLiteral("detail-popover"), dark);
+        press(Qt::Key_Escape);
+        model->selectEntry(model->visibleEntries().value(1).id);
+        QTest::qWait(50);
+        picture(QStringLiteral("detail-error"), dark);
+        model->selectEntry(model->visibleEntries().value(2).id);
+        QTest::qWait(50);
+        picture(QStringLiteral("detail-interrupted"), dark);
+        model->selectEntry(model->visibleEntries().value(3).id);
+        QTest::qWait(50);
+        picture(QStringLiteral("detail-state"), dark);
+        model->selectEntry(model->visibleEntries().value(4).id);
+        QTest::qWait(50);
+        picture(QStringLiteral("detail-image"), dark);
+        model->selectEntry(captured.id);
+        QTest::qWait(50);
+        picture(QStringLiteral("detail-captured"), dark);
         window.reset();
     }
     QLocale::setDefault(before);

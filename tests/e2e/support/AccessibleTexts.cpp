@@ -76,6 +76,27 @@ template <typename Visit> void accessibleVisitWindow(qint64 pid, const QString &
         g_object_unref(desktop);
 }
 
+// The middle of the first showing element that `matches`, in screen coordinates.
+template <typename Matches>
+std::optional<QPoint> accessibleCentreOf(qint64 pid, const QString &windowTitle, const Matches &matches)
+{
+    std::optional<QPoint> centre;
+    accessibleVisitWindow(pid, windowTitle, [&](AtspiAccessible *node) {
+        if (centre || !matches(node))
+            return;
+        AtspiComponent *component = atspi_accessible_get_component_iface(node);
+        if (!component)
+            return;
+        if (AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+            if (rect->width > 0 && rect->height > 0)
+                centre = QPoint(rect->x + rect->width / 2, rect->y + rect->height / 2);
+            g_free(rect);
+        }
+        g_object_unref(component);
+    });
+    return centre;
+}
+
 } // namespace
 
 QStringList accessibleTexts(qint64 pid, const QString &windowTitle)
@@ -98,21 +119,21 @@ QStringList accessibleTexts(qint64 pid, const QString &windowTitle)
 
 std::optional<QPoint> accessibleElementCentre(qint64 pid, const QString &windowTitle, const QString &name)
 {
-    std::optional<QPoint> centre;
-    accessibleVisitWindow(pid, windowTitle, [&](AtspiAccessible *node) {
-        if (centre || accessibleTakeText(atspi_accessible_get_name(node, nullptr)) != name)
-            return;
-        AtspiComponent *component = atspi_accessible_get_component_iface(node);
-        if (!component)
-            return;
-        if (AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
-            if (rect->width > 0 && rect->height > 0)
-                centre = QPoint(rect->x + rect->width / 2, rect->y + rect->height / 2);
-            g_free(rect);
-        }
-        g_object_unref(component);
+    return accessibleCentreOf(pid, windowTitle,
+        [&](AtspiAccessible *node) { return accessibleTakeText(atspi_accessible_get_name(node, nullptr)) == name; });
+}
+
+std::optional<QPoint> accessibleTextCentre(qint64 pid, const QString &windowTitle, const QString &text)
+{
+    return accessibleCentreOf(pid, windowTitle, [&](AtspiAccessible *node) {
+        AtspiText *iface = atspi_accessible_get_text_iface(node);
+        if (!iface)
+            return false;
+        const int length = atspi_text_get_character_count(iface, nullptr);
+        const bool found = accessibleTakeText(atspi_text_get_text(iface, 0, length, nullptr)).startsWith(text);
+        g_object_unref(iface);
+        return found;
     });
-    return centre;
 }
 
 } // namespace quillmot::test

@@ -16,5 +16,8 @@ QStringList accessibleTexts(qint64 pid, const QString &windowTitle);
 // The middle of the first showing element of that name (a button's caption) in the window, in
 // screen coordinates: where a person clicks it. None while there is no such element.
 std::optional<QPoint> accessibleElementCentre(qint64 pid, const QString &windowTitle, const QString &name);
+// The middle of the first showing text element (a text field or area) whose contents start with
+// `text`: where a person clicks to edit it. None while there is no such element.
+std::optional<QPoint> accessibleTextCentre(qint64 pid, const QString &windowTitle, const QString &text);
 
 } // namespace quillmot::test

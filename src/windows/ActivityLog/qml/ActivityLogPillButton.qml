@@ -13,6 +13,9 @@ Basic.AbstractButton {
     // A chevron after the title: the button opens a menu.
     property bool opensMenu: false
     property color outline: Theme.activityLogBorder
+    // The title's and the symbol's colour, and the plate's.
+    property color ink: Theme.activityLogText
+    property color fill: Theme.activityLogButton
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Theme.activityLogControlHeight
@@ -34,13 +37,13 @@ Basic.AbstractButton {
             sourceSize.height: Theme.iconMedium
             source: button.symbol.length > 0
                     ? "image://quillmot-symbols/" + button.symbol + "?color="
-                      + encodeURIComponent(String(Theme.activityLogText))
+                      + encodeURIComponent(String(button.ink))
                     : ""
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
-            color: Theme.activityLogText
+            color: button.ink
             font: button.font
             textFormat: Text.PlainText
         }
@@ -60,7 +63,7 @@ Basic.AbstractButton {
 
     background: Rectangle {
         radius: Theme.radiusCard
-        color: button.down ? Qt.darker(Theme.activityLogButton, Theme.dark ? 0.8 : 1.08) : Theme.activityLogButton
+        color: button.down ? Qt.darker(button.fill, Theme.dark ? 0.8 : 1.08) : button.fill
         border.width: Theme.borderWidth
         border.color: button.outline
     }

@@ -12,6 +12,9 @@ Rectangle {
     id: root
 
     required property ActivityLogModel model
+    // The selected entry's detail, beside the list; the window's controller hands it over with the
+    // model. Without it the pane stays empty.
+    property ActivityLogDetailModel detail: null
 
     signal closeRequested
     signal openSettingsRequested
@@ -156,13 +159,21 @@ Rectangle {
             }
         }
 
-        // The detail pane of the selected entry comes here.
         Rectangle {
-            objectName: "detailPane"
             anchors.left: grip.right
             anchors.right: parent.right
             height: body.height
-            color: Theme.activityLogPanel
+            color: Theme.activityLogWindow
+
+            // Made once the page is complete, so that the pane is given its model as it is built.
+            Loader {
+                id: detailPane
+                anchors.fill: parent
+                Component.onCompleted: {
+                    if (root.detail !== null)
+                        detailPane.setSource("ActivityLogDetailPane.qml", { objectName: "detailPane", model: root.detail })
+                }
+            }
         }
     }
 }

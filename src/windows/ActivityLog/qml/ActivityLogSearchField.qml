@@ -1,5 +1,6 @@
-// The toolbar's search field: the kit's text field with a magnifier, reporting each keystroke.
-// While it has the keyboard, Up and Down move the list's selection and Return does nothing, so the
+// The search field of the toolbar and of the run-prompt popover: the kit's text field with a
+// magnifier, reporting each keystroke. While it has the keyboard, Up and Down move the selection of
+// the list it searches and Return reports `submitted` (the toolbar's does nothing with it), so the
 // list can be walked without leaving the field.
 import QtQuick
 import Quillmot.Ui
@@ -8,6 +9,7 @@ TextField {
     id: field
 
     signal moveSelection(int delta)
+    signal submitted
 
     implicitHeight: Theme.activityLogSearchHeight
     leftPadding: Theme.spacingCard + Theme.iconMedium + Theme.spacingSmall
@@ -21,6 +23,7 @@ TextField {
             field.moveSelection(event.key === Qt.Key_Up ? -1 : 1)
             event.accepted = true
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            field.submitted()
             event.accepted = true
         }
     }

@@ -1,0 +1,79 @@
+// The card of a run that ended in an error: the message, what was attempted when there was an
+// input, and a button that copies the message as shown.
+import QtQuick
+import QtQuick.Layouts
+import Quillmot.Ui
+
+Rectangle {
+    id: card
+
+    property string attemptedInput
+    property string message
+
+    signal copyMessage
+
+    implicitHeight: column.implicitHeight + 2 * Theme.spacingCard
+    radius: Theme.radiusPanel
+    color: Theme.activityLogPanel
+    border.width: Theme.borderWidth
+    border.color: Theme.activityLogMutedBorder
+
+    ColumnLayout {
+        id: column
+        x: Theme.spacingCard
+        y: Theme.spacingCard
+        width: card.width - 2 * Theme.spacingCard
+        spacing: Theme.spacingCard
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spacingLarge
+
+            ActivityLogStateSymbol {
+                symbol: "exclamationmark.triangle.fill"
+                tint: Theme.activityLogError
+            }
+            Text {
+                objectName: "cardTitle"
+                Layout.fillWidth: true
+                text: "Error Message"
+                color: Theme.activityLogText
+                font.pixelSize: Theme.fontHeadline
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+            ActivityLogActionButton {
+                objectName: "copyErrorButton"
+                symbol: "doc.on.doc"
+                text: "Copy Error"
+                onClicked: card.copyMessage()
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            visible: card.attemptedInput.length > 0
+            spacing: Theme.spacingMedium
+
+            ActivityLogChip {
+                text: "Attempted Action"
+            }
+            Text {
+                objectName: "attemptedInput"
+                Layout.fillWidth: true
+                text: card.attemptedInput
+                color: Theme.activityLogSecondaryText
+                font.pixelSize: Theme.fontLabel
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+        }
+        ActivityLogTextPanel {
+            objectName: "errorMessage"
+            Layout.fillWidth: true
+            text: card.message
+        }
+    }
+}
