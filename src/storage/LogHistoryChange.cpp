@@ -104,6 +104,8 @@ void LogHistoryChange::applyTo(QList<RunHistoryEntry> &entries, QList<RunHistory
                 removed->append(std::move(candidate));
         }
         entries = std::move(kept);
+        if (removed)
+            *removed += unwrittenEntries;
         return;
     }
     const auto existing = std::find_if(

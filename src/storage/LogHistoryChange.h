@@ -16,6 +16,10 @@ struct LogHistoryChange {
     Operation operation = Operation::append;
     RunHistoryEntry entry; // append, upsert
     QSet<QUuid> ids; // remove
+    // remove: entries that were taken out before their own change reached the disk. The file
+    // never names them, yet their outputs and recordings exist and go with the removal. Not part
+    // of the journal.
+    QList<RunHistoryEntry> unwrittenEntries;
 
     static LogHistoryChange append(RunHistoryEntry entry);
     static LogHistoryChange upsert(RunHistoryEntry entry);
@@ -23,7 +27,7 @@ struct LogHistoryChange {
 
     // As the store applies it. An appended entry whose id is already listed replaces it, so
     // applying a change again never doubles an entry (a journal replayed twice reads the same).
-    // Entries taken out go to `removed`.
+    // Entries taken out go to `removed`, and so do a removal's unwritten entries.
     void applyTo(QList<RunHistoryEntry> &entries, QList<RunHistoryEntry> *removed = nullptr) const;
 
     // One line of the journal: compact JSON ending in a newline.

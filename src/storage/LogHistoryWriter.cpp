@@ -28,6 +28,8 @@ void LogHistoryWriter::record(Change change)
         if (supersedes(*it)) {
             if (change.operation != Operation::remove)
                 unreported += it->unreported;
+            else
+                change.unwrittenEntries.append(std::move(it->change.entry));
             it = m_pending.erase(it);
         } else {
             ++it;

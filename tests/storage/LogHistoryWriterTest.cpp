@@ -156,5 +156,24 @@ TEST_F(LogHistoryWriterTest, AnEntryAppendedAndRemovedBeforeAnyWriteLeavesNothin
     EXPECT_TRUE(writer.applyUnsaved({}).isEmpty());
 }
 
+// Deleting a run right after it was recorded, before its record reached the disk, still takes
+// its output file away: the file never named the run, but the run made the file.
+TEST_F(LogHistoryWriterTest, AnEntryRemovedBeforeItsRecordIsWrittenTakesItsOutputFileAlong)
+{
+    const QString output = outputsDir() + QStringLiteral("/2026-03-05_14-07-09_fix_1234abcd.md");
+    writeFile(output, "the answer");
+    RunHistoryEntry entry = makeEntry(now);
+    entry.outputFilePath = output;
+    const RunHistoryEntry other = makeEntry(now.addSecs(-60));
+    submit(Change::append(other));
+    submit(Change::append(entry));
+    submit(Change::remove({ entry.id }));
+    writer.waitForWrites();
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_EQ(LogHistoryStore::decode(test::readFile(store().filePath()), QStringLiteral("file")),
+        (QList<RunHistoryEntry> { other }));
+    EXPECT_TRUE(writer.unsavedChanges().isEmpty());
+}
+
 } // namespace
 } // namespace quillmot
