@@ -9,7 +9,6 @@
 #include "workflows/InterruptedRetryRoutePolicy.h"
 #include "workflows/PromptSandbox/PromptSandboxWorkflow.h"
 
-#include <QJsonArray>
 
 using namespace std::chrono_literals;
 
@@ -61,18 +60,7 @@ protected:
     // The system and the user text of a Responses request.
     static std::pair<QString, QString> sent(const RecordedRequest &request)
     {
-        const QJsonArray input = request.json().value(QStringLiteral("input")).toArray();
-        const auto text = [&](int index) {
-            return input.at(index)
-                .toObject()
-                .value(QStringLiteral("content"))
-                .toArray()
-                .at(0)
-                .toObject()
-                .value(QStringLiteral("text"))
-                .toString();
-        };
-        return { text(0), text(1) };
+        return { request.inputText(0), request.inputText(1) };
     }
     int beeps() const { return int(sounds->filter(QStringLiteral("load beep.wav")).size()); }
     int completionSounds() const { return int(sounds->filter(QStringLiteral("load completion-")).size()); }

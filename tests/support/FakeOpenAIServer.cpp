@@ -103,6 +103,21 @@ QJsonObject RecordedRequest::json() const
     return QJsonDocument::fromJson(body).object();
 }
 
+QString RecordedRequest::inputText(int index) const
+{
+    return json()
+        .value(QStringLiteral("input"))
+        .toArray()
+        .at(index)
+        .toObject()
+        .value(QStringLiteral("content"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("text"))
+        .toString();
+}
+
 FakeReply FakeReply::withDelay(int ms) const
 {
     FakeReply copy = *this;

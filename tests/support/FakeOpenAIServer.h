@@ -54,6 +54,8 @@ struct RecordedRequest {
     bool hasHeader(const QByteArray &name) const;
     // The body parsed as a JSON object (empty when it is not one).
     QJsonObject json() const;
+    // The first text part of the Responses request's input message at `index` ("" when absent).
+    QString inputText(int index) const;
 };
 
 // A scripted answer.

@@ -322,7 +322,7 @@ TEST(ActivityLogDetailRulesTest, CardsSayWhatHappened)
     EXPECT_EQ(card.sourceChip, QStringLiteral("Clipboard"));
     EXPECT_EQ(card.sourceText, QStringLiteral("Some text"));
     EXPECT_EQ(card.promptText, QStringLiteral("Fix it"));
-    EXPECT_EQ(Rules::displayedState(detailRulesEntry(Kind::cancelled)), State::cancelled);
+    EXPECT_EQ(ActivityLogRules::effectiveState(detailRulesEntry(Kind::cancelled)), State::cancelled);
     EXPECT_EQ(Rules::interruptedCardAppearance(State::transcribing).title, QStringLiteral("Transcribing"));
 
     // The state section draws runs on their way in the accent tone and failures in red.

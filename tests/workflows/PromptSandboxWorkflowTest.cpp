@@ -12,7 +12,6 @@
 #include "workflows/WorkflowCoordinator.h"
 #include "workflows/WorkflowPorts.h"
 
-#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -105,18 +104,7 @@ protected:
     // The system and the user text of a Responses request.
     static std::pair<QString, QString> sent(const RecordedRequest &request)
     {
-        const QJsonArray input = request.json().value(QStringLiteral("input")).toArray();
-        const auto text = [&](int index) {
-            return input.at(index)
-                .toObject()
-                .value(QStringLiteral("content"))
-                .toArray()
-                .at(0)
-                .toObject()
-                .value(QStringLiteral("text"))
-                .toString();
-        };
-        return { text(0), text(1) };
+        return { request.inputText(0), request.inputText(1) };
     }
 
     VirtualClock clock;

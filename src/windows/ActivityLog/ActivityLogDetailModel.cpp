@@ -156,7 +156,7 @@ void ActivityLogDetailModel::rebuildSections()
             switch (section) {
             case Section::state: {
                 const ActivityLogStateAppearance appearance
-                    = Rules::stateSectionAppearance(Rules::displayedState(entry));
+                    = Rules::stateSectionAppearance(ActivityLogRules::effectiveState(entry));
                 row.title = appearance.title;
                 row.symbolName = appearance.symbolName;
                 row.symbolTone = ActivityLogFormatting::toString(appearance.tone);

@@ -288,21 +288,6 @@ ActivityLogErrorCard errorCard(const RunHistoryEntry &entry)
     return { entry.inputText.trimmed(), resultText(entry) };
 }
 
-RunHistoryEntry::PipelineState displayedState(const RunHistoryEntry &entry)
-{
-    if (entry.pipelineState)
-        return *entry.pipelineState;
-    switch (entry.kind) {
-    case EntryKind::workflow:
-        return PipelineState::completed;
-    case EntryKind::error:
-        return PipelineState::failed;
-    case EntryKind::cancelled:
-        return PipelineState::cancelled;
-    }
-    return PipelineState::completed;
-}
-
 ActivityLogStateAppearance interruptedCardAppearance(RunHistoryEntry::PipelineState state)
 {
     using Tone = ActivityLogSymbolTone;
@@ -346,7 +331,7 @@ ActivityLogStateAppearance interruptedCardAppearance(RunHistoryEntry::PipelineSt
 ActivityLogInterruptedCard interruptedCard(const RunHistoryEntry &entry, const QString &summary)
 {
     ActivityLogInterruptedCard card;
-    card.appearance = interruptedCardAppearance(displayedState(entry));
+    card.appearance = interruptedCardAppearance(ActivityLogRules::effectiveState(entry));
     card.helperChip = entry.helperName;
     card.sourceChip = displaySourceLabel(entry);
     card.summary = summary;

@@ -136,8 +136,8 @@ QString sectionTitle(ActivityLogDetailSection section);
 // ---- Cards and headers ----
 
 ActivityLogErrorCard errorCard(const RunHistoryEntry &entry);
-// The state the card speaks of: the stored one, else what the kind implies.
-RunHistoryEntry::PipelineState displayedState(const RunHistoryEntry &entry);
+// The state a card speaks of is ActivityLogRules::effectiveState: the stored one, else what the
+// kind implies.
 // The card's title, symbol and chip for a displayed state.
 ActivityLogStateAppearance interruptedCardAppearance(RunHistoryEntry::PipelineState state);
 ActivityLogInterruptedCard interruptedCard(const RunHistoryEntry &entry, const QString &summary);
