@@ -8,6 +8,7 @@
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
 #include "openai/OpenAIAPIKeyStore.h"
+#include "panels/Ask/AskPanelController.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "platform/AccessibilityClient.h"
@@ -129,6 +130,8 @@ void AppDelegate::ensurePanels()
     }
     if (!panels.helpersPanelController)
         panels.helpersPanelController = makeHelpersPanelController();
+    if (!m_askCaptureRuns->instructionPanel())
+        m_askCaptureRuns->setInstructionPanel(makeAskPanelController());
 }
 
 void AppDelegate::openResultFromStatusPanel(const QUrl &fileURL)

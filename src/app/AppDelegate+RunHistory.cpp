@@ -356,7 +356,7 @@ void AppDelegate::retryInterruptedHistoryEntry(const RunHistoryEntry &entry)
         }(this, replay->sourceText, replay->prompt);
         return;
     }
-    // The Ask panel is not built yet: an Ask retry reaches its stand-in, which refuses audibly.
+    // The Ask opens again on the selection it was given, not on whatever is selected now.
     const QString frozenSelection = PromptSandboxRules::frozenAskSelection(entry);
     std::optional<Helper> askHelper;
     QString instruction;
@@ -370,11 +370,10 @@ void AppDelegate::retryInterruptedHistoryEntry(const RunHistoryEntry &entry)
         instruction = std::get<InterruptedRetryRoutePolicy::AskDefault>(*route).instruction;
         DebugLogger::log(QStringLiteral("activity-log retry interrupted Ask default entryID=") + entryID);
     }
-    DebugLogger::log(QStringLiteral("activity-log retry interrupted Ask unavailable: the Ask panel is not built; "
-                                    "instructionChars=%1 frozenSelectionChars=%2")
+    DebugLogger::log(QStringLiteral("activity-log retry interrupted Ask instructionChars=%1 frozenSelectionChars=%2")
                          .arg(instruction.size())
                          .arg(frozenSelection.size()));
-    openAskPanel(instruction, askHelper);
+    openAskPanel(instruction, askHelper, frozenSelection);
 }
 
 void AppDelegate::runPromptFromHistory(const RunHistoryEntry &entry, const RunPromptOption &option)

@@ -74,6 +74,7 @@ class ControllerWorkflowPorts;
 class HelperRunWorkflow;
 class WorkflowCoordinator;
 class AskCaptureInstructionPanelController;
+class AskPanelController;
 class EditableTextView;
 class KeyboardSynthesizer;
 class Pasteboard;
@@ -499,6 +500,14 @@ public:
     void showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs);
     // ---- Seams to the Ask and capture workflows (AppDelegate+AskCaptureSeams.cpp) ----
     void openAskPanel(const std::optional<QString> &initialInstruction, const std::optional<Helper> &helper);
+    // As above, with the selection already known (a retried Ask keeps the one it was given): the
+    // front application is not read again.
+    void openAskPanel(const std::optional<QString> &initialInstruction, const std::optional<Helper> &helper,
+        const std::optional<QString> &frozenSelection);
+    // The Ask panel with its callbacks wired; made once by ensurePanels().
+    std::shared_ptr<AskPanelController> makeAskPanelController();
+    // The Ask panel, when it is the desktop's (tests may give the runs a plain stand-in).
+    AskPanelController *askPanel() const;
     void startCaptureWorkflow(const std::optional<QString> &initialInstruction);
     // A screen-region selection is on screen.
     bool isCaptureRegionSelectionOnScreen() const;

@@ -24,6 +24,7 @@ struct PanelState {
     // the panels exist.
     std::function<std::unique_ptr<PanelWindow>()> makeStatusPanelWindow;
     std::function<std::unique_ptr<PanelWindow>()> makeHelpersPanelWindow;
+    std::function<std::unique_ptr<PanelWindow>()> makeAskPanelWindow;
 };
 
 } // namespace quillmot

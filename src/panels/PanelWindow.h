@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -56,6 +57,12 @@ public:
     // The available area of the screen under the pointer (else the primary screen, else the first);
     // none without screens.
     virtual std::optional<QRect> availableAreaUnderPointer() const { return placementArea(); }
+    // The available area of every screen, for a remembered position that must lie on one of them.
+    virtual QList<QRect> availableAreas() const
+    {
+        const auto area = placementArea();
+        return area ? QList<QRect> { *area } : QList<QRect> {};
+    }
     // The whole area of the screen the window is on; none without screens.
     virtual std::optional<QRect> screenFrame() const { return placementArea(); }
     // Centres the window on its screen as the window system does when nothing better is known.

@@ -351,6 +351,14 @@ std::optional<QRect> QuickPanelWindow::availableAreaUnderPointer() const
     return screen->availableGeometry();
 }
 
+QList<QRect> QuickPanelWindow::availableAreas() const
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
 std::optional<QRect> QuickPanelWindow::screenFrame() const
 {
     QScreen *screen = m_view ? m_view->screen() : nullptr;

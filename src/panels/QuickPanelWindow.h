@@ -53,6 +53,7 @@ public:
     bool isKeyWindow() const override;
     void makeKey() override;
     std::optional<QRect> availableAreaUnderPointer() const override;
+    QList<QRect> availableAreas() const override;
     std::optional<QRect> screenFrame() const override;
     void center() override;
     TextFieldFocus focusFirstTextField() override;

@@ -57,6 +57,10 @@ protected:
             return std::make_unique<FakePanelWindow>(
                 std::make_shared<FakePanelWindow::Record>(), FakePanelWindow::Kind::keyCapable);
         };
+        delegate->panels.makeAskPanelWindow = [] {
+            return std::make_unique<FakePanelWindow>(
+                std::make_shared<FakePanelWindow::Record>(), FakePanelWindow::Kind::keyCapable);
+        };
     }
 
     ~AppDelegateTest() override

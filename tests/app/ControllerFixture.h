@@ -153,6 +153,8 @@ protected:
         delegate->panels.makeStatusPanelWindow = [this] { return std::make_unique<FakePanelWindow>(statusWindow); };
         delegate->panels.makeHelpersPanelWindow
             = [this] { return std::make_unique<FakePanelWindow>(helpersWindow, FakePanelWindow::Kind::keyCapable); };
+        delegate->panels.makeAskPanelWindow
+            = [this] { return std::make_unique<FakePanelWindow>(askWindow, FakePanelWindow::Kind::keyCapable); };
         delegate->windows.makeSettingsWindow
             = [this](SettingsModel &) { return std::make_unique<FakeAppWindow>(clock, settingsWindow); };
         delegate->windows.makeDictionaryWindow
@@ -265,6 +267,7 @@ protected:
     // Where the status panel's window was put and whether it shows.
     std::shared_ptr<FakePanelWindow::Record> statusWindow = std::make_shared<FakePanelWindow::Record>();
     std::shared_ptr<FakePanelWindow::Record> helpersWindow = std::make_shared<FakePanelWindow::Record>();
+    std::shared_ptr<FakePanelWindow::Record> askWindow = std::make_shared<FakePanelWindow::Record>();
     std::shared_ptr<FakeAppWindow::Record> settingsWindow = std::make_shared<FakeAppWindow::Record>();
     std::shared_ptr<FakeAppWindow::Record> dictionaryWindow = std::make_shared<FakeAppWindow::Record>();
     std::shared_ptr<FakeAppWindow::Record> activityLogWindow = std::make_shared<FakeAppWindow::Record>();

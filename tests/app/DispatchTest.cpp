@@ -276,9 +276,11 @@ TEST_F(DispatchTest, EachWindowActionReachesItsTargetEvenWhileARunIsInProgress)
     delegate->handleWindowHotkey(WindowHotkeyTarget::activityLog);
     EXPECT_TRUE(delegate->windows.runHistory);
 
-    // Ask: opens the built-in Ask action; with the panel open it submits.
+    // Ask: asks for the built-in Ask action, refused while the run goes on; with the panel open
+    // it submits.
     delegate->handleWindowHotkey(WindowHotkeyTarget::ask);
-    EXPECT_EQ(logCount(QStringLiteral("ask panel open seam: helper=nil instruction=nil\n")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("ask panel open requested: helper=nil instruction=nil selection=read\n")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("ask panel open refused: another workflow is active\n")), 1);
     auto askPanel = std::make_shared<AskCaptureInstructionPanelController>();
     delegate->askCaptureRuns().setInstructionPanel(askPanel);
     askPanel->show(AskCaptureInstructionMode::ask);

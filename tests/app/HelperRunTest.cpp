@@ -103,11 +103,12 @@ TEST_F(HelperRunTest, RoutingFollowsTheUniversalFlagThenTheSource)
     };
     const Case cases[] = {
         // The voice routes record and then fail to transcribe (no transcription is scripted): one
-        // beep, from the failure, never from a refusal to start. The Ask panel's stand-in beeps.
+        // beep, from the failure, never from a refusal to start. The Ask panel opens in voice input, whose dictation is not
+        // there yet: it beeps.
         { Helper::Source::voice, true, "universal helper begin: helper=Route", 1 },
         { Helper::Source::selectedText, false, "transform helper begin: helper=Route", 1 },
         { Helper::Source::voice, false, "dictate helper begin voice-only: helper=Route", 1 },
-        { Helper::Source::assistant, false, "ask panel open seam: helper=Route", 1 },
+        { Helper::Source::assistant, false, "ask panel open requested: helper=Route", 1 },
     };
     for (const Case &c : cases) {
         Helper helper = helperNamed(QStringLiteral("Route"), c.source);

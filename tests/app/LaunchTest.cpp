@@ -67,6 +67,10 @@ TEST_F(LaunchTest, LaunchStatusFollowsOnboardingKeyAndTrust)
             return std::make_unique<FakePanelWindow>(
                 std::make_shared<FakePanelWindow::Record>(), FakePanelWindow::Kind::keyCapable);
         };
+        controller.panels.makeAskPanelWindow = [] {
+            return std::make_unique<FakePanelWindow>(
+                std::make_shared<FakePanelWindow::Record>(), FakePanelWindow::Kind::keyCapable);
+        };
         controller.applicationDidFinishLaunching();
 
         const StatusPanelState &status = controller.panels.statusPanelController->state();

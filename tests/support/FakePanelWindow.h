@@ -29,6 +29,9 @@ public:
         double opacity = 1;
         int animatedFrames = 0; // frame changes asked to take time
         bool textFieldFocused = false;
+        // Every screen's usable area when there are several; else `area` alone.
+        std::optional<QList<QRect>> areas;
+        int centred = 0; // center calls
     };
 
     // The record outlives the window, so a test still reads it after the panel is gone.
@@ -82,6 +85,13 @@ public:
         if (m_kind == Kind::keyCapable && m_record->visible)
             m_record->key = true;
     }
+    QList<QRect> availableAreas() const override
+    {
+        if (m_record->areas)
+            return *m_record->areas;
+        return PanelWindow::availableAreas();
+    }
+    void center() override { ++m_record->centred; }
     TextFieldFocus focusFirstTextField() override
     {
         m_record->textFieldFocused = m_record->visible;
