@@ -27,10 +27,12 @@ std::optional<QString> askPanelLocalFilePath(const QUrl &url)
     if (!url.isValid() || url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
     // A file URL naming another machine is not a file here.
-    const QString host = url.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+    QUrl local = url;
+    if (local.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        local.setHost(QString());
+    else if (!local.host().isEmpty())
         return std::nullopt;
-    const QString path = url.toLocalFile();
+    const QString path = local.toLocalFile();
     if (!path.startsWith(QLatin1Char('/')))
         return std::nullopt;
     return path;
