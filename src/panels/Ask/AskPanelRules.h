@@ -71,10 +71,11 @@ bool compactToggleEnabled(bool isRunning, RuntimeInputMode inputMode, bool hasCa
 
 // ---- Keys ----
 
-// What a key pressed in the visible panel does. The panel's own keys use Ctrl where other
-// systems use the command key: Ctrl+K switches the input mode, Ctrl+M switches to voice input,
-// Return or keypad Enter (bare or with Ctrl) acts as the submit shortcut, Escape closes the full
-// panel. Everything else, and every key the table does not take, reaches the panel's views.
+// What a key pressed in the visible panel does. The panel's own keys use Ctrl, as in-window keys
+// do on this desktop (Super belongs to the window manager): Ctrl+K switches the input mode,
+// Ctrl+M switches to voice input, Return or keypad Enter (bare or with Ctrl) acts as the submit
+// shortcut, Escape closes the full panel. Every key the table does not take reaches the panel's
+// views; Ctrl+K must be taken before the text field, which would delete to the end of the line.
 enum class KeyAction { passOn, close, submit, toggleInputMode, switchToVoiceInput };
 KeyAction keyAction(const KeyEvent &event, bool isCompactView);
 
