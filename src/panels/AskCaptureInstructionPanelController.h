@@ -1,9 +1,8 @@
 #pragma once
 
-namespace quillmot {
+#include "panels/Ask/AskPanelTypes.h"
 
-// What the Ask panel was opened for: an instruction about the selection, or about a screen region.
-enum class AskCaptureInstructionMode { ask, capture };
+namespace quillmot {
 
 // The Ask panel as the controller drives it: this keeps its visibility and mode and logs the two
 // actions a shortcut can ask of it; the panel's own window builds on it.

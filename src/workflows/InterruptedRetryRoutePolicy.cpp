@@ -12,14 +12,6 @@ bool same(const QString &a, const QString &b)
 
 } // namespace
 
-QString askPrompt(const QString &runtimeInstruction, const QString &baselinePrompt)
-{
-    const QString baseline = baselinePrompt.trimmed();
-    if (baseline.isEmpty())
-        return runtimeInstruction;
-    return baseline + QStringLiteral("\n\n") + runtimeInstruction;
-}
-
 std::optional<Route> route(const RunHistoryEntry &entry, const QList<InterruptedRetryRouteHelperDescriptor> &helpers,
     const QString &defaultAskName, const QString &defaultAskBaselinePrompt)
 {

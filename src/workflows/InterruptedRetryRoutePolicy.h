@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/RunHistoryEntry.h"
+#include "workflows/AskCapture/AskCaptureRules.h"
 
 #include <QList>
 #include <QString>
@@ -47,10 +48,8 @@ using Route = std::variant<AskDefault, AskHelper, ReplayPrompt>;
 std::optional<Route> route(const RunHistoryEntry &entry, const QList<InterruptedRetryRouteHelperDescriptor> &helpers,
     const QString &defaultAskName, const QString &defaultAskBaselinePrompt);
 
-// The prompt an Ask run sends: the trimmed baseline, a blank line and the instruction as given;
-// the instruction alone when the baseline is blank. The Ask workflow composes its prompt with it,
-// so that a stored Ask prompt can be recognised here.
-QString askPrompt(const QString &runtimeInstruction, const QString &baselinePrompt);
+// The prompt an Ask run sends, so that a stored Ask prompt is recognised by the rule that made it.
+using AskCaptureRules::askPrompt;
 
 } // namespace InterruptedRetryRoutePolicy
 

@@ -1,0 +1,87 @@
+#include "workflows/AskCapture/AskCaptureRules.h"
+
+namespace quillmot::AskCaptureRules {
+
+QString askPrompt(const QString &runtimeInstruction, const QString &baselinePrompt)
+{
+    const QString baseline = baselinePrompt.trimmed();
+    if (baseline.isEmpty())
+        return runtimeInstruction;
+    return baseline + QStringLiteral("\n\n") + runtimeInstruction;
+}
+
+QString captureInputSummary(const QString &instruction)
+{
+    const QString trimmed = instruction.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("Screenshot") : trimmed;
+}
+
+QString normalizedImageFileExtension(const QString &extension)
+{
+    const QString normalized = extension.trimmed().toLower();
+    return normalized.isEmpty() ? QStringLiteral("png") : normalized;
+}
+
+QString mimeTypeForImageFileExtension(const QString &extension)
+{
+    const QString normalized = normalizedImageFileExtension(extension);
+    if (normalized == QLatin1String("jpg") || normalized == QLatin1String("jpeg"))
+        return QStringLiteral("image/jpeg");
+    if (normalized == QLatin1String("webp"))
+        return QStringLiteral("image/webp");
+    if (normalized == QLatin1String("gif"))
+        return QStringLiteral("image/gif");
+    if (normalized == QLatin1String("tif") || normalized == QLatin1String("tiff"))
+        return QStringLiteral("image/tiff");
+    if (normalized == QLatin1String("heic"))
+        return QStringLiteral("image/heic");
+    return QStringLiteral("image/png");
+}
+
+QString imageFileExtension(const QString &mimeType)
+{
+    const QString lower = mimeType.toLower();
+    if (lower == QLatin1String("image/jpeg") || lower == QLatin1String("image/jpg"))
+        return QStringLiteral("jpg");
+    if (lower == QLatin1String("image/webp"))
+        return QStringLiteral("webp");
+    return QStringLiteral("png");
+}
+
+std::optional<QStringList> mergedArtifactPaths(
+    const std::optional<QStringList> &existing, const QList<std::optional<QString>> &adding)
+{
+    QStringList result;
+    const auto take = [&result](const QString &candidate) {
+        const QString path = candidate.trimmed();
+        if (!path.isEmpty() && !result.contains(path))
+            result.append(path);
+    };
+    for (const QString &path : existing.value_or(QStringList()))
+        take(path);
+    for (const std::optional<QString> &path : adding) {
+        if (path)
+            take(*path);
+    }
+    if (result.isEmpty())
+        return std::nullopt;
+    return result;
+}
+
+std::optional<QStringList> mergedArtifactPaths(const std::optional<QStringList> &existing, const QStringList &adding)
+{
+    QList<std::optional<QString>> candidates;
+    candidates.reserve(adding.size());
+    for (const QString &path : adding)
+        candidates.append(path);
+    return mergedArtifactPaths(existing, candidates);
+}
+
+QStringList imageArtifactPaths(const std::optional<SavedImageOutput> &saved)
+{
+    if (!saved)
+        return {};
+    return QStringList { saved->markdownFilePath } + saved->imageFilePaths;
+}
+
+} // namespace quillmot::AskCaptureRules
