@@ -46,7 +46,8 @@ std::shared_ptr<AskPanelController> AppDelegate::makeAskPanelController()
             startCaptureWorkflow(instruction.isEmpty() ? std::nullopt : std::optional<QString>(instruction));
     };
     callbacks.onLoadImage = [notYet](const QString &) { notYet(QStringLiteral("loading an image")); };
-    callbacks.onLoadImageFile = [notYet](const QString &, const QUrl &) { notYet(QStringLiteral("a dropped image")); };
+    callbacks.onLoadImageFile
+        = [notYet](const QString &, const QString &) { notYet(QStringLiteral("a dropped image")); };
     callbacks.onRemoveCapture = [] {};
     callbacks.onStartVoice = [notYet] { notYet(QStringLiteral("dictation")); };
     callbacks.onStopVoice = [notYet](bool) { notYet(QStringLiteral("dictation")); };
@@ -107,7 +108,7 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
     ensurePanels();
     AskPanelController *panel = askPanel();
     if (panel)
-        panel->setSelectedTextPreview(QString());
+        panel->model().setSelectedTextState(AskSelectedTextState::idle(), QString());
 
     // The helper as the list holds it now: edits saved since the caller took its copy count.
     const std::optional<Helper> current = helper ? helperWithID(helper->id).value_or(*helper) : helper;
@@ -129,7 +130,11 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
     m_askCaptureRuns->setActivePanelContext(context);
     const std::optional<QString> instruction
         = initialInstruction ? std::optional<QString>(initialInstruction->trimmed()) : std::nullopt;
-    const quint64 request = panel ? panel->beginOpenRequest() : 0;
+    // Opens overlap when one selection read outlasts the next: only the newest request fills and
+    // shows the panel.
+    const quint64 request = panel ? panel->model().beginOpenRequest() : 0;
+    if (panel)
+        panel->model().setSelectedTextState(AskSelectedTextState::checking(), QString());
 
     [](AppDelegate *self, std::weak_ptr<char> alive, AskPanelContext context, std::optional<QString> instruction,
         RuntimeInputMode inputMode, bool compact, std::optional<QString> frozenSelection,
@@ -153,28 +158,30 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
             co_return;
         AskPanelController *panel = self->askPanel();
         // A later open owns the panel: its title, context and selection are the ones to show.
-        if (panel && !panel->isLatestOpenRequest(request)) {
+        if (panel && !panel->model().isCurrentOpenRequest(request)) {
             DebugLogger::log(QStringLiteral("ask panel open superseded by a newer request"));
             co_return;
         }
         self->m_askCaptureRuns->setFrozenSelection(selection);
         if (panel)
-            panel->setSelectedTextPreview(selection);
+            panel->model().setSelectedTextState(
+                selection.isEmpty() ? AskSelectedTextState::none() : AskSelectedTextState::found(int(selection.size())),
+                selection);
         DebugLogger::log(QStringLiteral("ask frozen selection captured before panel show: chars=")
             + QString::number(selection.size()));
         self->hideHelpersPanel(true, false);
         if (!panel)
             co_return;
-        AskPanelController::ShowOptions options;
-        options.initialInstruction = instruction && !instruction->isEmpty() ? instruction : std::nullopt;
-        options.inputMode = inputMode;
-        options.autoStartVoice = true;
-        options.submitHotkeyDisplay
+        AskPanelOpening opening;
+        opening.mode = AskCaptureInstructionMode::ask;
+        opening.initialInstruction = instruction && !instruction->isEmpty() ? instruction : std::nullopt;
+        opening.inputMode = inputMode;
+        opening.submitHotkeyDisplay
             = context.submitShortcutText.isEmpty() ? std::nullopt : std::optional<QString>(context.submitShortcutText);
-        options.displayTitle = context.name;
-        options.displaySymbolName = context.symbolName;
-        options.isCompactView = inputMode == RuntimeInputMode::voice && compact;
-        panel->show(AskCaptureInstructionMode::ask, options);
+        opening.displayTitle = context.name;
+        opening.displaySymbolName = context.symbolName;
+        opening.isCompactView = inputMode == RuntimeInputMode::voice && compact;
+        panel->show(opening, true, request);
     }(this, m_alive, std::move(context), instruction, inputMode, compact, frozenSelection, request);
 }
 

@@ -75,12 +75,11 @@ protected:
 
     void show(Input input = Input::keyboard, bool compact = false, bool autoStart = false)
     {
-        AskPanelController::ShowOptions options;
-        options.inputMode = input;
-        options.isCompactView = compact;
-        options.autoStartVoice = autoStart;
-        options.displayTitle = QStringLiteral("  Ask AI \n");
-        controller->show(Mode::ask, options);
+        AskPanelOpening opening;
+        opening.inputMode = input;
+        opening.isCompactView = compact;
+        opening.displayTitle = QStringLiteral("  Ask AI \n");
+        controller->show(opening, autoStart, std::nullopt);
         clock.advance(0ms);
     }
 
@@ -113,11 +112,11 @@ TEST_F(AskPanelControllerTest, OpensInTheLayoutOfItsInputModeCentredBelowTheTopO
         SCOPED_TRACE(toString(c.input).toStdString() + (c.compact ? " compact" : ""));
         EXPECT_EQ(window->frame.size(), c.size);
         EXPECT_EQ(window->minimumSize, c.size);
-        EXPECT_EQ(controller->isCompactView(), c.compactAfter);
+        EXPECT_EQ(controller->model().isCompactView(), c.compactAfter);
         // Centred; the top 18 % of the height (144 of 800) below the top of the usable area.
         EXPECT_EQ(window->frame.topLeft(), QPoint(640 - c.size.width() / 2, 144));
         EXPECT_TRUE(window->visible && window->key && window->textFieldFocused);
-        EXPECT_EQ(controller->displayTitle(), QStringLiteral("Ask AI"));
+        EXPECT_EQ(controller->model().displayTitle(), QStringLiteral("Ask AI"));
         controller->hide();
     }
     EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
@@ -173,7 +172,7 @@ TEST_F(AskPanelControllerTest, TogglingTheBarKeepsTheBottomEdgeAndReportsOnlyThe
     // Switching to typing leaves the bar.
     controller->toggleCompactView();
     controller->switchInputMode(Input::keyboard);
-    EXPECT_FALSE(controller->isCompactView());
+    EXPECT_FALSE(controller->model().isCompactView());
     EXPECT_EQ(window->frame.size(), QSize(540, 248));
 }
 
@@ -211,7 +210,7 @@ TEST_F(AskPanelControllerTest, KeyTable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         show(c.input);
-        controller->setInstruction(QStringLiteral(" Summarize\n"));
+        controller->model().setInstruction(QStringLiteral(" Summarize\n"));
         calls.clear();
         EXPECT_EQ(keys.sendLocal(askKey(c.key, c.modifiers)), c.consumed);
         EXPECT_EQ(calls, c.calls);
@@ -224,18 +223,18 @@ TEST_F(AskPanelControllerTest, KeyTable)
 TEST_F(AskPanelControllerTest, SubmitsTheTrimmedInstructionOnceAndBeepsAtABlankOne)
 {
     show();
-    controller->setInstruction(QStringLiteral(" \n\t"));
+    controller->model().setInstruction(QStringLiteral(" \n\t"));
     controller->submit();
     EXPECT_EQ(calls, QStringList { "beep" });
     EXPECT_FALSE(controller->isRunning());
 
     calls.clear();
-    controller->setInstruction(QStringLiteral("  Summarize \n"));
+    controller->model().setInstruction(QStringLiteral("  Summarize \n"));
     controller->submit();
     controller->submit();
     controller->submitFromHotkey();
     EXPECT_EQ(calls, QStringList { "submit ask Summarize" });
-    EXPECT_EQ(controller->instruction(), QStringLiteral("  Summarize \n")) << "the field keeps its text";
+    EXPECT_EQ(controller->model().instruction(), QStringLiteral("  Summarize \n")) << "the field keeps its text";
 
     // A dictation running: the submit shortcut stops it and submits the transcript.
     show(Input::voice);
@@ -251,22 +250,21 @@ TEST_F(AskPanelControllerTest, VoiceStartsOnceOnTheNextTurnAndNotWhenThePanelIsG
 {
     show(Input::voice, false, true);
     EXPECT_EQ(calls, QStringList { "start voice" });
-    EXPECT_FALSE(controller->isVoiceStartPending());
+    EXPECT_FALSE(controller->model().isVoiceStartPending());
 
     // Two opens in one turn start one dictation; Return meanwhile starts none.
     calls.clear();
-    AskPanelController::ShowOptions options;
-    options.inputMode = Input::voice;
-    options.autoStartVoice = true;
-    controller->show(Mode::ask, options);
+    AskPanelOpening opening;
+    opening.inputMode = Input::voice;
+    controller->show(opening, true, std::nullopt);
     keys.sendLocal(askKey(askTestReturn));
-    controller->show(Mode::ask, options);
+    controller->show(opening, true, std::nullopt);
     clock.advance(0ms);
     EXPECT_EQ(calls, QStringList { "start voice" });
 
     // Closed before the turn came: nothing starts.
     calls.clear();
-    controller->show(Mode::ask, options);
+    controller->show(opening, true, std::nullopt);
     controller->hide();
     clock.advance(0ms);
     EXPECT_TRUE(calls.isEmpty());
@@ -276,18 +274,18 @@ TEST_F(AskPanelControllerTest, DictatedTextJoinsAfterABlankLineAndReopensAClosed
 {
     show(Input::voice);
     controller->appendInstruction(QStringLiteral(" \n "));
-    EXPECT_EQ(controller->instruction(), QString());
-    controller->setInstruction(QStringLiteral("Summarize  \n"));
+    EXPECT_EQ(controller->model().instruction(), QString());
+    controller->model().setInstruction(QStringLiteral("Summarize  \n"));
     controller->appendInstruction(QStringLiteral("  in French "));
-    EXPECT_EQ(controller->instruction(), QStringLiteral("Summarize\n\nin French"));
+    EXPECT_EQ(controller->model().instruction(), QStringLiteral("Summarize\n\nin French"));
 
     controller->hide();
     controller->appendInstruction(QStringLiteral("shorter"));
     clock.advance(0ms);
     EXPECT_TRUE(window->visible);
-    EXPECT_EQ(controller->instruction(), QStringLiteral("shorter")) << "the hide cleared the earlier text";
-    EXPECT_EQ(controller->inputMode(), Input::keyboard);
-    EXPECT_EQ(controller->displayTitle(), QStringLiteral("Assistant"));
+    EXPECT_EQ(controller->model().instruction(), QStringLiteral("shorter")) << "the hide cleared the earlier text";
+    EXPECT_EQ(controller->model().inputMode(), Input::keyboard);
+    EXPECT_EQ(controller->model().displayTitle(), QStringLiteral("Assistant"));
     EXPECT_EQ(window->frame.size(), QSize(540, 248));
     EXPECT_TRUE(calls.isEmpty()) << "no dictation starts: " << calls.join(", ").toStdString();
     EXPECT_EQ(keys.localMonitorCount(), 1);
@@ -295,20 +293,22 @@ TEST_F(AskPanelControllerTest, DictatedTextJoinsAfterABlankLineAndReopensAClosed
 
 TEST_F(AskPanelControllerTest, ActionsThatDoNotApplyAreIgnored)
 {
-    AskPanelController::ShowOptions options;
-    controller->show(Mode::capture, options);
-    controller->setInstruction(QStringLiteral("x"));
+    AskPanelOpening opening;
+    opening.mode = Mode::capture;
+    opening.inputMode = Input::keyboard;
+    controller->show(opening, false, std::nullopt);
+    controller->model().setInstruction(QStringLiteral("x"));
     controller->addCapture();
     controller->loadImage();
     controller->editHelper();
     controller->toggleCompactView();
     clock.advance(1s);
     EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
-    EXPECT_EQ(controller->displaySymbolName(), QStringLiteral("camera.viewfinder"));
+    EXPECT_EQ(controller->model().displaySymbolName(), QStringLiteral("camera.viewfinder"));
 
     // In Ask mode a running dictation is cancelled first; the image dialog comes a moment later.
     show(Input::voice);
-    controller->setInstruction(QStringLiteral(" y "));
+    controller->model().setInstruction(QStringLiteral(" y "));
     controller->setRecording(true);
     controller->loadImage();
     EXPECT_EQ(calls, QStringList { "cancel voice" });
@@ -318,9 +318,9 @@ TEST_F(AskPanelControllerTest, ActionsThatDoNotApplyAreIgnored)
     // Choosing typing while typing still clears the text and cancels a dictation.
     calls.clear();
     show(Input::keyboard);
-    controller->setInstruction(QStringLiteral("draft"));
+    controller->model().setInstruction(QStringLiteral("draft"));
     controller->switchInputMode(Input::keyboard);
-    EXPECT_EQ(controller->instruction(), QString());
+    EXPECT_EQ(controller->model().instruction(), QString());
     EXPECT_EQ(calls, (QStringList { "cancel voice", "input keyboard" }));
 }
 

@@ -2,10 +2,10 @@
 
 #include "core/DebugLogger.h"
 #include "core/LogText.h"
+#include "panels/Ask/AskPanelRules.h"
 #include "panels/QuickPanelWindow.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
-#include "triggers/KeyMapper.h"
 
 #include <QRegularExpression>
 
@@ -18,25 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Key table codes of the keys the panel acts on.
-constexpr quint16 askReturnKey = 36;
-constexpr quint16 askKeypadEnterKey = 76;
-
-quint16 askLetterKey(const char *name)
-{
-    return quint16(KeyMapper::keyCode(QString::fromLatin1(name)).value_or(KeyEvent::unknownKeyCode));
-}
-
 void callAsk(const std::function<void()> &callback)
 {
     if (callback)
         callback();
-}
-
-QString symbolFor(AskCaptureInstructionMode mode)
-{
-    return mode == AskCaptureInstructionMode::capture ? QStringLiteral("camera.viewfinder")
-                                                      : QStringLiteral("sparkles");
 }
 
 QString pointText(const QPoint &point)
@@ -70,9 +55,10 @@ AskPanelController::AskPanelController(
     , m_keyEventMonitor(environment.keyEventMonitor)
     , m_workspace(environment.workspace)
     , m_defaults(environment.defaults)
+    , m_model(std::make_unique<AskPanelModel>())
     , m_window(window ? std::move(window)
                       : std::make_unique<QuickPanelWindow>(QuickPanelWindow::Kind::keyCapable, environment.viewSource,
-                          environment.viewModel, fullSize, QStringLiteral("ask"), 16))
+                          m_model.get(), fullSize, QStringLiteral("ask"), 16))
 {
     configureWindow();
 }
@@ -95,41 +81,39 @@ void AskPanelController::configureWindow()
 {
     m_window->onCloseRequest = [this] { windowShouldClose(); };
     // In the compact voice bar Escape is the global cancel's (it stops the dictation), not a close.
-    m_window->escapeHandler = [this] {
-        if (!m_isCompactView)
-            callAsk(m_callbacks.onClose);
-    };
+    m_window->escapeHandler = [this] { closeFromView(); };
     m_window->onFrameChange = [this](bool) {
         if (!m_isApplyingProgrammaticFrame && m_window->isVisible())
             saveOrigin();
     };
     m_window->setSizeLimits(fullSize, fullSize);
+
+    AskPanelModel &model = *m_model;
+    model.viewSubmit = [this] { submit(); };
+    model.viewSubmitRecording = [this] { submitRecording(); };
+    model.viewAddCapture = [this] { addCapture(); };
+    model.viewLoadImage = [this] { loadImage(); };
+    model.viewLoadImageFile = [this](const QString &filePath) { loadImageFile(filePath); };
+    model.viewRemoveCapture = [this] { removeCapture(); };
+    model.viewSwitchInputMode = [this](RuntimeInputMode mode) { switchInputMode(mode); };
+    model.viewClose = [this] { closeFromView(); };
+    model.viewToggleCompactView = [this] { toggleCompactView(); };
 }
 
 // ---- Showing and hiding ----
 
-void AskPanelController::show(AskCaptureInstructionMode mode, const ShowOptions &options)
+bool AskPanelController::show(const AskPanelOpening &opening, bool autoStartVoice, std::optional<quint64> ticket)
 {
+    const quint64 request = ticket ? *ticket : m_model->beginOpenRequest();
+    if (!m_model->applyOpening(request, opening)) {
+        DebugLogger::log(QStringLiteral("ask panel show skipped: a newer request owns the panel"));
+        return false;
+    }
     const bool wasVisible = m_window->isVisible();
-    m_mode = mode;
-    const QString title = options.displayTitle.value_or(QString()).trimmed();
-    m_displayTitle = title.isEmpty() ? QStringLiteral("Assistant") : title;
-    const QString symbol = options.displaySymbolName.value_or(QString()).trimmed();
-    m_displaySymbolName = symbol.isEmpty() ? symbolFor(mode) : symbol;
-    m_capturePreview = options.capturePreview;
-    m_annotatedCaptureImage = options.capturePreview;
-    m_inputMode = options.inputMode;
-    if (mode == AskCaptureInstructionMode::capture)
-        m_selectedTextPreview.clear();
-    m_submitHotkeyDisplay = options.submitHotkeyDisplay;
-    m_pendingVoiceAutoStart = false;
-    m_instruction = options.initialInstruction.value_or(QString());
-    m_running = false;
-    m_isCompactView = options.isCompactView && options.inputMode == RuntimeInputMode::voice;
     DebugLogger::log(
         QStringLiteral("ask panel show: mode=%1, inputMode=%2, compact=%3, visibleBefore=%4")
-            .arg(mode == AskCaptureInstructionMode::ask ? QStringLiteral("ask") : QStringLiteral("capture"),
-                toString(m_inputMode), boolText(m_isCompactView), boolText(wasVisible)));
+            .arg(opening.mode == AskCaptureInstructionMode::ask ? QStringLiteral("ask") : QStringLiteral("capture"),
+                toString(m_model->inputMode()), boolText(m_model->isCompactView()), boolText(wasVisible)));
     if (!wasVisible)
         rememberWindowInFront();
     resizeToCurrentLayout();
@@ -137,23 +121,17 @@ void AskPanelController::show(AskCaptureInstructionMode mode, const ShowOptions 
     positionDefault();
     bringToFront();
     installKeyMonitorIfNeeded();
-    if (options.autoStartVoice)
+    if (autoStartVoice)
         queueVoiceStart(false);
+    return true;
 }
 
 void AskPanelController::hide()
 {
     removeKeyMonitor();
-    m_instruction.clear();
-    m_pendingVoiceAutoStart = false;
-    m_recording = false;
-    m_running = false;
-    m_isCompactView = false;
-    m_capturePreview.reset();
-    m_annotatedCaptureImage.reset();
+    m_model->resetAfterClose();
     handFocusBack();
     m_window->orderOut();
-    m_visible = false;
 }
 
 void AskPanelController::bringToFront()
@@ -161,7 +139,6 @@ void AskPanelController::bringToFront()
     m_window->orderFrontRegardless();
     m_window->makeKey();
     m_window->focusFirstTextField();
-    m_visible = true;
 }
 
 void AskPanelController::rememberWindowInFront()
@@ -193,66 +170,49 @@ void AskPanelController::handFocusBack()
         QStringLiteral("ask panel focus return: window=%1, sent=%2").arg(QString::number(*target), boolText(sent)));
 }
 
-void AskPanelController::setSelectedTextPreview(const QString &preview)
-{
-    m_selectedTextPreview = preview.trimmed();
-}
-
 void AskPanelController::appendInstruction(const QString &text)
 {
-    const QString added = text.trimmed();
-    if (added.isEmpty())
+    if (!m_model->appendDictation(text) || m_window->isVisible())
         return;
-    const QString current = trimmedInstruction();
-    m_instruction = current.isEmpty() ? added : current + QStringLiteral("\n\n") + added;
-    if (m_window->isVisible())
-        return;
-    // Closed while the dictation was transcribed: it opens again with the text, typed input.
-    m_displayTitle = QStringLiteral("Assistant");
-    m_displaySymbolName = symbolFor(m_mode);
-    m_capturePreview.reset();
-    m_annotatedCaptureImage.reset();
-    m_inputMode = RuntimeInputMode::keyboard;
-    if (m_mode == AskCaptureInstructionMode::capture)
-        m_selectedTextPreview.clear();
-    m_submitHotkeyDisplay.reset();
-    m_pendingVoiceAutoStart = false;
-    m_running = false;
-    m_isCompactView = false;
-    rememberWindowInFront();
-    resizeToCurrentLayout();
-    ensureOriginIsVisible();
-    positionDefault();
-    bringToFront();
-    installKeyMonitorIfNeeded();
+    reopen();
 }
 
-std::optional<ClipboardImage> AskPanelController::currentCaptureImage() const
+// Closed while the dictation was transcribed: it opens again with the text, for typing, and
+// without starting another dictation.
+void AskPanelController::reopen()
 {
-    return m_annotatedCaptureImage ? m_annotatedCaptureImage : m_capturePreview;
+    AskPanelOpening opening;
+    opening.mode = m_model->mode();
+    opening.initialInstruction = m_model->instruction();
+    opening.inputMode = RuntimeInputMode::keyboard;
+    show(opening, false, std::nullopt);
 }
 
 // ---- Submitting ----
 
 void AskPanelController::submit()
 {
-    if (m_running || m_recording || m_pendingVoiceAutoStart)
+    const AskPanelRules::SubmitDecision decision = AskPanelRules::submitDecision(
+        m_model->instruction(), m_model->isRunning(), m_model->isRecording(), m_model->isVoiceStartPending());
+    switch (decision.kind) {
+    case AskPanelRules::SubmitDecision::Kind::ignore:
         return;
-    const QString instruction = trimmedInstruction();
-    if (instruction.isEmpty()) {
+    case AskPanelRules::SubmitDecision::Kind::beep:
         callAsk(m_callbacks.beep);
         return;
+    case AskPanelRules::SubmitDecision::Kind::submit:
+        m_model->setRunning(true);
+        if (m_callbacks.onSubmit)
+            m_callbacks.onSubmit(m_model->mode(), decision.instruction);
+        return;
     }
-    m_running = true;
-    if (m_callbacks.onSubmit)
-        m_callbacks.onSubmit(m_mode, instruction);
 }
 
 void AskPanelController::submitRecording()
 {
-    if (m_running || !m_recording)
+    if (m_model->isRunning() || !m_model->isRecording())
         return;
-    m_running = true;
+    m_model->setRunning(true);
     if (m_callbacks.onStopVoice)
         m_callbacks.onStopVoice(true);
 }
@@ -264,24 +224,32 @@ void AskPanelController::submitFromHotkey()
 
 void AskPanelController::submitOrStartVoice()
 {
-    if (m_recording)
+    switch (AskPanelRules::submitKeyAction(
+        m_model->isRecording(), m_model->inputMode(), m_model->isRunning(), m_model->isVoiceStartPending())) {
+    case AskPanelRules::SubmitKeyAction::submitRecording:
         submitRecording();
-    else if (m_inputMode == RuntimeInputMode::keyboard)
+        return;
+    case AskPanelRules::SubmitKeyAction::submit:
         submit();
-    else if (!m_running && !m_pendingVoiceAutoStart)
+        return;
+    case AskPanelRules::SubmitKeyAction::startVoice:
         callAsk(m_callbacks.onStartVoice);
+        return;
+    case AskPanelRules::SubmitKeyAction::nothing:
+        return;
+    }
 }
 
 // ---- Capture and image actions ----
 
 bool AskPanelController::canActOnCapture() const
 {
-    return m_mode == AskCaptureInstructionMode::ask && !m_running;
+    return m_model->mode() == AskCaptureInstructionMode::ask && !m_model->isRunning();
 }
 
 void AskPanelController::cancelVoiceIfRecording()
 {
-    if (m_recording)
+    if (m_model->isRecording())
         callAsk(m_callbacks.onCancelVoice);
 }
 
@@ -306,13 +274,13 @@ void AskPanelController::loadImage()
     });
 }
 
-void AskPanelController::loadImageFile(const QUrl &file)
+void AskPanelController::loadImageFile(const QString &filePath)
 {
     if (!canActOnCapture())
         return;
     cancelVoiceIfRecording();
     if (m_callbacks.onLoadImageFile)
-        m_callbacks.onLoadImageFile(trimmedInstruction(), file);
+        m_callbacks.onLoadImageFile(trimmedInstruction(), filePath);
 }
 
 void AskPanelController::editHelper()
@@ -325,11 +293,10 @@ void AskPanelController::editHelper()
 
 void AskPanelController::removeCapture()
 {
-    if (m_running || !m_capturePreview)
+    if (m_model->isRunning() || !m_model->capturePreview())
         return;
-    m_capturePreview.reset();
-    m_annotatedCaptureImage.reset();
-    m_mode = AskCaptureInstructionMode::ask;
+    m_model->setCapturePreview(std::nullopt);
+    m_model->setMode(AskCaptureInstructionMode::ask);
     callAsk(m_callbacks.onRemoveCapture);
 }
 
@@ -337,32 +304,28 @@ void AskPanelController::removeCapture()
 
 void AskPanelController::setRecording(bool recording)
 {
-    if (recording)
-        m_pendingVoiceAutoStart = false;
-    m_recording = recording;
-    m_recordingElapsedSeconds = 0;
-    m_recordingLevel = 0;
+    m_model->setRecording(recording);
 }
 
 void AskPanelController::switchInputMode(RuntimeInputMode target)
 {
-    if (m_running)
+    if (m_model->isRunning())
         return;
-    if (target == RuntimeInputMode::voice && m_inputMode == RuntimeInputMode::voice) {
-        if (!m_recording)
+    if (target == RuntimeInputMode::voice && m_model->inputMode() == RuntimeInputMode::voice) {
+        if (!m_model->isRecording())
             restartVoiceInput();
         return;
     }
     callAsk(m_callbacks.onCancelVoice);
-    m_instruction.clear();
-    m_pendingVoiceAutoStart = false;
+    m_model->setInstruction(QString());
+    m_model->setVoiceStartPending(false);
     if (target == RuntimeInputMode::keyboard) {
-        m_isCompactView = false;
+        m_model->setCompactView(false);
         resizeToCurrentLayout();
         ensureOriginIsVisible();
     }
-    m_inputMode = target;
-    if (m_mode == AskCaptureInstructionMode::ask && m_callbacks.onInputModeChanged)
+    m_model->setInputMode(target);
+    if (m_model->mode() == AskCaptureInstructionMode::ask && m_callbacks.onInputModeChanged)
         m_callbacks.onInputModeChanged(target);
     if (target == RuntimeInputMode::voice)
         restartVoiceInput();
@@ -370,18 +333,16 @@ void AskPanelController::switchInputMode(RuntimeInputMode target)
 
 void AskPanelController::restartVoiceInput()
 {
-    m_recording = false;
-    m_recordingElapsedSeconds = 0;
-    m_recordingLevel = 0;
+    m_model->setRecording(false);
     callAsk(m_callbacks.onStartVoice);
 }
 
 void AskPanelController::resumeVoiceIfNeeded()
 {
-    if (!m_window->isVisible() || m_recording || m_running || m_inputMode != RuntimeInputMode::voice)
+    if (!m_window->isVisible() || m_model->isRecording() || m_model->isRunning()
+        || m_model->inputMode() != RuntimeInputMode::voice)
         return;
-    m_recordingElapsedSeconds = 0;
-    m_recordingLevel = 0;
+    m_model->setRecordingProgress(0, 0);
     queueVoiceStart(true);
 }
 
@@ -389,15 +350,15 @@ void AskPanelController::resumeVoiceIfNeeded()
 // the submit shortcut from starting a second dictation meanwhile.
 void AskPanelController::queueVoiceStart(bool requireVoiceInput)
 {
-    m_pendingVoiceAutoStart = true;
+    m_model->setVoiceStartPending(true);
     const quint64 generation = ++m_voiceStartGeneration;
     later(0ms, [this, requireVoiceInput, generation] {
         // A start queued by an earlier show or resume gives way to the newest.
         if (generation != m_voiceStartGeneration)
             return;
-        m_pendingVoiceAutoStart = false;
-        if (m_window->isVisible() && !m_recording && !m_running
-            && (!requireVoiceInput || m_inputMode == RuntimeInputMode::voice))
+        m_model->setVoiceStartPending(false);
+        if (m_window->isVisible() && !m_model->isRecording() && !m_model->isRunning()
+            && (!requireVoiceInput || m_model->inputMode() == RuntimeInputMode::voice))
             callAsk(m_callbacks.onStartVoice);
     });
 }
@@ -406,28 +367,31 @@ void AskPanelController::queueVoiceStart(bool requireVoiceInput)
 
 QSize AskPanelController::currentPanelSize() const
 {
-    const bool compact
-        = m_isCompactView && m_mode == AskCaptureInstructionMode::ask && m_inputMode == RuntimeInputMode::voice;
-    return compact ? compactSize : fullSize;
+    return m_model->showsCompactLayout() ? compactSize : fullSize;
+}
+
+bool AskPanelController::canChangeCompactView() const
+{
+    return m_model->mode() == AskCaptureInstructionMode::ask && m_model->inputMode() == RuntimeInputMode::voice
+        && !m_model->isRunning();
 }
 
 void AskPanelController::toggleCompactView()
 {
-    if (m_mode != AskCaptureInstructionMode::ask || m_inputMode != RuntimeInputMode::voice || m_running)
+    if (!canChangeCompactView())
         return;
-    m_isCompactView = !m_isCompactView;
+    m_model->setCompactView(!m_model->isCompactView());
     resizeToCurrentLayout();
     ensureOriginIsVisible();
     if (m_callbacks.onCompactViewChanged)
-        m_callbacks.onCompactViewChanged(m_isCompactView);
+        m_callbacks.onCompactViewChanged(m_model->isCompactView());
 }
 
 void AskPanelController::setCompactView(bool compact)
 {
-    if (m_mode != AskCaptureInstructionMode::ask || m_inputMode != RuntimeInputMode::voice || m_running
-        || compact == m_isCompactView)
+    if (!canChangeCompactView() || compact == m_model->isCompactView())
         return;
-    m_isCompactView = compact;
+    m_model->setCompactView(compact);
     resizeToCurrentLayout();
     ensureOriginIsVisible();
 }
@@ -525,7 +489,7 @@ void AskPanelController::placeAtDefaultOrigin()
 
 void AskPanelController::closeFromView()
 {
-    if (!m_isCompactView)
+    if (!m_model->isCompactView())
         callAsk(m_callbacks.onClose);
 }
 
@@ -554,29 +518,26 @@ void AskPanelController::removeKeyMonitor()
 }
 
 // Return submits (or starts or finishes a dictation), Shift+Return is a new line in the field,
-// Ctrl+K switches between typing and speaking and Ctrl+M picks speaking. Escape reaches the
-// window's own handler. Everything else types into the field.
+// Ctrl+K switches between typing and speaking and Ctrl+M picks speaking; everything else types
+// into the field. Escape is the window's own (`escapeHandler`), so that it closes the panel once.
 bool AskPanelController::handleKeyDown(const KeyEvent &event)
 {
-    if (event.type != KeyEvent::Type::keyDown || !m_window->isVisible())
+    if (!m_window->isVisible())
         return false;
-    const ModifierFlags held = event.modifiers & shortcutModifierMask();
-    if (event.keyCode == askReturnKey || event.keyCode == askKeypadEnterKey) {
-        if (held != ModifierFlags() && held != ModifierFlags(ModifierFlag::control))
-            return false;
+    switch (AskPanelRules::keyAction(event, m_model->isCompactView())) {
+    case AskPanelRules::KeyAction::submit:
         submitOrStartVoice();
         return true;
-    }
-    const ModifierFlags chord = held & ~ModifierFlags(ModifierFlag::shift);
-    if (chord != ModifierFlags(ModifierFlag::control))
-        return false;
-    if (event.keyCode == askLetterKey("k")) {
-        switchInputMode(m_inputMode == RuntimeInputMode::voice ? RuntimeInputMode::keyboard : RuntimeInputMode::voice);
+    case AskPanelRules::KeyAction::toggleInputMode:
+        switchInputMode(
+            m_model->inputMode() == RuntimeInputMode::voice ? RuntimeInputMode::keyboard : RuntimeInputMode::voice);
         return true;
-    }
-    if (event.keyCode == askLetterKey("m")) {
+    case AskPanelRules::KeyAction::switchToVoiceInput:
         switchInputMode(RuntimeInputMode::voice);
         return true;
+    case AskPanelRules::KeyAction::close:
+    case AskPanelRules::KeyAction::passOn:
+        return false;
     }
     return false;
 }

@@ -2,10 +2,10 @@
 
 #include "core/Clock.h"
 #include "model/RuntimeInputMode.h"
+#include "panels/Ask/AskPanelModel.h"
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/PanelWindow.h"
 #include "platform/KeyEventMonitor.h"
-#include "triggers/ClipboardImage.h"
 
 #include <QList>
 #include <QObject>
@@ -42,7 +42,7 @@ public:
         std::function<void(AskCaptureInstructionMode, const QString &instruction)> onSubmit;
         std::function<void(const QString &instruction)> onAddCapture;
         std::function<void(const QString &instruction)> onLoadImage;
-        std::function<void(const QString &instruction, const QUrl &file)> onLoadImageFile;
+        std::function<void(const QString &instruction, const QString &filePath)> onLoadImageFile;
         std::function<void()> onRemoveCapture;
         std::function<void()> onStartVoice;
         // True: the transcript is submitted as soon as it arrives.
@@ -63,20 +63,8 @@ public:
         KeyEventMonitor *keyEventMonitor = nullptr;
         Workspace *workspace = nullptr;
         UserDefaults *defaults = nullptr;
-        // The panel's QML view and the object it binds to, used when no window is given.
+        // The panel's QML view, used when no window is given.
         QUrl viewSource;
-        QObject *viewModel = nullptr;
-    };
-
-    struct ShowOptions {
-        std::optional<QString> initialInstruction;
-        std::optional<ClipboardImage> capturePreview;
-        RuntimeInputMode inputMode = RuntimeInputMode::keyboard;
-        bool autoStartVoice = false;
-        std::optional<QString> submitHotkeyDisplay;
-        std::optional<QString> displayTitle;
-        std::optional<QString> displaySymbolName;
-        bool isCompactView = false;
     };
 
     // The user-defaults keys of the two remembered positions.
@@ -87,8 +75,20 @@ public:
 
     // ---- Called by the application controller ----
     bool isVisible() const override { return m_window->isVisible(); }
-    void show(AskCaptureInstructionMode mode) override { show(mode, ShowOptions()); }
-    void show(AskCaptureInstructionMode mode, const ShowOptions &options);
+    bool isRecording() const override { return m_model->isRecording(); }
+    bool isRunning() const override { return m_model->isRunning(); }
+    void setRunning(bool running) override { m_model->setRunning(running); }
+    AskCaptureInstructionMode mode() const override { return m_model->mode(); }
+    void show(AskCaptureInstructionMode mode) override
+    {
+        AskPanelOpening opening;
+        opening.mode = mode;
+        show(opening, false, std::nullopt);
+    }
+    // Opens or re-opens the panel with `opening`, as the request holding `ticket` (a number from
+    // the model's beginOpenRequest) when one is given: false, and nothing shown, when a newer
+    // request exists. With `autoStartVoice` a dictation starts on the next turn.
+    bool show(const AskPanelOpening &opening, bool autoStartVoice, std::optional<quint64> ticket);
     // Closes the panel and resets what belongs to one use; neither reports the close nor cancels a
     // dictation (the caller does that).
     void hide() override;
@@ -96,24 +96,18 @@ public:
     void addCapture() override;
     void setRecording(bool recording) override;
     void setCompactView(bool compact);
-    // The frozen selection's preview, trimmed; empty when there is none.
-    void setSelectedTextPreview(const QString &preview);
     // Dictated text joins the instruction after a blank line; a hidden panel opens again with it.
     void appendInstruction(const QString &text);
     // After the image dialog or an image load: dictation starts again in an idle voice panel.
     void resumeVoiceIfNeeded();
-    // Opens overlap when the selection read of one outlasts the next: each request takes a number
-    // and only the newest one may fill and show the panel.
-    quint64 beginOpenRequest() { return ++m_openRequest; }
-    bool isLatestOpenRequest(quint64 request) const { return request == m_openRequest; }
     // The image a capture run sends: the annotated one, else the captured one.
-    std::optional<ClipboardImage> currentCaptureImage() const;
+    std::optional<ClipboardImage> currentCaptureImage() const { return m_model->currentCaptureImage(); }
 
     // ---- The panel's own actions (its view and its keys) ----
     void submit();
     void submitRecording();
     void loadImage();
-    void loadImageFile(const QUrl &file);
+    void loadImageFile(const QString &filePath);
     void removeCapture();
     void editHelper();
     void switchInputMode(RuntimeInputMode target);
@@ -123,24 +117,8 @@ public:
     bool windowShouldClose();
 
     // ---- State the view shows ----
-    const QString &instruction() const { return m_instruction; }
-    void setInstruction(const QString &instruction) { m_instruction = instruction; }
-    RuntimeInputMode inputMode() const { return m_inputMode; }
-    bool isCompactView() const { return m_isCompactView; }
-    bool isVoiceStartPending() const { return m_pendingVoiceAutoStart; }
-    const QString &displayTitle() const { return m_displayTitle; }
-    const QString &displaySymbolName() const { return m_displaySymbolName; }
-    const std::optional<QString> &submitHotkeyDisplay() const { return m_submitHotkeyDisplay; }
-    const QString &selectedTextPreview() const { return m_selectedTextPreview; }
-    const std::optional<ClipboardImage> &capturePreview() const { return m_capturePreview; }
-    void setAnnotatedCaptureImage(std::optional<ClipboardImage> image) { m_annotatedCaptureImage = std::move(image); }
-    int recordingElapsedSeconds() const { return m_recordingElapsedSeconds; }
-    double recordingLevel() const { return m_recordingLevel; }
-    void setRecordingProgress(int elapsedSeconds, double level)
-    {
-        m_recordingElapsedSeconds = elapsedSeconds;
-        m_recordingLevel = level;
-    }
+    AskPanelModel &model() { return *m_model; }
+    const AskPanelModel &model() const { return *m_model; }
     QSize currentPanelSize() const;
     PanelWindow &window() const { return *m_window; }
 
@@ -164,7 +142,9 @@ private:
     void restartVoiceInput();
     void cancelVoiceIfRecording();
     bool canActOnCapture() const;
-    QString trimmedInstruction() const { return m_instruction.trimmed(); }
+    bool canChangeCompactView() const;
+    QString trimmedInstruction() const { return m_model->instruction().trimmed(); }
+    void reopen();
 
     void installKeyMonitorIfNeeded();
     void removeKeyMonitor();
@@ -181,25 +161,12 @@ private:
     KeyEventMonitor *m_keyEventMonitor;
     Workspace *m_workspace;
     UserDefaults *m_defaults;
-    std::unique_ptr<PanelWindow> m_window;
-
-    QString m_instruction;
-    RuntimeInputMode m_inputMode = RuntimeInputMode::keyboard;
-    bool m_isCompactView = false;
-    QString m_displayTitle = QStringLiteral("Assistant");
-    QString m_displaySymbolName = QStringLiteral("sparkles");
-    std::optional<QString> m_submitHotkeyDisplay;
-    QString m_selectedTextPreview;
-    std::optional<ClipboardImage> m_capturePreview;
-    std::optional<ClipboardImage> m_annotatedCaptureImage;
-    int m_recordingElapsedSeconds = 0;
-    double m_recordingLevel = 0;
+    std::unique_ptr<AskPanelModel> m_model;
+    std::unique_ptr<PanelWindow> m_window; // after the model: the view lets go of it first
 
     KeyEventMonitor::MonitorId m_localKeyMonitor = 0;
     bool m_isApplyingProgrammaticFrame = false;
-    bool m_pendingVoiceAutoStart = false;
     quint64 m_voiceStartGeneration = 0;
-    quint64 m_openRequest = 0;
     // The window that had the keyboard when the panel appeared.
     std::optional<quint32> m_windowInFront;
     std::shared_ptr<char> m_alive = std::make_shared<char>();
