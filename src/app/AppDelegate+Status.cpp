@@ -3,6 +3,7 @@
 // them; the recording meter that polls whichever recording runs and draws its level and timer.
 #include "app/AppDelegate.h"
 #include "core/LogText.h"
+#include "panels/Ask/AskPanelController.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 #include "workflows/WorkflowCoordinator.h"
 
@@ -434,7 +435,17 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
     const auto updateLevelOnly = [&] { updatePanel(panel->state()); };
 
     if (m_askCaptureRuns->instructionRecording()) {
-        // The Ask panel draws its own meter from the dictation it runs; here only the statistics.
+        // The Ask panel draws its own clock and meter; the dictation ends itself at the limit and
+        // sends what was said.
+        const double elapsed
+            = VoiceRecordingRules::clampedDuration(double(session.startedAt.msecsTo(clock().now())) / 1000.0);
+        if (AskPanelController *askPanel = this->askPanel())
+            askPanel->model().setRecordingProgress(elapsed, sample.display);
+        if (elapsed >= VoiceRecordingRules::hardLimitSeconds) {
+            DebugLogger::log(QStringLiteral("ask instruction recording reached its limit"));
+            stopAskInstructionRecordingAndTranscribe(true);
+            return;
+        }
     } else if (const std::optional<VoiceRunWorkflow::RecordingCheck> check = voiceRuns().checkRecording(session)) {
         switch (check->outcome) {
         case VoiceRunWorkflow::RecordingCheck::Outcome::captureFailed:

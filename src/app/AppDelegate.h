@@ -18,6 +18,7 @@
 #include "model/ShortcutRecordingIssue.h"
 #include "openai/OpenAIAccessState.h"
 #include "openai/OpenAIPromptResult.h"
+#include "panels/Ask/AskPanelTypes.h"
 #include "panels/PanelState.h"
 #include "panels/StatusPanelState.h"
 #include "panels/StatusPresenter.h"
@@ -508,6 +509,17 @@ public:
     std::shared_ptr<AskPanelController> makeAskPanelController();
     // The Ask panel, when it is the desktop's (tests may give the runs a plain stand-in).
     AskPanelController *askPanel() const;
+    // ---- Dictating the Ask instruction ----
+    void startAskInstructionRecording();
+    // `autoSubmit`: the transcript is sent with the typed instruction as soon as it arrives.
+    void stopAskInstructionRecordingAndTranscribe(bool autoSubmit);
+    void discardActiveAskInstructionRecording();
+    // `existingInstruction`: what the panel held at the stop; sent before the transcript, and put
+    // back into a panel that a sending stop closed when the dictation ends without text.
+    void transcribeAskInstructionEntry(const VoiceRecoveryEntry &entry, bool autoSubmit,
+        std::optional<AskCaptureInstructionMode> mode, const QString &existingInstruction);
+    // The panel's instruction goes to its run.
+    void submitAskInstruction(AskCaptureInstructionMode mode, const QString &instruction);
     void startCaptureWorkflow(const std::optional<QString> &initialInstruction);
     // A screen-region selection is on screen.
     bool isCaptureRegionSelectionOnScreen() const;
