@@ -1,5 +1,6 @@
-// The Ask panel's wiring and its opening; the screen-capture workflow is still a stand-in that
-// shortcuts reach.
+// The Ask panel's wiring and its opening, the dictated instruction, the Ask run with its finishing
+// and delivery, and what the controller keeps for the open panel; the screen-capture workflow is
+// still a stand-in that shortcuts reach.
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
@@ -12,10 +13,14 @@
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/PanelViews.h"
 #include "panels/StatusPresenter.h"
+#include "storage/OutputStore.h"
 #include "voice/MicrophonePermissionService.h"
 #include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
+#include "workflows/AskCapture/AskCaptureRules.h"
+#include "workflows/AskCapture/AskResultDelivery.h"
+#include "workflows/AskCapture/AskRun.h"
 #include "workflows/HelperRunRules.h"
 #include "workflows/VoiceRecordingRules.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
@@ -23,6 +28,8 @@
 
 #include <QCoroTask>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quillmot {
 
@@ -52,8 +59,10 @@ std::shared_ptr<AskPanelController> AppDelegate::makeAskPanelController()
         beep();
     };
     AskPanelController::Callbacks callbacks;
-    callbacks.onSubmit
-        = [notYet](AskCaptureInstructionMode, const QString &) { notYet(QStringLiteral("the Ask run")); };
+    callbacks.onSubmit = [this, alive](AskCaptureInstructionMode mode, const QString &instruction) {
+        if (alive.lock())
+            submitAskInstruction(mode, instruction);
+    };
     callbacks.onAddCapture = [this, alive](const QString &instruction) {
         if (alive.lock())
             startCaptureWorkflow(instruction.isEmpty() ? std::nullopt : std::optional<QString>(instruction));
@@ -68,19 +77,15 @@ std::shared_ptr<AskPanelController> AppDelegate::makeAskPanelController()
             stopAskInstructionRecordingAndTranscribe(autoSubmit);
     };
     callbacks.onCancelVoice = guarded([this] { discardActiveAskInstructionRecording(); });
-    callbacks.onInputModeChanged = [](RuntimeInputMode mode) {
-        DebugLogger::log(QStringLiteral("ask panel input mode changed: ") + toString(mode));
+    callbacks.onInputModeChanged = [this, alive](RuntimeInputMode mode) {
+        if (alive.lock())
+            persistActiveAskInputMode(mode);
     };
-    callbacks.onEditHelper = guarded([this] {
-        hideAskCaptureInstructionPanel();
-        const std::optional<AskPanelContext> &context = m_askCaptureRuns->activePanelContext();
-        if (context && context->helperID)
-            DebugLogger::log(QStringLiteral("ask panel: edit helper ") + idText(*context->helperID));
-        openHelperEditWindow(QStringLiteral("ask"), false);
-    });
+    callbacks.onEditHelper = guarded([this] { openActiveAskHelperEditorFromAskPanel(); });
     callbacks.onClose = guarded([this] { hideAskCaptureInstructionPanel(); });
-    callbacks.onCompactViewChanged = [](bool compact) {
-        DebugLogger::log(QStringLiteral("ask panel compact view changed: ") + boolText(compact));
+    callbacks.onCompactViewChanged = [this, alive](bool compact) {
+        if (alive.lock())
+            persistActiveAskCompactView(compact);
     };
     callbacks.beep = guarded([this] { beep(); });
     AskPanelController::Environment environment;
@@ -123,24 +128,11 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
     if (panel)
         panel->model().setSelectedTextState(AskSelectedTextState::idle(), QString());
 
-    // The helper as the list holds it now: edits saved since the caller took its copy count.
-    const std::optional<Helper> current = helper ? helperWithID(helper->id).value_or(*helper) : helper;
-    AskPanelContext context;
-    RuntimeInputMode inputMode;
-    bool compact;
-    if (current) {
-        context = { current->id, current->name, current->symbolName, current->prompt, current->outputMode,
-            current->hotkeyDisplay().value_or(QString()) };
-        inputMode = current->askLastInputMode.value_or(RuntimeInputMode::voice);
-        compact = current->askLastCompactView.value_or(false);
-    } else {
-        const AskWindowActionSettings &ask = shell.config.windowActions.ask;
-        context = { std::nullopt, ask.name, ask.symbolName, ask.baselinePrompt, Helper::OutputMode::popupWindow,
-            windowHotkeyDisplay(WindowHotkeyTarget::ask).value_or(QString()) };
-        inputMode = ask.lastInputMode;
-        compact = ask.lastCompactView;
-    }
+    const AskPanelContext context = askPanelContext(helper);
     m_askCaptureRuns->setActivePanelContext(context);
+    // What the action remembers, read once the context is the open panel's.
+    const RuntimeInputMode inputMode = activeAskInputMode();
+    const bool compact = activeAskCompactViewPreference();
     const std::optional<QString> instruction
         = initialInstruction ? std::optional<QString>(initialInstruction->trimmed()) : std::nullopt;
     // Opens overlap when one selection read outlasts the next: only the newest request fills and
@@ -195,21 +187,24 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
         opening.displaySymbolName = context.symbolName;
         opening.isCompactView = inputMode == RuntimeInputMode::voice && compact;
         panel->show(opening, true, request);
-    }(this, m_alive, std::move(context), instruction, inputMode, compact, frozenSelection, request);
+    }(this, m_alive, context, instruction, inputMode, compact, frozenSelection, request);
 }
 
-void AppDelegate::submitAskInstruction(AskCaptureInstructionMode mode, const QString &instruction)
+bool AppDelegate::submitAskInstruction(AskCaptureInstructionMode mode, const QString &instruction)
 {
     DebugLogger::log(
         QStringLiteral("ask panel submit: mode=%1, instructionChars=%2")
             .arg(mode == AskCaptureInstructionMode::ask ? QStringLiteral("ask") : QStringLiteral("capture"))
             .arg(instruction.size()));
-    // Until the Ask run exists the instruction stays in the panel and the request is refused
-    // audibly.
+    if (mode == AskCaptureInstructionMode::ask)
+        return m_askRun->start(instruction, m_askCaptureRuns->activePanelContext(), std::nullopt);
+    // The capture run is not there yet: the instruction stays in the panel and the request is
+    // refused audibly.
     if (AskPanelController *panel = askPanel())
         panel->setRunning(false);
-    DebugLogger::log(QStringLiteral("ask panel: the Ask run is not available yet"));
+    DebugLogger::log(QStringLiteral("ask panel: the capture run is not available yet"));
     beep();
+    return false;
 }
 
 // ---- Dictating the instruction ----
@@ -442,10 +437,13 @@ void AppDelegate::transcribeAskInstructionEntry(const VoiceRecoveryEntry &entry,
                 QTimer::singleShot(0, this, [this, alive, mode = *mode, instruction, deleteRecording] {
                     if (!alive.lock())
                         return;
-                    if (AskPanelController *panel = askPanel())
-                        panel->appendInstruction(instruction);
+                    // A run that refuses leaves the text in the panel: the audio goes only once the
+                    // text is safe in one or the other.
+                    if (!submitAskInstruction(mode, instruction)) {
+                        if (AskPanelController *panel = askPanel())
+                            panel->appendInstruction(instruction);
+                    }
                     deleteRecording();
-                    submitAskInstruction(mode, instruction);
                 });
             }
             DebugLogger::log(QStringLiteral("ask instruction transcribed chars=") + QString::number(text.size()));
@@ -501,13 +499,301 @@ void AppDelegate::hideAskCaptureInstructionPanel()
 {
     if (m_askCaptureRuns->instructionRecording())
         cancelCurrentWorkflow();
-    if (const std::shared_ptr<AskCaptureInstructionPanelController> &panel = m_askCaptureRuns->instructionPanel())
-        panel->hide();
+    const std::shared_ptr<AskCaptureInstructionPanelController> &panel = m_askCaptureRuns->instructionPanel();
+    if (!panel)
+        return;
+    panel->hide();
+    if (panel->mode() == AskCaptureInstructionMode::ask) {
+        m_askCaptureRuns->setFrozenSelection(QString());
+        setAskSelectedTextIdle();
+        m_askCaptureRuns->setActivePanelContext(std::nullopt);
+    } else {
+        // The waiting image goes with the panel; the Ask it was taken for stays open.
+        m_askCaptureRuns->setPendingCaptureImage(std::nullopt);
+        m_askCaptureRuns->setPendingCaptureRegion(std::nullopt);
+    }
 }
 
 bool AppDelegate::isCaptureRegionSelectionOnScreen() const
 {
     return m_askCaptureRuns->isRegionSelectionOnScreen();
+}
+
+} // namespace quillmot
+
+// ---- The Ask run ----
+
+namespace quillmot {
+AskPanelContext AppDelegate::askPanelContext(const std::optional<Helper> &helper) const
+{
+    AskPanelContext context;
+    if (!helper) {
+        const AskWindowActionSettings &ask = shell.config.windowActions.ask;
+        context.name = ask.name;
+        context.symbolName = ask.symbolName;
+        context.baselinePrompt = ask.baselinePrompt;
+        context.outputMode = Helper::OutputMode::popupWindow;
+        context.submitShortcutText = windowHotkeyDisplay(WindowHotkeyTarget::ask).value_or(QString());
+        return context;
+    }
+    // Edits saved since the caller took its copy count; a helper gone from the list keeps its copy.
+    Helper current = *helper;
+    for (const Helper &candidate : shell.helpers) {
+        if (candidate.id == helper->id) {
+            current = candidate;
+            break;
+        }
+    }
+    context.helperID = current.id;
+    context.name = current.name;
+    context.symbolName = current.symbolName;
+    context.baselinePrompt = current.prompt;
+    context.outputMode = current.outputMode;
+    context.submitShortcutText = current.hotkeyDisplay().value_or(QString());
+    return context;
+}
+
+QString AppDelegate::askPrompt(const QString &runtimeInstruction, const QString &baselinePrompt)
+{
+    return AskCaptureRules::askPrompt(runtimeInstruction, baselinePrompt);
+}
+
+void AppDelegate::runAsk(const QString &instruction, const std::optional<AskPanelContext> &context,
+    const std::optional<QString> &frozenSelection)
+{
+    m_askRun->start(instruction, context, frozenSelection);
+}
+
+void AppDelegate::setAskSelectedTextIdle()
+{
+    if (AskPanelController *panel = askPanel())
+        panel->model().setSelectedTextState(AskSelectedTextState::idle(), QString());
+}
+
+QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFinishRequest request)
+{
+    const AskPanelContext &context = request.context;
+    const auto fill = [&](auto &record) {
+        record.source = OutputSource::ask;
+        record.helperName = context.name;
+        record.model = shell.config.openAI.model;
+        record.sourceQuestion = request.runtimeInstruction;
+        record.sourceContext = request.sourceContext;
+        record.createdAt = clock().now();
+    };
+    const auto saveText = [&](const QString &markdown) -> std::optional<QString> {
+        OutputRecord record;
+        record.markdown = markdown;
+        fill(record);
+        try {
+            const QString path = history.outputStore().save(record);
+            DebugLogger::log(QStringLiteral("OpenAI output saved: source=ask, path=") + path);
+            return path;
+        } catch (const std::exception &error) {
+            DebugLogger::log(QStringLiteral("Failed to save OpenAI output: ") + QString::fromUtf8(error.what()));
+            return std::nullopt;
+        }
+    };
+    const auto saveImages = [&](const std::optional<QString> &markdown,
+                                const QList<OpenAIImageResult> &images) -> std::optional<SavedImageOutput> {
+        ImageOutputRecord record;
+        record.markdown = markdown;
+        record.images = images;
+        fill(record);
+        try {
+            SavedImageOutput saved = history.outputStore().saveImage(record);
+            DebugLogger::log(QStringLiteral("OpenAI image output saved: source=ask, images=%1, markdownPath=%2")
+                                 .arg(saved.imageFilePaths.size())
+                                 .arg(saved.markdownFilePath));
+            return saved;
+        } catch (const std::exception &error) {
+            DebugLogger::log(QStringLiteral("Failed to save OpenAI image output: ") + QString::fromUtf8(error.what()));
+            return std::nullopt;
+        }
+    };
+    const auto record
+        = [&](const QString &outputText, const std::optional<QString> &outputFile, const QStringList &artifacts) {
+              WorkflowHistoryRecord entry;
+              entry.helperName = context.name;
+              entry.sourceLabel = request.sourceLabel;
+              entry.inputText = request.inputText;
+              entry.userPromptText = request.userPromptText;
+              entry.prompt = request.prompt;
+              entry.outputText = outputText;
+              entry.outputFilePath = outputFile;
+              entry.artifactFilePaths = AskCaptureRules::mergedArtifactPaths(std::nullopt, artifacts);
+              recordWorkflowHistoryEntry(request.historyEntryID, entry);
+          };
+
+    if (const auto *text = std::get_if<OpenAIPromptResult::Text>(&result.value)) {
+        const QString trimmed = text->text.trimmed();
+        if (trimmed.isEmpty())
+            throw OpenAIClientError::emptyOutput();
+        const std::optional<QString> file = saveText(trimmed);
+        record(trimmed, file, file ? QStringList { *file } : QStringList());
+        co_await m_askDelivery->deliverText(trimmed, context.outputMode, file, context.name);
+        co_return;
+    }
+    if (const auto *image = std::get_if<OpenAIPromptResult::Image>(&result.value)) {
+        const QString extension = AskCaptureRules::imageFileExtension(image->mimeType);
+        const std::optional<SavedImageOutput> saved
+            = saveImages(std::nullopt, { OpenAIImageResult { image->data, image->mimeType, extension } });
+        const std::optional<QString> file = saved ? std::optional(saved->markdownFilePath) : std::nullopt;
+        record(file.value_or(QStringLiteral("[Image output]")), file, AskCaptureRules::imageArtifactPaths(saved));
+        co_await m_askDelivery->deliverImage(
+            ClipboardImage { image->data, image->mimeType, extension }, context.outputMode, file, context.name);
+        co_return;
+    }
+    const auto &multimodal = std::get<OpenAIPromptResult::Multimodal>(result.value);
+    const QString trimmedText = multimodal.text.value_or(QString()).trimmed();
+    if (multimodal.images.isEmpty() && trimmedText.isEmpty())
+        throw OpenAIClientError::emptyOutput();
+    std::optional<SavedImageOutput> savedImages;
+    if (!multimodal.images.isEmpty())
+        savedImages = saveImages(multimodal.text, multimodal.images);
+    std::optional<QString> textFile;
+    if (!savedImages && multimodal.text)
+        textFile = saveText(*multimodal.text);
+    const std::optional<QString> imageFile = savedImages ? std::optional(savedImages->markdownFilePath) : std::nullopt;
+    const std::optional<QString> file = imageFile ? imageFile : textFile;
+    QStringList artifacts = AskCaptureRules::imageArtifactPaths(savedImages);
+    if (textFile)
+        artifacts << *textFile;
+    record(!trimmedText.isEmpty() ? trimmedText : imageFile.value_or(QStringLiteral("[Multimodal output]")), file,
+        artifacts);
+    setSuccessStatus(context.name + QStringLiteral(" completed"), QStringLiteral("Result ready"), context.name, true);
+    if (file) {
+        DebugLogger::log(QStringLiteral("ask result: showing multimodal result panel; helper=%1, images=%2, "
+                                        "textChars=%3, outputMode=%4, path=%5")
+                             .arg(context.name)
+                             .arg(multimodal.images.size())
+                             .arg(multimodal.text.value_or(QString()).size())
+                             .arg(toString(context.outputMode), *file));
+        showResultPanel(*file, OutputSource::ask);
+    }
+    co_return;
+}
+
+QCoro::Task<void> AppDelegate::deliverAskTextResult(
+    QString text, Helper::OutputMode outputMode, std::optional<QString> outputFile, QString helperName)
+{
+    co_await m_askDelivery->deliverText(std::move(text), outputMode, std::move(outputFile), std::move(helperName));
+}
+
+QCoro::Task<void> AppDelegate::deliverAskImageResult(
+    ClipboardImage image, Helper::OutputMode outputMode, std::optional<QString> outputFile, QString helperName)
+{
+    co_await m_askDelivery->deliverImage(std::move(image), outputMode, std::move(outputFile), std::move(helperName));
+}
+
+void AppDelegate::showResultPanel(const QString &filePath, const std::optional<OutputSource> &source)
+{
+    if (source == OutputSource::ask || source == OutputSource::capture) {
+        DebugLogger::log(QStringLiteral("result panel: show requested path=") + filePath);
+        showResultFile(filePath);
+        return;
+    }
+    DebugLogger::log(QStringLiteral("result panel: suppressed for source=%1 path=%2")
+                         .arg(source ? rawValue(*source) : QStringLiteral("nil"), filePath));
+}
+
+namespace {
+
+const Helper *askHelperWithID(const QList<Helper> &helpers, const QUuid &id)
+{
+    const auto found
+        = std::find_if(helpers.cbegin(), helpers.cend(), [&id](const Helper &helper) { return helper.id == id; });
+    return found == helpers.cend() ? nullptr : &*found;
+}
+
+} // namespace
+
+RuntimeInputMode AppDelegate::activeAskInputMode() const
+{
+    const std::optional<AskPanelContext> &context = m_askCaptureRuns->activePanelContext();
+    if (!context || !context->helperID)
+        return shell.config.windowActions.ask.lastInputMode;
+    const Helper *helper = askHelperWithID(shell.helpers, *context->helperID);
+    return helper ? helper->askLastInputMode.value_or(RuntimeInputMode::voice) : RuntimeInputMode::voice;
+}
+
+bool AppDelegate::activeAskCompactViewPreference() const
+{
+    const std::optional<AskPanelContext> &context = m_askCaptureRuns->activePanelContext();
+    if (!context || !context->helperID)
+        return shell.config.windowActions.ask.lastCompactView;
+    const Helper *helper = askHelperWithID(shell.helpers, *context->helperID);
+    return helper ? helper->askLastCompactView.value_or(false) : false;
+}
+
+void AppDelegate::persistActiveAskInputMode(RuntimeInputMode mode)
+{
+    const std::optional<AskPanelContext> &context = m_askCaptureRuns->activePanelContext();
+    if (!context)
+        return;
+    AppConfig changed = shell.config;
+    if (!context->helperID) {
+        if (changed.windowActions.ask.lastInputMode == mode)
+            return;
+        changed.windowActions.ask.lastInputMode = mode;
+    } else {
+        auto helper = std::find_if(changed.helpers.begin(), changed.helpers.end(),
+            [&context](const Helper &candidate) { return candidate.id == *context->helperID; });
+        if (helper == changed.helpers.end() || helper->askLastInputMode == mode)
+            return;
+        helper->askLastInputMode = mode;
+    }
+    try {
+        saveConfiguration(changed);
+    } catch (const std::exception &error) {
+        setErrorStatus(QStringLiteral("Could not save Ask input mode"), QString::fromUtf8(error.what()),
+            StatusPanelTerminalAction::openActivityLog(), true);
+        return;
+    }
+    refreshPanels(true);
+}
+
+void AppDelegate::persistActiveAskCompactView(bool compact)
+{
+    const std::optional<AskPanelContext> &context = m_askCaptureRuns->activePanelContext();
+    if (!context)
+        return;
+    AppConfig changed = shell.config;
+    if (!context->helperID) {
+        if (changed.windowActions.ask.lastCompactView == compact)
+            return;
+        changed.windowActions.ask.lastCompactView = compact;
+    } else {
+        auto helper = std::find_if(changed.helpers.begin(), changed.helpers.end(),
+            [&context](const Helper &candidate) { return candidate.id == *context->helperID; });
+        // A helper that never chose counts as the full layout.
+        if (helper == changed.helpers.end() || helper->askLastCompactView.value_or(false) == compact)
+            return;
+        helper->askLastCompactView = compact;
+    }
+    try {
+        saveConfiguration(changed);
+    } catch (const std::exception &error) {
+        setErrorStatus(QStringLiteral("Could not save Assistant panel layout"), QString::fromUtf8(error.what()),
+            StatusPanelTerminalAction::openActivityLog(), true);
+        return;
+    }
+    refreshPanels(true);
+}
+
+void AppDelegate::openActiveAskHelperEditorFromAskPanel()
+{
+    const std::optional<AskPanelContext> context = m_askCaptureRuns->activePanelContext();
+    if (const std::shared_ptr<AskCaptureInstructionPanelController> &panel = m_askCaptureRuns->instructionPanel())
+        panel->hide();
+    m_askCaptureRuns->setFrozenSelection(QString());
+    setAskSelectedTextIdle();
+    m_askCaptureRuns->setActivePanelContext(std::nullopt);
+    if (context && context->helperID && askHelperWithID(shell.helpers, *context->helperID)) {
+        openCustomHelperEditorInHelpersPanel(*context->helperID);
+        return;
+    }
+    openHelperEditWindow(QStringLiteral("ask"), false);
 }
 
 } // namespace quillmot

@@ -2,6 +2,7 @@
 #include "system/AutoPasteService.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
+#include "app/ControllerAskPorts.h"
 #include "app/ControllerTestDrivePorts.h"
 #include "app/ControllerWorkflowPorts.h"
 
@@ -27,6 +28,8 @@
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
+#include "workflows/AskCapture/AskResultDelivery.h"
+#include "workflows/AskCapture/AskRun.h"
 #include "workflows/HelperRun/HelperRunWorkflow.h"
 #include "workflows/PromptSandbox/PromptSandboxWorkflow.h"
 #include "workflows/TestDrive/TestDriveWorkflow.h"
@@ -154,6 +157,10 @@ void AppDelegate::registerWorkflows()
                 }
             },
         });
+    m_askPorts = std::make_unique<ControllerAskPorts>(*this);
+    m_askRun = std::make_unique<AskRun>(AskRun::Environment {
+        m_clock, m_workflows.get(), m_askCaptureRuns.get(), m_ports.get(), m_ports.get(), m_askPorts.get() });
+    m_askDelivery = std::make_unique<AskResultDelivery>(*m_askPorts);
     m_testDriveRuns = std::make_unique<TestDriveWorkflow>();
     m_workflows->registerWorkflow(*m_askCaptureRuns);
     m_workflows->registerWorkflow(*m_helperRuns);
@@ -170,6 +177,7 @@ AppDelegate::~AppDelegate()
     // would report to is torn down.
     m_workflows->unregisterWorkflow(*m_helperRuns);
     m_helperRuns.reset();
+    m_askRun.reset(); // its continuation finds its own class gone
     // Sound outputs and windows go first, while everything they or a callback run from their
     // closing might read still exists: closing a PulseAudio output spins the event loop.
     triggers.completionSoundOutput.reset();

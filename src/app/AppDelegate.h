@@ -41,6 +41,7 @@
 #include "windows/Onboarding/OnboardingModel.h"
 #include "windows/WindowState.h"
 #include "workflows/AskCapture/AskCaptureWorkflow.h"
+#include "workflows/AskCapture/AskRunPorts.h"
 #include "workflows/RunHistoryBookkeeping.h"
 #include "workflows/RunHistoryService.h"
 #include "workflows/StatusState.h"
@@ -109,6 +110,9 @@ class StatusItem;
 class StatusPanelController;
 class TestDriveWorkflow;
 class ControllerTestDrivePorts;
+class ControllerAskPorts;
+class AskRun;
+class AskResultDelivery;
 class UsageStatisticsWindowController;
 class UserDefaults;
 class VoiceRecordingSession;
@@ -120,6 +124,7 @@ class AppDelegate : public QObject {
     Q_OBJECT
     // The runs' ports reach the controller's private parts (the audio services, the clipboard).
     friend class ControllerWorkflowPorts;
+    friend class ControllerAskPorts;
 
 public:
     // What the controller is built with. Tests give fakes; `main` gives the desktop's.
@@ -518,11 +523,45 @@ public:
     // back into a panel that a sending stop closed when the dictation ends without text.
     void transcribeAskInstructionEntry(const VoiceRecoveryEntry &entry, bool autoSubmit,
         std::optional<AskCaptureInstructionMode> mode, const QString &existingInstruction);
-    // The panel's instruction goes to its run.
-    void submitAskInstruction(AskCaptureInstructionMode mode, const QString &instruction);
+    // The panel's instruction goes to its run; false when the run refused it.
+    bool submitAskInstruction(AskCaptureInstructionMode mode, const QString &instruction);
     void startCaptureWorkflow(const std::optional<QString> &initialInstruction);
     // A screen-region selection is on screen.
     bool isCaptureRegionSelectionOnScreen() const;
+
+    // ---- The Ask run (AppDelegate+AskCaptureSeams.cpp; forwards to AskRun and AskResultDelivery) ----
+    // The action behind an Ask panel: the built-in Ask action of the settings without a helper,
+    // else the helper as the current list has it (the passed copy when it is gone).
+    AskPanelContext askPanelContext(const std::optional<Helper> &helper) const;
+    // The trimmed baseline, a blank line and the instruction; the instruction alone without one.
+    static QString askPrompt(const QString &runtimeInstruction, const QString &baselinePrompt);
+    // Sends the instruction with the frozen selection (none: the one frozen when the panel
+    // opened; a given text, even empty, replaces it). `context` none: the built-in Ask action.
+    void runAsk(const QString &instruction, const std::optional<AskPanelContext> &context,
+        const std::optional<QString> &frozenSelection);
+    // Saves the answer, completes the run's entry, and delivers it by the action's output mode
+    // (a mixed answer opens in the result viewer). Throws OpenAIClientError (emptyOutput).
+    QCoro::Task<void> finishAskResult(OpenAIPromptResult result, AskFinishRequest request);
+    QCoro::Task<void> deliverAskTextResult(
+        QString text, Helper::OutputMode outputMode, std::optional<QString> outputFile, QString helperName);
+    QCoro::Task<void> deliverAskImageResult(
+        ClipboardImage image, Helper::OutputMode outputMode, std::optional<QString> outputFile, QString helperName);
+    // Opens a result viewer on the file for Ask and capture outputs; any other source only logs.
+    void showResultPanel(const QString &filePath, const std::optional<OutputSource> &source);
+    // The Ask panel's selection indicator rests (when the panel has been made).
+    void setAskSelectedTextIdle();
+    AskRun &askRun() const { return *m_askRun; }
+    // What the open panel's action remembers: the built-in action in the settings, a helper in
+    // its own file (voice and the full layout when it remembers nothing, or is gone).
+    RuntimeInputMode activeAskInputMode() const;
+    bool activeAskCompactViewPreference() const;
+    // Saves the user's switch for the open panel's action; nothing when it is already stored or
+    // no action is open. A failed save says so and leaves an error entry.
+    void persistActiveAskInputMode(RuntimeInputMode mode);
+    void persistActiveAskCompactView(bool compact);
+    // Leaves the panel for the editor of its action: the helper's editor in the helpers panel,
+    // else the Ask window settings.
+    void openActiveAskHelperEditorFromAskPanel();
 
     // ---- Neighbours until their own subsystems land ----
     void ensureGeneratePromptWindowVisibleForVoice();
@@ -723,6 +762,9 @@ private:
     std::unique_ptr<HelperRunWorkflow> m_helperRuns;
     std::unique_ptr<VoiceRunWorkflow> m_voiceRuns;
     std::unique_ptr<AskCaptureWorkflow> m_askCaptureRuns;
+    std::unique_ptr<ControllerAskPorts> m_askPorts;
+    std::unique_ptr<AskRun> m_askRun;
+    std::unique_ptr<AskResultDelivery> m_askDelivery;
     // The test drive's status port; made with the first wizard, which gives the runs their services.
     std::unique_ptr<ControllerTestDrivePorts> m_testDrivePorts;
     std::unique_ptr<TestDriveWorkflow> m_testDriveRuns;

@@ -59,6 +59,8 @@ QString AutoPasteService::Error::description(Kind kind)
                               "the clipboard was left as it was. Try again.");
     case Kind::imageIntoTerminal:
         return QStringLiteral("A terminal cannot take an image. The image is on the clipboard.");
+    case Kind::clipboardWriteFailed:
+        return QStringLiteral("The clipboard did not take the result, so nothing was pasted.");
     }
     return {};
 }
@@ -664,7 +666,11 @@ QCoro::Task<void> AutoPasteService::pasteText(QString text, std::function<void()
     QElapsedTimer write;
     write.start();
     m_pasteboard.clear();
-    m_pasteboard.writeString(text);
+    if (!m_pasteboard.writeString(text)) {
+        DebugLogger::log(
+            QStringLiteral("perf: auto-paste text rejected reason=clipboardWrite durationMs=%1").arg(ms(started)));
+        throw Error(Error::Kind::clipboardWriteFailed);
+    }
     // Terminals paste the primary selection with Shift+Insert (some the clipboard): both hold it.
     if (terminal && !m_pasteboard.writePrimaryString(text))
         DebugLogger::log(QStringLiteral("Auto-paste could not take the primary selection for the terminal"));
@@ -681,7 +687,10 @@ QCoro::Task<void> AutoPasteService::pasteImage(
     if (!m_accessibility.isProcessTrusted())
         throw Error(Error::Kind::accessibilityPermissionRequired);
     m_lateCopyGuard.disarm(QStringLiteral("paste"));
-    m_clipboard.writeImage(data, mimeType);
+    if (!m_clipboard.writeImage(data, mimeType)) {
+        DebugLogger::log(QStringLiteral("Auto-paste image skipped: the clipboard did not take the image"));
+        throw Error(Error::Kind::clipboardWriteFailed);
+    }
     if (frontIsTerminal()) {
         // Ctrl+V would type a control character into it, Shift+Insert an older text.
         DebugLogger::log(QStringLiteral("Auto-paste image skipped: a terminal is in front; the image is on the "

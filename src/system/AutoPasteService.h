@@ -47,6 +47,7 @@ public:
             copyTimedOut,
             clipboardUnreadable,
             imageIntoTerminal,
+            clipboardWriteFailed,
         };
         explicit Error(Kind kind);
         Kind kind() const noexcept { return m_kind; }
@@ -113,10 +114,11 @@ public:
 
     // Puts the text on the clipboard and pastes it into the window in front (120 ms before the
     // key stroke, 350 ms after it). The clipboard keeps the text. A terminal gets the text as the
-    // primary selection too, and Shift+Insert. Throws Error or CancellationError.
+    // primary selection too, and Shift+Insert. Throws Error or CancellationError; nothing is pasted
+    // when the clipboard did not take the text (the key stroke would paste what it held before).
     QCoro::Task<void> pasteText(QString text, std::function<void()> onDispatch = {}, CancellationToken token = {});
     // Puts the image on the clipboard and pastes it; a terminal takes no image (imageIntoTerminal,
-    // the image stays on the clipboard).
+    // the image stays on the clipboard). Like the text, never pasted when the write failed.
     QCoro::Task<void> pasteImage(
         QByteArray data, QString mimeType, std::function<void()> onDispatch = {}, CancellationToken token = {});
     // Whether the focused element takes a paste. Where the accessibility bus has no answer for

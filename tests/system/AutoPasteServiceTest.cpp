@@ -317,7 +317,19 @@ TEST_F(AutoPasteServiceTest, PasteFailuresAndCancellation)
     EXPECT_EQ(errorKind(refused->error), ErrorKind::eventCreationFailed);
     EXPECT_EQ(pasteboard.readString(), QStringLiteral("result")) << "the result stays on the clipboard";
 
+    // A clipboard that does not take the result: Ctrl+V would paste what it held before.
     keyboard.failStrokes = false;
+    keyboard.strokes.clear();
+    pasteboard.refuseWrites = true;
+    auto unwritten = start(service.pasteText(QStringLiteral("result")));
+    runUntilDone(unwritten);
+    EXPECT_EQ(errorKind(unwritten->error), ErrorKind::clipboardWriteFailed);
+    auto unwrittenImage = start(service.pasteImage(QByteArray("png"), QStringLiteral("image/png")));
+    runUntilDone(unwrittenImage);
+    EXPECT_EQ(errorKind(unwrittenImage->error), ErrorKind::clipboardWriteFailed);
+    EXPECT_TRUE(keyboard.strokes.isEmpty()) << "nothing is pasted";
+    pasteboard.refuseWrites = false;
+
     CancellationSource source;
     auto cancelled = start(service.pasteText(QStringLiteral("late"), {}, source.token()));
     clock.advance(60ms);

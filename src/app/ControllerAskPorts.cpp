@@ -1,0 +1,191 @@
+#include "app/ControllerAskPorts.h"
+
+#include "app/AppDelegate.h"
+#include "panels/AskCaptureInstructionPanelController.h"
+#include "system/AutoPasteService.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
+
+#include <QUrl>
+
+namespace quillmot {
+
+std::shared_ptr<OpenAIClient> ControllerAskPorts::client() const
+{
+    return m_app.openAI.client;
+}
+
+AskPanelContext ControllerAskPorts::builtInAskContext() const
+{
+    return m_app.askPanelContext(std::nullopt);
+}
+
+void ControllerAskPorts::panelNotRunning()
+{
+    if (const std::shared_ptr<AskCaptureInstructionPanelController> &panel = m_app.askCaptureRuns().instructionPanel())
+        panel->setRunning(false);
+}
+
+void ControllerAskPorts::hidePanel()
+{
+    if (const std::shared_ptr<AskCaptureInstructionPanelController> &panel = m_app.askCaptureRuns().instructionPanel())
+        panel->hide();
+}
+
+void ControllerAskPorts::panelSelectionIdle()
+{
+    m_app.setAskSelectedTextIdle();
+}
+
+void ControllerAskPorts::beep()
+{
+    m_app.beep();
+}
+
+void ControllerAskPorts::busyWarning(const QString &title, const QString &detail)
+{
+    m_app.stopStatusAnimation();
+    m_app.cleanupCompletionEffect();
+    m_app.applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
+    PresentedStatus warning = StatusPresenter::warning(title, detail);
+    warning.autoDismiss = false;
+    m_app.startTerminalStatus(warning);
+}
+
+void ControllerAskPorts::errorWithDismiss(const QString &title, const QString &detail)
+{
+    m_app.setErrorStatus(title, detail, StatusPanelTerminalAction::dismiss(), true);
+}
+
+void ControllerAskPorts::asking(const QString &helperName)
+{
+    m_app.setActiveStatus(
+        StatusPanelPhase::applying, QStringLiteral("Asking"), QStringLiteral("Applying prompt"), helperName);
+}
+
+void ControllerAskPorts::dismissStaleStatus()
+{
+    m_app.dismissStaleStatusPanelIfNeeded();
+}
+
+void ControllerAskPorts::refreshPanels()
+{
+    m_app.refreshPanels(true);
+}
+
+void ControllerAskPorts::restoreHelpersPanel()
+{
+    m_app.restoreHelpersPanelAfterWorkflowIfNeeded();
+}
+
+bool ControllerAskPorts::recordingInProgress() const
+{
+    return m_app.voiceRuns().recording() || m_app.askCaptureRuns().instructionRecording();
+}
+
+bool ControllerAskPorts::isTerminating() const
+{
+    return m_app.shell.isTerminatingApplication;
+}
+
+QCoro::Task<void> ControllerAskPorts::finishAskResult(OpenAIPromptResult result, AskFinishRequest request)
+{
+    co_await m_app.finishAskResult(std::move(result), std::move(request));
+}
+
+QCoro::Task<bool> ControllerAskPorts::focusedEditableTargetAvailable()
+{
+    if (!m_app.m_autoPaste)
+        co_return false;
+    co_return co_await m_app.m_autoPaste->focusedEditablePasteTargetAvailable();
+}
+
+QCoro::Task<void> ControllerAskPorts::pasteText(QString text)
+{
+    if (!m_app.m_autoPaste || !m_app.isAccessibilityTrusted())
+        throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
+    std::weak_ptr<char> alive = m_app.m_alive;
+    const CompletionSoundID sound = m_app.shell.config.completionSoundID;
+    // Named, not a temporary: GCC 12 destroys a temporary argument of a coroutine call twice.
+    const std::function<void()> onDispatch = [this, alive, sound] {
+        if (alive.lock())
+            m_app.playCompletionSound(sound);
+    };
+    co_await m_app.m_autoPaste->pasteText(text, onDispatch);
+}
+
+bool ControllerAskPorts::copyText(const QString &text)
+{
+    return m_app.copyResultText(text);
+}
+
+QCoro::Task<void> ControllerAskPorts::pasteImage(ClipboardImage image)
+{
+    if (!m_app.m_autoPaste || !m_app.isAccessibilityTrusted())
+        throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
+    std::weak_ptr<char> alive = m_app.m_alive;
+    const CompletionSoundID sound = m_app.shell.config.completionSoundID;
+    const std::function<void()> onDispatch = [this, alive, sound] {
+        if (alive.lock())
+            m_app.playCompletionSound(sound);
+    };
+    co_await m_app.m_autoPaste->pasteImage(image.data, image.mimeType, onDispatch);
+}
+
+bool ControllerAskPorts::copyImage(const ClipboardImage &image)
+{
+    return m_app.m_autoPaste && m_app.m_autoPaste->clipboard().writeImage(image.data, image.mimeType);
+}
+
+void ControllerAskPorts::showResult(const QString &filePath)
+{
+    m_app.showResultPanel(filePath, OutputSource::ask);
+}
+
+void ControllerAskPorts::applying(const QString &helperName)
+{
+    m_app.setActiveStatus(
+        StatusPanelPhase::applying, QStringLiteral("Applying prompt"), QStringLiteral("Applying prompt"), helperName);
+}
+
+void ControllerAskPorts::success(
+    const QString &title, const QString &detail, const QString &helperName, bool playsSound)
+{
+    m_app.setSuccessStatus(title, detail, helperName, playsSound);
+}
+
+void ControllerAskPorts::resultAvailable(const QString &helperName, const QString &filePath, bool playsSound)
+{
+    m_app.setResultAvailableStatus(
+        helperName, QUrl::fromLocalFile(filePath), OutputSource::ask, std::nullopt, std::nullopt, playsSound);
+}
+
+void ControllerAskPorts::outputWindow(const QString &helperName, bool didCopy)
+{
+    m_app.showAskOutputWindowStatus(helperName, didCopy);
+}
+
+void ControllerAskPorts::autoPasteFallback(const std::exception_ptr &error, const QString &helperName, bool didCopy)
+{
+    // Only the name words the warning; the action stands in for a helper.
+    Helper transient;
+    transient.name = helperName.trimmed();
+    transient.outputMode = Helper::OutputMode::autoPaste;
+    m_app.showAutoPasteFallbackStatus(error, transient, didCopy);
+}
+
+void ControllerAskPorts::notDelivered(const QString &helperName)
+{
+    m_app.presentStatus(StatusPresenter::copyFailed(helperName));
+}
+
+void ControllerAskPorts::imageNotSaved(const QString &helperName, bool didCopy)
+{
+    PresentedStatus warning = StatusPresenter::completedWithWarning(didCopy
+            ? QStringLiteral("The result could not be saved. %1 done. The image is on the clipboard.").arg(helperName)
+            : QStringLiteral("The result could not be saved or copied. %1 done.").arg(helperName),
+        false);
+    warning.action = StatusPanelTerminalAction::openActivityLog();
+    m_app.presentStatus(warning);
+}
+
+} // namespace quillmot

@@ -1,0 +1,56 @@
+#pragma once
+
+// The controller as the Ask run's host and as its delivery's desktop: the client and settings of
+// the moment, the Ask panel, the statuses, the clipboard and the paste, the result viewer.
+
+#include "workflows/AskCapture/AskResultDelivery.h"
+#include "workflows/AskCapture/AskRunPorts.h"
+
+namespace quillmot {
+
+class AppDelegate;
+
+class ControllerAskPorts final : public AskRunHost, public AskDeliveryPorts {
+public:
+    explicit ControllerAskPorts(AppDelegate &app)
+        : m_app(app)
+    {
+    }
+
+    // AskRunHost
+    std::shared_ptr<OpenAIClient> client() const override;
+    AskPanelContext builtInAskContext() const override;
+    void panelNotRunning() override;
+    void hidePanel() override;
+    void panelSelectionIdle() override;
+    void beep() override;
+    void busyWarning(const QString &title, const QString &detail) override;
+    void errorWithDismiss(const QString &title, const QString &detail) override;
+    void asking(const QString &helperName) override;
+    void dismissStaleStatus() override;
+    void refreshPanels() override;
+    void restoreHelpersPanel() override;
+    bool recordingInProgress() const override;
+    bool isTerminating() const override;
+    QCoro::Task<void> finishAskResult(OpenAIPromptResult result, AskFinishRequest request) override;
+
+    // AskDeliveryPorts
+    QCoro::Task<bool> focusedEditableTargetAvailable() override;
+    QCoro::Task<void> pasteText(QString text) override;
+    bool copyText(const QString &text) override;
+    QCoro::Task<void> pasteImage(ClipboardImage image) override;
+    bool copyImage(const ClipboardImage &image) override;
+    void showResult(const QString &filePath) override;
+    void applying(const QString &helperName) override;
+    void success(const QString &title, const QString &detail, const QString &helperName, bool playsSound) override;
+    void resultAvailable(const QString &helperName, const QString &filePath, bool playsSound) override;
+    void outputWindow(const QString &helperName, bool didCopy) override;
+    void autoPasteFallback(const std::exception_ptr &error, const QString &helperName, bool didCopy) override;
+    void notDelivered(const QString &helperName) override;
+    void imageNotSaved(const QString &helperName, bool didCopy) override;
+
+private:
+    AppDelegate &m_app;
+};
+
+} // namespace quillmot

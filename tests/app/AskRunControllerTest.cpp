@@ -1,0 +1,148 @@
+// The Ask run through the controller: a real HTTP model server, fakes of the desktop. The
+// request the server saw, the entry on disk before the answer, the output file, and the delivery
+// by the action's output mode.
+#include "ControllerFixture.h"
+
+#include "panels/StatusPanelController.h"
+#include "workflows/AskCapture/AskRun.h"
+
+using namespace std::chrono_literals;
+
+namespace quillmot::test {
+namespace {
+
+constexpr quint16 askKeyCodeV = 9;
+
+class AskRunControllerTest : public ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        qputenv("QUILLMOT_OPENAI_BASE_URL", model.url().toString().toUtf8());
+        keyStore->key = QStringLiteral("sk-test");
+        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+        keyboard.now = [this] { return clock.elapsedMs(); };
+        launch();
+        ASSERT_TRUE(delegate->openAI.client);
+        clock.advance(5s);
+        processEvents();
+    }
+    void TearDown() override { qunsetenv("QUILLMOT_OPENAI_BASE_URL"); }
+
+    bool finish()
+    {
+        return waitUntil(
+            [&] {
+                clock.advance(10ms);
+                return !delegate->workflows().processingTask().current() && !delegate->askRun().isRunning();
+            },
+            8000);
+    }
+    const StatusPanelState &panel() const { return delegate->panels.statusPanelController->state(); }
+    RunHistoryEntry newestEntry() const { return delegate->history.entries().first(); }
+
+    FakeOpenAIServer model;
+};
+
+TEST_F(AskRunControllerTest, APopupAskSendsTheFrozenSelectionWaitsOnDiskAndOpensTheSavedAnswer)
+{
+    delegate->askCaptureRuns().setFrozenSelection(QStringLiteral("  The quarterly numbers \n"));
+    model.enqueue(FakeReply::responsesText(QStringLiteral("\n  Up 4 percent.  \n")).withDelay(400));
+    delegate->runAsk(QStringLiteral(" Summarize "), std::nullopt, std::nullopt);
+
+    ASSERT_TRUE(model.waitForRequests(1));
+    const RecordedRequest request = model.requests().at(0);
+    EXPECT_EQ(request.inputText(1), QStringLiteral("The quarterly numbers"));
+    EXPECT_TRUE(request.inputText(0).startsWith(QStringLiteral("Summarize"))) << request.inputText(0).toStdString();
+    delegate->flushRunHistoryWrites();
+    const QByteArray onDisk = readFile(configFolder() + QStringLiteral("/log-history.json"));
+    EXPECT_TRUE(onDisk.contains("Waiting for result.")) << "the entry is written before the answer";
+
+    ASSERT_TRUE(finish());
+    const RunHistoryEntry entry = newestEntry();
+    EXPECT_EQ(entry.pipelineState, RunHistoryEntry::PipelineState::completed);
+    EXPECT_EQ(entry.helperName, QStringLiteral("Ask AI"));
+    EXPECT_EQ(entry.sourceLabel, QStringLiteral("Selected Text"));
+    EXPECT_EQ(entry.inputText, QStringLiteral("The quarterly numbers"));
+    EXPECT_EQ(entry.userPromptText, QStringLiteral("Summarize"));
+    EXPECT_EQ(entry.outputText, QStringLiteral("Up 4 percent."));
+    ASSERT_TRUE(entry.outputFilePath);
+    EXPECT_EQ(entry.artifactFilePaths, QStringList { *entry.outputFilePath });
+    EXPECT_TRUE(QString::fromUtf8(readFile(*entry.outputFilePath)).contains(QStringLiteral("Up 4 percent.")));
+    EXPECT_EQ(shownResultFiles, QStringList { *entry.outputFilePath });
+    EXPECT_EQ(panel().title, QStringLiteral("Ask AI completed"));
+    EXPECT_EQ(panel().detail, QStringLiteral("Result ready"));
+    EXPECT_NE(pasteboard.readString(), std::optional(QStringLiteral("Up 4 percent.")))
+        << "a popup answer is neither pasted nor copied";
+    EXPECT_TRUE(delegate->askCaptureRuns().frozenSelection().isEmpty());
+    EXPECT_FALSE(delegate->askCaptureRuns().activeHistoryEntryID());
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("ask action completed: frozenSelectionChars=21, outputMode=popupWindow")));
+}
+
+TEST_F(AskRunControllerTest, AnAutoPasteHelperPastesTheAnswerIntoTheFocusedField)
+{
+    accessibility.focusTextField(QString());
+    AskPanelContext context;
+    context.helperID = QUuid::createUuid();
+    context.name = QStringLiteral("Explain");
+    context.baselinePrompt = QStringLiteral("  Explain simply. ");
+    context.outputMode = Helper::OutputMode::autoPaste;
+    model.enqueue(FakeReply::responsesText(QStringLiteral("It is a cat.")));
+    delegate->runAsk(QStringLiteral("what is this?"), context, QString());
+
+    ASSERT_TRUE(finish());
+    EXPECT_TRUE(model.requests().at(0).inputText(0).startsWith(QStringLiteral("Explain simply.\n\nwhat is this?")));
+    EXPECT_TRUE(model.requests().at(0).inputText(1).isEmpty());
+    EXPECT_EQ(pasteboard.readString(), QStringLiteral("It is a cat."));
+    EXPECT_EQ(std::count_if(keyboard.strokes.cbegin(), keyboard.strokes.cend(),
+                  [](const FakeKeyboardSynthesizer::Stroke &s) { return s.keyCode == askKeyCodeV; }),
+        1);
+    const RunHistoryEntry entry = newestEntry();
+    EXPECT_EQ(entry.sourceLabel, QStringLiteral("Explain"));
+    EXPECT_EQ(entry.inputText, QStringLiteral("what is this?"));
+    EXPECT_EQ(panel().title, QStringLiteral("Explain completed"));
+    EXPECT_TRUE(shownResultFiles.isEmpty());
+}
+
+TEST_F(AskRunControllerTest, EscapeDuringTheRequestCancelsAndASecondAskMeanwhileIsRefused)
+{
+    model.enqueue(FakeReply::hang());
+    delegate->runAsk(QStringLiteral("Summarize"), std::nullopt, QStringLiteral("some text"));
+    ASSERT_TRUE(model.waitForRequests(1));
+
+    delegate->runAsk(QStringLiteral("Again"), std::nullopt, QString());
+    EXPECT_EQ(panel().title, QStringLiteral("Ask AI is busy"));
+    EXPECT_EQ(delegate->history.entries().size(), 1) << "a refused Ask records nothing";
+
+    delegate->cancelCurrentWorkflow();
+    ASSERT_TRUE(finish());
+    const RunHistoryEntry entry = newestEntry();
+    EXPECT_EQ(entry.pipelineState, RunHistoryEntry::PipelineState::cancelled);
+    EXPECT_EQ(entry.inputText, QStringLiteral("some text"));
+    EXPECT_EQ(entry.outputText, QStringLiteral("Cancelled before a result was produced."));
+    EXPECT_EQ(panel().title, QStringLiteral("Cancelled"));
+    EXPECT_FALSE(log().contains(QStringLiteral("Ask action failed")));
+}
+
+TEST_F(AskRunControllerTest, AServerErrorLeavesTheFailedEntryAndTheSystemErrorEntry)
+{
+    model.enqueue(FakeReply::apiError(500, QStringLiteral("The server is down")));
+    delegate->runAsk(QStringLiteral("Summarize"), std::nullopt, QString());
+    ASSERT_TRUE(finish());
+
+    EXPECT_EQ(panel().title, QStringLiteral("Ask AI failed"));
+    EXPECT_TRUE(panel().detail.contains(QStringLiteral("The server is down")));
+    bool failedRun = false;
+    bool systemError = false;
+    for (const RunHistoryEntry &entry : delegate->history.entries()) {
+        failedRun |= entry.helperName == QStringLiteral("Ask AI")
+            && entry.pipelineState == RunHistoryEntry::PipelineState::failed && entry.inputText == "Summarize";
+        systemError |= entry.helperName == QStringLiteral("System Error") && entry.inputText == "Ask AI failed";
+    }
+    EXPECT_TRUE(failedRun);
+    EXPECT_TRUE(systemError);
+    EXPECT_TRUE(log().contains(QStringLiteral("Ask action failed: ")));
+}
+
+} // namespace
+} // namespace quillmot::test
