@@ -186,7 +186,8 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
         opening.displayTitle = context.name;
         opening.displaySymbolName = context.symbolName;
         opening.isCompactView = inputMode == RuntimeInputMode::voice && compact;
-        panel->show(opening, true, request);
+        // Dictation starts by itself exactly when the action is spoken to.
+        panel->show(opening, inputMode == RuntimeInputMode::voice, request);
     }(this, m_alive, context, instruction, inputMode, compact, frozenSelection, request);
 }
 

@@ -46,7 +46,7 @@ TEST_F(AskDictationTest, TheTranscriptJoinsTheTypedTextAndTheRecordingGoesOnlyOn
         FakeReply::transcription(QStringLiteral(" in French \n")).withDelay(200));
     dictate(3s, false);
     EXPECT_FALSE(recoveryFiles().isEmpty()) << "kept while the text is on its way";
-    EXPECT_EQ(panel().title, QStringLiteral("Transcribing prompt"));
+    EXPECT_EQ(panel().phase, StatusPanelPhase::transcribing);
     ASSERT_TRUE(finish());
 
     EXPECT_EQ(askPanel()->model().instruction(), QStringLiteral("Summarize\n\nin French"));

@@ -252,8 +252,9 @@ TEST_F(DispatchTest, ARunFromTheHelpersPanelKeepsItsFrozenSelectionOnlyForSelect
         { "transform", fix, false, true },
         { "universal", universal, false, true },
         { "dictation", dictate, false, false },
-        { "assistant", pressHelper(QStringLiteral("Asker"), QStringLiteral("a"), Helper::Source::assistant), true,
-            true },
+        // The Ask panel opens on the selection the helpers panel froze, and the helpers panel closes.
+        { "assistant", pressHelper(QStringLiteral("Asker"), QStringLiteral("a"), Helper::Source::assistant), false,
+            false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
