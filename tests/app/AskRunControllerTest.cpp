@@ -4,6 +4,7 @@
 #include "ControllerFixture.h"
 
 #include "panels/StatusPanelController.h"
+#include "storage/LogHistoryStore.h"
 #include "workflows/AskCapture/AskRun.h"
 
 using namespace std::chrono_literals;
@@ -54,8 +55,10 @@ TEST_F(AskRunControllerTest, APopupAskSendsTheFrozenSelectionWaitsOnDiskAndOpens
     EXPECT_EQ(request.inputText(1), QStringLiteral("The quarterly numbers"));
     EXPECT_TRUE(request.inputText(0).startsWith(QStringLiteral("Summarize"))) << request.inputText(0).toStdString();
     delegate->flushRunHistoryWrites();
-    const QByteArray onDisk = readFile(configFolder() + QStringLiteral("/log-history.json"));
-    EXPECT_TRUE(onDisk.contains("Waiting for result.")) << "the entry is written before the answer";
+    const QList<RunHistoryEntry> onDisk = LogHistoryStore(configFolder()).load();
+    ASSERT_FALSE(onDisk.isEmpty()) << "the entry is written before the answer";
+    EXPECT_EQ(onDisk.first().outputText, QStringLiteral("Waiting for result."));
+    EXPECT_EQ(onDisk.first().inputText, QStringLiteral("The quarterly numbers"));
 
     ASSERT_TRUE(finish());
     const RunHistoryEntry entry = newestEntry();
@@ -69,7 +72,8 @@ TEST_F(AskRunControllerTest, APopupAskSendsTheFrozenSelectionWaitsOnDiskAndOpens
     EXPECT_EQ(entry.artifactFilePaths, QStringList { *entry.outputFilePath });
     EXPECT_TRUE(QString::fromUtf8(readFile(*entry.outputFilePath)).contains(QStringLiteral("Up 4 percent.")));
     EXPECT_EQ(shownResultFiles, QStringList { *entry.outputFilePath });
-    EXPECT_EQ(panel().title, QStringLiteral("Ask AI completed"));
+    // A status that names its helper shows the name as its title.
+    EXPECT_EQ(panel().title, QStringLiteral("Ask AI"));
     EXPECT_EQ(panel().detail, QStringLiteral("Result ready"));
     EXPECT_NE(pasteboard.readString(), std::optional(QStringLiteral("Up 4 percent.")))
         << "a popup answer is neither pasted nor copied";
@@ -100,7 +104,8 @@ TEST_F(AskRunControllerTest, AnAutoPasteHelperPastesTheAnswerIntoTheFocusedField
     const RunHistoryEntry entry = newestEntry();
     EXPECT_EQ(entry.sourceLabel, QStringLiteral("Explain"));
     EXPECT_EQ(entry.inputText, QStringLiteral("what is this?"));
-    EXPECT_EQ(panel().title, QStringLiteral("Explain completed"));
+    EXPECT_EQ(panel().title, QStringLiteral("Explain"));
+    EXPECT_EQ(panel().detail, QStringLiteral("Tap to view result"));
     EXPECT_TRUE(shownResultFiles.isEmpty());
 }
 
