@@ -3,6 +3,7 @@
 // by the action's output mode.
 #include "ControllerFixture.h"
 
+#include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "storage/LogHistoryStore.h"
 #include "workflows/AskCapture/AskRun.h"
@@ -147,6 +148,92 @@ TEST_F(AskRunControllerTest, AServerErrorLeavesTheFailedEntryAndTheSystemErrorEn
     EXPECT_TRUE(failedRun);
     EXPECT_TRUE(systemError);
     EXPECT_TRUE(log().contains(QStringLiteral("Ask action failed: ")));
+}
+
+TEST_F(AskRunControllerTest, TheOpenActionRemembersItsInputModeAndLayoutAndSavesOnlyAChange)
+{
+    AskCaptureWorkflow &runs = delegate->askCaptureRuns();
+    const auto saves = [&] { return logCount(QStringLiteral("settings: app save begin")); };
+
+    // The built-in action, in the settings.
+    runs.setActivePanelContext(delegate->askPanelContext(std::nullopt));
+    EXPECT_EQ(delegate->activeAskInputMode(), RuntimeInputMode::voice);
+    int before = saves();
+    delegate->persistActiveAskInputMode(RuntimeInputMode::voice);
+    delegate->persistActiveAskCompactView(false);
+    EXPECT_EQ(saves(), before) << "what is already remembered is not written again";
+    delegate->persistActiveAskInputMode(RuntimeInputMode::keyboard);
+    delegate->persistActiveAskCompactView(true);
+    EXPECT_EQ(saves(), before + 2);
+    EXPECT_EQ(delegate->shell.config.windowActions.ask.lastInputMode, RuntimeInputMode::keyboard);
+    EXPECT_TRUE(delegate->activeAskCompactViewPreference());
+
+    // A helper that never chose: voice and the full layout; its first switch saves, even to voice,
+    // while turning the compact bar off stays the default and saves nothing.
+    Helper helper;
+    helper.id = QUuid::createUuid();
+    helper.name = QStringLiteral("Explain");
+    helper.source = Helper::Source::assistant;
+    helper.prompt = QStringLiteral("Explain.");
+    AppConfig config = delegate->shell.config;
+    config.helpers.append(helper);
+    delegate->saveConfiguration(config);
+    runs.setActivePanelContext(delegate->askPanelContext(helper));
+    EXPECT_EQ(delegate->activeAskInputMode(), RuntimeInputMode::voice);
+    EXPECT_FALSE(delegate->activeAskCompactViewPreference());
+    before = saves();
+    delegate->persistActiveAskCompactView(false);
+    EXPECT_EQ(saves(), before);
+    delegate->persistActiveAskInputMode(RuntimeInputMode::voice);
+    EXPECT_EQ(saves(), before + 1);
+    const auto stored = [&] {
+        for (const Helper &candidate : delegate->shell.helpers) {
+            if (candidate.id == helper.id)
+                return candidate;
+        }
+        return Helper();
+    };
+    EXPECT_EQ(stored().askLastInputMode, RuntimeInputMode::voice);
+    EXPECT_EQ(delegate->shell.config.windowActions.ask.lastInputMode, RuntimeInputMode::keyboard)
+        << "the built-in action keeps its own";
+
+    // The helper deleted while its panel is open: the defaults, and nothing saved.
+    config = delegate->shell.config;
+    config.helpers.removeIf([&](const Helper &candidate) { return candidate.id == helper.id; });
+    delegate->saveConfiguration(config);
+    before = saves();
+    delegate->persistActiveAskInputMode(RuntimeInputMode::keyboard);
+    delegate->persistActiveAskCompactView(true);
+    EXPECT_EQ(saves(), before);
+    EXPECT_EQ(delegate->activeAskInputMode(), RuntimeInputMode::voice);
+    EXPECT_FALSE(delegate->activeAskCompactViewPreference());
+}
+
+TEST_F(AskRunControllerTest, ClosingThePanelEndsTheOpenAskOrDropsTheWaitingImage)
+{
+    AskCaptureWorkflow &runs = delegate->askCaptureRuns();
+    auto panel = std::make_shared<AskCaptureInstructionPanelController>();
+    runs.setInstructionPanel(panel);
+
+    panel->show(AskCaptureInstructionMode::ask);
+    runs.setActivePanelContext(delegate->askPanelContext(std::nullopt));
+    runs.setFrozenSelection(QStringLiteral("frozen"));
+    delegate->hideAskCaptureInstructionPanel();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(runs.activePanelContext());
+    EXPECT_TRUE(runs.frozenSelection().isEmpty());
+
+    panel->show(AskCaptureInstructionMode::capture);
+    runs.setActivePanelContext(delegate->askPanelContext(std::nullopt));
+    runs.setPendingCaptureImage(ClipboardImage { QByteArray("png"), QStringLiteral("image/png"), "png" });
+    runs.setPendingCaptureRegion(QRectF(0, 0, 10, 10));
+    EXPECT_TRUE(delegate->isWorkflowActive());
+    delegate->hideAskCaptureInstructionPanel();
+    EXPECT_FALSE(runs.pendingCaptureImage());
+    EXPECT_FALSE(runs.pendingCaptureRegion());
+    EXPECT_TRUE(runs.activePanelContext()) << "the Ask the image was taken for stays open";
+    EXPECT_FALSE(delegate->isWorkflowActive()) << "the next Ask is not refused as busy";
+    runs.setInstructionPanel(nullptr);
 }
 
 } // namespace
