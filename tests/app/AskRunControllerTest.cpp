@@ -3,7 +3,9 @@
 // by the action's output mode.
 #include "ControllerFixture.h"
 
+#include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/StatusPanelController.h"
+#include "storage/LogHistoryStore.h"
 #include "workflows/AskCapture/AskRun.h"
 
 using namespace std::chrono_literals;
@@ -54,8 +56,10 @@ TEST_F(AskRunControllerTest, APopupAskSendsTheFrozenSelectionWaitsOnDiskAndOpens
     EXPECT_EQ(request.inputText(1), QStringLiteral("The quarterly numbers"));
     EXPECT_TRUE(request.inputText(0).startsWith(QStringLiteral("Summarize"))) << request.inputText(0).toStdString();
     delegate->flushRunHistoryWrites();
-    const QByteArray onDisk = readFile(configFolder() + QStringLiteral("/log-history.json"));
-    EXPECT_TRUE(onDisk.contains("Waiting for result.")) << "the entry is written before the answer";
+    const QList<RunHistoryEntry> onDisk = LogHistoryStore(configFolder()).load();
+    ASSERT_FALSE(onDisk.isEmpty()) << "the entry is written before the answer";
+    EXPECT_EQ(onDisk.first().outputText, QStringLiteral("Waiting for result."));
+    EXPECT_EQ(onDisk.first().inputText, QStringLiteral("The quarterly numbers"));
 
     ASSERT_TRUE(finish());
     const RunHistoryEntry entry = newestEntry();
@@ -69,7 +73,8 @@ TEST_F(AskRunControllerTest, APopupAskSendsTheFrozenSelectionWaitsOnDiskAndOpens
     EXPECT_EQ(entry.artifactFilePaths, QStringList { *entry.outputFilePath });
     EXPECT_TRUE(QString::fromUtf8(readFile(*entry.outputFilePath)).contains(QStringLiteral("Up 4 percent.")));
     EXPECT_EQ(shownResultFiles, QStringList { *entry.outputFilePath });
-    EXPECT_EQ(panel().title, QStringLiteral("Ask AI completed"));
+    // A status that names its helper shows the name as its title.
+    EXPECT_EQ(panel().title, QStringLiteral("Ask AI"));
     EXPECT_EQ(panel().detail, QStringLiteral("Result ready"));
     EXPECT_NE(pasteboard.readString(), std::optional(QStringLiteral("Up 4 percent.")))
         << "a popup answer is neither pasted nor copied";
@@ -100,7 +105,8 @@ TEST_F(AskRunControllerTest, AnAutoPasteHelperPastesTheAnswerIntoTheFocusedField
     const RunHistoryEntry entry = newestEntry();
     EXPECT_EQ(entry.sourceLabel, QStringLiteral("Explain"));
     EXPECT_EQ(entry.inputText, QStringLiteral("what is this?"));
-    EXPECT_EQ(panel().title, QStringLiteral("Explain completed"));
+    EXPECT_EQ(panel().title, QStringLiteral("Explain"));
+    EXPECT_EQ(panel().detail, QStringLiteral("Tap to view result"));
     EXPECT_TRUE(shownResultFiles.isEmpty());
 }
 
@@ -142,6 +148,92 @@ TEST_F(AskRunControllerTest, AServerErrorLeavesTheFailedEntryAndTheSystemErrorEn
     EXPECT_TRUE(failedRun);
     EXPECT_TRUE(systemError);
     EXPECT_TRUE(log().contains(QStringLiteral("Ask action failed: ")));
+}
+
+TEST_F(AskRunControllerTest, TheOpenActionRemembersItsInputModeAndLayoutAndSavesOnlyAChange)
+{
+    AskCaptureWorkflow &runs = delegate->askCaptureRuns();
+    const auto saves = [&] { return logCount(QStringLiteral("settings: app save begin")); };
+
+    // The built-in action, in the settings.
+    runs.setActivePanelContext(delegate->askPanelContext(std::nullopt));
+    EXPECT_EQ(delegate->activeAskInputMode(), RuntimeInputMode::voice);
+    int before = saves();
+    delegate->persistActiveAskInputMode(RuntimeInputMode::voice);
+    delegate->persistActiveAskCompactView(false);
+    EXPECT_EQ(saves(), before) << "what is already remembered is not written again";
+    delegate->persistActiveAskInputMode(RuntimeInputMode::keyboard);
+    delegate->persistActiveAskCompactView(true);
+    EXPECT_EQ(saves(), before + 2);
+    EXPECT_EQ(delegate->shell.config.windowActions.ask.lastInputMode, RuntimeInputMode::keyboard);
+    EXPECT_TRUE(delegate->activeAskCompactViewPreference());
+
+    // A helper that never chose: voice and the full layout; its first switch saves, even to voice,
+    // while turning the compact bar off stays the default and saves nothing.
+    Helper helper;
+    helper.id = QUuid::createUuid();
+    helper.name = QStringLiteral("Explain");
+    helper.source = Helper::Source::assistant;
+    helper.prompt = QStringLiteral("Explain.");
+    AppConfig config = delegate->shell.config;
+    config.helpers.append(helper);
+    delegate->saveConfiguration(config);
+    runs.setActivePanelContext(delegate->askPanelContext(helper));
+    EXPECT_EQ(delegate->activeAskInputMode(), RuntimeInputMode::voice);
+    EXPECT_FALSE(delegate->activeAskCompactViewPreference());
+    before = saves();
+    delegate->persistActiveAskCompactView(false);
+    EXPECT_EQ(saves(), before);
+    delegate->persistActiveAskInputMode(RuntimeInputMode::voice);
+    EXPECT_EQ(saves(), before + 1);
+    const auto stored = [&] {
+        for (const Helper &candidate : delegate->shell.helpers) {
+            if (candidate.id == helper.id)
+                return candidate;
+        }
+        return Helper();
+    };
+    EXPECT_EQ(stored().askLastInputMode, RuntimeInputMode::voice);
+    EXPECT_EQ(delegate->shell.config.windowActions.ask.lastInputMode, RuntimeInputMode::keyboard)
+        << "the built-in action keeps its own";
+
+    // The helper deleted while its panel is open: the defaults, and nothing saved.
+    config = delegate->shell.config;
+    config.helpers.removeIf([&](const Helper &candidate) { return candidate.id == helper.id; });
+    delegate->saveConfiguration(config);
+    before = saves();
+    delegate->persistActiveAskInputMode(RuntimeInputMode::keyboard);
+    delegate->persistActiveAskCompactView(true);
+    EXPECT_EQ(saves(), before);
+    EXPECT_EQ(delegate->activeAskInputMode(), RuntimeInputMode::voice);
+    EXPECT_FALSE(delegate->activeAskCompactViewPreference());
+}
+
+TEST_F(AskRunControllerTest, ClosingThePanelEndsTheOpenAskOrDropsTheWaitingImage)
+{
+    AskCaptureWorkflow &runs = delegate->askCaptureRuns();
+    auto panel = std::make_shared<AskCaptureInstructionPanelController>();
+    runs.setInstructionPanel(panel);
+
+    panel->show(AskCaptureInstructionMode::ask);
+    runs.setActivePanelContext(delegate->askPanelContext(std::nullopt));
+    runs.setFrozenSelection(QStringLiteral("frozen"));
+    delegate->hideAskCaptureInstructionPanel();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(runs.activePanelContext());
+    EXPECT_TRUE(runs.frozenSelection().isEmpty());
+
+    panel->show(AskCaptureInstructionMode::capture);
+    runs.setActivePanelContext(delegate->askPanelContext(std::nullopt));
+    runs.setPendingCaptureImage(ClipboardImage { QByteArray("png"), QStringLiteral("image/png"), "png" });
+    runs.setPendingCaptureRegion(QRectF(0, 0, 10, 10));
+    EXPECT_TRUE(delegate->isWorkflowActive());
+    delegate->hideAskCaptureInstructionPanel();
+    EXPECT_FALSE(runs.pendingCaptureImage());
+    EXPECT_FALSE(runs.pendingCaptureRegion());
+    EXPECT_TRUE(runs.activePanelContext()) << "the Ask the image was taken for stays open";
+    EXPECT_FALSE(delegate->isWorkflowActive()) << "the next Ask is not refused as busy";
+    runs.setInstructionPanel(nullptr);
 }
 
 } // namespace

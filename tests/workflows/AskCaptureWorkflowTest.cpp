@@ -127,25 +127,5 @@ TEST_F(AskCaptureWorkflowTest, EscapeIsSwallowedOnlyWhileTheFreshOverlayShows)
     EXPECT_EQ(overlayCancels, 1);
 }
 
-TEST_F(AskCaptureWorkflowTest, OnlyTheNewestPanelRequestKeepsItsSelectionWhateverOrderTheReadsEndIn)
-{
-    runs.setFrozenSelection(QStringLiteral("from before"));
-    AskPanelContext helper;
-    helper.name = QStringLiteral("Explain");
-    const quint64 first = runs.beginPanelRequest(helper);
-    EXPECT_TRUE(runs.frozenSelection().isEmpty()) << "a request reads the selection afresh";
-    AskPanelContext builtIn;
-    builtIn.name = QStringLiteral("Ask AI");
-    const quint64 second = runs.beginPanelRequest(builtIn);
-
-    EXPECT_TRUE(runs.freezeSelectionForRequest(second, QStringLiteral("  newest \n")));
-    EXPECT_FALSE(runs.freezeSelectionForRequest(first, QStringLiteral("older")));
-    EXPECT_FALSE(runs.isLatestPanelRequest(first));
-    EXPECT_TRUE(runs.isLatestPanelRequest(second));
-    EXPECT_EQ(runs.frozenSelection(), QStringLiteral("newest"));
-    ASSERT_TRUE(runs.activePanelContext());
-    EXPECT_EQ(runs.activePanelContext()->name, QStringLiteral("Ask AI"));
-}
-
 } // namespace
 } // namespace quillmot::test

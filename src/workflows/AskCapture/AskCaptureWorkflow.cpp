@@ -26,24 +26,6 @@ bool AskCaptureWorkflow::isCaptureEscapeSuppressed() const
         && m_env.clock->now() < *m_capture.escapeSuppressionUntil;
 }
 
-quint64 AskCaptureWorkflow::beginPanelRequest(AskPanelContext context)
-{
-    m_activePanelContext = std::move(context);
-    m_frozenSelection.clear();
-    return ++m_panelRequest;
-}
-
-bool AskCaptureWorkflow::freezeSelectionForRequest(quint64 request, const QString &text)
-{
-    if (!isLatestPanelRequest(request)) {
-        DebugLogger::log(
-            QStringLiteral("ask frozen selection dropped: request=%1 newest=%2").arg(request).arg(m_panelRequest));
-        return false;
-    }
-    m_frozenSelection = text.trimmed();
-    return true;
-}
-
 bool AskCaptureWorkflow::isActive() const
 {
     return m_instructionRecording || m_capture.startPending || isRegionSelectionOnScreen()

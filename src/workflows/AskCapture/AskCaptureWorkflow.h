@@ -87,14 +87,6 @@ public:
     // The selection in front when the panel opened; an Ask run without a text of its own works on it.
     const QString &frozenSelection() const { return m_frozenSelection; }
     void setFrozenSelection(QString text) { m_frozenSelection = std::move(text); }
-    // A request to open the panel for `context`: it becomes the panel's action and its selection
-    // is read afresh. Reads of two requests may end in any order; only the newest request's
-    // selection is kept and only its panel is shown, so the panel never shows an older action's
-    // title over a newer one's context.
-    quint64 beginPanelRequest(AskPanelContext context);
-    bool isLatestPanelRequest(quint64 request) const { return request == m_panelRequest; }
-    // Keeps the selection read for `request`; false, keeping nothing, when a newer request came.
-    bool freezeSelectionForRequest(quint64 request, const QString &text);
 
     // ---- An instruction dictated into the Ask panel ----
     // The recording while it runs, and the recovery entry it left once stopped.
@@ -152,7 +144,6 @@ private:
     std::shared_ptr<AskCaptureInstructionPanelController> m_instructionPanel;
     std::optional<AskPanelContext> m_activePanelContext;
     QString m_frozenSelection;
-    quint64 m_panelRequest = 0;
     std::shared_ptr<VoiceRecordingSession> m_instructionRecording;
     std::optional<QUuid> m_instructionRecordingEntryID;
     std::optional<InterruptedWorkflowSnapshot> m_interruptedSnapshot;
