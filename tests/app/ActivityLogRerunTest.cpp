@@ -3,12 +3,12 @@
 // HTTP model server on fakes of the desktop and virtual waits.
 #include "app/VoiceRunFixture.h"
 
+#include "panels/Ask/AskPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "windows/RunPromptOption.h"
 #include "windows/WindowControllers.h"
 #include "workflows/InterruptedRetryRoutePolicy.h"
 #include "workflows/PromptSandbox/PromptSandboxWorkflow.h"
-
 
 using namespace std::chrono_literals;
 
@@ -191,12 +191,15 @@ TEST_F(ActivityLogRerunTest, WhileOneRunWaitsAnotherIsRefusedAndTheUsersCancelRe
 TEST_F(ActivityLogRerunTest, TheRetryOfAnInterruptedRunFollowsTheRouteItsStoredFieldsAllow)
 {
     delegate->shell.config.windowActions.ask.name = QStringLiteral("Ask AI");
+    // Typed, so that the reopened Ask panel does not start a dictation of its own.
+    delegate->shell.config.windowActions.ask.lastInputMode = RuntimeInputMode::keyboard;
     struct Case {
         const char *name;
         std::function<void(RunHistoryEntry &)> shape;
         bool replayed;
         int beeps;
         const char *logged;
+        bool opensAsk = false;
     };
     const Case cases[] = {
         { "a helper run is replayed", [](RunHistoryEntry &) {}, true, 0, "prompt replay entryID=%1 helperName=Fix\n" },
@@ -206,13 +209,13 @@ TEST_F(ActivityLogRerunTest, TheRetryOfAnInterruptedRunFollowsTheRouteItsStoredF
                 entry.sourceImageFilePath = QStringLiteral("/tmp/shot.png");
             },
             true, 0, "prompt replay entryID=%1 helperName=Fix\n" },
-        { "an Ask reaches the Ask panel's stand-in",
+        { "an Ask opens the Ask panel on the selection it was given",
             [](RunHistoryEntry &entry) {
                 entry.helperName = QStringLiteral("Ask AI");
                 entry.userPromptText = QStringLiteral("What is this?");
                 entry.prompt = InterruptedRetryRoutePolicy::askPrompt(QStringLiteral("What is this?"), QString());
             },
-            false, 1, "Ask default entryID=%1\n" },
+            false, 0, "Ask default entryID=%1\n", true },
         { "a blank input cannot be retried", [](RunHistoryEntry &entry) { entry.inputText = QStringLiteral(" \n"); },
             false, 1, "refused: blank input entryID=%1\n" },
     };
@@ -239,6 +242,14 @@ TEST_F(ActivityLogRerunTest, TheRetryOfAnInterruptedRunFollowsTheRouteItsStoredF
             EXPECT_EQ(user, QStringLiteral("teh cat"));
             EXPECT_TRUE(system.startsWith(entry.prompt.trimmed())) << system.toStdString();
             EXPECT_EQ(panel().title, QStringLiteral("Prompt Sandbox completed"));
+        }
+        if (c.opensAsk) {
+            AskPanelController *ask = delegate->askPanel();
+            ASSERT_TRUE(ask);
+            EXPECT_TRUE(ask->isVisible());
+            EXPECT_EQ(ask->model().instruction(), QStringLiteral("What is this?"));
+            EXPECT_EQ(ask->model().displayTitle(), QStringLiteral("Ask AI"));
+            EXPECT_EQ(delegate->askCaptureRuns().frozenSelection(), QStringLiteral("teh cat"));
         }
         EXPECT_TRUE(delegate->historyEntry(entry.id)) << "the interrupted entry stays";
         clock.advance(10s); // the status goes before the next case
