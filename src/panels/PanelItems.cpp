@@ -75,8 +75,8 @@ void MascotGlyph::paint(QPainter *painter)
     const double w = width(), h = height();
     const double c = 0.88 * std::min(w, h);
     const QRectF document((w - 0.8 * c) / 2, (h - c) / 2, 0.8 * c, c);
-    const double lineWidth = std::max(0.036 * c, 0.85);
-    const double eye = 0.058 * c;
+    const double lineWidth = m_bold ? std::max(0.062 * c, 1.15) : std::max(0.036 * c, 0.85);
+    const double eye = (m_bold ? 0.068 : 0.058) * c;
 
     painter->setRenderHint(QPainter::Antialiasing);
     QPen pen(m_color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the status panel draws that QML alone cannot: its document mascot, whose lines draw
-// themselves.
+// What the panels draw that QML alone cannot: the document mascot, whose lines draw themselves in
+// the status panel and stand still in the Ask panel.
 
 #include <QColor>
 #include <QPainterPath>
@@ -11,8 +11,8 @@
 
 namespace quillmot {
 
-// The success mascot: a document outline, its folded corner and a smile, each drawn up to its
-// progress, and two eyes.
+// The mascot: a document outline, its folded corner and a smile, each drawn up to its progress,
+// and two eyes. A bold mascot (the Ask panel's, drawn small) has heavier lines and larger eyes.
 class MascotGlyph : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +22,7 @@ class MascotGlyph : public QQuickPaintedItem {
     Q_PROPERTY(double smileProgress MEMBER m_smileProgress NOTIFY drawingChanged FINAL)
     Q_PROPERTY(double eyesOpacity MEMBER m_eyesOpacity NOTIFY drawingChanged FINAL)
     Q_PROPERTY(double leftEyeScaleY MEMBER m_leftEyeScaleY NOTIFY drawingChanged FINAL)
+    Q_PROPERTY(bool bold MEMBER m_bold NOTIFY drawingChanged FINAL)
 
 public:
     explicit MascotGlyph(QQuickItem *parent = nullptr);
@@ -42,6 +43,7 @@ private:
     double m_smileProgress = 0;
     double m_eyesOpacity = 0;
     double m_leftEyeScaleY = 1;
+    bool m_bold = false;
 };
 
 } // namespace quillmot

@@ -255,6 +255,63 @@ class Theme : public QObject {
     Q_PROPERTY(int activityLogPopoverSize READ activityLogPopoverSize CONSTANT FINAL)
     Q_PROPERTY(int activityLogPopoverSearchHeight READ activityLogPopoverSearchHeight CONSTANT FINAL)
     Q_PROPERTY(int activityLogOptionRowHeight READ activityLogOptionRowHeight CONSTANT FINAL)
+    // ---- The Ask panel ----
+    // Its own fixed colours, the same in both appearances: the blue of its primary button and of
+    // a recording's outline, the waveform's bars, the primary button's outline, a selected
+    // toggle's symbol and fill, the close dot, the page lines of the selected-text mark (with and
+    // without a selection) and its check badge.
+    Q_PROPERTY(QColor askBlue READ askBlue CONSTANT FINAL)
+    Q_PROPERTY(QColor askWaveform READ askWaveform CONSTANT FINAL)
+    Q_PROPERTY(QColor askBlueOutline READ askBlueOutline CONSTANT FINAL)
+    Q_PROPERTY(QColor askSelectedInk READ askSelectedInk CONSTANT FINAL)
+    Q_PROPERTY(QColor askSelectedFill READ askSelectedFill CONSTANT FINAL)
+    Q_PROPERTY(QColor askCloseDot READ askCloseDot CONSTANT FINAL)
+    Q_PROPERTY(QColor askPageLines READ askPageLines CONSTANT FINAL)
+    Q_PROPERTY(QColor askPageLinesFaded READ askPageLinesFaded CONSTANT FINAL)
+    Q_PROPERTY(QColor askCheckBadge READ askCheckBadge CONSTANT FINAL)
+    // The full panel and the compact voice bar, the header row, the voice area's heading and
+    // waveform (and the bar's), the attachment's thumbnail and its remove badge, the mascot.
+    Q_PROPERTY(int askPanelWidth READ askPanelWidth CONSTANT FINAL)
+    Q_PROPERTY(int askPanelHeight READ askPanelHeight CONSTANT FINAL)
+    Q_PROPERTY(int askCompactWidth READ askCompactWidth CONSTANT FINAL)
+    Q_PROPERTY(int askCompactHeight READ askCompactHeight CONSTANT FINAL)
+    Q_PROPERTY(int askHeaderHeight READ askHeaderHeight CONSTANT FINAL)
+    Q_PROPERTY(int askHeadingFont READ askHeadingFont CONSTANT FINAL)
+    Q_PROPERTY(int askWaveformHeight READ askWaveformHeight CONSTANT FINAL)
+    Q_PROPERTY(int askCompactWaveformHeight READ askCompactWaveformHeight CONSTANT FINAL)
+    Q_PROPERTY(double askWaveformGap READ askWaveformGap CONSTANT FINAL) // between two bars
+    Q_PROPERTY(double askCompactWaveformGap READ askCompactWaveformGap CONSTANT FINAL)
+    Q_PROPERTY(int askThumbnailSize READ askThumbnailSize CONSTANT FINAL)
+    Q_PROPERTY(int askRemoveBadgeSize READ askRemoveBadgeSize CONSTANT FINAL)
+    Q_PROPERTY(int askRemoveSymbol READ askRemoveSymbol CONSTANT FINAL)
+    Q_PROPERTY(int askMascotSize READ askMascotSize CONSTANT FINAL)
+    // The controls: an input-mode button's width, the inline buttons' padding across, the outline
+    // of a focused field or a file drag, the mode switcher's outline, the close dot with its
+    // cross and rim, the compact bar's divider.
+    Q_PROPERTY(int askModeButtonWidth READ askModeButtonWidth CONSTANT FINAL)
+    Q_PROPERTY(int askInlinePadding READ askInlinePadding CONSTANT FINAL)
+    Q_PROPERTY(double askFocusOutline READ askFocusOutline CONSTANT FINAL)
+    Q_PROPERTY(double askSwitcherOutline READ askSwitcherOutline CONSTANT FINAL)
+    Q_PROPERTY(double askButtonOutline READ askButtonOutline CONSTANT FINAL)
+    Q_PROPERTY(int askCloseDotSize READ askCloseDotSize CONSTANT FINAL)
+    Q_PROPERTY(int askCloseSymbol READ askCloseSymbol CONSTANT FINAL)
+    Q_PROPERTY(double askCloseRim READ askCloseRim CONSTANT FINAL)
+    Q_PROPERTY(int askDividerHeight READ askDividerHeight CONSTANT FINAL)
+    // The selected-text mark: its box, the page inside, the page's three lines (long, short,
+    // middle) and their height, the check badge and its symbol, and the mark's scale in the bar.
+    Q_PROPERTY(int askMarkWidth READ askMarkWidth CONSTANT FINAL)
+    Q_PROPERTY(int askMarkHeight READ askMarkHeight CONSTANT FINAL)
+    Q_PROPERTY(int askMarkLineLong READ askMarkLineLong CONSTANT FINAL)
+    Q_PROPERTY(int askMarkLineShort READ askMarkLineShort CONSTANT FINAL)
+    Q_PROPERTY(int askMarkLineMiddle READ askMarkLineMiddle CONSTANT FINAL)
+    Q_PROPERTY(int askMarkLineHeight READ askMarkLineHeight CONSTANT FINAL)
+    Q_PROPERTY(int askMarkBadgeSize READ askMarkBadgeSize CONSTANT FINAL)
+    Q_PROPERTY(int askMarkBadgeSymbol READ askMarkBadgeSymbol CONSTANT FINAL)
+    Q_PROPERTY(double askCompactMarkScale READ askCompactMarkScale CONSTANT FINAL)
+    // The input area's cross-fade and the outline's change when the field takes the focus or a
+    // recording starts.
+    Q_PROPERTY(int askModeFadeMs READ askModeFadeMs CONSTANT FINAL)
+    Q_PROPERTY(int askOutlineFadeMs READ askOutlineFadeMs CONSTANT FINAL)
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
@@ -430,6 +487,50 @@ public:
     static int activityLogPopoverSize() { return 320; }
     static int activityLogPopoverSearchHeight() { return 28; }
     static int activityLogOptionRowHeight() { return 30; }
+
+    static QColor askBlue() { return srgb(0.18, 0.45, 0.88); }
+    static QColor askWaveform() { return srgb(0.17, 0.45, 0.88); }
+    static QColor askBlueOutline() { return srgb(0.1, 0.34, 0.72); }
+    static QColor askSelectedInk() { return srgb(0.11, 0.34, 0.7); }
+    static QColor askSelectedFill() { return srgb(0.83, 0.9, 1.0); }
+    static QColor askCloseDot() { return srgb(1.0, 0.37, 0.35); }
+    static QColor askPageLines() { return srgb(0.44, 0.48, 0.54); }
+    static QColor askPageLinesFaded() { return srgb(0.3, 0.34, 0.4); }
+    static QColor askCheckBadge() { return srgb(0.25, 0.68, 0.38); }
+    static int askPanelWidth() { return 540; }
+    static int askPanelHeight() { return 248; }
+    static int askCompactWidth() { return 324; }
+    static int askCompactHeight() { return 36; }
+    static int askHeaderHeight() { return 30; }
+    static int askHeadingFont() { return 22; }
+    static int askWaveformHeight() { return 50; }
+    static int askCompactWaveformHeight() { return 12; }
+    static double askWaveformGap() { return 3.2; }
+    static double askCompactWaveformGap() { return 1.6; }
+    static int askThumbnailSize() { return 44; }
+    static int askRemoveBadgeSize() { return 16; }
+    static int askRemoveSymbol() { return 8; }
+    static int askMascotSize() { return 22; }
+    static int askModeButtonWidth() { return 30; }
+    static int askInlinePadding() { return 11; }
+    static double askFocusOutline() { return 1.4; }
+    static double askSwitcherOutline() { return 0.8; }
+    static double askButtonOutline() { return 0.9; }
+    static int askCloseDotSize() { return 11; }
+    static int askCloseSymbol() { return 6; }
+    static double askCloseRim() { return 0.5; }
+    static int askDividerHeight() { return 18; }
+    static int askMarkWidth() { return 36; }
+    static int askMarkHeight() { return 30; }
+    static int askMarkLineLong() { return 22; }
+    static int askMarkLineShort() { return 17; }
+    static int askMarkLineMiddle() { return 20; }
+    static int askMarkLineHeight() { return 4; }
+    static int askMarkBadgeSize() { return 13; }
+    static int askMarkBadgeSymbol() { return 7; }
+    static double askCompactMarkScale() { return 0.82; }
+    static int askModeFadeMs() { return 200; }
+    static int askOutlineFadeMs() { return 180; }
 
     QColor dictionaryCard() const { return ThemeColors::dictionaryCard(m_dark); }
     QColor dictionaryField() const { return ThemeColors::dictionaryField(m_dark); }

@@ -1,0 +1,168 @@
+// The Ask panel: the full panel (header, the typed or dictated instruction, the footer) or the
+// compact voice bar. Everything it shows comes from the model; the only thing it writes there is
+// the typed instruction, and every other action goes back through the model's intents. Its keys
+// (Escape, Return, Ctrl+K, Ctrl+M) are taken before they reach this view.
+import QtQuick
+import QtQuick.Layouts
+import Quillmot.Panels
+import Quillmot.Ui
+
+Item {
+    id: root
+
+    required property AskPanelModel model
+    required property bool translucent
+
+    readonly property bool compact: root.model.showsCompactLayout
+
+    width: root.compact ? Theme.askCompactWidth : Theme.askPanelWidth
+    height: root.compact ? Theme.askCompactHeight : Theme.askPanelHeight
+
+    // The plate and its outline, drawn inside the edge.
+    Rectangle {
+        anchors.fill: parent
+        radius: root.compact ? Theme.radiusField : Theme.radiusPanel
+        color: Theme.alpha(Theme.windowBackground, root.translucent ? 0.96 : 1)
+        border.width: Theme.borderWidth
+        border.color: Theme.separator
+    }
+
+    AskCompactBar {
+        anchors.fill: parent
+        anchors.margins: Theme.spacingTight
+        visible: root.compact
+        model: root.model
+    }
+
+    ColumnLayout {
+        id: full
+        objectName: "fullLayout"
+        anchors.fill: parent
+        anchors.margins: Theme.spacingCard
+        visible: !root.compact
+        spacing: Theme.spacingCard
+
+        RowLayout {
+            objectName: "header"
+            z: 30
+            Layout.fillWidth: true
+            Layout.preferredHeight: Theme.askHeaderHeight
+            spacing: Theme.spacingCard
+
+            AskCloseButton {
+                objectName: "closeButton"
+                onClicked: root.model.close()
+            }
+            Text {
+                objectName: "title"
+                Layout.fillWidth: true
+                text: root.model.displayTitle
+                color: Theme.text
+                font.pixelSize: Theme.fontField
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+            // The input-mode switch: voice or keyboard, on one small plate.
+            Rectangle {
+                implicitWidth: modes.implicitWidth + 2 * Theme.spacingLine
+                implicitHeight: modes.implicitHeight + 2 * Theme.spacingLine
+                radius: Theme.radiusPlate
+                color: Theme.alpha(Theme.button, 0.78)
+                border.width: Theme.askSwitcherOutline
+                border.color: Theme.alpha(Theme.separator, 0.55)
+
+                Row {
+                    id: modes
+                    anchors.centerIn: parent
+                    spacing: Theme.spacingTight
+
+                    AskModeButton {
+                        objectName: "voiceMode"
+                        symbol: "mic.fill"
+                        hint: "Voice input"
+                        selected: !root.model.keyboardInput
+                        enabled: !root.model.isRunning
+                        onClicked: root.model.switchToVoiceInput()
+                    }
+                    AskModeButton {
+                        objectName: "keyboardMode"
+                        symbol: "keyboard"
+                        hint: "Keyboard input"
+                        selected: root.model.keyboardInput
+                        enabled: !root.model.isRunning
+                        onClicked: root.model.switchToKeyboardInput()
+                    }
+                }
+            }
+            AskCompactToggle {
+                objectName: "compactToggle"
+                compact: false
+                enabled: root.model.compactToggleEnabled
+                onClicked: root.model.toggleCompactView()
+            }
+        }
+
+        // The typed or the dictated instruction; a change of input mode cross-fades the two.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            AskKeyboardInput {
+                id: keyboardInput
+                anchors.fill: parent
+                model: root.model
+                opacity: root.model.keyboardInput ? 1 : 0
+                visible: opacity > 0
+
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: Theme.askModeFadeMs
+                        easing.type: Easing.InOutQuad
+                    }
+                }
+            }
+            AskVoiceInput {
+                anchors.fill: parent
+                model: root.model
+                opacity: root.model.keyboardInput ? 0 : 1
+                visible: opacity > 0
+
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: Theme.askModeFadeMs
+                        easing.type: Easing.InOutQuad
+                    }
+                }
+            }
+        }
+
+        AskPanelFooter {
+            objectName: "footer"
+            z: 20
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            model: root.model
+        }
+    }
+
+    // The editor takes the keyboard once keyboard input is on (the next turn, when it shows), and
+    // lets go of it at once for voice input.
+    property bool focusedForKeyboard: false
+    function focusKeyboardIfNeeded() {
+        if (root.model.keyboardInput === root.focusedForKeyboard)
+            return
+        root.focusedForKeyboard = root.model.keyboardInput
+        if (root.model.keyboardInput)
+            Qt.callLater(() => keyboardInput.editor.forceActiveFocus())
+        else
+            keyboardInput.editor.focus = false
+    }
+    Component.onCompleted: focusKeyboardIfNeeded()
+    Connections {
+        target: root.model
+        function onLayoutChanged() {
+            root.focusKeyboardIfNeeded()
+        }
+    }
+}

@@ -1,0 +1,328 @@
+// The Ask panel's QML on the real panel window, offscreen: every state it can be in loads and
+// draws without a QML warning in light and dark (scripts/screenshots keeps the pictures), the
+// footer follows the attachment and the mode, each control reaches its intent and does nothing
+// while a run is under way, typing writes the instruction, and a dictation draws its level.
+#include "panels/Ask/AskPanelModel.h"
+#include "panels/PanelViewSupport.h"
+#include "panels/PanelViews.h"
+#include "panels/QuickPanelWindow.h"
+#include "ui/Theme.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace quillmot;
+using quillmot::test::findItem;
+
+namespace {
+
+// A picture with something to crop: a blue sky over a green field, and a sun.
+AskCapturePreview askViewPreview()
+{
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(QColor(70, 140, 220));
+    QPainter painter(&image);
+    painter.fillRect(0, 120, 320, 80, QColor(60, 160, 80));
+    painter.setBrush(QColor(250, 210, 60));
+    painter.drawEllipse(QPoint(160, 80), 36, 36);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return { image, { bytes, QStringLiteral("image/png"), QStringLiteral("png") }, QStringLiteral("320 x 200") };
+}
+
+// Counts the pixels of `image` in `area` that are clearly the waveform's blue.
+int askViewBluePixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += pixel.blue() - pixel.red() > 80 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// One state of the panel, as the controller would set it.
+struct AskViewState {
+    const char *name;
+    RuntimeInputMode inputMode = RuntimeInputMode::voice;
+    bool compact = false;
+    AskCaptureInstructionMode mode = AskCaptureInstructionMode::ask;
+    bool preview = false;
+    QString instruction;
+    bool recording = false;
+    bool running = false;
+    bool selection = false;
+};
+
+class AskPanelViewTest : public ::testing::Test {
+protected:
+    AskPanelViewTest()
+    {
+        // The theme is the process's; an earlier test may have left it dark.
+        Theme::instance()->setDark(false);
+        model.viewSubmit = [this] { calls << QStringLiteral("submit"); };
+        model.viewSubmitRecording = [this] { calls << QStringLiteral("submitRecording"); };
+        model.viewAddCapture = [this] { calls << QStringLiteral("capture"); };
+        model.viewLoadImage = [this] { calls << QStringLiteral("loadImage"); };
+        model.viewRemoveCapture = [this] { calls << QStringLiteral("removeCapture"); };
+        model.viewExpandCapture = [this] { calls << QStringLiteral("expandCapture"); };
+        model.viewSwitchInputMode = [this](RuntimeInputMode mode) { calls << toString(mode); };
+        model.viewClose = [this] { calls << QStringLiteral("close"); };
+        model.viewToggleCompactView = [this] { calls << QStringLiteral("compact"); };
+        window = std::make_unique<QuickPanelWindow>(QuickPanelWindow::Kind::keyCapable,
+            panelViewUrl(QStringLiteral("AskPanelView.qml")), &model,
+            QSize(Theme::askPanelWidth(), Theme::askPanelHeight()), QStringLiteral("Ask"), int(Theme::radiusPanel()));
+    }
+
+    ~AskPanelViewTest() override
+    {
+        window->orderOut();
+        Theme::instance()->setDark(false);
+    }
+
+    QQuickWindow *quickWindow() { return window->quickWindow(); }
+    QQuickItem *item(const QString &name) { return findItem(quickWindow()->contentItem(), name); }
+    bool shown(const QString &name)
+    {
+        QQuickItem *found = item(name);
+        return found && found->isVisible();
+    }
+
+    // Sets the model to `state`, sizes the window as the controller does and waits until it has
+    // drawn (kept as `name` for review).
+    QImage show(const AskViewState &state, const QString &name = QString())
+    {
+        AskPanelOpening opening;
+        opening.mode = state.mode;
+        opening.inputMode = state.inputMode;
+        opening.isCompactView = state.compact;
+        opening.displayTitle = QStringLiteral("Ask AI");
+        opening.initialInstruction = state.instruction;
+        if (state.preview)
+            opening.capturePreview = askViewPreview();
+        model.applyOpening(model.beginOpenRequest(), opening);
+        model.setSelectedTextState(state.selection ? AskSelectedTextState::found(412) : AskSelectedTextState::none(),
+            state.selection ? QStringLiteral("  The quarterly figures show a steady rise in subscriptions across "
+                                             "every region, led by the north.  ")
+                            : QString());
+        model.setRecording(state.recording);
+        if (state.recording)
+            model.setRecordingProgress(59.99, 0.7);
+        model.setRunning(state.running);
+        const QSize size = model.showsCompactLayout() ? QSize(Theme::askCompactWidth(), Theme::askCompactHeight())
+                                                      : QSize(Theme::askPanelWidth(), Theme::askPanelHeight());
+        window->setFrame(QRect(QPoint(40, 40), size));
+        window->orderFrontRegardless();
+        QQuickWindow *quick = quickWindow();
+        if (!quick)
+            return {};
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(quick));
+        // The input area cross-fades and the thumbnail decodes off the main thread.
+        QTest::qWait(300);
+        QCoreApplication::processEvents();
+        return test::grabForReview(quick, name);
+    }
+
+    test::QmlWarnings qmlWarnings;
+    QStringList calls;
+    AskPanelModel model;
+    std::unique_ptr<QuickPanelWindow> window;
+};
+
+} // namespace
+
+// The states a user meets, light and dark, each drawn at the size of its layout. With
+// QUILLMOT_SCREENSHOT_DIR set (scripts/screenshots) each picture is kept for review.
+TEST_F(AskPanelViewTest, EveryStateDrawsWithoutWarningsInLightAndDark)
+{
+    const AskViewState states[] = {
+        { .name = "empty" },
+        { .name = "keyboard-text",
+            .inputMode = RuntimeInputMode::keyboard,
+            .instruction = QStringLiteral("Summarize this in three bullet points and keep the figures"),
+            .selection = true },
+        { .name = "keyboard-empty", .inputMode = RuntimeInputMode::keyboard },
+        { .name = "dictation", .recording = true, .selection = true },
+        { .name = "running",
+            .inputMode = RuntimeInputMode::keyboard,
+            .instruction = QStringLiteral("Translate"),
+            .running = true },
+        { .name = "capture",
+            .mode = AskCaptureInstructionMode::capture,
+            .preview = true,
+            .instruction = QStringLiteral("What does this chart say?") },
+        { .name = "compact", .compact = true },
+        { .name = "compact-dictation", .compact = true, .recording = true, .selection = true },
+    };
+    for (const bool dark : { false, true }) {
+        Theme::instance()->setDark(dark);
+        for (const AskViewState &state : states) {
+            const QString name
+                = QStringLiteral("ask-panel-%1-%2")
+                      .arg(QLatin1String(state.name), dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            const QImage image = show(state, name);
+            ASSERT_TRUE(window->hasContent()) << state.name;
+            const QSize expected = state.compact ? QSize(324, 36) : QSize(540, 248);
+            EXPECT_EQ(image.size(), expected) << state.name;
+            EXPECT_EQ(shown(QStringLiteral("compactBar")), state.compact) << state.name;
+            EXPECT_EQ(shown(QStringLiteral("fullLayout")), !state.compact) << state.name;
+        }
+    }
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
+// Which layout shows follows the model, whatever the compact flag says: the bar only for an Ask
+// in voice input.
+TEST_F(AskPanelViewTest, TheFooterFollowsTheAttachmentAndTheMode)
+{
+    struct Case {
+        AskViewState state;
+        bool thumbnail;
+        bool attachments;
+        int footerHeight;
+    };
+    const Case cases[] = {
+        { { .name = "ask" }, false, true, 28 },
+        { { .name = "ask with a capture", .preview = true }, true, false, 44 },
+        { { .name = "capture", .mode = AskCaptureInstructionMode::capture, .preview = true }, true, false, 44 },
+        { { .name = "capture without one", .mode = AskCaptureInstructionMode::capture }, false, false, 28 },
+    };
+    for (const Case &c : cases) {
+        show(c.state);
+        QQuickItem *footer = item(QStringLiteral("footer"));
+        ASSERT_NE(footer, nullptr) << c.state.name;
+        EXPECT_EQ(int(footer->height()), c.footerHeight) << c.state.name;
+        EXPECT_EQ(shown(QStringLiteral("captureThumbnail")), c.thumbnail) << c.state.name;
+        EXPECT_EQ(shown(QStringLiteral("attachments")), c.attachments) << c.state.name;
+        // The submit button keeps the right edge, 12 points in.
+        QQuickItem *submit = item(QStringLiteral("submitButton"));
+        const QPointF right = submit->mapToScene(QPointF(submit->width(), 0));
+        EXPECT_NEAR(right.x(), 540 - 12, 0.5) << c.state.name;
+    }
+    // Keyboard input and a capture always get the full panel.
+    show({ .name = "keyboard", .inputMode = RuntimeInputMode::keyboard, .compact = true });
+    EXPECT_FALSE(shown(QStringLiteral("compactBar")));
+    EXPECT_FALSE(item(QStringLiteral("compactToggle"))->isEnabled());
+    show({ .name = "capture", .compact = true, .mode = AskCaptureInstructionMode::capture });
+    EXPECT_FALSE(shown(QStringLiteral("compactBar")));
+}
+
+// A click on each control reaches its intent once; while a run is under way none of them acts.
+TEST_F(AskPanelViewTest, EachControlReachesItsIntentAndNoneActsWhileRunning)
+{
+    const auto click = [&](const QString &name) {
+        QQuickItem *control = item(name);
+        if (!control) {
+            ADD_FAILURE() << "no " << name.toStdString();
+            return;
+        }
+        const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+        QTest::mouseClick(quickWindow(), Qt::LeftButton, {}, centre.toPoint());
+    };
+    const QStringList full = { "closeButton", "keyboardMode", "voiceMode", "compactToggle", "captureButton",
+        "addFileButton", "submitButton" };
+
+    show({ .name = "idle", .inputMode = RuntimeInputMode::keyboard, .instruction = QStringLiteral("Summarize") });
+    for (const QString &name : full)
+        click(name);
+    EXPECT_EQ(calls, (QStringList { "close", "keyboard", "voice", "capture", "loadImage", "submit" }))
+        << "the compact toggle is off in keyboard input";
+
+    calls.clear();
+    show({ .name = "thumbnail", .preview = true });
+    click(QStringLiteral("captureThumbnail"));
+    click(QStringLiteral("removeCapture"));
+    click(QStringLiteral("compactToggle"));
+    EXPECT_EQ(calls, (QStringList { "expandCapture", "removeCapture" })) << "no compact bar with a capture";
+
+    calls.clear();
+    show({ .name = "recording", .recording = true });
+    click(QStringLiteral("submitButton"));
+    EXPECT_EQ(calls, QStringList { "submitRecording" }) << "Send while recording stops and submits";
+    calls.clear();
+    show({ .name = "compact", .compact = true, .recording = true });
+    click(QStringLiteral("compactSend"));
+    click(QStringLiteral("expandToggle"));
+    EXPECT_EQ(calls, (QStringList { "submitRecording", "compact" }));
+
+    calls.clear();
+    show({ .name = "running",
+        .inputMode = RuntimeInputMode::keyboard,
+        .instruction = QStringLiteral("Summarize"),
+        .running = true });
+    for (const QString &name : full) {
+        click(name);
+        if (name != QLatin1String("closeButton"))
+            EXPECT_FALSE(item(name)->isEnabled()) << name.toStdString();
+    }
+    show({ .name = "compact running", .compact = true, .recording = true, .running = true });
+    click(QStringLiteral("compactSend"));
+    click(QStringLiteral("expandToggle"));
+    QTest::qWait(150);
+    EXPECT_EQ(calls, QStringList { "close" }) << "only the close dot acts while a run is under way";
+}
+
+// Keyboard input hands the editor the keyboard and what is typed is the model's instruction (a
+// blank one cannot be sent); dictated text shows in the editor.
+TEST_F(AskPanelViewTest, KeyboardInputTakesTheKeyboardAndTypingWritesTheInstruction)
+{
+    show({ .name = "voice" });
+    QQuickItem *editor = item(QStringLiteral("instructionEditor"))->property("editor").value<QQuickItem *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->hasActiveFocus());
+
+    model.setInputMode(RuntimeInputMode::keyboard);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->hasActiveFocus(); }, test::eventualMs));
+    QTest::keyClick(quickWindow(), Qt::Key_Space);
+    EXPECT_EQ(model.instruction(), QString(" "));
+    EXPECT_FALSE(item(QStringLiteral("submitButton"))->isEnabled()) << "a blank instruction cannot be sent";
+    for (const char key : QByteArray("Sum"))
+        QTest::keyClick(quickWindow(), key);
+    EXPECT_EQ(model.instruction(), QString(" Sum"));
+    EXPECT_TRUE(item(QStringLiteral("submitButton"))->isEnabled());
+
+    // Dictated text reaches the editor, and voice input lets go of the keyboard at once.
+    model.appendDictation(QStringLiteral("and shorten it"));
+    EXPECT_EQ(editor->property("text").toString(), QString("Sum\n\nand shorten it"));
+    model.setInputMode(RuntimeInputMode::voice);
+    EXPECT_FALSE(editor->hasActiveFocus());
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
+// While a dictation runs the waveform follows the level, and the clock counts against the limit.
+TEST_F(AskPanelViewTest, ADictationDrawsItsLevelAndClock)
+{
+    for (const bool compact : { false, true }) {
+        show({ .name = "recording", .compact = compact, .recording = true });
+        QQuickItem *waveform = item(compact ? QStringLiteral("compactWaveform") : QStringLiteral("waveform"));
+        ASSERT_NE(waveform, nullptr);
+        const QRect area = waveform->mapRectToScene(QRectF(0, 0, waveform->width(), waveform->height())).toRect();
+        model.setRecording(false);
+        model.setRecording(true); // the row starts flat at the level of the start, 0
+        model.setRecordingProgress(12, 0);
+        QTest::qWait(700);
+        const int quiet = askViewBluePixels(test::grabForReview(quickWindow()), area);
+        model.setRecordingProgress(13, 0.9);
+        QTest::qWait(700); // the loud samples scroll in, 13 a second
+        const int loud = askViewBluePixels(test::grabForReview(quickWindow()), area);
+        // Silent bars are short and pale; the loud ones that came in are tall and clearly blue.
+        EXPECT_GT(loud, 2 * quiet + 40) << (compact ? "compact" : "full");
+        if (!compact)
+            EXPECT_EQ(item(QStringLiteral("clock"))->property("text").toString(), QString("0:13 / 5:00"));
+    }
+}
