@@ -103,8 +103,9 @@ TEST_F(HelperRunTest, RoutingFollowsTheUniversalFlagThenTheSource)
     };
     const Case cases[] = {
         // The voice routes record and then fail to transcribe (no transcription is scripted): one
-        // beep, from the failure, never from a refusal to start. The Ask panel opens in voice input, whose dictation is not
-        // there yet: it beeps.
+        // beep, from the failure, never from a refusal to start. The Ask panel opens in voice input; its dictation
+        // finds no
+        // microphone here, and that error beeps.
         { Helper::Source::voice, true, "universal helper begin: helper=Route", 1 },
         { Helper::Source::selectedText, false, "transform helper begin: helper=Route", 1 },
         { Helper::Source::voice, false, "dictate helper begin voice-only: helper=Route", 1 },
