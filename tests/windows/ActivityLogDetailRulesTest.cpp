@@ -2,6 +2,7 @@
 // divider drag, the result editor's buffer, the retry rules and the marker they read, the card
 // texts, and the run-prompt popover's list and keys.
 #include "windows/ActivityLog/ActivityLogDetailRules.h"
+#include "windows/ActivityLog/ActivityLogRules.h"
 
 #include <gtest/gtest.h>
 
