@@ -132,6 +132,13 @@ protected:
         if (!quick)
             return {};
         EXPECT_TRUE(QTest::qWaitForWindowExposed(quick));
+        // A picture of a dictation shows a voice that rises and falls, not one step.
+        if (state.recording && !name.isEmpty()) {
+            for (const double level : { 0.2, 0.5, 0.8, 0.6, 0.3, 0.7, 0.9, 0.4, 0.6, 0.2, 0.5, 0.8, 0.35, 0.65 }) {
+                model.setRecordingProgress(59.99, level);
+                QTest::qWait(80);
+            }
+        }
         // The input area cross-fades and the thumbnail decodes off the main thread.
         QTest::qWait(300);
         QCoreApplication::processEvents();
@@ -325,4 +332,48 @@ TEST_F(AskPanelViewTest, ADictationDrawsItsLevelAndClock)
         if (!compact)
             EXPECT_EQ(item(QStringLiteral("clock"))->property("text").toString(), QString("0:13 / 5:00"));
     }
+}
+
+// Each hint drawn inside the panel shows whole under the pointer: the panel is its own window,
+// and a hint past its edge would be cut off.
+TEST_F(AskPanelViewTest, EachHintShowsWholeInsideThePanel)
+{
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> shownHint
+        = [&](QQuickItem *parent, const QString &text) -> QQuickItem * {
+        for (QQuickItem *child : parent->childItems()) {
+            if (child->property("text").toString() == text && child->property("shown").toBool() && child->isVisible()
+                && child->opacity() > 0)
+                return child;
+            if (QQuickItem *found = shownHint(child, text))
+                return found;
+        }
+        return nullptr;
+    };
+    const std::pair<const char *, const char *> hints[] = {
+        { "voiceMode", "Voice input" },
+        { "keyboardMode", "Keyboard input" },
+        { "compactToggle", "Compact Assistant panel" },
+        { "selectedTextMark", "Select text before running the helper to include it as context" },
+        { "captureButton", "Capture a screen area" },
+        { "addFileButton", "Add image files up to 10 MB" },
+    };
+    show({ .name = "hints" });
+    for (const auto &[control, text] : hints) {
+        QQuickItem *target = item(QLatin1String(control));
+        ASSERT_NE(target, nullptr) << control;
+        QTest::mouseMove(
+            quickWindow(), target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        QQuickItem *hint = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (hint = shownHint(quickWindow()->contentItem(), QLatin1String(text))) != nullptr; },
+            test::eventualMs))
+            << control;
+        if (!hint)
+            continue;
+        const QRectF area = hint->mapRectToScene(QRectF(0, 0, hint->width(), hint->height()));
+        EXPECT_TRUE(QRectF(0, 0, 540, 248).contains(area)) << control;
+        if (std::string(control) == "captureButton") // a picture of one, for review
+            test::grabForReview(quickWindow(), QStringLiteral("ask-panel-hint-light"));
+    }
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
