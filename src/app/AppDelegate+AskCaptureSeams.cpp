@@ -116,8 +116,11 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
         stopStatusAnimation();
         cleanupCompletionEffect();
         applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
-        presentStatus(StatusPresenter::warning(
-            QStringLiteral("Ask AI is busy"), QStringLiteral("Finish the active workflow before opening Ask AI.")));
+        // It stays until the user dismisses it: the running workflow is what they came back for.
+        PresentedStatus busy = StatusPresenter::warning(
+            QStringLiteral("Ask AI is busy"), QStringLiteral("Finish the active workflow before opening Ask AI."));
+        busy.autoDismiss = false;
+        presentStatus(busy);
         beep();
         return;
     }

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -95,7 +96,58 @@ void fillFontDatabaseInTheBackground()
     thread->start(QThread::LowPriority);
 }
 
+QMutex &pictureMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, QImage> &pictures()
+{
+    static QHash<QString, QImage> published;
+    return published;
+}
+
+const QString pictureHost = QStringLiteral("quillmot-pictures");
+
+class PictureImageProvider final : public QQuickImageProvider {
+public:
+    PictureImageProvider()
+        : QQuickImageProvider(QQuickImageProvider::Image)
+    {
+    }
+
+    QImage requestImage(const QString &id, QSize *size, const QSize &) override
+    {
+        QImage image;
+        {
+            const QMutexLocker lock(&pictureMutex());
+            image = pictures().value(id);
+        }
+        if (size)
+            *size = image.size();
+        return image;
+    }
+};
+
 } // namespace
+
+QUrl publishPicture(const QImage &image)
+{
+    static quint64 next = 0;
+    const QMutexLocker lock(&pictureMutex());
+    const QString id = QString::number(++next);
+    pictures().insert(id, image);
+    return QUrl(QStringLiteral("image://") + pictureHost + QLatin1Char('/') + id);
+}
+
+void withdrawPicture(const QUrl &url)
+{
+    if (url.scheme() != QLatin1String("image") || url.host() != pictureHost)
+        return;
+    const QMutexLocker lock(&pictureMutex());
+    pictures().remove(url.path().mid(1));
+}
 
 QQmlEngine *engine()
 {
@@ -106,6 +158,7 @@ QQmlEngine *engine()
         shared = new QQmlEngine(QCoreApplication::instance());
         shared->addImportPath(QStringLiteral("qrc:/qt/qml"));
         shared->addImageProvider(QStringLiteral("quillmot-symbols"), new SymbolImageProvider);
+        shared->addImageProvider(pictureHost, new PictureImageProvider);
         QObject::connect(shared, &QQmlEngine::warnings, shared, [](const QList<QQmlError> &warnings) {
             for (const QQmlError &warning : warnings)
                 DebugLogger::log(QStringLiteral("ui: QML warning: ") + warning.toString());

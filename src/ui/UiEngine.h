@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QUrl>
 
@@ -28,6 +29,12 @@ void releasePrepared(const QUrl &url);
 // panel costs ~40 MiB less than on the OpenGL backend under a software rasteriser), unless the
 // environment chose a backend. Must run before the first Qt Quick window exists.
 void prepareSceneGraph();
+// Serves `image` to QML as a fresh "image://quillmot-pictures/<n>" an Image loads in place,
+// without Qt's image reader thread (which a data: URL starts, and which can hang the engine's
+// teardown). Keep pictures small: the view shows them as they are.
+QUrl publishPicture(const QImage &image);
+// Forgets a picture `publishPicture` served; an empty or unknown URL is ignored.
+void withdrawPicture(const QUrl &url);
 // A QML file of a module compiled into the program, by the module's path ("Quillmot/Panels").
 QUrl fileUrl(const QString &modulePath, const QString &fileName);
 

@@ -119,6 +119,10 @@ TEST_F(AskRunControllerTest, EscapeDuringTheRequestCancelsAndASecondAskMeanwhile
     delegate->runAsk(QStringLiteral("Again"), std::nullopt, QString());
     EXPECT_EQ(panel().title, QStringLiteral("Ask AI is busy"));
     EXPECT_EQ(delegate->history.entries().size(), 1) << "a refused Ask records nothing";
+    delegate->openAskPanel(std::nullopt, std::nullopt);
+    EXPECT_EQ(panel().title, QStringLiteral("Ask AI is busy"));
+    EXPECT_EQ(panel().detail, QStringLiteral("Finish the active workflow before opening Ask AI."));
+    EXPECT_FALSE(panel().countdownSeconds) << "the busy warning waits for the user";
 
     delegate->cancelCurrentWorkflow();
     ASSERT_TRUE(finish());

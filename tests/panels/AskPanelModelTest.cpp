@@ -2,6 +2,11 @@
 // dictation and recording, and the view's intents.
 #include "panels/Ask/AskPanelModel.h"
 
+#include "ui/UiEngine.h"
+
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -15,7 +20,9 @@ AskCapturePreview askModelPreview()
     AskCapturePreview preview;
     preview.sourceImage
         = ClipboardImage { QByteArray("jpeg bytes"), QStringLiteral("image/jpeg"), QStringLiteral("jpg") };
-    preview.detail = QStringLiteral("2x2 JPG - 10 bytes");
+    preview.image = QImage(1600, 900, QImage::Format_RGB32);
+    preview.image.fill(Qt::darkCyan);
+    preview.detail = QStringLiteral("1600x900 JPG - 10 bytes");
     return preview;
 }
 
@@ -93,14 +100,23 @@ TEST(AskPanelModelTest, OpeningWithACaptureSendsItsImage)
     EXPECT_EQ(model.instruction(), QStringLiteral("What is this?"));
     EXPECT_EQ(model.annotatedCaptureImage(), askModelPreview().sourceImage);
     EXPECT_EQ(model.currentCaptureImage(), askModelPreview().sourceImage);
-    EXPECT_EQ(model.capturePreviewSource().toString(),
-        QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(QByteArray("jpeg bytes").toBase64()));
+    // The view gets a small thumbnail, not the picture the run sends.
+    const QUrl source = model.capturePreviewSource();
+    EXPECT_EQ(source.scheme(), QStringLiteral("image"));
+    QSize served;
+    const QImage thumbnail = dynamic_cast<QQuickImageProvider *>(UiEngine::engine()->imageProvider(source.host()))
+                                 ->requestImage(source.path().mid(1), &served, {});
+    EXPECT_EQ(thumbnail.size(), QSize(156, 88));
     EXPECT_FALSE(model.compactToggleEnabled());
 
     model.resetAfterClose();
     EXPECT_FALSE(model.hasCapturePreview());
     EXPECT_FALSE(model.currentCaptureImage());
     EXPECT_TRUE(model.capturePreviewSource().isEmpty());
+    EXPECT_TRUE(dynamic_cast<QQuickImageProvider *>(UiEngine::engine()->imageProvider(source.host()))
+                    ->requestImage(source.path().mid(1), &served, {})
+                    .isNull())
+        << "a closed panel's picture is not kept";
     EXPECT_TRUE(model.instruction().isEmpty());
     // The header and mode stay until the next opening.
     EXPECT_EQ(model.mode(), AskCaptureInstructionMode::capture);

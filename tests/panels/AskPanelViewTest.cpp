@@ -216,6 +216,8 @@ TEST_F(AskPanelViewTest, TheFooterFollowsTheAttachmentAndTheMode)
         EXPECT_EQ(int(footer->height()), c.footerHeight) << c.state.name;
         EXPECT_EQ(shown(QStringLiteral("captureThumbnail")), c.thumbnail) << c.state.name;
         EXPECT_EQ(shown(QStringLiteral("attachments")), c.attachments) << c.state.name;
+        if (c.thumbnail) // loaded in place, not by a reader thread
+            EXPECT_EQ(item(QStringLiteral("captureImage"))->property("status").toInt(), 1) << c.state.name;
         // The submit button keeps the right edge, 12 points in.
         QQuickItem *submit = item(QStringLiteral("submitButton"));
         const QPointF right = submit->mapToScene(QPointF(submit->width(), 0));

@@ -2,6 +2,8 @@
 
 #include "panels/Ask/AskPanelRules.h"
 
+#include "ui/UiEngine.h"
+
 namespace quillmot {
 namespace {
 
@@ -19,6 +21,23 @@ QString askPanelTrimmedOr(const std::optional<QString> &text, const QString &fal
     return trimmed.isEmpty() ? fallback : trimmed;
 }
 
+// The thumbnail is 44 points; twice that covers a scale-2 screen. A small PNG made once keeps
+// the view from decoding (or re-encoding) a picture of several megabytes on every layout change.
+constexpr int askPanelThumbnailPixels = 88;
+
+QImage askPanelThumbnail(const std::optional<AskCapturePreview> &preview)
+{
+    if (!preview)
+        return {};
+    QImage image = preview->image;
+    if (image.isNull())
+        image = QImage::fromData(preview->sourceImage.data);
+    if (image.width() > askPanelThumbnailPixels || image.height() > askPanelThumbnailPixels)
+        image = image.scaled(
+            askPanelThumbnailPixels, askPanelThumbnailPixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return image;
+}
+
 template <typename F> void askPanelCall(const F &callback)
 {
     if (callback)
@@ -34,7 +53,10 @@ AskPanelModel::AskPanelModel(QObject *parent)
 {
 }
 
-AskPanelModel::~AskPanelModel() = default;
+AskPanelModel::~AskPanelModel()
+{
+    UiEngine::withdrawPicture(m_capturePreviewSource);
+}
 
 quint64 AskPanelModel::beginOpenRequest()
 {
@@ -49,6 +71,7 @@ bool AskPanelModel::applyOpening(quint64 ticket, const AskPanelOpening &opening)
     m_displayTitle = askPanelTrimmedOr(opening.displayTitle, askPanelDefaultTitle);
     m_displaySymbolName = askPanelTrimmedOr(opening.displaySymbolName, askPanelDefaultSymbol(opening.mode));
     m_capturePreview = opening.capturePreview;
+    refreshCapturePreviewSource();
     m_annotatedCaptureImage
         = opening.capturePreview ? std::optional(opening.capturePreview->sourceImage) : std::nullopt;
     m_inputMode = opening.inputMode;
@@ -75,6 +98,7 @@ void AskPanelModel::resetAfterClose()
     m_isRunning = false;
     m_isCompactView = false;
     m_capturePreview.reset();
+    refreshCapturePreviewSource();
     m_annotatedCaptureImage.reset();
     Q_EMIT instructionChanged();
     Q_EMIT submitStateChanged();
@@ -149,8 +173,16 @@ void AskPanelModel::setRecordingProgress(double elapsedSeconds, double level)
 void AskPanelModel::setCapturePreview(const std::optional<AskCapturePreview> &preview)
 {
     m_capturePreview = preview;
+    refreshCapturePreviewSource();
     m_annotatedCaptureImage = preview ? std::optional(preview->sourceImage) : std::nullopt;
     Q_EMIT layoutChanged();
+}
+
+void AskPanelModel::refreshCapturePreviewSource()
+{
+    UiEngine::withdrawPicture(m_capturePreviewSource);
+    const QImage thumbnail = askPanelThumbnail(m_capturePreview);
+    m_capturePreviewSource = thumbnail.isNull() ? QUrl() : UiEngine::publishPicture(thumbnail);
 }
 
 std::optional<ClipboardImage> AskPanelModel::currentCaptureImage() const
@@ -246,15 +278,6 @@ bool AskPanelModel::showsCompactLayout() const
 bool AskPanelModel::compactToggleEnabled() const
 {
     return AskPanelRules::compactToggleEnabled(m_isRunning, m_inputMode, m_capturePreview.has_value());
-}
-
-QUrl AskPanelModel::capturePreviewSource() const
-{
-    if (!m_capturePreview || m_capturePreview->sourceImage.data.isEmpty())
-        return {};
-    const ClipboardImage &image = m_capturePreview->sourceImage;
-    const QString mimeType = image.mimeType.trimmed().isEmpty() ? QStringLiteral("image/png") : image.mimeType;
-    return QUrl(QStringLiteral("data:%1;base64,%2").arg(mimeType, QString::fromLatin1(image.data.toBase64())));
 }
 
 void AskPanelModel::submit()

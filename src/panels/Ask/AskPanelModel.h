@@ -133,7 +133,7 @@ public:
     bool showsCompactLayout() const;
     bool compactToggleEnabled() const;
     bool hasCapturePreview() const { return m_capturePreview.has_value(); }
-    QUrl capturePreviewSource() const;
+    QUrl capturePreviewSource() const { return m_capturePreviewSource; }
 
     // ---- What the view reports (called from QML) ----
     Q_INVOKABLE void submit();
@@ -172,6 +172,9 @@ Q_SIGNALS:
     void layoutChanged();
 
 private:
+    // Publishes the thumbnail of the current picture for the view, withdrawing the last one.
+    void refreshCapturePreviewSource();
+
     AskCaptureInstructionMode m_mode = AskCaptureInstructionMode::ask;
     QString m_displayTitle;
     QString m_displaySymbolName;
@@ -179,6 +182,7 @@ private:
     bool m_isRunning = false;
     bool m_isRecording = false;
     std::optional<AskCapturePreview> m_capturePreview;
+    QUrl m_capturePreviewSource;
     std::optional<ClipboardImage> m_annotatedCaptureImage;
     RuntimeInputMode m_inputMode = RuntimeInputMode::voice;
     double m_recordingElapsedSeconds = 0;

@@ -30,7 +30,7 @@ Basic.AbstractButton {
             sourceSize.width: 2 * Theme.askThumbnailSize
             sourceSize.height: 2 * Theme.askThumbnailSize
             fillMode: Image.PreserveAspectCrop
-            asynchronous: true
+            // Loaded in place from a small picture the model serves (see UiEngine::publishPicture).
         }
         // The scene graph clips to rectangles only: a ring in the panel's colour, whose inner
         // edge is the thumbnail's rounded outline, hides the picture's corners.
