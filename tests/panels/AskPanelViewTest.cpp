@@ -366,9 +366,9 @@ TEST_F(AskPanelViewTest, EachHintShowsWholeInsideThePanel)
         QTest::mouseMove(
             quickWindow(), target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
         QQuickItem *hint = nullptr;
+        const QLatin1String wanted(text); // clang 14 lambdas cannot capture a structured binding
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return (hint = shownHint(quickWindow()->contentItem(), QLatin1String(text))) != nullptr; },
-            test::eventualMs))
+            [&] { return (hint = shownHint(quickWindow()->contentItem(), wanted)) != nullptr; }, test::eventualMs))
             << control;
         if (!hint)
             continue;
