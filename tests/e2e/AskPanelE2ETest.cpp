@@ -138,11 +138,12 @@ protected:
         if (!waitUntil(
                 [&] {
                     texts = accessibleTexts(app.processId(), askPanelTitle);
-                    return texts.contains(title);
+                    return texts.contains(title) && texts.contains(QStringLiteral("Selected text detected"));
                 },
                 10000))
-            return ::testing::AssertionFailure() << "the panel does not say " << title.toStdString() << ": "
-                                                 << texts.join(QStringLiteral(" | ")).toStdString();
+            return ::testing::AssertionFailure()
+                << "the panel does not say " << title.toStdString()
+                << " with the selection read: " << texts.join(QStringLiteral(" | ")).toStdString();
         return ::testing::AssertionSuccess();
     }
 
