@@ -62,6 +62,9 @@ Item {
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                // Read out with the panel, as the helper's or action's name it asks.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             // The input-mode switch: voice or keyboard, on one small plate.
             Rectangle {

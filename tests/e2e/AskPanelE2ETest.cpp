@@ -1,0 +1,339 @@
+// The Ask panel of the real binary on the test desktop: opened over a GTK entry whose selection it
+// freezes, an instruction typed or dictated (espeak into the test microphone) and sent with the
+// selection to a fake model on 127.0.0.1, and the answer delivered as the Ask action's output mode
+// says. Run inside the test desktop (scripts/with-test-desktop).
+#include "core/AppRuntimeMetadata.h"
+#include "e2e/support/AccessibleTexts.h"
+#include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/SpeakingMicrophone.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+const QString askPanelTitle = QStringLiteral("Quillmot ask");
+
+// The Ask window action on Super+Shift+K, opening with the keyboard; and an Ask helper, "Asker",
+// that pastes its answer, listed in the helpers panel.
+const QByteArray askPanelSettings = R"({"askHelperMigrationCompleted": true,
+    "windowHotkeys": {"ask": {"key": "k", "modifiers": ["command", "shift"], "enabled": true}},
+    "singletons": {"ask": {"name": "Ask AI", "symbolName": "sparkles", "accent": "amber", "baselinePrompt": "",
+        "lastInputMode": "keyboard", "lastCompactView": false}, "capture": {}}})";
+const QByteArray askerHelper = "---\nname: Asker\nsource: assistant\nkind: custom\norder: 0\noutputMode: autoPaste\n"
+                               "askLastInputMode: keyboard\n---\nAnswer in one short sentence.\n";
+
+class AskPanelE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        writeFile(configFolder() + QStringLiteral("/settings.json"), askPanelSettings);
+        QDir().mkpath(configFolder() + QStringLiteral("/helpers"));
+        writeFile(configFolder() + QStringLiteral("/helpers/asker.md"), askerHelper);
+        sealKeyAndFinishOnboarding(configFolder());
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            printLogTail(log(), 120);
+        field.reset();
+        endProcess(app);
+    }
+
+    QString configFolder() const
+    {
+        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+    }
+    QString log() const
+    {
+        const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
+        return QString::fromUtf8(all.size() >= logMark ? all.mid(logMark) : all);
+    }
+    bool waitForLog(const QString &text, int timeoutMs = 15000)
+    {
+        return waitUntil([&] { return log().contains(text); }, timeoutMs);
+    }
+
+    void launch()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
+        environment.insert(
+            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
+        app.setProcessEnvironment(environment);
+        logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
+        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(waitForLog(QStringLiteral("window:ask=Super+Shift+K")));
+        ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
+    }
+
+    // A GTK entry in front holding the keyboard with `text` in it, all of it selected.
+    void openFieldInFront(const QString &text)
+    {
+        field.reset();
+        field = std::make_unique<TargetApplication>(
+            TargetApplication::Options { text, 0, int(text.size()), true, TargetApplication::Kind::gtkEntry });
+        ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
+    }
+
+    // Runs xdotool in a process of its own while our event loop (and the fake server) keeps running.
+    void keys(const QStringList &arguments)
+    {
+        const auto tool = startXdotool(arguments);
+        ASSERT_TRUE(waitUntil([&] { return tool->state() == QProcess::NotRunning; }, 10000));
+        ASSERT_EQ(tool->exitCode(), 0);
+    }
+
+    QStringList visibleWindowsNamed(const QString &pattern) const
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern });
+        waitUntil([&] { return search.state() == QProcess::NotRunning; }, 5000);
+        return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString activeWindow() const
+    {
+        QProcess active;
+        active.start(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") });
+        waitUntil([&] { return active.state() == QProcess::NotRunning; }, 5000);
+        return QString::fromUtf8(active.readAllStandardOutput()).trimmed();
+    }
+    bool askPanelVisible() const { return !visibleWindowsNamed(QLatin1Char('^') + askPanelTitle + '$').isEmpty(); }
+
+    // Waits until the panel shows (the `shows`-th time since the launch) holding the keyboard, with
+    // the selection read and `title` on it.
+    ::testing::AssertionResult waitForPanel(int shows, const QString &title)
+    {
+        if (!waitUntil([&] { return log().count(QStringLiteral("] ask panel show: mode=ask")) >= shows; }, 10000))
+            return ::testing::AssertionFailure() << "the panel did not show";
+        QString window;
+        if (!waitUntil(
+                [&] {
+                    window = visibleWindowsNamed(QLatin1Char('^') + askPanelTitle + '$').value(0);
+                    return !window.isEmpty() && activeWindow() == window;
+                },
+                5000))
+            return ::testing::AssertionFailure() << "the panel is not in front holding the keyboard";
+        QStringList texts;
+        if (!waitUntil(
+                [&] {
+                    texts = accessibleTexts(app.processId(), askPanelTitle);
+                    return texts.contains(title) && texts.contains(QStringLiteral("Selected text detected"));
+                },
+                10000))
+            return ::testing::AssertionFailure()
+                << "the panel does not say " << title.toStdString()
+                << " with the selection read: " << texts.join(QStringLiteral(" | ")).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    QList<RecordedRequest> requestsTo(const QString &path) const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest &request : server.requests()) {
+            if (request.path == path)
+                found << request;
+        }
+        return found;
+    }
+
+    // The Activity Log entry of the instruction `instruction`, as stored, once `done` holds for it.
+    QJsonObject entryOf(const QString &instruction, const std::function<bool(const QJsonObject &)> &done)
+    {
+        QJsonObject found;
+        waitUntil(
+            [&] {
+                for (const QJsonValue &value : storedHistory(configFolder())) {
+                    const QJsonObject entry = value.toObject();
+                    if (entry.value(QStringLiteral("userPromptText")).toString() == instruction && done(entry)) {
+                        found = entry;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20000);
+        return found;
+    }
+    QJsonObject finishedEntryOf(const QString &instruction)
+    {
+        return entryOf(instruction, [](const QJsonObject &entry) {
+            return entry.value(QStringLiteral("pipelineState")).toString() != QStringLiteral("processing");
+        });
+    }
+
+    QJsonObject storedAskSettings() const
+    {
+        return QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/settings.json")))
+            .object()
+            .value(QStringLiteral("singletons"))
+            .toObject()
+            .value(QStringLiteral("ask"))
+            .toObject();
+    }
+
+    qsizetype logMark = 0;
+    FakeOpenAIServer server;
+    QProcess app;
+    std::unique_ptr<TargetApplication> field;
+};
+
+} // namespace
+
+// The Ask shortcut over a selection: the instruction and the trimmed selection reach the model, the
+// Activity Log says it waits before the answer comes, and the answer opens in the result window
+// (the Ask action's output mode). A second ask, cancelled with Escape while the model thinks,
+// leaves a cancelled entry and the field as it was.
+TEST_F(AskPanelE2ETest, TheAskShortcutSendsTheFrozenSelectionAndTheAnswerOpensInTheResultWindow)
+{
+    launch();
+    openFieldInFront(QStringLiteral("  The fox jumps over the dog.  "));
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("ask frozen selection captured before panel show: chars=")));
+
+    const int replyDelayMs = 4000;
+    server.enqueue(QStringLiteral("/v1/responses"),
+        FakeReply::responsesText(QStringLiteral("# Summary\n\nA fox jumps.\n")).withDelay(replyDelayMs));
+    keys({ QStringLiteral("type"), QStringLiteral("Summarize") });
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    QElapsedTimer sinceSent;
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo(QStringLiteral("/v1/responses")).isEmpty(); }, 10000));
+    sinceSent.start();
+    const QByteArray body = requestsTo(QStringLiteral("/v1/responses")).constFirst().body;
+    EXPECT_TRUE(body.contains("The fox jumps over the dog.")) << body.toStdString();
+    EXPECT_FALSE(body.contains("  The fox jumps")) << "the selection was not trimmed: " << body.toStdString();
+    EXPECT_TRUE(body.contains("Summarize")) << body.toStdString();
+    // Stored while the model still holds its answer.
+    const QJsonObject waiting = entryOf(QStringLiteral("Summarize"), [](const QJsonObject &entry) {
+        return entry.value(QStringLiteral("outputText")).toString() == QStringLiteral("Waiting for result.");
+    });
+    EXPECT_EQ(waiting.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("processing"));
+    EXPECT_LT(sinceSent.elapsed(), replyDelayMs) << "seen only after the reply";
+
+    const QJsonObject answered = finishedEntryOf(QStringLiteral("Summarize"));
+    EXPECT_EQ(answered.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"))
+        << QJsonDocument(answered).toJson().toStdString();
+    const QString file = answered.value(QStringLiteral("outputFilePath")).toString();
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    const QString result
+        = QStringLiteral("^Quillmot Result - ") + QRegularExpression::escape(QFileInfo(file).completeBaseName()) + '$';
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(result).isEmpty(); }, 30000)) << result.toStdString();
+    // Nothing was pasted.
+    EXPECT_EQ(field->text(), QStringLiteral("  The fox jumps over the dog.  "));
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), visibleWindowsNamed(result).value(0),
+        QStringLiteral("key"), QStringLiteral("Escape") });
+    ASSERT_TRUE(waitUntil([&] { return visibleWindowsNamed(result).isEmpty(); }, 10000));
+
+    // Again, and Escape while the model thinks.
+    openFieldInFront(QStringLiteral("wait for it"));
+    pump(600); // past the shortcut's debounce
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(2, QStringLiteral("Ask AI")));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::hang());
+    keys({ QStringLiteral("type"), QStringLiteral("Translate") });
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/v1/responses")).size() == 2; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !askPanelVisible(); }, 5000));
+    keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+    const QJsonObject cancelled = finishedEntryOf(QStringLiteral("Translate"));
+    EXPECT_EQ(cancelled.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("cancelled"))
+        << QJsonDocument(cancelled).toJson().toStdString();
+    EXPECT_EQ(field->text(), QStringLiteral("wait for it"));
+}
+
+// The Ask helper's row in the helpers panel opens the same panel, on that helper; its answer
+// replaces the selection in the field that was in front (its output mode pastes).
+TEST_F(AskPanelE2ETest, TheHelpersPanelsAskRowOpensThePanelAndAPastingAskReplacesTheSelection)
+{
+    launch();
+    openFieldInFront(QStringLiteral("The quick brown fox jumps over the lazy dog."));
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+h") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("] helpers panel controller show complete: ")));
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(QStringLiteral("^Quillmot helpers$")).isEmpty(); }));
+    keys({ QStringLiteral("type"), QStringLiteral("asker") });
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("ask panel open requested: helper=Asker")));
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Asker")));
+
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("A fox jumps.")));
+    keys({ QStringLiteral("type"), QStringLiteral("Shorten") });
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    EXPECT_TRUE(field->waitForText(QStringLiteral("A fox jumps."), 20000)) << field->text().toStdString();
+    ASSERT_EQ(requestsTo(QStringLiteral("/v1/responses")).size(), 1);
+    const QByteArray body = requestsTo(QStringLiteral("/v1/responses")).constFirst().body;
+    for (const char *part :
+        { "The quick brown fox jumps over the lazy dog.", "Shorten", "Answer in one short sentence." })
+        EXPECT_TRUE(body.contains(part)) << part << " not in " << body.toStdString();
+    EXPECT_EQ(finishedEntryOf(QStringLiteral("Shorten")).value(QStringLiteral("pipelineState")).toString(),
+        QStringLiteral("completed"));
+}
+
+// Ctrl+K switches the panel to voice and starts a dictation; Return sends what was said as the
+// instruction. The next start of the application opens the panel for voice again.
+TEST_F(AskPanelE2ETest, ADictatedInstructionIsSentAndTheVoiceModeIsRemembered)
+{
+    SpeakingMicrophone microphone { home.path() };
+    if (!microphone.isReady() || qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+        GTEST_SKIP() << "needs espeak-ng, sox and the test desktop's microphone";
+    launch();
+    openFieldInFront(QStringLiteral("Deploy on Friday."));
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("ask panel show: mode=ask, inputMode=keyboard")));
+
+    microphone.start(5.0);
+    keys({ QStringLiteral("key"), QStringLiteral("ctrl+k") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("assistant instruction recording started")));
+    // Voice is the stored default: the file no longer names the keyboard.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return storedAskSettings().value(QStringLiteral("lastInputMode")).toString(QStringLiteral("voice"))
+                == QStringLiteral("voice");
+        },
+        5000))
+        << readFile(configFolder() + QStringLiteral("/settings.json")).toStdString();
+    pump(3500); // a few seconds of speech
+
+    const QString said = QStringLiteral("Please deploy the new build to the cluster before lunch today.");
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(said));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("# Plan\n\nDeploy.\n")));
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("ask instruction transcribed chars=")));
+    ASSERT_EQ(requestsTo(QStringLiteral("/v1/audio/transcriptions")).size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/v1/responses")).size() == 1; }, 10000));
+    const QByteArray body = requestsTo(QStringLiteral("/v1/responses")).constFirst().body;
+    EXPECT_TRUE(body.contains(said.toUtf8())) << body.toStdString();
+    EXPECT_TRUE(body.contains("Deploy on Friday.")) << body.toStdString();
+    EXPECT_EQ(finishedEntryOf(said).value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
+    microphone.stop();
+
+    endProcess(app);
+    launch();
+    openFieldInFront(QStringLiteral("Deploy on Monday."));
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("ask panel show: mode=ask, inputMode=voice")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("assistant instruction recording started")));
+}
