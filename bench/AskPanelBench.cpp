@@ -29,6 +29,8 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace quillmot;
@@ -52,8 +54,8 @@ unsigned int askBenchKeycode(KeySym symbol)
     return code;
 }
 
-// Presses Super+Shift+`letter` as a person does (the letter 20 ms after the modifiers, let go
-// first); returns when the letter went down.
+// Presses Super+Shift+`letter` as a person does (the letter 20 ms after the modifiers, and let
+// go of first); returns when the letter went down.
 QDateTime pressSuperShift(KeySym letter)
 {
     const unsigned int super = askBenchKeycode(XK_Super_L), shift = askBenchKeycode(XK_Shift_L),
@@ -84,7 +86,8 @@ void tap(KeySym symbol, std::optional<KeySym> modifier = std::nullopt)
 }
 
 // The stamp of the `occurrence`-th line (1-based) matching `pattern` in the log of the latest
-// start, with the pattern's captures; waits until it is written.
+// start, with the pattern's captures; waits until it is written. The logger stamps a line as its
+// thread writes it, shortly after the call.
 struct LogLine {
     QDateTime at;
     QRegularExpressionMatch match;
