@@ -128,8 +128,12 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
     dismissStaleStatusPanelIfNeeded();
     ensurePanels();
     AskPanelController *panel = askPanel();
-    if (panel)
+    if (panel) {
         panel->model().setSelectedTextState(AskSelectedTextState::idle(), QString());
+        // The first open compiles the panel's QML on the engine's loader thread while the
+        // selection is read, rather than after it.
+        panel->window().prepareContent();
+    }
 
     const AskPanelContext context = askPanelContext(helper);
     m_askCaptureRuns->setActivePanelContext(context);
