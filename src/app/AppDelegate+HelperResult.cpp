@@ -316,10 +316,10 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
         }
         externalVoiceDelivery = true;
     }
-    const CompletionSoundID sound = shell.config.completionSoundID;
     std::exception_ptr failure;
     std::optional<QCoro::Task<void>> paste;
-    if (!m_autoPaste || !isAccessibilityTrusted()) {
+    AutoPasteService *autoPaste = trustedAutoPaste();
+    if (!autoPaste) {
         failure = std::make_exception_ptr(
             AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired));
     } else {
@@ -328,13 +328,14 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
         // are written once the paste is sent, so a kill before it never leaves a run recorded as
         // completed whose text nobody received.
         // Named, not a temporary: GCC 12 destroys a temporary argument of a coroutine call twice.
-        const std::function<void()> onDispatch = [this, alive, sound, &ensureRecords] {
+        const std::function<void()> playSound = completionSoundAtDispatch();
+        const std::function<void()> onDispatch = [alive, playSound, &ensureRecords] {
             if (!alive.lock())
                 return;
-            playCompletionSound(sound);
+            playSound();
             ensureRecords();
         };
-        paste.emplace(m_autoPaste->pasteText(text, onDispatch));
+        paste.emplace(autoPaste->pasteText(text, onDispatch));
     }
     if (!externalVoiceDelivery && mode == Helper::OutputMode::automatic) {
         bool editable = false;
@@ -419,16 +420,13 @@ QCoro::Task<void> AppDelegate::deliverImageResult(
     if (!voiceRuns().helper())
         setActiveStatus(StatusPanelPhase::applying, QStringLiteral("Applying prompt"),
             QStringLiteral("Applying prompt"), helper.name);
-    const CompletionSoundID sound = shell.config.completionSoundID;
+    const std::function<void()> onDispatch = completionSoundAtDispatch();
     std::exception_ptr failure;
     try {
-        if (!m_autoPaste || !isAccessibilityTrusted())
+        AutoPasteService *autoPaste = trustedAutoPaste();
+        if (!autoPaste)
             throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
-        const std::function<void()> onDispatch = [this, alive, sound] {
-            if (alive.lock())
-                playCompletionSound(sound);
-        };
-        co_await m_autoPaste->pasteImage(image.data, image.mimeType, onDispatch);
+        co_await autoPaste->pasteImage(image.data, image.mimeType, onDispatch);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -34,6 +34,16 @@ void AppDelegate::playCompletionSound()
     playCompletionSound(shell.config.completionSoundID);
 }
 
+std::function<void()> AppDelegate::completionSoundAtDispatch()
+{
+    std::weak_ptr<char> alive = m_alive;
+    const CompletionSoundID sound = shell.config.completionSoundID;
+    return [this, alive, sound] {
+        if (alive.lock())
+            playCompletionSound(sound);
+    };
+}
+
 void AppDelegate::playCompletionSound(CompletionSoundID id)
 {
     if (!triggers.completionSoundOutput && m_services.makeSoundPlayer)

@@ -198,6 +198,11 @@ bool AppDelegate::isAccessibilityTrusted() const
     return m_services.isAccessibilityTrusted ? m_services.isAccessibilityTrusted() : false;
 }
 
+AutoPasteService *AppDelegate::trustedAutoPaste() const
+{
+    return m_autoPaste && isAccessibilityTrusted() ? m_autoPaste.get() : nullptr;
+}
+
 const QSet<QString> &AppDelegate::openAIConfigurationErrorMessages()
 {
     static const QSet<QString> messages

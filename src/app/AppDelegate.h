@@ -730,6 +730,10 @@ private:
     void showCopyFailureWarning(const Helper &helper);
     void showResultOnlyInActivityLogWarning(const Helper &helper);
     bool isAccessibilityTrusted() const;
+    // The paste service when keys may be sent to other applications, else null.
+    AutoPasteService *trustedAutoPaste() const;
+    // Plays the sound chosen now once a paste is sent, unless the app is gone by then.
+    std::function<void()> completionSoundAtDispatch();
     // Onboarding was finished once and the key and keyboard access it set up are still there.
     bool isOnboardingSetupComplete() const;
     bool hasStoredOpenAIKey() const;

@@ -101,16 +101,12 @@ QCoro::Task<bool> ControllerAskPorts::focusedEditableTargetAvailable()
 
 QCoro::Task<void> ControllerAskPorts::pasteText(QString text)
 {
-    if (!m_app.m_autoPaste || !m_app.isAccessibilityTrusted())
+    AutoPasteService *autoPaste = m_app.trustedAutoPaste();
+    if (!autoPaste)
         throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
-    std::weak_ptr<char> alive = m_app.m_alive;
-    const CompletionSoundID sound = m_app.shell.config.completionSoundID;
     // Named, not a temporary: GCC 12 destroys a temporary argument of a coroutine call twice.
-    const std::function<void()> onDispatch = [this, alive, sound] {
-        if (alive.lock())
-            m_app.playCompletionSound(sound);
-    };
-    co_await m_app.m_autoPaste->pasteText(text, onDispatch);
+    const std::function<void()> onDispatch = m_app.completionSoundAtDispatch();
+    co_await autoPaste->pasteText(text, onDispatch);
 }
 
 bool ControllerAskPorts::copyText(const QString &text)
@@ -120,15 +116,11 @@ bool ControllerAskPorts::copyText(const QString &text)
 
 QCoro::Task<void> ControllerAskPorts::pasteImage(ClipboardImage image)
 {
-    if (!m_app.m_autoPaste || !m_app.isAccessibilityTrusted())
+    AutoPasteService *autoPaste = m_app.trustedAutoPaste();
+    if (!autoPaste)
         throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
-    std::weak_ptr<char> alive = m_app.m_alive;
-    const CompletionSoundID sound = m_app.shell.config.completionSoundID;
-    const std::function<void()> onDispatch = [this, alive, sound] {
-        if (alive.lock())
-            m_app.playCompletionSound(sound);
-    };
-    co_await m_app.m_autoPaste->pasteImage(image.data, image.mimeType, onDispatch);
+    const std::function<void()> onDispatch = m_app.completionSoundAtDispatch();
+    co_await autoPaste->pasteImage(image.data, image.mimeType, onDispatch);
 }
 
 bool ControllerAskPorts::copyImage(const ClipboardImage &image)
