@@ -2,7 +2,6 @@
 // freezes, an instruction typed or dictated (espeak into the test microphone) and sent with the
 // selection to a fake model on 127.0.0.1, and the answer delivered as the Ask action's output mode
 // says. Run inside the test desktop (scripts/with-test-desktop).
-#include "core/AppRuntimeMetadata.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/SpeakingMicrophone.h"
@@ -55,33 +54,18 @@ protected:
         if (HasFailure())
             printLogTail(log(), 120);
         field.reset();
-        endProcess(app);
+        app.stop();
     }
 
-    QString configFolder() const
-    {
-        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
-    }
-    QString log() const
-    {
-        const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
-        return QString::fromUtf8(all.size() >= logMark ? all.mid(logMark) : all);
-    }
-    bool waitForLog(const QString &text, int timeoutMs = 15000)
-    {
-        return waitUntil([&] { return log().contains(text); }, timeoutMs);
-    }
+    QString configFolder() const { return app.configFolder(); }
+    // The log written since the latest launch.
+    QString log() const { return app.logSinceStart(); }
+    bool waitForLog(const QString &text, int timeoutMs = 15000) const { return app.waitForLog(text, timeoutMs); }
 
     void launch()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
-        environment.insert(
-            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
-        app.setProcessEnvironment(environment);
-        logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
-        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
+        app.start(server.url());
+        ASSERT_TRUE(app.process().waitForStarted(10000));
         ASSERT_TRUE(waitForLog(QStringLiteral("window:ask=Super+Shift+K")));
         ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
     }
@@ -137,7 +121,7 @@ protected:
         QStringList texts;
         if (!waitUntil(
                 [&] {
-                    texts = accessibleTexts(app.processId(), askPanelTitle);
+                    texts = accessibleTexts(app.process().processId(), askPanelTitle);
                     return texts.contains(title) && texts.contains(QStringLiteral("Selected text detected"));
                 },
                 10000))
@@ -192,9 +176,8 @@ protected:
             .toObject();
     }
 
-    qsizetype logMark = 0;
     FakeOpenAIServer server;
-    QProcess app;
+    AppProcess app { home.documents() };
     std::unique_ptr<TargetApplication> field;
 };
 
@@ -329,7 +312,7 @@ TEST_F(AskPanelE2ETest, ADictatedInstructionIsSentAndTheVoiceModeIsRemembered)
     EXPECT_EQ(finishedEntryOf(said).value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
     microphone.stop();
 
-    endProcess(app);
+    app.stop();
     launch();
     openFieldInFront(QStringLiteral("Deploy on Monday."));
     keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });

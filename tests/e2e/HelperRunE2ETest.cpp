@@ -1,7 +1,6 @@
 // The real binary running helpers in programs we did not write: a GTK entry, xterm and a Qt
 // field. The shortcut is pressed with xdotool while our event loop runs, in the orders people let
 // go of keys; the model is a fake server on 127.0.0.1. Run inside the test desktop.
-#include "core/AppRuntimeMetadata.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
@@ -155,35 +154,18 @@ protected:
     {
         if (HasFailure())
             printLogTail(log(), 80);
-        endProcess(app);
+        app.stop();
     }
 
-    QString configFolder() const
-    {
-        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
-    }
+    QString configFolder() const { return app.configFolder(); }
     // The log written since the latest launch.
-    QString log() const
-    {
-        // The application trims a long log when it starts: then all of it is new.
-        const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
-        return QString::fromUtf8(all.size() >= logMark ? all.mid(logMark) : all);
-    }
-    bool waitForLog(const QString &text, int timeoutMs = 15000)
-    {
-        return waitUntil([&] { return log().contains(text); }, timeoutMs);
-    }
+    QString log() const { return app.logSinceStart(); }
+    bool waitForLog(const QString &text, int timeoutMs = 15000) const { return app.waitForLog(text, timeoutMs); }
 
     void launch()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
-        environment.insert(
-            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
-        app.setProcessEnvironment(environment);
-        logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
-        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
+        app.start(server.url());
+        ASSERT_TRUE(app.process().waitForStarted(10000));
         ASSERT_TRUE(waitForLog(QStringLiteral("registrations=helper:Fix=Super+Shift+G")));
         ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
     }
@@ -212,9 +194,8 @@ protected:
     int outputFileCount() const
     {
         int count = 0;
-        QDirIterator it(
-            home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/outputs"),
-            { QStringLiteral("*.md") }, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(configFolder() + QStringLiteral("/outputs"), { QStringLiteral("*.md") }, QDir::Files,
+            QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
             ++count;
@@ -288,9 +269,8 @@ protected:
         return found;
     }
 
-    qsizetype logMark = 0;
     FakeOpenAIServer server;
-    QProcess app;
+    AppProcess app { home.documents() };
 };
 
 TEST_F(HelperRunE2ETest, TheAnswerReplacesTheSelectionInAGtkEntryWhateverTheReleaseOrder)
@@ -377,10 +357,11 @@ TEST_F(HelperRunE2ETest, AQuitWhileARunWaitsEndsCleanlyAndLeavesTheRunInterrupte
         ASSERT_TRUE(waitUntil([&] { return modelRequests().size() > asked; }, 10000)) << "the run never asked";
         keys->waitForFinished(5000);
 
-        app.terminate();
-        ASSERT_TRUE(app.waitForFinished(10000)) << "still running after SIGTERM";
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
-        EXPECT_EQ(app.exitCode(), 0);
+        app.process().terminate();
+        ASSERT_TRUE(app.process().waitForFinished(10000)) << "still running after SIGTERM";
+        EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit)
+            << app.process().readAllStandardError().toStdString();
+        EXPECT_EQ(app.process().exitCode(), 0);
         const QJsonObject waiting = finishedEntry(answer + QStringLiteral(" end"));
         EXPECT_EQ(waiting.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("interrupted"));
         EXPECT_EQ(waiting.value(QStringLiteral("outputText")).toString(),
@@ -443,9 +424,9 @@ TEST_F(HelperRunE2ETest, TheResultWindowModeLeavesTheClipboardAloneAndOpensTheAn
     TargetApplication field({ QStringLiteral("teh answer"), 0, 3, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(field.waitUntilReady());
     // The web engine is no part of the tray process, and no viewer runs before the first answer.
-    EXPECT_FALSE(readFile(QStringLiteral("/proc/%1/maps").arg(app.processId())).contains("WebEngine"));
-    EXPECT_EQ(childProcesses(app.processId()), QList<qint64>());
-    const qint64 idleKiB = residentKiB(app.processId());
+    EXPECT_FALSE(readFile(QStringLiteral("/proc/%1/maps").arg(app.process().processId())).contains("WebEngine"));
+    EXPECT_EQ(childProcesses(app.process().processId()), QList<qint64>());
+    const qint64 idleKiB = residentKiB(app.process().processId());
     server.enqueue(QStringLiteral("/v1/responses"),
         FakeReply::responsesText(QStringLiteral("# The answer\n\n- first point\n- second point\n")));
     const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
@@ -483,12 +464,12 @@ TEST_F(HelperRunE2ETest, TheResultWindowModeLeavesTheClipboardAloneAndOpensTheAn
     keys->waitForFinished(5000);
 
     // Escape closes the viewer; its processes end with it, and this one stays near its idle size.
-    const QList<qint64> viewerProcesses = childProcesses(app.processId());
+    const QList<qint64> viewerProcesses = childProcesses(app.process().processId());
     EXPECT_FALSE(viewerProcesses.isEmpty());
     qint64 viewersKiB = 0;
     for (const qint64 pid : viewerProcesses)
         viewersKiB += residentKiB(pid);
-    const qint64 openKiB = residentKiB(app.processId());
+    const qint64 openKiB = residentKiB(app.process().processId());
     QProcess escape;
     escape.start(QStringLiteral("xdotool"),
         { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
@@ -497,9 +478,9 @@ TEST_F(HelperRunE2ETest, TheResultWindowModeLeavesTheClipboardAloneAndOpensTheAn
     ASSERT_TRUE(waitUntil([&] { return visibleWindowsNamed(title).isEmpty(); }, 10000));
     QElapsedTimer sinceClose;
     sinceClose.start();
-    EXPECT_TRUE(waitUntil([&] { return childProcesses(app.processId()).isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return childProcesses(app.process().processId()).isEmpty(); }, 5000));
     const qint64 goneAfterMs = sinceClose.elapsed();
-    const qint64 afterKiB = residentKiB(app.processId());
+    const qint64 afterKiB = residentKiB(app.process().processId());
     std::printf("memory: tray process idle %lld MiB, viewer open %lld MiB (viewer processes %lld MiB), after close "
                 "%lld MiB; viewer processes gone %lld ms after the window closed\n",
         idleKiB / 1024, openKiB / 1024, viewersKiB / 1024, afterKiB / 1024, goneAfterMs);
@@ -652,12 +633,12 @@ TEST_F(HelperRunE2ETest, AViewerStartingWhenTheAppIsKilledEndsWithIt)
     QList<qint64> viewers;
     ASSERT_TRUE(waitUntil(
         [&] {
-            viewers = childProcesses(app.processId());
+            viewers = childProcesses(app.process().processId());
             return !viewers.isEmpty();
         },
         20000));
-    ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
-    ASSERT_TRUE(app.waitForFinished(5000));
+    ::kill(static_cast<pid_t>(app.process().processId()), SIGKILL);
+    ASSERT_TRUE(app.process().waitForFinished(5000));
     keys->waitForFinished(5000);
 
     const auto running = [](qint64 pid) {

@@ -1,7 +1,6 @@
 // The real binary taking dictation: right Ctrl held over a GTK entry while the test desktop's
 // microphone hears espeak-ng speech, the upload reaching the fake server, the corrected text
 // pasted, and the recording's files gone. Run inside the test desktop.
-#include "core/AppRuntimeMetadata.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/SpeakingMicrophone.h"
@@ -68,50 +67,32 @@ protected:
         microphone.stop();
         fakeKeycode(rightControlX11Keycode, false);
         if (HasFailure()) {
-            logMark = 0;
             std::cerr << "--- the application's standard error ---\n"
-                      << app.readAllStandardError().toStdString() << '\n';
-            printLogTail(log(), 120);
+                      << app.process().readAllStandardError().toStdString() << '\n';
+            printLogTail(app.log(), 120);
         }
-        endProcess(app);
+        app.stop();
     }
 
-    QString configFolder() const
-    {
-        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
-    }
+    QString configFolder() const { return app.configFolder(); }
     // The log written since the latest launch.
-    QString log() const
-    {
-        // The application trims a long log when it starts: then all of it is new.
-        const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
-        return QString::fromUtf8(all.size() >= logMark ? all.mid(logMark) : all);
-    }
-    bool waitForLog(const QString &text, int timeoutMs = 15000)
-    {
-        return waitUntil([&] { return log().contains(text); }, timeoutMs);
-    }
+    QString log() const { return app.logSinceStart(); }
+    bool waitForLog(const QString &text, int timeoutMs = 15000) const { return app.waitForLog(text, timeoutMs); }
 
     void launch(const QString &helperName, const QString &prompt,
         const QString &firstStatus = QStringLiteral("title=Ready to Help"))
     {
         writeFile(configFolder() + QStringLiteral("/helpers/voice.md"), voiceHelperFile(helperName, prompt));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
-        environment.insert(
-            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
-        app.setProcessEnvironment(environment);
-        logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
-        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
+        app.start(server.url());
+        ASSERT_TRUE(app.process().waitForStarted(10000));
         ASSERT_TRUE(waitForLog(QStringLiteral("hold monitor configured bindingsCount=1")));
         ASSERT_TRUE(waitForLog(firstStatus, 20000));
     }
 
     void quit()
     {
-        app.terminate();
-        ASSERT_TRUE(app.waitForFinished(10000));
+        app.process().terminate();
+        ASSERT_TRUE(app.process().waitForFinished(10000));
     }
 
     // Starts the program again with a good transcription waiting, and retries the kept recording
@@ -135,7 +116,7 @@ protected:
         waitUntil(
             [&] {
                 openLog = accessibleElementCentre(
-                    app.processId(), QStringLiteral("Quillmot status"), QStringLiteral("Open Log"));
+                    app.process().processId(), QStringLiteral("Quillmot status"), QStringLiteral("Open Log"));
                 return openLog.has_value();
             },
             3000);
@@ -150,7 +131,7 @@ protected:
         ASSERT_TRUE(waitUntil(
             [&] {
                 retry = accessibleElementCentre(
-                    app.processId(), QStringLiteral("Quillmot Activity Log"), QStringLiteral("Retry"));
+                    app.process().processId(), QStringLiteral("Quillmot Activity Log"), QStringLiteral("Retry"));
                 return retry.has_value();
             },
             10000))
@@ -324,10 +305,9 @@ protected:
                 QString::number(percent) + QLatin1Char('%') });
     }
 
-    qsizetype logMark = 0;
     SpeakingMicrophone microphone { home.path() };
     FakeOpenAIServer server;
-    QProcess app;
+    AppProcess app { home.documents() };
 };
 
 TEST_F(VoiceRunE2ETest, HoldingRightCtrlDictatesIntoAGtkEntryWithTheDictionarysWord)
@@ -485,8 +465,8 @@ TEST_F(VoiceRunE2ETest, ADictationCutOffByAKillIsOfferedAtTheNextStartWithWhatWa
         return;
     pump(3500);
     EXPECT_EQ(sinkPercent(), 18); // ducked while recording
-    ::kill(pid_t(app.processId()), SIGKILL);
-    ASSERT_TRUE(app.waitForFinished(5000));
+    ::kill(pid_t(app.process().processId()), SIGKILL);
+    ASSERT_TRUE(app.process().waitForFinished(5000));
     fakeKeycode(rightControlX11Keycode, false);
     microphone.stop();
     ASSERT_FALSE(recoveryFiles().isEmpty());

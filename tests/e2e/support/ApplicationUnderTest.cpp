@@ -83,8 +83,55 @@ bool closeSetupWizard()
     return waitUntil([] { return waitForSetupWizard(0).isEmpty(); }, 5000);
 }
 
-ApplicationUnderTest::ApplicationUnderTest(QString documents, const QString &outputMode, Key key)
+AppProcess::AppProcess(QString documents)
     : m_documents(std::move(documents))
+{
+}
+
+AppProcess::~AppProcess()
+{
+    stop();
+}
+
+void AppProcess::start(const QUrl &server, const QString &executable)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.toString());
+    environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.toString() + QStringLiteral("/feed"));
+    m_process.setProcessEnvironment(environment);
+    m_logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
+    m_process.start(executable.isEmpty() ? QStringLiteral(QUILLMOT_EXECUTABLE) : executable, {});
+}
+
+void AppProcess::stop()
+{
+    endProcess(m_process);
+}
+
+QString AppProcess::configFolder() const
+{
+    return m_documents + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+}
+
+QString AppProcess::log() const
+{
+    return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log")));
+}
+
+QString AppProcess::logSinceStart() const
+{
+    // The application trims a long log when it starts: then all of it is new.
+    const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
+    return QString::fromUtf8(all.size() >= m_logMark ? all.mid(m_logMark) : all);
+}
+
+bool AppProcess::waitForLog(const QString &text, int timeoutMs) const
+{
+    return waitUntil([&] { return logSinceStart().contains(text); }, timeoutMs);
+}
+
+ApplicationUnderTest::ApplicationUnderTest(QString documents, const QString &outputMode, Key key)
+    : AppProcess(std::move(documents))
 {
     const QString config = configFolder();
     writeFile(config + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true})");
@@ -93,11 +140,6 @@ ApplicationUnderTest::ApplicationUnderTest(QString documents, const QString &out
         sealKeyAndFinishOnboarding(config);
     if (key == Key::none)
         OpenAIAPIKeyStore(config).saveAPIKey(std::nullopt);
-}
-
-ApplicationUnderTest::~ApplicationUnderTest()
-{
-    stop();
 }
 
 QByteArray ApplicationUnderTest::helperFile(const QString &outputMode)
@@ -109,19 +151,9 @@ QByteArray ApplicationUnderTest::helperFile(const QString &outputMode)
         .toUtf8();
 }
 
-void ApplicationUnderTest::start(const QUrl &server, const QString &executable)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.toString());
-    environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.toString() + QStringLiteral("/feed"));
-    m_process.setProcessEnvironment(environment);
-    m_logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
-    m_process.start(executable.isEmpty() ? QStringLiteral(QUILLMOT_EXECUTABLE) : executable, {});
-}
-
 bool ApplicationUnderTest::waitUntilReady(int timeoutMs, const QString &title)
 {
-    return m_process.waitForStarted(10000)
+    return process().waitForStarted(10000)
         && waitUntil(
             [&] {
                 const QString text = logSinceStart();
@@ -129,27 +161,6 @@ bool ApplicationUnderTest::waitUntilReady(int timeoutMs, const QString &title)
                     && text.contains(QStringLiteral("title=") + title);
             },
             timeoutMs);
-}
-
-void ApplicationUnderTest::stop()
-{
-    endProcess(m_process);
-}
-
-QString ApplicationUnderTest::configFolder() const
-{
-    return m_documents + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
-}
-
-QString ApplicationUnderTest::log() const
-{
-    return QString::fromUtf8(readFile(configFolder() + QStringLiteral("/logs/quillmot.log")));
-}
-
-QString ApplicationUnderTest::logSinceStart() const
-{
-    const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
-    return QString::fromUtf8(all.size() >= m_logMark ? all.mid(m_logMark) : all);
 }
 
 } // namespace quillmot::test

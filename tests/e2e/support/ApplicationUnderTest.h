@@ -27,9 +27,37 @@ QString waitForSetupWizard(int timeoutMs = 10000);
 // whether it was open and went away.
 bool closeSetupWizard();
 
-// The real binary, set up in a home the test owns (its Documents folder given) as a person who
-// finished the onboarding has it: a sealed API key and one helper, Fix, on Super+Shift+G.
-class ApplicationUnderTest {
+// The real binary, started in a home the test owns (its Documents folder given) on the files the
+// test wrote there; stopped when it goes.
+class AppProcess {
+public:
+    explicit AppProcess(QString documents);
+    ~AppProcess();
+    AppProcess(const AppProcess &) = delete;
+    AppProcess &operator=(const AppProcess &) = delete;
+
+    // Starts it with the model and the update feed at `server`; `executable` names another build
+    // of the binary (a bench comparing two builds), the one built with the tests by default.
+    void start(const QUrl &server, const QString &executable = QString());
+    void stop();
+
+    QString configFolder() const;
+    QString log() const;
+    // What the latest start wrote to the log (all of it when the start trimmed the log).
+    QString logSinceStart() const;
+    // Until the latest start's log holds `text`.
+    bool waitForLog(const QString &text, int timeoutMs = 15000) const;
+    QProcess &process() { return m_process; }
+
+private:
+    QString m_documents;
+    QProcess m_process;
+    qsizetype m_logMark = 0;
+};
+
+// The real binary as a person who finished the onboarding has it: a sealed API key and one
+// helper, Fix, on Super+Shift+G.
+class ApplicationUnderTest : public AppProcess {
 public:
     enum class Key { sealed, none, firstStart };
 
@@ -38,31 +66,13 @@ public:
     // opens the setup wizard.
     explicit ApplicationUnderTest(
         QString documents, const QString &outputMode = QStringLiteral("autoPaste"), Key key = Key::sealed);
-    ~ApplicationUnderTest();
-    ApplicationUnderTest(const ApplicationUnderTest &) = delete;
-    ApplicationUnderTest &operator=(const ApplicationUnderTest &) = delete;
 
     // Fix's file, in this output mode.
     static QByteArray helperFile(const QString &outputMode);
 
-    // Starts it with the model and the update feed at `server`; `executable` names another build
-    // of the binary (a bench comparing two builds), the one built with the tests by default.
-    void start(const QUrl &server, const QString &executable = QString());
     // Until its shortcuts are registered and its launch status says `title` ("Setup required"
     // while no key is stored), as the log of the latest start says.
     bool waitUntilReady(int timeoutMs = 20000, const QString &title = QStringLiteral("Ready to Help"));
-    void stop();
-
-    QString configFolder() const;
-    QString log() const;
-    // What the latest start wrote to the log (all of it when the start trimmed the log).
-    QString logSinceStart() const;
-    QProcess &process() { return m_process; }
-
-private:
-    QString m_documents;
-    QProcess m_process;
-    qsizetype m_logMark = 0;
 };
 
 } // namespace quillmot::test
