@@ -2,6 +2,7 @@
 // artefact paths of its Activity Log entry.
 #include "workflows/AskCapture/AskCaptureRules.h"
 #include "core/ByteCountText.h"
+#include "system/ScreenRegionCaptureService.h"
 
 #include <gtest/gtest.h>
 

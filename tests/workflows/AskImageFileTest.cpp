@@ -79,6 +79,8 @@ TEST_F(AskImageFileTest, ALoadedFileKeepsItsBytesAndTakesItsTypeFromItsName)
         { QStringLiteral("anim.gif"),
             QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="),
             QStringLiteral("image/gif"), QStringLiteral("gif") },
+        { QStringLiteral("still.webp"), encoded("WEBP"), QStringLiteral("image/webp"), QStringLiteral("webp") },
+        { QStringLiteral("scan.tif"), encoded("TIFF"), QStringLiteral("image/tiff"), QStringLiteral("tif") },
         // The content decides how it is decoded; the name still names the type sent.
         { QStringLiteral("misnamed.png"), encoded("JPEG"), QStringLiteral("image/png"), QStringLiteral("png") },
     };
@@ -143,6 +145,9 @@ TEST_F(AskImageFileTest, RefusalsSayWhatWasWrongAndWhatToDo)
         { "garbage under an image name", write(QStringLiteral("garbage.png"), "this is not a picture at all"),
             notReadable, another },
         { "an empty file", write(QStringLiteral("empty.jpg"), {}), notReadable, another },
+        // Bytes another of Qt's readers would take are no image the policy names.
+        { "a Windows icon named .png", write(QStringLiteral("icon.png"), encoded("ICO", QSize(16, 16))), notReadable,
+            another },
         { "a cut-off PNG", write(QStringLiteral("cut.png"), encoded("PNG").left(60)), notReadable, another },
         // No HEIF reader comes with Qt here: refused before anything could be sent.
         { "HEIC without a reader",

@@ -1,6 +1,7 @@
 #include "workflows/AskCapture/AskCaptureRules.h"
 
 #include "core/ByteCountText.h"
+#include "system/ScreenRegionCaptureService.h"
 
 #include <QImage>
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "storage/OutputStore.h"
-#include "system/ScreenRegionCaptureService.h"
 #include "triggers/ClipboardImage.h"
 
 #include <QList>
@@ -13,6 +12,8 @@
 #include <optional>
 
 namespace quillmot {
+
+struct ScreenRegionCaptureResult;
 
 // What an Ask or capture run records: the prompt it sends, the input text of a capture, the
 // type facts of an image, and the files an Activity Log entry lists as its artefacts.

@@ -4,8 +4,10 @@
 #include "workflows/AskCapture/AskCaptureRules.h"
 #include "workflows/AskCapture/AskImageFilePolicy.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 
@@ -44,13 +46,25 @@ AskImageFile load(const QString &path, qint64 readLimit)
 
 AskImageFile fromBytes(const QByteArray &bytes, const QString &extension)
 {
-    // The content decides how the bytes are read, as with any image viewer: a JPEG named .png still
-    // loads. The type sent with it follows the name, as the user chose it.
-    QImage picture;
-    if (bytes.isEmpty() || !picture.loadFromData(bytes) || picture.isNull()) {
-        throw AskImageFilePolicy::validationError(
+    const auto notReadable = [] {
+        return AskImageFilePolicy::validationError(
             QStringLiteral("Image file is not readable"), QStringLiteral("Choose another image file."));
-    }
+    };
+    // The content decides how the bytes are read, as with any image viewer: a JPEG named .png still
+    // loads, and the type sent with it follows the name the user chose. Only the kinds the policy
+    // names count: a reader for some other kind (TGA, ICO …) would take almost any bytes.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    static const QList<QByteArray> readableFormats { "png", "jpeg", "jpg", "webp", "gif", "tiff", "tif", "heic",
+        "heif" };
+    if (bytes.isEmpty() || !readableFormats.contains(reader.format().toLower()))
+        throw notReadable();
+    QImage picture = reader.read();
+    if (picture.isNull())
+        throw notReadable();
     return AskImageFile {
         ClipboardImage { bytes, AskCaptureRules::mimeTypeForImageFileExtension(extension),
             AskCaptureRules::normalizedImageFileExtension(extension) },
