@@ -17,7 +17,7 @@ using namespace quillmot;
 
 namespace {
 
-QByteArray encoded(const char *format, QSize size = QSize(40, 30))
+QByteArray askImageFileBytes(const char *format, QSize size = QSize(40, 30))
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(30, 140, 90));
@@ -42,7 +42,7 @@ protected:
     // A PNG that still decodes, padded after its end to exactly `size` bytes.
     QString paddedPng(const QString &name, qint64 size)
     {
-        QByteArray bytes = encoded("PNG");
+        QByteArray bytes = askImageFileBytes("PNG");
         bytes.append(QByteArray(size - bytes.size(), '\0'));
         return write(name, bytes);
     }
@@ -72,17 +72,21 @@ TEST_F(AskImageFileTest, ALoadedFileKeepsItsBytesAndTakesItsTypeFromItsName)
         QString extension;
     };
     const Case cases[] = {
-        { QStringLiteral("photo.JPG"), encoded("JPEG"), QStringLiteral("image/jpeg"), QStringLiteral("jpg") },
-        { QStringLiteral("shot.png"), encoded("PNG"), QStringLiteral("image/png"), QStringLiteral("png") },
-        { QStringLiteral("scan.jpeg"), encoded("JPEG"), QStringLiteral("image/jpeg"), QStringLiteral("jpeg") },
-        { QStringLiteral("trailing.Png "), encoded("PNG"), QStringLiteral("image/png"), QStringLiteral("png") },
+        { QStringLiteral("photo.JPG"), askImageFileBytes("JPEG"), QStringLiteral("image/jpeg"), QStringLiteral("jpg") },
+        { QStringLiteral("shot.png"), askImageFileBytes("PNG"), QStringLiteral("image/png"), QStringLiteral("png") },
+        { QStringLiteral("scan.jpeg"), askImageFileBytes("JPEG"), QStringLiteral("image/jpeg"),
+            QStringLiteral("jpeg") },
+        { QStringLiteral("trailing.Png "), askImageFileBytes("PNG"), QStringLiteral("image/png"),
+            QStringLiteral("png") },
         { QStringLiteral("anim.gif"),
             QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="),
             QStringLiteral("image/gif"), QStringLiteral("gif") },
-        { QStringLiteral("still.webp"), encoded("WEBP"), QStringLiteral("image/webp"), QStringLiteral("webp") },
-        { QStringLiteral("scan.tif"), encoded("TIFF"), QStringLiteral("image/tiff"), QStringLiteral("tif") },
+        { QStringLiteral("still.webp"), askImageFileBytes("WEBP"), QStringLiteral("image/webp"),
+            QStringLiteral("webp") },
+        { QStringLiteral("scan.tif"), askImageFileBytes("TIFF"), QStringLiteral("image/tiff"), QStringLiteral("tif") },
         // The content decides how it is decoded; the name still names the type sent.
-        { QStringLiteral("misnamed.png"), encoded("JPEG"), QStringLiteral("image/png"), QStringLiteral("png") },
+        { QStringLiteral("misnamed.png"), askImageFileBytes("JPEG"), QStringLiteral("image/png"),
+            QStringLiteral("png") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -92,7 +96,8 @@ TEST_F(AskImageFileTest, ALoadedFileKeepsItsBytesAndTakesItsTypeFromItsName)
         EXPECT_EQ(file.image.fileExtension, c.extension);
         EXPECT_FALSE(file.picture.isNull());
     }
-    EXPECT_EQ(AskImageFileLoader::load(write(QStringLiteral("a.png"), encoded("PNG", QSize(64, 48)))).picture.size(),
+    EXPECT_EQ(AskImageFileLoader::load(write(QStringLiteral("a.png"), askImageFileBytes("PNG", QSize(64, 48))))
+                  .picture.size(),
         QSize(64, 48));
 }
 
@@ -146,17 +151,17 @@ TEST_F(AskImageFileTest, RefusalsSayWhatWasWrongAndWhatToDo)
             notReadable, another },
         { "an empty file", write(QStringLiteral("empty.jpg"), {}), notReadable, another },
         // Bytes another of Qt's readers would take are no image the policy names.
-        { "a Windows icon named .png", write(QStringLiteral("icon.png"), encoded("ICO", QSize(16, 16))), notReadable,
-            another },
-        { "a cut-off PNG", write(QStringLiteral("cut.png"), encoded("PNG").left(60)), notReadable, another },
+        { "a Windows icon named .png", write(QStringLiteral("icon.png"), askImageFileBytes("ICO", QSize(16, 16))),
+            notReadable, another },
+        { "a cut-off PNG", write(QStringLiteral("cut.png"), askImageFileBytes("PNG").left(60)), notReadable, another },
         // No HEIF reader comes with Qt here: refused before anything could be sent.
         { "HEIC without a reader",
             write(
                 QStringLiteral("IMG_0001.HEIC"), QByteArray::fromHex("00000018667479706865696300000000") + "mif1heic"),
             notReadable, another },
-        { "a type outside the list", write(QStringLiteral("picture.bmp"), encoded("BMP")), unsupported,
+        { "a type outside the list", write(QStringLiteral("picture.bmp"), askImageFileBytes("BMP")), unsupported,
             QStringLiteral("Choose an image file: PNG, JPG, WEBP, GIF, TIFF, HEIC.") },
-        { "no extension", write(QStringLiteral("png"), encoded("PNG")), unsupported,
+        { "no extension", write(QStringLiteral("png"), askImageFileBytes("PNG")), unsupported,
             QStringLiteral("Choose an image file: PNG, JPG, WEBP, GIF, TIFF, HEIC.") },
         { "a folder with an image name", folder.filePath(QStringLiteral("album.png")), unsupported,
             QStringLiteral("Choose a regular image file, not a folder or package.") },
