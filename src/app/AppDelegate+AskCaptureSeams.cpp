@@ -3,6 +3,7 @@
 // screen-capture workflow is still a stand-in that shortcuts reach.
 #include "app/AppDelegate.h"
 
+#include "app/ControllerAskPorts.h"
 #include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "core/LogText.h"

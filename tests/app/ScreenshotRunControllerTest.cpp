@@ -5,6 +5,7 @@
 
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/StatusPanelController.h"
+#include "storage/OutputStore.h"
 #include "workflows/AskCapture/ScreenshotRun.h"
 
 #include <QBuffer>
@@ -72,7 +73,7 @@ protected:
     }
     const StatusPanelState &panel() const { return delegate->panels.statusPanelController->state(); }
     RunHistoryEntry newestEntry() const { return delegate->history.entries().first(); }
-    QString outputsFolder() const { return delegate->history.outputStore().rootDirectory(); }
+    QString outputsFolder() const { return delegate->history.outputStore().outputDirectory(); }
 
     FakeOpenAIServer model;
     std::shared_ptr<AskCaptureInstructionPanelController> panelStandIn
@@ -144,9 +145,9 @@ TEST_F(ScreenshotRunControllerTest, TheRegionIsSentKeptBesideTheOutputAndTheAnsw
 TEST_F(ScreenshotRunControllerTest, AnImageAnswerThatCannotBeSavedGoesToTheClipboardWithAWarning)
 {
     // The outputs folder cannot be made: neither the source image nor the answer can be written.
-    QDir(outputsFolder()).removeRecursively();
-    QDir().mkpath(QFileInfo(outputsFolder()).absolutePath());
-    writeFile(outputsFolder(), QByteArray("not a folder"));
+    const QString outputs = outputsFolder();
+    ASSERT_TRUE(QDir(outputs).removeRecursively());
+    writeFile(outputs, QByteArray("not a folder"));
     captureWaits();
     QImage answer(12, 12, QImage::Format_RGB32);
     answer.fill(Qt::yellow);

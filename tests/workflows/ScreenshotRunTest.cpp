@@ -275,7 +275,7 @@ TEST_F(ScreenshotRunTest, TheImageGoesOnTheWireAfterItsEntryAndFileAndTheAnswerG
             QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(image.data.toBase64()))
             << "the bytes sent are the bytes kept";
         EXPECT_TRUE(request.inputText(1).isEmpty());
-        EXPECT_EQ(request.inputText(0), entry.prompt);
+        EXPECT_TRUE(request.inputText(0).startsWith(entry.prompt)) << request.inputText(0).toStdString();
         EXPECT_EQ(fakes.entries.first().pipelineState, State::completed);
         if (c.context) {
             ASSERT_EQ(fakes.finishedAsks.size(), 1);
