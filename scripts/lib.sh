@@ -18,6 +18,8 @@ RUNTIME_PACKAGES=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtwebengine qml6-module-qtwebchannel qml6-module-qtquick-dialogs qml6-module-qtmultimedia
   qt6-qpa-plugins libgl1-mesa-dri at-spi2-core
+  # The WebP and TIFF readers: an image file of either kind is refused as unreadable without them.
+  qt6-image-formats-plugins
 )
 # The private desktop the end-to-end tests run on. No dbus-x11: with it Qt starts stray session buses.
 # The haskell ones give its second tray host, a StatusNotifier one (status-notifier-watcher,

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "storage/OutputStore.h"
+#include "triggers/ClipboardImage.h"
 
 #include <QList>
+#include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 namespace quillmot {
+
+struct ScreenRegionCaptureResult;
 
 // What an Ask or capture run records: the prompt it sends, the input text of a capture, the
 // type facts of an image, and the files an Activity Log entry lists as its artefacts.
@@ -20,6 +25,18 @@ QString askPrompt(const QString &runtimeInstruction, const QString &baselineProm
 
 // The trimmed instruction; "Screenshot" when it is blank.
 QString captureInputSummary(const QString &instruction);
+
+// What the Ask panel says under a captured region: "1280x720 JPG - 182 KB", and
+// " - downscaled from 2560x1440" when the capture was scaled down.
+QString capturePreviewDetail(const ScreenRegionCaptureResult &capture);
+// What it says under a loaded image file: "Loaded image - 2.4 MB".
+QString loadedImageDetail(qint64 byteCount);
+// The source image's line in the Activity Log: its pixel size when the bytes decode, the upper-cased
+// extension ("IMAGE" when blank), the byte count and, for a region, "region <w>x<h>"; joined by " - ".
+QString sourceImageDisplayDetail(const ClipboardImage &image, const std::optional<QRectF> &region);
+// The debug-log line of a capture that is ready to be asked about, with the sizes before and after
+// scaling.
+QString captureReadyLogLine(const QRect &rect, const ScreenRegionCaptureResult &capture);
 
 // Trimmed and lower-cased; "png" when blank.
 QString normalizedImageFileExtension(const QString &extension);
