@@ -111,6 +111,10 @@ class StatusPanelController;
 class TestDriveWorkflow;
 class ControllerTestDrivePorts;
 class ControllerAskPorts;
+class ControllerCapturePorts;
+class AskRegionCapture;
+class ScreenCapture;
+struct CaptureRegionSelection;
 class AskRun;
 class AskResultDelivery;
 class UsageStatisticsWindowController;
@@ -125,6 +129,7 @@ class AppDelegate : public QObject {
     // The runs' ports reach the controller's private parts (the audio services, the clipboard).
     friend class ControllerWorkflowPorts;
     friend class ControllerAskPorts;
+    friend class ControllerCapturePorts;
 
 public:
     // What the controller is built with. Tests give fakes; `main` gives the desktop's.
@@ -148,6 +153,8 @@ public:
         AccessibilityClient *accessibility = nullptr;
         Pasteboard *pasteboard = nullptr;
         KeyboardSynthesizer *keyboard = nullptr;
+        // Reads the screens for the region overlay; without it a Screenshot fails with a message.
+        ScreenCapture *screenCapture = nullptr;
         // Where the API key is kept; default: the sealed store of the configuration folder.
         std::shared_ptr<OpenAIAPIKeyStoring> apiKeyStore;
         // Replace the configuration folder and the default helpers' folder (tests).
@@ -526,6 +533,10 @@ public:
     // The panel's instruction goes to its run; false when the run refused it.
     bool submitAskInstruction(AskCaptureInstructionMode mode, const QString &instruction);
     void startCaptureWorkflow(const std::optional<QString> &initialInstruction);
+    bool ensureScreenRecordingPermissionForCapture();
+    void beginCaptureRegionSelection(const std::optional<QString> &initialInstruction);
+    void captureSelectedRegion(
+        const CaptureRegionSelection &selection, const std::optional<QString> &initialInstruction);
     // A screen-region selection is on screen.
     bool isCaptureRegionSelectionOnScreen() const;
 
@@ -551,6 +562,7 @@ public:
     // The Ask panel's selection indicator rests (when the panel has been made).
     void setAskSelectedTextIdle();
     AskRun &askRun() const { return *m_askRun; }
+    AskRegionCapture &regionCapture() const { return *m_regionCapture; }
     // What the open panel's action remembers: the built-in action in the settings, a helper in
     // its own file (voice and the full layout when it remembers nothing, or is gone).
     RuntimeInputMode activeAskInputMode() const;
@@ -765,6 +777,8 @@ private:
     std::unique_ptr<ControllerAskPorts> m_askPorts;
     std::unique_ptr<AskRun> m_askRun;
     std::unique_ptr<AskResultDelivery> m_askDelivery;
+    std::unique_ptr<ControllerCapturePorts> m_capturePorts;
+    std::unique_ptr<AskRegionCapture> m_regionCapture;
     // The test drive's status port; made with the first wizard, which gives the runs their services.
     std::unique_ptr<ControllerTestDrivePorts> m_testDrivePorts;
     std::unique_ptr<TestDriveWorkflow> m_testDriveRuns;
