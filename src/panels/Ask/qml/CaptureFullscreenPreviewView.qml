@@ -33,24 +33,30 @@ Item {
         anchors.margins: Theme.capturePreviewMargin
     }
 
-    // A soft shadow under the picture, below and around it: thin rings that fade outwards (the
-    // software renderer draws no blur).
-    Repeater {
-        id: shadow
-        readonly property int rings: 12
-        model: shadow.rings
+    // A soft shadow under the picture, below and around it: a thin ring every two points, fading
+    // outwards (the software renderer draws no blur).
+    Item {
+        x: picture.x
+        y: picture.y + Theme.captureShadowOffset
+        width: picture.width
+        height: picture.height
+        visible: picture.status === Image.Ready
 
-        Rectangle {
-            required property int index
-            readonly property real spread: Theme.captureShadowRadius * (index + 1) / shadow.rings
+        Repeater {
+            model: Theme.captureShadowRadius / 2
 
-            x: picture.x - spread
-            y: picture.y + Theme.captureShadowOffset - spread
-            width: picture.width + 2 * spread
-            height: picture.height + 2 * spread
-            radius: spread
-            color: Theme.alpha(Theme.shade, Theme.captureShadowOpacity / shadow.rings)
-            visible: picture.status === Image.Ready
+            Rectangle {
+                id: ring
+                required property int index
+                readonly property real spread: 2 * (ring.index + 1)
+
+                x: -ring.spread
+                y: -ring.spread
+                width: ring.parent.width + 2 * ring.spread
+                height: ring.parent.height + 2 * ring.spread
+                radius: ring.spread
+                color: Theme.alpha(Theme.shade, 2 * Theme.captureShadowOpacity / Theme.captureShadowRadius)
+            }
         }
     }
 
