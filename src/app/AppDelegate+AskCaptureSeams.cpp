@@ -1,6 +1,6 @@
-// The Ask panel's wiring and its opening, the dictated instruction, the Ask run with its finishing
-// and delivery, and what the controller keeps for the open panel; the screen-capture workflow is
-// still a stand-in that shortcuts reach.
+// The Ask panel's wiring and its opening, the dictated instruction, the image the panel takes (a
+// screen capture, a chosen or dropped file), the Ask run with its finishing and delivery, and what
+// the controller keeps for the open panel.
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
@@ -9,6 +9,7 @@
 #include "model/TranscriptionDictionaryNormalizer.h"
 #include "openai/OpenAIClient.h"
 #include "openai/OpenAIClientError.h"
+#include "panels/Ask/AskImageFileDialog.h"
 #include "panels/Ask/AskPanelController.h"
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/PanelViews.h"
@@ -19,6 +20,8 @@
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "workflows/AskCapture/AskCaptureRules.h"
+#include "workflows/AskCapture/AskImageFileLoader.h"
+#include "workflows/AskCapture/AskImageFilePolicy.h"
 #include "workflows/AskCapture/AskResultDelivery.h"
 #include "workflows/AskCapture/AskRun.h"
 #include "workflows/HelperRunRules.h"
@@ -27,6 +30,7 @@
 #include "workflows/WorkflowCoordinator.h"
 
 #include <QCoroTask>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,15 +53,6 @@ std::shared_ptr<AskPanelController> AppDelegate::makeAskPanelController()
                 action();
         };
     };
-    // What has no run behind it yet is refused audibly and said in the log, never dropped.
-    const auto notYet = [this, alive](const QString &what) {
-        if (!alive.lock())
-            return;
-        DebugLogger::log(QStringLiteral("ask panel: ") + what + QStringLiteral(" is not available yet"));
-        if (AskPanelController *panel = askPanel())
-            panel->setRunning(false);
-        beep();
-    };
     AskPanelController::Callbacks callbacks;
     callbacks.onSubmit = [this, alive](AskCaptureInstructionMode mode, const QString &instruction) {
         if (alive.lock())
@@ -65,12 +60,17 @@ std::shared_ptr<AskPanelController> AppDelegate::makeAskPanelController()
     };
     callbacks.onAddCapture = [this, alive](const QString &instruction) {
         if (alive.lock())
-            startCaptureWorkflow(instruction.isEmpty() ? std::nullopt : std::optional<QString>(instruction));
+            beginCaptureFromAsk(instruction);
     };
-    callbacks.onLoadImage = [notYet](const QString &) { notYet(QStringLiteral("loading an image")); };
-    callbacks.onLoadImageFile
-        = [notYet](const QString &, const QString &) { notYet(QStringLiteral("a dropped image")); };
-    callbacks.onRemoveCapture = [] {};
+    callbacks.onLoadImage = [this, alive](const QString &instruction) {
+        if (alive.lock())
+            loadImageFromFileForAsk(instruction);
+    };
+    callbacks.onLoadImageFile = [this, alive](const QString &instruction, const QString &filePath) {
+        if (alive.lock())
+            loadImageFileForAsk(instruction, filePath);
+    };
+    callbacks.onRemoveCapture = guarded([this] { discardPendingAskImage(); });
     callbacks.onStartVoice = guarded([this] { startAskInstructionRecording(); });
     callbacks.onStopVoice = [this, alive](bool autoSubmit) {
         if (alive.lock())
@@ -525,6 +525,89 @@ void AppDelegate::hideAskCaptureInstructionPanel()
 bool AppDelegate::isCaptureRegionSelectionOnScreen() const
 {
     return m_askCaptureRuns->isRegionSelectionOnScreen();
+}
+
+// ---- The Ask panel's image actions ----
+
+void AppDelegate::beginCaptureFromAsk(const QString &instruction)
+{
+    DebugLogger::log(QStringLiteral("ask panel: Add Capture requested instructionChars=%1").arg(instruction.size()));
+    startCaptureWorkflow(instruction);
+}
+
+void AppDelegate::loadImageFromFileForAsk(const QString &instruction)
+{
+    DebugLogger::log(QStringLiteral("ask panel: Load image requested instructionChars=%1").arg(instruction.size()));
+    AskPanelController *panel = askPanel();
+    // The open panel itself counts as a workflow: only another one, with the panel gone, refuses.
+    if (isWorkflowActive() && !(panel && panel->isVisible())) {
+        beep();
+        stopStatusAnimation();
+        cleanupCompletionEffect();
+        applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
+        PresentedStatus busy = StatusPresenter::warning(
+            QStringLiteral("Ask AI is busy"), QStringLiteral("Finish the active workflow before loading an image."));
+        busy.autoDismiss = false;
+        presentStatus(busy);
+        beep();
+        return;
+    }
+    if (activation().policy() != ActivationPolicy::regular)
+        activation().setPolicy(ActivationPolicy::regular);
+    activation().activateIgnoringOtherApps();
+    const std::optional<QString> file
+        = panels.chooseAskImageFile ? panels.chooseAskImageFile() : chooseAskImageFileWithDialog();
+    if (!file) {
+        if (AskPanelController *current = askPanel())
+            current->resumeVoiceIfNeeded();
+        return;
+    }
+    loadImageFileForAsk(instruction, *file);
+}
+
+void AppDelegate::loadImageFileForAsk(const QString &instruction, const QString &filePath)
+{
+    DebugLogger::log(QStringLiteral("ask panel: image file selected ext=%1, instructionChars=%2")
+                         .arg(QFileInfo(filePath).suffix())
+                         .arg(instruction.size()));
+    AskImageFile loaded;
+    try {
+        loaded = AskImageFileLoader::load(filePath);
+    } catch (...) {
+        const QString description = errorDescription(std::current_exception());
+        DebugLogger::log(QStringLiteral("Ask image file load failed: ") + description);
+        setErrorStatus(
+            QStringLiteral("Image load failed"), description, StatusPanelTerminalAction::openActivityLog(), true);
+        if (AskPanelController *panel = askPanel())
+            panel->resumeVoiceIfNeeded();
+        return;
+    }
+    m_askCaptureRuns->setPendingCaptureImage(loaded.image);
+    m_askCaptureRuns->setPendingCaptureRegion(std::nullopt);
+    ensurePanels();
+    AskPanelController *panel = askPanel();
+    if (!panel)
+        return;
+    const QString trimmed = instruction.trimmed();
+    const std::optional<AskPanelContext> &context = m_askCaptureRuns->activePanelContext();
+    AskPanelOpening opening;
+    opening.mode = AskCaptureInstructionMode::capture;
+    opening.initialInstruction = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+    opening.capturePreview = AskCapturePreview { loaded.picture, loaded.image,
+        AskCaptureRules::loadedImageDetail(loaded.image.data.size()) };
+    opening.inputMode = activeAskInputMode();
+    opening.submitHotkeyDisplay = windowHotkeyDisplay(WindowHotkeyTarget::ask);
+    // Blank or none: the panel's own "Assistant" and the Screenshot symbol.
+    opening.displayTitle = context ? std::optional(context->name.trimmed()) : std::nullopt;
+    opening.displaySymbolName = context ? std::optional(context->symbolName.trimmed()) : std::nullopt;
+    opening.isCompactView = false;
+    panel->show(opening, true, std::nullopt);
+}
+
+void AppDelegate::discardPendingAskImage()
+{
+    m_askCaptureRuns->setPendingCaptureImage(std::nullopt);
+    m_askCaptureRuns->setPendingCaptureRegion(std::nullopt);
 }
 
 } // namespace quillmot
