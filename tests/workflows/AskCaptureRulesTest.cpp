@@ -1,8 +1,12 @@
 // What an Ask or capture run records: its prompt, a capture's input text, image types and the
 // artefact paths of its Activity Log entry.
 #include "workflows/AskCapture/AskCaptureRules.h"
+#include "core/ByteCountText.h"
 
 #include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
 
 using namespace quillmot;
 using namespace quillmot::AskCaptureRules;
@@ -103,4 +107,68 @@ TEST(AskCaptureRulesTest, ImageArtifactsListTheMarkdownFileFirst)
         QStringLiteral("/out/r.md") };
     EXPECT_EQ(imageArtifactPaths(saved),
         (QStringList { QStringLiteral("/out/r.md"), QStringLiteral("/out/r/1.png"), QStringLiteral("/out/r/2.jpg") }));
+}
+
+TEST(AskCaptureRulesTest, APreviewSaysTheSentSizeTypeAndBytesAndWhatWasScaledDown)
+{
+    const auto capture = [](QSize sent, QSize original, qsizetype bytes) {
+        return ScreenRegionCaptureResult { ClipboardImage { QByteArray(bytes, 'x'), QStringLiteral("image/jpeg"),
+                                               QStringLiteral("jpg") },
+            sent.width(), sent.height(), original.width(), original.height() };
+    };
+    const std::pair<ScreenRegionCaptureResult, QString> cases[] = {
+        { capture({ 1280, 720 }, { 2560, 1440 }, 182'345),
+            QStringLiteral("1280x720 JPG - 182 KB - downscaled from 2560x1440") },
+        { capture({ 640, 480 }, { 640, 480 }, 41'000), QStringLiteral("640x480 JPG - 41 KB") },
+        { capture({ 900, 1600 }, { 900, 1601 }, 999),
+            QStringLiteral("900x1600 JPG - 999 bytes - downscaled from 900x1601") },
+    };
+    for (const auto &[result, detail] : cases)
+        EXPECT_EQ(capturePreviewDetail(result), detail);
+    EXPECT_EQ(loadedImageDetail(2'400'000), QStringLiteral("Loaded image - 2.4 MB"));
+}
+
+TEST(AskCaptureRulesTest, ALargeRegionIsSentAt1600PixelsAndLoggedWithBothSizes)
+{
+    QImage still(3200, 1800, QImage::Format_RGB32);
+    still.fill(QColor(200, 60, 20));
+    const QRect rect(0, 0, 3200, 1800);
+    const ScreenRegionCaptureResult result = ScreenRegionCaptureService::captureNow(
+        CaptureRegionSelection { rect, QStringLiteral("screen1"), rect, still });
+
+    EXPECT_EQ(QImage::fromData(result.image.data).size(), QSize(1600, 900));
+    EXPECT_EQ(captureReadyLogLine(rect, result),
+        QStringLiteral("capture region ready: rect=(0, 0, 3200, 1800), imageBytes=%1, mimeType=image/jpeg, "
+                       "pixels=1600x900, originalPixels=3200x1800")
+            .arg(result.image.data.size()));
+    EXPECT_TRUE(capturePreviewDetail(result).startsWith(QStringLiteral("1600x900 JPG - ")));
+    EXPECT_TRUE(capturePreviewDetail(result).endsWith(QStringLiteral(" - downscaled from 3200x1800")));
+}
+
+TEST(AskCaptureRulesTest, ASourceImageLineHasTheSizeWhenItDecodesTheTypeTheBytesAndTheRegion)
+{
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QString bytes = fileByteCountText(png.size());
+
+    struct Case {
+        const char *why;
+        ClipboardImage image;
+        std::optional<QRectF> region;
+        QString detail;
+    };
+    const Case cases[] = {
+        { "a capture with its region, fractions dropped", { png, QStringLiteral("image/png"), QStringLiteral(" png ") },
+            QRectF(10, 20, 150.9, 100.2), QStringLiteral("300x200 - PNG - %1 - region 150x100").arg(bytes) },
+        { "a file has no region", { png, QStringLiteral("image/png"), QStringLiteral("jpg") }, std::nullopt,
+            QStringLiteral("300x200 - JPG - %1").arg(bytes) },
+        { "bytes that do not decode, no extension", { QByteArray("nope"), QStringLiteral("image/png"), QString() },
+            std::nullopt, QStringLiteral("IMAGE - 4 bytes") },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sourceImageDisplayDetail(c.image, c.region), c.detail) << c.why;
 }

@@ -1,5 +1,9 @@
 #include "workflows/AskCapture/AskCaptureRules.h"
 
+#include "core/ByteCountText.h"
+
+#include <QImage>
+
 namespace quillmot::AskCaptureRules {
 
 QString askPrompt(const QString &runtimeInstruction, const QString &baselinePrompt)
@@ -14,6 +18,58 @@ QString captureInputSummary(const QString &instruction)
 {
     const QString trimmed = instruction.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("Screenshot") : trimmed;
+}
+
+namespace {
+
+QString captureRulesSizeText(int width, int height)
+{
+    return QString::number(width) + QLatin1Char('x') + QString::number(height);
+}
+
+} // namespace
+
+QString capturePreviewDetail(const ScreenRegionCaptureResult &capture)
+{
+    QString detail = captureRulesSizeText(capture.pixelWidth, capture.pixelHeight) + QStringLiteral(" JPG - ")
+        + fileByteCountText(capture.image.data.size());
+    if (capture.pixelWidth != capture.originalPixelWidth || capture.pixelHeight != capture.originalPixelHeight) {
+        detail += QStringLiteral(" - downscaled from ")
+            + captureRulesSizeText(capture.originalPixelWidth, capture.originalPixelHeight);
+    }
+    return detail;
+}
+
+QString loadedImageDetail(qint64 byteCount)
+{
+    return QStringLiteral("Loaded image - ") + fileByteCountText(byteCount);
+}
+
+QString sourceImageDisplayDetail(const ClipboardImage &image, const std::optional<QRectF> &region)
+{
+    QStringList parts;
+    const QImage decoded = QImage::fromData(image.data);
+    if (decoded.width() > 0 && decoded.height() > 0)
+        parts << captureRulesSizeText(decoded.width(), decoded.height());
+    const QString extension = image.fileExtension.trimmed().toUpper();
+    parts << (extension.isEmpty() ? QStringLiteral("IMAGE") : extension);
+    parts << fileByteCountText(image.data.size());
+    if (region)
+        parts << QStringLiteral("region ") + captureRulesSizeText(int(region->width()), int(region->height()));
+    return parts.join(QStringLiteral(" - "));
+}
+
+QString captureReadyLogLine(const QRect &rect, const ScreenRegionCaptureResult &capture)
+{
+    return QStringLiteral("capture region ready: rect=(%1, %2, %3, %4), imageBytes=%5, mimeType=%6, pixels=%7, "
+                          "originalPixels=%8")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(capture.image.data.size())
+        .arg(capture.image.mimeType, captureRulesSizeText(capture.pixelWidth, capture.pixelHeight),
+            captureRulesSizeText(capture.originalPixelWidth, capture.originalPixelHeight));
 }
 
 QString normalizedImageFileExtension(const QString &extension)

@@ -19,6 +19,10 @@ struct AskImageFile {
 namespace AskImageFileLoader {
 
 AskImageFile load(const QString &path);
+// The same with another bound on the read: at most `readLimit` + 1 bytes are read, and a file found
+// longer than `readLimit` is refused as too large, so one that grows after the policy looked at it
+// cannot fill the memory.
+AskImageFile load(const QString &path, qint64 readLimit);
 
 // The decode and type step alone, for bytes already read; `extension` as the file name has it.
 AskImageFile fromBytes(const QByteArray &bytes, const QString &extension);
