@@ -36,6 +36,7 @@
 
 using namespace quillmot;
 using namespace quillmot::test;
+using namespace quillmot::bench;
 
 namespace {
 
@@ -197,8 +198,7 @@ void BM_ScreenshotReleaseToRequest(benchmark::State &state)
             "windowHotkeys": {"capture": {"key": "s", "modifiers": ["command", "shift"], "enabled": true}},
             "singletons": {"ask": {"lastInputMode": "keyboard"}, "capture": {"defaultInputMode": "keyboard"}}})");
         app.start(server.url(), qEnvironmentVariable("QUILLMOT_BENCH_BINARY"));
-        if (!app.waitUntilReady()
-            || !app.logSinceStart().contains(QStringLiteral("window:capture=Super+Shift+S"))) {
+        if (!app.waitUntilReady() || !app.logSinceStart().contains(QStringLiteral("window:capture=Super+Shift+S"))) {
             printLogTail(app.logSinceStart(), 40);
             state.SkipWithError("the application did not get ready");
             return;

@@ -601,7 +601,8 @@ void AppDelegate::loadImageFileForAsk(const QString &instruction, const QString 
     opening.displayTitle = context ? std::optional(context->name.trimmed()) : std::nullopt;
     opening.displaySymbolName = context ? std::optional(context->symbolName.trimmed()) : std::nullopt;
     opening.isCompactView = false;
-    panel->show(opening, true, std::nullopt);
+    // A spoken action goes on listening with the image in place.
+    panel->show(opening, opening.inputMode == RuntimeInputMode::voice, std::nullopt);
 }
 
 void AppDelegate::discardPendingAskImage()

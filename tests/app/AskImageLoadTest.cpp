@@ -19,6 +19,8 @@ protected:
     void SetUp() override
     {
         startWith({});
+        // Typed to: a spoken action would start a dictation as the image shows.
+        delegate->shell.config.windowActions.ask.lastInputMode = RuntimeInputMode::keyboard;
         delegate->panels.chooseAskImageFile = [this] {
             ++dialogs;
             return chosen;
@@ -86,6 +88,14 @@ TEST_F(AskImageLoadTest, AChosenOrDroppedFileWaitsAsThePendingImageUntilItIsRemo
         EXPECT_EQ(askPanel()->mode(), AskCaptureInstructionMode::ask);
         EXPECT_FALSE(delegate->isWorkflowActive());
     }
+
+    // A spoken action listens again once the image is in place; a typed one did not.
+    delegate->shell.config.windowActions.ask.lastInputMode = RuntimeInputMode::voice;
+    ASSERT_TRUE(askPanel()->model().dropImageFiles({ QUrl::fromLocalFile(file) }, QString()));
+    clock.advance(std::chrono::milliseconds(50));
+    processEvents();
+    EXPECT_TRUE(runs().instructionRecording());
+    EXPECT_EQ(askPanel()->mode(), AskCaptureInstructionMode::capture);
 }
 
 // A refused file, a cancelled dialog and a busy controller leave the panel and the pending image

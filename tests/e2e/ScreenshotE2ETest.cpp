@@ -197,10 +197,7 @@ protected:
         waitUntil([&] { return search.state() == QProcess::NotRunning; }, 5000);
         return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    QString panelWindow() const
-    {
-        return visibleWindowsNamed(QLatin1Char('^') + screenshotPanelTitle + '$').value(0);
-    }
+    QString panelWindow() const { return visibleWindowsNamed(QLatin1Char('^') + screenshotPanelTitle + '$').value(0); }
     // The panel's frame on the display, as the X server has it.
     QRect panelGeometry() const
     {
@@ -340,8 +337,8 @@ TEST_F(ScreenshotE2ETest, AShortcutDragSendsTheRegionAndTheAnswerOpensInTheResul
     openFieldInFront(fieldText);
 
     xdo({ QStringLiteral("key"), QStringLiteral("super+shift+s") });
-    ASSERT_TRUE(waitUntil(
-        [&] { return visibleWindowsNamed(QStringLiteral("^Quillmot Capture Region$")).size() == 2; }, 10000))
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleWindowsNamed(QStringLiteral("^Quillmot Capture Region$")).size() == 2; }, 10000))
         << "the overlay is not on both screens";
     pump(500); // past the overlay's Escape grace and its grabs
     const QPoint from = colour.geometry().topLeft() + QPoint(100, 80);
@@ -351,8 +348,8 @@ TEST_F(ScreenshotE2ETest, AShortcutDragSendsTheRegionAndTheAnswerOpensInTheResul
         QString::number(from.x() + 40), QString::number(from.y() + 40), QStringLiteral("sleep"), QStringLiteral("0.1"),
         QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()), QStringLiteral("sleep"),
         QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1") });
-    ASSERT_TRUE(waitUntil(
-        [&] { return visibleWindowsNamed(QStringLiteral("^Quillmot Capture Region$")).isEmpty(); }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleWindowsNamed(QStringLiteral("^Quillmot Capture Region$")).isEmpty(); }, 10000));
     ASSERT_TRUE(waitForScreenshotPanel(1));
 
     const auto [image, entry] = sendAndExpectResultWindow(QStringLiteral("What is this?"), 0);
@@ -365,8 +362,8 @@ TEST_F(ScreenshotE2ETest, AShortcutDragSendsTheRegionAndTheAnswerOpensInTheResul
         EXPECT_TRUE(nearScreenshotColour(region.pixelColor(point))) << region.pixelColor(point).name().toStdString();
 
     const QFileInfo output(entry.value(QStringLiteral("outputFilePath")).toString());
-    const QStringList sources = output.dir().entryList(
-        { QStringLiteral("*_screenshot_*-source.jpg") }, QDir::Files, QDir::Name);
+    const QStringList sources
+        = output.dir().entryList({ QStringLiteral("*_screenshot_*-source.jpg") }, QDir::Files, QDir::Name);
     ASSERT_EQ(sources.size(), 1) << output.dir().entryList().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^.+_screenshot_[0-9a-f]{8}-source\\.jpg$"))
                     .match(sources.constFirst())
@@ -396,7 +393,8 @@ TEST_F(ScreenshotE2ETest, AnImageDroppedOnThePanelOrChosenInAddImageIsSentAsItIs
     };
     const auto element = [&](const QString &name) {
         std::optional<QPoint> centre;
-        waitUntil([&] { return (centre = accessibleElementCentre(app.processId(), screenshotPanelTitle, name)).has_value(); },
+        waitUntil(
+            [&] { return (centre = accessibleElementCentre(app.processId(), screenshotPanelTitle, name)).has_value(); },
             10000);
         return centre;
     };

@@ -11,8 +11,8 @@ namespace quillmot {
 
 std::optional<QString> chooseAskImageFileWithDialog()
 {
-    QFileDialog dialog(nullptr, QStringLiteral("Add Image"),
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    QFileDialog dialog(
+        nullptr, QStringLiteral("Add Image"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(AskImageFilePolicy::fileDialogNameFilters());
