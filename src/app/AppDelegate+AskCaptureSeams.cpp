@@ -1,8 +1,9 @@
 // The Ask panel's wiring and its opening, the dictated instruction, the image the panel takes (a
-// screen capture, a chosen or dropped file), the Ask run with its finishing and delivery, and what
-// the controller keeps for the open panel.
+// screen capture, a chosen or dropped file), the Ask and Screenshot runs with their finishing and
+// delivery, and what the controller keeps for the open panel.
 #include "app/AppDelegate.h"
 
+#include "app/ControllerAskPorts.h"
 #include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "core/LogText.h"
@@ -24,6 +25,8 @@
 #include "workflows/AskCapture/AskImageFilePolicy.h"
 #include "workflows/AskCapture/AskResultDelivery.h"
 #include "workflows/AskCapture/AskRun.h"
+#include "workflows/AskCapture/ScreenshotRun.h"
+#include "workflows/AskCapture/SourceImageArtifact.h"
 #include "workflows/HelperRunRules.h"
 #include "workflows/VoiceRecordingRules.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
@@ -206,13 +209,7 @@ bool AppDelegate::submitAskInstruction(AskCaptureInstructionMode mode, const QSt
             .arg(instruction.size()));
     if (mode == AskCaptureInstructionMode::ask)
         return m_askRun->start(instruction, m_askCaptureRuns->activePanelContext(), std::nullopt);
-    // The capture run is not there yet: the instruction stays in the panel and the request is
-    // refused audibly.
-    if (AskPanelController *panel = askPanel())
-        panel->setRunning(false);
-    DebugLogger::log(QStringLiteral("ask panel: the capture run is not available yet"));
-    beep();
-    return false;
+    return m_screenshotRun->start(instruction);
 }
 
 // ---- Dictating the instruction ----
@@ -662,39 +659,55 @@ void AppDelegate::setAskSelectedTextIdle()
         panel->model().setSelectedTextState(AskSelectedTextState::idle(), QString());
 }
 
-QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFinishRequest request)
-{
-    const AskPanelContext &context = request.context;
-    const auto fill = [&](auto &record) {
-        record.source = OutputSource::ask;
-        record.helperName = context.name;
-        record.model = shell.config.openAI.model;
-        record.sourceQuestion = request.runtimeInstruction;
-        record.sourceContext = request.sourceContext;
-        record.createdAt = clock().now();
-    };
-    const auto saveText = [&](const QString &markdown) -> std::optional<QString> {
+namespace {
+
+// Saves an Ask or Screenshot answer as output files and logs what became of each; a file that
+// could not be written is logged and left out, the run goes on without it.
+struct AskAnswerFiling {
+    const OutputStore &store;
+    OutputSource source;
+    QString helperName;
+    QString model;
+    QString sourceQuestion;
+    std::optional<QString> sourceContext;
+    QDateTime createdAt;
+
+    template <typename Record> void fill(Record &record) const
+    {
+        record.source = source;
+        record.helperName = helperName;
+        record.model = model;
+        record.sourceQuestion = sourceQuestion;
+        record.sourceContext = sourceContext;
+        record.createdAt = createdAt;
+    }
+
+    std::optional<QString> saveText(const QString &markdown) const
+    {
         OutputRecord record;
         record.markdown = markdown;
         fill(record);
         try {
-            const QString path = history.outputStore().save(record);
-            DebugLogger::log(QStringLiteral("OpenAI output saved: source=ask, path=") + path);
+            const QString path = store.save(record);
+            DebugLogger::log(QStringLiteral("OpenAI output saved: source=%1, path=%2").arg(rawValue(source), path));
             return path;
         } catch (const std::exception &error) {
             DebugLogger::log(QStringLiteral("Failed to save OpenAI output: ") + QString::fromUtf8(error.what()));
             return std::nullopt;
         }
-    };
-    const auto saveImages = [&](const std::optional<QString> &markdown,
-                                const QList<OpenAIImageResult> &images) -> std::optional<SavedImageOutput> {
+    }
+
+    std::optional<SavedImageOutput> saveImages(
+        const std::optional<QString> &markdown, const QList<OpenAIImageResult> &images) const
+    {
         ImageOutputRecord record;
         record.markdown = markdown;
         record.images = images;
         fill(record);
         try {
-            SavedImageOutput saved = history.outputStore().saveImage(record);
-            DebugLogger::log(QStringLiteral("OpenAI image output saved: source=ask, images=%1, markdownPath=%2")
+            SavedImageOutput saved = store.saveImage(record);
+            DebugLogger::log(QStringLiteral("OpenAI image output saved: source=%1, images=%2, markdownPath=%3")
+                                 .arg(rawValue(source))
                                  .arg(saved.imageFilePaths.size())
                                  .arg(saved.markdownFilePath));
             return saved;
@@ -702,7 +715,51 @@ QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFin
             DebugLogger::log(QStringLiteral("Failed to save OpenAI image output: ") + QString::fromUtf8(error.what()));
             return std::nullopt;
         }
-    };
+    }
+};
+
+// What a mixed answer leaves: the entry's output text, the file to open, the files to list.
+struct AskMixedAnswerFiles {
+    QString outputText;
+    std::optional<QString> file;
+    QStringList artifacts;
+};
+
+AskMixedAnswerFiles askFileMixedAnswer(const AskAnswerFiling &filing, const OpenAIPromptResult::Multimodal &multimodal)
+{
+    const QString trimmedText = multimodal.text.value_or(QString()).trimmed();
+    if (multimodal.images.isEmpty() && trimmedText.isEmpty())
+        throw OpenAIClientError::emptyOutput();
+    std::optional<SavedImageOutput> savedImages;
+    if (!multimodal.images.isEmpty())
+        savedImages = filing.saveImages(multimodal.text, multimodal.images);
+    std::optional<QString> textFile;
+    if (!savedImages && multimodal.text)
+        textFile = filing.saveText(*multimodal.text);
+    const std::optional<QString> imageFile = savedImages ? std::optional(savedImages->markdownFilePath) : std::nullopt;
+    AskMixedAnswerFiles files;
+    files.file = imageFile ? imageFile : textFile;
+    files.artifacts = AskCaptureRules::imageArtifactPaths(savedImages);
+    if (textFile)
+        files.artifacts << *textFile;
+    files.outputText = !trimmedText.isEmpty() ? trimmedText : imageFile.value_or(QStringLiteral("[Multimodal output]"));
+    return files;
+}
+
+// The image a run sent comes first in its entry's file list.
+std::optional<QStringList> askRunArtifacts(const std::optional<QString> &sourceImage, const QStringList &outputs)
+{
+    return AskCaptureRules::mergedArtifactPaths(
+        sourceImage ? std::optional(QStringList { *sourceImage }) : std::nullopt, outputs);
+}
+
+} // namespace
+
+QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFinishRequest request)
+{
+    const AskPanelContext &context = request.context;
+    const AskAnswerFiling filing { history.outputStore(), OutputSource::ask, context.name, shell.config.openAI.model,
+        request.runtimeInstruction, request.sourceContext, clock().now() };
     const auto record
         = [&](const QString &outputText, const std::optional<QString> &outputFile, const QStringList &artifacts) {
               WorkflowHistoryRecord entry;
@@ -713,7 +770,9 @@ QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFin
               entry.prompt = request.prompt;
               entry.outputText = outputText;
               entry.outputFilePath = outputFile;
-              entry.artifactFilePaths = AskCaptureRules::mergedArtifactPaths(std::nullopt, artifacts);
+              entry.sourceImageFilePath = request.sourceImageFilePath;
+              entry.sourceImageDisplayDetail = request.sourceImageDisplayDetail;
+              entry.artifactFilePaths = askRunArtifacts(request.sourceImageFilePath, artifacts);
               recordWorkflowHistoryEntry(request.historyEntryID, entry);
           };
 
@@ -721,7 +780,7 @@ QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFin
         const QString trimmed = text->text.trimmed();
         if (trimmed.isEmpty())
             throw OpenAIClientError::emptyOutput();
-        const std::optional<QString> file = saveText(trimmed);
+        const std::optional<QString> file = filing.saveText(trimmed);
         record(trimmed, file, file ? QStringList { *file } : QStringList());
         co_await m_askDelivery->deliverText(trimmed, context.outputMode, file, context.name);
         co_return;
@@ -729,7 +788,7 @@ QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFin
     if (const auto *image = std::get_if<OpenAIPromptResult::Image>(&result.value)) {
         const QString extension = AskCaptureRules::imageFileExtension(image->mimeType);
         const std::optional<SavedImageOutput> saved
-            = saveImages(std::nullopt, { OpenAIImageResult { image->data, image->mimeType, extension } });
+            = filing.saveImages(std::nullopt, { OpenAIImageResult { image->data, image->mimeType, extension } });
         const std::optional<QString> file = saved ? std::optional(saved->markdownFilePath) : std::nullopt;
         record(file.value_or(QStringLiteral("[Image output]")), file, AskCaptureRules::imageArtifactPaths(saved));
         co_await m_askDelivery->deliverImage(
@@ -737,32 +796,92 @@ QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFin
         co_return;
     }
     const auto &multimodal = std::get<OpenAIPromptResult::Multimodal>(result.value);
-    const QString trimmedText = multimodal.text.value_or(QString()).trimmed();
-    if (multimodal.images.isEmpty() && trimmedText.isEmpty())
-        throw OpenAIClientError::emptyOutput();
-    std::optional<SavedImageOutput> savedImages;
-    if (!multimodal.images.isEmpty())
-        savedImages = saveImages(multimodal.text, multimodal.images);
-    std::optional<QString> textFile;
-    if (!savedImages && multimodal.text)
-        textFile = saveText(*multimodal.text);
-    const std::optional<QString> imageFile = savedImages ? std::optional(savedImages->markdownFilePath) : std::nullopt;
-    const std::optional<QString> file = imageFile ? imageFile : textFile;
-    QStringList artifacts = AskCaptureRules::imageArtifactPaths(savedImages);
-    if (textFile)
-        artifacts << *textFile;
-    record(!trimmedText.isEmpty() ? trimmedText : imageFile.value_or(QStringLiteral("[Multimodal output]")), file,
-        artifacts);
+    const AskMixedAnswerFiles files = askFileMixedAnswer(filing, multimodal);
+    record(files.outputText, files.file, files.artifacts);
     setSuccessStatus(context.name + QStringLiteral(" completed"), QStringLiteral("Result ready"), context.name, true);
-    if (file) {
+    if (files.file) {
         DebugLogger::log(QStringLiteral("ask result: showing multimodal result panel; helper=%1, images=%2, "
                                         "textChars=%3, outputMode=%4, path=%5")
                              .arg(context.name)
                              .arg(multimodal.images.size())
                              .arg(multimodal.text.value_or(QString()).size())
-                             .arg(toString(context.outputMode), *file));
-        showResultPanel(*file, OutputSource::ask);
+                             .arg(toString(context.outputMode), *files.file));
+        showResultPanel(*files.file, OutputSource::ask);
     }
+    co_return;
+}
+
+// ---- The Screenshot run ----
+
+void AppDelegate::runCaptureAction(const QString &instruction)
+{
+    m_screenshotRun->start(instruction);
+}
+
+std::optional<QString> AppDelegate::saveSourceImageArtifact(
+    const ClipboardImage &image, OutputSource source, const std::optional<QString> &helperName)
+{
+    return SourceImageArtifact::save(history.outputStore(), clock().now(), image, source, helperName);
+}
+
+QCoro::Task<void> AppDelegate::finishCaptureResult(OpenAIPromptResult result, CaptureFinishRequest request)
+{
+    const QString helperName = QStringLiteral("Screenshot");
+    const AskAnswerFiling filing { history.outputStore(), OutputSource::capture, helperName, shell.config.openAI.model,
+        request.inputText, std::nullopt, clock().now() };
+    const auto record
+        = [&](const QString &outputText, const std::optional<QString> &outputFile, const QStringList &artifacts) {
+              WorkflowHistoryRecord entry;
+              entry.helperName = helperName;
+              entry.sourceLabel = helperName;
+              entry.inputText = request.inputText;
+              entry.prompt = request.prompt;
+              entry.outputText = outputText;
+              entry.outputFilePath = outputFile;
+              entry.sourceImageFilePath = request.sourceImageFilePath;
+              entry.sourceImageDisplayDetail = request.sourceImageDisplayDetail;
+              entry.artifactFilePaths = askRunArtifacts(request.sourceImageFilePath, artifacts);
+              recordWorkflowHistoryEntry(request.historyEntryID, entry);
+          };
+    // A Screenshot answer is read in the result window, never pasted or copied.
+    const auto show = [&](const std::optional<QString> &file) {
+        setSuccessStatus(helperName + QStringLiteral(" completed"), QStringLiteral("Result ready"), helperName, true);
+        if (file)
+            showResultPanel(*file, OutputSource::capture);
+    };
+
+    if (const auto *text = std::get_if<OpenAIPromptResult::Text>(&result.value)) {
+        const QString trimmed = text->text.trimmed();
+        if (trimmed.isEmpty())
+            throw OpenAIClientError::emptyOutput();
+        const std::optional<QString> file = filing.saveText(trimmed);
+        record(trimmed, file, file ? QStringList { *file } : QStringList());
+        show(file);
+        co_return;
+    }
+    if (const auto *image = std::get_if<OpenAIPromptResult::Image>(&result.value)) {
+        const QString extension = AskCaptureRules::imageFileExtension(image->mimeType);
+        const std::optional<SavedImageOutput> saved
+            = filing.saveImages(std::nullopt, { OpenAIImageResult { image->data, image->mimeType, extension } });
+        const std::optional<QString> file = saved ? std::optional(saved->markdownFilePath) : std::nullopt;
+        record(file.value_or(QStringLiteral("[Image output]")), file, AskCaptureRules::imageArtifactPaths(saved));
+        if (!saved) {
+            // With no file to open, the image would exist nowhere: it goes to the clipboard, and
+            // the user is warned rather than told the run completed.
+            const bool didCopy = m_askPorts->copyImage(ClipboardImage { image->data, image->mimeType, extension });
+            DebugLogger::log(QStringLiteral("capture result: image not saved; imageBytes=%1, didCopyFallback=%2")
+                                 .arg(image->data.size())
+                                 .arg(boolText(didCopy)));
+            m_askPorts->imageNotSaved(helperName, didCopy);
+            co_return;
+        }
+        show(file);
+        co_return;
+    }
+    const AskMixedAnswerFiles files
+        = askFileMixedAnswer(filing, std::get<OpenAIPromptResult::Multimodal>(result.value));
+    record(files.outputText, files.file, files.artifacts);
+    show(files.file);
     co_return;
 }
 

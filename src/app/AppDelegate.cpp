@@ -30,6 +30,7 @@
 #include "windows/WindowControllers.h"
 #include "workflows/AskCapture/AskResultDelivery.h"
 #include "workflows/AskCapture/AskRun.h"
+#include "workflows/AskCapture/ScreenshotRun.h"
 #include "workflows/HelperRun/HelperRunWorkflow.h"
 #include "workflows/PromptSandbox/PromptSandboxWorkflow.h"
 #include "workflows/TestDrive/TestDriveWorkflow.h"
@@ -161,6 +162,8 @@ void AppDelegate::registerWorkflows()
     m_askRun = std::make_unique<AskRun>(AskRun::Environment {
         m_clock, m_workflows.get(), m_askCaptureRuns.get(), m_ports.get(), m_ports.get(), m_askPorts.get() });
     m_askDelivery = std::make_unique<AskResultDelivery>(*m_askPorts);
+    m_screenshotRun = std::make_unique<ScreenshotRun>(ScreenshotRun::Environment {
+        m_clock, m_workflows.get(), m_askCaptureRuns.get(), m_ports.get(), m_ports.get(), m_askPorts.get() });
     m_testDriveRuns = std::make_unique<TestDriveWorkflow>();
     m_workflows->registerWorkflow(*m_askCaptureRuns);
     m_workflows->registerWorkflow(*m_helperRuns);
@@ -178,6 +181,7 @@ AppDelegate::~AppDelegate()
     m_workflows->unregisterWorkflow(*m_helperRuns);
     m_helperRuns.reset();
     m_askRun.reset(); // its continuation finds its own class gone
+    m_screenshotRun.reset();
     // Sound outputs and windows go first, while everything they or a callback run from their
     // closing might read still exists: closing a PulseAudio output spins the event loop.
     triggers.completionSoundOutput.reset();

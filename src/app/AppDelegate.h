@@ -42,6 +42,7 @@
 #include "windows/WindowState.h"
 #include "workflows/AskCapture/AskCaptureWorkflow.h"
 #include "workflows/AskCapture/AskRunPorts.h"
+#include "workflows/AskCapture/ScreenshotRunPorts.h"
 #include "workflows/RunHistoryBookkeeping.h"
 #include "workflows/RunHistoryService.h"
 #include "workflows/StatusState.h"
@@ -112,6 +113,7 @@ class TestDriveWorkflow;
 class ControllerTestDrivePorts;
 class ControllerAskPorts;
 class AskRun;
+class ScreenshotRun;
 class AskResultDelivery;
 class UsageStatisticsWindowController;
 class UserDefaults;
@@ -562,6 +564,18 @@ public:
     // The Ask panel's selection indicator rests (when the panel has been made).
     void setAskSelectedTextIdle();
     AskRun &askRun() const { return *m_askRun; }
+
+    // ---- The Screenshot run (AppDelegate+AskCaptureSeams.cpp; forwards to ScreenshotRun) ----
+    // Sends the instruction with the image waiting in the Ask panel (or the pending capture).
+    void runCaptureAction(const QString &instruction);
+    // Saves the answer of a plain Screenshot run, completes its entry and opens it in the result
+    // viewer; never pasted or copied, except an image that could not be saved, which goes to the
+    // clipboard with a warning. Throws OpenAIClientError (emptyOutput).
+    QCoro::Task<void> finishCaptureResult(OpenAIPromptResult result, CaptureFinishRequest request);
+    // The image as sent, beside the outputs; none when it could not be written (logged).
+    std::optional<QString> saveSourceImageArtifact(
+        const ClipboardImage &image, OutputSource source, const std::optional<QString> &helperName);
+    ScreenshotRun &screenshotRun() const { return *m_screenshotRun; }
     // What the open panel's action remembers: the built-in action in the settings, a helper in
     // its own file (voice and the full layout when it remembers nothing, or is gone).
     RuntimeInputMode activeAskInputMode() const;
@@ -775,6 +789,7 @@ private:
     std::unique_ptr<AskCaptureWorkflow> m_askCaptureRuns;
     std::unique_ptr<ControllerAskPorts> m_askPorts;
     std::unique_ptr<AskRun> m_askRun;
+    std::unique_ptr<ScreenshotRun> m_screenshotRun;
     std::unique_ptr<AskResultDelivery> m_askDelivery;
     // The test drive's status port; made with the first wizard, which gives the runs their services.
     std::unique_ptr<ControllerTestDrivePorts> m_testDrivePorts;

@@ -1,6 +1,7 @@
 #include "app/ControllerAskPorts.h"
 
 #include "app/AppDelegate.h"
+#include "panels/Ask/AskPanelController.h"
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "system/AutoPasteService.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
@@ -90,6 +91,29 @@ bool ControllerAskPorts::isTerminating() const
 QCoro::Task<void> ControllerAskPorts::finishAskResult(OpenAIPromptResult result, AskFinishRequest request)
 {
     co_await m_app.finishAskResult(std::move(result), std::move(request));
+}
+
+std::optional<ClipboardImage> ControllerAskPorts::panelCaptureImage() const
+{
+    if (const AskPanelController *panel = m_app.askPanel())
+        return panel->currentCaptureImage();
+    return std::nullopt;
+}
+
+void ControllerAskPorts::sendingRegion(const QString &title, const QString &helperName)
+{
+    m_app.setActiveStatus(StatusPanelPhase::applying, title, QStringLiteral("Sending selected region"), helperName);
+}
+
+std::optional<QString> ControllerAskPorts::saveSourceImageArtifact(
+    const ClipboardImage &image, OutputSource source, const QString &helperName)
+{
+    return m_app.saveSourceImageArtifact(image, source, helperName);
+}
+
+QCoro::Task<void> ControllerAskPorts::finishCaptureResult(OpenAIPromptResult result, CaptureFinishRequest request)
+{
+    co_await m_app.finishCaptureResult(std::move(result), std::move(request));
 }
 
 QCoro::Task<bool> ControllerAskPorts::focusedEditableTargetAvailable()

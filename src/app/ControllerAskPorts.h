@@ -1,16 +1,18 @@
 #pragma once
 
-// The controller as the Ask run's host and as its delivery's desktop: the client and settings of
+// The controller as the Ask and Screenshot runs' host and as the Ask delivery's desktop: the client and settings of
 // the moment, the Ask panel, the statuses, the clipboard and the paste, the result viewer.
 
 #include "workflows/AskCapture/AskResultDelivery.h"
 #include "workflows/AskCapture/AskRunPorts.h"
+#include "workflows/AskCapture/ScreenshotRunPorts.h"
 
 namespace quillmot {
 
 class AppDelegate;
 
-class ControllerAskPorts final : public AskRunHost, public AskDeliveryPorts {
+// What both runs ask for (the client, the panel, the refusals) is one override for both hosts.
+class ControllerAskPorts final : public AskRunHost, public ScreenshotRunHost, public AskDeliveryPorts {
 public:
     explicit ControllerAskPorts(AppDelegate &app)
         : m_app(app)
@@ -33,6 +35,13 @@ public:
     bool recordingInProgress() const override;
     bool isTerminating() const override;
     QCoro::Task<void> finishAskResult(OpenAIPromptResult result, AskFinishRequest request) override;
+
+    // ScreenshotRunHost
+    std::optional<ClipboardImage> panelCaptureImage() const override;
+    void sendingRegion(const QString &title, const QString &helperName) override;
+    std::optional<QString> saveSourceImageArtifact(
+        const ClipboardImage &image, OutputSource source, const QString &helperName) override;
+    QCoro::Task<void> finishCaptureResult(OpenAIPromptResult result, CaptureFinishRequest request) override;
 
     // AskDeliveryPorts
     QCoro::Task<bool> focusedEditableTargetAvailable() override;

@@ -29,6 +29,9 @@ struct AskFinishRequest {
     QString userPromptText;
     std::optional<QString> sourceContext;
     QString prompt;
+    // The image a Screenshot run sent for this action, kept beside the outputs.
+    std::optional<QString> sourceImageFilePath;
+    std::optional<QString> sourceImageDisplayDetail;
 };
 
 class AskRunHost {
