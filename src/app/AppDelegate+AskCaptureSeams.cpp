@@ -1,6 +1,7 @@
 // The Ask panel's wiring and its opening, the dictated instruction, the image the panel takes (a
-// screen capture, a chosen or dropped file), the Ask and Screenshot runs with their finishing and
-// delivery, and what the controller keeps for the open panel.
+// screen capture, a chosen or dropped file), the region capture's entry points, the Ask and
+// Screenshot runs with their finishing and delivery, and what the controller keeps for the open
+// panel.
 #include "app/AppDelegate.h"
 
 #include "app/ControllerAskPorts.h"
@@ -23,6 +24,7 @@
 #include "workflows/AskCapture/AskCaptureRules.h"
 #include "workflows/AskCapture/AskImageFileLoader.h"
 #include "workflows/AskCapture/AskImageFilePolicy.h"
+#include "workflows/AskCapture/AskRegionCapture.h"
 #include "workflows/AskCapture/AskResultDelivery.h"
 #include "workflows/AskCapture/AskRun.h"
 #include "workflows/AskCapture/ScreenshotRun.h"
@@ -97,6 +99,7 @@ std::shared_ptr<AskPanelController> AppDelegate::makeAskPanelController()
     environment.workspace = m_services.workspace;
     environment.defaults = m_defaults;
     environment.viewSource = panelViewUrl(QStringLiteral("AskPanelView.qml"));
+    environment.previewViewSource = panelViewUrl(QStringLiteral("CaptureFullscreenPreviewView.qml"));
     return std::make_shared<AskPanelController>(
         std::move(callbacks), environment, panels.makeAskPanelWindow ? panels.makeAskPanelWindow() : nullptr);
 }
@@ -496,8 +499,23 @@ void AppDelegate::transcribeAskInstructionEntry(const VoiceRecoveryEntry &entry,
 
 void AppDelegate::startCaptureWorkflow(const std::optional<QString> &initialInstruction)
 {
-    DebugLogger::log(QStringLiteral("capture workflow start seam: instruction=")
-        + (initialInstruction ? QStringLiteral("given") : QStringLiteral("nil")));
+    m_regionCapture->start(initialInstruction);
+}
+
+bool AppDelegate::ensureScreenRecordingPermissionForCapture()
+{
+    return m_regionCapture->ensureScreenCaptureAccess();
+}
+
+void AppDelegate::beginCaptureRegionSelection(const std::optional<QString> &initialInstruction)
+{
+    m_regionCapture->beginRegionSelection(initialInstruction);
+}
+
+void AppDelegate::captureSelectedRegion(
+    const CaptureRegionSelection &selection, const std::optional<QString> &initialInstruction)
+{
+    m_regionCapture->captureSelectedRegion(selection, initialInstruction);
 }
 
 void AppDelegate::hideAskCaptureInstructionPanel()

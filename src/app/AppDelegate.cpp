@@ -3,6 +3,7 @@
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "app/ControllerAskPorts.h"
+#include "app/ControllerCapturePorts.h"
 #include "app/ControllerTestDrivePorts.h"
 #include "app/ControllerWorkflowPorts.h"
 
@@ -28,6 +29,7 @@
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
+#include "workflows/AskCapture/AskRegionCapture.h"
 #include "workflows/AskCapture/AskResultDelivery.h"
 #include "workflows/AskCapture/AskRun.h"
 #include "workflows/AskCapture/ScreenshotRun.h"
@@ -164,6 +166,9 @@ void AppDelegate::registerWorkflows()
     m_askDelivery = std::make_unique<AskResultDelivery>(*m_askPorts);
     m_screenshotRun = std::make_unique<ScreenshotRun>(ScreenshotRun::Environment {
         m_clock, m_workflows.get(), m_askCaptureRuns.get(), m_ports.get(), m_ports.get(), m_askPorts.get() });
+    m_capturePorts = std::make_unique<ControllerCapturePorts>(*this);
+    m_regionCapture = std::make_unique<AskRegionCapture>(
+        AskRegionCapture::Environment { m_clock, m_workflows.get(), m_askCaptureRuns.get(), m_capturePorts.get() });
     m_testDriveRuns = std::make_unique<TestDriveWorkflow>();
     m_workflows->registerWorkflow(*m_askCaptureRuns);
     m_workflows->registerWorkflow(*m_helperRuns);
@@ -182,6 +187,7 @@ AppDelegate::~AppDelegate()
     m_helperRuns.reset();
     m_askRun.reset(); // its continuation finds its own class gone
     m_screenshotRun.reset();
+    m_regionCapture.reset();
     // Sound outputs and windows go first, while everything they or a callback run from their
     // closing might read still exists: closing a PulseAudio output spins the event loop.
     triggers.completionSoundOutput.reset();

@@ -112,6 +112,10 @@ class StatusPanelController;
 class TestDriveWorkflow;
 class ControllerTestDrivePorts;
 class ControllerAskPorts;
+class ControllerCapturePorts;
+class AskRegionCapture;
+class ScreenCapture;
+struct CaptureRegionSelection;
 class AskRun;
 class ScreenshotRun;
 class AskResultDelivery;
@@ -127,6 +131,7 @@ class AppDelegate : public QObject {
     // The runs' ports reach the controller's private parts (the audio services, the clipboard).
     friend class ControllerWorkflowPorts;
     friend class ControllerAskPorts;
+    friend class ControllerCapturePorts;
 
 public:
     // What the controller is built with. Tests give fakes; `main` gives the desktop's.
@@ -150,6 +155,8 @@ public:
         AccessibilityClient *accessibility = nullptr;
         Pasteboard *pasteboard = nullptr;
         KeyboardSynthesizer *keyboard = nullptr;
+        // Reads the screens for the region overlay; without it a Screenshot fails with a message.
+        ScreenCapture *screenCapture = nullptr;
         // Where the API key is kept; default: the sealed store of the configuration folder.
         std::shared_ptr<OpenAIAPIKeyStoring> apiKeyStore;
         // Replace the configuration folder and the default helpers' folder (tests).
@@ -528,6 +535,10 @@ public:
     // The panel's instruction goes to its run; false when the run refused it.
     bool submitAskInstruction(AskCaptureInstructionMode mode, const QString &instruction);
     void startCaptureWorkflow(const std::optional<QString> &initialInstruction);
+    bool ensureScreenRecordingPermissionForCapture();
+    void beginCaptureRegionSelection(const std::optional<QString> &initialInstruction);
+    void captureSelectedRegion(
+        const CaptureRegionSelection &selection, const std::optional<QString> &initialInstruction);
     // A screen-region selection is on screen.
     bool isCaptureRegionSelectionOnScreen() const;
     // ---- The Ask panel's image actions (AppDelegate+AskCaptureSeams.cpp) ----
@@ -576,6 +587,7 @@ public:
     std::optional<QString> saveSourceImageArtifact(
         const ClipboardImage &image, OutputSource source, const std::optional<QString> &helperName);
     ScreenshotRun &screenshotRun() const { return *m_screenshotRun; }
+    AskRegionCapture &regionCapture() const { return *m_regionCapture; }
     // What the open panel's action remembers: the built-in action in the settings, a helper in
     // its own file (voice and the full layout when it remembers nothing, or is gone).
     RuntimeInputMode activeAskInputMode() const;
@@ -791,6 +803,8 @@ private:
     std::unique_ptr<AskRun> m_askRun;
     std::unique_ptr<ScreenshotRun> m_screenshotRun;
     std::unique_ptr<AskResultDelivery> m_askDelivery;
+    std::unique_ptr<ControllerCapturePorts> m_capturePorts;
+    std::unique_ptr<AskRegionCapture> m_regionCapture;
     // The test drive's status port; made with the first wizard, which gives the runs their services.
     std::unique_ptr<ControllerTestDrivePorts> m_testDrivePorts;
     std::unique_ptr<TestDriveWorkflow> m_testDriveRuns;

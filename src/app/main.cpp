@@ -12,6 +12,7 @@
 #include "platform/KeyboardSynthesizer.h"
 #include "platform/Pasteboard.h"
 #include "platform/QtSoundPlayer.h"
+#include "platform/ScreenCapture.h"
 #include "platform/Workspace.h"
 #include "platform/x11/X11Platform.h"
 
@@ -149,6 +150,7 @@ int main(int argc, char **argv)
     const std::unique_ptr<quillmot::AccessibilityClient> accessibility = quillmot::x11::createAccessibilityClient();
     const std::unique_ptr<quillmot::Pasteboard> pasteboard = quillmot::x11::createPasteboard();
     const std::unique_ptr<quillmot::KeyboardSynthesizer> keyboard = quillmot::x11::createKeyboardSynthesizer();
+    const std::unique_ptr<quillmot::ScreenCapture> screenCapture = quillmot::x11::createScreenCapture();
     quillmot::AppDelegate::Services services;
     services.statusItem = &statusItem;
     services.activation = &activation;
@@ -158,6 +160,7 @@ int main(int argc, char **argv)
     services.accessibility = accessibility.get();
     services.pasteboard = pasteboard.get();
     services.keyboard = keyboard.get();
+    services.screenCapture = screenCapture.get();
     services.isAccessibilityTrusted = [] { return quillmot::x11::hasKeyboardAccess(); };
     services.openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     services.terminate = [] { QCoreApplication::quit(); };

@@ -307,6 +307,18 @@ class Theme : public QObject {
     Q_PROPERTY(int askMarkLineHeight READ askMarkLineHeight CONSTANT FINAL)
     Q_PROPERTY(int askMarkBadgeSize READ askMarkBadgeSize CONSTANT FINAL)
     Q_PROPERTY(int askMarkBadgeSymbol READ askMarkBadgeSymbol CONSTANT FINAL)
+    // The full-screen preview of an attached picture: the dimmed backdrop, the picture's margin and
+    // the shadow under it, the round close button in the corner with its symbol and fill.
+    Q_PROPERTY(double captureBackdropOpacity READ captureBackdropOpacity CONSTANT FINAL)
+    Q_PROPERTY(int capturePreviewMargin READ capturePreviewMargin CONSTANT FINAL)
+    Q_PROPERTY(int captureShadowRadius READ captureShadowRadius CONSTANT FINAL)
+    Q_PROPERTY(int captureShadowOffset READ captureShadowOffset CONSTANT FINAL)
+    Q_PROPERTY(double captureShadowOpacity READ captureShadowOpacity CONSTANT FINAL)
+    Q_PROPERTY(int captureCloseSize READ captureCloseSize CONSTANT FINAL)
+    Q_PROPERTY(int captureCloseInset READ captureCloseInset CONSTANT FINAL)
+    Q_PROPERTY(int captureCloseSymbol READ captureCloseSymbol CONSTANT FINAL)
+    Q_PROPERTY(double captureCloseFillOpacity READ captureCloseFillOpacity CONSTANT FINAL)
+    Q_PROPERTY(QColor captureCloseInk READ captureCloseInk CONSTANT FINAL)
     Q_PROPERTY(double askCompactMarkScale READ askCompactMarkScale CONSTANT FINAL)
     // The input area's cross-fade and the outline's change when the field takes the focus or a
     // recording starts.
@@ -528,6 +540,16 @@ public:
     static int askMarkLineHeight() { return 4; }
     static int askMarkBadgeSize() { return 13; }
     static int askMarkBadgeSymbol() { return 7; }
+    static double captureBackdropOpacity() { return 0.82; }
+    static int capturePreviewMargin() { return 48; }
+    static int captureShadowRadius() { return 24; }
+    static int captureShadowOffset() { return 12; }
+    static double captureShadowOpacity() { return 0.5; }
+    static int captureCloseSize() { return 32; }
+    static int captureCloseInset() { return 20; }
+    static int captureCloseSymbol() { return 13; }
+    static double captureCloseFillOpacity() { return 0.18; }
+    static QColor captureCloseInk() { return Qt::white; }
     static double askCompactMarkScale() { return 0.82; }
     static int askModeFadeMs() { return 200; }
     static int askOutlineFadeMs() { return 180; }

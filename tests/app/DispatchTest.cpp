@@ -297,7 +297,10 @@ TEST_F(DispatchTest, EachWindowActionReachesItsTargetEvenWhileARunIsInProgress)
     EXPECT_EQ(logCount(QStringLiteral("ask panel: submit from hotkey\n")), 2);
     askPanel->hide();
     delegate->handleWindowHotkey(WindowHotkeyTarget::capture);
-    EXPECT_EQ(logCount(QStringLiteral("capture workflow start seam: instruction=nil\n")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("capture workflow requested: processingTask=true, activeVoice=false, "
+                                      "activeAskVoice=false, captureOverlayActive=false, initialInstructionChars=0\n")),
+        1);
+    EXPECT_EQ(logCount(QStringLiteral("capture workflow rejected: busy\n")), 1) << "the run holds the entry points";
 
     // The helpers panel toggles and shows the busy state.
     for (WindowHotkeyTarget target : { WindowHotkeyTarget::helpersPanel, WindowHotkeyTarget::helperSpotlight }) {

@@ -59,6 +59,8 @@ AskPanelController::AskPanelController(
     , m_window(window ? std::move(window)
                       : std::make_unique<QuickPanelWindow>(QuickPanelWindow::Kind::keyCapable, environment.viewSource,
                           m_model.get(), fullSize, QStringLiteral("ask"), 16))
+    , m_previewViewSource(std::move(environment.previewViewSource))
+    , m_makePreviewWindow(std::move(environment.makePreviewWindow))
 {
     configureWindow();
 }
@@ -95,6 +97,7 @@ void AskPanelController::configureWindow()
     model.viewLoadImage = [this] { loadImage(); };
     model.viewLoadImageFile = [this](const QString &filePath) { loadImageFile(filePath); };
     model.viewRemoveCapture = [this] { removeCapture(); };
+    model.viewExpandCapture = [this] { expandCapture(); };
     model.viewSwitchInputMode = [this](RuntimeInputMode mode) { switchInputMode(mode); };
     model.viewClose = [this] { closeFromView(); };
     model.viewToggleCompactView = [this] { toggleCompactView(); };
@@ -128,6 +131,8 @@ bool AskPanelController::show(const AskPanelOpening &opening, bool autoStartVoic
 
 void AskPanelController::hide()
 {
+    if (m_fullscreenPreview)
+        m_fullscreenPreview->dismiss();
     removeKeyMonitor();
     m_model->resetAfterClose();
     handFocusBack();
@@ -295,9 +300,23 @@ void AskPanelController::removeCapture()
 {
     if (m_model->isRunning() || !m_model->capturePreview())
         return;
+    if (m_fullscreenPreview)
+        m_fullscreenPreview->dismiss();
     m_model->setCapturePreview(std::nullopt);
     m_model->setMode(AskCaptureInstructionMode::ask);
     callAsk(m_callbacks.onRemoveCapture);
+}
+
+void AskPanelController::expandCapture()
+{
+    const std::optional<AskCapturePreview> &preview = m_model->capturePreview();
+    if (!preview)
+        return;
+    if (!m_fullscreenPreview)
+        m_fullscreenPreview
+            = std::make_unique<CaptureFullscreenPreviewController>(CaptureFullscreenPreviewController::Environment {
+                m_keyEventMonitor, m_previewViewSource, m_makePreviewWindow });
+    m_fullscreenPreview->present(preview->image, *m_window);
 }
 
 // ---- Voice ----

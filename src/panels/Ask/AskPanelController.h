@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "model/RuntimeInputMode.h"
 #include "panels/Ask/AskPanelModel.h"
+#include "panels/Ask/CaptureFullscreenPreviewController.h"
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/PanelWindow.h"
 #include "platform/KeyEventMonitor.h"
@@ -65,6 +66,9 @@ public:
         UserDefaults *defaults = nullptr;
         // The panel's QML view, used when no window is given.
         QUrl viewSource;
+        // The full-screen preview of the attached picture: its QML view, or its window (tests).
+        QUrl previewViewSource;
+        std::function<std::unique_ptr<PanelWindow>(CaptureFullscreenPreviewModel &)> makePreviewWindow;
     };
 
     // The user-defaults keys of the two remembered positions.
@@ -109,6 +113,8 @@ public:
     void loadImage();
     void loadImageFile(const QString &filePath);
     void removeCapture();
+    // Shows the attached picture alone over the whole screen; nothing without one.
+    void expandCapture();
     void editHelper();
     void switchInputMode(RuntimeInputMode target);
     void toggleCompactView();
@@ -120,6 +126,8 @@ public:
     AskPanelModel &model() { return *m_model; }
     const AskPanelModel &model() const { return *m_model; }
     QSize currentPanelSize() const;
+    // Made at the first expandCapture(), kept for the panel's life.
+    CaptureFullscreenPreviewController *fullscreenPreview() const { return m_fullscreenPreview.get(); }
     PanelWindow &window() const { return *m_window; }
 
     // Whether a panel of `size` at `topLeft` lies wholly inside one of `areas`.
@@ -163,6 +171,9 @@ private:
     UserDefaults *m_defaults;
     std::unique_ptr<AskPanelModel> m_model;
     std::unique_ptr<PanelWindow> m_window; // after the model: the view lets go of it first
+    std::unique_ptr<CaptureFullscreenPreviewController> m_fullscreenPreview;
+    QUrl m_previewViewSource;
+    std::function<std::unique_ptr<PanelWindow>(CaptureFullscreenPreviewModel &)> m_makePreviewWindow;
 
     KeyEventMonitor::MonitorId m_localKeyMonitor = 0;
     bool m_isApplyingProgrammaticFrame = false;

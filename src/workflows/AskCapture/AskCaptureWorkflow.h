@@ -65,6 +65,7 @@ public:
     // The key that asked for the capture may still be repeating when the overlay comes up; until
     // `until` its Escape does not cancel the fresh overlay.
     void suppressCaptureEscapeUntil(const QDateTime &until) { m_capture.escapeSuppressionUntil = until; }
+    void clearCaptureEscapeSuppression() { m_capture.escapeSuppressionUntil.reset(); }
     bool isCaptureEscapeSuppressed() const;
     // A captured image, and the region it was taken from, waiting for its instruction.
     const std::optional<ClipboardImage> &pendingCaptureImage() const { return m_capture.pendingImage; }
