@@ -277,9 +277,11 @@ protected:
     }
 
     // Types `instruction`, sends it with Return, and checks the answer's road: one more request
-    // carrying an image, a completed "Screenshot" entry, the answer in the result window (closed
+    // carrying an image, a completed entry named `entryName` (an image taken into an open Ask runs as
+    // that Ask), the answer in the result window (closed
     // again) and nothing pasted into the field. Gives the image sent and the entry.
-    std::pair<SentImage, QJsonObject> sendAndExpectResultWindow(const QString &instruction, int requestsBefore)
+    std::pair<SentImage, QJsonObject> sendAndExpectResultWindow(
+        const QString &instruction, int requestsBefore, const QString &entryName)
     {
         server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("A green square.")));
         xdo({ QStringLiteral("type"), instruction });
@@ -299,7 +301,7 @@ protected:
         const QJsonObject entry = finishedEntryOf(instruction);
         EXPECT_EQ(entry.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"))
             << QJsonDocument(entry).toJson().toStdString();
-        EXPECT_EQ(entry.value(QStringLiteral("helperName")).toString(), QStringLiteral("Screenshot"));
+        EXPECT_EQ(entry.value(QStringLiteral("helperName")).toString(), entryName);
         const QString output = entry.value(QStringLiteral("outputFilePath")).toString();
         EXPECT_TRUE(QFileInfo::exists(output)) << output.toStdString();
         const QString result = QStringLiteral("^Quillmot Result - ")
@@ -352,7 +354,8 @@ TEST_F(ScreenshotE2ETest, AShortcutDragSendsTheRegionAndTheAnswerOpensInTheResul
         waitUntil([&] { return visibleWindowsNamed(QStringLiteral("^Quillmot Capture Region$")).isEmpty(); }, 10000));
     ASSERT_TRUE(waitForScreenshotPanel(1));
 
-    const auto [image, entry] = sendAndExpectResultWindow(QStringLiteral("What is this?"), 0);
+    const auto [image, entry]
+        = sendAndExpectResultWindow(QStringLiteral("What is this?"), 0, QStringLiteral("Screenshot"));
     ASSERT_FALSE(image.bytes.isEmpty());
     EXPECT_EQ(image.mimeType, QStringLiteral("image/jpeg"));
     const QImage region = QImage::fromData(image.bytes, "JPEG");
@@ -422,7 +425,8 @@ TEST_F(ScreenshotE2ETest, AnImageDroppedOnThePanelOrChosenInAddImageIsSentAsItIs
     ASSERT_TRUE(waitForScreenshotPanel(1)) << "the drop was " << int(source.result);
     EXPECT_TRUE(waitForLog(QStringLiteral("image file selected ext=png")));
     xdo({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), panelWindow() });
-    const SentImage fromDrop = sendAndExpectResultWindow(QStringLiteral("Describe the dropped one"), 0).first;
+    const SentImage fromDrop
+        = sendAndExpectResultWindow(QStringLiteral("Describe the dropped one"), 0, QStringLiteral("Ask AI")).first;
     EXPECT_EQ(fromDrop.mimeType, QStringLiteral("image/png"));
     EXPECT_EQ(fromDrop.bytes, readFile(dropped));
 
@@ -442,7 +446,8 @@ TEST_F(ScreenshotE2ETest, AnImageDroppedOnThePanelOrChosenInAddImageIsSentAsItIs
     ASSERT_TRUE(waitForScreenshotPanel(2));
     EXPECT_TRUE(waitForLog(QStringLiteral("image file selected ext=JPG")));
     xdo({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), panelWindow() });
-    const SentImage fromDialog = sendAndExpectResultWindow(QStringLiteral("Describe the chosen one"), 1).first;
+    const SentImage fromDialog
+        = sendAndExpectResultWindow(QStringLiteral("Describe the chosen one"), 1, QStringLiteral("Ask AI")).first;
     EXPECT_EQ(fromDialog.mimeType, QStringLiteral("image/jpeg"));
     EXPECT_EQ(fromDialog.bytes, readFile(chosen));
 }
