@@ -1,6 +1,7 @@
-// The Ask panel's wiring and its opening, the dictated instruction, the Ask and Screenshot runs
-// with their finishing and delivery, the region capture's entry points, and what the controller
-// keeps for the open panel.
+// The Ask panel's wiring and its opening, the dictated instruction, the image the panel takes (a
+// screen capture, a chosen or dropped file), the region capture's entry points, the Ask and
+// Screenshot runs with their finishing and delivery, and what the controller keeps for the open
+// panel.
 #include "app/AppDelegate.h"
 
 #include "app/ControllerAskPorts.h"
@@ -10,6 +11,7 @@
 #include "model/TranscriptionDictionaryNormalizer.h"
 #include "openai/OpenAIClient.h"
 #include "openai/OpenAIClientError.h"
+#include "panels/Ask/AskImageFileDialog.h"
 #include "panels/Ask/AskPanelController.h"
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "panels/PanelViews.h"
@@ -20,6 +22,8 @@
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "workflows/AskCapture/AskCaptureRules.h"
+#include "workflows/AskCapture/AskImageFileLoader.h"
+#include "workflows/AskCapture/AskImageFilePolicy.h"
 #include "workflows/AskCapture/AskRegionCapture.h"
 #include "workflows/AskCapture/AskResultDelivery.h"
 #include "workflows/AskCapture/AskRun.h"
@@ -31,6 +35,7 @@
 #include "workflows/WorkflowCoordinator.h"
 
 #include <QCoroTask>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,15 +58,6 @@ std::shared_ptr<AskPanelController> AppDelegate::makeAskPanelController()
                 action();
         };
     };
-    // What has no run behind it yet is refused audibly and said in the log, never dropped.
-    const auto notYet = [this, alive](const QString &what) {
-        if (!alive.lock())
-            return;
-        DebugLogger::log(QStringLiteral("ask panel: ") + what + QStringLiteral(" is not available yet"));
-        if (AskPanelController *panel = askPanel())
-            panel->setRunning(false);
-        beep();
-    };
     AskPanelController::Callbacks callbacks;
     callbacks.onSubmit = [this, alive](AskCaptureInstructionMode mode, const QString &instruction) {
         if (alive.lock())
@@ -69,12 +65,17 @@ std::shared_ptr<AskPanelController> AppDelegate::makeAskPanelController()
     };
     callbacks.onAddCapture = [this, alive](const QString &instruction) {
         if (alive.lock())
-            startCaptureWorkflow(instruction.isEmpty() ? std::nullopt : std::optional<QString>(instruction));
+            beginCaptureFromAsk(instruction);
     };
-    callbacks.onLoadImage = [notYet](const QString &) { notYet(QStringLiteral("loading an image")); };
-    callbacks.onLoadImageFile
-        = [notYet](const QString &, const QString &) { notYet(QStringLiteral("a dropped image")); };
-    callbacks.onRemoveCapture = [] {};
+    callbacks.onLoadImage = [this, alive](const QString &instruction) {
+        if (alive.lock())
+            loadImageFromFileForAsk(instruction);
+    };
+    callbacks.onLoadImageFile = [this, alive](const QString &instruction, const QString &filePath) {
+        if (alive.lock())
+            loadImageFileForAsk(instruction, filePath);
+    };
+    callbacks.onRemoveCapture = guarded([this] { discardPendingAskImage(); });
     callbacks.onStartVoice = guarded([this] { startAskInstructionRecording(); });
     callbacks.onStopVoice = [this, alive](bool autoSubmit) {
         if (alive.lock())
@@ -539,6 +540,90 @@ void AppDelegate::hideAskCaptureInstructionPanel()
 bool AppDelegate::isCaptureRegionSelectionOnScreen() const
 {
     return m_askCaptureRuns->isRegionSelectionOnScreen();
+}
+
+// ---- The Ask panel's image actions ----
+
+void AppDelegate::beginCaptureFromAsk(const QString &instruction)
+{
+    DebugLogger::log(QStringLiteral("ask panel: Add Capture requested instructionChars=%1").arg(instruction.size()));
+    startCaptureWorkflow(instruction);
+}
+
+void AppDelegate::loadImageFromFileForAsk(const QString &instruction)
+{
+    DebugLogger::log(QStringLiteral("ask panel: Load image requested instructionChars=%1").arg(instruction.size()));
+    AskPanelController *panel = askPanel();
+    // The open panel itself counts as a workflow: only another one, with the panel gone, refuses.
+    if (isWorkflowActive() && !(panel && panel->isVisible())) {
+        beep();
+        stopStatusAnimation();
+        cleanupCompletionEffect();
+        applyIndicatorSymbol(QStringLiteral("exclamationmark.triangle"));
+        PresentedStatus busy = StatusPresenter::warning(
+            QStringLiteral("Ask AI is busy"), QStringLiteral("Finish the active workflow before loading an image."));
+        busy.autoDismiss = false;
+        presentStatus(busy);
+        beep();
+        return;
+    }
+    if (activation().policy() != ActivationPolicy::regular)
+        activation().setPolicy(ActivationPolicy::regular);
+    activation().activateIgnoringOtherApps();
+    const std::optional<QString> file
+        = panels.chooseAskImageFile ? panels.chooseAskImageFile() : chooseAskImageFileWithDialog();
+    if (!file) {
+        if (AskPanelController *current = askPanel())
+            current->resumeVoiceIfNeeded();
+        return;
+    }
+    loadImageFileForAsk(instruction, *file);
+}
+
+void AppDelegate::loadImageFileForAsk(const QString &instruction, const QString &filePath)
+{
+    DebugLogger::log(QStringLiteral("ask panel: image file selected ext=%1, instructionChars=%2")
+                         .arg(QFileInfo(filePath).suffix())
+                         .arg(instruction.size()));
+    AskImageFile loaded;
+    try {
+        loaded = AskImageFileLoader::load(filePath);
+    } catch (...) {
+        const QString description = errorDescription(std::current_exception());
+        DebugLogger::log(QStringLiteral("Ask image file load failed: ") + description);
+        setErrorStatus(
+            QStringLiteral("Image load failed"), description, StatusPanelTerminalAction::openActivityLog(), true);
+        if (AskPanelController *panel = askPanel())
+            panel->resumeVoiceIfNeeded();
+        return;
+    }
+    m_askCaptureRuns->setPendingCaptureImage(loaded.image);
+    m_askCaptureRuns->setPendingCaptureRegion(std::nullopt);
+    ensurePanels();
+    AskPanelController *panel = askPanel();
+    if (!panel)
+        return;
+    const QString trimmed = instruction.trimmed();
+    const std::optional<AskPanelContext> &context = m_askCaptureRuns->activePanelContext();
+    AskPanelOpening opening;
+    opening.mode = AskCaptureInstructionMode::capture;
+    opening.initialInstruction = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+    opening.capturePreview = AskCapturePreview { loaded.picture, loaded.image,
+        AskCaptureRules::loadedImageDetail(loaded.image.data.size()) };
+    opening.inputMode = activeAskInputMode();
+    opening.submitHotkeyDisplay = windowHotkeyDisplay(WindowHotkeyTarget::ask);
+    // Blank or none: the panel's own "Assistant" and the Screenshot symbol.
+    opening.displayTitle = context ? std::optional(context->name.trimmed()) : std::nullopt;
+    opening.displaySymbolName = context ? std::optional(context->symbolName.trimmed()) : std::nullopt;
+    opening.isCompactView = false;
+    // A spoken action goes on listening with the image in place.
+    panel->show(opening, opening.inputMode == RuntimeInputMode::voice, std::nullopt);
+}
+
+void AppDelegate::discardPendingAskImage()
+{
+    m_askCaptureRuns->setPendingCaptureImage(std::nullopt);
+    m_askCaptureRuns->setPendingCaptureRegion(std::nullopt);
 }
 
 } // namespace quillmot

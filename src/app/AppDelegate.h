@@ -541,6 +541,17 @@ public:
         const CaptureRegionSelection &selection, const std::optional<QString> &initialInstruction);
     // A screen-region selection is on screen.
     bool isCaptureRegionSelectionOnScreen() const;
+    // ---- The Ask panel's image actions (AppDelegate+AskCaptureSeams.cpp) ----
+    // A screen region for the typed instruction: the capture workflow, which reopens the panel.
+    void beginCaptureFromAsk(const QString &instruction);
+    // "Add Image": a file chosen in a dialog, then loaded as below; a cancelled dialog resumes a
+    // dictation.
+    void loadImageFromFileForAsk(const QString &instruction);
+    // An image file (chosen or dropped) becomes the pending image and the panel shows it in
+    // Screenshot mode; a file that is refused leaves everything as it was and says why.
+    void loadImageFileForAsk(const QString &instruction, const QString &filePath);
+    // The panel dropped its image: nothing waits any more.
+    void discardPendingAskImage();
 
     // ---- The Ask run (AppDelegate+AskCaptureSeams.cpp; forwards to AskRun and AskResultDelivery) ----
     // The action behind an Ask panel: the built-in Ask action of the settings without a helper,

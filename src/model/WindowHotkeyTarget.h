@@ -30,10 +30,13 @@ inline constexpr std::array allWindowHotkeyTargets = {
     WindowHotkeyTarget::activityLog,
 };
 
-// The five targets whose shortcuts are registered and validated, always in this order. The
-// capture and helperSpotlight shortcuts are stored but never registered nor validated.
+// The six targets whose shortcuts are registered and validated, always in this order. The
+// helperSpotlight shortcut is stored but never registered nor validated: reading the settings
+// moves it to helpersPanel. The Screenshot (capture) shortcut is registered like Ask's, or the
+// stored shortcut the settings window offers would never start a capture.
 inline constexpr std::array registrableWindowHotkeyTargets = {
     WindowHotkeyTarget::ask,
+    WindowHotkeyTarget::capture,
     WindowHotkeyTarget::helpersPanel,
     WindowHotkeyTarget::promptSandbox,
     WindowHotkeyTarget::generatePrompt,

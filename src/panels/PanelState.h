@@ -3,6 +3,7 @@
 // The floating panels the controller owns, created on first use.
 
 #include <QDateTime>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,9 @@ struct PanelState {
     std::function<std::unique_ptr<PanelWindow>()> makeStatusPanelWindow;
     std::function<std::unique_ptr<PanelWindow>()> makeHelpersPanelWindow;
     std::function<std::unique_ptr<PanelWindow>()> makeAskPanelWindow;
+    // The Ask panel's "Add Image" choice (a file path, none when cancelled); unset, the desktop's
+    // dialog.
+    std::function<std::optional<QString>()> chooseAskImageFile;
 };
 
 } // namespace quillmot

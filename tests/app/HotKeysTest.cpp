@@ -102,15 +102,18 @@ TEST_F(HotKeysTest, AWindowKeyOutsideTheTableIsLeftOutAndTheRestWork)
     delegate->shell.config.windowHotkeys.ask = WindowHotkey(QStringLiteral("space"), { HotkeyModifier::option }, true);
     delegate->shell.config.windowHotkeys.activityLog
         = WindowHotkey(QStringLiteral("l"), { HotkeyModifier::command }, true);
-    // Never registered, whatever they hold.
+    // The Screenshot shortcut is registered like Ask's; the old spotlight one never is.
     delegate->shell.config.windowHotkeys.capture = WindowHotkey(QStringLiteral("x"), { HotkeyModifier::option }, true);
     delegate->shell.config.windowHotkeys.helperSpotlight
         = WindowHotkey(QStringLiteral("y"), { HotkeyModifier::option }, true);
     registerWith({});
     // Super alone is fine for a window shortcut.
     EXPECT_EQ(activeCombinations(),
-        (QList<std::pair<quint32, quint32>> { { 4, superShift }, { 37, CarbonModifier::command } }));
-    EXPECT_EQ(delegate->triggers.registeredHotKeyByRegistrationID.value(2),
+        (QList<std::pair<quint32, quint32>> {
+            { 7, CarbonModifier::option }, { 4, superShift }, { 37, CarbonModifier::command } }));
+    EXPECT_EQ(
+        delegate->triggers.registeredHotKeyByRegistrationID.value(1), RegisteredHotKey { WindowHotkeyTarget::capture });
+    EXPECT_EQ(delegate->triggers.registeredHotKeyByRegistrationID.value(3),
         RegisteredHotKey { WindowHotkeyTarget::activityLog });
     EXPECT_TRUE(
         log().contains(QStringLiteral("Window hotkey registration failed target=ask: Unsupported hotkey key: space")));
@@ -191,17 +194,18 @@ TEST(ShortcutSignaturesTest, EachSignatureChangesOnlyWithWhatItStandsFor)
     }
 }
 
-TEST(ShortcutSignaturesTest, WindowSignatureHasFiveTargetsAndIgnoresTheUnregisteredOnes)
+TEST(ShortcutSignaturesTest, WindowSignatureHasSixTargetsAndIgnoresTheUnregisteredOne)
 {
     WindowHotkeys hotkeys;
     EXPECT_EQ(AppDelegate::windowHotkeySignature(hotkeys),
-        (QStringList { QStringLiteral("ask|false||"), QStringLiteral("helpersPanel|true|h|command,shift"),
-            QStringLiteral("promptSandbox|false||"), QStringLiteral("generatePrompt|false||"),
-            QStringLiteral("activityLog|false||") }));
+        (QStringList { QStringLiteral("ask|false||"), QStringLiteral("capture|false||"),
+            QStringLiteral("helpersPanel|true|h|command,shift"), QStringLiteral("promptSandbox|false||"),
+            QStringLiteral("generatePrompt|false||"), QStringLiteral("activityLog|false||") }));
     WindowHotkeys other = hotkeys;
-    other.capture = WindowHotkey(QStringLiteral("x"), { HotkeyModifier::option }, true);
     other.helperSpotlight = WindowHotkey(QStringLiteral("y"), { HotkeyModifier::option }, true);
     EXPECT_EQ(AppDelegate::windowHotkeySignature(other), AppDelegate::windowHotkeySignature(hotkeys));
+    other.capture = WindowHotkey(QStringLiteral("x"), { HotkeyModifier::option }, true);
+    EXPECT_EQ(AppDelegate::windowHotkeySignature(other).at(1), QStringLiteral("capture|true|x|option"));
     other.ask = WindowHotkey(QStringLiteral("a"), { HotkeyModifier::option }, false);
     EXPECT_EQ(AppDelegate::windowHotkeySignature(other).first(), QStringLiteral("ask|false||"));
     other.ask.enabled = true;

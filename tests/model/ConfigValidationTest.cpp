@@ -94,9 +94,11 @@ TEST(ConfigValidationTest, Messages)
     askOnSuperJ.ask = WindowHotkey("j", { Mod::command }, true);
     WindowHotkeys panelOnCtrlL;
     panelOnCtrlL.helpersPanel = WindowHotkey("l", { Mod::control }, true);
-    WindowHotkeys capturedAndDisabled;
-    capturedAndDisabled.capture = WindowHotkey("k", { Mod::option }, true);
-    capturedAndDisabled.activityLog = WindowHotkey("k", { Mod::option }, false);
+    WindowHotkeys spotlightAndDisabled;
+    spotlightAndDisabled.helperSpotlight = WindowHotkey("k", { Mod::option }, true);
+    spotlightAndDisabled.activityLog = WindowHotkey("k", { Mod::option }, false);
+    WindowHotkeys screenshotOnOptionK;
+    screenshotOnOptionK.capture = WindowHotkey("k", { Mod::option }, true);
 
     const Case cases[] = {
         { "Super only", configWith({ press("Fix", "k", { Mod::command }) }),
@@ -120,8 +122,11 @@ TEST(ConfigValidationTest, Messages)
             R"m(Helpers "Ask AI" uses restricted shortcut "Super+J (Super-only shortcuts are blocked)". Choose a safer combination.)m" },
         { "restricted window shortcut (Ctrl)", configWith({}, panelOnCtrlL),
             R"m(Helpers "Helpers Panel" uses restricted shortcut "Ctrl+L (Ctrl-only shortcuts are blocked)". Choose a safer combination.)m" },
-        { "capture and disabled shortcuts are not examined",
-            configWith({ press("H", "k", { Mod::option }) }, capturedAndDisabled), "" },
+        { "the old spotlight and disabled shortcuts are not examined",
+            configWith({ press("H", "k", { Mod::option }) }, spotlightAndDisabled), "" },
+        { "the Screenshot shortcut is examined like Ask's",
+            configWith({ press("H", "k", { Mod::option }) }, screenshotOnOptionK),
+            R"(Helpers "H" and "Screenshot" use the same hotkey.)" },
         { "hold keys clash whatever their case", configWith({ hold("A", "Fn"), hold("B", "fn") }),
             R"(Helpers "A" and "B" use the same hotkey.)" },
         { "a hold key never clashes with a press shortcut",

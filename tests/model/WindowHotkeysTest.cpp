@@ -26,8 +26,8 @@ WindowHotkeys decodeHotkeys(const char *json)
 TEST(WindowHotkeysTest, TargetsAndTheRegistrableList)
 {
     EXPECT_EQ(allWindowHotkeyTargets.size(), 7u);
-    const std::array expected
-        = { Target::ask, Target::helpersPanel, Target::promptSandbox, Target::generatePrompt, Target::activityLog };
+    const std::array expected = { Target::ask, Target::capture, Target::helpersPanel, Target::promptSandbox,
+        Target::generatePrompt, Target::activityLog };
     EXPECT_EQ(registrableWindowHotkeyTargets, expected);
 
     const std::pair<Target, const char *> labels[] = {
