@@ -3,7 +3,6 @@
 // region into the Ask panel, and the instruction goes to a fake model on 127.0.0.1 with the
 // region as an image. An image file dropped on the panel, or chosen in its "Add Image" dialog,
 // takes the same road. Run inside the test desktop with two screens (tests/CMakeLists.txt).
-#include "core/AppRuntimeMetadata.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -141,33 +140,18 @@ protected:
         if (HasFailure())
             printLogTail(log(), 150);
         field.reset();
-        endProcess(app);
+        app.stop();
     }
 
-    QString configFolder() const
-    {
-        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
-    }
-    QString log() const
-    {
-        const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
-        return QString::fromUtf8(all.size() >= logMark ? all.mid(logMark) : all);
-    }
-    bool waitForLog(const QString &text, int timeoutMs = 15000)
-    {
-        return waitUntil([&] { return log().contains(text); }, timeoutMs);
-    }
+    QString configFolder() const { return app.configFolder(); }
+    // The log written since the latest launch.
+    QString log() const { return app.logSinceStart(); }
+    bool waitForLog(const QString &text, int timeoutMs = 15000) const { return app.waitForLog(text, timeoutMs); }
 
     void launch()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
-        environment.insert(
-            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
-        app.setProcessEnvironment(environment);
-        logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
-        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
+        app.start(server.url());
+        ASSERT_TRUE(app.process().waitForStarted(10000));
         ASSERT_TRUE(waitForLog(QStringLiteral("window:capture=Super+Shift+S")));
         ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
     }
@@ -317,9 +301,8 @@ protected:
     }
 
     const QString fieldText = QStringLiteral("Leave me as I am.");
-    qsizetype logMark = 0;
     FakeOpenAIServer server;
-    QProcess app;
+    AppProcess app { home.documents() };
     std::unique_ptr<TargetApplication> field;
 };
 
@@ -397,7 +380,10 @@ TEST_F(ScreenshotE2ETest, AnImageDroppedOnThePanelOrChosenInAddImageIsSentAsItIs
     const auto element = [&](const QString &name) {
         std::optional<QPoint> centre;
         waitUntil(
-            [&] { return (centre = accessibleElementCentre(app.processId(), screenshotPanelTitle, name)).has_value(); },
+            [&] {
+                return (centre = accessibleElementCentre(app.process().processId(), screenshotPanelTitle, name))
+                    .has_value();
+            },
             10000);
         return centre;
     };
