@@ -181,6 +181,13 @@ protected:
         waitUntil([&] { return search.state() == QProcess::NotRunning; }, 5000);
         return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    QString activeWindow() const
+    {
+        QProcess active;
+        active.start(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") });
+        waitUntil([&] { return active.state() == QProcess::NotRunning; }, 5000);
+        return QString::fromUtf8(active.readAllStandardOutput()).trimmed();
+    }
     QString panelWindow() const { return visibleWindowsNamed(QLatin1Char('^') + screenshotPanelTitle + '$').value(0); }
     // The panel's frame on the display, as the X server has it.
     QRect panelGeometry() const
@@ -425,8 +432,11 @@ TEST_F(ScreenshotE2ETest, AnImageDroppedOnThePanelOrChosenInAddImageIsSentAsItIs
         QStringLiteral("click"), QStringLiteral("1") });
     ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(QStringLiteral("^Add Image$")).isEmpty(); }, 10000))
         << "no Add Image dialog";
-    xdo({ QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-        visibleWindowsNamed(QStringLiteral("^Add Image$")).value(0) });
+    // The dialog takes the keyboard from the panel under it, as a person expects, and its Return
+    // is its own.
+    EXPECT_TRUE(
+        waitUntil([&] { return activeWindow() == visibleWindowsNamed(QStringLiteral("^Add Image$")).value(0); }, 5000))
+        << "the Add Image dialog does not hold the keyboard";
     xdo({ QStringLiteral("type"), chosen });
     xdo({ QStringLiteral("key"), QStringLiteral("Return") });
     ASSERT_TRUE(waitForScreenshotPanel(2));
