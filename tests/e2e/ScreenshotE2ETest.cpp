@@ -247,7 +247,8 @@ protected:
         return found;
     }
 
-    // The Activity Log entry of `instruction` once it has left processing.
+    // The Activity Log entry of `instruction` once it has left processing. A Screenshot run keeps
+    // the instruction as its input; an image taken into an open Ask, as the Ask's prompt.
     QJsonObject finishedEntryOf(const QString &instruction)
     {
         QJsonObject found;
@@ -255,7 +256,9 @@ protected:
             [&] {
                 for (const QJsonValue &value : storedHistory(configFolder())) {
                     const QJsonObject entry = value.toObject();
-                    if (entry.value(QStringLiteral("userPromptText")).toString() == instruction
+                    const bool ofInstruction = entry.value(QStringLiteral("userPromptText")).toString() == instruction
+                        || entry.value(QStringLiteral("inputText")).toString() == instruction;
+                    if (ofInstruction
                         && entry.value(QStringLiteral("pipelineState")).toString() != QStringLiteral("processing")) {
                         found = entry;
                         return true;
