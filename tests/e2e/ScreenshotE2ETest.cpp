@@ -3,7 +3,6 @@
 // region into the Ask panel, and the instruction goes to a fake model on 127.0.0.1 with the
 // region as an image. An image file dropped on the panel, or chosen in its "Add Image" dialog,
 // takes the same road. Run inside the test desktop with two screens (tests/CMakeLists.txt).
-#include "core/AppRuntimeMetadata.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -141,33 +140,18 @@ protected:
         if (HasFailure())
             printLogTail(log(), 150);
         field.reset();
-        endProcess(app);
+        app.stop();
     }
 
-    QString configFolder() const
-    {
-        return home.documents() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
-    }
-    QString log() const
-    {
-        const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
-        return QString::fromUtf8(all.size() >= logMark ? all.mid(logMark) : all);
-    }
-    bool waitForLog(const QString &text, int timeoutMs = 15000)
-    {
-        return waitUntil([&] { return log().contains(text); }, timeoutMs);
-    }
+    QString configFolder() const { return app.configFolder(); }
+    // The log written since the latest launch.
+    QString log() const { return app.logSinceStart(); }
+    bool waitForLog(const QString &text, int timeoutMs = 15000) const { return app.waitForLog(text, timeoutMs); }
 
     void launch()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
-        environment.insert(
-            QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
-        app.setProcessEnvironment(environment);
-        logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
-        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
+        app.start(server.url());
+        ASSERT_TRUE(app.process().waitForStarted(10000));
         ASSERT_TRUE(waitForLog(QStringLiteral("window:capture=Super+Shift+S")));
         ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
     }
@@ -196,6 +180,13 @@ protected:
             { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern });
         waitUntil([&] { return search.state() == QProcess::NotRunning; }, 5000);
         return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString activeWindow() const
+    {
+        QProcess active;
+        active.start(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") });
+        waitUntil([&] { return active.state() == QProcess::NotRunning; }, 5000);
+        return QString::fromUtf8(active.readAllStandardOutput()).trimmed();
     }
     QString panelWindow() const { return visibleWindowsNamed(QLatin1Char('^') + screenshotPanelTitle + '$').value(0); }
     // The panel's frame on the display, as the X server has it.
@@ -256,7 +247,8 @@ protected:
         return found;
     }
 
-    // The Activity Log entry of `instruction` once it has left processing.
+    // The Activity Log entry of `instruction` once it has left processing. A Screenshot run keeps
+    // the instruction as its input; an image taken into an open Ask, as the Ask's prompt.
     QJsonObject finishedEntryOf(const QString &instruction)
     {
         QJsonObject found;
@@ -264,7 +256,9 @@ protected:
             [&] {
                 for (const QJsonValue &value : storedHistory(configFolder())) {
                     const QJsonObject entry = value.toObject();
-                    if (entry.value(QStringLiteral("userPromptText")).toString() == instruction
+                    const bool ofInstruction = entry.value(QStringLiteral("userPromptText")).toString() == instruction
+                        || entry.value(QStringLiteral("inputText")).toString() == instruction;
+                    if (ofInstruction
                         && entry.value(QStringLiteral("pipelineState")).toString() != QStringLiteral("processing")) {
                         found = entry;
                         return true;
@@ -317,9 +311,8 @@ protected:
     }
 
     const QString fieldText = QStringLiteral("Leave me as I am.");
-    qsizetype logMark = 0;
     FakeOpenAIServer server;
-    QProcess app;
+    AppProcess app { home.documents() };
     std::unique_ptr<TargetApplication> field;
 };
 
@@ -397,7 +390,10 @@ TEST_F(ScreenshotE2ETest, AnImageDroppedOnThePanelOrChosenInAddImageIsSentAsItIs
     const auto element = [&](const QString &name) {
         std::optional<QPoint> centre;
         waitUntil(
-            [&] { return (centre = accessibleElementCentre(app.processId(), screenshotPanelTitle, name)).has_value(); },
+            [&] {
+                return (centre = accessibleElementCentre(app.process().processId(), screenshotPanelTitle, name))
+                    .has_value();
+            },
             10000);
         return centre;
     };
@@ -439,8 +435,11 @@ TEST_F(ScreenshotE2ETest, AnImageDroppedOnThePanelOrChosenInAddImageIsSentAsItIs
         QStringLiteral("click"), QStringLiteral("1") });
     ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(QStringLiteral("^Add Image$")).isEmpty(); }, 10000))
         << "no Add Image dialog";
-    xdo({ QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-        visibleWindowsNamed(QStringLiteral("^Add Image$")).value(0) });
+    // The dialog takes the keyboard from the panel under it, as a person expects, and its Return
+    // is its own.
+    EXPECT_TRUE(
+        waitUntil([&] { return activeWindow() == visibleWindowsNamed(QStringLiteral("^Add Image$")).value(0); }, 5000))
+        << "the Add Image dialog does not hold the keyboard";
     xdo({ QStringLiteral("type"), chosen });
     xdo({ QStringLiteral("key"), QStringLiteral("Return") });
     ASSERT_TRUE(waitForScreenshotPanel(2));

@@ -218,6 +218,17 @@ TEST_F(AskPanelControllerTest, KeyTable)
     }
     EXPECT_EQ(keys.localMonitorCount(), 0) << "the monitor lives only while the panel shows";
     EXPECT_FALSE(keys.sendLocal(askKey(askTestReturn)));
+
+    // Another of the application's windows over the panel ("Add Image") holds the keyboard: its
+    // Return and Ctrl+K are its own, and the panel's instruction stays unsent.
+    show();
+    controller->model().setInstruction(QStringLiteral(" Summarize\n"));
+    window->key = false;
+    calls.clear();
+    EXPECT_FALSE(keys.sendLocal(askKey(askTestReturn)));
+    EXPECT_FALSE(keys.sendLocal(askKey(askTestK, askCtrl)));
+    EXPECT_EQ(calls, QStringList {});
+    controller->hide();
 }
 
 TEST_F(AskPanelControllerTest, SubmitsTheTrimmedInstructionOnceAndBeepsAtABlankOne)

@@ -539,9 +539,11 @@ void AskPanelController::removeKeyMonitor()
 // Return submits (or starts or finishes a dictation), Shift+Return is a new line in the field,
 // Ctrl+K switches between typing and speaking and Ctrl+M picks speaking; everything else types
 // into the field. Escape is the window's own (`escapeHandler`), so that it closes the panel once.
+// Keys meant for another of the application's windows over the panel ("Add Image", a message
+// box) are theirs: only the panel holding the keyboard acts on them.
 bool AskPanelController::handleKeyDown(const KeyEvent &event)
 {
-    if (!m_window->isVisible())
+    if (!m_window->isVisible() || !m_window->isKeyWindow())
         return false;
     switch (AskPanelRules::keyAction(event, m_model->isCompactView())) {
     case AskPanelRules::KeyAction::submit:

@@ -55,8 +55,11 @@ void endProcess(QProcess &process)
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
-    if (!process.waitForFinished(5000))
-        process.kill();
+    if (process.waitForFinished(5000))
+        return;
+    // Still running until the kill is seen: a start right after would find it "already running".
+    process.kill();
+    process.waitForFinished(5000);
 }
 
 QString waitForSetupWizard(int timeoutMs)
