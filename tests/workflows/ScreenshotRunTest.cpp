@@ -357,9 +357,13 @@ TEST_F(ScreenshotRunTest, RefusalsComeInTheirOrderRecordNothingAndKeepTheWaiting
     fakes.model = client;
     fakes.recording = false;
     fakes.said.clear();
+    // Static, not captured: the coroutine may outlive the lambda that started it.
+    static bool otherRunEnded;
+    otherRunEnded = false;
     ASSERT_TRUE(coordinator.startProcessing(QStringLiteral("other"), [](CancellationToken token) -> QCoro::Task<void> {
         while (!token.isCancelled())
             co_await QCoro::sleepFor(10ms);
+        otherRunEnded = true;
     }));
     family.setPendingCaptureImage(image);
     EXPECT_FALSE(run.start(QStringLiteral("x")));
@@ -367,6 +371,8 @@ TEST_F(ScreenshotRunTest, RefusalsComeInTheirOrderRecordNothingAndKeepTheWaiting
         QStringLiteral("warning:Screenshot is busy:Finish the active workflow before running Screenshot.")));
     EXPECT_TRUE(family.pendingCaptureImage());
     coordinator.cancelAll();
+    // The other run ends before the test does, or its suspended frame would be left behind.
+    EXPECT_TRUE(waitUntil([] { return otherRunEnded; }));
     EXPECT_EQ(server.requestCount(), 0);
 }
 
