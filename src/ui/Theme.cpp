@@ -77,6 +77,11 @@ QColor Theme::accent(const QString &name) const
     return accentColor(fromString<Helper::Accent>(name).value_or(Helper::Accent::blue));
 }
 
+QColor Theme::helperAccentColor(const QString &name) const
+{
+    return HelperControlPalette::color(fromString<Helper::Accent>(name).value_or(Helper::Accent::blue));
+}
+
 QColor Theme::accentTitle(const QString &name) const
 {
     return accentTitleColor(fromString<Helper::Accent>(name).value_or(Helper::Accent::blue), m_dark);

@@ -324,6 +324,50 @@ class Theme : public QObject {
     // recording starts.
     Q_PROPERTY(int askModeFadeMs READ askModeFadeMs CONSTANT FINAL)
     Q_PROPERTY(int askOutlineFadeMs READ askOutlineFadeMs CONSTANT FINAL)
+    // ---- The helper authoring controls ----
+    // Their palette: fields and hovered rows, shortcut key caps, the edit window's background,
+    // a secondary button's fill and outline, hairlines, dividers and swatch rims, a selected
+    // segment, an armed delete. `helperAccentColor` gives the colour a helper's symbol is drawn in.
+    Q_PROPERTY(QColor helperField READ helperField NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor helperCard READ helperCard NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor helperSubduedWindow READ helperSubduedWindow NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor helperSubduedButton READ helperSubduedButton NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor helperSubduedBorder READ helperSubduedBorder NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor helperLine READ helperLine NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor helperLineStrong READ helperLineStrong NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor helperAccent READ helperAccent CONSTANT FINAL)
+    Q_PROPERTY(QColor helperDanger READ helperDanger CONSTANT FINAL)
+    // The Revert and Delete buttons: type, height, the gap between symbol and word.
+    Q_PROPERTY(int helperButtonFont READ helperButtonFont CONSTANT FINAL)
+    Q_PROPERTY(int helperButtonHeight READ helperButtonHeight CONSTANT FINAL)
+    Q_PROPERTY(int helperButtonSpacing READ helperButtonSpacing CONSTANT FINAL)
+    // A segmented picker where its place gives no height, the least height of a divider, the
+    // room a title keeps above and below beyond its share of the height.
+    Q_PROPERTY(int helperSegmentedHeight READ helperSegmentedHeight CONSTANT FINAL)
+    Q_PROPERTY(int helperDividerMinHeight READ helperDividerMinHeight CONSTANT FINAL)
+    Q_PROPERTY(int helperSegmentInset READ helperSegmentInset CONSTANT FINAL)
+    Q_PROPERTY(int helperNameFieldHeight READ helperNameFieldHeight CONSTANT FINAL)
+    // The style picker's button: its size and inset, the symbol's type and box, the chevron, the
+    // accent's strength in the fill and the outline.
+    Q_PROPERTY(int helperStyleButtonWidth READ helperStyleButtonWidth CONSTANT FINAL)
+    Q_PROPERTY(int helperStyleButtonHeight READ helperStyleButtonHeight CONSTANT FINAL)
+    Q_PROPERTY(int helperStyleButtonInset READ helperStyleButtonInset CONSTANT FINAL)
+    Q_PROPERTY(int helperStyleSymbol READ helperStyleSymbol CONSTANT FINAL)
+    Q_PROPERTY(int helperStyleSymbolWidth READ helperStyleSymbolWidth CONSTANT FINAL)
+    Q_PROPERTY(int helperStyleSymbolHeight READ helperStyleSymbolHeight CONSTANT FINAL)
+    Q_PROPERTY(int helperStyleChevron READ helperStyleChevron CONSTANT FINAL)
+    Q_PROPERTY(double helperStyleFillOpacity READ helperStyleFillOpacity CONSTANT FINAL)
+    Q_PROPERTY(double helperStyleOutlineOpacity READ helperStyleOutlineOpacity CONSTANT FINAL)
+    // Its popover: the width, a swatch with its rim and its selection ring, an icon cell with the
+    // gap between cells, its symbol and the selected cell's fill.
+    Q_PROPERTY(int helperStylePopoverWidth READ helperStylePopoverWidth CONSTANT FINAL)
+    Q_PROPERTY(int helperSwatchSize READ helperSwatchSize CONSTANT FINAL)
+    Q_PROPERTY(double helperSwatchRim READ helperSwatchRim CONSTANT FINAL)
+    Q_PROPERTY(double helperSelectionRing READ helperSelectionRing CONSTANT FINAL)
+    Q_PROPERTY(double helperSwatchRingOpacity READ helperSwatchRingOpacity CONSTANT FINAL)
+    Q_PROPERTY(int helperIconCell READ helperIconCell CONSTANT FINAL)
+    Q_PROPERTY(int helperIconSymbol READ helperIconSymbol CONSTANT FINAL)
+    Q_PROPERTY(double helperIconFillOpacity READ helperIconFillOpacity CONSTANT FINAL)
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
@@ -570,6 +614,40 @@ public:
     static int dictionarySheetWidth() { return 520; }
     static int dictionaryInset() { return 18; }
 
+    QColor helperField() const { return HelperControlPalette::field(m_dark); }
+    QColor helperCard() const { return HelperControlPalette::card(m_dark); }
+    QColor helperSubduedWindow() const { return HelperControlPalette::subduedWindow(m_dark); }
+    QColor helperSubduedButton() const { return HelperControlPalette::subduedButton(m_dark); }
+    QColor helperSubduedBorder() const { return HelperControlPalette::subduedBorder(m_dark); }
+    QColor helperLine() const { return HelperControlPalette::line(m_dark); }
+    QColor helperLineStrong() const { return HelperControlPalette::lineStrong(m_dark); }
+    static QColor helperAccent() { return HelperControlPalette::accent(); }
+    static QColor helperDanger() { return HelperControlPalette::danger(); }
+    static int helperButtonFont() { return 12; }
+    static int helperButtonHeight() { return 30; }
+    static int helperButtonSpacing() { return 7; }
+    static int helperSegmentedHeight() { return 28; }
+    static int helperDividerMinHeight() { return 8; }
+    static int helperSegmentInset() { return 5; }
+    static int helperNameFieldHeight() { return 32; }
+    static int helperStyleButtonWidth() { return 120; }
+    static int helperStyleButtonHeight() { return 32; }
+    static int helperStyleButtonInset() { return 9; }
+    static int helperStyleSymbol() { return 15; }
+    static int helperStyleSymbolWidth() { return 22; }
+    static int helperStyleSymbolHeight() { return 18; }
+    static int helperStyleChevron() { return 9; }
+    static double helperStyleFillOpacity() { return 0.16; }
+    static double helperStyleOutlineOpacity() { return 0.24; }
+    static int helperStylePopoverWidth() { return 264; }
+    static int helperSwatchSize() { return 24; }
+    static double helperSwatchRim() { return 0.8; }
+    static double helperSelectionRing() { return 1.6; }
+    static double helperSwatchRingOpacity() { return 0.55; }
+    static int helperIconCell() { return 38; }
+    static int helperIconSymbol() { return 18; }
+    static double helperIconFillOpacity() { return 0.12; }
+
     static double radiusHairline() { return 1.5; }
     static double radiusKeyCap() { return 4; }
     static double radiusBadge() { return 5; }
@@ -586,6 +664,8 @@ public:
     // A helper's accent by its stored name ("blue", "amber" …), and its title colour here.
     Q_INVOKABLE QColor accent(const QString &name) const;
     Q_INVOKABLE QColor accentTitle(const QString &name) const;
+    // The colour a helper's symbol is drawn in, in the authoring controls, by its accent's name.
+    Q_INVOKABLE QColor helperAccentColor(const QString &name) const;
     // The colour of an Activity Log entry's symbol by its tone ("success", "error", "secondary",
     // "progress"); the secondary text colour for any other name.
     Q_INVOKABLE QColor activityLogTone(const QString &tone) const;

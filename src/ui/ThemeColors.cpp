@@ -227,6 +227,68 @@ QColor ThemeColors::activityLogChip(bool dark)
     return dark ? srgb(0.18, 0.18, 0.18) : srgb(0.86, 0.86, 0.86);
 }
 
+QColor HelperControlPalette::field(bool dark)
+{
+    return dark ? srgb(0.165, 0.165, 0.165) : srgb(0.982, 0.979, 0.968);
+}
+
+QColor HelperControlPalette::card(bool dark)
+{
+    return dark ? srgb(0.145, 0.145, 0.145) : srgb(0.959, 0.953, 0.928);
+}
+
+QColor HelperControlPalette::subduedWindow(bool dark)
+{
+    return dark ? srgb(0.135, 0.135, 0.135) : srgb(0.93, 0.93, 0.93);
+}
+
+QColor HelperControlPalette::subduedButton(bool dark)
+{
+    return dark ? srgb(0.16, 0.16, 0.16) : srgb(0.91, 0.91, 0.91);
+}
+
+QColor HelperControlPalette::subduedBorder(bool dark)
+{
+    return dark ? srgb(0.52, 0.52, 0.52, 0.24) : srgb(0, 0, 0, 0.1);
+}
+
+QColor HelperControlPalette::line(bool dark)
+{
+    return dark ? srgb(0.52, 0.52, 0.52, 0.28) : srgb(0.361, 0.333, 0.271, 0.14);
+}
+
+QColor HelperControlPalette::lineStrong(bool dark)
+{
+    return dark ? srgb(0.58, 0.58, 0.58, 0.36) : srgb(0.361, 0.333, 0.271, 0.34);
+}
+
+QColor HelperControlPalette::accent()
+{
+    return srgb(0.122, 0.435, 1.0);
+}
+
+QColor HelperControlPalette::danger()
+{
+    return srgb(0.847, 0.302, 0.302);
+}
+
+QColor HelperControlPalette::color(Helper::Accent accent)
+{
+    switch (accent) {
+    case Helper::Accent::blue:
+        return srgb(0.33, 0.5, 0.76);
+    case Helper::Accent::amber:
+        return srgb(0.66, 0.52, 0.3);
+    case Helper::Accent::lilac:
+        return srgb(0.56, 0.47, 0.68);
+    case Helper::Accent::sage:
+        return srgb(0.4, 0.58, 0.43);
+    case Helper::Accent::stone:
+        return srgb(0.55, 0.67, 0.71);
+    }
+    return srgb(0.33, 0.5, 0.76);
+}
+
 QColor accentColor(Helper::Accent accent)
 {
     switch (accent) {

@@ -66,6 +66,22 @@ struct ThemeColors {
     static QColor activityLogChip(bool dark);
 };
 
+// The colours of the helper authoring controls (section cards, pickers, recorders, the style
+// picker). The label greys are ThemeColors' text, muted and soft.
+struct HelperControlPalette {
+    static QColor field(bool dark); // text fields, recorder fields, hovered rows
+    static QColor card(bool dark); // key caps of shortcut displays
+    static QColor subduedWindow(bool dark); // the edit window's background
+    static QColor subduedButton(bool dark); // a secondary button's fill
+    static QColor subduedBorder(bool dark); // … and its outline
+    static QColor line(bool dark); // hairline outlines
+    static QColor lineStrong(bool dark); // dividers, swatch rims
+    static QColor accent(); // a selected segment
+    static QColor danger(); // an armed delete, errors
+    // The fixed colour a helper's symbol is drawn in, the same in both appearances.
+    static QColor color(Helper::Accent accent);
+};
+
 // A helper's accent as a row is tinted with it, and the colour of its title.
 QColor accentColor(Helper::Accent accent);
 QColor accentTitleColor(Helper::Accent accent, bool dark);

@@ -1,0 +1,10 @@
+// The title of a section or a field of the helper forms ("NAME", "STYLE", "OUTPUT" …).
+import QtQuick
+import Quillmot.Ui
+
+Text {
+    color: Theme.muted
+    font.pixelSize: Theme.fontCaption
+    font.weight: Font.Bold
+    textFormat: Text.PlainText
+}

@@ -1,0 +1,59 @@
+// The look the Revert and Delete buttons of the helper forms share: a symbol and a word on a
+// rounded plate with an outline. Like every button of these forms it acts on clicks only and
+// never takes the keyboard focus.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Quillmot.Ui
+
+Basic.AbstractButton {
+    id: button
+
+    property string symbol
+    property color ink: Theme.text
+    property color fill: Theme.helperSubduedButton
+    property color outline: Theme.helperSubduedBorder
+
+    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+    implicitHeight: Theme.helperButtonHeight
+    leftPadding: Theme.spacingCard
+    rightPadding: Theme.spacingCard
+    focusPolicy: Qt.NoFocus
+    font.pixelSize: Theme.helperButtonFont
+    font.weight: Font.Medium
+    Accessible.name: button.text
+
+    contentItem: Row {
+        spacing: Theme.helperButtonSpacing
+
+        Image {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Theme.helperButtonFont
+            height: Theme.helperButtonFont
+            sourceSize.width: Theme.helperButtonFont
+            sourceSize.height: Theme.helperButtonFont
+            source: "image://quillmot-symbols/" + button.symbol + "?weight=medium&color="
+                    + encodeURIComponent(String(button.ink))
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.text
+            color: button.ink
+            font: button.font
+            textFormat: Text.PlainText
+        }
+    }
+
+    background: Rectangle {
+        radius: Theme.radiusField
+        color: button.fill
+        border.color: button.outline
+        border.width: Theme.borderWidth
+
+        Behavior on color {
+            ColorAnimation {
+                duration: Theme.shortAnimationMs
+                easing.type: Easing.InOutQuad
+            }
+        }
+    }
+}

@@ -1,0 +1,21 @@
+// The helper's name on one line. No checks and no submit: every keystroke goes to the owner
+// through `textEdited`.
+import QtQuick
+import Quillmot.Ui
+
+TextField {
+    id: field
+
+    implicitHeight: Theme.helperNameFieldHeight
+    leftPadding: Theme.spacingLarge
+    rightPadding: Theme.spacingLarge
+    placeholderText: "Name"
+    font.pixelSize: Theme.fontBody
+
+    background: Rectangle {
+        radius: Theme.radiusButton
+        color: Theme.helperField
+        border.color: Theme.helperLine
+        border.width: Theme.borderWidth
+    }
+}

@@ -1,0 +1,116 @@
+// A helper's style: a compact button showing its symbol and a sample in its accent colour, and
+// under it a popover with the colour swatches and the icon grid. A choice changes the style at
+// once and leaves the popover open, so a colour and an icon can be picked in one visit; a click
+// outside it, or on the button again, closes it.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import QtQuick.Layouts
+import Quillmot.Ui
+import Quillmot.Windows
+
+Basic.AbstractButton {
+    id: control
+
+    required property HelperStylePickerModel model
+    readonly property color ink: Theme.helperAccentColor(control.model.accentName)
+    readonly property bool showingPicker: popover.visible
+
+    implicitWidth: Theme.helperStyleButtonWidth
+    implicitHeight: Theme.helperStyleButtonHeight
+    leftPadding: Theme.helperStyleButtonInset
+    rightPadding: Theme.helperStyleButtonInset
+    focusPolicy: Qt.NoFocus
+    Accessible.name: "Style"
+
+    onClicked: {
+        if (popover.visible)
+            popover.close()
+        else
+            popover.open()
+    }
+
+    contentItem: RowLayout {
+        spacing: 0
+
+        Item {
+            Layout.preferredWidth: Theme.helperStyleSymbolWidth
+            Layout.preferredHeight: Theme.helperStyleSymbolHeight
+
+            Image {
+                objectName: "styleSymbol"
+                anchors.centerIn: parent
+                width: Theme.helperStyleSymbol
+                height: Theme.helperStyleSymbol
+                sourceSize.width: Theme.helperStyleSymbol
+                sourceSize.height: Theme.helperStyleSymbol
+                source: "image://quillmot-symbols/" + control.model.symbolName + "?weight=semibold&color="
+                        + encodeURIComponent(String(control.ink))
+            }
+        }
+        Text {
+            Layout.leftMargin: Theme.spacingTight
+            text: "Abc"
+            color: control.ink
+            font.pixelSize: Theme.fontBody
+            font.weight: Font.DemiBold
+            textFormat: Text.PlainText
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        Image {
+            Layout.preferredWidth: Theme.helperStyleChevron
+            Layout.preferredHeight: Theme.helperStyleChevron
+            sourceSize.width: Theme.helperStyleChevron
+            sourceSize.height: Theme.helperStyleChevron
+            source: "image://quillmot-symbols/chevron.down?weight=semibold&color="
+                    + encodeURIComponent(String(Theme.soft))
+        }
+    }
+
+    background: Rectangle {
+        radius: Theme.radiusButton
+        color: Theme.alpha(control.ink, Theme.helperStyleFillOpacity)
+        border.color: Theme.alpha(control.ink, Theme.helperStyleOutlineOpacity)
+        border.width: Theme.borderWidth
+    }
+
+    Basic.Popup {
+        id: popover
+        objectName: "stylePopover"
+
+        x: (control.width - width) / 2
+        y: control.height + Theme.spacingSmall
+        width: Theme.helperStylePopoverWidth
+        padding: Theme.spacingCard
+        // A press on the button itself toggles the popover through its click instead.
+        closePolicy: Basic.Popup.CloseOnEscape | Basic.Popup.CloseOnPressOutsideParent
+
+        background: Rectangle {
+            radius: Theme.radiusCard
+            color: Theme.windowBackground
+            border.color: Theme.helperLine
+            border.width: Theme.borderWidth
+        }
+
+        contentItem: ColumnLayout {
+            spacing: Theme.spacingCard
+
+            HelperFieldLabel {
+                text: "COLOR"
+            }
+            HelperStyleSwatchRow {
+                Layout.alignment: Qt.AlignHCenter
+                model: control.model
+            }
+            HelperFieldLabel {
+                text: "ICON"
+            }
+            HelperStyleIconGrid {
+                Layout.alignment: Qt.AlignHCenter
+                model: control.model
+                ink: control.ink
+            }
+        }
+    }
+}
