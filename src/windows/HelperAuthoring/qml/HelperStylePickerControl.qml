@@ -83,6 +83,8 @@ Basic.AbstractButton {
         y: control.height + Theme.spacingSmall
         width: Theme.helperStylePopoverWidth
         padding: Theme.spacingCard
+        // Centred under the button, but kept clear of the window's edges.
+        margins: Theme.spacingMedium
         // A press on the button itself toggles the popover through its click instead.
         closePolicy: Basic.Popup.CloseOnEscape | Basic.Popup.CloseOnPressOutsideParent
 
