@@ -157,7 +157,8 @@ void HotkeyRecorderSession::stop()
         m_callbacks.onRecorderExit();
 }
 
-std::variant<RecordedShortcut, ShortcutRecordingIssue> HotkeyRecorderSession::capture(const KeyEvent &event, HotkeyModifierRule rule)
+std::variant<RecordedShortcut, ShortcutRecordingIssue> HotkeyRecorderSession::capture(
+    const KeyEvent &event, HotkeyModifierRule rule)
 {
     using Kind = ShortcutRecordingIssue::Kind;
     QList<HotkeyModifier> modifiers;

@@ -113,7 +113,8 @@ TEST_F(HelperHotkeyEditorTest, ARecordedPressIsStoredInTheFixedOrderAndShownAsWo
     EXPECT_EQ(stored.pressModifiers, superShift);
     EXPECT_EQ(stored.key, QStringLiteral("k"));
     EXPECT_EQ(stored.modifiers, superShift);
-    EXPECT_EQ(field().keyCaps(), (QStringList { QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("K") }));
+    EXPECT_EQ(
+        field().keyCaps(), (QStringList { QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("K") }));
     EXPECT_TRUE(field().hasHotkey());
     // A recorded shortcut is the one a helper file with the same key and modifiers gives.
     EXPECT_EQ(stored.hotkeyValidationSignature(),
@@ -134,13 +135,14 @@ TEST_F(HelperHotkeyEditorTest, TheKeyRulesAnswerPerSourceAndARefusedPressKeepsRe
     const QList<Case> cases {
         { "K alone, selected text", Helper::Source::selectedText, keyDown(keyK),
             QStringLiteral("Add Super, Alt, Ctrl, or Shift"), {} },
-        { "K alone, assistant", Helper::Source::assistant, keyDown(keyK), QStringLiteral("Add Super, Alt, Ctrl, or Shift"),
-            {} },
+        { "K alone, assistant", Helper::Source::assistant, keyDown(keyK),
+            QStringLiteral("Add Super, Alt, Ctrl, or Shift"), {} },
         { "K alone, voice", Helper::Source::voice, keyDown(keyK), QString(), { QStringLiteral("K") } },
         { "Super+K", Helper::Source::voice, keyDown(keyK, ModifierFlag::command),
             QStringLiteral("Super-only shortcuts are not allowed"), {} },
         { "Space, an arrow, any key outside the table", Helper::Source::selectedText,
-            keyDown(KeyEvent::unknownKeyCode, ModifierFlag::shift), QStringLiteral("This key is not supported yet"), {} },
+            keyDown(KeyEvent::unknownKeyCode, ModifierFlag::shift), QStringLiteral("This key is not supported yet"),
+            {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,16 +250,16 @@ TEST(HelperHotkeyRecorderFieldTest, TheSlotReadsBackAsTheFieldShowsIt)
         { "press", helperWith(Helper::Source::selectedText, Mode::press, QStringLiteral("k"), superShift), Mode::press,
             QStringLiteral("Super+Shift+K") },
         { "the legacy pair fills an empty slot", legacy, Mode::press, QStringLiteral("Alt+Ctrl+J") },
-        { "a voice helper's key alone", helperWith(Helper::Source::voice, Mode::press, QStringLiteral("k")), Mode::press,
-            QStringLiteral("K") },
+        { "a voice helper's key alone", helperWith(Helper::Source::voice, Mode::press, QStringLiteral("k")),
+            Mode::press, QStringLiteral("K") },
         { "a selected-text helper's key alone is no shortcut",
             helperWith(Helper::Source::selectedText, Mode::press, QStringLiteral("k")), Mode::press, std::nullopt },
-        { "a press field of a hold helper", helperWith(Helper::Source::voice, Mode::hold, QStringLiteral("right_option")),
-            Mode::press, std::nullopt },
+        { "a press field of a hold helper",
+            helperWith(Helper::Source::voice, Mode::hold, QStringLiteral("right_option")), Mode::press, std::nullopt },
         { "a hold field", helperWith(Helper::Source::voice, Mode::hold, QStringLiteral("right_option")), Mode::hold,
             QStringLiteral("Right Alt") },
-        { "a hold key outside the table", helperWith(Helper::Source::voice, Mode::hold, QStringLiteral("q")), Mode::hold,
-            QStringLiteral("Q") },
+        { "a hold key outside the table", helperWith(Helper::Source::voice, Mode::hold, QStringLiteral("q")),
+            Mode::hold, QStringLiteral("Q") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,9 +309,9 @@ TEST_F(HelperHotkeyEditorTest, AModeSwitchWipesEveryShortcutAndTheSameModeCallsN
 
 TEST_F(HelperHotkeyEditorTest, TheHoldMenuListsTheKeysBesidesTheCurrentOne)
 {
-    const QStringList allKeys { QStringLiteral("Right Alt"), QStringLiteral("Right Super"), QStringLiteral("Right Shift"),
-        QStringLiteral("Left Alt"), QStringLiteral("Left Ctrl"), QStringLiteral("Left Shift"), QStringLiteral("Left Super"),
-        QStringLiteral("Right Ctrl") };
+    const QStringList allKeys { QStringLiteral("Right Alt"), QStringLiteral("Right Super"),
+        QStringLiteral("Right Shift"), QStringLiteral("Left Alt"), QStringLiteral("Left Ctrl"),
+        QStringLiteral("Left Shift"), QStringLiteral("Left Super"), QStringLiteral("Right Ctrl") };
     const QString none = QStringLiteral("No Hotkey");
     QStringList withoutRightAlt = allKeys;
     withoutRightAlt.removeFirst();
@@ -326,7 +328,8 @@ TEST_F(HelperHotkeyEditorTest, TheHoldMenuListsTheKeysBesidesTheCurrentOne)
         { "hold mode on Right Alt",
             helperWith(Helper::Source::voice, Helper::HotkeyMode::hold, QStringLiteral("right_option")),
             QStringList { none } + withoutRightAlt, QStringLiteral("Right Alt"), true },
-        { "hold mode without a key", helperWith(Helper::Source::voice, Helper::HotkeyMode::hold), allKeys, none, false },
+        { "hold mode without a key", helperWith(Helper::Source::voice, Helper::HotkeyMode::hold), allKeys, none,
+            false },
         { "a key outside the menu", helperWith(Helper::Source::voice, Helper::HotkeyMode::hold, QStringLiteral("alt")),
             QStringList { none } + allKeys, none, true },
         // No X11 key sends Fn, so the menu never offers it; one kept from a file still shows.
@@ -440,7 +443,8 @@ TEST_F(HelperHotkeyEditorTest, TheHostsMessageSlotShowsUntilTheEditorHasItsOwn)
     HelperHotkeyEditorModel::Callbacks callbacks;
     callbacks.issueBinding = [&slot] { return slot; };
     callbacks.setIssueBinding = [&slot](const std::optional<QString> &message) { slot = message; };
-    HelperHotkeyEditorModel shared(keys, clock, helperWith(Helper::Source::voice, Helper::HotkeyMode::press), callbacks);
+    HelperHotkeyEditorModel shared(
+        keys, clock, helperWith(Helper::Source::voice, Helper::HotkeyMode::press), callbacks);
     EXPECT_EQ(shared.statusMessage(), QStringLiteral("Saved elsewhere failed"));
     shared.showIssue(QStringLiteral("This key is not supported yet"));
     EXPECT_EQ(slot, QStringLiteral("This key is not supported yet"));
@@ -510,9 +514,10 @@ protected:
         const QString folder = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
         if (folder.isEmpty() || !QDir().mkpath(folder))
             return;
-        EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/helper-hotkey-%2-%3@%4x.png")
-                                                  .arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                                  .arg(window->devicePixelRatio())));
+        EXPECT_TRUE(
+            window->grabWindow().save(QStringLiteral("%1/helper-hotkey-%2-%3@%4x.png")
+                                          .arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                          .arg(window->devicePixelRatio())));
     }
 
     FakeKeyEventMonitor keys;
@@ -528,12 +533,15 @@ TEST_F(HelperHotkeyGalleryTest, EveryModeDrawsInLightAndDarkWithoutAWarning)
     using Source = Helper::Source;
     QVariantMap properties {
         { QStringLiteral("pressEditor"),
-            QVariant::fromValue(editor(helperWith(Source::selectedText, Mode::press, QStringLiteral("k"), superShift))) },
-        { QStringLiteral("voiceEditor"), QVariant::fromValue(editor(helperWith(Source::voice, Mode::press, QStringLiteral("k")))) },
+            QVariant::fromValue(
+                editor(helperWith(Source::selectedText, Mode::press, QStringLiteral("k"), superShift))) },
+        { QStringLiteral("voiceEditor"),
+            QVariant::fromValue(editor(helperWith(Source::voice, Mode::press, QStringLiteral("k")))) },
         { QStringLiteral("holdEditor"),
             QVariant::fromValue(editor(helperWith(Source::voice, Mode::hold, QStringLiteral("right_option")))) },
         { QStringLiteral("noSessionEditor"),
-            QVariant::fromValue(editor(helperWith(Source::assistant, Mode::hold, QStringLiteral("right_command")), false)) },
+            QVariant::fromValue(
+                editor(helperWith(Source::assistant, Mode::hold, QStringLiteral("right_command")), false)) },
     };
     HelperHotkeyEditorModel *recording = editor(helperWith(Source::selectedText, Mode::press));
     HelperHotkeyEditorModel *refused = editor(helperWith(Source::selectedText, Mode::press));

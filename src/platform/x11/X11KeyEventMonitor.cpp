@@ -241,8 +241,8 @@ private:
         event.keyCode = virtualKeyForKeysym(keysym).value_or(KeyEvent::unknownKeyCode);
         event.isRepeat = repeat;
         const bool isModifierKey = modifierForKeysym(keysym).has_value();
-        event.type = isModifierKey ? KeyEvent::Type::flagsChanged
-                                   : (press ? KeyEvent::Type::keyDown : KeyEvent::Type::keyUp);
+        event.type
+            = isModifierKey ? KeyEvent::Type::flagsChanged : (press ? KeyEvent::Type::keyDown : KeyEvent::Type::keyUp);
         // A key's own event says which modifiers were down with it. The raw stream runs on a
         // connection of its own, so its tracked state may not have seen a synthetic Super+Shift
         // yet, and the keyboard asked now may have let them go already. A modifier key's own

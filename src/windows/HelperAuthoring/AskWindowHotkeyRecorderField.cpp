@@ -27,8 +27,8 @@ AskWindowHotkeyRecorderField::AskWindowHotkeyRecorderField(
         if (m_callbacks.beep)
             m_callbacks.beep();
     };
-    m_session = std::make_unique<HotkeyRecorderSession>(
-        monitor, std::move(session), HotkeyRecorderOptions::askField(), this);
+    m_session
+        = std::make_unique<HotkeyRecorderSession>(monitor, std::move(session), HotkeyRecorderOptions::askField(), this);
     connect(m_session.get(), &HotkeyRecorderSession::stateChanged, this, &AskWindowHotkeyRecorderField::changed);
 }
 

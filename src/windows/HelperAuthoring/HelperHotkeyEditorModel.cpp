@@ -12,9 +12,8 @@ HelperHotkeyEditorModel::HelperHotkeyEditorModel(
     HelperHotkeyRecorderField::Callbacks field;
     field.helper = [this] { return m_helper; };
     field.setHelper = [this](const Helper &accepted) { setHelper(accepted); };
-    field.onChange = [this](const Helper &copy) {
-        return m_callbacks.onChange ? m_callbacks.onChange(copy) : std::nullopt;
-    };
+    field.onChange
+        = [this](const Helper &copy) { return m_callbacks.onChange ? m_callbacks.onChange(copy) : std::nullopt; };
     field.onIssue = [this](const std::optional<QString> &message) { showIssue(message); };
     field.onRecorderExit = [this] {
         if (m_callbacks.onRecorderExit)

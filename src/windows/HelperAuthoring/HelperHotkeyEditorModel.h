@@ -48,8 +48,8 @@ public:
 
     static constexpr std::chrono::milliseconds issueDisplayTime { 3000 };
 
-    HelperHotkeyEditorModel(KeyEventMonitor &monitor, Clock &clock, Helper helper, Callbacks callbacks,
-        QObject *parent = nullptr);
+    HelperHotkeyEditorModel(
+        KeyEventMonitor &monitor, Clock &clock, Helper helper, Callbacks callbacks, QObject *parent = nullptr);
     // Leaving the screen forgets a pending message timer.
     ~HelperHotkeyEditorModel() override;
 

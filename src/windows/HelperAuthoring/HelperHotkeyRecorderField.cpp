@@ -40,9 +40,8 @@ HelperHotkeyRecorderField::HelperHotkeyRecorderField(
         if (m_callbacks.onRecorderExit)
             m_callbacks.onRecorderExit();
     };
-    m_session = std::make_unique<HotkeyRecorderSession>(
-        monitor, std::move(session), HotkeyRecorderOptions::helperField(recorderModifierRule(current(), targetMode)),
-        this);
+    m_session = std::make_unique<HotkeyRecorderSession>(monitor, std::move(session),
+        HotkeyRecorderOptions::helperField(recorderModifierRule(current(), targetMode)), this);
     connect(m_session.get(), &HotkeyRecorderSession::stateChanged, this, &HelperHotkeyRecorderField::changed);
 }
 

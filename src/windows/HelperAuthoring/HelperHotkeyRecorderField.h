@@ -41,8 +41,8 @@ public:
         std::function<void()> onRecorderExit;
     };
 
-    HelperHotkeyRecorderField(KeyEventMonitor &monitor, Helper::HotkeyMode targetMode, Callbacks callbacks,
-        QObject *parent = nullptr);
+    HelperHotkeyRecorderField(
+        KeyEventMonitor &monitor, Helper::HotkeyMode targetMode, Callbacks callbacks, QObject *parent = nullptr);
 
     // The slot's key and modifiers as the field reads them back: a press field of a helper in hold
     // mode reads the hold key (and shows nothing, having no modifiers), the legacy pair fills in
