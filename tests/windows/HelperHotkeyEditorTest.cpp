@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -148,6 +149,7 @@ TEST_F(HelperHotkeyEditorTest, TheKeyRulesAnswerPerSourceAndARefusedPressKeepsRe
         SCOPED_TRACE(c.name);
         make(helperWith(c.source, Helper::HotkeyMode::press));
         beeps = 0;
+        proposals.clear();
         field().beginRecording();
         keys.sendLocal(c.press);
         if (c.message.isEmpty()) {
@@ -494,6 +496,18 @@ TEST(AskWindowHotkeyRecorderFieldTest, KeepsItsOwnMessageBeepsAndIgnoresTheColli
 
 namespace {
 
+// The item named `name` among the items drawn under `item`.
+QQuickItem *drawnItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = drawnItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // Every state of the shortcut controls side by side in one window, as a person meets them.
 class HelperHotkeyGalleryTest : public ::testing::Test {
 protected:
@@ -609,9 +623,9 @@ TEST_F(HelperHotkeyGalleryTest, EveryModeDrawsInLightAndDarkWithoutAWarning)
         picture(window, QStringLiteral("editor"), dark);
 
         // The hold menu open over the rows below it.
-        auto *hold = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("hold"));
+        QQuickItem *hold = drawnItem(window->contentItem(), QStringLiteral("hold"));
         ASSERT_TRUE(hold);
-        auto *picker = hold->findChild<QQuickItem *>(QStringLiteral("holdPicker"));
+        QQuickItem *picker = drawnItem(hold, QStringLiteral("holdPicker"));
         ASSERT_TRUE(picker);
         QTest::mouseClick(window, Qt::LeftButton, {}, picker->mapToScene(QPointF(20, 10)).toPoint());
         QTest::qWait(30);

@@ -58,7 +58,7 @@ Column {
             anchors.rightMargin: Theme.spacingTight
             anchors.verticalCenter: parent.verticalCenter
             visible: recorder.field.showsClearButton
-            symbol: "x"
+            symbol: "xmark"
             hint: "Clear shortcut"
             onClicked: recorder.field.clearHotkey()
         }

@@ -42,7 +42,7 @@ Rectangle {
         height: Theme.iconTiny
         sourceSize.width: Theme.iconTiny
         sourceSize.height: Theme.iconTiny
-        source: "image://quillmot-symbols/chevron-down?weight=semibold&color=" + encodeURIComponent(String(Theme.soft))
+        source: "image://quillmot-symbols/chevron.down?weight=semibold&color=" + encodeURIComponent(String(Theme.soft))
     }
 
     MouseArea {

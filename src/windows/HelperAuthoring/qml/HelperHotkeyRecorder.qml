@@ -53,7 +53,7 @@ Rectangle {
         anchors.rightMargin: Theme.spacingLine
         anchors.verticalCenter: parent.verticalCenter
         visible: recorder.field.hasHotkey && !recorder.field.isRecording
-        symbol: "circle-x"
+        symbol: "xmark.circle.fill"
         hint: "Clear shortcut"
         onClicked: recorder.field.clearHotkey()
     }
