@@ -57,6 +57,7 @@ Rectangle {
         id: menu
         y: picker.height + Theme.spacingTight
         width: picker.width
+        // The rows fill the menu inside this padding.
         padding: Theme.spacingTight
         background: Rectangle {
             radius: Theme.radiusButton
@@ -65,42 +66,10 @@ Rectangle {
             border.width: Theme.borderWidth
         }
 
-        contentItem: Column {
-            Repeater {
-                model: picker.editor.holdMenuTitles
-
-                Rectangle {
-                    id: row
-
-                    required property string modelData
-                    required property int index
-
-                    width: menu.availableWidth
-                    height: Theme.smallButtonHeight
-                    radius: Theme.radiusSmallButton
-                    color: rowArea.containsMouse ? Theme.alpha(Theme.selection, 0.18) : Theme.clear
-
-                    Text {
-                        anchors.left: parent.left
-                        anchors.leftMargin: Theme.spacingSmall
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: row.modelData
-                        color: Theme.text
-                        font.pixelSize: Theme.fontBody
-                        textFormat: Text.PlainText
-                    }
-
-                    MouseArea {
-                        id: rowArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onClicked: {
-                            menu.close()
-                            picker.editor.chooseHoldOption(row.index)
-                        }
-                    }
-                }
-            }
+        HelperHoldHotkeyMenuList {
+            editor: picker.editor
+            rowWidth: picker.width - 2 * Theme.spacingTight
+            onChosen: menu.close()
         }
     }
 }
