@@ -63,6 +63,18 @@ private:
     QString m_layout;
 };
 
+// The item named `name` among the items drawn under `item`.
+QQuickItem *drawnItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = drawnItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 quint32 carbonOf(const QList<HotkeyModifier> &modifiers)
 {
     quint32 value = 0;
@@ -142,7 +154,7 @@ protected:
     // A click on the press field, as a person makes it.
     void clickRecorder()
     {
-        QQuickItem *recorder = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("pressRecorder"));
+        QQuickItem *recorder = drawnItem(window->contentItem(), QStringLiteral("pressRecorder"));
         ASSERT_TRUE(recorder);
         const QPointF point = recorder->mapToScene(QPointF(recorder->width() / 2, recorder->height() / 2));
         ASSERT_TRUE(clickInWindow(windowID, point.toPoint()));
@@ -226,18 +238,23 @@ TEST_F(HelperHotkeyRecorderE2E, ACombinationAnotherHelperHoldsEndsTheRecordingWi
     // notice instead of a run, as the application's dispatcher does it.
     HotKeyManager manager(*hotKeys);
     int runs = 0;
-    manager.registerHotKeys({ { KeyMapper::keyCodes().value(*other.pressKey), carbonOf(other.pressModifiers) } },
+    int notices = 0;
+    manager.registerHotKeys(
+        { { KeyMapper::keyCodes().value(*other.pressKey), carbonOf(other.effectivePressModifiers()) } },
         [&](quint32, HotKeyEventKind kind) {
             if (kind != HotKeyEventKind::pressed)
                 return;
-            if (HotkeyCaptureShield::instance().depth() > 0)
+            if (HotkeyCaptureShield::instance().depth() > 0) {
+                ++notices;
                 HotkeyCaptureShield::instance().postCollision({ other.name, *other.hotkeyDisplay() });
-            else
+            } else {
                 ++runs;
+            }
         });
     ASSERT_NO_FATAL_FAILURE(clickRecorder());
     press(QStringLiteral("super+alt+t"), [this] { return !editor->recorder()->isRecording(); });
     EXPECT_EQ(editor->statusMessage(), QStringLiteral("Super+Alt+T is already used by Translate"));
+    EXPECT_EQ(notices, 1);
     EXPECT_EQ(runs, 0);
     EXPECT_FALSE(editor->helper().pressKey);
     EXPECT_EQ(HotkeyCaptureShield::instance().depth(), 0);
@@ -258,8 +275,9 @@ TEST_F(HelperHotkeyRecorderE2E, TheSameShortcutRecordedUnderTwoLayoutsRegistersA
         ASSERT_NO_FATAL_FAILURE(clickRecorder());
         press(QStringLiteral("super+shift+z"), [this] { return !editor->recorder()->isRecording(); });
         const Helper recorded = editor->helper();
-        EXPECT_EQ(recorded.pressKey, written.pressKey);
-        EXPECT_EQ(recorded.pressModifiers, written.pressModifiers);
+        EXPECT_EQ(recorded.effectiveKey(), written.effectiveKey());
+        EXPECT_EQ(recorded.effectivePressModifiers(), written.effectivePressModifiers());
+        EXPECT_EQ(recorded.hotkeyValidationSignature(), written.hotkeyValidationSignature());
         EXPECT_EQ(
             HelperMarkdownParser::serializePressHotkey(recorded), HelperMarkdownParser::serializePressHotkey(written));
 
