@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,29 @@ TEST_F(HelperHotkeyRecorderE2E, AClickRecordsAndTheKeyRulesAnswerRealKeys)
     EXPECT_EQ(exits, 2);
     EXPECT_EQ(editor->helper().pressKey, QStringLiteral("k")); // unchanged
     EXPECT_TRUE(warnings.list().isEmpty()) << warnings.text();
+}
+
+TEST_F(HelperHotkeyRecorderE2E, AKeySentStraightToTheWindowKeepsItsOwnModifiers)
+{
+    // Sent to the window, the keys pass no keyboard: only the event itself says Super and Shift
+    // were down.
+    ASSERT_NO_FATAL_FAILURE(
+        show(HelperMarkdownParser::parse(QStringLiteral("---\n---\nFix it."), QStringLiteral("Fix"))));
+    ASSERT_NO_FATAL_FAILURE(clickRecorder());
+    // Another window of ours in front: xdotool then sends the keys to the recorder's window
+    // instead of typing them.
+    QWindow front;
+    front.resize(200, 100);
+    front.show();
+    front.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    ASSERT_TRUE(editor->recorder()->isRecording());
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("--window"), windowID, QStringLiteral("super+shift+k") }));
+    ASSERT_TRUE(waitUntil([this] { return !editor->recorder()->isRecording() || editor->isErrorStatus(); }, 3000));
+    EXPECT_EQ(editor->statusMessage(),
+        QStringLiteral("Works globally in any app. Some apps may use the same keys, so conflicts are possible."));
+    EXPECT_EQ(editor->helper().pressKey, QStringLiteral("k"));
+    EXPECT_EQ(editor->helper().pressModifiers, superShift);
 }
 
 TEST_F(HelperHotkeyRecorderE2E, AVoiceHelperTakesAKeyAlone)
