@@ -630,7 +630,11 @@ TEST_F(HelperHotkeyGalleryTest, EveryModeDrawsInLightAndDarkWithoutAWarning)
         QTest::mouseClick(window, Qt::LeftButton, {}, picker->mapToScene(QPointF(20, 10)).toPoint());
         QTest::qWait(30);
         picture(window, QStringLiteral("hold-menu"), dark);
-        recording->recorder()->stopRecording();
+        // Closing the window ends the recording it shows.
+        ASSERT_TRUE(recording->recorder()->isRecording());
+        root.reset();
+        EXPECT_FALSE(recording->recorder()->isRecording());
+        EXPECT_EQ(HotkeyCaptureShield::instance().depth(), 0);
         EXPECT_TRUE(warnings.list().isEmpty()) << warnings.text();
     }
     Theme::instance()->setDark(false);

@@ -10,6 +10,11 @@ Column {
     required property AskWindowHotkeyRecorderField field
 
     spacing: Theme.spacingSmall
+    // A field that leaves the screen stops listening, which lowers the shield again.
+    Component.onDestruction: {
+        if (recorder.field)
+            recorder.field.stopRecording()
+    }
 
     Rectangle {
         id: frame

@@ -19,6 +19,11 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: "Shortcut"
     Accessible.description: recorder.field.placeholder
+    // A field that leaves the screen stops listening, which lowers the shield again.
+    Component.onDestruction: {
+        if (recorder.field)
+            recorder.field.stopRecording()
+    }
 
     MouseArea {
         anchors.fill: parent
