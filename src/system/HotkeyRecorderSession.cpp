@@ -9,9 +9,6 @@
 #include <QUuid>
 
 namespace quillmot {
-namespace {
-
-} // namespace
 
 HotkeyRecorderSession::HotkeyRecorderSession(
     KeyEventMonitor &monitor, Callbacks callbacks, HotkeyRecorderOptions options, QObject *parent)
@@ -28,12 +25,38 @@ HotkeyRecorderSession::HotkeyRecorderSession(
                     stop();
             });
     }
+    if (m_options.stopsOnCollision) {
+        m_collisions = connect(&HotkeyCaptureShield::instance(), &HotkeyCaptureShield::hotkeyRecorderCollision, this,
+            &HotkeyRecorderSession::onCollision);
+    }
 }
 
 HotkeyRecorderSession::~HotkeyRecorderSession()
 {
     disconnect(m_focus);
+    disconnect(m_collisions);
     stop();
+}
+
+void HotkeyRecorderSession::applicationDidResignActive()
+{
+    if (m_options.endsWhenApplicationResigns)
+        stop();
+}
+
+void HotkeyRecorderSession::onCollision(const HotkeyCollisionNotice &notice)
+{
+    if (!m_isRecording)
+        return;
+    const ShortcutRecordingIssue issue = ShortcutRecordingIssue::duplicateShortcut(
+        notice.attemptedLabel.isEmpty() ? QStringLiteral("This shortcut") : notice.attemptedLabel, notice.owner);
+    m_issue = issue;
+    if (m_callbacks.onIssue)
+        m_callbacks.onIssue(issue);
+    if (m_options.beep == HotkeyRecorderBeep::onEveryIssue && m_callbacks.beep)
+        m_callbacks.beep();
+    stop();
+    emit stateChanged();
 }
 
 void HotkeyRecorderSession::begin()
@@ -71,16 +94,22 @@ bool HotkeyRecorderSession::handleKeyDown(const KeyEvent &event)
         stop();
         return true;
     }
-    const auto outcome = capture(event);
+    const auto outcome = capture(event, m_options.modifierRule);
     if (const auto *issue = std::get_if<ShortcutRecordingIssue>(&outcome)) {
         refuse(*issue);
         return true;
     }
-    const auto answer = m_callbacks.onChange ? m_callbacks.onChange(std::get<RecordedShortcut>(outcome))
-                                             : std::optional<ShortcutRecordingIssue>();
+    const RecordedShortcut &shortcut = std::get<RecordedShortcut>(outcome);
+    if (m_options.writesBeforeOnChange && m_callbacks.write)
+        m_callbacks.write(shortcut);
+    const auto answer = m_callbacks.onChange ? m_callbacks.onChange(shortcut) : std::optional<ShortcutRecordingIssue>();
+    if (!answer && !m_options.writesBeforeOnChange && m_callbacks.write)
+        m_callbacks.write(shortcut);
     m_issue = answer;
     if (answer && m_callbacks.onIssue)
         m_callbacks.onIssue(*answer);
+    if (answer && m_options.beep == HotkeyRecorderBeep::onEveryIssue && m_callbacks.beep)
+        m_callbacks.beep();
     stop();
     emit stateChanged();
     return true;
@@ -91,7 +120,7 @@ void HotkeyRecorderSession::refuse(const ShortcutRecordingIssue &issue)
     m_issue = issue;
     if (m_callbacks.onIssue)
         m_callbacks.onIssue(issue);
-    if (m_callbacks.beep)
+    if (m_options.beep != HotkeyRecorderBeep::never && m_callbacks.beep)
         m_callbacks.beep();
     emit stateChanged();
 }
@@ -128,7 +157,8 @@ void HotkeyRecorderSession::stop()
         m_callbacks.onRecorderExit();
 }
 
-std::variant<RecordedShortcut, ShortcutRecordingIssue> HotkeyRecorderSession::capture(const KeyEvent &event)
+std::variant<RecordedShortcut, ShortcutRecordingIssue> HotkeyRecorderSession::capture(
+    const KeyEvent &event, HotkeyModifierRule rule)
 {
     using Kind = ShortcutRecordingIssue::Kind;
     QList<HotkeyModifier> modifiers;
@@ -144,6 +174,10 @@ std::variant<RecordedShortcut, ShortcutRecordingIssue> HotkeyRecorderSession::ca
     const std::optional<QString> key = KeyMapper::keyName(event.keyCode);
     if (!key)
         return ShortcutRecordingIssue::of(Kind::unsupportedKey);
+    if (rule == HotkeyModifierRule::none)
+        return RecordedShortcut { key->trimmed().toLower(), modifiers };
+    if (modifiers.isEmpty() && rule == HotkeyModifierRule::optional)
+        return RecordedShortcut { key->trimmed().toLower(), modifiers };
     if (modifiers.isEmpty())
         return ShortcutRecordingIssue::of(Kind::missingModifier);
     if (modifiers == QList { HotkeyModifier::command })

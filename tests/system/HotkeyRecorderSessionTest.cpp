@@ -193,3 +193,99 @@ TEST_F(HotkeyRecorderSessionTest, ASecondRecorderStopsTheFirstAndTheShieldCounts
 }
 
 } // namespace
+
+namespace {
+
+// What a field with the given options does in each situation where the fields differ.
+struct FieldBehaviour {
+    bool endsWhenApplicationResigns;
+    bool secondFieldStopsIt;
+    bool collisionStopsIt;
+    int writesOnRefusedChange; // the field's own value took a combination the host refused
+    int beepsOnKeyRule;
+    int beepsOnHostRefusal;
+    bool acceptsPlainK; // K without any modifier
+    bool acceptsSuperK; // Super alone
+};
+
+} // namespace
+
+TEST_F(HotkeyRecorderSessionTest, EachFieldsOptionsDecideWhereTheFieldsDiffer)
+{
+    constexpr quint16 keyK = 40;
+    struct Case {
+        const char *name;
+        HotkeyRecorderOptions options;
+        FieldBehaviour expected;
+    };
+    const QList<Case> cases {
+        { "settings field", HotkeyRecorderOptions::settingsField(), { true, true, false, 1, 1, 0, false, false } },
+        { "helper field", HotkeyRecorderOptions::helperField(HotkeyModifierRule::required),
+            { false, false, true, 0, 0, 0, false, false } },
+        { "a voice helper's field", HotkeyRecorderOptions::helperField(HotkeyModifierRule::optional),
+            { false, false, true, 0, 0, 0, true, false } },
+        { "a hold field", HotkeyRecorderOptions::helperField(HotkeyModifierRule::none),
+            { false, false, true, 0, 0, 0, true, true } },
+        { "Ask field", HotkeyRecorderOptions::askField(), { false, false, false, 0, 1, 1, false, false } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FieldBehaviour &expected = c.expected;
+        int writes = 0;
+        int beeps = 0;
+        QStringList issues;
+        std::optional<ShortcutRecordingIssue> answer;
+        HotkeyRecorderSession::Callbacks callbacks;
+        callbacks.onChange = [&](const RecordedShortcut &) { return answer; };
+        callbacks.write = [&](const RecordedShortcut &) { ++writes; };
+        callbacks.onIssue = [&](const ShortcutRecordingIssue &issue) { issues << issue.title(); };
+        callbacks.beep = [&] { ++beeps; };
+        HotkeyRecorderSession session(keys, callbacks, c.options);
+        HotkeyRecorderSession other(keys, {}, c.options);
+
+        session.begin();
+        session.applicationDidResignActive();
+        EXPECT_EQ(session.isRecording(), !expected.endsWhenApplicationResigns);
+
+        session.begin();
+        other.begin();
+        EXPECT_EQ(session.isRecording(), !expected.secondFieldStopsIt);
+        // A click in the second field ends the first whatever the options.
+        keys.sendLocalMouseDown(QPoint(1, 1));
+        EXPECT_FALSE(session.isRecording());
+        EXPECT_EQ(HotkeyCaptureShield::instance().depth(), 0);
+
+        session.begin();
+        HotkeyCaptureShield::instance().postCollision({ QStringLiteral("Translate"), QStringLiteral("Super+Shift+K") });
+        EXPECT_EQ(session.isRecording(), !expected.collisionStopsIt);
+        if (expected.collisionStopsIt)
+            EXPECT_EQ(issues.value(0), QStringLiteral("Super+Shift+K is already used by Translate"));
+        else
+            EXPECT_TRUE(issues.isEmpty());
+
+        issues.clear();
+        beeps = 0;
+        session.begin();
+        keys.sendLocal(keyDown(KeyEvent::unknownKeyCode, ModifierFlag::shift));
+        EXPECT_EQ(issues, QStringList { QStringLiteral("This key is not supported yet") });
+        EXPECT_EQ(beeps, expected.beepsOnKeyRule);
+
+        beeps = 0;
+        answer = ShortcutRecordingIssue::duplicateShortcut(QStringLiteral("Shift+K"), QStringLiteral("Fix Grammar"));
+        keys.sendLocal(keyDown(keyK, ModifierFlag::shift));
+        EXPECT_FALSE(session.isRecording());
+        EXPECT_EQ(writes, expected.writesOnRefusedChange);
+        EXPECT_EQ(beeps, expected.beepsOnHostRefusal);
+        EXPECT_EQ(session.issue(), answer);
+
+        answer.reset();
+        for (const auto &[modifiers, accepted] : { std::pair { ModifierFlags(), expected.acceptsPlainK },
+                 std::pair { ModifierFlags(ModifierFlag::command), expected.acceptsSuperK } }) {
+            session.begin();
+            keys.sendLocal(keyDown(keyK, modifiers));
+            EXPECT_EQ(session.isRecording(), !accepted) << int(modifiers);
+            session.stop();
+        }
+        EXPECT_EQ(HotkeyCaptureShield::instance().depth(), 0);
+    }
+}

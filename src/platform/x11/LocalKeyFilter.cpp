@@ -26,7 +26,8 @@ bool LocalKeyFilter::eventFilter(QObject *watched, QEvent *event)
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWindowType()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->nativeScanCode() != 0
-            && m_handler(key->nativeScanCode(), event->type() == QEvent::KeyPress, key->isAutoRepeat()))
+            && m_handler(
+                key->nativeScanCode(), event->type() == QEvent::KeyPress, key->isAutoRepeat(), key->nativeModifiers()))
             return true;
     }
     return QObject::eventFilter(watched, event);

@@ -11,8 +11,9 @@ namespace quillmot::x11 {
 // window) and lets a handler swallow them.
 class LocalKeyFilter : public QObject {
 public:
-    // keycode: the X key code (Qt's native scan code on xcb).
-    using Handler = std::function<bool(unsigned int keycode, bool press, bool autoRepeat)>;
+    // keycode: the X key code (Qt's native scan code on xcb); state: the event's own X modifier
+    // mask (Qt's native modifiers), the modifiers down when the key went down.
+    using Handler = std::function<bool(unsigned int keycode, bool press, bool autoRepeat, unsigned int state)>;
 
     explicit LocalKeyFilter(Handler handler);
     ~LocalKeyFilter() override;

@@ -14,6 +14,7 @@
 #include "platform/x11/X11KeyTable.h"
 
 #include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
 
 #include <map>
 
@@ -53,7 +54,9 @@ public:
         m_local.emplace(++m_nextId, std::move(handler));
         if (!m_filter) {
             m_filter = std::make_unique<LocalKeyFilter>(
-                [this](unsigned int keycode, bool press, bool repeat) { return onLocal(keycode, press, repeat); });
+                [this](unsigned int keycode, bool press, bool repeat, unsigned int state) {
+                    return onLocal(keycode, press, repeat, state);
+                });
         }
         return m_nextId;
     }
@@ -214,16 +217,40 @@ private:
             handler(keyEvent);
     }
 
-    bool onLocal(unsigned int keycode, bool press, bool repeat)
+    // The modifiers an X event's state mask carries, by the server's modifier mapping.
+    ModifierFlags flagsOfState(unsigned int state) const
     {
-        // The raw stream keeps the modifier state; a local event only reads it.
+        const unsigned int superMask = m_x->modifierMaskOf(XK_Super_L);
+        const unsigned int altMask = m_x->modifierMaskOf(XK_Alt_L);
+        ModifierFlags result;
+        if (state & ShiftMask)
+            result |= ModifierFlag::shift;
+        if (state & ControlMask)
+            result |= ModifierFlag::control;
+        if (state & (altMask ? altMask : Mod1Mask))
+            result |= ModifierFlag::option;
+        if (state & (superMask ? superMask : Mod4Mask))
+            result |= ModifierFlag::command;
+        return result;
+    }
+
+    bool onLocal(unsigned int keycode, bool press, bool repeat, unsigned int state)
+    {
         const unsigned long keysym = m_x ? m_x->keysymOf(keycode) : 0;
         KeyEvent event;
         event.keyCode = virtualKeyForKeysym(keysym).value_or(KeyEvent::unknownKeyCode);
         event.isRepeat = repeat;
-        event.type = modifierForKeysym(keysym) ? KeyEvent::Type::flagsChanged
-                                               : (press ? KeyEvent::Type::keyDown : KeyEvent::Type::keyUp);
-        event.modifiers = m_selected ? flags() : currentModifierFlags();
+        const bool isModifierKey = modifierForKeysym(keysym).has_value();
+        event.type
+            = isModifierKey ? KeyEvent::Type::flagsChanged : (press ? KeyEvent::Type::keyDown : KeyEvent::Type::keyUp);
+        // A key's own event says which modifiers were down with it. The raw stream runs on a
+        // connection of its own, so its tracked state may not have seen a synthetic Super+Shift
+        // yet, and the keyboard asked now may have let them go already. A modifier key's own
+        // state leaves itself out, so those keep the tracked state.
+        if (!isModifierKey && m_x && m_x->isAlive())
+            event.modifiers = flagsOfState(state);
+        else
+            event.modifiers = m_selected ? flags() : currentModifierFlags();
         bool swallowed = false;
         const auto handlers = m_local;
         for (const auto &[id, handler] : handlers)

@@ -25,7 +25,8 @@ WindowHotkeyRecorderField::WindowHotkeyRecorderField(KeyEventMonitor &monitor, C
         if (m_callbacks.beep)
             m_callbacks.beep();
     };
-    m_session = std::make_unique<HotkeyRecorderSession>(monitor, std::move(session), HotkeyRecorderOptions {}, this);
+    m_session = std::make_unique<HotkeyRecorderSession>(
+        monitor, std::move(session), HotkeyRecorderOptions::settingsField(), this);
     connect(m_session.get(), &HotkeyRecorderSession::stateChanged, this, &WindowHotkeyRecorderField::changed);
 }
 

@@ -1,0 +1,82 @@
+// The Ask window's shortcut field: the recording area with its own key caps, a "×" beside it, and
+// under it the message of the last refusal until the next recording or an accepted change.
+import QtQuick
+import Quillmot.Ui
+import Quillmot.Windows
+
+Column {
+    id: recorder
+
+    required property AskWindowHotkeyRecorderField field
+
+    spacing: Theme.spacingSmall
+    // A field that leaves the screen stops listening, which lowers the shield again.
+    Component.onDestruction: {
+        if (recorder.field)
+            recorder.field.stopRecording()
+    }
+
+    Rectangle {
+        id: frame
+        width: Theme.menuFieldWidth + 2 * Theme.spacingCard
+        height: Theme.settingsRecorderHeight + Theme.spacingTight
+        radius: Theme.radiusButton
+        color: Theme.textBackground
+        border.width: recorder.field.isRecording ? Theme.focusBorder : Theme.borderWidth
+        border.color: recorder.field.hasIssue ? Theme.alpha(Theme.warning, 0.55)
+                    : recorder.field.isRecording ? Theme.alpha(Theme.selection, 0.65)
+                    : Theme.line
+
+        MouseArea {
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.right: clear.left
+            Accessible.role: Accessible.Button
+            Accessible.name: "Ask window shortcut"
+            Accessible.description: recorder.field.placeholder
+            onClicked: recorder.field.beginRecording()
+        }
+
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: Theme.spacingLarge
+            anchors.verticalCenter: parent.verticalCenter
+            visible: recorder.field.placeholder.length > 0
+            text: recorder.field.placeholder
+            color: Theme.soft
+            font.pixelSize: Theme.fontBody
+            textFormat: Text.PlainText
+        }
+
+        KeyCaps {
+            anchors.left: parent.left
+            anchors.leftMargin: Theme.spacingLarge
+            anchors.verticalCenter: parent.verticalCenter
+            visible: recorder.field.placeholder.length === 0
+            tokens: recorder.field.keyCaps
+        }
+
+        IconButton {
+            id: clear
+            anchors.right: parent.right
+            anchors.rightMargin: Theme.spacingTight
+            anchors.verticalCenter: parent.verticalCenter
+            visible: recorder.field.showsClearButton
+            symbol: "xmark"
+            hint: "Clear shortcut"
+            onClicked: recorder.field.clearHotkey()
+        }
+    }
+
+    Text {
+        width: frame.width
+        visible: recorder.field.hasIssue
+        text: recorder.field.issueText
+        color: Theme.warning
+        font.pixelSize: Theme.fontLabel
+        maximumLineCount: 2
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+}

@@ -1,0 +1,56 @@
+// The hold-key menu's rows, one per key the editor offers; a choice goes to the editor.
+import QtQuick
+import Quillmot.Ui
+import Quillmot.Windows
+
+Column {
+    id: menuList
+
+    required property HelperHotkeyEditorModel editor
+    required property int rowWidth
+
+    // A row was chosen; the menu closes.
+    signal chosen
+
+    Repeater {
+        model: menuList.editor.holdMenuTitles
+
+        Rectangle {
+            id: row
+
+            required property string modelData
+            required property int index
+            // The list, reached through the parent the repeater gives a row; none once let go.
+            readonly property HelperHoldHotkeyMenuList owner: row.parent as HelperHoldHotkeyMenuList
+
+            width: row.owner ? row.owner.rowWidth : 0
+            height: Theme.smallButtonHeight
+            radius: Theme.radiusSmallButton
+            color: rowArea.containsMouse ? Theme.alpha(Theme.selection, 0.18) : Theme.clear
+            Accessible.role: Accessible.MenuItem
+            Accessible.name: row.modelData
+
+            Text {
+                anchors.left: parent.left
+                anchors.leftMargin: Theme.spacingSmall
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.modelData
+                color: Theme.text
+                font.pixelSize: Theme.fontBody
+                textFormat: Text.PlainText
+            }
+
+            MouseArea {
+                id: rowArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: {
+                    if (!row.owner)
+                        return
+                    row.owner.chosen()
+                    row.owner.editor.chooseHoldOption(row.index)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,75 @@
+// The hold key's menu button. Opening the menu moves the helper to hold mode; the menu lists the
+// keys the editor offers besides the current one.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Quillmot.Ui
+import Quillmot.Windows
+
+Rectangle {
+    id: picker
+
+    required property HelperHotkeyEditorModel editor
+
+    implicitWidth: Theme.settingsRecorderWidth
+    implicitHeight: Theme.settingsRecorderHeight
+    radius: Theme.radiusButton
+    color: Theme.textBackground
+    border.width: Theme.borderWidth
+    border.color: Theme.line
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: "Hold key"
+    Accessible.description: picker.editor.holdSelectedTitle
+
+    Text {
+        anchors.left: parent.left
+        anchors.leftMargin: Theme.spacingLarge
+        anchors.right: chevron.left
+        anchors.rightMargin: Theme.spacingSmall
+        anchors.verticalCenter: parent.verticalCenter
+        text: picker.editor.holdSelectedTitle
+        color: picker.editor.holdLabelIsSet ? Theme.text : Theme.soft
+        font.pixelSize: Theme.fontBody
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+    }
+
+    Image {
+        id: chevron
+        anchors.right: parent.right
+        anchors.rightMargin: Theme.spacingLarge
+        anchors.verticalCenter: parent.verticalCenter
+        width: Theme.iconTiny
+        height: Theme.iconTiny
+        sourceSize.width: Theme.iconTiny
+        sourceSize.height: Theme.iconTiny
+        source: "image://quillmot-symbols/chevron.down?weight=semibold&color=" + encodeURIComponent(String(Theme.soft))
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: {
+            picker.editor.openHoldMenu()
+            menu.open()
+        }
+    }
+
+    Basic.Popup {
+        id: menu
+        y: picker.height + Theme.spacingTight
+        width: picker.width
+        // The rows fill the menu inside this padding.
+        padding: Theme.spacingTight
+        background: Rectangle {
+            radius: Theme.radiusButton
+            color: Theme.textBackground
+            border.color: Theme.line
+            border.width: Theme.borderWidth
+        }
+
+        HelperHoldHotkeyMenuList {
+            editor: picker.editor
+            rowWidth: picker.width - 2 * Theme.spacingTight
+            onChosen: menu.close()
+        }
+    }
+}

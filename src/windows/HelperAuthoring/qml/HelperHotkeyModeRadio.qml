@@ -1,0 +1,46 @@
+// One mode row's radio: a circle filled when chosen, and the mode's title. Clicks only.
+import QtQuick
+import Quillmot.Ui
+
+Item {
+    id: radio
+
+    required property bool isSelected
+    required property string title
+
+    signal chosen
+
+    implicitWidth: circle.width + Theme.spacingMedium + label.implicitWidth
+    implicitHeight: Theme.settingsRecorderHeight
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: radio.title
+    Accessible.checked: radio.isSelected
+
+    Rectangle {
+        id: circle
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        width: Theme.iconTiny
+        height: Theme.iconTiny
+        radius: width / 2
+        color: radio.isSelected ? Theme.selection : Theme.clear
+        border.width: radio.isSelected ? 0 : Theme.focusBorder
+        border.color: Theme.soft
+    }
+
+    Text {
+        id: label
+        anchors.left: circle.right
+        anchors.leftMargin: Theme.spacingMedium
+        anchors.verticalCenter: parent.verticalCenter
+        text: radio.title
+        color: Theme.text
+        font.pixelSize: Theme.fontBody
+        textFormat: Text.PlainText
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: radio.chosen()
+    }
+}

@@ -1,0 +1,65 @@
+// A helper's shortcut field: the shortcut as key caps, "Press shortcut..." while it listens,
+// "No hotkey" without one, and a clear button. A click anywhere in it begins recording; the
+// messages go to the editor around it.
+import QtQuick
+import Quillmot.Ui
+import Quillmot.Windows
+
+Rectangle {
+    id: recorder
+
+    required property HelperHotkeyRecorderField field
+
+    implicitWidth: Theme.settingsRecorderWidth
+    implicitHeight: Theme.settingsRecorderHeight
+    radius: Theme.radiusButton
+    color: Theme.textBackground
+    border.width: recorder.field.isRecording ? Theme.focusBorder : Theme.borderWidth
+    border.color: recorder.field.isRecording ? Theme.alpha(Theme.selection, 0.6) : Theme.line
+    Accessible.role: Accessible.Button
+    Accessible.name: "Shortcut"
+    Accessible.description: recorder.field.placeholder
+    // A field that leaves the screen stops listening, which lowers the shield again.
+    Component.onDestruction: {
+        if (recorder.field)
+            recorder.field.stopRecording()
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: {
+            // No text field keeps the keyboard while the field listens.
+            recorder.forceActiveFocus()
+            recorder.field.beginRecording()
+        }
+    }
+
+    Text {
+        anchors.left: parent.left
+        anchors.leftMargin: Theme.spacingMedium
+        anchors.verticalCenter: parent.verticalCenter
+        visible: recorder.field.placeholder.length > 0
+        text: recorder.field.placeholder
+        color: Theme.soft
+        font.pixelSize: Theme.fontBody
+        textFormat: Text.PlainText
+    }
+
+    KeyCaps {
+        anchors.left: parent.left
+        anchors.leftMargin: Theme.spacingMedium
+        anchors.verticalCenter: parent.verticalCenter
+        visible: recorder.field.placeholder.length === 0
+        tokens: recorder.field.keyCaps
+    }
+
+    IconButton {
+        anchors.right: parent.right
+        anchors.rightMargin: Theme.spacingLine
+        anchors.verticalCenter: parent.verticalCenter
+        visible: recorder.field.hasHotkey && !recorder.field.isRecording
+        symbol: "xmark.circle.fill"
+        hint: "Clear shortcut"
+        onClicked: recorder.field.clearHotkey()
+    }
+}
