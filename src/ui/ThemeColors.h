@@ -64,6 +64,9 @@ struct ThemeColors {
     static QColor activityLogError();
     static QColor activityLogBlue();
     static QColor activityLogChip(bool dark);
+    // A hover hint's bubble.
+    static QColor hoverHintFill(bool dark);
+    static QColor hoverHintStroke(bool dark);
 };
 
 // A helper's accent as a row is tinted with it, and the colour of its title.
