@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzz::check(entry.body == entry.body.trimmed(), "a template's text is trimmed");
             fuzz::check(entry.categoryTitle == category.title, "a template knows its category");
             fuzz::check(entry.id
-                    == category.id + QStringLiteral("::") + PromptCatalogLoader::slug(entry.title) + QStringLiteral("::")
-                        + QString::number(number),
+                    == category.id + QStringLiteral("::") + PromptCatalogLoader::slug(entry.title)
+                        + QStringLiteral("::") + QString::number(number),
                 "a template's id counts the templates of its category");
             fuzz::check(!entry.symbolName || !entry.symbolName->trimmed().isEmpty(), "a symbol is never blank");
             for (const QString &tag : entry.tags)

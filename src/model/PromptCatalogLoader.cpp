@@ -26,7 +26,8 @@ QStringList promptLibraryLines(const QString &text)
     qsizetype start = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
         const char16_t c = text.at(at).unicode();
-        const bool ends = c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+        const bool ends
+            = c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
         if (!ends)
             continue;
         lines << text.mid(start, at - start);
@@ -57,7 +58,8 @@ bool isPromptOpeningFence(const QString &trimmed)
 // written without tags and without the word "text" after its fence.
 bool isPromptTagLine(const QString &trimmed)
 {
-    return trimmed != promptLibraryFence && trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('`')) && trimmed.endsWith(QLatin1Char('`'));
+    return trimmed != promptLibraryFence && trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('`'))
+        && trimmed.endsWith(QLatin1Char('`'));
 }
 
 QStringList promptTags(const QString &trimmed)
@@ -186,13 +188,14 @@ private:
         }
         const QString text = body.join(QLatin1Char('\n')).trimmed();
         if (title.isEmpty() || text.isEmpty()) {
-            skip(title, heading, title.isEmpty() ? QStringLiteral("it has no title.") : QStringLiteral("its text is empty."));
+            skip(title, heading,
+                title.isEmpty() ? QStringLiteral("it has no title.") : QStringLiteral("its text is empty."));
             return at + 1;
         }
         ++m_counter;
         PromptTemplate entry;
-        entry.id = PromptCatalogLoader::slug(m_category->title) + QStringLiteral("::") + PromptCatalogLoader::slug(title)
-            + QStringLiteral("::") + QString::number(m_counter);
+        entry.id = PromptCatalogLoader::slug(m_category->title) + QStringLiteral("::")
+            + PromptCatalogLoader::slug(title) + QStringLiteral("::") + QString::number(m_counter);
         entry.categoryTitle = m_category->title;
         entry.title = title;
         entry.tags = tags;
@@ -221,7 +224,8 @@ QList<PromptTemplate> PromptCatalog::allTemplates() const
     return all;
 }
 
-PromptCatalogLoader::PromptCatalogLoader(std::optional<QString> libraryDirectory, std::optional<QString> defaultLibraryPath)
+PromptCatalogLoader::PromptCatalogLoader(
+    std::optional<QString> libraryDirectory, std::optional<QString> defaultLibraryPath)
     : m_libraryDirectory(std::move(libraryDirectory))
     , m_defaultLibraryPath(std::move(defaultLibraryPath))
 {
@@ -235,8 +239,10 @@ QString PromptCatalogLoader::resolveLibraryDirectory() const
     } else {
         const QString documents = AppRuntimeMetadata::documentsDirectory();
         if (documents.isEmpty())
-            throw Error(QStringLiteral("The prompt library could not be read: there is no Documents folder to keep it in."));
-        folder = QDir::cleanPath(QDir(documents).absolutePath() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName());
+            throw Error(
+                QStringLiteral("The prompt library could not be read: there is no Documents folder to keep it in."));
+        folder = QDir::cleanPath(
+            QDir(documents).absolutePath() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName());
     }
     configfiles::createDirectories(folder);
     return folder;
@@ -252,7 +258,9 @@ QString PromptCatalogLoader::loadLibraryMarkdown() const
         if (text.isEmpty())
             throw Error(QStringLiteral("The prompt library \u201c%1\u201d could not be created: the default library "
                                        "is missing from the application's resources (%2).")
-                            .arg(path, m_defaultLibraryPath.value_or(ResourceLocator::path(QStringLiteral("default-data/library.md")))));
+                            .arg(path,
+                                m_defaultLibraryPath.value_or(
+                                    ResourceLocator::path(QStringLiteral("default-data/library.md")))));
         configfiles::writeRegularFileAtomically(path, text.toUtf8());
     }
     // A link to a file kept elsewhere (a folder of dotfiles) is read where it leads; what it leads
@@ -262,13 +270,15 @@ QString PromptCatalogLoader::loadLibraryMarkdown() const
     try {
         return configfiles::decodeUtf8(configfiles::readRegularFile(target, maximumFileSize));
     } catch (const Error &error) {
-        throw Error(QStringLiteral("The prompt library \u201c%1\u201d could not be read: %2").arg(path, error.message()));
+        throw Error(
+            QStringLiteral("The prompt library \u201c%1\u201d could not be read: %2").arg(path, error.message()));
     }
 }
 
 QString PromptCatalogLoader::defaultLibraryMarkdown() const
 {
-    const QString path = m_defaultLibraryPath.value_or(ResourceLocator::path(QStringLiteral("default-data/library.md")));
+    const QString path
+        = m_defaultLibraryPath.value_or(ResourceLocator::path(QStringLiteral("default-data/library.md")));
     try {
         return configfiles::decodeUtf8(configfiles::readRegularFile(path, maximumFileSize));
     } catch (const Error &) {

@@ -27,7 +27,8 @@ QStringList promptCatalogSummary(const PromptCatalog &catalog)
         lines << QStringLiteral("[%1] %2").arg(category.id, category.title);
         for (const PromptTemplate &entry : category.templates)
             lines << QStringLiteral("%1|%2|%3|%4|%5")
-                         .arg(entry.id, entry.tags.join(QLatin1Char(',')), entry.symbolName.value_or(QStringLiteral("-")),
+                         .arg(entry.id, entry.tags.join(QLatin1Char(',')),
+                             entry.symbolName.value_or(QStringLiteral("-")),
                              entry.accent ? toString(*entry.accent) : QStringLiteral("-"), entry.body);
     }
     return lines;
@@ -93,8 +94,8 @@ TEST(PromptCatalogParseTest, EachLineOfTheFormatAsItIsWritten)
             { "[a] A", "a::t::1||-|-|Do it." }, 1 },
         { "CR LF line ends read as single line ends",
             QStringLiteral("## A\r\n### T\r\n```text\r\none\r\ntwo\r\n```\r\n"), { "[a] A", "a::t::1||-|-|one\ntwo" } },
-        { "lone CR, line and paragraph separators end lines",
-            QStringLiteral("## A\r### T\u2028```\u2029one\u0085```"), { "[a] A", "a::t::1||-|-|one" } },
+        { "lone CR, line and paragraph separators end lines", QStringLiteral("## A\r### T\u2028```\u2029one\u0085```"),
+            { "[a] A", "a::t::1||-|-|one" } },
     };
     for (const PromptParseCase &testCase : cases) {
         QList<PromptLibraryIssue> issues;
@@ -107,14 +108,16 @@ TEST(PromptCatalogParseTest, EachLineOfTheFormatAsItIsWritten)
 TEST(PromptCatalogParseTest, ALeftOutTemplateIsNamedWithItsLineAndReason)
 {
     QList<PromptLibraryIssue> issues;
-    PromptCatalogLoader::parse(QStringLiteral("## A\n\n### Fix Grammar\nnote: x\n```\nx\n```\n### Open\n```\nx"), &issues);
+    PromptCatalogLoader::parse(
+        QStringLiteral("## A\n\n### Fix Grammar\nnote: x\n```\nx\n```\n### Open\n```\nx"), &issues);
     ASSERT_EQ(issues.size(), 2);
     EXPECT_EQ(issues[0].line, 3);
     EXPECT_EQ(issues[0].message,
         QStringLiteral("The prompt \u201cFix Grammar\u201d on line 3 of the prompt library was left out: its text must "
                        "open with a line of ``` (or ```text), but line 4 reads \u201cnote: x\u201d."));
     EXPECT_EQ(issues[1].line, 8);
-    EXPECT_TRUE(issues[1].message.endsWith(QStringLiteral("the file ends before its text is closed with a line of ```.")));
+    EXPECT_TRUE(
+        issues[1].message.endsWith(QStringLiteral("the file ends before its text is closed with a line of ```.")));
 }
 
 TEST(PromptCatalogParseTest, Slugs)
@@ -237,7 +240,8 @@ TEST_F(PromptCatalogLoaderTest, ALinkedLibraryIsReadWhereItLeads)
     file.write("## Linked\n");
     file.close();
     ASSERT_TRUE(QFile::link(real, libraryFile()));
-    EXPECT_EQ(PromptCatalogLoader(folder(), writeDefault("## A\n")).loadLibraryMarkdown(), QStringLiteral("## Linked\n"));
+    EXPECT_EQ(
+        PromptCatalogLoader(folder(), writeDefault("## A\n")).loadLibraryMarkdown(), QStringLiteral("## Linked\n"));
 }
 
 TEST_F(PromptCatalogLoaderTest, TheDefaultFolderIsTheConfigurationFolderInDocuments)

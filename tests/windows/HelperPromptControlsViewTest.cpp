@@ -5,6 +5,7 @@
 // (scripts/screenshots) keeps pictures of the gallery.
 #include "windows/HelperAuthoring/HelperPromptAuthoringTypes.h"
 #include "windows/HelperAuthoring/HelperPromptImportPickerModel.h"
+#include "windows/HelperAuthoring/HelperPromptLineSpacing.h"
 
 #include "model/PromptCatalogLoader.h"
 #include "support/QmlWarnings.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -134,6 +136,17 @@ Window {
 }
 )";
 
+// Types as a person does, one key at a time; a line break is the Return key.
+void typeInto(QWindow *window, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(window, Qt::Key_Return);
+        else
+            QTest::keyClick(window, c.toLatin1());
+    }
+}
+
 QList<HelperPromptImportOption> galleryImportOptions()
 {
     return promptImportOptions(PromptCatalogLoader::parse(PromptCatalogLoader().defaultLibraryMarkdown()));
@@ -165,7 +178,10 @@ protected:
         EXPECT_TRUE(warnings.list().isEmpty()) << warnings.text();
     }
 
-    QQuickItem *item(const char *name) const { return root->contentItem()->findChild<QQuickItem *>(QLatin1String(name)); }
+    QQuickItem *item(const char *name) const
+    {
+        return root->findChild<QQuickItem *>(QLatin1String(name));
+    }
     QQuickItem *in(QQuickItem *parent, const char *name) const
     {
         return parent ? parent->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;
@@ -176,14 +192,16 @@ protected:
         if (folder.isEmpty() || !QDir().mkpath(folder))
             return;
         QTest::qWait(150);
-        EXPECT_TRUE(root->grabWindow().save(QStringLiteral("%1/helper-prompt-%2-%3@%4x.png")
-                                                .arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                                .arg(root->devicePixelRatio())));
+        EXPECT_TRUE(
+            root->grabWindow().save(QStringLiteral("%1/helper-prompt-%2-%3@%4x.png")
+                                        .arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                        .arg(root->devicePixelRatio())));
     }
 
     QmlWarnings warnings;
     QStringList imported;
-    HelperPromptImportPickerModel standard { galleryImportOptions(), HelperPromptImportPickerModel::VisualStyle::Standard,
+    HelperPromptImportPickerModel standard { galleryImportOptions(),
+        HelperPromptImportPickerModel::VisualStyle::Standard,
         [this](const HelperPromptImportOption &option) { imported << option.id; } };
     HelperPromptImportPickerModel subdued { galleryImportOptions(), HelperPromptImportPickerModel::VisualStyle::Subdued,
         [this](const HelperPromptImportOption &option) { imported << option.id; } };
@@ -203,9 +221,9 @@ TEST_F(HelperPromptControlsViewTest, TheEditorReportsEveryKeystrokeAndShowsThePl
     EXPECT_TRUE(placeholder->isVisible());
 
     area->forceActiveFocus();
-    QTest::keyClicks(root.get(), QStringLiteral("  \n"));
+    typeInto(root.get(), QStringLiteral("  \n"));
     EXPECT_TRUE(placeholder->isVisible()) << "blank lines still show the placeholder";
-    QTest::keyClicks(root.get(), QStringLiteral("Hi"));
+    typeInto(root.get(), QStringLiteral("Hi"));
     EXPECT_FALSE(placeholder->isVisible());
     EXPECT_EQ(root->property("edits").toInt(), 5);
     EXPECT_EQ(root->property("prompt").toString(), QStringLiteral("  \nHi"));
@@ -216,7 +234,14 @@ TEST_F(HelperPromptControlsViewTest, TheEditorReportsEveryKeystrokeAndShowsThePl
     EXPECT_EQ(area->property("cursorPosition").toInt(), 1);
     root->setProperty("prompt", QStringLiteral("Imported"));
     EXPECT_EQ(area->property("text").toString(), QStringLiteral("Imported"));
+    EXPECT_EQ(root->property("prompt").toString(), QStringLiteral("Imported"));
     EXPECT_EQ(root->property("edits").toInt(), 5) << "a value from the caller is not reported back";
+    // Each paragraph keeps the editor's line spacing, typed or set.
+    auto *document = area->property("textDocument").value<QQuickTextDocument *>();
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(HelperPromptLineSpacing::isSpaced(document->textDocument(), Theme::promptEditorLineSpacing()));
+    typeInto(root.get(), QStringLiteral("\n\nmore"));
+    EXPECT_TRUE(HelperPromptLineSpacing::isSpaced(document->textDocument(), Theme::promptEditorLineSpacing()));
 
     // Moving the focus away does not make the auto-focusing editor take it back.
     QTest::qWait(30);
@@ -231,7 +256,7 @@ TEST_F(HelperPromptControlsViewTest, ThePickerIsDrivenFromItsSearchField)
     QTest::mouseClick(root.get(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
     ASSERT_TRUE(standard.isPresented());
     QTest::qWait(50);
-    QTest::keyClicks(root.get(), QStringLiteral("transl"));
+    typeInto(root.get(), QStringLiteral("transl"));
     EXPECT_EQ(standard.query(), QStringLiteral("transl"));
     QTest::keyClick(root.get(), Qt::Key_Down);
     QTest::keyClick(root.get(), Qt::Key_Return);
@@ -253,7 +278,7 @@ TEST_F(HelperPromptControlsViewTest, EveryControlDrawsInBothAppearances)
         standard.hoverOption(standard.options().value(4).id);
         root->setProperty("hintsShown", true);
         QTest::qWait(120);
-        for (QQuickItem *hint : root->contentItem()->findChildren<QQuickItem *>(QStringLiteral("hintAbove")))
+        for (QQuickItem *hint : root->findChildren<QQuickItem *>(QStringLiteral("hintAbove")))
             EXPECT_DOUBLE_EQ(hint->opacity(), 1.0);
         picture(QStringLiteral("gallery"), dark);
         standard.setPresented(false);

@@ -58,7 +58,12 @@ TEST(HelperPromptImportRulesTest, TheHighlightStaysInsideTheList)
 {
     // (index, delta, count) -> moved; (index, count) -> normalised.
     const QList<std::array<int, 4>> moves = {
-        { 0, 1, 4, 1 }, { 3, 1, 4, 3 }, { 0, -1, 4, 0 }, { 2, -1, 4, 1 }, { 2, 1, 0, 2 }, { 9, -1, 4, 3 },
+        { 0, 1, 4, 1 },
+        { 3, 1, 4, 3 },
+        { 0, -1, 4, 0 },
+        { 2, -1, 4, 1 },
+        { 2, 1, 0, 2 },
+        { 9, -1, 4, 3 },
     };
     for (const auto &[index, delta, count, moved] : moves)
         EXPECT_EQ(movedPromptImportSelection(index, delta, count), moved) << index << " " << delta << " " << count;

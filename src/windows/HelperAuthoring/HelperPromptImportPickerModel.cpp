@@ -10,13 +10,13 @@ HelperPromptImportPickerModel::HelperPromptImportPickerModel(
     , m_options(std::move(options))
     , m_visualStyle(style)
     , m_onImport(std::move(onImport))
-    , m_rows(new ValueListModel<HelperPromptImportOption>(
-          [](const HelperPromptImportOption &option) { return option.id; },
-          {
-              { "optionID", [](const HelperPromptImportOption &option) { return QVariant(option.id); } },
-              { "title", [](const HelperPromptImportOption &option) { return QVariant(option.title); } },
-          },
-          this))
+    , m_rows(
+          new ValueListModel<HelperPromptImportOption>([](const HelperPromptImportOption &option) { return option.id; },
+              {
+                  { "optionID", [](const HelperPromptImportOption &option) { return QVariant(option.id); } },
+                  { "title", [](const HelperPromptImportOption &option) { return QVariant(option.title); } },
+              },
+              this))
 {
     showFiltered();
 }

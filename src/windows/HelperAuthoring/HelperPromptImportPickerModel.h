@@ -33,8 +33,8 @@ public:
 
     using ImportCallback = std::function<void(const HelperPromptImportOption &)>;
 
-    HelperPromptImportPickerModel(QList<HelperPromptImportOption> options, VisualStyle style, ImportCallback onImport,
-        QObject *parent = nullptr);
+    HelperPromptImportPickerModel(
+        QList<HelperPromptImportOption> options, VisualStyle style, ImportCallback onImport, QObject *parent = nullptr);
 
     ValueListModelBase *rowList() const { return m_rows; }
     const QList<HelperPromptImportOption> &options() const { return m_options; }

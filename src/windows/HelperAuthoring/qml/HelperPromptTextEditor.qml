@@ -7,6 +7,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
+import Quillmot.Windows
 
 Basic.ScrollView {
     id: editor
@@ -67,6 +68,11 @@ Basic.ScrollView {
                 editor.edited(area.text)
         }
 
+        HelperPromptLineSpacing {
+            document: area.textDocument
+            spacing: Theme.promptEditorLineSpacing
+        }
+
         Text {
             objectName: "promptPlaceholder"
             x: area.leftPadding
@@ -77,7 +83,13 @@ Basic.ScrollView {
             color: Theme.soft
             font: area.font
             wrapMode: Text.Wrap
+            lineHeightMode: Text.FixedHeight
+            lineHeight: fontMetrics.lineSpacing + Theme.promptEditorLineSpacing
             textFormat: Text.PlainText
+        }
+        FontMetrics {
+            id: fontMetrics
+            font: area.font
         }
 
         TapHandler {
