@@ -329,7 +329,7 @@ class Theme : public QObject {
     // and how far a one-line hint and a preview sit beyond the edge of their control.
     Q_PROPERTY(QColor hoverHintFill READ hoverHintFill NOTIFY appearanceChanged FINAL)
     Q_PROPERTY(QColor hoverHintStroke READ hoverHintStroke NOTIFY appearanceChanged FINAL)
-    // One of the shadow's three rings (together black at 0.12).
+    // One of the shadow's four rings (together black at 0.12).
     Q_PROPERTY(QColor hoverHintShadow READ hoverHintShadow CONSTANT FINAL)
     Q_PROPERTY(double hoverHintRadius READ hoverHintRadius CONSTANT FINAL)
     Q_PROPERTY(double hoverHintStrokeWidth READ hoverHintStrokeWidth CONSTANT FINAL)
@@ -611,7 +611,7 @@ public:
     // Hover hints and the prompt controls of the helper editors.
     QColor hoverHintFill() const { return ThemeColors::hoverHintFill(m_dark); }
     QColor hoverHintStroke() const { return ThemeColors::hoverHintStroke(m_dark); }
-    static QColor hoverHintShadow() { return QColor::fromRgbF(0, 0, 0, 0.04f); }
+    static QColor hoverHintShadow() { return QColor::fromRgbF(0, 0, 0, 0.03f); }
     static double hoverHintRadius() { return 8; }
     static double hoverHintStrokeWidth() { return 0.8; }
     static int hoverHintPaddingX() { return 9; }

@@ -41,7 +41,7 @@ Window {
     property int edits: 0
     property bool hintsShown: false
     width: 820
-    height: 600
+    height: 720
     color: Theme.windowBackground
 
     Column {
@@ -103,9 +103,9 @@ Window {
     }
 
     Row {
-        x: 40
-        y: 520
-        spacing: 160
+        x: 60
+        y: 600
+        spacing: 250
         Repeater {
             model: [HoverHint.Leading, HoverHint.Center, HoverHint.Trailing]
             delegate: Rectangle {
@@ -178,10 +178,7 @@ protected:
         EXPECT_TRUE(warnings.list().isEmpty()) << warnings.text();
     }
 
-    QQuickItem *item(const char *name) const
-    {
-        return root->findChild<QQuickItem *>(QLatin1String(name));
-    }
+    QQuickItem *item(const char *name) const { return root->findChild<QQuickItem *>(QLatin1String(name)); }
     QQuickItem *in(QQuickItem *parent, const char *name) const
     {
         return parent ? parent->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;

@@ -90,18 +90,36 @@ Rectangle {
         onTriggered: hint.opacity = hint.shown ? 1 : 0
     }
 
-    // The shadow: a few widening rings under the bubble, fading outwards, shifted down.
-    Repeater {
-        model: hint.placed ? 3 : 0
-        delegate: Rectangle {
-            required property int index
-            readonly property real spread: (index + 1) * Theme.hoverHintShadowRadius / 3
-            z: -1
-            x: -spread / 2
-            y: Theme.hoverHintShadowOffset - spread / 2
-            width: hint.width + spread
-            height: hint.height + spread
-            radius: hint.radius + spread / 2
+    // The shadow: four widening rings under the bubble, fading outwards, shifted down.
+    Item {
+        visible: hint.placed
+        z: -1
+        y: Theme.hoverHintShadowOffset
+        width: hint.width
+        height: hint.height
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -Theme.hoverHintShadowRadius / 8
+            radius: hint.radius + Theme.hoverHintShadowRadius / 8
+            color: Theme.hoverHintShadow
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -Theme.hoverHintShadowRadius / 4
+            radius: hint.radius + Theme.hoverHintShadowRadius / 4
+            color: Theme.hoverHintShadow
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -Theme.hoverHintShadowRadius * 3 / 8
+            radius: hint.radius + Theme.hoverHintShadowRadius * 3 / 8
+            color: Theme.hoverHintShadow
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -Theme.hoverHintShadowRadius / 2
+            radius: hint.radius + Theme.hoverHintShadowRadius / 2
             color: Theme.hoverHintShadow
         }
     }

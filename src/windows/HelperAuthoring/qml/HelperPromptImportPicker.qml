@@ -14,7 +14,7 @@ Basic.AbstractButton {
     readonly property bool subdued: importButton.model.visualStyle === HelperPromptImportPickerModel.Subdued
 
     objectName: "promptImportButton"
-    implicitWidth: label.implicitWidth + leftPadding + rightPadding
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Theme.promptImportButtonHeight
     leftPadding: importButton.subdued ? Theme.spacingCard : Theme.spacingLarge - 2
     rightPadding: importButton.leftPadding
@@ -24,37 +24,34 @@ Basic.AbstractButton {
     font.weight: importButton.subdued ? Font.Medium : Font.DemiBold
     onClicked: importButton.model.toggle()
 
-    contentItem: Item {
-        Row {
-            id: label
-            anchors.centerIn: parent
-            spacing: Theme.spacingIcon + 2
+    contentItem: Row {
+        spacing: Theme.spacingIcon + 2
 
-            Image {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Theme.iconSmall
-                height: Theme.iconSmall
-                sourceSize.width: Theme.iconSmall
-                sourceSize.height: Theme.iconSmall
-                source: "image://quillmot-symbols/square.and.arrow.down?color=" + encodeURIComponent(String(Theme.text))
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Import"
-                color: Theme.text
-                font: importButton.font
-                textFormat: Text.PlainText
-            }
-            Image {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Theme.fontTiny
-                height: Theme.fontTiny
-                sourceSize.width: Theme.fontTiny
-                sourceSize.height: Theme.fontTiny
-                source: "image://quillmot-symbols/chevron.down?weight=semibold&color=" + encodeURIComponent(String(Theme.soft))
-            }
+        Image {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Theme.iconSmall
+            height: Theme.iconSmall
+            sourceSize.width: Theme.iconSmall
+            sourceSize.height: Theme.iconSmall
+            source: "image://quillmot-symbols/square.and.arrow.down?color=" + encodeURIComponent(String(Theme.text))
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Import"
+            color: Theme.text
+            font: importButton.font
+            textFormat: Text.PlainText
+        }
+        Image {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Theme.fontTiny
+            height: Theme.fontTiny
+            sourceSize.width: Theme.fontTiny
+            sourceSize.height: Theme.fontTiny
+            source: "image://quillmot-symbols/chevron.down?weight=semibold&color=" + encodeURIComponent(String(Theme.soft))
         }
     }
+
     background: Rectangle {
         radius: importButton.subdued ? Theme.radiusField : Theme.radiusSmallButton
         color: importButton.subdued ? Theme.button : Theme.textBackground
@@ -123,58 +120,12 @@ Basic.AbstractButton {
                 textFormat: Text.PlainText
             }
 
-            ListView {
-                id: list
+            HelperPromptImportList {
                 objectName: "promptImportList"
                 visible: importButton.model.rows.count > 0
                 width: parent.width
                 height: parent.height - search.height - parent.spacing
-                clip: true
-                spacing: Theme.spacingTight
-                boundsBehavior: Flickable.StopAtBounds
-                model: importButton.model.rows
-                Basic.ScrollBar.vertical: Basic.ScrollBar {
-                    policy: list.contentHeight > list.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AlwaysOff
-                }
-
-                Connections {
-                    target: importButton.model
-                    function onSelectionChanged() {
-                        list.centreSelected()
-                    }
-                }
-                NumberAnimation {
-                    id: scrolling
-                    target: list
-                    property: "contentY"
-                    duration: Theme.promptImportScrollMs
-                    easing.type: Easing.InOutQuad
-                }
-                // Brings a newly highlighted row to the middle; the pointer moving over the rows
-                // leaves the list where the user scrolled it.
-                property string centredID
-                function centreSelected() {
-                    const selected = importButton.model.selectedOptionID
-                    if (selected === list.centredID)
-                        return
-                    list.centredID = selected
-                    const row = selected.length > 0 ? importButton.model.rows.indexOfKey(selected) : -1
-                    if (row < 0)
-                        return
-                    const from = list.contentY
-                    list.positionViewAtIndex(row, ListView.Center)
-                    const to = list.contentY
-                    list.contentY = from
-                    scrolling.stop()
-                    scrolling.from = from
-                    scrolling.to = to
-                    scrolling.start()
-                }
-
-                delegate: HelperPromptImportRow {
-                    width: list.width
-                    picker: importButton.model
-                }
+                picker: importButton.model
             }
         }
     }
