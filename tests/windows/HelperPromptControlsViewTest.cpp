@@ -147,6 +147,19 @@ void typeInto(QWindow *window, const QString &text)
     }
 }
 
+// The items of that name under `from` in the scene (a repeater's items are not its QObject
+// children).
+QList<QQuickItem *> itemsNamed(QQuickItem *from, const QString &name)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : from->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        found << itemsNamed(child, name);
+    }
+    return found;
+}
+
 QList<HelperPromptImportOption> galleryImportOptions()
 {
     return promptImportOptions(PromptCatalogLoader::parse(PromptCatalogLoader().defaultLibraryMarkdown()));
@@ -275,7 +288,7 @@ TEST_F(HelperPromptControlsViewTest, EveryControlDrawsInBothAppearances)
         standard.hoverOption(standard.options().value(4).id);
         root->setProperty("hintsShown", true);
         QTest::qWait(120);
-        for (QQuickItem *hint : root->findChildren<QQuickItem *>(QStringLiteral("hintAbove")))
+        for (QQuickItem *hint : itemsNamed(root->contentItem(), QStringLiteral("hintAbove")))
             EXPECT_DOUBLE_EQ(hint->opacity(), 1.0);
         picture(QStringLiteral("gallery"), dark);
         standard.setPresented(false);
@@ -284,4 +297,34 @@ TEST_F(HelperPromptControlsViewTest, EveryControlDrawsInBothAppearances)
         QTest::qWait(120);
         picture(QStringLiteral("closed"), dark);
     }
+}
+
+TEST_F(HelperPromptControlsViewTest, HintsLineUpWithTheirControlBeyondItsEdge)
+{
+    root->setProperty("hintsShown", true);
+    QTest::qWait(150);
+    const QList<QQuickItem *> above = itemsNamed(root->contentItem(), QStringLiteral("hintAbove"));
+    const QList<QQuickItem *> below = itemsNamed(root->contentItem(), QStringLiteral("previewBelow"));
+    ASSERT_EQ(above.size(), 3);
+    ASSERT_EQ(below.size(), 3);
+    for (QQuickItem *hint : above + below) {
+        QQuickItem *control = hint->parentItem();
+        const int horizontal = control->property("modelData").toInt(); // leading, center, trailing
+        const qreal expectedX = horizontal == 0 ? 0
+            : horizontal == 2                   ? control->width() - hint->width()
+                                                : (control->width() - hint->width()) / 2;
+        EXPECT_DOUBLE_EQ(hint->x(), expectedX) << hint->objectName().toStdString() << " " << horizontal;
+        if (hint->objectName() == QStringLiteral("hintAbove")) {
+            EXPECT_DOUBLE_EQ(hint->y(), -Theme::hoverHintOffset());
+            EXPECT_GT(hint->width(), control->width()) << "a one-line hint keeps its natural width";
+        } else {
+            EXPECT_DOUBLE_EQ(hint->y() + hint->height(), control->height() + Theme::hoverPreviewOffset());
+            EXPECT_DOUBLE_EQ(hint->width(), 150 + 2 * Theme::hoverHintPaddingX());
+        }
+    }
+    // They go at once when the pointer leaves.
+    root->setProperty("hintsShown", false);
+    QTest::qWait(150);
+    for (QQuickItem *hint : above + below)
+        EXPECT_FALSE(hint->isVisible());
 }
