@@ -16,6 +16,9 @@ protected:
     void SetUp() override
     {
         writeSettings(R"({"askHelperMigrationCompleted": true})");
+        writeFile(helpersFolder() + QStringLiteral("/fix.md"),
+            "---\nname: Fix\nsource: selectedText\nkind: custom\norder: 0\nsymbolName: checkmark\naccent: blue\n"
+            "outputMode: autoPaste\n---\nFix the spelling.\n");
         launch();
     }
 
