@@ -6,6 +6,7 @@
 #include "core/LogText.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperFileChangedError.h"
+#include "model/PromptCatalogLoader.h"
 #include "storage/LogHistoryStore.h"
 #include "system/LaunchAtLoginService.h"
 #include "windows/WindowControllers.h"
@@ -236,8 +237,14 @@ QList<RunPromptOption> AppDelegate::makeRunPromptOptions() const
         options << RunPromptOption { QStringLiteral("helper::") + helper.id.toString(QUuid::WithoutBraces).toLower(),
             helper.name, helper.prompt, RunPromptOption::Section::myHelpers };
     }
-    // The prompt library's templates follow here once the library exists; an unreadable library
-    // gives the helper options only.
+    // The library is read afresh each time, so an edit of its file shows at the next opening; an
+    // unreadable library gives the helper options only (its problem is in the debug log).
+    // It lives in the configuration folder, wherever the configuration loader was pointed.
+    const PromptCatalogLoader loader(
+        shell.configLoader ? shell.configLoader->configDirectoryOverrideURL() : std::nullopt);
+    for (const PromptTemplate &entry : PromptLibrary::read(loader).catalog.allTemplates())
+        options << RunPromptOption { QStringLiteral("library::") + entry.id, entry.title, entry.body,
+            RunPromptOption::Section::promptLibrary };
     return options;
 }
 

@@ -368,6 +368,33 @@ class Theme : public QObject {
     Q_PROPERTY(int helperIconCell READ helperIconCell CONSTANT FINAL)
     Q_PROPERTY(int helperIconSymbol READ helperIconSymbol CONSTANT FINAL)
     Q_PROPERTY(double helperIconFillOpacity READ helperIconFillOpacity CONSTANT FINAL)
+    // ---- Hover hints and the prompt controls of the helper editors ----
+    // A hover hint's bubble: its fill and outline, corners, padding across and down, the shadow,
+    // and how far a one-line hint and a preview sit beyond the edge of their control.
+    Q_PROPERTY(QColor hoverHintFill READ hoverHintFill NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor hoverHintStroke READ hoverHintStroke NOTIFY appearanceChanged FINAL)
+    // One of the shadow's four rings (together black at 0.12).
+    Q_PROPERTY(QColor hoverHintShadow READ hoverHintShadow CONSTANT FINAL)
+    Q_PROPERTY(double hoverHintRadius READ hoverHintRadius CONSTANT FINAL)
+    Q_PROPERTY(double hoverHintStrokeWidth READ hoverHintStrokeWidth CONSTANT FINAL)
+    Q_PROPERTY(int hoverHintPaddingX READ hoverHintPaddingX CONSTANT FINAL)
+    Q_PROPERTY(int hoverHintPaddingY READ hoverHintPaddingY CONSTANT FINAL)
+    Q_PROPERTY(int hoverHintShadowRadius READ hoverHintShadowRadius CONSTANT FINAL)
+    Q_PROPERTY(int hoverHintShadowOffset READ hoverHintShadowOffset CONSTANT FINAL)
+    Q_PROPERTY(int hoverHintOffset READ hoverHintOffset CONSTANT FINAL)
+    Q_PROPERTY(int hoverPreviewOffset READ hoverPreviewOffset CONSTANT FINAL)
+    Q_PROPERTY(int hoverHintFadeMs READ hoverHintFadeMs CONSTANT FINAL)
+    // The prompt editor's line spacing and insets across and down; the import button's height,
+    // the popover's side, padding and gaps, its search field and the least height of a row.
+    Q_PROPERTY(int promptEditorLineSpacing READ promptEditorLineSpacing CONSTANT FINAL)
+    Q_PROPERTY(int promptEditorInsetX READ promptEditorInsetX CONSTANT FINAL)
+    Q_PROPERTY(int promptEditorInsetY READ promptEditorInsetY CONSTANT FINAL)
+    Q_PROPERTY(int promptImportButtonHeight READ promptImportButtonHeight CONSTANT FINAL)
+    Q_PROPERTY(int promptImportPopoverSize READ promptImportPopoverSize CONSTANT FINAL)
+    Q_PROPERTY(int promptImportPopoverPadding READ promptImportPopoverPadding CONSTANT FINAL)
+    Q_PROPERTY(int promptImportSearchHeight READ promptImportSearchHeight CONSTANT FINAL)
+    Q_PROPERTY(int promptImportRowHeight READ promptImportRowHeight CONSTANT FINAL)
+    Q_PROPERTY(int promptImportScrollMs READ promptImportScrollMs CONSTANT FINAL)
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
@@ -658,6 +685,29 @@ public:
     static double radiusField() { return 10; }
     static double radiusCard() { return 12; }
     static double radiusPanel() { return 16; }
+
+    // Hover hints and the prompt controls of the helper editors.
+    QColor hoverHintFill() const { return ThemeColors::hoverHintFill(m_dark); }
+    QColor hoverHintStroke() const { return ThemeColors::hoverHintStroke(m_dark); }
+    static QColor hoverHintShadow() { return QColor::fromRgbF(0, 0, 0, 0.03f); }
+    static double hoverHintRadius() { return 8; }
+    static double hoverHintStrokeWidth() { return 0.8; }
+    static int hoverHintPaddingX() { return 9; }
+    static int hoverHintPaddingY() { return 6; }
+    static int hoverHintShadowRadius() { return 10; }
+    static int hoverHintShadowOffset() { return 5; }
+    static int hoverHintOffset() { return 34; }
+    static int hoverPreviewOffset() { return 8; }
+    static int hoverHintFadeMs() { return 80; }
+    static int promptEditorLineSpacing() { return 3; }
+    static int promptEditorInsetX() { return 2; }
+    static int promptEditorInsetY() { return 5; }
+    static int promptImportButtonHeight() { return 30; }
+    static int promptImportPopoverSize() { return 320; }
+    static int promptImportPopoverPadding() { return 12; }
+    static int promptImportSearchHeight() { return 28; }
+    static int promptImportRowHeight() { return 28; }
+    static int promptImportScrollMs() { return 80; }
 
     // `color` with its opacity multiplied by `opacity` (a colour "at 0.5").
     Q_INVOKABLE QColor alpha(const QColor &color, double opacity) const;

@@ -157,6 +157,16 @@ QColor ThemeColors::onboardingOtherStepFill(bool dark)
 }
 
 // Greys of the Activity Log's own; in the dark its text follows the desktop's label colours.
+QColor ThemeColors::hoverHintFill(bool dark)
+{
+    return dark ? srgb(0.15, 0.16, 0.16) : srgb(0.98, 0.985, 0.98);
+}
+
+QColor ThemeColors::hoverHintStroke(bool dark)
+{
+    return dark ? srgb(0.58, 0.58, 0.58, 0.36) : srgb(0.361, 0.333, 0.271, 0.34);
+}
+
 QColor ThemeColors::activityLogWindow(bool dark)
 {
     return dark ? srgb(0.115, 0.115, 0.115) : srgb(0.93, 0.93, 0.93);

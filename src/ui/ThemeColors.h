@@ -64,6 +64,9 @@ struct ThemeColors {
     static QColor activityLogError();
     static QColor activityLogBlue();
     static QColor activityLogChip(bool dark);
+    // A hover hint's bubble.
+    static QColor hoverHintFill(bool dark);
+    static QColor hoverHintStroke(bool dark);
 };
 
 // The colours of the helper authoring controls (section cards, pickers, recorders, the style
