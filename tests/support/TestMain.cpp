@@ -27,5 +27,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // What the last test let go with deleteLater goes now, while the application still exists: a
+    // network session left pending keeps its worker thread running into the application's
+    // destruction, where it crashed the program after every test had passed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }

@@ -21,11 +21,11 @@ Column {
         width: Theme.menuFieldWidth + 2 * Theme.spacingCard
         height: Theme.settingsRecorderHeight + Theme.spacingTight
         radius: Theme.radiusButton
-        color: Theme.textBackground
+        color: Theme.helperField
         border.width: recorder.field.isRecording ? Theme.focusBorder : Theme.borderWidth
-        border.color: recorder.field.hasIssue ? Theme.alpha(Theme.warning, 0.55)
-                    : recorder.field.isRecording ? Theme.alpha(Theme.selection, 0.65)
-                    : Theme.line
+        border.color: recorder.field.hasIssue ? Theme.alpha(Theme.helperDanger, 0.55)
+                    : recorder.field.isRecording ? Theme.alpha(Theme.helperAccent, 0.65)
+                    : Theme.helperLine
 
         MouseArea {
             anchors.left: parent.left
@@ -73,7 +73,7 @@ Column {
         width: frame.width
         visible: recorder.field.hasIssue
         text: recorder.field.issueText
-        color: Theme.warning
+        color: Theme.helperDanger
         font.pixelSize: Theme.fontLabel
         maximumLineCount: 2
         wrapMode: Text.Wrap

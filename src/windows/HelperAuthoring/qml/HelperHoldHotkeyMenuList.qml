@@ -26,7 +26,7 @@ Column {
             width: row.owner ? row.owner.rowWidth : 0
             height: Theme.smallButtonHeight
             radius: Theme.radiusSmallButton
-            color: rowArea.containsMouse ? Theme.alpha(Theme.selection, 0.18) : Theme.clear
+            color: rowArea.containsMouse ? Theme.alpha(Theme.helperAccent, 0.18) : Theme.clear
             Accessible.role: Accessible.MenuItem
             Accessible.name: row.modelData
 

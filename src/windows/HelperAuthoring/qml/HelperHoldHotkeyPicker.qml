@@ -13,9 +13,9 @@ Rectangle {
     implicitWidth: Theme.settingsRecorderWidth
     implicitHeight: Theme.settingsRecorderHeight
     radius: Theme.radiusButton
-    color: Theme.textBackground
+    color: Theme.helperField
     border.width: Theme.borderWidth
-    border.color: Theme.line
+    border.color: Theme.helperLine
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Hold key"
     Accessible.description: picker.editor.holdSelectedTitle
@@ -61,8 +61,8 @@ Rectangle {
         padding: Theme.spacingTight
         background: Rectangle {
             radius: Theme.radiusButton
-            color: Theme.textBackground
-            border.color: Theme.line
+            color: Theme.helperField
+            border.color: Theme.helperLine
             border.width: Theme.borderWidth
         }
 

@@ -85,7 +85,7 @@ Row {
             width: editorView.statusColumnWidth - divider.width - Theme.spacingCard
             height: Math.max(implicitHeight, divider.height)
             text: editorView.editor.statusMessage
-            color: editorView.editor.isErrorStatus ? Theme.warning : Theme.muted
+            color: editorView.editor.isErrorStatus ? Theme.helperDanger : Theme.muted
             font.pixelSize: Theme.fontLabel
             wrapMode: Text.Wrap
             verticalAlignment: Text.AlignTop

@@ -23,7 +23,7 @@ Item {
         width: Theme.iconTiny
         height: Theme.iconTiny
         radius: width / 2
-        color: radio.isSelected ? Theme.selection : Theme.clear
+        color: radio.isSelected ? Theme.helperAccent : Theme.clear
         border.width: radio.isSelected ? 0 : Theme.focusBorder
         border.color: Theme.soft
     }

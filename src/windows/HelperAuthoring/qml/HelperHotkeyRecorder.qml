@@ -13,9 +13,9 @@ Rectangle {
     implicitWidth: Theme.settingsRecorderWidth
     implicitHeight: Theme.settingsRecorderHeight
     radius: Theme.radiusButton
-    color: Theme.textBackground
+    color: Theme.helperField
     border.width: recorder.field.isRecording ? Theme.focusBorder : Theme.borderWidth
-    border.color: recorder.field.isRecording ? Theme.alpha(Theme.selection, 0.6) : Theme.line
+    border.color: recorder.field.isRecording ? Theme.alpha(Theme.helperAccent, 0.6) : Theme.helperLine
     Accessible.role: Accessible.Button
     Accessible.name: "Shortcut"
     Accessible.description: recorder.field.placeholder

@@ -98,9 +98,9 @@ ListView {
         }
         background: Rectangle {
             radius: Theme.radiusSmallButton - 1
-            color: row.selected ? Theme.alpha(Theme.selection, 0.2) : row.pointed ? Theme.textBackground : Theme.clear
+            color: row.selected ? Theme.alpha(Theme.helperAccent, 0.2) : row.pointed ? Theme.helperField : Theme.clear
             border.width: Theme.borderWidth
-            border.color: row.selected ? Theme.alpha(Theme.selection, 0.6) : Theme.clear
+            border.color: row.selected ? Theme.alpha(Theme.helperAccent, 0.6) : Theme.clear
         }
     }
 }

@@ -54,9 +54,9 @@ Basic.AbstractButton {
 
     background: Rectangle {
         radius: importButton.subdued ? Theme.radiusField : Theme.radiusSmallButton
-        color: importButton.subdued ? Theme.button : Theme.textBackground
+        color: importButton.subdued ? Theme.helperSubduedButton : Theme.helperField
         border.width: Theme.borderWidth
-        border.color: importButton.subdued ? Theme.border : Theme.line
+        border.color: importButton.subdued ? Theme.helperSubduedBorder : Theme.helperLine
     }
 
     Connections {
