@@ -135,6 +135,13 @@ std::shared_ptr<CaptureRegionController> ControllerCapturePorts::makeRegionOverl
         screens, m_app.activation(), std::move(onSelect), std::move(onCancel));
 }
 
+void ControllerCapturePorts::prepareAskPanel()
+{
+    m_app.ensurePanels();
+    if (AskPanelController *panel = m_app.askPanel())
+        panel->window().prepareContent();
+}
+
 QCoro::Task<ScreenRegionCaptureResult> ControllerCapturePorts::captureRegion(CaptureRegionSelection selection)
 {
     co_return co_await ScreenRegionCaptureService::capture(std::move(selection));

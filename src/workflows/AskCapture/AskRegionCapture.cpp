@@ -1,6 +1,5 @@
 #include "workflows/AskCapture/AskRegionCapture.h"
 
-#include "core/CancellableTask.h"
 #include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "core/LogText.h"
@@ -157,6 +156,8 @@ void AskRegionCapture::beginRegionSelection(const std::optional<QString> &initia
         return;
     }
     DebugLogger::log(QStringLiteral("capture workflow region controller began"));
+    // The panel the region opens in is built while the user drags, not after the release.
+    m_env.host->prepareAskPanel();
     m_env.host->refreshPanels();
 }
 
@@ -200,7 +201,6 @@ QCoro::Task<void> AskRegionCapture::captureTask(
     const std::optional<quint64> runId = m_env.coordinator->processingTask().currentRunId();
     std::exception_ptr failure;
     try {
-        co_await sleepFor(overlayHideDelay, token, *m_env.clock);
         ScreenRegionCaptureResult capture = co_await m_env.host->captureRegion(selection);
         if (!alive.lock())
             co_return;
