@@ -163,8 +163,8 @@ void ControllerCapturePorts::showCapturedImage(
     shown.mode = AskCaptureInstructionMode::capture;
     shown.initialInstruction = opening.instruction;
     // Bytes that do not decode give no preview; the image still waits to be sent.
-    QImage picture;
-    if (picture.loadFromData(capture.image.data))
+    QImage picture = capture.picture;
+    if (!picture.isNull() || picture.loadFromData(capture.image.data))
         shown.capturePreview
             = AskCapturePreview { picture, capture.image, AskCaptureRules::capturePreviewDetail(capture) };
     shown.inputMode = opening.inputMode;
