@@ -20,17 +20,6 @@ QString regionCaptureBool(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-bool regionCaptureIsCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 QString regionCaptureTrimmedOr(const QString &text, const QString &fallback)
 {
     const QString trimmed = text.trimmed();
@@ -212,7 +201,7 @@ QCoro::Task<void> AskRegionCapture::captureTask(
     if (!alive.lock())
         co_return;
     if (failure) {
-        if (regionCaptureIsCancellation(failure)) {
+        if (isCancellation(failure)) {
             m_env.host->settleIdle(regionCaptureSelectedSource);
         } else {
             const QString description = errorDescription(failure);
