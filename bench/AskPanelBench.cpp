@@ -8,6 +8,7 @@
 // It needs real X clients: run it inside the test desktop, from the build folder:
 //   ../../scripts/with-test-desktop bench/bench_AskPanelBench
 // QUILLMOT_BENCH_BINARY names another build of the binary to measure (an older one, to compare).
+#include "AppLogLines.h"
 #include "DesktopSupport.h"
 #include "QtBenchmarkMain.h"
 #include "core/ProcessMemory.h"
@@ -85,37 +86,6 @@ void tap(KeySym symbol, std::optional<KeySym> modifier = std::nullopt)
         fakeKeycode(held, false);
 }
 
-// The stamp of the `occurrence`-th line (1-based) matching `pattern` in the log of the latest
-// start, with the pattern's captures; waits until it is written. The logger stamps a line as its
-// thread writes it, shortly after the call.
-struct LogLine {
-    QDateTime at;
-    QRegularExpressionMatch match;
-};
-std::optional<LogLine> waitForAskBenchLine(
-    const ApplicationUnderTest &app, const QRegularExpression &pattern, int occurrence, int timeoutMs = 10000)
-{
-    std::optional<LogLine> found;
-    waitUntil(
-        [&] {
-            const QString log = app.logSinceStart();
-            QRegularExpressionMatchIterator lines = pattern.globalMatch(log);
-            for (int i = 1; lines.hasNext(); ++i) {
-                const QRegularExpressionMatch match = lines.next();
-                if (i < occurrence)
-                    continue;
-                const qsizetype start = log.lastIndexOf(QLatin1Char('['), match.capturedStart());
-                const qsizetype end = log.indexOf(QLatin1Char(']'), start);
-                found
-                    = LogLine { QDateTime::fromString(log.mid(start + 1, end - start - 1), Qt::ISODateWithMs), match };
-                return true;
-            }
-            return false;
-        },
-        timeoutMs);
-    return found;
-}
-
 const QRegularExpression &askMapped()
 {
     static const QRegularExpression pattern(QStringLiteral(R"(perf: panel mapped name=ask durationMs=([\d.]+))"));
@@ -146,8 +116,8 @@ struct AskOpen {
 std::optional<AskOpen> openAskPanel(const ApplicationUnderTest &app, int occurrence)
 {
     const QDateTime pressed = pressSuperShift(XK_a);
-    const std::optional<LogLine> mapped = waitForAskBenchLine(app, askMapped(), occurrence);
-    const std::optional<LogLine> read = waitForAskBenchLine(app, askSelectionRead(), occurrence, 0);
+    const std::optional<AppLogLine> mapped = waitForAppLogLine(app, askMapped(), occurrence);
+    const std::optional<AppLogLine> read = waitForAppLogLine(app, askSelectionRead(), occurrence, 0);
     if (!mapped || !read) {
         printLogTail(app.logSinceStart(), 40);
         return std::nullopt;
@@ -215,7 +185,7 @@ void BM_AskShortcutToPanelAndMemory(benchmark::State &state)
 
         // The helpers panel shows once too; then Ask again, and the memory is read with it on screen.
         pressSuperShift(XK_h);
-        if (!waitForAskBenchLine(app, helpersMapped(), 1)) {
+        if (!waitForAppLogLine(app, helpersMapped(), 1)) {
             state.SkipWithError("the helpers panel did not show");
             return;
         }

@@ -10,6 +10,7 @@
 // build folder:
 //   QUILLMOT_TEST_SCREENS=2560x1440 ../../scripts/with-test-desktop bench/bench_ScreenshotBench
 // QUILLMOT_BENCH_BINARY names another build of the binary to measure (an older one, to compare).
+#include "AppLogLines.h"
 #include "DesktopSupport.h"
 #include "QtBenchmarkMain.h"
 #include "e2e/support/ApplicationUnderTest.h"
@@ -82,31 +83,6 @@ private:
     Display *m_display;
 };
 
-// The stamp of the `occurrence`-th log line (1-based) matching `pattern` in the latest start;
-// waits until it is written. The logger stamps a line as its thread writes it.
-std::optional<QDateTime> waitForScreenshotBenchLine(
-    const ApplicationUnderTest &app, const QRegularExpression &pattern, int occurrence, int timeoutMs = 10000)
-{
-    std::optional<QDateTime> found;
-    waitUntil(
-        [&] {
-            const QString log = app.logSinceStart();
-            QRegularExpressionMatchIterator lines = pattern.globalMatch(log);
-            for (int i = 1; lines.hasNext(); ++i) {
-                const QRegularExpressionMatch match = lines.next();
-                if (i < occurrence)
-                    continue;
-                const qsizetype start = log.lastIndexOf(QLatin1Char('['), match.capturedStart());
-                const qsizetype end = log.indexOf(QLatin1Char(']'), start);
-                found = QDateTime::fromString(log.mid(start + 1, end - start - 1), Qt::ISODateWithMs);
-                return true;
-            }
-            return false;
-        },
-        timeoutMs);
-    return found;
-}
-
 struct ScreenshotLegs {
     double releaseToPanelMs = -1;
     double returnToRequestMs = -1;
@@ -127,7 +103,7 @@ std::optional<ScreenshotLegs> captureWholeScreenAndAsk(
     pointer.tap(XK_s);
     pointer.key(XK_Shift_L, false);
     pointer.key(XK_Super_L, false);
-    if (!waitForScreenshotBenchLine(app, overlayBegan, occurrence)) {
+    if (!waitForAppLogLine(app, overlayBegan, occurrence)) {
         std::fprintf(stderr, "the overlay did not begin\n");
         return std::nullopt;
     }
@@ -143,12 +119,12 @@ std::optional<ScreenshotLegs> captureWholeScreenAndAsk(
     pump(30);
     const QDateTime released = QDateTime::currentDateTimeUtc();
     pointer.button(false);
-    if (!waitForScreenshotBenchLine(app, panelInScreenshotMode, occurrence)) {
+    if (!waitForAppLogLine(app, panelInScreenshotMode, occurrence)) {
         std::fprintf(stderr, "the panel did not open in Screenshot mode\n");
         return std::nullopt;
     }
     // The panel's frame of this show: the first open maps it, later ones map it again.
-    const std::optional<QDateTime> mapped = waitForScreenshotBenchLine(app, panelMapped, occurrence);
+    const std::optional<AppLogLine> mapped = waitForAppLogLine(app, panelMapped, occurrence);
     if (!mapped) {
         std::fprintf(stderr, "the panel did not map\n");
         return std::nullopt;
@@ -176,7 +152,7 @@ std::optional<ScreenshotLegs> captureWholeScreenAndAsk(
     pump(1500);
     pointer.tap(XK_Escape);
     pump(500);
-    return ScreenshotLegs { double(released.msecsTo(*mapped)), double(returned.msecsTo(arrived)) };
+    return ScreenshotLegs { double(released.msecsTo(mapped->at)), double(returned.msecsTo(arrived)) };
 }
 
 void BM_ScreenshotReleaseToRequest(benchmark::State &state)

@@ -135,6 +135,13 @@ std::shared_ptr<CaptureRegionController> ControllerCapturePorts::makeRegionOverl
         screens, m_app.activation(), std::move(onSelect), std::move(onCancel));
 }
 
+void ControllerCapturePorts::prepareAskPanel()
+{
+    m_app.ensurePanels();
+    if (AskPanelController *panel = m_app.askPanel())
+        panel->window().prepareContent();
+}
+
 QCoro::Task<ScreenRegionCaptureResult> ControllerCapturePorts::captureRegion(CaptureRegionSelection selection)
 {
     co_return co_await ScreenRegionCaptureService::capture(std::move(selection));
@@ -156,8 +163,8 @@ void ControllerCapturePorts::showCapturedImage(
     shown.mode = AskCaptureInstructionMode::capture;
     shown.initialInstruction = opening.instruction;
     // Bytes that do not decode give no preview; the image still waits to be sent.
-    QImage picture;
-    if (picture.loadFromData(capture.image.data))
+    QImage picture = capture.picture;
+    if (!picture.isNull() || picture.loadFromData(capture.image.data))
         shown.capturePreview
             = AskCapturePreview { picture, capture.image, AskCaptureRules::capturePreviewDetail(capture) };
     shown.inputMode = opening.inputMode;

@@ -35,6 +35,7 @@ public:
     void refreshPanels() override;
     std::shared_ptr<CaptureRegionController> makeRegionOverlay(
         std::function<void(const CaptureRegionSelection &)> onSelect, std::function<void()> onCancel) override;
+    void prepareAskPanel() override;
     QCoro::Task<ScreenRegionCaptureResult> captureRegion(CaptureRegionSelection selection) override;
     void showCapturedImage(const ScreenRegionCaptureResult &capture, const AskCapturePanelOpening &opening) override;
     RuntimeInputMode askInputMode() const override;

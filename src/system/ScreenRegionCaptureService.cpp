@@ -22,6 +22,10 @@ namespace {
 // What a worker hands back: errors cross threads as values and are thrown on the caller's.
 using Outcome = std::variant<ScreenRegionCaptureResult, ScreenRegionCaptureError::Kind>;
 
+// Captures run on a thread of their own, not the global pool: Qt scales an image on one core when
+// asked from a global pool thread, and on all of them otherwise. Its thread ends when idle.
+Q_GLOBAL_STATIC(QThreadPool, regionCapturePool)
+
 } // namespace
 
 ScreenRegionCaptureError::ScreenRegionCaptureError(Kind kind)
@@ -63,7 +67,18 @@ ScreenRegionCaptureResult ScreenRegionCaptureService::captureNow(const CaptureRe
     if (region.isEmpty())
         throw ScreenRegionCaptureError(Kind::emptyRegion);
 
-    QImage captured = region == still.rect() ? still : still.copy(region);
+    // A part of the still is read in place: copying megabytes of a screen first only costs time.
+    // Such a view borrows the still's pixels, so nothing that leaves this call may share them.
+    const bool inPlace = region != still.rect() && still.depth() % 8 == 0;
+    QImage captured;
+    if (region == still.rect())
+        captured = still;
+    else if (inPlace)
+        captured = QImage(still.constBits() + qsizetype(region.y()) * still.bytesPerLine()
+                + qsizetype(region.x()) * (still.depth() / 8),
+            region.width(), region.height(), still.bytesPerLine(), still.format());
+    else
+        captured = still.copy(region);
     captured.setDevicePixelRatio(1);
     if (captured.width() < 1 || captured.height() < 1)
         throw ScreenRegionCaptureError(Kind::emptyImage);
@@ -88,6 +103,7 @@ ScreenRegionCaptureResult ScreenRegionCaptureService::captureNow(const CaptureRe
 
     ScreenRegionCaptureResult result;
     result.image = ClipboardImage { bytes, QStringLiteral("image/jpeg"), QStringLiteral("jpg") };
+    result.picture = inPlace && scaled.constBits() == captured.constBits() ? scaled.copy() : scaled;
     result.pixelWidth = scaled.width();
     result.pixelHeight = scaled.height();
     result.originalPixelWidth = captured.width();
@@ -103,7 +119,7 @@ QCoro::Task<ScreenRegionCaptureResult> ScreenRegionCaptureService::capture(Captu
     QFuture<Outcome> future = promise->future();
     promise->start();
     // The still is shared, not copied: a QImage may be read from several threads at once.
-    QThreadPool::globalInstance()->start([promise, selection = std::move(selection)] {
+    regionCapturePool()->start([promise, selection = std::move(selection)] {
         try {
             promise->addResult(Outcome(captureNow(selection)));
         } catch (const ScreenRegionCaptureError &error) {

@@ -5,6 +5,7 @@
 #include "triggers/ClipboardImage.h"
 
 #include <QCoroTask>
+#include <QImage>
 
 namespace quillmot {
 
@@ -26,6 +27,8 @@ struct ScreenRegionCaptureResult {
     int pixelHeight = 0;
     int originalPixelWidth = 0; // of the region as captured, before scaling
     int originalPixelHeight = 0;
+    // The encoded picture as it was before the JPEG, for a preview that need not decode it.
+    QImage picture;
 };
 
 // Turns a selected region into the JPEG that goes to the model: the region's device pixels are

@@ -4,6 +4,7 @@
 // says. Run inside the test desktop (scripts/with-test-desktop).
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
 #include "e2e/support/SpeakingMicrophone.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
@@ -80,28 +81,8 @@ protected:
     }
 
     // Runs xdotool in a process of its own while our event loop (and the fake server) keeps running.
-    void keys(const QStringList &arguments)
-    {
-        const auto tool = startXdotool(arguments);
-        ASSERT_TRUE(waitUntil([&] { return tool->state() == QProcess::NotRunning; }, 10000));
-        ASSERT_EQ(tool->exitCode(), 0);
-    }
+    void keys(const QStringList &arguments) { ASSERT_TRUE(runXdotool(arguments)); }
 
-    QStringList visibleWindowsNamed(const QString &pattern) const
-    {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern });
-        waitUntil([&] { return search.state() == QProcess::NotRunning; }, 5000);
-        return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QString activeWindow() const
-    {
-        QProcess active;
-        active.start(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") });
-        waitUntil([&] { return active.state() == QProcess::NotRunning; }, 5000);
-        return QString::fromUtf8(active.readAllStandardOutput()).trimmed();
-    }
     bool askPanelVisible() const { return !visibleWindowsNamed(QLatin1Char('^') + askPanelTitle + '$').isEmpty(); }
 
     // Waits until the panel shows (the `shows`-th time since the launch) holding the keyboard, with

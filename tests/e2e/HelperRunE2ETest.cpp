@@ -2,6 +2,7 @@
 // field. The shortcut is pressed with xdotool while our event loop runs, in the orders people let
 // go of keys; the model is a fake server on 127.0.0.1. Run inside the test desktop.
 #include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
@@ -247,15 +248,6 @@ protected:
             return current == previous && shot == previousShot;
         });
         return shot;
-    }
-
-    QStringList visibleWindowsNamed(const QString &pattern) const
-    {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern });
-        waitUntil([&] { return search.state() == QProcess::NotRunning; }, 5000);
-        return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     // What reached the model; the update check goes to the same server.

@@ -5,6 +5,7 @@
 // takes the same road. Run inside the test desktop with two screens (tests/CMakeLists.txt).
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
@@ -166,28 +167,8 @@ protected:
     }
 
     // Runs xdotool in a process of its own while our event loop (and the fake server) keeps running.
-    void xdo(const QStringList &arguments)
-    {
-        const auto tool = startXdotool(arguments);
-        ASSERT_TRUE(waitUntil([&] { return tool->state() == QProcess::NotRunning; }, 10000));
-        ASSERT_EQ(tool->exitCode(), 0);
-    }
+    void xdo(const QStringList &arguments) { ASSERT_TRUE(runXdotool(arguments)); }
 
-    QStringList visibleWindowsNamed(const QString &pattern) const
-    {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern });
-        waitUntil([&] { return search.state() == QProcess::NotRunning; }, 5000);
-        return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QString activeWindow() const
-    {
-        QProcess active;
-        active.start(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") });
-        waitUntil([&] { return active.state() == QProcess::NotRunning; }, 5000);
-        return QString::fromUtf8(active.readAllStandardOutput()).trimmed();
-    }
     QString panelWindow() const { return visibleWindowsNamed(QLatin1Char('^') + screenshotPanelTitle + '$').value(0); }
     // The panel's frame on the display, as the X server has it.
     QRect panelGeometry() const

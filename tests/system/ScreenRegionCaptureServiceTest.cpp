@@ -122,3 +122,36 @@ TEST(ScreenRegionCaptureServiceTest, TheAsynchronousCaptureWorksOffTheMainThread
         EXPECT_EQ(error.kind(), ScreenRegionCaptureError::Kind::emptyRegion);
     }
 }
+
+// The picture the preview shows is the one encoded, before the JPEG; it keeps its own pixels once
+// the still it was cut from is gone, scaled or not.
+TEST(ScreenRegionCaptureServiceTest, ThePicturePreviewedIsTheOneEncodedAndOutlivesTheStill)
+{
+    struct Case {
+        const char *name;
+        QRect rect;
+        QRect frame;
+        QSize size;
+        QColor topLeft;
+        QColor bottomRight;
+    };
+    const QList<Case> cases {
+        { "a whole screen, scaled", { 0, 0, 2560, 1440 }, { 0, 0, 2560, 1440 }, { 1600, 900 }, left, right },
+        { "a part that spans both halves, scaled", { 1, 1, 2558, 1438 }, { 0, 0, 2560, 1440 }, { 1600, 899 }, left,
+            right },
+        { "a part, as it is", { 1200, 100, 300, 50 }, { 0, 0, 2560, 1440 }, { 300, 50 }, left, right },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenRegionCaptureResult result;
+        {
+            const CaptureRegionSelection chosen = selection(c.rect, c.frame, 1);
+            result = ScreenRegionCaptureService::captureNow(chosen);
+        }
+        ASSERT_EQ(result.picture.size(), c.size);
+        EXPECT_EQ(QSize(result.pixelWidth, result.pixelHeight), c.size);
+        EXPECT_TRUE(near(result.picture.pixelColor(0, 0), c.topLeft));
+        EXPECT_TRUE(near(result.picture.pixelColor(c.size.width() - 1, c.size.height() - 1), c.bottomRight));
+        EXPECT_EQ(decoded(result).size(), c.size);
+    }
+}

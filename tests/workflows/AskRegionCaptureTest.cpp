@@ -2,6 +2,7 @@
 // real cut-and-encode step, with the controller's side recorded as a list of what it was asked.
 #include "workflows/AskCapture/AskRegionCapture.h"
 
+#include "core/CancellableTask.h"
 #include "core/DebugLogger.h"
 #include "platform/ApplicationActivation.h"
 #include "support/TempHome.h"
@@ -81,11 +82,15 @@ struct RegionCaptureHost final : AskRegionCaptureHost {
         overlay = made;
         return made;
     }
+    void prepareAskPanel() override { calls << QStringLiteral("prepare Ask panel"); }
     QCoro::Task<ScreenRegionCaptureResult> captureRegion(CaptureRegionSelection selection) override
     {
         calls << QStringLiteral("capture");
         if (captureFailure)
             throw ScreenRegionCaptureError(*captureFailure);
+        // The real read goes to a worker thread; here it takes a tick of the clock when asked to.
+        if (readingClock)
+            co_await sleepFor(1ms, {}, *readingClock);
         co_return ScreenRegionCaptureService::captureNow(selection);
     }
     void showCapturedImage(const ScreenRegionCaptureResult &capture, const AskCapturePanelOpening &opening) override
@@ -107,6 +112,7 @@ struct RegionCaptureHost final : AskRegionCaptureHost {
     bool accessOnRequest = false;
     bool askPanelVisible = false;
     std::optional<ScreenRegionCaptureError::Kind> captureFailure;
+    Clock *readingClock = nullptr;
     RuntimeInputMode inputMode = RuntimeInputMode::keyboard;
     std::weak_ptr<CaptureRegionController> overlay;
     QStringList calls;
@@ -196,7 +202,9 @@ TEST_F(AskRegionCaptureTest, TheOverlayShrugsOffAnEarlyEscapeAndItsRegionWaitsIn
         family.setActivePanelContext(c.context);
 
         ASSERT_TRUE(capture.start(c.instruction));
-        EXPECT_EQ(said(host.calls), said(QStringList { QStringLiteral("overlay") })) << "no Ask panel to wait for";
+        EXPECT_EQ(
+            said(host.calls), said(QStringList { QStringLiteral("overlay"), QStringLiteral("prepare Ask panel") }))
+            << "no Ask panel to wait for";
         ASSERT_TRUE(overlayShows());
         EXPECT_TRUE(coordinator.isBusy());
         clock.advance(349ms);
@@ -206,13 +214,11 @@ TEST_F(AskRegionCaptureTest, TheOverlayShrugsOffAnEarlyEscapeAndItsRegionWaitsIn
 
         host.calls.clear();
         host.overlay.lock()->finish(wideSelection());
-        EXPECT_EQ(said(host.calls), said(QStringList { QStringLiteral("capturing") }))
-            << "the overlay leaves the screen first";
         EXPECT_FALSE(family.captureRegionController());
-        host.calls.clear();
-        clock.advance(AskRegionCapture::overlayHideDelay);
+        // The region is cut from the overlay's still: nothing waits for the overlay to go.
+        clock.advance(0ms);
         ASSERT_TRUE(waitUntil([&] { return !coordinator.processingTask().isActive(); }));
-        EXPECT_EQ(said(host.calls), said(c.afterCapture));
+        EXPECT_EQ(said(host.calls), said(QStringList { QStringLiteral("capturing") } + c.afterCapture));
 
         ASSERT_TRUE(family.pendingCaptureImage());
         EXPECT_EQ(family.pendingCaptureImage()->mimeType, QStringLiteral("image/jpeg"));
@@ -313,18 +319,19 @@ TEST_F(AskRegionCaptureTest, EveryOtherEndLeavesNoImageAndFreesTheEntryPoints)
     const QList<Case> cases {
         { "the overlay is cancelled", [this] { host.overlay.lock()->finish(std::nullopt); },
             { QStringLiteral("idle: beginCaptureRegionSelection(initialInstruction:)") } },
-        { "the user cancels while the overlay leaves",
+        { "the user cancels while the region is read",
             [this] {
+                host.readingClock = &clock;
                 host.overlay.lock()->finish(wideSelection());
                 coordinator.cancelAll();
-                clock.advance(AskRegionCapture::overlayHideDelay);
+                clock.advance(1ms);
+                host.readingClock = nullptr;
             },
-            { QStringLiteral("capturing"), quiet } },
+            { QStringLiteral("capturing"), QStringLiteral("capture"), quiet } },
         { "the region cannot be encoded",
             [this] {
                 host.captureFailure = ScreenRegionCaptureError::Kind::jpegEncodingFailed;
                 host.overlay.lock()->finish(wideSelection());
-                clock.advance(AskRegionCapture::overlayHideDelay);
             },
             { QStringLiteral("capturing"), QStringLiteral("capture"),
                 QStringLiteral("failed: Could not encode the captured region as JPEG.") } },

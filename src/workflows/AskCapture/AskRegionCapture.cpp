@@ -1,6 +1,5 @@
 #include "workflows/AskCapture/AskRegionCapture.h"
 
-#include "core/CancellableTask.h"
 #include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "core/LogText.h"
@@ -19,17 +18,6 @@ const QString regionCaptureSelectedSource = QStringLiteral("captureSelectedRegio
 QString regionCaptureBool(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-bool regionCaptureIsCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 QString regionCaptureTrimmedOr(const QString &text, const QString &fallback)
@@ -157,6 +145,8 @@ void AskRegionCapture::beginRegionSelection(const std::optional<QString> &initia
         return;
     }
     DebugLogger::log(QStringLiteral("capture workflow region controller began"));
+    // The panel the region opens in is built while the user drags, not after the release.
+    m_env.host->prepareAskPanel();
     m_env.host->refreshPanels();
 }
 
@@ -200,7 +190,6 @@ QCoro::Task<void> AskRegionCapture::captureTask(
     const std::optional<quint64> runId = m_env.coordinator->processingTask().currentRunId();
     std::exception_ptr failure;
     try {
-        co_await sleepFor(overlayHideDelay, token, *m_env.clock);
         ScreenRegionCaptureResult capture = co_await m_env.host->captureRegion(selection);
         if (!alive.lock())
             co_return;
@@ -212,7 +201,7 @@ QCoro::Task<void> AskRegionCapture::captureTask(
     if (!alive.lock())
         co_return;
     if (failure) {
-        if (regionCaptureIsCancellation(failure)) {
+        if (isCancellation(failure)) {
             m_env.host->settleIdle(regionCaptureSelectedSource);
         } else {
             const QString description = errorDescription(failure);

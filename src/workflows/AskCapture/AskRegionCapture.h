@@ -4,9 +4,9 @@
 // panel for its instruction. A request is refused while anything else runs. An open Ask panel is
 // hidden first and the overlay comes up a moment later, so the panel is not in the picture; the
 // key that asked may still repeat then, so Escape does not cancel the fresh overlay for a short
-// grace. The chosen region is cut from the still the overlay showed, after the overlay windows are
-// gone, and the Ask panel opens in Screenshot mode with it. The user's cancel (the family's) ends
-// any stage quietly; a capture that fails says why and leaves no image behind.
+// grace. The chosen region is cut from the still the overlay showed and the Ask panel opens in
+// Screenshot mode with it; the panel's content is prepared while the user drags. The user's cancel
+// (the family's) ends any stage quietly; a capture that fails says why and leaves no image behind.
 
 #include "core/Cancellation.h"
 #include "core/Clock.h"
@@ -28,10 +28,10 @@ class WorkflowCoordinator;
 
 class AskRegionCapture {
 public:
-    // Time for the Ask panel to leave the screen before the overlay shows, and for the overlay to
-    // leave it before the region is read.
+    // Time for the Ask panel to leave the screen before the overlay takes its still. The overlay
+    // itself needs no such wait as it leaves: the region is cut from that still, taken before the
+    // overlay showed, so the overlay is never in the pixels and the capture starts at once.
     static constexpr std::chrono::milliseconds panelHideDelay { 120 };
-    static constexpr std::chrono::milliseconds overlayHideDelay { 120 };
     // While Escape does not cancel a fresh overlay.
     static constexpr std::chrono::milliseconds escapeGrace { 350 };
 

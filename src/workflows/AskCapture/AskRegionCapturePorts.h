@@ -64,6 +64,8 @@ public:
     virtual std::shared_ptr<CaptureRegionController> makeRegionOverlay(
         std::function<void(const CaptureRegionSelection &)> onSelect, std::function<void()> onCancel)
         = 0;
+    // Readies the Ask panel's content ahead of showCapturedImage(), without showing it.
+    virtual void prepareAskPanel() = 0;
     // Cuts, scales and encodes the region. Throws ScreenRegionCaptureError.
     virtual QCoro::Task<ScreenRegionCaptureResult> captureRegion(CaptureRegionSelection selection) = 0;
     // Opens the Ask panel in Screenshot mode with the captured image as its preview.

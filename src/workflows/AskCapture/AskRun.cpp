@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "openai/OpenAIClient.h"
 #include "workflows/AskCapture/AskCaptureRules.h"
+#include "workflows/AskCapture/AskCaptureRunEnding.h"
 #include "workflows/AskCapture/AskCaptureWorkflow.h"
 #include "workflows/AskCapture/AskRunPorts.h"
 #include "workflows/HelperRunRules.h"
@@ -16,17 +17,6 @@ namespace {
 const QString askCancelledOutput = QStringLiteral("Cancelled before a result was produced.");
 const QString askWaitingOutput = QStringLiteral("Waiting for result.");
 const QString askSelectedTextLabel = QStringLiteral("Selected Text");
-
-bool askRunIsTaskCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -127,9 +117,7 @@ bool AskRun::start(const QString &instruction, const std::optional<AskPanelConte
         });
     if (!task) {
         // Cannot happen after the busy test; the entry must not stay "Waiting for result." then.
-        RunHistoryPipelineUpdate failed { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
-        failed.outputText = QStringLiteral("Another run was still in progress.");
-        m_env.history->update(entry.id, failed);
+        AskCaptureRunEnding::recordNotStarted(*m_env.history, entry.id);
         m_env.family->setActiveHistoryEntryID(std::nullopt);
         m_env.family->setInterruptedWorkflowSnapshot(std::nullopt);
         return false;
@@ -188,7 +176,7 @@ QCoro::Task<void> AskRun::runTask(Values values, std::shared_ptr<OpenAIClient> c
 
 void AskRun::handleFailure(const Values &values, const std::exception_ptr &failure, quint64 runId)
 {
-    const bool taskCancelled = askRunIsTaskCancellation(failure);
+    const bool taskCancelled = isCancellation(failure);
     // The quit lets go of the entry once it marked it interrupted.
     const std::optional<QUuid> entryID = values.entryID;
     // A run cancelled by the user may end after a newer run began: its entry is still its own to
@@ -218,14 +206,8 @@ void AskRun::handleFailure(const Values &values, const std::exception_ptr &failu
             m_env.status->cancelled(*entry);
         return;
     }
-    const QString description = errorDescription(failure);
-    DebugLogger::log(QStringLiteral("Ask action failed: ") + description);
-    RunHistoryPipelineUpdate failed { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
-    failed.outputText = description;
-    m_env.history->update(entryID, failed);
-    if (ownsStatus)
-        m_env.status->error(values.context.name + QStringLiteral(" failed"), description,
-            StatusSink::ErrorAction::openActivityLog, true);
+    AskCaptureRunEnding::recordFailure(
+        *m_env.history, *m_env.status, entryID, failure, QStringLiteral("Ask action"), values.context.name, ownsStatus);
 }
 
 void AskRun::cleanUp(quint64 runId)

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "openai/OpenAIClient.h"
 #include "workflows/AskCapture/AskCaptureRules.h"
+#include "workflows/AskCapture/AskCaptureRunEnding.h"
 #include "workflows/AskCapture/AskCaptureWorkflow.h"
 #include "workflows/AskCapture/ScreenshotRunPorts.h"
 #include "workflows/AskCapture/SourceImageArtifact.h"
@@ -17,17 +18,6 @@ namespace {
 const QString screenshotName = QStringLiteral("Screenshot");
 const QString screenshotCancelledOutput = QStringLiteral("Cancelled before a result was produced.");
 const QString screenshotSendingOutput = QStringLiteral("Sending selected region.");
-
-bool screenshotRunIsTaskCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 // "(10, 20, 300, 200)": origin and size; "nil" for a loaded file, which has no region.
 QString screenshotRegionText(const std::optional<QRectF> &region)
@@ -155,9 +145,7 @@ bool ScreenshotRun::start(const QString &instruction)
         });
     if (!task) {
         // Cannot happen after the busy test; the entry must not stay "Sending selected region." then.
-        RunHistoryPipelineUpdate failed { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
-        failed.outputText = QStringLiteral("Another run was still in progress.");
-        m_env.history->update(entry.id, failed);
+        AskCaptureRunEnding::recordNotStarted(*m_env.history, entry.id);
         m_env.family->setActiveCaptureHistoryEntryID(std::nullopt);
         return false;
     }
@@ -222,8 +210,7 @@ void ScreenshotRun::handleFailure(const Values &values, const std::exception_ptr
         = current ? m_env.family->activeCaptureHistoryEntryID() : std::optional<QUuid>(values.entryID);
     // The status panel is the newer run's once one began.
     const bool ownsStatus = current || !m_env.coordinator->processingTask().isActive();
-    if (screenshotRunIsTaskCancellation(failure) || m_env.coordinator->isQuietAfterCancel()
-        || isUserCancellationLikeError(failure)) {
+    if (isCancellation(failure) || m_env.coordinator->isQuietAfterCancel() || isUserCancellationLikeError(failure)) {
         RunHistoryPipelineUpdate cancelled { RunHistoryEntry::EntryKind::cancelled,
             RunHistoryEntry::PipelineState::cancelled };
         cancelled.outputText = screenshotCancelledOutput;
@@ -232,14 +219,8 @@ void ScreenshotRun::handleFailure(const Values &values, const std::exception_ptr
             m_env.status->clear(QStringLiteral("runCaptureAction(instruction:)"));
         return;
     }
-    const QString description = errorDescription(failure);
-    DebugLogger::log(QStringLiteral("Capture action failed: ") + description);
-    RunHistoryPipelineUpdate failed { RunHistoryEntry::EntryKind::error, RunHistoryEntry::PipelineState::failed };
-    failed.outputText = description;
-    m_env.history->update(entryID, failed);
-    if (ownsStatus)
-        m_env.status->error(
-            values.helperName + QStringLiteral(" failed"), description, StatusSink::ErrorAction::openActivityLog, true);
+    AskCaptureRunEnding::recordFailure(*m_env.history, *m_env.status, entryID, failure,
+        QStringLiteral("Capture action"), values.helperName, ownsStatus);
 }
 
 void ScreenshotRun::cleanUp(quint64 runId, bool hadContext)

@@ -1,0 +1,44 @@
+#include "e2e/support/DesktopWindows.h"
+
+#include "platform_e2e/DesktopSupport.h"
+#include "support/VirtualClock.h"
+
+#include <QProcess>
+
+namespace quillmot::test {
+namespace {
+
+QString xdotoolPrinted(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    waitUntil([&] { return tool.state() == QProcess::NotRunning; }, 5000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+} // namespace
+
+QStringList visibleWindowsNamed(const QString &pattern)
+{
+    return xdotoolPrinted(
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern })
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString activeWindow()
+{
+    return xdotoolPrinted({ QStringLiteral("getactivewindow") }).trimmed();
+}
+
+::testing::AssertionResult runXdotool(const QStringList &arguments)
+{
+    const auto tool = startXdotool(arguments);
+    if (!waitUntil([&] { return tool->state() == QProcess::NotRunning; }, 10000))
+        return ::testing::AssertionFailure() << "xdotool did not end: " << arguments.join(' ').toStdString();
+    if (tool->exitCode() != 0)
+        return ::testing::AssertionFailure()
+            << "xdotool exited with " << tool->exitCode() << ": " << arguments.join(' ').toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace quillmot::test

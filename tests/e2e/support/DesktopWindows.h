@@ -1,0 +1,20 @@
+#pragma once
+
+// The test desktop's windows as xdotool sees them, asked while our event loop keeps running (the
+// fake server and the application's requests go on meanwhile).
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+namespace quillmot::test {
+
+// The ids of the mapped windows whose name matches `pattern` (a regular expression).
+QStringList visibleWindowsNamed(const QString &pattern);
+// The id of the window that holds the keyboard; empty when none does.
+QString activeWindow();
+// Runs xdotool with `arguments` to its end, within 10 s, with a zero exit.
+::testing::AssertionResult runXdotool(const QStringList &arguments);
+
+} // namespace quillmot::test
