@@ -170,6 +170,13 @@ protected:
     void xdo(const QStringList &arguments) { ASSERT_TRUE(runXdotool(arguments)); }
 
     QString panelWindow() const { return visibleWindowsNamed(QLatin1Char('^') + screenshotPanelTitle + '$').value(0); }
+    // Gives the panel the keyboard, once the desktop lists it.
+    void activatePanel()
+    {
+        QString panel;
+        ASSERT_TRUE(waitUntil([&] { return !(panel = panelWindow()).isEmpty(); }, 5000)) << "no panel to activate";
+        xdo({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), panel });
+    }
     // The panel's frame on the display, as the X server has it.
     QRect panelGeometry() const
     {
@@ -281,10 +288,13 @@ protected:
         EXPECT_TRUE(QFileInfo::exists(output)) << output.toStdString();
         const QString result = QStringLiteral("^Quillmot Result - ")
             + QRegularExpression::escape(QFileInfo(output).completeBaseName()) + '$';
-        EXPECT_TRUE(waitUntil([&] { return !visibleWindowsNamed(result).isEmpty(); }, 30000)) << result.toStdString();
-        if (!visibleWindowsNamed(result).isEmpty()) {
-            xdo({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), visibleWindowsNamed(result).value(0),
-                QStringLiteral("key"), QStringLiteral("Escape") });
+        // One lookup, kept: a second one can come back empty on a loaded desktop.
+        QString resultWindow;
+        EXPECT_TRUE(waitUntil([&] { return !(resultWindow = visibleWindowsNamed(result).value(0)).isEmpty(); }, 30000))
+            << result.toStdString();
+        if (!resultWindow.isEmpty()) {
+            xdo({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), resultWindow, QStringLiteral("key"),
+                QStringLiteral("Escape") });
             EXPECT_TRUE(waitUntil([&] { return visibleWindowsNamed(result).isEmpty(); }, 10000));
         }
         EXPECT_EQ(field->text(), fieldText) << "the answer was pasted";
@@ -401,7 +411,7 @@ TEST_F(ScreenshotE2ETest, AnImageDroppedOnThePanelOrChosenInAddImageIsSentAsItIs
     ASSERT_TRUE(waitUntil([&] { return source.dragged && carry && carry->state() == QProcess::NotRunning; }, 10000));
     ASSERT_TRUE(waitForScreenshotPanel(1)) << "the drop was " << int(source.result);
     EXPECT_TRUE(waitForLog(QStringLiteral("image file selected ext=png")));
-    xdo({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), panelWindow() });
+    activatePanel();
     const SentImage fromDrop
         = sendAndExpectResultWindow(QStringLiteral("Describe the dropped one"), 0, QStringLiteral("Ask AI")).first;
     EXPECT_EQ(fromDrop.mimeType, QStringLiteral("image/png"));
@@ -425,7 +435,7 @@ TEST_F(ScreenshotE2ETest, AnImageDroppedOnThePanelOrChosenInAddImageIsSentAsItIs
     xdo({ QStringLiteral("key"), QStringLiteral("Return") });
     ASSERT_TRUE(waitForScreenshotPanel(2));
     EXPECT_TRUE(waitForLog(QStringLiteral("image file selected ext=JPG")));
-    xdo({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), panelWindow() });
+    activatePanel();
     const SentImage fromDialog
         = sendAndExpectResultWindow(QStringLiteral("Describe the chosen one"), 1, QStringLiteral("Ask AI")).first;
     EXPECT_EQ(fromDialog.mimeType, QStringLiteral("image/jpeg"));
