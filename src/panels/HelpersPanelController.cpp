@@ -706,10 +706,13 @@ void HelpersPanelController::removeKeyMonitor()
 }
 
 // Return, Enter, Tab, the arrows and the digit shortcuts drive the list and never reach the
-// search field; every other key types into it. In edit mode every key goes to the form.
+// search field; every other key types into it. In edit mode every key goes to the form. Keys meant
+// for another of the application's windows over the panel (a message box, a file dialog) are
+// theirs: only the panel holding the keyboard acts on them.
 bool HelpersPanelController::handleKeyDown(const KeyEvent &event)
 {
-    if (event.type != KeyEvent::Type::keyDown || !m_window->isVisible() || !m_model->mode().isList())
+    if (event.type != KeyEvent::Type::keyDown || !m_window->isVisible() || !m_window->isKeyWindow()
+        || !m_model->mode().isList())
         return false;
     if (!(event.modifiers & shortcutModifierMask())) {
         if (const auto helper = m_model->helperForNumericKeyCode(event.keyCode); helper && !m_model->isBusy()) {

@@ -190,6 +190,14 @@ TEST_F(HelpersPanelControllerTest, KeysDriveTheListAndEverythingElseTypes)
     wait(100ms);
     EXPECT_EQ(calls.size(), before);
 
+    // A window of ours over the panel (a message box) holds the keyboard: its keys are its own.
+    controller->update(helpers, false, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
+    window->key = false;
+    for (const quint16 key : { returnKey, tabKey, digit2, downKey })
+        EXPECT_FALSE(keys.sendLocal(keyDown(key))) << key;
+    wait(100ms);
+    EXPECT_EQ(calls.size(), before);
+
     controller->hide();
     EXPECT_EQ(keys.localMonitorCount(), 0);
 }
