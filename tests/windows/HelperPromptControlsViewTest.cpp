@@ -1,6 +1,6 @@
 // The prompt controls of the helper editors in their real QML, offscreen, light and dark, without
 // a QML warning: the prompt editor (placeholder, keystrokes reported one by one, the caller's text
-// shown without losing the cursor, the focus taken once), the import picker in both styles driven
+// shown without losing the cursor, the focus taken once, its find bar), the import picker in both styles driven
 // from its search field, and hover hints placed on each side. QUILLMOT_SCREENSHOT_DIR
 // (scripts/screenshots) keeps pictures of the gallery.
 #include "windows/HelperAuthoring/HelperPromptAuthoringTypes.h"
@@ -196,6 +196,13 @@ protected:
     {
         return parent ? parent->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;
     }
+    // Opens the filled editor's find bar and types `query` into it.
+    void findInFilledEditor(const QString &query)
+    {
+        in(item("filledEditor"), "promptTextArea")->forceActiveFocus();
+        QTest::keyClick(root.get(), Qt::Key_F, Qt::ControlModifier);
+        typeInto(root.get(), query);
+    }
     void picture(const QString &name, bool dark)
     {
         const QString folder = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
@@ -259,6 +266,66 @@ TEST_F(HelperPromptControlsViewTest, TheEditorReportsEveryKeystrokeAndShowsThePl
     EXPECT_FALSE(in(item("filledEditor"), "promptTextArea")->hasActiveFocus());
 }
 
+TEST_F(HelperPromptControlsViewTest, TheFindBarSelectsEachMatchAndLeavesTheTextAlone)
+{
+    QString text = QStringLiteral("Keep it short.\n");
+    for (int line = 0; line < 12; ++line)
+        text += QStringLiteral("line\n");
+    text += QStringLiteral("Then keep the tone.\nKEEP names.");
+    root->setProperty("filledPrompt", text);
+    QQuickItem *editor = item("filledEditor");
+    QQuickItem *area = in(editor, "promptTextArea");
+    QQuickItem *bar = in(editor, "findBar");
+    QQuickItem *status = in(editor, "findStatus");
+    ASSERT_TRUE(area && bar && status);
+    EXPECT_FALSE(bar->isVisible());
+    area->setProperty("cursorPosition", 5);
+
+    findInFilledEditor(QStringLiteral("keep"));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(in(editor, "findField")->hasActiveFocus());
+    const int second = int(text.indexOf(QStringLiteral("keep")));
+    const int third = int(text.indexOf(QStringLiteral("KEEP")));
+    const auto selected = [&] { return area->property("selectionStart").toInt(); };
+    EXPECT_EQ(selected(), second) << "the first match after the cursor";
+    EXPECT_EQ(area->property("selectedText").toString(), QStringLiteral("keep"));
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("2 of 3"));
+    QTest::qWait(30);
+    EXPECT_LT(area->mapToItem(editor, QPointF(0, 0)).y(), 0) << "scrolled to the match";
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int start;
+        const char *status;
+    } steps[] = {
+        { Qt::Key_Return, Qt::NoModifier, third, "3 of 3" },
+        { Qt::Key_Return, Qt::NoModifier, 0, "1 of 3" },
+        { Qt::Key_Return, Qt::ShiftModifier, third, "3 of 3" },
+        { Qt::Key_G, Qt::ControlModifier, 0, "1 of 3" },
+        { Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier, third, "3 of 3" },
+        { Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier, second, "2 of 3" },
+    };
+    for (const auto &step : steps) {
+        QTest::keyClick(root.get(), step.key, step.modifiers);
+        EXPECT_EQ(selected(), step.start) << step.status;
+        EXPECT_EQ(status->property("text").toString(), QString::fromLatin1(step.status));
+    }
+
+    // Escape gives the keyboard back to the text, the match still selected.
+    QTest::keyClick(root.get(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(area->hasActiveFocus());
+    EXPECT_EQ(selected(), second);
+    EXPECT_EQ(area->property("selectedText").toString(), QStringLiteral("keep"));
+    EXPECT_EQ(area->property("text").toString(), text);
+    EXPECT_EQ(root->property("filledPrompt").toString(), text);
+
+    findInFilledEditor(QStringLiteral("zebra"));
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("No matches"));
+    EXPECT_EQ(area->property("text").toString(), text);
+}
+
 TEST_F(HelperPromptControlsViewTest, ThePickerIsDrivenFromItsSearchField)
 {
     QQuickItem *button = item("standardImport");
@@ -280,6 +347,7 @@ TEST_F(HelperPromptControlsViewTest, EveryControlDrawsInBothAppearances)
 {
     for (const bool dark : { false, true }) {
         Theme::instance()->setDark(dark);
+        findInFilledEditor(QStringLiteral("keep"));
         standard.setQuery(QString());
         standard.setPresented(true);
         subdued.setQuery(QStringLiteral("zebra"));
