@@ -324,6 +324,9 @@ TEST_F(HelperPromptControlsViewTest, TheFindBarSelectsEachMatchAndLeavesTheTextA
     findInFilledEditor(QStringLiteral("zebra"));
     EXPECT_EQ(status->property("text").toString(), QStringLiteral("No matches"));
     EXPECT_EQ(area->property("text").toString(), text);
+    // The count follows a text changed while the bar is open.
+    root->setProperty("filledPrompt", text + QStringLiteral(" Zebra"));
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("1 of 1"));
 }
 
 TEST_F(HelperPromptControlsViewTest, ThePickerIsDrivenFromItsSearchField)

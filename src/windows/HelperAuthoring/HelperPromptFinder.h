@@ -25,11 +25,15 @@ public:
 
     // Searches from `from`; true when something matched.
     Q_INVOKABLE bool find(const QString &text, const QString &query, int from, bool forward);
+    // Counts again when the text differs from the one last searched (the editor's text-changed
+    // signal also comes for a mere change of selection).
+    Q_INVOKABLE void follow(const QString &text, int from);
 
 Q_SIGNALS:
     void resultChanged();
 
 private:
+    QString m_text;
     QString m_query;
     HelperPromptFindMatch m_match;
 };

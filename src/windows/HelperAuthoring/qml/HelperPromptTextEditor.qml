@@ -104,6 +104,9 @@ Item {
             onTextChanged: {
                 if (area.text !== editor.text)
                     editor.edited(area.text)
+                // The count follows the text while the bar is open; the selection is left alone.
+                if (findBar.visible)
+                    finder.follow(area.text, area.selectionStart)
             }
             Keys.onPressed: event => {
                 if (event.matches(StandardKey.Find)) {
