@@ -10,6 +10,7 @@
 #include "model/PromptCatalogLoader.h"
 #include "support/QmlWarnings.h"
 #include "support/TempHome.h"
+#include "support/VirtualClock.h"
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
 
@@ -21,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -203,6 +206,20 @@ protected:
         QTest::keyClick(root.get(), Qt::Key_F, Qt::ControlModifier);
         typeInto(root.get(), query);
     }
+    // Every hint of that name has faded in and slid to its place.
+    bool hintsSettled(const QString &name) const
+    {
+        const QList<QQuickItem *> hints = itemsNamed(root->contentItem(), name);
+        return !hints.isEmpty() && std::all_of(hints.begin(), hints.end(), [](QQuickItem *hint) {
+            return hint->isVisible() && hint->opacity() == 1.0;
+        });
+    }
+    bool hintsGone() const
+    {
+        const QList<QQuickItem *> hints = itemsNamed(root->contentItem(), QStringLiteral("hintAbove"))
+            + itemsNamed(root->contentItem(), QStringLiteral("previewBelow"));
+        return std::none_of(hints.begin(), hints.end(), [](QQuickItem *hint) { return hint->isVisible(); });
+    }
     void picture(const QString &name, bool dark)
     {
         const QString folder = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
@@ -290,8 +307,7 @@ TEST_F(HelperPromptControlsViewTest, TheFindBarSelectsEachMatchAndLeavesTheTextA
     EXPECT_EQ(selected(), second) << "the first match after the cursor";
     EXPECT_EQ(area->property("selectedText").toString(), QStringLiteral("keep"));
     EXPECT_EQ(status->property("text").toString(), QStringLiteral("2 of 3"));
-    QTest::qWait(30);
-    EXPECT_LT(area->mapToItem(editor, QPointF(0, 0)).y(), 0) << "scrolled to the match";
+    EXPECT_TRUE(waitUntil([&] { return area->mapToItem(editor, QPointF(0, 0)).y() < 0; })) << "scrolled to the match";
 
     const struct {
         Qt::Key key;
@@ -358,14 +374,13 @@ TEST_F(HelperPromptControlsViewTest, EveryControlDrawsInBothAppearances)
         standard.moveSelection(2);
         standard.hoverOption(standard.options().value(4).id);
         root->setProperty("hintsShown", true);
-        QTest::qWait(120);
-        for (QQuickItem *hint : itemsNamed(root->contentItem(), QStringLiteral("hintAbove")))
-            EXPECT_DOUBLE_EQ(hint->opacity(), 1.0);
+        // The fade runs on the animation clock, which a slow (sanitized) build stretches.
+        EXPECT_TRUE(waitUntil([&] { return hintsSettled(QStringLiteral("hintAbove")); }));
         picture(QStringLiteral("gallery"), dark);
         standard.setPresented(false);
         subdued.setPresented(false);
         root->setProperty("hintsShown", false);
-        QTest::qWait(120);
+        EXPECT_TRUE(waitUntil([&] { return hintsGone(); }));
         picture(QStringLiteral("closed"), dark);
     }
 }
@@ -373,7 +388,8 @@ TEST_F(HelperPromptControlsViewTest, EveryControlDrawsInBothAppearances)
 TEST_F(HelperPromptControlsViewTest, HintsLineUpWithTheirControlBeyondItsEdge)
 {
     root->setProperty("hintsShown", true);
-    QTest::qWait(150);
+    ASSERT_TRUE(waitUntil(
+        [&] { return hintsSettled(QStringLiteral("hintAbove")) && hintsSettled(QStringLiteral("previewBelow")); }));
     const QList<QQuickItem *> above = itemsNamed(root->contentItem(), QStringLiteral("hintAbove"));
     const QList<QQuickItem *> below = itemsNamed(root->contentItem(), QStringLiteral("previewBelow"));
     ASSERT_EQ(above.size(), 3);
@@ -395,7 +411,7 @@ TEST_F(HelperPromptControlsViewTest, HintsLineUpWithTheirControlBeyondItsEdge)
     }
     // They go at once when the pointer leaves.
     root->setProperty("hintsShown", false);
-    QTest::qWait(150);
+    EXPECT_TRUE(waitUntil([&] { return hintsGone(); }));
     for (QQuickItem *hint : above + below)
         EXPECT_FALSE(hint->isVisible());
 }
