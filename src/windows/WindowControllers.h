@@ -7,6 +7,7 @@
 #include "windows/ActivityLog/ActivityLogWindowController.h"
 #include "windows/AppWindowController.h"
 #include "windows/Dictionary/DictionaryWindowController.h"
+#include "windows/HelperEdit/HelperEditWindowController.h"
 #include "windows/Onboarding/OnboardingWindowController.h"
 #include "windows/RunPromptOption.h"
 #include "windows/Settings/SettingsWindowController.h"
@@ -35,7 +36,6 @@ private:
     QList<Helper> m_helpers;
 };
 
-class HelperEditWindowController : public AppWindowController { };
 class PromptSandboxWindowController : public AppWindowController { };
 class GeneratePromptWindowController : public AppWindowController {
 public:

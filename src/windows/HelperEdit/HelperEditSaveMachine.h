@@ -1,0 +1,91 @@
+#pragma once
+
+#include "HelperEditTarget.h"
+
+#include "core/Clock.h"
+#include "model/HelperSaveProblem.h"
+#include "model/ShortcutRecordingIssue.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace quillmot {
+
+// When the helper edit form saves. The form has no Save button: an ordinary edit of the target
+// is saved 450 ms after the last change (each change restarts the wait), a custom helper's new
+// shortcut is checked and saved at once, and whatever still waits when the form goes away is
+// saved then. In the helpers panel (`usesDeferredPanelSave`) it saves nothing: the panel commits
+// its draft itself, and a shortcut change is only checked.
+//
+// Every step writes its line to the debug log. A save the host refuses is never dropped: a
+// refused shortcut puts the last saved helper back and shows why under the shortcut; any other
+// refusal is shown in the form and keeps the edit unsaved, so the next change or the close tries
+// again; a refusal while the form goes away goes to the host, which reports it.
+class HelperEditSaveMachine {
+public:
+    static constexpr std::chrono::milliseconds saveDelay { 450 };
+
+    struct Callbacks {
+        // No problem: saved (or there is no helper with that id any more).
+        std::function<std::optional<HelperSaveProblem>(const Helper &)> onSaveHelper;
+        std::function<std::optional<ShortcutRecordingIssue>(const Helper &)> onValidateHelperShortcut;
+        std::function<void(const AskWindowActionSettings &)> onSaveAsk;
+        std::function<void(const CaptureWindowActionSettings &)> onSaveCapture;
+        // A refused shortcut save: the form's helper goes back to this value.
+        std::function<void(const Helper &)> restoreHelper;
+        // hotkeyIssueText() or saveProblem() changed.
+        std::function<void()> issuesChanged;
+        // A save refused while the form went away.
+        std::function<void(const HelperSaveProblem &)> onFlushRefused;
+    };
+
+    HelperEditSaveMachine(
+        const HelperEditTarget &target, bool usesDeferredPanelSave, Clock &clock, Callbacks callbacks);
+    // Forgets any waiting save without saving it: the owner flushes first when it should.
+    ~HelperEditSaveMachine();
+    HelperEditSaveMachine(const HelperEditSaveMachine &) = delete;
+    HelperEditSaveMachine &operator=(const HelperEditSaveMachine &) = delete;
+
+    // The form's values changed (never called for the first values).
+    void helperChanged(const Helper &oldValue, const Helper &newValue);
+    void askSettingsChanged(const AskWindowActionSettings &settings);
+    void captureSettingsChanged(const CaptureWindowActionSettings &settings);
+    // The panel reverted its draft: the form's helper is the draft again, as saved; no save.
+    void reverted(const Helper &draft);
+    // The form goes away: what waits (or was refused) is saved now.
+    void flushPendingSaves(const QString &reason);
+    // The hotkey editor's change: checked, then (outside the panel) saved at once with every
+    // pending edit, since `candidate` carries them. A problem refuses the change.
+    std::optional<HelperSaveProblem> commitHelperHotkeyChange(const Helper &candidate);
+
+    // The headline of the last shortcut problem, shown by the hotkey editor; the editor writes
+    // its own into it too.
+    const std::optional<QString> &hotkeyIssueText() const { return m_hotkeyIssueText; }
+    void setHotkeyIssueText(const std::optional<QString> &text);
+    // The last refusal of an ordinary save, until a save of the target succeeds.
+    const std::optional<HelperSaveProblem> &saveProblem() const { return m_saveProblem; }
+    // A save waits, or the last one was refused.
+    bool hasUnsavedChanges() const;
+    const Helper &lastSavedHelper() const { return m_lastSavedHelper; }
+
+private:
+    HelperEditTarget::Kind m_kind;
+    bool m_usesDeferredPanelSave;
+    Clock &m_clock;
+    Callbacks m_callbacks;
+    Helper m_helper;
+    Helper m_lastSavedHelper;
+    AskWindowActionSettings m_askSettings;
+    CaptureWindowActionSettings m_captureSettings;
+    std::optional<Helper> m_skipNextHelperChange;
+    std::optional<QString> m_hotkeyIssueText;
+    std::optional<HelperSaveProblem> m_saveProblem;
+    // The one waiting save of the target (0: none) and whether a refused save still needs one.
+    Clock::TimerId m_pendingSave = 0;
+    bool m_refusedSaveOutstanding = false;
+};
+
+} // namespace quillmot

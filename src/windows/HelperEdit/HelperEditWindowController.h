@@ -1,0 +1,94 @@
+#pragma once
+
+#include "HelperEditTarget.h"
+
+#include "core/Clock.h"
+#include "model/GeneratedPromptResult.h"
+#include "model/HelperSaveProblem.h"
+#include "model/ShortcutRecordingIssue.h"
+#include "platform/PresentableWindow.h"
+#include "ui/AppWindow.h"
+#include "windows/AppWindowController.h"
+
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmot {
+
+class AppWindowPresence;
+class HelperEditFormModel;
+class KeyEventMonitor;
+
+// The "Edit Helper" window: the helper edit form for one target in a decorated window of
+// 670 × 782 (at least 640 × 680), resizable, not minimisable. Escape closes it like its close
+// button; there is no question on the way out, since closing saves what the form still holds.
+// The host keeps the controller for one opening and drops it in `onClose`.
+class HelperEditWindowController : public AppWindowController {
+public:
+    static constexpr int contentWidth = 670;
+    static constexpr int contentHeight = 782;
+    static constexpr int minimumWidth = 640;
+    static constexpr int minimumHeight = 680;
+
+    struct Callbacks {
+        // No problem: saved (or no helper has that id any more).
+        std::function<std::optional<HelperSaveProblem>(const Helper &)> onSaveHelper;
+        std::function<std::optional<ShortcutRecordingIssue>(const Helper &)> onValidateHelperShortcut;
+        std::function<void(const QUuid &)> onDeleteHelper;
+        std::function<void(const AskWindowActionSettings &)> onSaveAsk;
+        std::function<std::optional<HelperSaveProblem>(const WindowHotkey &)> onSaveAskHotkey;
+        std::function<void(const CaptureWindowActionSettings &)> onSaveCapture;
+        // Opens prompt generation; the form applies the result it is handed.
+        std::function<void(std::function<void(const GeneratedPromptResult &)>)> onRequestGeneratePrompt;
+        // "Back to all helpers".
+        std::function<void()> onBackToHelpers;
+        // The window closed, for any reason, once per close, after the form saved what waited.
+        std::function<void()> onClose;
+        // A save refused while the window closed; nothing of the form is left to show it.
+        std::function<void(const HelperSaveProblem &)> onFlushRefused;
+        std::function<void()> beep;
+    };
+
+    struct Environment {
+        Clock *clock = nullptr; // the system clock when unset
+        KeyEventMonitor *keyEventMonitor = nullptr;
+        // Whether hold shortcuts can be watched on this desktop.
+        std::function<bool()> isAccessibilityTrusted;
+    };
+
+    struct Setup {
+        HelperEditTarget target;
+        Callbacks callbacks;
+        Environment environment;
+        // Makes the window around the form; unset, there is no window (the owner's tests).
+        std::function<std::unique_ptr<AppWindow>(HelperEditFormModel &)> makeWindow;
+    };
+
+    explicit HelperEditWindowController(Setup setup);
+    ~HelperEditWindowController() override;
+
+    const HelperEditTarget &target() const { return m_target; }
+    HelperEditFormModel *model() const { return m_model.get(); }
+    AppWindow *appWindow() const { return m_window.get(); }
+
+    PresentableWindow *window() const override;
+    void showWindow() override;
+    // Closes the window as its close button does (the form saves, then `onClose`).
+    void closeWindow();
+    bool isKeyWindow() const override { return m_window && m_window->isKeyWindow(); }
+
+    // The real window: the form's QML on the kit's engine.
+    static std::unique_ptr<AppWindow> makeQuickWindow(HelperEditFormModel &model);
+
+private:
+    HelperEditTarget m_target;
+    Callbacks m_callbacks;
+    std::unique_ptr<HelperEditFormModel> m_model;
+    std::unique_ptr<AppWindow> m_window;
+    std::unique_ptr<AppWindowPresence> m_presence;
+};
+
+} // namespace quillmot
