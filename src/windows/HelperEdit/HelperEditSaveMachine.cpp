@@ -167,8 +167,7 @@ void HelperEditSaveMachine::scheduleHelperSave(const Helper &helper, const QStri
 
 void HelperEditSaveMachine::flushPendingSaves(const QString &reason)
 {
-    const bool waiting = m_pendingSave != 0;
-    if (!waiting && !m_refusedSaveOutstanding)
+    if (!m_pendingSave && !m_refusedSaveOutstanding)
         return;
     cancelPendingSave();
     const qint64 began = m_clock.elapsedMs();
@@ -235,7 +234,6 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::commitHelperHotkeyChange
     }
     // The candidate carried every waiting edit, so the waiting save has nothing left to do.
     cancelPendingSave();
-    m_refusedSaveOutstanding = false;
     m_skipNextHelperChange = candidate;
     m_lastSavedHelper = candidate;
     changeHotkeyIssueText(std::nullopt);
@@ -263,8 +261,10 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::saveHelper(const Helper 
     if (problem && !problem->isShortcutIssue())
         DebugLogger::logError(
             problem->detail(), u"helper edit save failed helperID="_s + storagejson::uuidString(helper.id));
-    else if (!problem)
+    else if (!problem) {
+        m_refusedSaveOutstanding = false;
         changeSaveProblem(std::nullopt);
+    }
     return problem;
 }
 

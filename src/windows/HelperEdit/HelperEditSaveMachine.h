@@ -75,7 +75,7 @@ public:
 private:
     void cancelPendingSave();
     void scheduleHelperSave(const Helper &helper, const QString &reason);
-    // Hands the helper to the host; a success clears the shown refusal.
+    // Hands the helper to the host; a success clears any refusal still outstanding.
     std::optional<HelperSaveProblem> saveHelper(const Helper &helper);
     void restoreLastSavedHelper();
     void changeHotkeyIssueText(const std::optional<QString> &text);
