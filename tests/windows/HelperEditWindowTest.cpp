@@ -350,11 +350,12 @@ TEST_F(HelperEditWindowViewTest, EveryKindOfTargetDrawsItsFormInBothAppearances)
                 "Back to all helpers" },
             { "NAME", "Delete", "PROMPT" } },
     };
-    for (const Case &c : cases) {
-        make(c.target);
-        for (const bool dark : { false, true }) {
+    // Each appearance on a window of its own: a window that changes appearance fades its colours.
+    for (const bool dark : { false, true }) {
+        Theme::instance()->setDark(dark);
+        for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
-            Theme::instance()->setDark(dark);
+            make(c.target);
             controller->showWindow();
             ASSERT_TRUE(quick().hasContent());
             ASSERT_TRUE(QTest::qWaitForWindowExposed(quick().quickWindow()));
@@ -367,9 +368,8 @@ TEST_F(HelperEditWindowViewTest, EveryKindOfTargetDrawsItsFormInBothAppearances)
             for (const QString &text : c.absent)
                 EXPECT_FALSE(texts.contains(text)) << text.toStdString();
             picture(QString::fromLatin1(c.name));
-            controller->closeWindow();
+            controller.reset();
         }
-        controller.reset();
     }
 }
 

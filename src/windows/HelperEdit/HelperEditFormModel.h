@@ -46,7 +46,7 @@ class HelperEditFormModel : public QObject {
     Q_PROPERTY(QString typeCaption READ typeCaption NOTIFY valuesChanged FINAL)
     Q_PROPERTY(QString outputMode READ outputMode NOTIFY valuesChanged FINAL)
     // The custom helper's shortcut editor, or the Ask window's recorder; null for other targets
-    // and without a key monitor.
+    // and without a key monitor (a form without a window: the window always has one).
     Q_PROPERTY(quillmot::HelperHotkeyEditorModel *hotkeyEditor READ hotkeyEditor CONSTANT FINAL)
     Q_PROPERTY(quillmot::AskWindowHotkeyRecorderField *askRecorder READ askRecorder CONSTANT FINAL)
     // The prompt section (custom and Ask).

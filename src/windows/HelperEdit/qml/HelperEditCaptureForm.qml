@@ -17,7 +17,8 @@ ColumnLayout {
 
         HelperSegmentedPicker {
             objectName: "captureInputPicker"
-            Layout.fillWidth: true
+            // Two choices as wide as a column of the other forms, not the whole window.
+            Layout.preferredWidth: Math.max(0, (form.width - Theme.helperEditColumnGap) / 2)
             Accessible.name: "Default input"
             titles: ["Voice", "Keyboard"]
             currentIndex: form.model.captureInputIndex

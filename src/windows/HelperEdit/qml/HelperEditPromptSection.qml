@@ -36,6 +36,7 @@ HelperSectionCard {
         HelperPromptTextEditor {
             objectName: "promptEditor"
             anchors.fill: parent
+            anchors.margins: Theme.spacingTight
             text: section.model.prompt
             placeholder: section.model.promptPlaceholder
             fontSize: Theme.fontBody
