@@ -298,7 +298,8 @@ protected:
     {
         HelperEditWindowController::Setup setup;
         setup.target = target;
-        setup.callbacks.onSaveHelper = [](const Helper &) { return std::optional<HelperSaveProblem>(); };
+        setup.callbacks.onSaveHelper = [this](const Helper &) { return saveAnswer; };
+        setup.environment.clock = &clock;
         setup.environment.keyEventMonitor = &keys;
         setup.environment.isAccessibilityTrusted = [] { return true; };
         setup.makeWindow = &HelperEditWindowController::makeQuickWindow;
@@ -317,8 +318,15 @@ protected:
                 .arg(quick().quickWindow()->devicePixelRatio())));
     }
 
+    QQuickItem *drawn(const char *name) const
+    {
+        return quick().quickWindow()->contentItem()->findChild<QQuickItem *>(QLatin1String(name));
+    }
+
+    VirtualClock clock;
     FakeKeyEventMonitor keys;
     QmlWarnings warnings;
+    std::optional<HelperSaveProblem> saveAnswer;
     std::unique_ptr<HelperEditWindowController> controller;
 };
 
@@ -370,6 +378,38 @@ TEST_F(HelperEditWindowViewTest, EveryKindOfTargetDrawsItsFormInBothAppearances)
             picture(QString::fromLatin1(c.name));
             controller.reset();
         }
+    }
+}
+
+// A prompt put in by Import is outlined in green until the highlight ends; a save the disk
+// refused stays over the form with the error's own words.
+TEST_F(HelperEditWindowViewTest, TheImportHighlightAndARefusedSaveShowOverTheForm)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        saveAnswer.reset();
+        make(HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)));
+        controller->showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quick().quickWindow()));
+        QQuickItem *highlight = drawn("promptHighlight");
+        ASSERT_NE(highlight, nullptr);
+        EXPECT_EQ(highlight->property("border").value<QObject *>()->property("width").toDouble(), 1.0);
+        controller->model()->applyImported(
+            { QStringLiteral("t"), QStringLiteral("Tone"), QStringLiteral("Make it friendly."), {} });
+        EXPECT_EQ(highlight->property("border").value<QObject *>()->property("width").toDouble(), 2.0);
+        QTest::qWait(Theme::helperEditHighlightFadeMs() + 80);
+        picture(QStringLiteral("highlight"));
+        // The imported prompt's save (at 450 ms) finds the disk full.
+        saveAnswer = HelperSaveProblem::saveFailed(QStringLiteral("No space left on device"));
+        clock.advance(HelperEditFormModel::promptHighlightTime);
+        EXPECT_EQ(highlight->property("border").value<QObject *>()->property("width").toDouble(), 1.0);
+        QTest::qWait(30);
+        const QStringList texts = shownTexts(quick().quickWindow()->contentItem());
+        EXPECT_TRUE(texts.contains(QStringLiteral("Could not save helper")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("No space left on device")));
+        picture(QStringLiteral("save-problem"));
+        controller.reset();
     }
 }
 

@@ -53,7 +53,9 @@ class HelperEditFormModel : public QObject {
     Q_PROPERTY(QString promptTitle READ promptTitle CONSTANT FINAL)
     Q_PROPERTY(QString prompt READ prompt NOTIFY valuesChanged FINAL)
     Q_PROPERTY(QString promptPlaceholder READ promptPlaceholder NOTIFY valuesChanged FINAL)
-    Q_PROPERTY(int promptMinimumHeight READ promptMinimumHeight CONSTANT FINAL)
+    // The height the prompt editor asks for; it gives way (down to a few lines) before the footer
+    // is pushed out of a small window.
+    Q_PROPERTY(int promptPreferredHeight READ promptPreferredHeight CONSTANT FINAL)
     Q_PROPERTY(bool promptApplyHighlight READ promptApplyHighlight NOTIFY promptApplyHighlightChanged FINAL)
     Q_PROPERTY(quillmot::HelperPromptImportPickerModel *importPicker READ importPicker CONSTANT FINAL)
     // The Screenshot form: 0 voice, 1 keyboard.
@@ -125,7 +127,7 @@ public:
     QString promptTitle() const;
     QString prompt() const;
     QString promptPlaceholder() const;
-    int promptMinimumHeight() const { return isAsk() ? 360 : 300; }
+    int promptPreferredHeight() const { return isAsk() ? 360 : 300; }
     bool promptApplyHighlight() const { return m_promptApplyHighlight; }
     HelperPromptImportPickerModel *importPicker() const { return m_importPicker; }
     int captureInputIndex() const { return m_captureSettings.defaultInputMode == RuntimeInputMode::keyboard ? 1 : 0; }

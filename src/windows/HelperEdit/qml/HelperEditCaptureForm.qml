@@ -32,6 +32,7 @@ ColumnLayout {
 
         Toggle {
             objectName: "includeCursor"
+            leftPadding: 0
             text: "Include cursor in captures"
             checked: form.model.includeCursor
             onToggled: form.model.setIncludeCursor(checked)

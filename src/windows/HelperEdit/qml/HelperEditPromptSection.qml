@@ -29,7 +29,8 @@ HelperSectionCard {
         objectName: "promptPlate"
         Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.minimumHeight: section.model.promptMinimumHeight
+        Layout.preferredHeight: section.model.promptPreferredHeight
+        Layout.minimumHeight: Theme.helperEditPromptLeastHeight
         radius: Theme.helperEditPromptRadius
         color: section.plate
 
