@@ -50,10 +50,11 @@ protected:
     HelperEditFormModel::Callbacks callbacks()
     {
         HelperEditFormModel::Callbacks made;
-        made.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
+        made.onSaveHelper = [this](const Helper &helper) {
             events << QStringLiteral("save:") + helper.prompt;
-            return std::nullopt;
+            return saveAnswer;
         };
+        made.onSaveAskHotkey = [this](const WindowHotkey &) { return saveAnswer; };
         made.onSaveAsk = [this](const AskWindowActionSettings &settings) {
             events << QStringLiteral("saveAsk:") + settings.baselinePrompt;
         };
@@ -79,6 +80,7 @@ protected:
     FakeKeyEventMonitor keys;
     std::unique_ptr<HelperEditFormModel> model;
     std::function<void(const GeneratedPromptResult &)> pendingGenerate;
+    std::optional<HelperSaveProblem> saveAnswer;
     QStringList events;
 };
 
@@ -205,6 +207,29 @@ TEST_F(HelperEditFormTest, EditsReachTheSaveMachineAndAreSaved450MillisecondsAft
     EXPECT_EQ(events, QStringList { QStringLiteral("saveCapture") });
     EXPECT_EQ(model->captureSettings().defaultInputMode, RuntimeInputMode::keyboard);
     EXPECT_TRUE(model->captureSettings().includeCursor);
+}
+
+// A shortcut change the disk refused to store is no refused shortcut: the shortcut stays as it
+// was stored and the control says the helper could not be saved.
+TEST_F(HelperEditFormTest, AShortcutThatCouldNotBeWrittenStaysAsStoredAndSaysSo)
+{
+    saveAnswer = HelperSaveProblem::saveFailed(QStringLiteral("Permission denied"));
+    make(HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)));
+    ASSERT_NE(model->hotkeyEditor(), nullptr);
+    model->hotkeyEditor()->switchToHold();
+    EXPECT_EQ(model->helper().hotkeyMode, Helper::HotkeyMode::press);
+    EXPECT_EQ(model->hotkeyEditor()->statusMessage(), QStringLiteral("Could not save helper"));
+
+    const WindowHotkey stored(QStringLiteral("space"), { HotkeyModifier::command }, true);
+    make(HelperEditTarget::ask(AskWindowActionSettings(), stored));
+    ASSERT_NE(model->askRecorder(), nullptr);
+    model->askRecorder()->clearHotkey();
+    EXPECT_EQ(model->askHotkey(), stored);
+    EXPECT_EQ(model->askRecorder()->issueText(), QStringLiteral("Could not save helper"));
+    saveAnswer.reset();
+    model->askRecorder()->clearHotkey();
+    EXPECT_EQ(model->askHotkey(), WindowHotkey());
+    EXPECT_FALSE(model->askRecorder()->hasIssue());
 }
 
 // The controller with a fake window.
@@ -404,7 +429,7 @@ TEST_F(HelperEditWindowViewTest, TheImportHighlightAndARefusedSaveShowOverTheFor
         saveAnswer = HelperSaveProblem::saveFailed(QStringLiteral("No space left on device"));
         clock.advance(HelperEditFormModel::promptHighlightTime);
         EXPECT_EQ(highlight->property("border").value<QObject *>()->property("width").toDouble(), 1.0);
-        QTest::qWait(30);
+        QTest::qWait(Theme::helperEditHighlightFadeMs() + 80);
         const QStringList texts = shownTexts(quick().quickWindow()->contentItem());
         EXPECT_TRUE(texts.contains(QStringLiteral("Could not save helper")));
         EXPECT_TRUE(texts.contains(QStringLiteral("No space left on device")));

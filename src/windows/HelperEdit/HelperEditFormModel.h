@@ -154,6 +154,8 @@ public:
     void applyImported(const HelperPromptImportOption &option);
     // The host goes away: what waits is saved now.
     void flushPendingSaves(const QString &reason);
+    // The form is shown (again): whether hold shortcuts can be watched is asked anew.
+    void refreshHoldKeysAvailable();
 
 Q_SIGNALS:
     void valuesChanged();
@@ -171,6 +173,7 @@ private:
     Callbacks m_callbacks;
     Clock &m_clock;
     std::optional<QString> m_promptLibraryDirectory;
+    std::function<bool()> m_isAccessibilityTrusted;
     Helper m_helper;
     AskWindowActionSettings m_askSettings;
     WindowHotkey m_askHotkey;
