@@ -178,7 +178,15 @@ TEST_F(HelperEditFormTest, DeleteRemovesTheCustomHelperThenClosesAndTheActionsCa
     model->deleteHelper();
     EXPECT_EQ(events, (QStringList { QStringLiteral("delete:") + helper.id.toString(), QStringLiteral("close") }));
 
+    // A host that lets the form go as it deletes: nothing is closed twice, nothing crashes.
     events.clear();
+    HelperEditFormModel::Callbacks dropping = callbacks();
+    dropping.onDeleteHelper = [this](const QUuid &) { model.reset(); };
+    model = std::make_unique<HelperEditFormModel>(
+        HelperEditTarget::custom(helper), dropping, HelperEditFormModel::Environment { &clock });
+    model->deleteHelper();
+    EXPECT_TRUE(events.isEmpty());
+
     make(HelperEditTarget::ask(AskWindowActionSettings(), std::nullopt));
     model->deleteHelper();
     make(HelperEditTarget::capture(CaptureWindowActionSettings()));

@@ -300,10 +300,15 @@ void HelperEditFormModel::deleteHelper()
 {
     if (!isCustom())
         return;
-    if (m_callbacks.onDeleteHelper)
-        m_callbacks.onDeleteHelper(m_helper.id);
-    if (m_callbacks.onClose)
-        m_callbacks.onClose();
+    // A host may let the form go as it deletes the helper; then there is nothing left to close.
+    const QPointer<HelperEditFormModel> alive(this);
+    const std::function<void()> close = m_callbacks.onClose;
+    const std::function<void(const QUuid &)> remove = m_callbacks.onDeleteHelper;
+    const QUuid id = m_helper.id;
+    if (remove)
+        remove(id);
+    if (alive && close)
+        close();
 }
 
 void HelperEditFormModel::backToHelpers()
