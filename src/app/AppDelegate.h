@@ -483,6 +483,8 @@ public:
     // again 0.18 s and 0.45 s later if something hid it meanwhile.
     void returnToHelpersPanelAfterEditClose(const QString &sessionLogID);
     static QString helperEditTargetLogValue(const HelperEditTarget &target);
+    // The save refused while an edit window closed, shown now that the form is gone.
+    void reportHelperEditFlushRefused(const HelperSaveProblem &problem);
     // Prompt generation for an editor; `apply` receives the result.
     void openGeneratePromptPopup(std::function<void(const GeneratedPromptResult &)> apply);
 
@@ -786,8 +788,6 @@ private:
     void handleHelperEditWindowClose(const QUuid &sessionID, const QString &sessionLogID, bool shouldReturn);
     // Lets go of an edit window controller on the next turn, never inside its own callback.
     void retireHelperEditWindowController(std::unique_ptr<HelperEditWindowController> controller);
-    // The save refused while an edit window closed, shown now that the form is gone.
-    void reportHelperEditFlushRefused(const HelperSaveProblem &problem);
     // The application to the front; the helpers panel is not hidden for `suppressHideFor`.
     void bringApplicationForward(std::optional<std::chrono::milliseconds> suppressHideFor);
     // The Activity Log on its first open, with the history in memory and its callbacks wired.
