@@ -1,0 +1,349 @@
+// The "Edit Helper" window of the real binary on the test desktop, reached the way a person reaches
+// it: the helpers panel's shortcut, the pointer on a helper's row, its Edit button. Its controls
+// are found on the accessibility bus and driven with xdotool from processes of their own, so the
+// fake server and our event loop keep running. What is checked is what lands on the disk and what
+// the changed shortcut then does in a GTK field. Run inside the test desktop
+// (scripts/with-test-desktop).
+#include "e2e/support/AccessibleTexts.h"
+#include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
+#include "model/HelperMarkdownParser.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <algorithm>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+const QString editWindowTitle = QStringLiteral("Edit Helper");
+const QString helpersPanelTitle = QStringLiteral("Quillmot helpers");
+
+// Fix as a person may have it after editing its file by hand: a header key this version does not
+// know, and a prompt of several lines with an empty one among them.
+const QByteArray fixWithExtras = "---\nname: Fix\nsource: selectedText\nworkflow: transform\nkind: custom\n"
+                                 "hotkeyMode: press\norder: 0\nsymbolName: sparkles\naccent: blue\n"
+                                 "outputMode: autoPaste\npressHotkey: command + shift + g\nmood: cheerful\n---\n"
+                                 "Correct the spelling of the text.\nKeep the writer's tone.\n\nNever add words.\n";
+const QByteArray summarizeFile = "---\nname: Summarize\nsource: selectedText\nkind: custom\norder: 1\n---\n"
+                                 "Summarize the text.\n";
+
+QString windowNamed(const QString &title)
+{
+    return visibleWindowsNamed(QLatin1Char('^') + title + QLatin1Char('$')).value(0);
+}
+
+QSize windowSize(const QString &window)
+{
+    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
+    const auto match = QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))")).match(text);
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+}
+
+class HelperEditWindowE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        ASSERT_TRUE(server.isListening());
+        app = std::make_unique<ApplicationUnderTest>(home.documents());
+        writeFile(helperFile(QStringLiteral("fix.md")), fixWithExtras);
+        writeFile(helperFile(QStringLiteral("summarize.md")), summarizeFile);
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && app) {
+            std::fprintf(stderr, "--- the edit window's accessible texts ---\n%s\n",
+                qPrintable(accessibleTexts(pid(), editWindowTitle).join(QStringLiteral(" | "))));
+            printLogTail(app->log(), 80);
+        }
+        field.reset();
+        app.reset();
+    }
+
+    QString helperFile(const QString &name) const { return app->configFolder() + QStringLiteral("/helpers/") + name; }
+    qint64 pid() const { return app->process().processId(); }
+    bool waitForLog(const QString &text, int timeoutMs = 10000) const { return app->waitForLog(text, timeoutMs); }
+    qsizetype logCount(const QString &text) const { return app->logSinceStart().count(text); }
+
+    void launch()
+    {
+        app->start(server.url());
+        ASSERT_TRUE(app->waitUntilReady());
+        ASSERT_TRUE(waitForLog(QStringLiteral("window:helpersPanel=Super+Shift+H")));
+    }
+
+    // A GTK entry in front holding the keyboard, "<word> end" in it with the word selected.
+    void openField(const QString &word)
+    {
+        field = std::make_unique<TargetApplication>(TargetApplication::Options {
+            word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
+        ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
+    }
+
+    // Super+Shift+H, until the panel is mapped and holds the keyboard.
+    void showHelpersPanel()
+    {
+        const qsizetype shown = logCount(QStringLiteral("] helpers panel controller show complete: "));
+        ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
+        ASSERT_TRUE(waitUntil([&] { return !windowNamed(helpersPanelTitle).isEmpty(); }, 10000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return logCount(QStringLiteral("] helpers panel controller show complete: ")) > shown; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == windowNamed(helpersPanelTitle); }, 5000));
+    }
+
+    // The pointer on the row of `helper` in the helpers panel, then a click on the Edit button the
+    // hover shows on it; until the edit window is mapped, with the panel gone.
+    void editFromHelpersPanel(const QString &helper)
+    {
+        ASSERT_NO_FATAL_FAILURE(showHelpersPanel());
+        // The row is the largest element named after the helper (its title is another).
+        QRect row;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QList<QRect> named = accessibleElementRects(pid(), helpersPanelTitle, helper);
+                if (named.isEmpty())
+                    return false;
+                row = *std::max_element(named.cbegin(), named.cend(),
+                    [](const QRect &a, const QRect &b) { return a.width() * a.height() < b.width() * b.height(); });
+                return true;
+            },
+            5000))
+            << accessibleTexts(pid(), helpersPanelTitle).join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(keys(
+            { QStringLiteral("mousemove"), QString::number(row.center().x()), QString::number(row.center().y()) }));
+        QRect edit;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const QRect &candidate :
+                    accessibleElementRects(pid(), helpersPanelTitle, QStringLiteral("Edit"))) {
+                    if (row.contains(candidate.center())) {
+                        edit = candidate;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5000))
+            << "no Edit button on the hovered row of " << helper.toStdString();
+        const qsizetype opened = logCount(QStringLiteral("helper edit shown: session="));
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(edit.center().x()),
+            QString::number(edit.center().y()), QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(waitUntil([&] { return !windowNamed(editWindowTitle).isEmpty(); }, 10000))
+            << "no \"Edit Helper\" window";
+        EXPECT_TRUE(waitUntil([&] { return logCount(QStringLiteral("helper edit shown: session=")) > opened; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return windowNamed(helpersPanelTitle).isEmpty(); }, 5000))
+            << "the helpers panel stayed up under the edit window";
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == windowNamed(editWindowTitle); }, 5000))
+            << "the edit window did not get the keyboard";
+    }
+
+    // A click where the window shows the element of that name.
+    bool clickElement(const QString &name)
+    {
+        std::optional<QPoint> at;
+        waitUntil(
+            [&] {
+                at = accessibleElementCentre(pid(), editWindowTitle, name);
+                return at.has_value();
+            },
+            5000);
+        return at
+            && keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
+                QStringLiteral("click"), QStringLiteral("1") });
+    }
+
+    FakeOpenAIServer server;
+    std::unique_ptr<ApplicationUnderTest> app;
+    std::unique_ptr<TargetApplication> field;
+};
+
+} // namespace
+
+// One helper's whole round: opened from its row at its size and no smaller than its minimum; a
+// prompt edit written about 450 ms after the last key, keeping what the form does not show; a
+// recorded shortcut written at once and in force at once, the old one let go; Escape closing it,
+// back to the helpers panel.
+TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewShortcutRunsTheHelper)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    ASSERT_NO_FATAL_FAILURE(editFromHelpersPanel(QStringLiteral("Fix")));
+    const QString window = windowNamed(editWindowTitle);
+
+    // Its size, then the smallest a window manager lets it become.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (area.height() >= 782 + 40)
+        EXPECT_EQ(windowSize(window), QSize(670, 782));
+    else
+        std::printf("[note] a %d-row work area: the window manager fits the window to it\n", area.height());
+    ASSERT_TRUE(keys({ QStringLiteral("windowsize"), window, QStringLiteral("300"), QStringLiteral("300") }));
+    EXPECT_TRUE(waitUntil([&] { return windowSize(window) == QSize(640, 680); }, 5000))
+        << "shrunk to " << windowSize(window).width() << "x" << windowSize(window).height();
+
+    // A prompt edit: the file waits for the typing to pause, then holds the new first line with
+    // everything else of the file as it was.
+    const QByteArray before = readFile(helperFile(QStringLiteral("fix.md")));
+    std::optional<QPoint> prompt;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            prompt = accessibleTextCentre(pid(), editWindowTitle, QStringLiteral("Correct the spelling"));
+            return prompt.has_value();
+        },
+        5000))
+        << "no prompt editor showing Fix's prompt";
+    ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(prompt->x()), QString::number(prompt->y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+Home") }));
+    ASSERT_TRUE(
+        keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Gently. ") }));
+    QElapsedTimer sinceTyping;
+    sinceTyping.start();
+    pump(150);
+    EXPECT_EQ(readFile(helperFile(QStringLiteral("fix.md"))), before) << "written while the typing went on";
+    ASSERT_TRUE(waitUntil([&] { return readFile(helperFile(QStringLiteral("fix.md"))) != before; }, 5000))
+        << "the prompt edit never reached the file";
+    const qint64 savedAfter = sinceTyping.elapsed();
+    std::printf("[measure] prompt written %lld ms after the last key\n", static_cast<long long>(savedAfter));
+    EXPECT_GE(savedAfter, 300);
+    EXPECT_TRUE(waitForLog(QStringLiteral("helper edit save scheduled target=custom reason=prompt ")));
+    const QString written = QString::fromUtf8(readFile(helperFile(QStringLiteral("fix.md"))));
+    EXPECT_TRUE(written.contains(QStringLiteral("\nmood: cheerful\n"))) << written.toStdString();
+    EXPECT_TRUE(written.endsWith(QStringLiteral(
+        "---\nGently. Correct the spelling of the text.\nKeep the writer's tone.\n\nNever add words.\n")))
+        << written.toStdString();
+
+    // A new shortcut, Super+Alt+J, let go letter first: written without the pause.
+    ASSERT_TRUE(clickElement(QStringLiteral("Shortcut")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleTexts(pid(), editWindowTitle).contains(QStringLiteral("Press shortcut...")); }, 5000))
+        << "the recorder did not start listening";
+    const QByteArray beforeShortcut = readFile(helperFile(QStringLiteral("fix.md")));
+    const qsizetype registered = logCount(QStringLiteral("hotkey registration complete: "));
+    ASSERT_TRUE(
+        keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("alt"),
+            QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("j"),
+            QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("keyup"), QStringLiteral("super") }));
+    QElapsedTimer sinceShortcut;
+    sinceShortcut.start();
+    ASSERT_TRUE(waitUntil([&] { return readFile(helperFile(QStringLiteral("fix.md"))) != beforeShortcut; }, 5000))
+        << "the recorded shortcut never reached the file";
+    const qint64 shortcutSavedAfter = sinceShortcut.elapsed();
+    std::printf("[measure] shortcut written %lld ms after the keys\n", static_cast<long long>(shortcutSavedAfter));
+    EXPECT_LT(shortcutSavedAfter, 450) << "the shortcut waited for the prompt's pause";
+    EXPECT_TRUE(waitForLog(QStringLiteral("helper edit immediate save end reason=hotkey ")));
+    const Helper recorded = HelperMarkdownParser::parse(
+        QString::fromUtf8(readFile(helperFile(QStringLiteral("fix.md")))), QStringLiteral("fix"));
+    EXPECT_EQ(recorded.pressKey, QStringLiteral("j"));
+    EXPECT_EQ(recorded.effectivePressModifiers(),
+        (QList<HotkeyModifier> { HotkeyModifier::command, HotkeyModifier::option }));
+    EXPECT_TRUE(QString::fromUtf8(readFile(helperFile(QStringLiteral("fix.md"))))
+                    .contains(QStringLiteral("\nmood: cheerful\n")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList lines = app->logSinceStart().split(QLatin1Char('\n'));
+            return logCount(QStringLiteral("hotkey registration complete: ")) > registered
+                && lines.filter(QStringLiteral("hotkey registration complete: "))
+                       .constLast()
+                       .contains(QStringLiteral("helper:Fix=Super+Alt+J"));
+        },
+        5000))
+        << "Super+Alt+J was not registered for Fix";
+
+    // Escape: the window goes, the helpers panel comes back; its own Escape hands the keyboard back.
+    const qsizetype returned = logCount(QStringLiteral("helper edit return: showing helpers panel session="));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }, 5000))
+        << "the recorder did not give the keyboard back";
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    EXPECT_TRUE(waitUntil([&] { return windowNamed(editWindowTitle).isEmpty(); }, 5000)) << "Escape left it open";
+    EXPECT_TRUE(waitForLog(QStringLiteral("helper edit window cancelOperation")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("helper edit windowWillClose: visible=true")));
+    ASSERT_TRUE(waitUntil([&] { return !windowNamed(helpersPanelTitle).isEmpty(); }, 5000))
+        << "the helpers panel did not come back";
+    EXPECT_GT(logCount(QStringLiteral("helper edit return: showing helpers panel session=")), returned);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == windowNamed(helpersPanelTitle); }, 5000));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil([&] { return windowNamed(helpersPanelTitle).isEmpty(); }, 5000));
+
+    // In a GTK field: the old shortcut first, then the new one, let go modifiers first. Only the
+    // new one runs Fix, once.
+    field.reset();
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("recieve")));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("receive")));
+    const qsizetype runs = logCount(QStringLiteral("] helper run requested: helper=Fix"));
+    ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g"))));
+    ASSERT_TRUE(
+        keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("alt"),
+            QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("alt"),
+            QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("keyup"), QStringLiteral("j") }));
+    EXPECT_TRUE(field->waitForText(QStringLiteral("receive end"), 20000)) << field->text().toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("] helper run requested: helper=Fix")), runs + 1);
+    EXPECT_EQ(server.requests().size(), 1);
+    if (!server.requests().isEmpty())
+        EXPECT_TRUE(server.requests().constFirst().body.contains("Gently. Correct the spelling of the text."));
+}
+
+// The footer's Delete asks for a second click; then the helper's file is gone, the window closes,
+// the helpers panel comes back without the helper, and the other helper's file is as it was.
+TEST_F(HelperEditWindowE2ETest, DeleteAfterItsConfirmationRemovesTheHelpersFile)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    ASSERT_NO_FATAL_FAILURE(editFromHelpersPanel(QStringLiteral("Fix")));
+
+    std::optional<QPoint> button;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            button = accessibleElementCentre(pid(), editWindowTitle, QStringLiteral("Delete"));
+            return button.has_value();
+        },
+        5000));
+    ASSERT_TRUE(clickElement(QStringLiteral("Delete")));
+    // Armed, it turns red; the file stays until the second click.
+    const auto armed = [&] {
+        const QImage shot
+            = QGuiApplication::primaryScreen()->grabWindow(0, button->x() - 6, button->y() - 3, 12, 6).toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+            }
+        }
+        return red > shot.width() * shot.height() / 4;
+    };
+    EXPECT_TRUE(waitUntil(armed, 3000)) << "the button did not turn red";
+    EXPECT_TRUE(QFile::exists(helperFile(QStringLiteral("fix.md")))) << "one click deleted";
+    EXPECT_FALSE(windowNamed(editWindowTitle).isEmpty());
+
+    ASSERT_TRUE(clickElement(QStringLiteral("Delete")));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(helperFile(QStringLiteral("fix.md"))); }, 5000))
+        << "the helper's file is still there";
+    EXPECT_TRUE(waitUntil([&] { return windowNamed(editWindowTitle).isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !windowNamed(helpersPanelTitle).isEmpty(); }, 5000))
+        << "the helpers panel did not come back";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QStringList texts = accessibleTexts(pid(), helpersPanelTitle);
+            return texts.contains(QStringLiteral("Summarize")) && !texts.contains(QStringLiteral("Fix"));
+        },
+        5000))
+        << accessibleTexts(pid(), helpersPanelTitle).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(readFile(helperFile(QStringLiteral("summarize.md"))), summarizeFile);
+    EXPECT_FALSE(app->logSinceStart().contains(QStringLiteral("Could not delete helper")));
+}
