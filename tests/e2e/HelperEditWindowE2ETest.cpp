@@ -24,6 +24,8 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -70,7 +72,7 @@ protected:
         if (HasFailure() && app) {
             std::fprintf(stderr, "--- the edit window's accessible texts ---\n%s\n",
                 qPrintable(accessibleTexts(pid(), editWindowTitle).join(QStringLiteral(" | "))));
-            printLogTail(app->log(), 80);
+            printLogTail(app->log(), 120);
         }
         field.reset();
         app.reset();
@@ -125,25 +127,49 @@ protected:
             },
             5000))
             << accessibleTexts(pid(), helpersPanelTitle).join(QStringLiteral(" | ")).toStdString();
-        ASSERT_TRUE(keys(
-            { QStringLiteral("mousemove"), QString::number(row.center().x()), QString::number(row.center().y()) }));
-        QRect edit;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const QRect &candidate :
-                    accessibleElementRects(pid(), helpersPanelTitle, QStringLiteral("Edit"))) {
-                    if (row.contains(candidate.center())) {
-                        edit = candidate;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            5000))
-            << "no Edit button on the hovered row of " << helper.toStdString();
+        // A row is one button on the bus: its Edit button is not told apart. It is drawn 48 wide
+        // at the row's right end (10 in), left of the shortcut's key caps (8 apart), and shows only
+        // while the pointer is on the row.
+        const auto drawnRow = [&] {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, row.x(), row.y(), row.width(), row.height())
+                .toImage();
+        };
+        // What is drawn once the panel's fade or the button's own has ended.
+        const auto settled = [&] {
+            QImage last = drawnRow();
+            waitUntil(
+                [&] {
+                    pump(40);
+                    const QImage now = drawnRow();
+                    return std::exchange(last, now) == now;
+                },
+                3000);
+            return last;
+        };
+        const QImage unhovered = settled();
+        const int right = unhovered.width() - 10;
+        int capsLeft = right;
+        const QColor background = unhovered.pixelColor(unhovered.width() - 3, unhovered.height() / 2);
+        for (int x = right - 1, gap = 0; x > unhovered.width() / 2 && gap < 20; --x) {
+            bool ink = false;
+            for (int y = unhovered.height() / 2 - 8; y <= unhovered.height() / 2 + 8 && !ink; ++y) {
+                const QColor c = unhovered.pixelColor(x, y);
+                ink = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                        + std::abs(c.blue() - background.blue())
+                    > 40;
+            }
+            gap = ink ? 0 : gap + 1;
+            if (ink)
+                capsLeft = x;
+        }
+        const QPoint edit(row.x() + (capsLeft == right ? right : capsLeft - 8) - 24, row.center().y());
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y()) }));
+        ASSERT_TRUE(waitUntil([&] { return drawnRow() != unhovered; }, 5000))
+            << "the row of " << helper.toStdString() << " did not answer the pointer";
+        settled();
         const qsizetype opened = logCount(QStringLiteral("helper edit shown: session="));
-        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(edit.center().x()),
-            QString::number(edit.center().y()), QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(keys({ QStringLiteral("click"), QStringLiteral("1") }));
         ASSERT_TRUE(waitUntil([&] { return !windowNamed(editWindowTitle).isEmpty(); }, 10000))
             << "no \"Edit Helper\" window";
         EXPECT_TRUE(waitUntil([&] { return logCount(QStringLiteral("helper edit shown: session=")) > opened; }, 5000));
