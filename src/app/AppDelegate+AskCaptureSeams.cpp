@@ -1019,10 +1019,10 @@ void AppDelegate::openActiveAskHelperEditorFromAskPanel()
     setAskSelectedTextIdle();
     m_askCaptureRuns->setActivePanelContext(std::nullopt);
     if (context && context->helperID && askHelperWithID(shell.helpers, *context->helperID)) {
-        openCustomHelperEditorInHelpersPanel(*context->helperID);
+        openCustomHelperEditor(*context->helperID, false);
         return;
     }
-    openHelperEditWindow(QStringLiteral("ask"), false);
+    openHelperEditWindow(askHelperEditTarget(), false);
 }
 
 } // namespace quillmot

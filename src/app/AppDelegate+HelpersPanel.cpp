@@ -1,15 +1,23 @@
-// The helpers panel's wiring and the helper commands it sends: save an edited helper, delete
-// one, and reorder them by dragging.
+// The helpers panel's wiring and the helper commands it and the edit window send: save an edited
+// helper (or only check its shortcut), delete one, reorder them by dragging, and open one's editor.
 #include "app/AppDelegate.h"
 
 #include "app/AdaptiveColor.h"
 #include "core/DebugLogger.h"
+#include "core/LogText.h"
 #include "model/ConfigFileOperations.h"
 #include "model/ConfigValidation.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/HelpersPanelTypes.h"
+#include "platform/UserDefaults.h"
+#include "system/AutoPasteService.h"
+#include "workflows/HelperRun/HelperRunWorkflow.h"
+
+#include <QCoroTask>
 
 #include <algorithm>
+
+using namespace std::chrono_literals;
 
 namespace quillmot {
 
@@ -36,15 +44,28 @@ std::unique_ptr<HelpersPanelController> AppDelegate::makeHelpersPanelController(
             openAskPanel(instruction, std::nullopt);
     };
     callbacks.onOpenCapture = guarded([this] { startCaptureWorkflow(std::nullopt); });
-    callbacks.onEditAsk = guarded([this] { openHelperEditWindow(QStringLiteral("ask"), true); });
-    callbacks.onEditCapture = guarded([this] { openHelperEditWindow(QStringLiteral("capture"), true); });
+    callbacks.onEditAsk = guarded([this] { openHelperEditWindow(askHelperEditTarget(), true); });
+    callbacks.onEditCapture = guarded(
+        [this] { openHelperEditWindow(HelperEditTarget::capture(shell.config.windowActions.capture), true); });
+    // A helper row's Edit opens the edit window, which has every control of the helper; the
+    // panel comes back when it closes.
+    callbacks.onEditHelper = [this, alive](const QUuid &id) {
+        if (!alive.lock())
+            return;
+        const std::optional<Helper> helper = helperWithID(id);
+        if (!helper) {
+            beep();
+            return;
+        }
+        openHelperEditWindow(HelperEditTarget::custom(*helper), true);
+    };
     callbacks.onCreateHelper = guarded([this] {
         hideHelpersPanel(true, false);
         openCreateHelperWindow();
     });
-    callbacks.onSaveHelper = [this, alive](const Helper &helper) -> std::optional<ShortcutRecordingIssue> {
+    callbacks.onSaveHelper = [this, alive](const Helper &helper) -> std::optional<HelperSaveProblem> {
         if (!alive.lock())
-            return ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected);
+            return HelperSaveProblem::shortcut(ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected));
         return saveEditedHelper(helper);
     };
     callbacks.onDeleteHelper = [this, alive](const QUuid &id) {
@@ -78,54 +99,90 @@ std::unique_ptr<HelpersPanelController> AppDelegate::makeHelpersPanelController(
         std::move(callbacks), environment, panels.makeHelpersPanelWindow ? panels.makeHelpersPanelWindow() : nullptr);
 }
 
-std::optional<ShortcutRecordingIssue> AppDelegate::saveEditedHelper(const Helper &edited)
+std::optional<ShortcutRecordingIssue> AppDelegate::shortcutIssue(const AppConfig &candidate,
+    const std::optional<QUuid> &savingHelperID, const std::optional<Helper> &attemptedHelper)
 {
-    AppConfig updated = shell.config;
-    const auto found = std::find_if(
-        updated.helpers.begin(), updated.helpers.end(), [&](const Helper &helper) { return helper.id == edited.id; });
-    if (found == updated.helpers.end())
-        return std::nullopt;
-    // The files keep names and prompts trimmed, as every helper read from them is.
-    Helper saved = edited;
-    saved.name = saved.name.trimmed();
-    saved.prompt = saved.prompt.trimmed();
-    *found = saved;
-    const std::optional<QString> label = saved.hotkeyDisplay();
     try {
-        updated.validate(saved.id);
-    } catch (const HelperValidationError &error) {
-        return ShortcutRecordingIssue::fromError(error, label);
-    }
-    try {
-        saveConfiguration(updated, saved.id);
+        candidate.validate(savingHelperID);
     } catch (const std::exception &error) {
         DebugLogger::log(
-            QStringLiteral("helper edit save failed helperID=%1 error=%2 type=%3")
-                .arg(idText(saved.id), QString::fromUtf8(error.what()), configfiles::errorTypeName(error)));
+            QStringLiteral("shortcut validation failed savingHelperID=%1 error=%2 type=%3")
+                .arg(idText(savingHelperID), QString::fromUtf8(error.what()), configfiles::errorTypeName(error)));
+        const std::optional<QString> label = attemptedHelper ? attemptedHelper->hotkeyDisplay() : std::nullopt;
         return ShortcutRecordingIssue::fromError(error, label)
             .value_or(ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected));
     }
     return std::nullopt;
 }
 
+namespace {
+
+// The settings with the edited helper in its place; none when no helper has its id. The files
+// keep names and prompts trimmed, as every helper read from them is.
+std::optional<std::pair<AppConfig, Helper>> withEditedHelper(const AppConfig &config, const Helper &edited)
+{
+    AppConfig updated = config;
+    const auto found = std::find_if(
+        updated.helpers.begin(), updated.helpers.end(), [&](const Helper &helper) { return helper.id == edited.id; });
+    if (found == updated.helpers.end())
+        return std::nullopt;
+    Helper saved = edited;
+    saved.name = saved.name.trimmed();
+    saved.prompt = saved.prompt.trimmed();
+    *found = saved;
+    return std::pair { std::move(updated), std::move(saved) };
+}
+
+} // namespace
+
+std::optional<HelperSaveProblem> AppDelegate::saveEditedHelper(const Helper &edited)
+{
+    const auto candidate = withEditedHelper(shell.config, edited);
+    if (!candidate)
+        return std::nullopt;
+    const auto &[updated, saved] = *candidate;
+    if (const std::optional<ShortcutRecordingIssue> issue = shortcutIssue(updated, saved.id, saved))
+        return HelperSaveProblem::shortcut(*issue);
+    try {
+        saveConfiguration(updated, saved.id);
+    } catch (const std::exception &error) {
+        const QString description = QString::fromUtf8(error.what());
+        DebugLogger::log(QStringLiteral("helper edit save failed helperID=%1 error=%2 type=%3")
+                             .arg(idText(saved.id), description, configfiles::errorTypeName(error)));
+        // A shortcut the settings refuse is the editor's to show; a folder or file that could not
+        // be written is a failed save, never a refused shortcut.
+        if (const std::optional<ShortcutRecordingIssue> issue
+            = ShortcutRecordingIssue::fromError(error, saved.hotkeyDisplay()))
+            return HelperSaveProblem::shortcut(*issue);
+        return HelperSaveProblem::saveFailed(description);
+    }
+    return std::nullopt;
+}
+
+std::optional<ShortcutRecordingIssue> AppDelegate::validateEditedHelperShortcut(const Helper &edited)
+{
+    const auto candidate = withEditedHelper(shell.config, edited);
+    if (!candidate)
+        return std::nullopt;
+    return shortcutIssue(candidate->first, candidate->second.id, candidate->second);
+}
+
 void AppDelegate::deleteHelperFromPanel(const QUuid &id)
 {
     AppConfig updated = shell.config;
-    const auto removed = std::remove_if(
-        updated.helpers.begin(), updated.helpers.end(), [&](const Helper &helper) { return helper.id == id; });
-    if (removed == updated.helpers.end()) {
-        DebugLogger::log(QStringLiteral("helper delete skipped: no helper helperID=") + idText(id));
-        return;
-    }
-    updated.helpers.erase(removed, updated.helpers.end());
+    const qsizetype removed = updated.helpers.removeIf([&](const Helper &helper) { return helper.id == id; });
+    // An id no helper has saves the document unchanged, which writes nothing.
     try {
         saveConfiguration(updated);
-        DebugLogger::log(QStringLiteral("helper deleted from panel helperID=") + idText(id));
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("helper delete failed"));
         setErrorStatus(QStringLiteral("Could not delete helper"), QString::fromUtf8(error.what()),
-            StatusPanelTerminalAction::dismiss(), false);
+            StatusPanelTerminalAction::openActivityLog(), true);
+        return;
     }
+    DebugLogger::log((removed > 0 ? QStringLiteral("helper deleted from panel helperID=")
+                                  : QStringLiteral("helper delete found no helper helperID="))
+        + idText(id));
 }
 
 void AppDelegate::reorderHelpersInPanel(const QUuid &draggedID, const QUuid &targetID)
@@ -147,7 +204,7 @@ void AppDelegate::reorderHelpersInPanel(const QUuid &draggedID, const QUuid &tar
     const Helper moved = ordered.takeAt(from);
     ordered.insert(to, moved);
     for (qsizetype i = 0; i < ordered.size(); ++i)
-        ordered[i].order = i;
+        ordered[i].order = int(i);
     AppConfig updated = shell.config;
     updated.helpers = ordered;
     try {
@@ -155,29 +212,69 @@ void AppDelegate::reorderHelpersInPanel(const QUuid &draggedID, const QUuid &tar
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("helper reorder failed"));
         setErrorStatus(QStringLiteral("Could not reorder helpers"), QString::fromUtf8(error.what()),
-            StatusPanelTerminalAction::dismiss(), false);
+            StatusPanelTerminalAction::openActivityLog(), true);
     }
+}
+
+void AppDelegate::openCustomHelperEditor(const QUuid &helperID, bool returnToHelpersPanel)
+{
+    Q_UNUSED(returnToHelpersPanel); // the editor lives in the panel, which is where it returns
+    if (!helperWithID(helperID)) {
+        beep();
+        return;
+    }
+    openCustomHelperEditorInHelpersPanel(helperID);
 }
 
 void AppDelegate::openCustomHelperEditorInHelpersPanel(const QUuid &helperID)
 {
+    if (!helperWithID(helperID)) {
+        beep();
+        return;
+    }
     ensurePanels();
-    panels.helpersPanelController->update(shell.helpers, isWorkflowActive(), shell.config.windowActions.ask,
-        windowHotkeyDisplay(WindowHotkeyTarget::ask), !shell.config.askHelperMigrationCompleted, savedTimeMenuTitle());
+    bringApplicationForward(1000ms);
+    HelpersPanelController *panel = panels.helpersPanelController.get();
+    const bool wasVisible = panel && panel->isVisible();
+    if (panel) {
+        panel->update(shell.helpers, isWorkflowActive(), shell.config.windowActions.ask,
+            windowHotkeyDisplay(WindowHotkeyTarget::ask), !shell.config.askHelperMigrationCompleted,
+            savedTimeMenuTitle());
+        if (!panel->isModeTransitioning())
+            panel->schedulePanelHeightSync(false, {});
+        if (wasVisible)
+            panel->orderFrontRegardless();
+    }
     const std::weak_ptr<char> alive = m_alive;
-    panels.helpersPanelController->show(false, [this, alive, helperID] {
-        clock().schedule(std::chrono::milliseconds(0), [this, alive, helperID] {
+    // Editing begins once the panel shows, on a later turn.
+    const auto enterEditing = [this, alive, helperID] {
+        clock().schedule(0ms, [this, alive, helperID] {
             if (alive.lock() && panels.helpersPanelController)
                 panels.helpersPanelController->enterEditMode(helperID);
         });
-    });
-}
-
-void AppDelegate::openHelperEditWindow(const QString &target, bool returnToHelpersPanel)
-{
-    // The helper edit window comes with the authoring windows.
-    DebugLogger::log(QStringLiteral("helper edit window seam: target=%1 returnToHelpersPanel=%2")
-                         .arg(target, returnToHelpersPanel ? QStringLiteral("true") : QStringLiteral("false")));
+    };
+    if (wasVisible) {
+        panel->show(false, enterEditing);
+        return;
+    }
+    // The selection is read while the user's application is still in front, before the panel
+    // takes the keyboard.
+    [](AppDelegate *self, std::weak_ptr<char> alive, std::function<void()> enterEditing) -> QCoro::Task<void> {
+        QString text;
+        if (self->m_autoPaste)
+            text = co_await self->m_autoPaste->captureSelectedTextAtInvocation(
+                AutoPasteService::SelectedTextProbeTrigger::helpersPanelOpen);
+        if (!alive.lock())
+            co_return;
+        self->m_helperRuns->freezeSelection(text);
+        DebugLogger::log(QStringLiteral("helpers panel open-for-edit: frozen selection captured before show chars=%1")
+                             .arg(text.size()));
+        self->panels.suppressHelpersPanelExternalActivationHideUntil = self->clock().now().addMSecs(1000);
+        if (self->panels.helpersPanelController)
+            self->panels.helpersPanelController->show(false, enterEditing);
+        self->defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), true);
+        self->scheduleDeferredStatusMenuRebuild();
+    }(this, m_alive, enterEditing);
 }
 
 void AppDelegate::openCreateHelperWindow()

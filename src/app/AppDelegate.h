@@ -13,7 +13,9 @@
 #include "core/CancellableTask.h"
 #include "core/Clock.h"
 #include "model/AppConfig.h"
+#include "model/GeneratedPromptResult.h"
 #include "model/Helper.h"
+#include "model/HelperSaveProblem.h"
 #include "model/LoadedConfig.h"
 #include "model/ShortcutRecordingIssue.h"
 #include "openai/OpenAIAccessState.h"
@@ -38,6 +40,7 @@
 #include "voice/VoicePromptContext.h"
 #include "voice/VoiceRecoveryEntry.h"
 #include "voice/VoiceRecoveryHistorySource.h"
+#include "windows/HelperEdit/HelperEditTarget.h"
 #include "windows/Onboarding/OnboardingModel.h"
 #include "windows/WindowState.h"
 #include "workflows/AskCapture/AskCaptureWorkflow.h"
@@ -447,17 +450,43 @@ public:
     // The panel with its callbacks wired; made once by ensurePanels().
     std::unique_ptr<HelpersPanelController> makeHelpersPanelController();
     // Replaces the configured helper with the same id and saves; none when saved (or when no
-    // helper has that id). A shortcut the settings refuse, or a save that fails, comes back as
-    // the issue and nothing is saved.
-    std::optional<ShortcutRecordingIssue> saveEditedHelper(const Helper &helper);
+    // helper has that id). A shortcut the settings refuse comes back as its issue, a save that
+    // fails as a write failure; either way nothing is saved.
+    std::optional<HelperSaveProblem> saveEditedHelper(const Helper &helper);
+    // The shortcut check of saveEditedHelper without the save.
+    std::optional<ShortcutRecordingIssue> validateEditedHelperShortcut(const Helper &helper);
+    // Why the settings would refuse `candidate`, as a shortcut recorder shows it; none when they
+    // accept it. The refusal is logged.
+    std::optional<ShortcutRecordingIssue> shortcutIssue(const AppConfig &candidate,
+        const std::optional<QUuid> &savingHelperID, const std::optional<Helper> &attemptedHelper);
     void deleteHelperFromPanel(const QUuid &id);
     // Moves the dragged helper to the target's place and numbers every helper by position.
     void reorderHelpersInPanel(const QUuid &draggedID, const QUuid &targetID);
-    // Shows the helpers panel and opens the helper's editor in it.
+    // The helper's editor inside the helpers panel; a beep for an id no helper has. The return
+    // flag is accepted for the callers' sake: the editor always opens in the panel.
+    void openCustomHelperEditor(const QUuid &helperID, bool returnToHelpersPanel);
+    // Shows the helpers panel and opens the helper's editor in it; a beep for an unknown id.
     void openCustomHelperEditorInHelpersPanel(const QUuid &helperID);
-    // Seams to the authoring windows: the helper edit window ("ask", "capture") and the wizard.
-    void openHelperEditWindow(const QString &target, bool returnToHelpersPanel);
     void openCreateHelperWindow();
+
+    // ---- The helper edit window (AppDelegate+HelperEdit.cpp) ----
+    // Opens the "Edit Helper" window for the target under a new opening, replacing an open one.
+    // The helpers panel comes back when the window closes if asked, or if it was visible now.
+    void openHelperEditWindow(const HelperEditTarget &target, bool returnToHelpersPanel);
+    void saveAskWindowActionSettings(const AskWindowActionSettings &settings);
+    // None when saved; a refused shortcut or a failed write otherwise, shown in the status panel.
+    std::optional<HelperSaveProblem> saveAskWindowHotkey(const WindowHotkey &hotkey);
+    void saveCaptureWindowActionSettings(const CaptureWindowActionSettings &settings);
+    // The window's "Back to all helpers": the window closes and the panel shows with its search.
+    void closeHelperEditWindowAndShowHelpersPanel(const QString &sessionLogID);
+    // After an ordinary close of a window opened from the panel: the panel shows, and is shown
+    // again 0.18 s and 0.45 s later if something hid it meanwhile.
+    void returnToHelpersPanelAfterEditClose(const QString &sessionLogID);
+    static QString helperEditTargetLogValue(const HelperEditTarget &target);
+    // The save refused while an edit window closed, shown now that the form is gone.
+    void reportHelperEditFlushRefused(const HelperSaveProblem &problem);
+    // Prompt generation for an editor; `apply` receives the result.
+    void openGeneratePromptPopup(std::function<void(const GeneratedPromptResult &)> apply);
 
     // ---- Activation and window presentation ----
     void presentAppWindow(PresentableWindow *window, bool aboveFloatingPanels);
@@ -751,6 +780,16 @@ private:
     std::unique_ptr<SettingsWindowController> makeSettingsWindowController();
     // The dictionary editor on its first open, saving into the settings document.
     std::unique_ptr<DictionaryWindowController> makeDictionaryWindowController();
+    // The helper edit window of one opening, its callbacks bound to that opening.
+    std::unique_ptr<HelperEditWindowController> makeHelperEditWindowController(const HelperEditTarget &target,
+        const QUuid &sessionID, const QString &sessionLogID, bool shouldReturnToHelpersPanel);
+    // The Ask window's settings, and its shortcut when it could be registered.
+    HelperEditTarget askHelperEditTarget() const;
+    void handleHelperEditWindowClose(const QUuid &sessionID, const QString &sessionLogID, bool shouldReturn);
+    // Lets go of an edit window controller on the next turn, never inside its own callback.
+    void retireHelperEditWindowController(std::unique_ptr<HelperEditWindowController> controller);
+    // The application to the front; the helpers panel is not hidden for `suppressHideFor`.
+    void bringApplicationForward(std::optional<std::chrono::milliseconds> suppressHideFor);
     // The Activity Log on its first open, with the history in memory and its callbacks wired.
     std::unique_ptr<ActivityLogWindowController> makeActivityLogWindowController();
     // Shows the Activity Log (made when missing) with fresh data and `entryID` selected.

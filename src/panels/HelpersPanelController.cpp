@@ -130,7 +130,12 @@ void HelpersPanelController::configureWindow()
     HelpersPanelModel &model = *m_model;
     model.viewRunEntry
         = [this](const HelpersPanelSelection &entry, const std::optional<Helper> &helper) { runEntry(entry, helper); };
-    model.viewEditHelper = [this](const QUuid &id) { enterEditMode(id); };
+    model.viewEditHelper = [this](const QUuid &id) {
+        if (m_callbacks.onEditHelper)
+            m_callbacks.onEditHelper(id);
+        else
+            enterEditMode(id);
+    };
     model.viewEditAsk = [this] { call(m_callbacks.onEditAsk); };
     model.viewCreateHelper = [this] { call(m_callbacks.onCreateHelper); };
     model.viewExitEdit = [this](bool commit) { exitEditMode(commit); };
@@ -587,11 +592,11 @@ void HelpersPanelController::exitEditMode(bool commitChanges)
     if (commitChanges) {
         if (HelperEditDraftSession *session = m_model->editDraftSession(); session && session->isDirty()) {
             const Helper draft = session->draft();
-            const std::optional<ShortcutRecordingIssue> issue
+            const std::optional<HelperSaveProblem> problem
                 = m_callbacks.onSaveHelper ? m_callbacks.onSaveHelper(draft) : std::nullopt;
-            if (issue) {
+            if (problem) {
                 call(m_callbacks.beep);
-                DebugLogger::log(QStringLiteral("helper edit commit blocked issue=") + issue->title());
+                DebugLogger::log(QStringLiteral("helper edit commit blocked issue=") + problem->title());
                 return;
             }
             QList<Helper> helpers = m_model->helpers();

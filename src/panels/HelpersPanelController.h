@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "model/AskWindowActionSettings.h"
 #include "model/Helper.h"
-#include "model/ShortcutRecordingIssue.h"
+#include "model/HelperSaveProblem.h"
 #include "panels/HelpersPanelModel.h"
 #include "panels/PanelWindow.h"
 #include "platform/KeyEventMonitor.h"
@@ -39,8 +39,10 @@ public:
         std::function<void()> onEditAsk;
         std::function<void()> onEditCapture;
         std::function<void()> onCreateHelper;
-        // Saves an edited helper; an issue means it was not saved.
-        std::function<std::optional<ShortcutRecordingIssue>(const Helper &)> onSaveHelper;
+        // A helper row's Edit; unset, the helper is edited in the panel.
+        std::function<void(const QUuid &)> onEditHelper;
+        // Saves an edited helper; a problem means it was not saved.
+        std::function<std::optional<HelperSaveProblem>(const Helper &)> onSaveHelper;
         std::function<void(const QUuid &)> onDeleteHelper;
         std::function<void(const QUuid &dragged, const QUuid &target)> onReorderHelpers;
         std::function<void()> onOpenUsageStatistics;

@@ -26,6 +26,8 @@ public:
     virtual QRect frame() const = 0;
     virtual void setFrame(const QRect &frame) = 0;
 
+    // The window is about to close, still shown, by its close button or by `close`.
+    std::function<void()> onWillClose;
     // The window closed, by its close button or by `close`.
     std::function<void()> onClose;
     // Escape pressed in the window and taken by no control of the content (an open menu closes

@@ -114,6 +114,8 @@ void QuickAppWindow::build()
     if (m_options.fixedSize) {
         m_view->setMinimumSize(frame.size());
         m_view->setMaximumSize(frame.size());
+    } else if (!m_options.minimumSize.isEmpty()) {
+        m_view->setMinimumSize(m_options.minimumSize);
     }
     // The window manager reads the buttons from the flags (Motif hints on X11).
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -183,6 +185,8 @@ void QuickAppWindow::close()
 {
     if (!m_view || !m_view->isVisible())
         return;
+    if (onWillClose)
+        onWillClose();
     rememberPosition();
     // The keyboard goes back only while it is ours: a user who went to another window meanwhile
     // keeps it there.

@@ -33,6 +33,8 @@ public:
         QSize contentSize;
         // Fixed, the window has no maximise button either.
         bool fixedSize = false;
+        // The least size the user can shrink a resizable window to; empty, no limit.
+        QSize minimumSize;
         bool minimizable = true;
         // The settings key of the window's position; empty, the window always opens centred.
         QString autosaveName;

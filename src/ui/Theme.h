@@ -368,6 +368,25 @@ class Theme : public QObject {
     Q_PROPERTY(int helperIconCell READ helperIconCell CONSTANT FINAL)
     Q_PROPERTY(int helperIconSymbol READ helperIconSymbol CONSTANT FINAL)
     Q_PROPERTY(double helperIconFillOpacity READ helperIconFillOpacity CONSTANT FINAL)
+    // The "Edit Helper" window: its padding at the sides and the top, the rows' and the two
+    // columns' gaps, the footer's space above and below, the prompt plate's corners, the locked
+    // type's corners, the dividers' opacity and the prompt's green highlight (outline, its
+    // opacity, the fill's opacity and how fast it fades).
+    Q_PROPERTY(int helperEditPaddingX READ helperEditPaddingX CONSTANT FINAL)
+    Q_PROPERTY(int helperEditPaddingTop READ helperEditPaddingTop CONSTANT FINAL)
+    Q_PROPERTY(int helperEditRowSpacing READ helperEditRowSpacing CONSTANT FINAL)
+    Q_PROPERTY(int helperEditCaptureRowSpacing READ helperEditCaptureRowSpacing CONSTANT FINAL)
+    Q_PROPERTY(int helperEditColumnGap READ helperEditColumnGap CONSTANT FINAL)
+    Q_PROPERTY(int helperEditFooterTop READ helperEditFooterTop CONSTANT FINAL)
+    Q_PROPERTY(int helperEditFooterBottom READ helperEditFooterBottom CONSTANT FINAL)
+    Q_PROPERTY(int helperEditControlHeight READ helperEditControlHeight CONSTANT FINAL)
+    Q_PROPERTY(double helperEditPromptRadius READ helperEditPromptRadius CONSTANT FINAL)
+    Q_PROPERTY(double helperEditLockedTypeRadius READ helperEditLockedTypeRadius CONSTANT FINAL)
+    Q_PROPERTY(double helperEditDividerOpacity READ helperEditDividerOpacity CONSTANT FINAL)
+    Q_PROPERTY(double helperEditHighlightWidth READ helperEditHighlightWidth CONSTANT FINAL)
+    Q_PROPERTY(double helperEditHighlightOpacity READ helperEditHighlightOpacity CONSTANT FINAL)
+    Q_PROPERTY(double helperEditHighlightFillOpacity READ helperEditHighlightFillOpacity CONSTANT FINAL)
+    Q_PROPERTY(int helperEditHighlightFadeMs READ helperEditHighlightFadeMs CONSTANT FINAL)
     // ---- Hover hints and the prompt controls of the helper editors ----
     // A hover hint's bubble: its fill and outline, corners, padding across and down, the shadow,
     // and how far a one-line hint and a preview sit beyond the edge of their control.
@@ -674,6 +693,21 @@ public:
     static int helperIconCell() { return 38; }
     static int helperIconSymbol() { return 18; }
     static double helperIconFillOpacity() { return 0.12; }
+    static int helperEditPaddingX() { return 18; }
+    static int helperEditPaddingTop() { return 38; }
+    static int helperEditRowSpacing() { return 20; }
+    static int helperEditCaptureRowSpacing() { return 16; }
+    static int helperEditColumnGap() { return 24; }
+    static int helperEditFooterTop() { return 16; }
+    static int helperEditFooterBottom() { return 26; }
+    static int helperEditControlHeight() { return 36; }
+    static double helperEditPromptRadius() { return 8; }
+    static double helperEditLockedTypeRadius() { return 7; }
+    static double helperEditDividerOpacity() { return 0.72; }
+    static double helperEditHighlightWidth() { return 2; }
+    static double helperEditHighlightOpacity() { return 0.78; }
+    static double helperEditHighlightFillOpacity() { return 0.1; }
+    static int helperEditHighlightFadeMs() { return 220; }
 
     static double radiusHairline() { return 1.5; }
     static double radiusKeyCap() { return 4; }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillmot {
 
@@ -23,6 +24,7 @@ class CreateHelperWizardWindowController;
 class DictionaryEditorModel;
 class DictionaryWindowController;
 class GeneratePromptWindowController;
+class HelperEditFormModel;
 class HelperEditWindowController;
 class LoginItemPermission;
 class MicrophonePermission;
@@ -52,8 +54,13 @@ struct WindowState {
     std::shared_ptr<AccessibilityPermission> onboardingAccessibility;
     std::shared_ptr<MicrophonePermission> onboardingMicrophone;
     std::shared_ptr<LoginItemPermission> onboardingLoginItem;
+    // The "Edit Helper" window of the current opening, and that opening's id.
     std::unique_ptr<HelperEditWindowController> helperEdit;
     std::optional<QUuid> helperEditSessionID;
+    // Edit windows of ended openings, let go on the next turn (never inside their own callbacks).
+    std::vector<std::unique_ptr<HelperEditWindowController>> retiredHelperEdits;
+    // Makes the edit window around its form; unset, the real one (tests put a fake here).
+    std::function<std::unique_ptr<AppWindow>(HelperEditFormModel &)> makeHelperEditWindow;
     // The Activity Log: made on its first open and kept, so its search, filters and selection
     // outlive a close.
     std::unique_ptr<ActivityLogWindowController> runHistory;

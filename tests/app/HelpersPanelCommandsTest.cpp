@@ -3,6 +3,7 @@
 #include "ControllerFixture.h"
 
 #include "panels/HelpersPanelController.h"
+#include "panels/StatusPanelController.h"
 
 #include <QFile>
 
@@ -19,6 +20,7 @@ protected:
     {
         qputenv("QUILLMOT_OPENAI_BASE_URL", model.url().toString().toUtf8());
         keyStore->key = QStringLiteral("sk-test");
+        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
         writeSettings(R"({"askHelperMigrationCompleted": true})");
         writeFile(helperFile(QStringLiteral("fix.md")),
             "---\nname: Fix\nsource: selectedText\norder: 0\npressHotkey: command + shift + g\n---\nFix it.\n");
@@ -59,6 +61,14 @@ protected:
             },
             8000);
     }
+
+    // settings.json cannot be replaced while a folder stands in its place.
+    void makeSettingsUnwritable()
+    {
+        ASSERT_TRUE(QFile::remove(settingsFile()));
+        ASSERT_TRUE(QDir().mkpath(settingsFile()));
+    }
+    StatusPanelState status() const { return delegate->panels.statusPanelController->state(); }
 
     FakeOpenAIServer model;
 };
@@ -118,6 +128,117 @@ TEST_F(HelpersPanelCommandsTest, ADraggedHelperTakesTheTargetsPlaceAndADeletedOn
     delegate->deleteHelperFromPanel(named(QStringLiteral("Sum")).id);
     EXPECT_EQ(names(), (QStringList { "Tr:0", "Fix:1" }));
     EXPECT_FALSE(QFile::exists(helperFile(QStringLiteral("sum.md"))));
+}
+
+TEST_F(HelpersPanelCommandsTest, ARefusedShortcutIsAnIssueAndAFailedWriteAFailedSaveWithNothingSaved)
+{
+    const auto withShortcut = [this](const QString &name, const QString &key, QList<HotkeyModifier> modifiers) {
+        Helper helper = named(name);
+        helper.pressKey = key;
+        helper.pressModifiers = std::move(modifiers);
+        helper.prompt = QStringLiteral("Never saved.");
+        return helper;
+    };
+    Helper unknown = named(QStringLiteral("Fix"));
+    unknown.id = QUuid::createUuid();
+    unknown.prompt = QStringLiteral("Never saved.");
+    const struct {
+        const char *name;
+        Helper edited;
+        std::optional<ShortcutRecordingIssue> issue;
+    } cases[] = {
+        // The helper that had the shortcut first is named, whichever comes first in the list.
+        { "a later helper takes an earlier one's shortcut",
+            withShortcut(QStringLiteral("Tr"), QStringLiteral("g"), { HotkeyModifier::command, HotkeyModifier::shift }),
+            ShortcutRecordingIssue::duplicateShortcut(QStringLiteral("Super+Shift+G"), QStringLiteral("Fix")) },
+        { "an earlier helper takes a later one's shortcut",
+            withShortcut(
+                QStringLiteral("Fix"), QStringLiteral("s"), { HotkeyModifier::option, HotkeyModifier::control }),
+            ShortcutRecordingIssue::duplicateShortcut(QStringLiteral("Alt+Ctrl+S"), QStringLiteral("Sum")) },
+        { "a restricted shortcut", withShortcut(QStringLiteral("Tr"), QStringLiteral("k"), { HotkeyModifier::command }),
+            ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::restrictedShortcut) },
+        { "a helper that is gone", unknown, std::nullopt },
+    };
+    const QByteArray fixFile = readFile(helperFile(QStringLiteral("fix.md")));
+    const QByteArray trFile = readFile(helperFile(QStringLiteral("tr.md")));
+    const AppConfig before = delegate->shell.config;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(delegate->validateEditedHelperShortcut(c.edited), c.issue);
+        const std::optional<HelperSaveProblem> problem = delegate->saveEditedHelper(c.edited);
+        EXPECT_EQ(problem, c.issue ? std::optional(HelperSaveProblem::shortcut(*c.issue)) : std::nullopt);
+        EXPECT_EQ(readFile(helperFile(QStringLiteral("fix.md"))), fixFile);
+        EXPECT_EQ(readFile(helperFile(QStringLiteral("tr.md"))), trFile);
+        EXPECT_EQ(delegate->shell.config, before);
+    }
+    EXPECT_EQ(logCount(QStringLiteral("shortcut validation failed savingHelperID=") + idText(named("Tr").id)
+                  + QStringLiteral(" error=")),
+        4);
+
+    makeSettingsUnwritable();
+    Helper fix = named(QStringLiteral("Fix"));
+    fix.prompt = QStringLiteral("Fix the spelling only.");
+    EXPECT_EQ(delegate->validateEditedHelperShortcut(fix), std::nullopt);
+    const std::optional<HelperSaveProblem> problem = delegate->saveEditedHelper(fix);
+    ASSERT_TRUE(problem);
+    EXPECT_FALSE(problem->isShortcutIssue()) << "a folder that refused the write is not a refused shortcut";
+    EXPECT_EQ(problem->title(), QString("Could not save helper"));
+    EXPECT_FALSE(problem->detail().isEmpty());
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("helper edit save failed helperID=%1 error=%2 type=").arg(idText(fix.id), problem->detail())));
+    EXPECT_EQ(delegate->shell.config, before);
+}
+
+TEST_F(HelpersPanelCommandsTest, ADraggedHelperLandsBeyondItsTargetAndTheOrderIsRenumbered)
+{
+    // Each step starts from the order the one before left.
+    const struct {
+        const char *name;
+        QString dragged;
+        QString target;
+        QStringList order;
+        bool saves;
+    } cases[] = {
+        { "first onto third", "Fix", "Tr", { "Sum:0", "Tr:1", "Fix:2" }, true },
+        { "third onto first", "Fix", "Sum", { "Fix:0", "Sum:1", "Tr:2" }, true },
+        { "onto itself", "Sum", "Sum", { "Fix:0", "Sum:1", "Tr:2" }, false },
+        { "a helper that is gone", "", "Fix", { "Fix:0", "Sum:1", "Tr:2" }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUuid dragged = c.dragged.isEmpty() ? QUuid::createUuid() : named(c.dragged).id;
+        const int saves = logCount(QStringLiteral("settings: app save begin"));
+        delegate->reorderHelpersInPanel(dragged, named(c.target).id);
+        EXPECT_EQ(names(), c.order);
+        EXPECT_EQ(logCount(QStringLiteral("settings: app save begin")), saves + (c.saves ? 1 : 0));
+    }
+}
+
+TEST_F(HelpersPanelCommandsTest, AFailedDeleteOrReorderIsAnErrorStatusWithTheActivityLog)
+{
+    const QUuid fix = named(QStringLiteral("Fix")).id;
+    const QUuid tr = named(QStringLiteral("Tr")).id;
+    const struct {
+        const char *name;
+        std::function<void()> act;
+        QString title;
+    } cases[] = {
+        { "delete", [&] { delegate->deleteHelperFromPanel(fix); }, QStringLiteral("Could not delete helper") },
+        { "reorder", [&] { delegate->reorderHelpersInPanel(fix, tr); }, QStringLiteral("Could not reorder helpers") },
+    };
+    makeSettingsUnwritable();
+    ASSERT_FALSE(onboardingWindow->visible) << "the wizard keeps errors out of the Activity Log";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype entries = delegate->history.entries().size();
+        c.act();
+        EXPECT_EQ(status().phase, StatusPanelPhase::error);
+        EXPECT_EQ(status().title, c.title);
+        EXPECT_FALSE(status().detail.isEmpty());
+        EXPECT_EQ(status().terminalAction, StatusPanelTerminalAction::openActivityLog());
+        EXPECT_EQ(delegate->history.entries().size(), entries + 1) << "an Activity Log error entry";
+        EXPECT_EQ(names(), (QStringList { "Fix:0", "Sum:1", "Tr:2" }));
+    }
 }
 
 } // namespace quillmot::test

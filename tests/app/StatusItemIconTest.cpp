@@ -33,9 +33,8 @@ QList<double> levels()
 // The recording waveform of a frame, as the controller hands it over.
 StatusItemDrawing waveform(double elapsed)
 {
-    return [elapsed](qreal scale) {
-        return StatusItemImages(scale).recordingWaveformIndicatorImage(elapsed, levels());
-    };
+    return
+        [elapsed](qreal scale) { return StatusItemImages(scale).recordingWaveformIndicatorImage(elapsed, levels()); };
 }
 
 } // namespace

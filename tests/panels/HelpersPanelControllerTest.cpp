@@ -43,7 +43,7 @@ protected:
             calls << QStringLiteral("ask ") + instruction.value_or(QStringLiteral("nil"));
         };
         callbacks.onOpenCapture = [this] { calls << QStringLiteral("capture"); };
-        callbacks.onSaveHelper = [this](const Helper &helper) -> std::optional<ShortcutRecordingIssue> {
+        callbacks.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
             calls << QStringLiteral("save ") + helper.name + QLatin1Char('/') + helper.prompt;
             return saveIssue;
         };
@@ -93,7 +93,7 @@ protected:
     std::unique_ptr<HelpersPanelController> controller;
     QList<Helper> helpers;
     QStringList calls;
-    std::optional<ShortcutRecordingIssue> saveIssue;
+    std::optional<HelperSaveProblem> saveIssue;
 };
 
 } // namespace
@@ -312,7 +312,8 @@ TEST_F(HelpersPanelControllerTest, ACommitThatIsRefusedBeepsLogsAndKeepsTheEdito
     ASSERT_NE(model().editDraftSession(), nullptr);
     model().editDraftSession()->setPrompt(QStringLiteral("Fix the grammar."));
 
-    saveIssue = ShortcutRecordingIssue::duplicateShortcut(QStringLiteral("Super+Shift+G"), QStringLiteral("Sum"));
+    saveIssue = HelperSaveProblem::shortcut(
+        ShortcutRecordingIssue::duplicateShortcut(QStringLiteral("Super+Shift+G"), QStringLiteral("Sum")));
     controller->window().escapeHandler(); // Escape in the editor saves and leaves
     EXPECT_EQ(calls, (QStringList { "save Fix/Fix the grammar.", "beep" }));
     EXPECT_TRUE(

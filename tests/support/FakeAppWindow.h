@@ -53,6 +53,8 @@ public:
     {
         if (!m_record->visible)
             return;
+        if (onWillClose)
+            onWillClose();
         m_record->visible = false;
         m_record->key = false;
         ++m_record->closes;

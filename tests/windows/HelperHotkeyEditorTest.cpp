@@ -80,7 +80,7 @@ protected:
         HelperHotkeyEditorModel::Callbacks callbacks;
         callbacks.onChange = [this](const Helper &copy) {
             proposals << copy;
-            return answer;
+            return answer ? std::optional(HelperSaveProblem::shortcut(*answer)) : std::nullopt;
         };
         callbacks.onRecorderExit = [this] { ++exits; };
         callbacks.beep = [this] { ++beeps; };
@@ -464,7 +464,9 @@ TEST(AskWindowHotkeyRecorderFieldTest, KeepsItsOwnMessageBeepsAndIgnoresTheColli
     AskWindowHotkeyRecorderField::Callbacks callbacks;
     callbacks.hotkey = [&hotkey] { return hotkey; };
     callbacks.setHotkey = [&hotkey](const WindowHotkey &value) { hotkey = value; };
-    callbacks.onChange = [&answer](const WindowHotkey &) { return answer; };
+    callbacks.onChange = [&answer](const WindowHotkey &) {
+        return answer ? std::optional(HelperSaveProblem::shortcut(*answer)) : std::nullopt;
+    };
     callbacks.beep = [&beeps] { ++beeps; };
     AskWindowHotkeyRecorderField field(keys, callbacks);
 

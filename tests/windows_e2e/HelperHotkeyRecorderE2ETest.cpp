@@ -110,10 +110,11 @@ protected:
     void show(const Helper &helper)
     {
         HelperHotkeyEditorModel::Callbacks callbacks;
-        callbacks.onChange = [this](const Helper &copy) -> std::optional<ShortcutRecordingIssue> {
+        callbacks.onChange = [this](const Helper &copy) -> std::optional<HelperSaveProblem> {
             // The other helper holds Super+Alt+T.
             if (copy.hotkeyValidationSignature() == other.hotkeyValidationSignature())
-                return ShortcutRecordingIssue::duplicateShortcut(*copy.hotkeyDisplay(), other.name);
+                return HelperSaveProblem::shortcut(
+                    ShortcutRecordingIssue::duplicateShortcut(*copy.hotkeyDisplay(), other.name));
             return std::nullopt;
         };
         callbacks.onRecorderExit = [this] { ++exits; };

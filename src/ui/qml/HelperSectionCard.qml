@@ -47,6 +47,8 @@ ColumnLayout {
     ColumnLayout {
         id: body
         Layout.fillWidth: true
+        // A card given more than its height (the prompt in the edit window) hands it to the content.
+        Layout.fillHeight: true
         spacing: Theme.spacingLarge
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/HelperSaveProblem.h"
 #include "model/ShortcutRecordingIssue.h"
 #include "model/WindowHotkey.h"
 #include "system/HotkeyRecorderSession.h"
@@ -33,7 +34,8 @@ public:
     struct Callbacks {
         std::function<WindowHotkey()> hotkey;
         std::function<void(const WindowHotkey &)> setHotkey;
-        std::function<std::optional<ShortcutRecordingIssue>(const WindowHotkey &)> onChange;
+        // The host's answer to a shortcut; a problem refuses it.
+        std::function<std::optional<HelperSaveProblem>(const WindowHotkey &)> onChange;
         std::function<void()> onRecorderExit;
         std::function<void()> beep;
     };
@@ -44,11 +46,11 @@ public:
     QString placeholder() const;
     QStringList keyCaps() const;
     bool showsClearButton() const;
-    bool hasIssue() const { return m_session->issue().has_value(); }
-    QString issueText() const { return hasIssue() ? m_session->issue()->title() : QString(); }
+    bool hasIssue() const { return m_session->issue().has_value() || m_saveFailure.has_value(); }
+    QString issueText() const;
     HotkeyRecorderSession &session() { return *m_session; }
 
-    Q_INVOKABLE void beginRecording() { m_session->begin(); }
+    Q_INVOKABLE void beginRecording();
     Q_INVOKABLE void stopRecording() { m_session->stop(); }
     // The "×" beside the field: no shortcut, disabled, through the host.
     Q_INVOKABLE void clearHotkey() { apply(WindowHotkey()); }
@@ -62,6 +64,9 @@ private:
 
     Callbacks m_callbacks;
     std::unique_ptr<HotkeyRecorderSession> m_session;
+    // The title of a save that failed for a reason other than the shortcut (the session knows
+    // only refused shortcuts), until the next recording or an accepted shortcut.
+    std::optional<QString> m_saveFailure;
 };
 
 } // namespace quillmot

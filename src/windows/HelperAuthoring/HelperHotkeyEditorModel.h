@@ -36,8 +36,8 @@ class HelperHotkeyEditorModel : public QObject {
 
 public:
     struct Callbacks {
-        // The host's answer to a changed copy of the helper; an issue refuses it.
-        std::function<std::optional<ShortcutRecordingIssue>(const Helper &)> onChange;
+        // The host's answer to a changed copy of the helper; a problem refuses it.
+        std::function<std::optional<HelperSaveProblem>(const Helper &)> onChange;
         std::function<void()> onRecorderExit;
         std::function<void()> beep;
         // A message slot the host shares with the editor, when it has one: the editor shows the

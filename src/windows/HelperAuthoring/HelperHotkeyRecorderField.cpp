@@ -32,8 +32,15 @@ HelperHotkeyRecorderField::HelperHotkeyRecorderField(
             copy.modifiers = shortcut.modifiers;
         }
         copy.hotkeyMode = m_targetMode;
-        // The session shows a refusal itself.
-        return propose(copy, false);
+        // The session shows a refused shortcut itself; a save that failed for another reason is
+        // no fault of the combination, so the session ends as accepted and the field says why.
+        const std::optional<HelperSaveProblem> problem = propose(copy, false);
+        if (!problem)
+            return std::optional<ShortcutRecordingIssue>();
+        if (problem->isShortcutIssue())
+            return problem->shortcutIssue();
+        report(problem->title());
+        return std::optional<ShortcutRecordingIssue>();
     };
     session.onIssue = [this](const ShortcutRecordingIssue &issue) { report(issue.title()); };
     session.onRecorderExit = [this] {
@@ -149,7 +156,7 @@ void HelperHotkeyRecorderField::clearHotkey()
     propose(copy);
 }
 
-std::optional<ShortcutRecordingIssue> HelperHotkeyRecorderField::propose(const Helper &copy, bool reportsRefusal)
+std::optional<HelperSaveProblem> HelperHotkeyRecorderField::propose(const Helper &copy, bool reportsRefusal)
 {
     const auto answer = m_callbacks.onChange ? m_callbacks.onChange(copy) : std::nullopt;
     if (answer) {

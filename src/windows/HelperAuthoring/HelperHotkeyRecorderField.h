@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Helper.h"
+#include "model/HelperSaveProblem.h"
 #include "model/ShortcutRecordingIssue.h"
 #include "system/HotkeyRecorderSession.h"
 
@@ -34,8 +35,8 @@ public:
         std::function<Helper()> helper;
         // The helper takes an accepted copy.
         std::function<void(const Helper &)> setHelper;
-        // The host's answer to a changed copy; an issue refuses it.
-        std::function<std::optional<ShortcutRecordingIssue>(const Helper &)> onChange;
+        // The host's answer to a changed copy; a problem refuses it.
+        std::function<std::optional<HelperSaveProblem>(const Helper &)> onChange;
         // A message to show, or none to clear the one shown.
         std::function<void(const std::optional<QString> &)> onIssue;
         std::function<void()> onRecorderExit;
@@ -75,7 +76,7 @@ signals:
 private:
     Helper current() const { return m_callbacks.helper ? m_callbacks.helper() : Helper(); }
     // Hands a copy to the host; an accepted one becomes the helper and clears the message.
-    std::optional<ShortcutRecordingIssue> propose(const Helper &copy, bool reportsRefusal = true);
+    std::optional<HelperSaveProblem> propose(const Helper &copy, bool reportsRefusal = true);
     void report(const std::optional<QString> &message);
 
     Helper::HotkeyMode m_targetMode;

@@ -1,49 +1,157 @@
 #include "HelperEditFormRules.h"
 
+#include "model/HelperCreationAppearance.h"
+
+using namespace Qt::StringLiterals;
+
 namespace quillmot {
 
-// Placeholder implementations; the rules come with the save machine.
-QString helperChangeReason(const Helper &, const Helper &)
+namespace {
+
+// In hold mode a shortcut has no modifiers at all, whatever the press fields still hold.
+QList<HotkeyModifier> editReasonModifiers(const Helper &helper)
 {
-    return QStringLiteral("helper");
+    if (helper.hotkeyMode == Helper::HotkeyMode::hold)
+        return {};
+    return helper.effectivePressModifiers();
 }
-QString helperPromptPlaceholder(Helper::Source)
+
+// The helper standing in for a window action: never shown as a helper, never saved.
+Helper windowActionStandInHelper(
+    const QString &name, Helper::Source source, const QString &prompt, const QString &symbolName, Helper::Accent accent)
 {
-    return QString();
+    return Helper({
+        .name = name,
+        .source = source,
+        .prompt = prompt,
+        .kind = Helper::Kind::custom,
+        .hotkeyMode = Helper::HotkeyMode::press,
+        .order = 0,
+        .symbolName = symbolName,
+        .accent = accent,
+        .outputMode = Helper::OutputMode::automatic,
+        .isUniversal = false,
+    });
 }
+
+template <typename Target> void applyTemplateIdentity(Target &target, const PromptTemplate &promptTemplate)
+{
+    target.name = promptTemplate.title;
+    target.symbolName = HelperCreationAppearance::symbolName(promptTemplate);
+    target.accent = HelperCreationAppearance::explicitOrInferredAccent(promptTemplate).value_or(Helper::Accent::blue);
+}
+
+} // namespace
+
+QString helperChangeReason(const Helper &from, const Helper &to)
+{
+    if (from.prompt != to.prompt)
+        return u"prompt"_s;
+    if (from.name != to.name)
+        return u"name"_s;
+    if (from.symbolName != to.symbolName || from.accent != to.accent)
+        return u"style"_s;
+    if (from.source != to.source)
+        return u"source"_s;
+    if (from.outputMode != to.outputMode)
+        return u"outputMode"_s;
+    if (from.effectiveKey() != to.effectiveKey())
+        return u"hotkey"_s;
+    if (from.hotkeyMode == to.hotkeyMode && editReasonModifiers(from) == editReasonModifiers(to)
+        && from.holdKey == to.holdKey)
+        return u"helper"_s;
+    return u"hotkey"_s;
+}
+
+QString helperPromptPlaceholder(Helper::Source source)
+{
+    switch (source) {
+    case Helper::Source::voice:
+        return u"Optional: tell Quillmot how to refine dictated speech, or leave empty for plain dictation.\n\n"
+               u"You can write it manually, import a Prompt Library template, or use Generate."_s;
+    case Helper::Source::assistant:
+        return askBaselinePromptPlaceholder();
+    case Helper::Source::selectedText:
+    case Helper::Source::screenshot:
+        break;
+    }
+    return u"Write what this helper should do with selected text — rewrite, summarize, translate, change tone, "
+           u"extract tasks, and more.\n\n"
+           u"You can write it manually, import a Prompt Library template, or use Generate."_s;
+}
+
 QString askBaselinePromptPlaceholder()
 {
-    return QString();
+    return u"Optional: shape how Assistant responds, or leave empty for a blank start.\n\n"
+           u"You can also import a Prompt Library template or use Generate."_s;
 }
-bool helperTypeIsLocked(const Helper &)
+
+bool helperTypeIsLocked(const Helper &helper)
 {
-    return false;
+    return !helper.isUniversal && helper.source == Helper::Source::assistant;
 }
-QString helperTypeCaption(const Helper &)
+
+QString helperTypeCaption(const Helper &helper)
 {
-    return QString();
+    if (helper.isUniversal)
+        return u"Auto-detects selected text or starts dictation"_s;
+    switch (helper.source) {
+    case Helper::Source::voice:
+        return u"Dictate text and refine it with your prompt"_s;
+    case Helper::Source::assistant:
+        return u"Quick answers with text or pictures"_s;
+    case Helper::Source::selectedText:
+    case Helper::Source::screenshot:
+        break;
+    }
+    return u"Transform selected text with your prompt"_s;
 }
+
 Helper helperEditInitialHelper(const HelperEditTarget &target)
 {
     if (const auto *custom = std::get_if<HelperEditTarget::Custom>(&target.value))
         return custom->helper;
-    return Helper();
+    if (const auto *ask = std::get_if<HelperEditTarget::Ask>(&target.value)) {
+        const AskWindowActionSettings &settings = ask->settings;
+        return windowActionStandInHelper(
+            settings.name, Helper::Source::assistant, settings.baselinePrompt, settings.symbolName, settings.accent);
+    }
+    return windowActionStandInHelper(
+        u"Screenshot"_s, Helper::Source::selectedText, QString(), u"sparkles"_s, Helper::Accent::blue);
 }
+
 void applyGeneratedPrompt(Helper &helper, const GeneratedPromptResult &result)
 {
     helper.prompt = result.prompt;
+    if (result.suggestion) {
+        helper.name = result.suggestion->name;
+        helper.symbolName = result.suggestion->symbolName;
+        helper.accent = result.suggestion->accent;
+    }
 }
+
 void applyImportedPrompt(Helper &helper, const HelperPromptImportOption &option)
 {
     helper.prompt = option.prompt;
+    if (option.promptTemplate)
+        applyTemplateIdentity(helper, *option.promptTemplate);
 }
+
 void applyGeneratedPrompt(AskWindowActionSettings &settings, const GeneratedPromptResult &result)
 {
     settings.baselinePrompt = result.prompt;
+    if (result.suggestion) {
+        settings.name = result.suggestion->name;
+        settings.symbolName = result.suggestion->symbolName;
+        settings.accent = result.suggestion->accent;
+    }
 }
+
 void applyImportedPrompt(AskWindowActionSettings &settings, const HelperPromptImportOption &option)
 {
     settings.baselinePrompt = option.prompt;
+    if (option.promptTemplate)
+        applyTemplateIdentity(settings, *option.promptTemplate);
 }
 
 } // namespace quillmot

@@ -1,6 +1,43 @@
 #include "HelperEditSaveMachine.h"
 
+#include "HelperEditFormRules.h"
+
+#include "core/DebugLogger.h"
+#include "storage/StorageJson.h"
+
+#include <QTextBoundaryFinder>
+
+using namespace Qt::StringLiterals;
+
 namespace quillmot {
+
+namespace {
+
+// Characters as a reader counts them: a letter with its accents, or an emoji, is one.
+qsizetype saveLogPromptChars(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+QString saveLogHelperFields(const QString &reason, const Helper &helper)
+{
+    return u"reason=%1 helperID=%2 promptChars=%3"_s.arg(
+        reason, storagejson::uuidString(helper.id), QString::number(saveLogPromptChars(helper.prompt)));
+}
+
+// Milliseconds with one decimal and a point whatever the user's language.
+QString saveLogDuration(const Clock &clock, qint64 beganMs)
+{
+    return u"durationMs="_s + QString::number(double(clock.elapsedMs() - beganMs), 'f', 1);
+}
+
+const QString hotkeyReason = u"hotkey"_s;
+
+} // namespace
 
 HelperEditSaveMachine::HelperEditSaveMachine(
     const HelperEditTarget &target, bool usesDeferredPanelSave, Clock &clock, Callbacks callbacks)
@@ -8,45 +45,256 @@ HelperEditSaveMachine::HelperEditSaveMachine(
     , m_usesDeferredPanelSave(usesDeferredPanelSave)
     , m_clock(clock)
     , m_callbacks(std::move(callbacks))
+    , m_helper(helperEditInitialHelper(target))
+    , m_lastSavedHelper(m_helper)
 {
+    if (const auto *ask = std::get_if<HelperEditTarget::Ask>(&target.value))
+        m_askSettings = ask->settings;
+    if (const auto *capture = std::get_if<HelperEditTarget::Capture>(&target.value))
+        m_captureSettings = capture->settings;
 }
 
 HelperEditSaveMachine::~HelperEditSaveMachine()
 {
-    if (m_pendingSave)
-        m_clock.cancel(m_pendingSave);
+    cancelPendingSave();
 }
 
-void HelperEditSaveMachine::helperChanged(const Helper &, const Helper &newValue)
+void HelperEditSaveMachine::cancelPendingSave()
+{
+    if (m_pendingSave)
+        m_clock.cancel(m_pendingSave);
+    m_pendingSave = 0;
+}
+
+void HelperEditSaveMachine::helperChanged(const Helper &oldValue, const Helper &newValue)
 {
     m_helper = newValue;
+    if (m_restoringHelper || oldValue == newValue || m_kind != HelperEditTarget::Kind::custom
+        || m_usesDeferredPanelSave)
+        return;
+    if (m_skipNextHelperChange == newValue) {
+        m_skipNextHelperChange.reset();
+        m_lastSavedHelper = newValue;
+        changeHotkeyIssueText(std::nullopt);
+        DebugLogger::log(u"helper edit save skipped reason=immediateHotkeyAlreadySaved helperID="_s
+            + storagejson::uuidString(newValue.id));
+        return;
+    }
+    m_skipNextHelperChange.reset();
+    scheduleHelperSave(newValue, helperChangeReason(oldValue, newValue));
 }
+
 void HelperEditSaveMachine::askSettingsChanged(const AskWindowActionSettings &settings)
 {
     m_askSettings = settings;
+    if (m_kind != HelperEditTarget::Kind::ask)
+        return;
+    cancelPendingSave();
+    const QString promptChars = QString::number(saveLogPromptChars(settings.baselinePrompt));
+    DebugLogger::log(u"helper edit save scheduled target=ask promptChars=%1 delayMs=%2"_s.arg(
+        promptChars, QString::number(saveDelay.count())));
+    m_pendingSave = m_clock.schedule(saveDelay, [this, settings, promptChars] {
+        m_pendingSave = 0;
+        DebugLogger::log(u"helper edit debounced save begin target=ask promptChars="_s + promptChars);
+        const qint64 began = m_clock.elapsedMs();
+        if (m_callbacks.onSaveAsk)
+            m_callbacks.onSaveAsk(settings);
+        DebugLogger::log(u"helper edit debounced save end target=ask "_s + saveLogDuration(m_clock, began));
+    });
 }
+
 void HelperEditSaveMachine::captureSettingsChanged(const CaptureWindowActionSettings &settings)
 {
     m_captureSettings = settings;
+    if (m_kind != HelperEditTarget::Kind::capture)
+        return;
+    cancelPendingSave();
+    DebugLogger::log(u"helper edit save scheduled target=capture delayMs="_s + QString::number(saveDelay.count()));
+    m_pendingSave = m_clock.schedule(saveDelay, [this, settings] {
+        m_pendingSave = 0;
+        DebugLogger::log(u"helper edit debounced save begin target=capture"_s);
+        const qint64 began = m_clock.elapsedMs();
+        if (m_callbacks.onSaveCapture)
+            m_callbacks.onSaveCapture(settings);
+        DebugLogger::log(u"helper edit debounced save end target=capture "_s + saveLogDuration(m_clock, began));
+    });
 }
+
 void HelperEditSaveMachine::reverted(const Helper &draft)
 {
-    m_helper = m_lastSavedHelper = draft;
+    if (!m_usesDeferredPanelSave)
+        return;
+    m_helper = draft;
+    m_lastSavedHelper = draft;
+    changeHotkeyIssueText(std::nullopt);
 }
-void HelperEditSaveMachine::flushPendingSaves(const QString &)
+
+void HelperEditSaveMachine::scheduleHelperSave(const Helper &helper, const QString &reason)
 {
+    cancelPendingSave();
+    DebugLogger::log(u"helper edit save scheduled target=custom %1 delayMs=%2"_s.arg(
+        saveLogHelperFields(reason, helper), QString::number(saveDelay.count())));
+    m_pendingSave = m_clock.schedule(saveDelay, [this, helper, reason] {
+        m_pendingSave = 0;
+        const QString id = storagejson::uuidString(helper.id);
+        DebugLogger::log(u"helper edit debounced save begin target=custom "_s + saveLogHelperFields(reason, helper));
+        const qint64 began = m_clock.elapsedMs();
+        const std::optional<HelperSaveProblem> problem = saveHelper(helper);
+        if (!problem) {
+            DebugLogger::log(u"helper edit debounced save end target=custom reason=%1 helperID=%2 %3"_s.arg(
+                reason, id, saveLogDuration(m_clock, began)));
+            m_lastSavedHelper = helper;
+            if (reason == hotkeyReason)
+                changeHotkeyIssueText(std::nullopt);
+            return;
+        }
+        DebugLogger::log(u"helper edit debounced save issue target=custom reason=%1 helperID=%2 issue=%3 %4"_s.arg(
+            reason, id, problem->title(), saveLogDuration(m_clock, began)));
+        if (reason == hotkeyReason) {
+            // The shortcut goes back to the stored one, so nothing of this edit waits.
+            m_refusedSaveOutstanding = false;
+            changeSaveProblem(std::nullopt);
+            restoreLastSavedHelper();
+            changeHotkeyIssueText(problem->title());
+            return;
+        }
+        // The form keeps the edit and says why it is not saved; the next change or the close
+        // tries again.
+        m_refusedSaveOutstanding = true;
+        changeSaveProblem(problem);
+    });
 }
-std::optional<HelperSaveProblem> HelperEditSaveMachine::commitHelperHotkeyChange(const Helper &)
+
+void HelperEditSaveMachine::flushPendingSaves(const QString &reason)
 {
+    if (!m_pendingSave && !m_refusedSaveOutstanding)
+        return;
+    cancelPendingSave();
+    const qint64 began = m_clock.elapsedMs();
+    switch (m_kind) {
+    case HelperEditTarget::Kind::custom: {
+        DebugLogger::log(
+            u"helper edit pending save flush begin target=custom "_s + saveLogHelperFields(reason, m_helper));
+        const std::optional<HelperSaveProblem> problem = saveHelper(m_helper);
+        // Reported once: the host owns the refusal from here on.
+        m_refusedSaveOutstanding = false;
+        if (problem) {
+            DebugLogger::log(
+                u"helper edit pending save flush issue target=custom reason=%1 helperID=%2 issue=%3 %4"_s.arg(
+                    reason, storagejson::uuidString(m_helper.id), problem->title(), saveLogDuration(m_clock, began)));
+            changeSaveProblem(problem);
+            if (m_callbacks.onFlushRefused)
+                m_callbacks.onFlushRefused(*problem);
+            return;
+        }
+        m_lastSavedHelper = m_helper;
+        DebugLogger::log(u"helper edit pending save flush end target=custom reason=%1 %2"_s.arg(
+            reason, saveLogDuration(m_clock, began)));
+        return;
+    }
+    case HelperEditTarget::Kind::ask:
+        DebugLogger::log(u"helper edit pending save flush begin target=ask reason=%1 promptChars=%2"_s.arg(
+            reason, QString::number(saveLogPromptChars(m_askSettings.baselinePrompt))));
+        if (m_callbacks.onSaveAsk)
+            m_callbacks.onSaveAsk(m_askSettings);
+        DebugLogger::log(u"helper edit pending save flush end target=ask reason=%1 %2"_s.arg(
+            reason, saveLogDuration(m_clock, began)));
+        return;
+    case HelperEditTarget::Kind::capture:
+        DebugLogger::log(u"helper edit pending save flush begin target=capture reason="_s + reason);
+        if (m_callbacks.onSaveCapture)
+            m_callbacks.onSaveCapture(m_captureSettings);
+        DebugLogger::log(u"helper edit pending save flush end target=capture reason=%1 %2"_s.arg(
+            reason, saveLogDuration(m_clock, began)));
+        return;
+    }
+}
+
+std::optional<HelperSaveProblem> HelperEditSaveMachine::commitHelperHotkeyChange(const Helper &candidate)
+{
+    const QString id = storagejson::uuidString(candidate.id);
+    if (m_callbacks.onValidateHelperShortcut) {
+        if (const std::optional<ShortcutRecordingIssue> issue = m_callbacks.onValidateHelperShortcut(candidate)) {
+            DebugLogger::log(u"helper edit hotkey validate issue helperID=%1 issue=%2"_s.arg(id, issue->title()));
+            return HelperSaveProblem::shortcut(*issue);
+        }
+    }
+    if (m_usesDeferredPanelSave)
+        return std::nullopt;
+
+    const qint64 began = m_clock.elapsedMs();
+    DebugLogger::log(u"helper edit immediate save begin reason=hotkey helperID=%1 mode=%2"_s.arg(
+        id, toString(candidate.hotkeyMode)));
+    const std::optional<HelperSaveProblem> problem = saveHelper(candidate);
+    if (problem) {
+        // The waiting save, if any, stays: the refused candidate saved none of the edits it carried.
+        DebugLogger::log(u"helper edit immediate save issue reason=hotkey helperID=%1 issue=%2 %3"_s.arg(
+            id, problem->title(), saveLogDuration(m_clock, began)));
+        return problem;
+    }
+    // The candidate carried every waiting edit, so the waiting save has nothing left to do.
+    cancelPendingSave();
+    m_skipNextHelperChange = candidate;
+    m_lastSavedHelper = candidate;
+    changeHotkeyIssueText(std::nullopt);
+    DebugLogger::log(
+        u"helper edit immediate save end reason=hotkey helperID=%1 %2"_s.arg(id, saveLogDuration(m_clock, began)));
     return std::nullopt;
 }
+
 void HelperEditSaveMachine::setHotkeyIssueText(const std::optional<QString> &text)
 {
-    m_hotkeyIssueText = text;
+    changeHotkeyIssueText(text);
 }
+
 bool HelperEditSaveMachine::hasUnsavedChanges() const
 {
     return m_pendingSave != 0 || m_refusedSaveOutstanding;
+}
+
+std::optional<HelperSaveProblem> HelperEditSaveMachine::saveHelper(const Helper &helper)
+{
+    if (!m_callbacks.onSaveHelper)
+        return std::nullopt;
+    std::optional<HelperSaveProblem> problem = m_callbacks.onSaveHelper(helper);
+    // A refused shortcut is named by the step's own line; a failed write needs its cause too.
+    if (problem && !problem->isShortcutIssue())
+        DebugLogger::logError(
+            problem->detail(), u"helper edit save failed helperID="_s + storagejson::uuidString(helper.id));
+    else if (!problem) {
+        m_refusedSaveOutstanding = false;
+        changeSaveProblem(std::nullopt);
+    }
+    return problem;
+}
+
+void HelperEditSaveMachine::restoreLastSavedHelper()
+{
+    m_helper = m_lastSavedHelper;
+    if (!m_callbacks.restoreHelper)
+        return;
+    // The form reports the restored value as a change; it is the stored one, so nothing to save.
+    m_restoringHelper = true;
+    m_callbacks.restoreHelper(m_lastSavedHelper);
+    m_restoringHelper = false;
+}
+
+void HelperEditSaveMachine::changeHotkeyIssueText(const std::optional<QString> &text)
+{
+    if (m_hotkeyIssueText == text)
+        return;
+    m_hotkeyIssueText = text;
+    if (m_callbacks.issuesChanged)
+        m_callbacks.issuesChanged();
+}
+
+void HelperEditSaveMachine::changeSaveProblem(const std::optional<HelperSaveProblem> &problem)
+{
+    if (m_saveProblem == problem)
+        return;
+    m_saveProblem = problem;
+    if (m_callbacks.issuesChanged)
+        m_callbacks.issuesChanged();
 }
 
 } // namespace quillmot

@@ -34,7 +34,8 @@ public:
         std::function<std::optional<ShortcutRecordingIssue>(const Helper &)> onValidateHelperShortcut;
         std::function<void(const AskWindowActionSettings &)> onSaveAsk;
         std::function<void(const CaptureWindowActionSettings &)> onSaveCapture;
-        // A refused shortcut save: the form's helper goes back to this value.
+        // A refused shortcut save: the form's helper goes back to this value. A change the form
+        // reports while this runs is taken as the stored value and not saved again.
         std::function<void(const Helper &)> restoreHelper;
         // hotkeyIssueText() or saveProblem() changed.
         std::function<void()> issuesChanged;
@@ -72,6 +73,14 @@ public:
     const Helper &lastSavedHelper() const { return m_lastSavedHelper; }
 
 private:
+    void cancelPendingSave();
+    void scheduleHelperSave(const Helper &helper, const QString &reason);
+    // Hands the helper to the host; a success clears any refusal still outstanding.
+    std::optional<HelperSaveProblem> saveHelper(const Helper &helper);
+    void restoreLastSavedHelper();
+    void changeHotkeyIssueText(const std::optional<QString> &text);
+    void changeSaveProblem(const std::optional<HelperSaveProblem> &problem);
+
     HelperEditTarget::Kind m_kind;
     bool m_usesDeferredPanelSave;
     Clock &m_clock;
@@ -86,6 +95,7 @@ private:
     // The one waiting save of the target (0: none) and whether a refused save still needs one.
     Clock::TimerId m_pendingSave = 0;
     bool m_refusedSaveOutstanding = false;
+    bool m_restoringHelper = false;
 };
 
 } // namespace quillmot

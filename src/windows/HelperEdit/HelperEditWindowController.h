@@ -84,6 +84,9 @@ public:
     static std::unique_ptr<AppWindow> makeQuickWindow(HelperEditFormModel &model);
 
 private:
+    // A shortcut recorder stopped: the window comes back to the front with the keyboard.
+    void refocusAfterHotkeyRecording();
+
     HelperEditTarget m_target;
     Callbacks m_callbacks;
     std::unique_ptr<HelperEditFormModel> m_model;

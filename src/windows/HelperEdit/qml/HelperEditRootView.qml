@@ -1,0 +1,57 @@
+// The "Edit Helper" window: the form of its target (a custom helper, the Ask window or the
+// Screenshot action) over the whole window, then the footer. Nothing scrolls: the prompt editor
+// takes whatever height the other rows leave.
+import QtQuick
+import QtQuick.Layouts
+import Quillmot.Ui
+import Quillmot.Windows
+
+Rectangle {
+    id: root
+
+    required property HelperEditFormModel model
+
+    color: Theme.helperSubduedWindow
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: Theme.helperEditPaddingX
+        anchors.rightMargin: Theme.helperEditPaddingX
+        anchors.topMargin: Theme.helperEditPaddingTop
+        spacing: 0
+
+        HelperEditSaveProblemLine {
+            Layout.fillWidth: true
+            Layout.bottomMargin: Theme.spacingLarge
+            visible: root.model.hasSaveProblem
+            title: root.model.saveProblemTitle
+            detail: root.model.saveProblemDetail
+        }
+
+        HelperEditCustomForm {
+            visible: root.model.isCustom
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            model: root.model
+        }
+        HelperEditAskForm {
+            visible: root.model.isAsk
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            model: root.model
+        }
+        HelperEditCaptureForm {
+            visible: root.model.isCapture
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            model: root.model
+        }
+
+        HelperEditFooter {
+            Layout.fillWidth: true
+            Layout.topMargin: Theme.helperEditFooterTop
+            Layout.bottomMargin: Theme.helperEditFooterBottom
+            model: root.model
+        }
+    }
+}

@@ -1,0 +1,376 @@
+// The "Edit Helper" window: its form model on a virtual clock (type, Generate and Import with the
+// highlight, delete, the edits that reach the save machine), its controller with a fake window
+// (Escape and the close button save what waits before the host hears of the close), and the real
+// QML offscreen for each kind of target in both appearances, without a QML warning.
+// QUILLMOT_SCREENSHOT_DIR (scripts/screenshots) keeps a picture of each.
+#include "windows/HelperEdit/HelperEditFormModel.h"
+#include "windows/HelperEdit/HelperEditWindowController.h"
+
+#include "core/DebugLogger.h"
+#include "support/FakeAppWindow.h"
+#include "support/QmlWarnings.h"
+#include "support/ShownTexts.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+#include "support/platform/FakeKeyEventMonitor.h"
+#include "ui/QuickAppWindow.h"
+#include "ui/Theme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+Helper helperEditSample(Helper::Source source, bool universal = false)
+{
+    Helper::Fields fields;
+    fields.name = QStringLiteral("Translate Text");
+    fields.source = source;
+    fields.prompt = QStringLiteral("Translate the text into English.");
+    fields.symbolName = QStringLiteral("globe");
+    fields.accent = Helper::Accent::sage;
+    fields.isUniversal = universal;
+    return Helper(fields);
+}
+
+class HelperEditFormTest : public TempHomeTest {
+protected:
+    void SetUp() override { DebugLogger::configure(home.path() + QStringLiteral("/log")); }
+
+    HelperEditFormModel::Callbacks callbacks()
+    {
+        HelperEditFormModel::Callbacks made;
+        made.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
+            events << QStringLiteral("save:") + helper.prompt;
+            return std::nullopt;
+        };
+        made.onSaveAsk = [this](const AskWindowActionSettings &settings) {
+            events << QStringLiteral("saveAsk:") + settings.baselinePrompt;
+        };
+        made.onSaveCapture = [this](const CaptureWindowActionSettings &) { events << QStringLiteral("saveCapture"); };
+        made.onDeleteHelper = [this](const QUuid &id) { events << QStringLiteral("delete:") + id.toString(); };
+        made.onClose = [this] { events << QStringLiteral("close"); };
+        made.onBackToHelpers = [this] { events << QStringLiteral("back"); };
+        made.onRequestGeneratePrompt
+            = [this](std::function<void(const GeneratedPromptResult &)> apply) { pendingGenerate = std::move(apply); };
+        return made;
+    }
+
+    void make(const HelperEditTarget &target)
+    {
+        HelperEditFormModel::Environment environment;
+        environment.clock = &clock;
+        environment.keyEventMonitor = &keys;
+        environment.promptLibraryDirectory = home.path() + QStringLiteral("/library");
+        model = std::make_unique<HelperEditFormModel>(target, callbacks(), environment);
+    }
+
+    VirtualClock clock;
+    FakeKeyEventMonitor keys;
+    std::unique_ptr<HelperEditFormModel> model;
+    std::function<void(const GeneratedPromptResult &)> pendingGenerate;
+    QStringList events;
+};
+
+TEST_F(HelperEditFormTest, TheTypePickerSwitchesThroughTheHelpersOwnRuleAndALockedTypeIgnoresIt)
+{
+    struct Case {
+        const char *name;
+        Helper::Source source;
+        bool universal;
+        int chosen;
+        Helper::Source expectedSource;
+        bool expectedUniversal;
+    };
+    const Case cases[] = {
+        { "universal voice to Transform", Helper::Source::voice, true, 0, Helper::Source::selectedText, false },
+        { "transform to Dictate", Helper::Source::selectedText, false, 1, Helper::Source::voice, false },
+        { "dictate to Universal keeps the source", Helper::Source::voice, false, 2, Helper::Source::voice, true },
+        { "assistant is locked", Helper::Source::assistant, false, 0, Helper::Source::assistant, false },
+        { "out of range", Helper::Source::selectedText, false, 3, Helper::Source::selectedText, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        make(HelperEditTarget::custom(helperEditSample(c.source, c.universal)));
+        model->chooseType(c.chosen);
+        EXPECT_EQ(model->helper().source, c.expectedSource);
+        EXPECT_EQ(model->helper().isUniversal, c.expectedUniversal);
+    }
+}
+
+TEST_F(HelperEditFormTest, GenerateAndImportFillThePromptAndHighlightItFor520MillisecondsPerTrigger)
+{
+    make(HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)));
+    model->generate();
+    ASSERT_TRUE(pendingGenerate);
+    pendingGenerate({ QStringLiteral("Summarise it."), std::nullopt });
+    EXPECT_EQ(model->prompt(), QStringLiteral("Summarise it."));
+    EXPECT_EQ(model->name(), QStringLiteral("Translate Text")); // no suggestion, no new name
+    EXPECT_TRUE(model->promptApplyHighlight());
+
+    // A second trigger 300 ms later: the first one's timer still ends the highlight at 520 ms.
+    clock.advance(std::chrono::milliseconds(300));
+    model->applyImported({ QStringLiteral("t"), QStringLiteral("Tone"), QStringLiteral("Make it friendly."), {} });
+    EXPECT_EQ(model->prompt(), QStringLiteral("Make it friendly."));
+    clock.advance(std::chrono::milliseconds(219));
+    EXPECT_TRUE(model->promptApplyHighlight());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(model->promptApplyHighlight());
+
+    // The Ask form puts them into its baseline prompt.
+    make(HelperEditTarget::ask(AskWindowActionSettings(), std::nullopt));
+    model->generate();
+    pendingGenerate({ QStringLiteral("Answer briefly."), std::nullopt });
+    EXPECT_EQ(model->askSettings().baselinePrompt, QStringLiteral("Answer briefly."));
+    EXPECT_EQ(model->prompt(), QStringLiteral("Answer briefly."));
+}
+
+TEST_F(HelperEditFormTest, AGeneratedPromptArrivingAfterTheFormIsGoneChangesNothing)
+{
+    make(HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)));
+    model->generate();
+    ASSERT_TRUE(pendingGenerate);
+    model.reset();
+    pendingGenerate({ QStringLiteral("Too late."), std::nullopt });
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(events.isEmpty()) << events.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(HelperEditFormTest, TheImportPickerReadsTheLibraryAnewEachTimeItOpens)
+{
+    make(HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)));
+    const QString library = home.path() + QStringLiteral("/library/library.md");
+    const auto write = [&library](const QByteArray &text) {
+        QDir().mkpath(QFileInfo(library).path());
+        QFile file(library);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    write("## Writing\n### Fix Grammar\n```text\nFix the grammar.\n```\n");
+    model->importPicker()->setPresented(true);
+    ASSERT_EQ(model->importPicker()->options().size(), 1);
+    model->importPicker()->setPresented(false);
+
+    write("## Writing\n### Fix Grammar\n```text\nFix the grammar.\n```\n### Shorten\n```text\nShorten it.\n```\n");
+    model->importPicker()->setPresented(true);
+    ASSERT_EQ(model->importPicker()->options().size(), 2);
+    model->importPicker()->choose(model->importPicker()->options().at(1).id);
+    EXPECT_EQ(model->prompt(), QStringLiteral("Shorten it."));
+    EXPECT_TRUE(model->promptApplyHighlight());
+}
+
+TEST_F(HelperEditFormTest, DeleteRemovesTheCustomHelperThenClosesAndTheActionsCannotBeDeleted)
+{
+    const Helper helper = helperEditSample(Helper::Source::voice);
+    make(HelperEditTarget::custom(helper));
+    model->deleteHelper();
+    EXPECT_EQ(events, (QStringList { QStringLiteral("delete:") + helper.id.toString(), QStringLiteral("close") }));
+
+    events.clear();
+    make(HelperEditTarget::ask(AskWindowActionSettings(), std::nullopt));
+    model->deleteHelper();
+    make(HelperEditTarget::capture(CaptureWindowActionSettings()));
+    model->deleteHelper();
+    model->backToHelpers();
+    EXPECT_EQ(events, QStringList { QStringLiteral("back") });
+}
+
+TEST_F(HelperEditFormTest, EditsReachTheSaveMachineAndAreSaved450MillisecondsAfterTheLast)
+{
+    make(HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)));
+    model->editPrompt(QStringLiteral("One"));
+    clock.advance(std::chrono::milliseconds(100));
+    model->editPrompt(QStringLiteral("Two"));
+    clock.advance(std::chrono::milliseconds(449));
+    EXPECT_TRUE(events.isEmpty());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(events, QStringList { QStringLiteral("save:Two") });
+
+    events.clear();
+    make(HelperEditTarget::capture(CaptureWindowActionSettings()));
+    model->chooseCaptureInput(1);
+    model->setIncludeCursor(true);
+    // Closing before the wait is over saves at once.
+    model->flushPendingSaves(QStringLiteral("viewDisappear"));
+    EXPECT_EQ(events, QStringList { QStringLiteral("saveCapture") });
+    EXPECT_EQ(model->captureSettings().defaultInputMode, RuntimeInputMode::keyboard);
+    EXPECT_TRUE(model->captureSettings().includeCursor);
+}
+
+// The controller with a fake window.
+class HelperEditControllerTest : public TempHomeTest {
+protected:
+    void SetUp() override { DebugLogger::configure(home.path() + QStringLiteral("/log")); }
+
+    static QString debugLog()
+    {
+        DebugLogger::flush();
+        QFile file(DebugLogger::logFilePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    void make(const HelperEditTarget &target)
+    {
+        HelperEditWindowController::Setup setup;
+        setup.target = target;
+        setup.callbacks.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
+            events << QStringLiteral("save:") + helper.prompt;
+            return std::nullopt;
+        };
+        setup.callbacks.onClose = [this] {
+            events << QStringLiteral("close");
+            logAtClose = debugLog();
+        };
+        setup.environment.clock = &clock;
+        setup.environment.keyEventMonitor = &keys;
+        setup.makeWindow = [this](HelperEditFormModel &) { return std::make_unique<FakeAppWindow>(clock, record); };
+        controller = std::make_unique<HelperEditWindowController>(std::move(setup));
+    }
+    FakeAppWindow &window() { return *static_cast<FakeAppWindow *>(controller->appWindow()); }
+
+    VirtualClock clock;
+    FakeKeyEventMonitor keys;
+    std::shared_ptr<FakeAppWindow::Record> record = std::make_shared<FakeAppWindow::Record>();
+    std::unique_ptr<HelperEditWindowController> controller;
+    QStringList events;
+    QString logAtClose;
+};
+
+TEST_F(HelperEditControllerTest, EscapeAndTheCloseButtonSaveWhatWaitsBeforeTheHostHearsOfTheCloseOnce)
+{
+    for (const bool escape : { true, false }) {
+        SCOPED_TRACE(escape ? "Escape" : "close button");
+        events.clear();
+        make(HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)));
+        controller->showWindow();
+        controller->model()->editPrompt(QStringLiteral("Fresh"));
+        clock.advance(std::chrono::milliseconds(100));
+        if (escape)
+            ASSERT_TRUE(window().pressEscape());
+        else
+            window().close();
+        EXPECT_FALSE(record->visible);
+        EXPECT_EQ(events, (QStringList { QStringLiteral("save:Fresh"), QStringLiteral("close") }));
+        EXPECT_TRUE(logAtClose.contains(QStringLiteral("helper edit windowWillClose: visible=true, isKey=true")));
+        EXPECT_EQ(logAtClose.contains(QStringLiteral("helper edit window cancelOperation")), escape);
+        // Nothing is saved twice, and a second close of a closed window is no close.
+        clock.advance(std::chrono::seconds(1));
+        controller->closeWindow();
+        EXPECT_EQ(events.size(), 2);
+        logAtClose.clear();
+        debugLog();
+        QFile::remove(DebugLogger::logFilePath());
+    }
+}
+
+TEST_F(HelperEditControllerTest, TheFormsCloseAfterADeleteClosesTheWindowAndDoesNothingOnceItIsClosed)
+{
+    make(HelperEditTarget::custom(helperEditSample(Helper::Source::voice)));
+    controller->showWindow();
+    controller->model()->deleteHelper();
+    EXPECT_FALSE(record->visible);
+    EXPECT_EQ(events, QStringList { QStringLiteral("close") });
+    controller->model()->deleteHelper();
+    EXPECT_EQ(events, QStringList { QStringLiteral("close") });
+}
+
+// The real window, offscreen.
+class HelperEditWindowViewTest : public TempHomeTest {
+protected:
+    void TearDown() override
+    {
+        controller.reset();
+        Theme::instance()->setDark(false);
+        EXPECT_TRUE(warnings.list().isEmpty()) << warnings.text();
+    }
+
+    void make(const HelperEditTarget &target)
+    {
+        HelperEditWindowController::Setup setup;
+        setup.target = target;
+        setup.callbacks.onSaveHelper = [](const Helper &) { return std::optional<HelperSaveProblem>(); };
+        setup.environment.keyEventMonitor = &keys;
+        setup.environment.isAccessibilityTrusted = [] { return true; };
+        setup.makeWindow = &HelperEditWindowController::makeQuickWindow;
+        controller = std::make_unique<HelperEditWindowController>(std::move(setup));
+    }
+    QuickAppWindow &quick() const { return *static_cast<QuickAppWindow *>(controller->appWindow()); }
+
+    void picture(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return;
+        EXPECT_TRUE(quick().quickWindow()->grabWindow().save(
+            QStringLiteral("%1/helper-edit-%2-%3@%4x.png")
+                .arg(folder, name, Theme::instance()->isDark() ? QStringLiteral("dark") : QStringLiteral("light"))
+                .arg(quick().quickWindow()->devicePixelRatio())));
+    }
+
+    FakeKeyEventMonitor keys;
+    QmlWarnings warnings;
+    std::unique_ptr<HelperEditWindowController> controller;
+};
+
+TEST_F(HelperEditWindowViewTest, EveryKindOfTargetDrawsItsFormInBothAppearances)
+{
+    AskWindowActionSettings ask(QStringLiteral("Ask AI"), QStringLiteral("sparkles"), Helper::Accent::amber,
+        QStringLiteral("Answer in plain words."));
+    struct Case {
+        const char *name;
+        HelperEditTarget target;
+        QStringList shown;
+        QStringList absent;
+    };
+    const QList<Case> cases = {
+        { "transform", HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)),
+            { "NAME", "STYLE", "TYPE", "Transform", "OUTPUT", "HOTKEY", "PROMPT", "Generate", "Import", "Delete",
+                "Back to all helpers" },
+            { "Assistant", "BASELINE PROMPT" } },
+        { "voice", HelperEditTarget::custom(helperEditSample(Helper::Source::voice)),
+            { "TYPE", "Dictate", "PROMPT", "Delete" }, { "Assistant" } },
+        { "assistant", HelperEditTarget::custom(helperEditSample(Helper::Source::assistant)),
+            { "TYPE", "Assistant", "PROMPT" }, { "Universal" } },
+        { "ask", HelperEditTarget::ask(ask, WindowHotkey(QStringLiteral("space"), { HotkeyModifier::command }, true)),
+            { "NAME", "STYLE", "HOTKEY", "BASELINE PROMPT", "Generate", "Back to all helpers" },
+            { "TYPE", "OUTPUT", "Delete" } },
+        { "screenshot", HelperEditTarget::capture(CaptureWindowActionSettings()),
+            { "DEFAULT INPUT", "Voice", "Keyboard", "SCREENSHOT", "Include cursor in captures",
+                "Screenshot is a system action. It can be configured here but cannot be deleted or duplicated.",
+                "Back to all helpers" },
+            { "NAME", "Delete", "PROMPT" } },
+    };
+    for (const Case &c : cases) {
+        make(c.target);
+        for (const bool dark : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+            Theme::instance()->setDark(dark);
+            controller->showWindow();
+            ASSERT_TRUE(quick().hasContent());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(quick().quickWindow()));
+            EXPECT_EQ(quick().quickWindow()->title(), QStringLiteral("Edit Helper"));
+            EXPECT_EQ(quick().quickWindow()->minimumSize(), QSize(640, 680));
+            QTest::qWait(30);
+            const QStringList texts = shownTexts(quick().quickWindow()->contentItem());
+            for (const QString &text : c.shown)
+                EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+            for (const QString &text : c.absent)
+                EXPECT_FALSE(texts.contains(text)) << text.toStdString();
+            picture(QString::fromLatin1(c.name));
+            controller->closeWindow();
+        }
+        controller.reset();
+    }
+}
+
+} // namespace
