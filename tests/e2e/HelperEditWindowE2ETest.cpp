@@ -257,7 +257,11 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     // A new shortcut, Super+Alt+J, let go letter first: written without the pause.
     ASSERT_TRUE(clickElement(QStringLiteral("Shortcut")));
     ASSERT_TRUE(waitUntil(
-        [&] { return accessibleTexts(pid(), editWindowTitle).contains(QStringLiteral("Press shortcut...")); }, 5000))
+        [&] {
+            return accessibleElementDescription(pid(), editWindowTitle, QStringLiteral("Shortcut"))
+                == QStringLiteral("Press shortcut...");
+        },
+        5000))
         << "the recorder did not start listening";
     const QByteArray beforeShortcut = readFile(helperFile(QStringLiteral("fix.md")));
     const qsizetype registered = logCount(QStringLiteral("hotkey registration complete: "));
@@ -306,22 +310,29 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
     ASSERT_TRUE(waitUntil([&] { return windowNamed(helpersPanelTitle).isEmpty(); }, 5000));
 
-    // In a GTK field: the old shortcut first, then the new one, let go modifiers first. Only the
-    // new one runs Fix, once.
+    // In a GTK field: the old shortcut is only keys the field takes ("G" for the selected word);
+    // the word typed again and selected, the new one, let go modifiers first, runs Fix on it.
     field.reset();
     ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("recieve")));
     server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("receive")));
     const qsizetype runs = logCount(QStringLiteral("] helper run requested: helper=Fix"));
     ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g"))));
+    ASSERT_TRUE(field->waitForText(QStringLiteral("G end"))) << field->text().toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("BackSpace") }));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("recieve") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("shift+Home") }));
+    ASSERT_TRUE(field->waitForText(QStringLiteral("recieve end"))) << field->text().toStdString();
     ASSERT_TRUE(
         keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("alt"),
             QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("alt"),
             QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("keyup"), QStringLiteral("j") }));
     EXPECT_TRUE(field->waitForText(QStringLiteral("receive end"), 20000)) << field->text().toStdString();
     EXPECT_EQ(logCount(QStringLiteral("] helper run requested: helper=Fix")), runs + 1);
-    EXPECT_EQ(server.requests().size(), 1);
-    if (!server.requests().isEmpty())
-        EXPECT_TRUE(server.requests().constFirst().body.contains("Gently. Correct the spelling of the text."));
+    QList<RecordedRequest> asked = server.requests();
+    asked.removeIf([](const RecordedRequest &request) { return request.path != QStringLiteral("/v1/responses"); });
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.constFirst().body.contains("recieve"));
+    EXPECT_TRUE(asked.constFirst().body.contains("Gently. Correct the spelling of the text."));
 }
 
 // The footer's Delete asks for a second click; then the helper's file is gone, the window closes,
@@ -363,13 +374,19 @@ TEST_F(HelperEditWindowE2ETest, DeleteAfterItsConfirmationRemovesTheHelpersFile)
     EXPECT_TRUE(waitUntil([&] { return windowNamed(editWindowTitle).isEmpty(); }, 5000));
     EXPECT_TRUE(waitUntil([&] { return !windowNamed(helpersPanelTitle).isEmpty(); }, 5000))
         << "the helpers panel did not come back";
+    // Its one row left, now the first: "Summarize, shortcut 1".
     EXPECT_TRUE(waitUntil(
         [&] {
             const QStringList texts = accessibleTexts(pid(), helpersPanelTitle);
-            return texts.contains(QStringLiteral("Summarize")) && !texts.contains(QStringLiteral("Fix"));
+            return texts.filter(QRegularExpression(QStringLiteral("^Fix\\b"))).isEmpty()
+                && texts.contains(QStringLiteral("Summarize, shortcut 1"));
         },
         5000))
         << accessibleTexts(pid(), helpersPanelTitle).join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(readFile(helperFile(QStringLiteral("summarize.md"))), summarizeFile);
+    // The other helper moved up a place and kept the rest.
+    const QString summarize = QString::fromUtf8(readFile(helperFile(QStringLiteral("summarize.md"))));
+    EXPECT_TRUE(summarize.contains(QStringLiteral("\norder: 0\n"))) << summarize.toStdString();
+    EXPECT_EQ(
+        summarize, QString::fromUtf8(summarizeFile).replace(QStringLiteral("order: 1"), QStringLiteral("order: 0")));
     EXPECT_FALSE(app->logSinceStart().contains(QStringLiteral("Could not delete helper")));
 }

@@ -99,6 +99,16 @@ std::optional<QPoint> accessibleCentreOf(qint64 pid, const QString &windowTitle,
 
 } // namespace
 
+std::optional<QString> accessibleElementDescription(qint64 pid, const QString &windowTitle, const QString &name)
+{
+    std::optional<QString> description;
+    accessibleVisitWindow(pid, windowTitle, [&](AtspiAccessible *node) {
+        if (!description && accessibleTakeText(atspi_accessible_get_name(node, nullptr)) == name)
+            description = accessibleTakeText(atspi_accessible_get_description(node, nullptr));
+    });
+    return description;
+}
+
 QList<QRect> accessibleElementRects(qint64 pid, const QString &windowTitle, const QString &name)
 {
     QList<QRect> rects;

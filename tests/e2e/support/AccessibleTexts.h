@@ -23,6 +23,9 @@ std::optional<QPoint> accessibleElementCentre(qint64 pid, const QString &windowT
 std::optional<QPoint> accessibleTextCentre(qint64 pid, const QString &windowTitle, const QString &text);
 // Where each showing element whose name starts with `name` is, in screen coordinates, in the order
 // of the window's tree: several rows or buttons may share a caption, the place tells them apart.
+// The description of the first showing element of that name (what a button says it does or shows
+// now, such as a shortcut field's "Press shortcut..."); none while there is no such element.
+std::optional<QString> accessibleElementDescription(qint64 pid, const QString &windowTitle, const QString &name);
 QList<QRect> accessibleElementRects(qint64 pid, const QString &windowTitle, const QString &name);
 
 } // namespace quillmot::test
