@@ -213,11 +213,7 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     const QString window = windowNamed(editWindowTitle);
 
     // Its size, then the smallest a window manager lets it become.
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    if (area.height() >= 782 + 40)
-        EXPECT_EQ(windowSize(window), QSize(670, 782));
-    else
-        std::printf("[note] a %d-row work area: the window manager fits the window to it\n", area.height());
+    EXPECT_EQ(windowSize(window), QSize(670, 782));
     ASSERT_TRUE(keys({ QStringLiteral("windowsize"), window, QStringLiteral("300"), QStringLiteral("300") }));
     EXPECT_TRUE(waitUntil([&] { return windowSize(window) == QSize(640, 680); }, 5000))
         << "shrunk to " << windowSize(window).width() << "x" << windowSize(window).height();
@@ -295,12 +291,35 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
         5000))
         << "Super+Alt+J was not registered for Fix";
 
-    // Escape: the window goes, the helpers panel comes back; its own Escape hands the keyboard back.
-    const qsizetype returned = logCount(QStringLiteral("helper edit return: showing helpers panel session="));
+    // Escape right after typing: the window goes at once, the typing is written on the way out,
+    // and the helpers panel comes back; the panel's own Escape then hands the keyboard back.
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }, 5000))
         << "the recorder did not give the keyboard back";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            prompt = accessibleTextCentre(pid(), editWindowTitle, QStringLiteral("Gently."));
+            return prompt.has_value();
+        },
+        5000));
+    ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(prompt->x()), QString::number(prompt->y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+End") }));
+    const qsizetype returned = logCount(QStringLiteral("helper edit return: showing helpers panel session="));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("Thanks.") }));
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    QElapsedTimer sinceEscape;
+    sinceEscape.start();
     EXPECT_TRUE(waitUntil([&] { return windowNamed(editWindowTitle).isEmpty(); }, 5000)) << "Escape left it open";
+    EXPECT_TRUE(waitUntil(
+        [&] { return readFile(helperFile(QStringLiteral("fix.md"))).endsWith("Never add words.Thanks.\n"); }, 5000))
+        << readFile(helperFile(QStringLiteral("fix.md"))).toStdString();
+    std::printf("[measure] closed and written %lld ms after Escape\n", static_cast<long long>(sinceEscape.elapsed()));
+    // Written before the host hears of the close.
+    EXPECT_TRUE(waitForLog(QStringLiteral("helper edit close callback: session=")));
+    const QString closing = app->logSinceStart();
+    const qsizetype flushed = closing.lastIndexOf(QStringLiteral("helper edit pending save flush end target=custom "));
+    EXPECT_GE(flushed, 0);
+    EXPECT_LT(flushed, closing.lastIndexOf(QStringLiteral("helper edit close callback: session=")));
     EXPECT_TRUE(waitForLog(QStringLiteral("helper edit window cancelOperation")));
     EXPECT_TRUE(waitForLog(QStringLiteral("helper edit windowWillClose: visible=true")));
     ASSERT_TRUE(waitUntil([&] { return !windowNamed(helpersPanelTitle).isEmpty(); }, 5000))
