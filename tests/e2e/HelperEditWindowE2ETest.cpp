@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 
@@ -56,6 +57,18 @@ QSize windowSize(const QString &window)
     return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
 }
 
+// Where the window's content is on the screen.
+QRect windowRect(const QString &window)
+{
+    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
+    const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
+        QRegularExpression::DotMatchesEverythingOption)
+                           .match(text);
+    return match.hasMatch() ? QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+               match.captured(4).toInt())
+                            : QRect();
+}
+
 class HelperEditWindowE2ETest : public TempHomeTest {
 protected:
     void SetUp() override
@@ -74,8 +87,49 @@ protected:
                 qPrintable(accessibleTexts(pid(), editWindowTitle).join(QStringLiteral(" | "))));
             printLogTail(app->log(), 120);
         }
+        if (!immutableFolder.isEmpty())
+            setImmutable(immutableFolder, false);
         field.reset();
         app.reset();
+    }
+
+    // The folder's immutable attribute (chattr): while set, nothing in it is created, renamed or
+    // removed, even by root. Whether the change took.
+    static bool setImmutable(const QString &folder, bool immutable)
+    {
+        QProcess chattr;
+        chattr.start(QStringLiteral("chattr"), { immutable ? QStringLiteral("+i") : QStringLiteral("-i"), folder });
+        return chattr.waitForFinished(5000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+    }
+
+    // Whether the footer's "Back to all helpers" shows inside the edit window.
+    bool footerInsideWindow() const
+    {
+        return waitUntil(
+            [&] {
+                const QRect inside = windowRect(windowNamed(editWindowTitle));
+                const std::optional<QPoint> back
+                    = accessibleElementCentre(pid(), editWindowTitle, QStringLiteral("Back to all helpers"));
+                return back && inside.contains(*back);
+            },
+            3000);
+    }
+
+    // A click into the prompt editor where it shows `shown`, then `text` typed at its end.
+    void typeAtPromptEnd(const QString &shown, const QString &text)
+    {
+        std::optional<QPoint> prompt;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                prompt = accessibleTextCentre(pid(), editWindowTitle, shown);
+                return prompt.has_value();
+            },
+            5000))
+            << "no prompt editor showing " << shown.toStdString();
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(prompt->x()), QString::number(prompt->y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+End") }));
+        ASSERT_TRUE(keys({ QStringLiteral("type"), text }));
     }
 
     QString helperFile(const QString &name) const { return app->configFolder() + QStringLiteral("/helpers/") + name; }
@@ -195,6 +249,7 @@ protected:
     }
 
     FakeOpenAIServer server;
+    QString immutableFolder;
     std::unique_ptr<ApplicationUnderTest> app;
     std::unique_ptr<TargetApplication> field;
 };
@@ -408,4 +463,52 @@ TEST_F(HelperEditWindowE2ETest, DeleteAfterItsConfirmationRemovesTheHelpersFile)
     EXPECT_EQ(
         summarize, QString::fromUtf8(summarizeFile).replace(QStringLiteral("order: 1"), QStringLiteral("order: 0")));
     EXPECT_FALSE(app->logSinceStart().contains(QStringLiteral("Could not delete helper")));
+}
+
+// A helpers folder that takes no writes: the form says why the save failed and keeps the edit,
+// which the next change writes once the folder takes writes again; a close whose save fails is
+// told in an error status as the write failure it is, never as a refused shortcut.
+TEST_F(HelperEditWindowE2ETest, AFolderThatTakesNoWritesIsReportedAndTheEditIsKeptForTheNextSave)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    ASSERT_NO_FATAL_FAILURE(editFromHelpersPanel(QStringLiteral("Fix")));
+    const QString folder = app->configFolder() + QStringLiteral("/helpers");
+    const QString fix = helperFile(QStringLiteral("fix.md"));
+    if (!setImmutable(folder, true))
+        GTEST_SKIP() << "chattr +i needs root on a file system that has the attribute";
+    immutableFolder = folder;
+    const QByteArray before = readFile(fix);
+
+    ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QStringLiteral(" Thanks.")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("helper edit debounced save issue target=custom reason=prompt ")));
+    // The form keeps saying so (the notice's texts are not on the accessibility bus).
+    EXPECT_TRUE(waitForLog(QStringLiteral(" issue=Could not save helper durationMs=")));
+    // The notice takes room from the prompt, never the footer: "Back to all helpers" stays inside
+    // the window.
+    EXPECT_TRUE(footerInsideWindow()) << "the notice pushed the footer out of the window";
+    EXPECT_EQ(readFile(fix), before);
+
+    // Writable again: the next key writes both edits.
+    ASSERT_TRUE(setImmutable(folder, false));
+    ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QStringLiteral("!")));
+    EXPECT_TRUE(waitUntil([&] { return readFile(fix).endsWith("Never add words. Thanks.!\n"); }, 5000))
+        << readFile(fix).toStdString();
+    EXPECT_TRUE(footerInsideWindow());
+
+    // Not writable at the close: Escape still closes, and the status says what failed.
+    ASSERT_TRUE(setImmutable(folder, true));
+    const QByteArray saved = readFile(fix);
+    ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QStringLiteral("?")));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    EXPECT_TRUE(waitUntil([&] { return windowNamed(editWindowTitle).isEmpty(); }, 5000)) << "Escape left it open";
+    ASSERT_TRUE(waitForLog(QStringLiteral("helper edit flush refused: title=Could not save helper")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("error status: Could not save helper: ")));
+    const QString log = app->logSinceStart();
+    const QString status = log.mid(log.lastIndexOf(QStringLiteral("error status: Could not save helper: ")))
+                               .section(QLatin1Char('\n'), 0, 0);
+    std::printf("[seen] %s\n", qPrintable(status));
+    EXPECT_FALSE(status.contains(QStringLiteral("shortcut"), Qt::CaseInsensitive)) << status.toStdString();
+    EXPECT_GT(status.size(), QStringLiteral("error status: Could not save helper: ").size()) << "no detail";
+    EXPECT_EQ(readFile(fix), saved);
 }
