@@ -26,8 +26,9 @@ QString debugText(const RegisteredHotKey &owner)
     return QStringLiteral("window(") + toString(std::get<WindowHotkeyTarget>(owner.target)) + QLatin1Char(')');
 }
 
-// The text a shortcut recorder shows for the helper's own shortcut.
-QString attemptLabel(const Helper &helper)
+} // namespace
+
+QString AppDelegate::helperHotkeyAttemptLabel(const Helper &helper)
 {
     if (helper.hotkeyMode == Helper::HotkeyMode::hold) {
         const std::optional<QString> holdKey = helper.holdKey ? helper.holdKey : helper.key;
@@ -40,8 +41,6 @@ QString attemptLabel(const Helper &helper)
         return QStringLiteral("This shortcut");
     return AppDelegate::hotkeyDebugDescription(*key, helper.effectivePressModifiers());
 }
-
-} // namespace
 
 void AppDelegate::handleRegisteredHotKeyEvent(quint32 registrationID, HotKeyEventKind kind)
 {
@@ -97,7 +96,7 @@ HotkeyCollisionNotice AppDelegate::hotkeyCollisionNotice(const RegisteredHotKey 
                     : QStringLiteral("This shortcut") };
     }
     if (const std::optional<Helper> found = helperWithID(std::get<QUuid>(owner.target)))
-        return { found->name, attemptLabel(*found) };
+        return { found->name, helperHotkeyAttemptLabel(*found) };
     return { std::nullopt, QStringLiteral("This shortcut") };
 }
 

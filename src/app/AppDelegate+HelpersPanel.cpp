@@ -108,7 +108,8 @@ std::optional<ShortcutRecordingIssue> AppDelegate::shortcutIssue(const AppConfig
         DebugLogger::log(
             QStringLiteral("shortcut validation failed savingHelperID=%1 error=%2 type=%3")
                 .arg(idText(savingHelperID), QString::fromUtf8(error.what()), configfiles::errorTypeName(error)));
-        const std::optional<QString> label = attemptedHelper ? attemptedHelper->hotkeyDisplay() : std::nullopt;
+        const std::optional<QString> label
+            = attemptedHelper ? std::optional(helperHotkeyAttemptLabel(*attemptedHelper)) : std::nullopt;
         return ShortcutRecordingIssue::fromError(error, label)
             .value_or(ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected));
     }
@@ -152,7 +153,7 @@ std::optional<HelperSaveProblem> AppDelegate::saveEditedHelper(const Helper &edi
         // A shortcut the settings refuse is the editor's to show; a folder or file that could not
         // be written is a failed save, never a refused shortcut.
         if (const std::optional<ShortcutRecordingIssue> issue
-            = ShortcutRecordingIssue::fromError(error, saved.hotkeyDisplay()))
+            = ShortcutRecordingIssue::fromError(error, helperHotkeyAttemptLabel(saved)))
             return HelperSaveProblem::shortcut(*issue);
         return HelperSaveProblem::saveFailed(description);
     }

@@ -503,6 +503,9 @@ public:
     // ---- Shortcut dispatch and the busy rules (AppDelegate+Dispatch.cpp) ----
     using VoiceTrigger = quillmot::VoiceTrigger;
     HotkeyCollisionNotice hotkeyCollisionNotice(const RegisteredHotKey &owner) const;
+    // The helper's own shortcut as a refusal names it: the hold key's title, or the modifiers and
+    // the key; "This shortcut" when it has no key.
+    static QString helperHotkeyAttemptLabel(const Helper &helper);
     std::optional<Helper> helperWithID(const QUuid &id) const;
     bool shouldStopActiveToggleVoiceRecording(const Helper &helper);
     // Records the trigger time when it answers true.

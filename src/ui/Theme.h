@@ -369,9 +369,10 @@ class Theme : public QObject {
     Q_PROPERTY(int helperIconSymbol READ helperIconSymbol CONSTANT FINAL)
     Q_PROPERTY(double helperIconFillOpacity READ helperIconFillOpacity CONSTANT FINAL)
     // The "Edit Helper" window: its padding at the sides and the top, the rows' and the two
-    // columns' gaps, the footer's space above and below, the prompt plate's corners, the locked
-    // type's corners, the dividers' opacity and the prompt's green highlight (outline, its
-    // opacity, the fill's opacity and how fast it fades).
+    // columns' gaps, the footer's space above and below, the height of its type and output
+    // pickers, the prompt plate's corners and the least height it gives way to in a small window,
+    // the locked type's corners, the dividers' opacity and the prompt's green highlight (outline,
+    // its opacity, the fill's opacity and how fast it fades).
     Q_PROPERTY(int helperEditPaddingX READ helperEditPaddingX CONSTANT FINAL)
     Q_PROPERTY(int helperEditPaddingTop READ helperEditPaddingTop CONSTANT FINAL)
     Q_PROPERTY(int helperEditRowSpacing READ helperEditRowSpacing CONSTANT FINAL)
@@ -381,6 +382,7 @@ class Theme : public QObject {
     Q_PROPERTY(int helperEditFooterBottom READ helperEditFooterBottom CONSTANT FINAL)
     Q_PROPERTY(int helperEditControlHeight READ helperEditControlHeight CONSTANT FINAL)
     Q_PROPERTY(double helperEditPromptRadius READ helperEditPromptRadius CONSTANT FINAL)
+    Q_PROPERTY(int helperEditPromptLeastHeight READ helperEditPromptLeastHeight CONSTANT FINAL)
     Q_PROPERTY(double helperEditLockedTypeRadius READ helperEditLockedTypeRadius CONSTANT FINAL)
     Q_PROPERTY(double helperEditDividerOpacity READ helperEditDividerOpacity CONSTANT FINAL)
     Q_PROPERTY(double helperEditHighlightWidth READ helperEditHighlightWidth CONSTANT FINAL)
@@ -702,6 +704,7 @@ public:
     static int helperEditFooterBottom() { return 26; }
     static int helperEditControlHeight() { return 36; }
     static double helperEditPromptRadius() { return 8; }
+    static int helperEditPromptLeastHeight() { return 120; }
     static double helperEditLockedTypeRadius() { return 7; }
     static double helperEditDividerOpacity() { return 0.72; }
     static double helperEditHighlightWidth() { return 2; }

@@ -6,6 +6,7 @@
 
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
+#include "windows/HelperEdit/HelperEditFormModel.h"
 #include "windows/WindowControllers.h"
 
 #include <QJsonDocument>
@@ -97,6 +98,8 @@ TEST_F(HelperEditRoutingTest, AHelperRowsEditOpensTheWindowForItAndItsCloseBring
 
     ASSERT_TRUE(editWindow());
     EXPECT_EQ(editWindow()->target(), HelperEditTarget::custom(fix));
+    ASSERT_EQ(editWindows.size(), 1);
+    EXPECT_TRUE(editWindows[0]->visible);
     EXPECT_FALSE(panelVisible()) << "the panel makes way for the window";
     EXPECT_TRUE(delegate->panels.helpersPanelController->model().mode().isList()) << "not edited in the panel";
     const QString session = sessionLogID();
@@ -171,6 +174,9 @@ TEST_F(HelperEditRoutingTest, ASecondOpeningClosesTheFirstWhoseCloseIsThenStale)
     const QString second = sessionLogID();
 
     ASSERT_NE(first, second);
+    ASSERT_EQ(editWindows.size(), 2);
+    EXPECT_FALSE(editWindows[0]->visible);
+    EXPECT_TRUE(editWindows[1]->visible);
     EXPECT_TRUE(log().contains(QStringLiteral("helper edit close callback ignored: stale session=") + first));
     EXPECT_FALSE(log().contains(QStringLiteral("helper edit return: showing helpers panel session=") + first));
     ASSERT_TRUE(editWindow());
@@ -186,8 +192,9 @@ TEST_F(HelperEditRoutingTest, BackToHelpersShowsThePanelWithItsSearchAndNeverRun
     delegate->openHelperEditWindow(HelperEditTarget::custom(named(QStringLiteral("Fix"))), true);
     const QString session = sessionLogID();
 
-    delegate->closeHelperEditWindowAndShowHelpersPanel(session);
+    editWindow()->model()->backToHelpers();
     EXPECT_FALSE(editWindow());
+    EXPECT_FALSE(editWindows.last()->visible);
     EXPECT_FALSE(delegate->windows.helperEditSessionID);
     EXPECT_TRUE(log().contains(QStringLiteral("helper edit close callback ignored: stale session=") + session));
     ASSERT_TRUE(settle(0ms));
@@ -298,6 +305,30 @@ TEST_F(HelperEditRoutingTest, ASaveRefusedAsTheWindowClosedIsShownAsCouldNotSave
         EXPECT_EQ(status().terminalAction, c.action);
         EXPECT_TRUE(log().contains(QStringLiteral("helper edit flush refused: title=") + c.problem.title()));
     }
+}
+
+TEST_F(HelperEditRoutingTest, AnEditWaitingAsTheWindowClosesIsSavedAndAWriteThatFailsThenIsShown)
+{
+    const Helper fix = named(QStringLiteral("Fix"));
+    delegate->openHelperEditWindow(HelperEditTarget::custom(fix), false);
+    editWindow()->model()->editPrompt(QStringLiteral("Fix the commas only."));
+    clock.advance(100ms);
+    editWindow()->closeWindow();
+    EXPECT_FALSE(editWindow());
+    EXPECT_EQ(named(QStringLiteral("Fix")).prompt, QString("Fix the commas only."));
+    EXPECT_TRUE(readFile(helpersFolder() + QStringLiteral("/fix.md")).contains("Fix the commas only."));
+
+    delegate->openHelperEditWindow(HelperEditTarget::custom(named(QStringLiteral("Fix"))), false);
+    editWindow()->model()->editPrompt(QStringLiteral("Never saved."));
+    makeSettingsUnwritable();
+    editWindow()->closeWindow();
+    processEvents(); // the closed window's controller is let go on the next turn
+    EXPECT_FALSE(editWindow());
+    EXPECT_EQ(status().title, QString("Could not save helper"));
+    EXPECT_FALSE(status().detail.isEmpty());
+    EXPECT_EQ(status().terminalAction, StatusPanelTerminalAction::openActivityLog());
+    EXPECT_EQ(named(QStringLiteral("Fix")).prompt, QString("Fix the commas only."));
+    EXPECT_TRUE(delegate->windows.retiredHelperEdits.empty());
 }
 
 } // namespace quillmot::test

@@ -241,4 +241,27 @@ TEST_F(HelpersPanelCommandsTest, AFailedDeleteOrReorderIsAnErrorStatusWithTheAct
     }
 }
 
+TEST_F(HelpersPanelCommandsTest, TheInPanelEditorFreezesTheSelectionFirstAndAnUnknownHelperOnlyBeeps)
+{
+    const auto beeps = [this] { return sounds->filter(QStringLiteral("load beep.wav")).size(); };
+    delegate->openCustomHelperEditor(QUuid::createUuid(), true);
+    clock.advance(1s);
+    EXPECT_EQ(beeps(), 1);
+    EXPECT_FALSE(delegate->panels.helpersPanelController && delegate->panels.helpersPanelController->isVisible());
+
+    workspace.bringToFront(100, QStringLiteral("Gedit"), 0x2a00007);
+    accessibility.focusTextField(QStringLiteral("selected words"));
+    const Helper sum = named(QStringLiteral("Sum"));
+    delegate->openCustomHelperEditor(sum.id, false);
+    ASSERT_TRUE(drive([&] {
+        return delegate->panels.helpersPanelController->isVisible()
+            && delegate->panels.helpersPanelController->model().mode() == HelpersPanelMode::edit(sum.id);
+    }));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("helpers panel open-for-edit: frozen selection captured before show chars=14\n")));
+    EXPECT_TRUE(delegate->helperRuns().hasFrozenSelection());
+    EXPECT_FALSE(delegate->windows.helperEdit) << "edited in the panel, not in the window";
+    EXPECT_EQ(beeps(), 1);
+}
+
 } // namespace quillmot::test

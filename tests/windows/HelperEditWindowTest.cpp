@@ -50,10 +50,11 @@ protected:
     HelperEditFormModel::Callbacks callbacks()
     {
         HelperEditFormModel::Callbacks made;
-        made.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
+        made.onSaveHelper = [this](const Helper &helper) {
             events << QStringLiteral("save:") + helper.prompt;
-            return std::nullopt;
+            return saveAnswer;
         };
+        made.onSaveAskHotkey = [this](const WindowHotkey &) { return saveAnswer; };
         made.onSaveAsk = [this](const AskWindowActionSettings &settings) {
             events << QStringLiteral("saveAsk:") + settings.baselinePrompt;
         };
@@ -79,6 +80,7 @@ protected:
     FakeKeyEventMonitor keys;
     std::unique_ptr<HelperEditFormModel> model;
     std::function<void(const GeneratedPromptResult &)> pendingGenerate;
+    std::optional<HelperSaveProblem> saveAnswer;
     QStringList events;
 };
 
@@ -176,7 +178,15 @@ TEST_F(HelperEditFormTest, DeleteRemovesTheCustomHelperThenClosesAndTheActionsCa
     model->deleteHelper();
     EXPECT_EQ(events, (QStringList { QStringLiteral("delete:") + helper.id.toString(), QStringLiteral("close") }));
 
+    // A host that lets the form go as it deletes: nothing is closed twice, nothing crashes.
     events.clear();
+    HelperEditFormModel::Callbacks dropping = callbacks();
+    dropping.onDeleteHelper = [this](const QUuid &) { model.reset(); };
+    model = std::make_unique<HelperEditFormModel>(
+        HelperEditTarget::custom(helper), dropping, HelperEditFormModel::Environment { &clock });
+    model->deleteHelper();
+    EXPECT_TRUE(events.isEmpty());
+
     make(HelperEditTarget::ask(AskWindowActionSettings(), std::nullopt));
     model->deleteHelper();
     make(HelperEditTarget::capture(CaptureWindowActionSettings()));
@@ -205,6 +215,29 @@ TEST_F(HelperEditFormTest, EditsReachTheSaveMachineAndAreSaved450MillisecondsAft
     EXPECT_EQ(events, QStringList { QStringLiteral("saveCapture") });
     EXPECT_EQ(model->captureSettings().defaultInputMode, RuntimeInputMode::keyboard);
     EXPECT_TRUE(model->captureSettings().includeCursor);
+}
+
+// A shortcut change the disk refused to store is no refused shortcut: the shortcut stays as it
+// was stored and the control says the helper could not be saved.
+TEST_F(HelperEditFormTest, AShortcutThatCouldNotBeWrittenStaysAsStoredAndSaysSo)
+{
+    saveAnswer = HelperSaveProblem::saveFailed(QStringLiteral("Permission denied"));
+    make(HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)));
+    ASSERT_NE(model->hotkeyEditor(), nullptr);
+    model->hotkeyEditor()->switchToHold();
+    EXPECT_EQ(model->helper().hotkeyMode, Helper::HotkeyMode::press);
+    EXPECT_EQ(model->hotkeyEditor()->statusMessage(), QStringLiteral("Could not save helper"));
+
+    const WindowHotkey stored(QStringLiteral("space"), { HotkeyModifier::command }, true);
+    make(HelperEditTarget::ask(AskWindowActionSettings(), stored));
+    ASSERT_NE(model->askRecorder(), nullptr);
+    model->askRecorder()->clearHotkey();
+    EXPECT_EQ(model->askHotkey(), stored);
+    EXPECT_EQ(model->askRecorder()->issueText(), QStringLiteral("Could not save helper"));
+    saveAnswer.reset();
+    model->askRecorder()->clearHotkey();
+    EXPECT_EQ(model->askHotkey(), WindowHotkey());
+    EXPECT_FALSE(model->askRecorder()->hasIssue());
 }
 
 // The controller with a fake window.
@@ -298,7 +331,8 @@ protected:
     {
         HelperEditWindowController::Setup setup;
         setup.target = target;
-        setup.callbacks.onSaveHelper = [](const Helper &) { return std::optional<HelperSaveProblem>(); };
+        setup.callbacks.onSaveHelper = [this](const Helper &) { return saveAnswer; };
+        setup.environment.clock = &clock;
         setup.environment.keyEventMonitor = &keys;
         setup.environment.isAccessibilityTrusted = [] { return true; };
         setup.makeWindow = &HelperEditWindowController::makeQuickWindow;
@@ -317,8 +351,15 @@ protected:
                 .arg(quick().quickWindow()->devicePixelRatio())));
     }
 
+    QQuickItem *drawn(const char *name) const
+    {
+        return quick().quickWindow()->contentItem()->findChild<QQuickItem *>(QLatin1String(name));
+    }
+
+    VirtualClock clock;
     FakeKeyEventMonitor keys;
     QmlWarnings warnings;
+    std::optional<HelperSaveProblem> saveAnswer;
     std::unique_ptr<HelperEditWindowController> controller;
 };
 
@@ -350,11 +391,12 @@ TEST_F(HelperEditWindowViewTest, EveryKindOfTargetDrawsItsFormInBothAppearances)
                 "Back to all helpers" },
             { "NAME", "Delete", "PROMPT" } },
     };
-    for (const Case &c : cases) {
-        make(c.target);
-        for (const bool dark : { false, true }) {
+    // Each appearance on a window of its own: a window that changes appearance fades its colours.
+    for (const bool dark : { false, true }) {
+        Theme::instance()->setDark(dark);
+        for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
-            Theme::instance()->setDark(dark);
+            make(c.target);
             controller->showWindow();
             ASSERT_TRUE(quick().hasContent());
             ASSERT_TRUE(QTest::qWaitForWindowExposed(quick().quickWindow()));
@@ -367,8 +409,39 @@ TEST_F(HelperEditWindowViewTest, EveryKindOfTargetDrawsItsFormInBothAppearances)
             for (const QString &text : c.absent)
                 EXPECT_FALSE(texts.contains(text)) << text.toStdString();
             picture(QString::fromLatin1(c.name));
-            controller->closeWindow();
+            controller.reset();
         }
+    }
+}
+
+// A prompt put in by Import is outlined in green until the highlight ends; a save the disk
+// refused stays over the form with the error's own words.
+TEST_F(HelperEditWindowViewTest, TheImportHighlightAndARefusedSaveShowOverTheForm)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        saveAnswer.reset();
+        make(HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)));
+        controller->showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quick().quickWindow()));
+        QQuickItem *highlight = drawn("promptHighlight");
+        ASSERT_NE(highlight, nullptr);
+        EXPECT_EQ(highlight->property("border").value<QObject *>()->property("width").toDouble(), 1.0);
+        controller->model()->applyImported(
+            { QStringLiteral("t"), QStringLiteral("Tone"), QStringLiteral("Make it friendly."), {} });
+        EXPECT_EQ(highlight->property("border").value<QObject *>()->property("width").toDouble(), 2.0);
+        QTest::qWait(Theme::helperEditHighlightFadeMs() + 80);
+        picture(QStringLiteral("highlight"));
+        // The imported prompt's save (at 450 ms) finds the disk full.
+        saveAnswer = HelperSaveProblem::saveFailed(QStringLiteral("No space left on device"));
+        clock.advance(HelperEditFormModel::promptHighlightTime);
+        EXPECT_EQ(highlight->property("border").value<QObject *>()->property("width").toDouble(), 1.0);
+        QTest::qWait(Theme::helperEditHighlightFadeMs() + 80);
+        const QStringList texts = shownTexts(quick().quickWindow()->contentItem());
+        EXPECT_TRUE(texts.contains(QStringLiteral("Could not save helper")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("No space left on device")));
+        picture(QStringLiteral("save-problem"));
         controller.reset();
     }
 }

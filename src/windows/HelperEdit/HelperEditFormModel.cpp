@@ -16,6 +16,7 @@ HelperEditFormModel::HelperEditFormModel(
     , m_callbacks(std::move(callbacks))
     , m_clock(environment.clock ? *environment.clock : Clock::system())
     , m_promptLibraryDirectory(std::move(environment.promptLibraryDirectory))
+    , m_isAccessibilityTrusted(std::move(environment.isAccessibilityTrusted))
     , m_helper(helperEditInitialHelper(target))
 {
     if (const auto *ask = std::get_if<HelperEditTarget::Ask>(&target.value)) {
@@ -67,8 +68,7 @@ HelperEditFormModel::HelperEditFormModel(
         editor.setIssueBinding = [this](const std::optional<QString> &text) { m_machine->setHotkeyIssueText(text); };
         m_hotkeyEditor
             = new HelperHotkeyEditorModel(*environment.keyEventMonitor, m_clock, m_helper, std::move(editor), this);
-        m_hotkeyEditor->setHoldKeysAvailable(
-            environment.isAccessibilityTrusted ? environment.isAccessibilityTrusted() : true);
+        refreshHoldKeysAvailable();
     } else if (environment.keyEventMonitor && isAsk()) {
         AskWindowHotkeyRecorderField::Callbacks recorder;
         recorder.hotkey = [this] { return m_askHotkey; };
@@ -300,10 +300,15 @@ void HelperEditFormModel::deleteHelper()
 {
     if (!isCustom())
         return;
-    if (m_callbacks.onDeleteHelper)
-        m_callbacks.onDeleteHelper(m_helper.id);
-    if (m_callbacks.onClose)
-        m_callbacks.onClose();
+    // A host may let the form go as it deletes the helper; then there is nothing left to close.
+    const QPointer<HelperEditFormModel> alive(this);
+    const std::function<void()> close = m_callbacks.onClose;
+    const std::function<void(const QUuid &)> remove = m_callbacks.onDeleteHelper;
+    const QUuid id = m_helper.id;
+    if (remove)
+        remove(id);
+    if (alive && close)
+        close();
 }
 
 void HelperEditFormModel::backToHelpers()
@@ -315,6 +320,12 @@ void HelperEditFormModel::backToHelpers()
 void HelperEditFormModel::flushPendingSaves(const QString &reason)
 {
     m_machine->flushPendingSaves(reason);
+}
+
+void HelperEditFormModel::refreshHoldKeysAvailable()
+{
+    if (m_hotkeyEditor)
+        m_hotkeyEditor->setHoldKeysAvailable(m_isAccessibilityTrusted ? m_isAccessibilityTrusted() : true);
 }
 
 void HelperEditFormModel::triggerPromptApplyHighlight()

@@ -46,14 +46,16 @@ class HelperEditFormModel : public QObject {
     Q_PROPERTY(QString typeCaption READ typeCaption NOTIFY valuesChanged FINAL)
     Q_PROPERTY(QString outputMode READ outputMode NOTIFY valuesChanged FINAL)
     // The custom helper's shortcut editor, or the Ask window's recorder; null for other targets
-    // and without a key monitor.
+    // and without a key monitor (a form without a window: the window always has one).
     Q_PROPERTY(quillmot::HelperHotkeyEditorModel *hotkeyEditor READ hotkeyEditor CONSTANT FINAL)
     Q_PROPERTY(quillmot::AskWindowHotkeyRecorderField *askRecorder READ askRecorder CONSTANT FINAL)
     // The prompt section (custom and Ask).
     Q_PROPERTY(QString promptTitle READ promptTitle CONSTANT FINAL)
     Q_PROPERTY(QString prompt READ prompt NOTIFY valuesChanged FINAL)
     Q_PROPERTY(QString promptPlaceholder READ promptPlaceholder NOTIFY valuesChanged FINAL)
-    Q_PROPERTY(int promptMinimumHeight READ promptMinimumHeight CONSTANT FINAL)
+    // The height the prompt editor asks for; it gives way (down to a few lines) before the footer
+    // is pushed out of a small window.
+    Q_PROPERTY(int promptPreferredHeight READ promptPreferredHeight CONSTANT FINAL)
     Q_PROPERTY(bool promptApplyHighlight READ promptApplyHighlight NOTIFY promptApplyHighlightChanged FINAL)
     Q_PROPERTY(quillmot::HelperPromptImportPickerModel *importPicker READ importPicker CONSTANT FINAL)
     // The Screenshot form: 0 voice, 1 keyboard.
@@ -125,7 +127,7 @@ public:
     QString promptTitle() const;
     QString prompt() const;
     QString promptPlaceholder() const;
-    int promptMinimumHeight() const { return isAsk() ? 360 : 300; }
+    int promptPreferredHeight() const { return isAsk() ? 360 : 300; }
     bool promptApplyHighlight() const { return m_promptApplyHighlight; }
     HelperPromptImportPickerModel *importPicker() const { return m_importPicker; }
     int captureInputIndex() const { return m_captureSettings.defaultInputMode == RuntimeInputMode::keyboard ? 1 : 0; }
@@ -152,6 +154,8 @@ public:
     void applyImported(const HelperPromptImportOption &option);
     // The host goes away: what waits is saved now.
     void flushPendingSaves(const QString &reason);
+    // The form is shown (again): whether hold shortcuts can be watched is asked anew.
+    void refreshHoldKeysAvailable();
 
 Q_SIGNALS:
     void valuesChanged();
@@ -169,6 +173,7 @@ private:
     Callbacks m_callbacks;
     Clock &m_clock;
     std::optional<QString> m_promptLibraryDirectory;
+    std::function<bool()> m_isAccessibilityTrusted;
     Helper m_helper;
     AskWindowActionSettings m_askSettings;
     WindowHotkey m_askHotkey;

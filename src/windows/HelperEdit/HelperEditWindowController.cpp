@@ -86,6 +86,7 @@ void HelperEditWindowController::showWindow()
         DebugLogger::log(QStringLiteral("helper edit: the form has no window to show"));
         return;
     }
+    m_model->refreshHoldKeysAvailable();
     m_window->show();
 }
 

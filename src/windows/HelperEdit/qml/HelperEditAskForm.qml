@@ -23,11 +23,8 @@ ColumnLayout {
         Layout.fillWidth: true
         title: "HOTKEY"
 
-        Loader {
-            active: form.model.askRecorder !== null
-            sourceComponent: AskHotkeyRecorder {
-                field: form.model.askRecorder
-            }
+        AskHotkeyRecorder {
+            field: form.model.askRecorder
         }
     }
 

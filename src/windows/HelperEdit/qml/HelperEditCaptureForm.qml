@@ -17,7 +17,8 @@ ColumnLayout {
 
         HelperSegmentedPicker {
             objectName: "captureInputPicker"
-            Layout.fillWidth: true
+            // Two choices as wide as a column of the other forms, not the whole window.
+            Layout.preferredWidth: Math.max(0, (form.width - Theme.helperEditColumnGap) / 2)
             Accessible.name: "Default input"
             titles: ["Voice", "Keyboard"]
             currentIndex: form.model.captureInputIndex
@@ -31,6 +32,7 @@ ColumnLayout {
 
         Toggle {
             objectName: "includeCursor"
+            leftPadding: 0
             text: "Include cursor in captures"
             checked: form.model.includeCursor
             onToggled: form.model.setIncludeCursor(checked)

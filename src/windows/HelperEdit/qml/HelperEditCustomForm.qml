@@ -63,12 +63,9 @@ ColumnLayout {
         Layout.fillWidth: true
         title: "HOTKEY"
 
-        Loader {
-            active: form.model.hotkeyEditor !== null
-            sourceComponent: HelperHotkeyEditor {
-                editor: form.model.hotkeyEditor
-                columnWidth: form.columnWidth
-            }
+        HelperHotkeyEditor {
+            editor: form.model.hotkeyEditor
+            columnWidth: form.columnWidth
         }
     }
 

@@ -20,6 +20,7 @@ RowLayout {
     }
     Button {
         objectName: "backButton"
+        implicitHeight: Theme.helperButtonHeight
         text: "Back to all helpers"
         accent: true
         onClicked: footer.model.backToHelpers()

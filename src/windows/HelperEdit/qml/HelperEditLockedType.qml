@@ -9,7 +9,8 @@ Rectangle {
     property string symbolName
     property string title
 
-    implicitHeight: Theme.helperEditControlHeight
+    // As tall as the type picker it stands for, so its caption sits where the picker's would.
+    implicitHeight: Theme.helperEditControlHeight + 2 * Theme.spacingHair
     radius: Theme.helperEditLockedTypeRadius
     color: Theme.helperField
     border.width: Theme.borderWidth

@@ -29,13 +29,15 @@ HelperSectionCard {
         objectName: "promptPlate"
         Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.minimumHeight: section.model.promptMinimumHeight
+        Layout.preferredHeight: section.model.promptPreferredHeight
+        Layout.minimumHeight: Theme.helperEditPromptLeastHeight
         radius: Theme.helperEditPromptRadius
         color: section.plate
 
         HelperPromptTextEditor {
             objectName: "promptEditor"
             anchors.fill: parent
+            anchors.margins: Theme.spacingTight
             text: section.model.prompt
             placeholder: section.model.promptPlaceholder
             fontSize: Theme.fontBody

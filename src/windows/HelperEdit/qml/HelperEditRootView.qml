@@ -28,23 +28,15 @@ Rectangle {
             detail: root.model.saveProblemDetail
         }
 
-        HelperEditCustomForm {
-            visible: root.model.isCustom
+        // Only the target's form is made: the others' controls have no model to show.
+        Loader {
+            id: form
+            objectName: "form"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            model: root.model
-        }
-        HelperEditAskForm {
-            visible: root.model.isAsk
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            model: root.model
-        }
-        HelperEditCaptureForm {
-            visible: root.model.isCapture
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            model: root.model
+            Component.onCompleted: form.setSource(root.model.isCustom ? "HelperEditCustomForm.qml"
+                                                  : root.model.isAsk ? "HelperEditAskForm.qml"
+                                                  : "HelperEditCaptureForm.qml", { "model": root.model })
         }
 
         HelperEditFooter {
