@@ -380,9 +380,19 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     ASSERT_TRUE(waitUntil([&] { return !windowNamed(helpersPanelTitle).isEmpty(); }, 5000))
         << "the helpers panel did not come back";
     EXPECT_GT(logCount(QStringLiteral("helper edit return: showing helpers panel session=")), returned);
+    QElapsedTimer sinceReturn;
+    sinceReturn.start();
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == windowNamed(helpersPanelTitle); }, 5000));
+    // The return checks 0.18 s and 0.45 s later that the panel is still up, and shows it again
+    // when anything hid it, an Escape too: a person reads the panel a moment first. (Those checks
+    // log only when they act, so there is nothing to wait for but the time.)
+    pump(int(std::max<qint64>(0, 600 - sinceReturn.elapsed())));
+    const qsizetype hidden = logCount(QStringLiteral("helpers panel controller hide complete: visibleAfter=false"));
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
     ASSERT_TRUE(waitUntil([&] { return windowNamed(helpersPanelTitle).isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return logCount(QStringLiteral("helpers panel controller hide complete: visibleAfter=false")) > hidden; },
+        5000));
 
     // In a GTK field: the old shortcut is only keys the field takes ("G" for the selected word);
     // the word typed again and selected, the new one, let go modifiers first, runs Fix on it.
