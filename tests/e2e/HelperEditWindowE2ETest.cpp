@@ -33,24 +33,24 @@ using namespace quillmot::test;
 
 namespace {
 
-const QString editWindowTitle = QStringLiteral("Edit Helper");
-const QString helpersPanelTitle = QStringLiteral("Quillmot helpers");
+const QString editE2ETitle = QStringLiteral("Edit Helper");
+const QString editE2EPanelTitle = QStringLiteral("Quillmot helpers");
 
 // Fix as a person may have it after editing its file by hand: a header key this version does not
 // know, and a prompt of several lines with an empty one among them.
-const QByteArray fixWithExtras = "---\nname: Fix\nsource: selectedText\nworkflow: transform\nkind: custom\n"
-                                 "hotkeyMode: press\norder: 0\nsymbolName: sparkles\naccent: blue\n"
-                                 "outputMode: autoPaste\npressHotkey: command + shift + g\nmood: cheerful\n---\n"
-                                 "Correct the spelling of the text.\nKeep the writer's tone.\n\nNever add words.\n";
-const QByteArray summarizeFile = "---\nname: Summarize\nsource: selectedText\nkind: custom\norder: 1\n---\n"
-                                 "Summarize the text.\n";
+const QByteArray editE2EFixFile = "---\nname: Fix\nsource: selectedText\nworkflow: transform\nkind: custom\n"
+                                  "hotkeyMode: press\norder: 0\nsymbolName: sparkles\naccent: blue\n"
+                                  "outputMode: autoPaste\npressHotkey: command + shift + g\nmood: cheerful\n---\n"
+                                  "Correct the spelling of the text.\nKeep the writer's tone.\n\nNever add words.\n";
+const QByteArray editE2ESummarizeFile = "---\nname: Summarize\nsource: selectedText\nkind: custom\norder: 1\n---\n"
+                                        "Summarize the text.\n";
 
-QString windowNamed(const QString &title)
+QString editE2EWindowNamed(const QString &title)
 {
     return visibleWindowsNamed(QLatin1Char('^') + title + QLatin1Char('$')).value(0);
 }
 
-QSize windowSize(const QString &window)
+QSize editE2EWindowSize(const QString &window)
 {
     const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
     const auto match = QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))")).match(text);
@@ -58,7 +58,7 @@ QSize windowSize(const QString &window)
 }
 
 // Where the window's content is on the screen.
-QRect windowRect(const QString &window)
+QRect editE2EWindowRect(const QString &window)
 {
     const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
     const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
@@ -77,14 +77,14 @@ protected:
             GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
         ASSERT_TRUE(server.isListening());
         app = std::make_unique<ApplicationUnderTest>(home.documents());
-        writeFile(helperFile(QStringLiteral("fix.md")), fixWithExtras);
-        writeFile(helperFile(QStringLiteral("summarize.md")), summarizeFile);
+        writeFile(helperFile(QStringLiteral("fix.md")), editE2EFixFile);
+        writeFile(helperFile(QStringLiteral("summarize.md")), editE2ESummarizeFile);
     }
     void TearDown() override
     {
         if (HasFailure() && app) {
             std::fprintf(stderr, "--- the edit window's accessible texts ---\n%s\n",
-                qPrintable(accessibleTexts(pid(), editWindowTitle).join(QStringLiteral(" | "))));
+                qPrintable(accessibleTexts(pid(), editE2ETitle).join(QStringLiteral(" | "))));
             printLogTail(app->log(), 120);
         }
         if (!immutableFolder.isEmpty())
@@ -107,9 +107,9 @@ protected:
     {
         return waitUntil(
             [&] {
-                const QRect inside = windowRect(windowNamed(editWindowTitle));
+                const QRect inside = editE2EWindowRect(editE2EWindowNamed(editE2ETitle));
                 const std::optional<QPoint> back
-                    = accessibleElementCentre(pid(), editWindowTitle, QStringLiteral("Back to all helpers"));
+                    = accessibleElementCentre(pid(), editE2ETitle, QStringLiteral("Back to all helpers"));
                 return back && inside.contains(*back);
             },
             3000);
@@ -121,7 +121,7 @@ protected:
         std::optional<QPoint> prompt;
         ASSERT_TRUE(waitUntil(
             [&] {
-                prompt = accessibleTextCentre(pid(), editWindowTitle, shown);
+                prompt = accessibleTextCentre(pid(), editE2ETitle, shown);
                 return prompt.has_value();
             },
             5000))
@@ -157,10 +157,10 @@ protected:
     {
         const qsizetype shown = logCount(QStringLiteral("] helpers panel controller show complete: "));
         ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
-        ASSERT_TRUE(waitUntil([&] { return !windowNamed(helpersPanelTitle).isEmpty(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 10000));
         ASSERT_TRUE(waitUntil(
             [&] { return logCount(QStringLiteral("] helpers panel controller show complete: ")) > shown; }, 5000));
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == windowNamed(helpersPanelTitle); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == editE2EWindowNamed(editE2EPanelTitle); }, 5000));
     }
 
     // The pointer on the row of `helper` in the helpers panel, then a click on the Edit button the
@@ -172,7 +172,7 @@ protected:
         QRect row;
         ASSERT_TRUE(waitUntil(
             [&] {
-                const QList<QRect> named = accessibleElementRects(pid(), helpersPanelTitle, helper);
+                const QList<QRect> named = accessibleElementRects(pid(), editE2EPanelTitle, helper);
                 if (named.isEmpty())
                     return false;
                 row = *std::max_element(named.cbegin(), named.cend(),
@@ -180,7 +180,7 @@ protected:
                 return true;
             },
             5000))
-            << accessibleTexts(pid(), helpersPanelTitle).join(QStringLiteral(" | ")).toStdString();
+            << accessibleTexts(pid(), editE2EPanelTitle).join(QStringLiteral(" | ")).toStdString();
         // A row is one button on the bus: its Edit button is not told apart. It is drawn 48 wide
         // at the row's right end (10 in), left of the shortcut's key caps (8 apart), and shows only
         // while the pointer is on the row.
@@ -224,12 +224,12 @@ protected:
         settled();
         const qsizetype opened = logCount(QStringLiteral("helper edit shown: session="));
         ASSERT_TRUE(keys({ QStringLiteral("click"), QStringLiteral("1") }));
-        ASSERT_TRUE(waitUntil([&] { return !windowNamed(editWindowTitle).isEmpty(); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2ETitle).isEmpty(); }, 10000))
             << "no \"Edit Helper\" window";
         EXPECT_TRUE(waitUntil([&] { return logCount(QStringLiteral("helper edit shown: session=")) > opened; }, 5000));
-        EXPECT_TRUE(waitUntil([&] { return windowNamed(helpersPanelTitle).isEmpty(); }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000))
             << "the helpers panel stayed up under the edit window";
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == windowNamed(editWindowTitle); }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == editE2EWindowNamed(editE2ETitle); }, 5000))
             << "the edit window did not get the keyboard";
     }
 
@@ -239,7 +239,7 @@ protected:
         std::optional<QPoint> at;
         waitUntil(
             [&] {
-                at = accessibleElementCentre(pid(), editWindowTitle, name);
+                at = accessibleElementCentre(pid(), editE2ETitle, name);
                 return at.has_value();
             },
             5000);
@@ -265,13 +265,13 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
     ASSERT_NO_FATAL_FAILURE(editFromHelpersPanel(QStringLiteral("Fix")));
-    const QString window = windowNamed(editWindowTitle);
+    const QString window = editE2EWindowNamed(editE2ETitle);
 
     // Its size, then the smallest a window manager lets it become.
-    EXPECT_EQ(windowSize(window), QSize(670, 782));
+    EXPECT_EQ(editE2EWindowSize(window), QSize(670, 782));
     ASSERT_TRUE(keys({ QStringLiteral("windowsize"), window, QStringLiteral("300"), QStringLiteral("300") }));
-    EXPECT_TRUE(waitUntil([&] { return windowSize(window) == QSize(640, 680); }, 5000))
-        << "shrunk to " << windowSize(window).width() << "x" << windowSize(window).height();
+    EXPECT_TRUE(waitUntil([&] { return editE2EWindowSize(window) == QSize(640, 680); }, 5000))
+        << "shrunk to " << editE2EWindowSize(window).width() << "x" << editE2EWindowSize(window).height();
 
     // A prompt edit: the file waits for the typing to pause, then holds the new first line with
     // everything else of the file as it was.
@@ -279,7 +279,7 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     std::optional<QPoint> prompt;
     ASSERT_TRUE(waitUntil(
         [&] {
-            prompt = accessibleTextCentre(pid(), editWindowTitle, QStringLiteral("Correct the spelling"));
+            prompt = accessibleTextCentre(pid(), editE2ETitle, QStringLiteral("Correct the spelling"));
             return prompt.has_value();
         },
         5000))
@@ -309,7 +309,7 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     ASSERT_TRUE(clickElement(QStringLiteral("Shortcut")));
     ASSERT_TRUE(waitUntil(
         [&] {
-            return accessibleElementDescription(pid(), editWindowTitle, QStringLiteral("Shortcut"))
+            return accessibleElementDescription(pid(), editE2ETitle, QStringLiteral("Shortcut"))
                 == QStringLiteral("Press shortcut...");
         },
         5000))
@@ -352,7 +352,7 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
         << "the recorder did not give the keyboard back";
     ASSERT_TRUE(waitUntil(
         [&] {
-            prompt = accessibleTextCentre(pid(), editWindowTitle, QStringLiteral("Gently."));
+            prompt = accessibleTextCentre(pid(), editE2ETitle, QStringLiteral("Gently."));
             return prompt.has_value();
         },
         5000));
@@ -364,7 +364,7 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
     QElapsedTimer sinceEscape;
     sinceEscape.start();
-    EXPECT_TRUE(waitUntil([&] { return windowNamed(editWindowTitle).isEmpty(); }, 5000)) << "Escape left it open";
+    EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
     EXPECT_TRUE(waitUntil(
         [&] { return readFile(helperFile(QStringLiteral("fix.md"))).endsWith("Never add words.Thanks.\n"); }, 5000))
         << readFile(helperFile(QStringLiteral("fix.md"))).toStdString();
@@ -377,19 +377,19 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     EXPECT_LT(flushed, closing.lastIndexOf(QStringLiteral("helper edit close callback: session=")));
     EXPECT_TRUE(waitForLog(QStringLiteral("helper edit window cancelOperation")));
     EXPECT_TRUE(waitForLog(QStringLiteral("helper edit windowWillClose: visible=true")));
-    ASSERT_TRUE(waitUntil([&] { return !windowNamed(helpersPanelTitle).isEmpty(); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000))
         << "the helpers panel did not come back";
     EXPECT_GT(logCount(QStringLiteral("helper edit return: showing helpers panel session=")), returned);
     QElapsedTimer sinceReturn;
     sinceReturn.start();
-    ASSERT_TRUE(waitUntil([&] { return activeWindow() == windowNamed(helpersPanelTitle); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == editE2EWindowNamed(editE2EPanelTitle); }, 5000));
     // The return checks 0.18 s and 0.45 s later that the panel is still up, and shows it again
     // when anything hid it, an Escape too: a person reads the panel a moment first. (Those checks
     // log only when they act, so there is nothing to wait for but the time.)
     pump(int(std::max<qint64>(0, 600 - sinceReturn.elapsed())));
     const qsizetype hidden = logCount(QStringLiteral("helpers panel controller hide complete: visibleAfter=false"));
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
-    ASSERT_TRUE(waitUntil([&] { return windowNamed(helpersPanelTitle).isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000));
     ASSERT_TRUE(waitUntil(
         [&] { return logCount(QStringLiteral("helpers panel controller hide complete: visibleAfter=false")) > hidden; },
         5000));
@@ -430,7 +430,7 @@ TEST_F(HelperEditWindowE2ETest, DeleteAfterItsConfirmationRemovesTheHelpersFile)
     std::optional<QPoint> button;
     ASSERT_TRUE(waitUntil(
         [&] {
-            button = accessibleElementCentre(pid(), editWindowTitle, QStringLiteral("Delete"));
+            button = accessibleElementCentre(pid(), editE2ETitle, QStringLiteral("Delete"));
             return button.has_value();
         },
         5000));
@@ -450,28 +450,28 @@ TEST_F(HelperEditWindowE2ETest, DeleteAfterItsConfirmationRemovesTheHelpersFile)
     };
     EXPECT_TRUE(waitUntil(armed, 3000)) << "the button did not turn red";
     EXPECT_TRUE(QFile::exists(helperFile(QStringLiteral("fix.md")))) << "one click deleted";
-    EXPECT_FALSE(windowNamed(editWindowTitle).isEmpty());
+    EXPECT_FALSE(editE2EWindowNamed(editE2ETitle).isEmpty());
 
     ASSERT_TRUE(clickElement(QStringLiteral("Delete")));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(helperFile(QStringLiteral("fix.md"))); }, 5000))
         << "the helper's file is still there";
-    EXPECT_TRUE(waitUntil([&] { return windowNamed(editWindowTitle).isEmpty(); }, 5000));
-    EXPECT_TRUE(waitUntil([&] { return !windowNamed(helpersPanelTitle).isEmpty(); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2ETitle).isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000))
         << "the helpers panel did not come back";
     // Its one row left, now the first: "Summarize, shortcut 1".
     EXPECT_TRUE(waitUntil(
         [&] {
-            const QStringList texts = accessibleTexts(pid(), helpersPanelTitle);
+            const QStringList texts = accessibleTexts(pid(), editE2EPanelTitle);
             return texts.filter(QRegularExpression(QStringLiteral("^Fix\\b"))).isEmpty()
                 && texts.contains(QStringLiteral("Summarize, shortcut 1"));
         },
         5000))
-        << accessibleTexts(pid(), helpersPanelTitle).join(QStringLiteral(" | ")).toStdString();
+        << accessibleTexts(pid(), editE2EPanelTitle).join(QStringLiteral(" | ")).toStdString();
     // The other helper moved up a place and kept the rest.
     const QString summarize = QString::fromUtf8(readFile(helperFile(QStringLiteral("summarize.md"))));
     EXPECT_TRUE(summarize.contains(QStringLiteral("\norder: 0\n"))) << summarize.toStdString();
-    EXPECT_EQ(
-        summarize, QString::fromUtf8(summarizeFile).replace(QStringLiteral("order: 1"), QStringLiteral("order: 0")));
+    EXPECT_EQ(summarize,
+        QString::fromUtf8(editE2ESummarizeFile).replace(QStringLiteral("order: 1"), QStringLiteral("order: 0")));
     EXPECT_FALSE(app->logSinceStart().contains(QStringLiteral("Could not delete helper")));
 }
 
@@ -511,7 +511,7 @@ TEST_F(HelperEditWindowE2ETest, AFolderThatTakesNoWritesIsReportedAndTheEditIsKe
     const QByteArray saved = readFile(fix);
     ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QStringLiteral("?")));
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
-    EXPECT_TRUE(waitUntil([&] { return windowNamed(editWindowTitle).isEmpty(); }, 5000)) << "Escape left it open";
+    EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
     ASSERT_TRUE(waitForLog(QStringLiteral("helper edit flush refused: title=Could not save helper")));
     ASSERT_TRUE(waitForLog(QStringLiteral("error status: Could not save helper: ")));
     const QString log = app->logSinceStart();
