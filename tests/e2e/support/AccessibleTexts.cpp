@@ -99,6 +99,35 @@ std::optional<QPoint> accessibleCentreOf(qint64 pid, const QString &windowTitle,
 
 } // namespace
 
+std::optional<QString> accessibleElementDescription(qint64 pid, const QString &windowTitle, const QString &name)
+{
+    std::optional<QString> description;
+    accessibleVisitWindow(pid, windowTitle, [&](AtspiAccessible *node) {
+        if (!description && accessibleTakeText(atspi_accessible_get_name(node, nullptr)) == name)
+            description = accessibleTakeText(atspi_accessible_get_description(node, nullptr));
+    });
+    return description;
+}
+
+QList<QRect> accessibleElementRects(qint64 pid, const QString &windowTitle, const QString &name)
+{
+    QList<QRect> rects;
+    accessibleVisitWindow(pid, windowTitle, [&](AtspiAccessible *node) {
+        if (!accessibleTakeText(atspi_accessible_get_name(node, nullptr)).startsWith(name))
+            return;
+        AtspiComponent *component = atspi_accessible_get_component_iface(node);
+        if (!component)
+            return;
+        if (AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+            if (rect->width > 0 && rect->height > 0)
+                rects << QRect(rect->x, rect->y, rect->width, rect->height);
+            g_free(rect);
+        }
+        g_object_unref(component);
+    });
+    return rects;
+}
+
 QStringList accessibleTexts(qint64 pid, const QString &windowTitle)
 {
     QStringList texts;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -19,5 +21,11 @@ std::optional<QPoint> accessibleElementCentre(qint64 pid, const QString &windowT
 // The middle of the first showing text element (a text field or area) whose contents start with
 // `text`: where a person clicks to edit it. None while there is no such element.
 std::optional<QPoint> accessibleTextCentre(qint64 pid, const QString &windowTitle, const QString &text);
+// Where each showing element whose name starts with `name` is, in screen coordinates, in the order
+// of the window's tree: several rows or buttons may share a caption, the place tells them apart.
+// The description of the first showing element of that name (what a button says it does or shows
+// now, such as a shortcut field's "Press shortcut..."); none while there is no such element.
+std::optional<QString> accessibleElementDescription(qint64 pid, const QString &windowTitle, const QString &name);
+QList<QRect> accessibleElementRects(qint64 pid, const QString &windowTitle, const QString &name);
 
 } // namespace quillmot::test

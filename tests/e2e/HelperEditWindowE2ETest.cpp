@@ -1,0 +1,524 @@
+// The "Edit Helper" window of the real binary on the test desktop, reached the way a person reaches
+// it: the helpers panel's shortcut, the pointer on a helper's row, its Edit button. Its controls
+// are found on the accessibility bus and driven with xdotool from processes of their own, so the
+// fake server and our event loop keep running. What is checked is what lands on the disk and what
+// the changed shortcut then does in a GTK field. Run inside the test desktop
+// (scripts/with-test-desktop).
+#include "e2e/support/AccessibleTexts.h"
+#include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
+#include "model/HelperMarkdownParser.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+const QString editE2ETitle = QStringLiteral("Edit Helper");
+const QString editE2EPanelTitle = QStringLiteral("Quillmot helpers");
+
+// Fix as a person may have it after editing its file by hand: a header key this version does not
+// know, and a prompt of several lines with an empty one among them.
+const QByteArray editE2EFixFile = "---\nname: Fix\nsource: selectedText\nworkflow: transform\nkind: custom\n"
+                                  "hotkeyMode: press\norder: 0\nsymbolName: sparkles\naccent: blue\n"
+                                  "outputMode: autoPaste\npressHotkey: command + shift + g\nmood: cheerful\n---\n"
+                                  "Correct the spelling of the text.\nKeep the writer's tone.\n\nNever add words.\n";
+const QByteArray editE2ESummarizeFile = "---\nname: Summarize\nsource: selectedText\nkind: custom\norder: 1\n---\n"
+                                        "Summarize the text.\n";
+
+QString editE2EWindowNamed(const QString &title)
+{
+    return visibleWindowsNamed(QLatin1Char('^') + title + QLatin1Char('$')).value(0);
+}
+
+QSize editE2EWindowSize(const QString &window)
+{
+    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
+    const auto match = QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))")).match(text);
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+}
+
+// Where the window's content is on the screen.
+QRect editE2EWindowRect(const QString &window)
+{
+    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
+    const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
+        QRegularExpression::DotMatchesEverythingOption)
+                           .match(text);
+    return match.hasMatch() ? QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+               match.captured(4).toInt())
+                            : QRect();
+}
+
+class HelperEditWindowE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        ASSERT_TRUE(server.isListening());
+        app = std::make_unique<ApplicationUnderTest>(home.documents());
+        writeFile(helperFile(QStringLiteral("fix.md")), editE2EFixFile);
+        writeFile(helperFile(QStringLiteral("summarize.md")), editE2ESummarizeFile);
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && app) {
+            std::fprintf(stderr, "--- the edit window's accessible texts ---\n%s\n",
+                qPrintable(accessibleTexts(pid(), editE2ETitle).join(QStringLiteral(" | "))));
+            printLogTail(app->log(), 120);
+        }
+        if (!immutableFolder.isEmpty())
+            setImmutable(immutableFolder, false);
+        field.reset();
+        app.reset();
+    }
+
+    // The folder's immutable attribute (chattr): while set, nothing in it is created, renamed or
+    // removed, even by root. Whether the change took.
+    static bool setImmutable(const QString &folder, bool immutable)
+    {
+        QProcess chattr;
+        chattr.start(QStringLiteral("chattr"), { immutable ? QStringLiteral("+i") : QStringLiteral("-i"), folder });
+        return chattr.waitForFinished(5000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+    }
+
+    // Whether the footer's "Back to all helpers" shows inside the edit window.
+    bool footerInsideWindow() const
+    {
+        return waitUntil(
+            [&] {
+                const QRect inside = editE2EWindowRect(editE2EWindowNamed(editE2ETitle));
+                const std::optional<QPoint> back
+                    = accessibleElementCentre(pid(), editE2ETitle, QStringLiteral("Back to all helpers"));
+                return back && inside.contains(*back);
+            },
+            3000);
+    }
+
+    // A click into the prompt editor where it shows `shown`, then `text` typed at its end.
+    void typeAtPromptEnd(const QString &shown, const QString &text)
+    {
+        std::optional<QPoint> prompt;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                prompt = accessibleTextCentre(pid(), editE2ETitle, shown);
+                return prompt.has_value();
+            },
+            5000))
+            << "no prompt editor showing " << shown.toStdString();
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(prompt->x()), QString::number(prompt->y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+End") }));
+        ASSERT_TRUE(keys({ QStringLiteral("type"), text }));
+    }
+
+    QString helperFile(const QString &name) const { return app->configFolder() + QStringLiteral("/helpers/") + name; }
+    qint64 pid() const { return app->process().processId(); }
+    bool waitForLog(const QString &text, int timeoutMs = 10000) const { return app->waitForLog(text, timeoutMs); }
+    qsizetype logCount(const QString &text) const { return app->logSinceStart().count(text); }
+
+    void launch()
+    {
+        app->start(server.url());
+        ASSERT_TRUE(app->waitUntilReady());
+        ASSERT_TRUE(waitForLog(QStringLiteral("window:helpersPanel=Super+Shift+H")));
+    }
+
+    // A GTK entry in front holding the keyboard, "<word> end" in it with the word selected.
+    void openField(const QString &word)
+    {
+        field = std::make_unique<TargetApplication>(TargetApplication::Options {
+            word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
+        ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
+    }
+
+    // Super+Shift+H, until the panel is mapped and holds the keyboard.
+    void showHelpersPanel()
+    {
+        const qsizetype shown = logCount(QStringLiteral("] helpers panel controller show complete: "));
+        ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
+        ASSERT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 10000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return logCount(QStringLiteral("] helpers panel controller show complete: ")) > shown; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == editE2EWindowNamed(editE2EPanelTitle); }, 5000));
+    }
+
+    // The pointer on the row of `helper` in the helpers panel, then a click on the Edit button the
+    // hover shows on it; until the edit window is mapped, with the panel gone.
+    void editFromHelpersPanel(const QString &helper)
+    {
+        ASSERT_NO_FATAL_FAILURE(showHelpersPanel());
+        // The row is the largest element named after the helper (its title is another).
+        QRect row;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QList<QRect> named = accessibleElementRects(pid(), editE2EPanelTitle, helper);
+                if (named.isEmpty())
+                    return false;
+                row = *std::max_element(named.cbegin(), named.cend(),
+                    [](const QRect &a, const QRect &b) { return a.width() * a.height() < b.width() * b.height(); });
+                return true;
+            },
+            5000))
+            << accessibleTexts(pid(), editE2EPanelTitle).join(QStringLiteral(" | ")).toStdString();
+        // A row is one button on the bus: its Edit button is not told apart. It is drawn 48 wide
+        // at the row's right end (10 in), left of the shortcut's key caps (8 apart), and shows only
+        // while the pointer is on the row.
+        const auto drawnRow = [&] {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, row.x(), row.y(), row.width(), row.height())
+                .toImage();
+        };
+        // What is drawn once the panel's fade or the button's own has ended.
+        const auto settled = [&] {
+            QImage last = drawnRow();
+            waitUntil(
+                [&] {
+                    pump(40);
+                    const QImage now = drawnRow();
+                    return std::exchange(last, now) == now;
+                },
+                3000);
+            return last;
+        };
+        const QImage unhovered = settled();
+        const int right = unhovered.width() - 10;
+        int capsLeft = right;
+        const QColor background = unhovered.pixelColor(unhovered.width() - 3, unhovered.height() / 2);
+        for (int x = right - 1, gap = 0; x > unhovered.width() / 2 && gap < 20; --x) {
+            bool ink = false;
+            for (int y = unhovered.height() / 2 - 8; y <= unhovered.height() / 2 + 8 && !ink; ++y) {
+                const QColor c = unhovered.pixelColor(x, y);
+                ink = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                        + std::abs(c.blue() - background.blue())
+                    > 40;
+            }
+            gap = ink ? 0 : gap + 1;
+            if (ink)
+                capsLeft = x;
+        }
+        const QPoint edit(row.x() + (capsLeft == right ? right : capsLeft - 8) - 24, row.center().y());
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y()) }));
+        ASSERT_TRUE(waitUntil([&] { return drawnRow() != unhovered; }, 5000))
+            << "the row of " << helper.toStdString() << " did not answer the pointer";
+        settled();
+        const qsizetype opened = logCount(QStringLiteral("helper edit shown: session="));
+        ASSERT_TRUE(keys({ QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2ETitle).isEmpty(); }, 10000))
+            << "no \"Edit Helper\" window";
+        EXPECT_TRUE(waitUntil([&] { return logCount(QStringLiteral("helper edit shown: session=")) > opened; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000))
+            << "the helpers panel stayed up under the edit window";
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == editE2EWindowNamed(editE2ETitle); }, 5000))
+            << "the edit window did not get the keyboard";
+    }
+
+    // A click where the window shows the element of that name.
+    bool clickElement(const QString &name)
+    {
+        std::optional<QPoint> at;
+        waitUntil(
+            [&] {
+                at = accessibleElementCentre(pid(), editE2ETitle, name);
+                return at.has_value();
+            },
+            5000);
+        return at
+            && keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
+                QStringLiteral("click"), QStringLiteral("1") });
+    }
+
+    FakeOpenAIServer server;
+    QString immutableFolder;
+    std::unique_ptr<ApplicationUnderTest> app;
+    std::unique_ptr<TargetApplication> field;
+};
+
+} // namespace
+
+// One helper's whole round: opened from its row at its size and no smaller than its minimum; a
+// prompt edit written about 450 ms after the last key, keeping what the form does not show; a
+// recorded shortcut written at once and in force at once, the old one let go; Escape closing it,
+// back to the helpers panel.
+TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewShortcutRunsTheHelper)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    ASSERT_NO_FATAL_FAILURE(editFromHelpersPanel(QStringLiteral("Fix")));
+    const QString window = editE2EWindowNamed(editE2ETitle);
+
+    // Its size, then the smallest a window manager lets it become.
+    EXPECT_EQ(editE2EWindowSize(window), QSize(670, 782));
+    ASSERT_TRUE(keys({ QStringLiteral("windowsize"), window, QStringLiteral("300"), QStringLiteral("300") }));
+    EXPECT_TRUE(waitUntil([&] { return editE2EWindowSize(window) == QSize(640, 680); }, 5000))
+        << "shrunk to " << editE2EWindowSize(window).width() << "x" << editE2EWindowSize(window).height();
+
+    // A prompt edit: the file waits for the typing to pause, then holds the new first line with
+    // everything else of the file as it was.
+    const QByteArray before = readFile(helperFile(QStringLiteral("fix.md")));
+    std::optional<QPoint> prompt;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            prompt = accessibleTextCentre(pid(), editE2ETitle, QStringLiteral("Correct the spelling"));
+            return prompt.has_value();
+        },
+        5000))
+        << "no prompt editor showing Fix's prompt";
+    ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(prompt->x()), QString::number(prompt->y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+Home") }));
+    ASSERT_TRUE(
+        keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Gently. ") }));
+    QElapsedTimer sinceTyping;
+    sinceTyping.start();
+    pump(150);
+    EXPECT_EQ(readFile(helperFile(QStringLiteral("fix.md"))), before) << "written while the typing went on";
+    ASSERT_TRUE(waitUntil([&] { return readFile(helperFile(QStringLiteral("fix.md"))) != before; }, 5000))
+        << "the prompt edit never reached the file";
+    const qint64 savedAfter = sinceTyping.elapsed();
+    std::printf("[measure] prompt written %lld ms after the last key\n", static_cast<long long>(savedAfter));
+    EXPECT_GE(savedAfter, 300);
+    EXPECT_TRUE(waitForLog(QStringLiteral("helper edit save scheduled target=custom reason=prompt ")));
+    const QString written = QString::fromUtf8(readFile(helperFile(QStringLiteral("fix.md"))));
+    EXPECT_TRUE(written.contains(QStringLiteral("\nmood: cheerful\n"))) << written.toStdString();
+    EXPECT_TRUE(written.endsWith(QStringLiteral(
+        "---\nGently. Correct the spelling of the text.\nKeep the writer's tone.\n\nNever add words.\n")))
+        << written.toStdString();
+
+    // A new shortcut, Super+Alt+J, let go letter first: written without the pause.
+    ASSERT_TRUE(clickElement(QStringLiteral("Shortcut")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return accessibleElementDescription(pid(), editE2ETitle, QStringLiteral("Shortcut"))
+                == QStringLiteral("Press shortcut...");
+        },
+        5000))
+        << "the recorder did not start listening";
+    const QByteArray beforeShortcut = readFile(helperFile(QStringLiteral("fix.md")));
+    const qsizetype registered = logCount(QStringLiteral("hotkey registration complete: "));
+    ASSERT_TRUE(
+        keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("alt"),
+            QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("j"),
+            QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("keyup"), QStringLiteral("super") }));
+    QElapsedTimer sinceShortcut;
+    sinceShortcut.start();
+    ASSERT_TRUE(waitUntil([&] { return readFile(helperFile(QStringLiteral("fix.md"))) != beforeShortcut; }, 5000))
+        << "the recorded shortcut never reached the file";
+    const qint64 shortcutSavedAfter = sinceShortcut.elapsed();
+    std::printf("[measure] shortcut written %lld ms after the keys\n", static_cast<long long>(shortcutSavedAfter));
+    EXPECT_LT(shortcutSavedAfter, 450) << "the shortcut waited for the prompt's pause";
+    EXPECT_TRUE(waitForLog(QStringLiteral("helper edit immediate save end reason=hotkey ")));
+    const Helper recorded = HelperMarkdownParser::parse(
+        QString::fromUtf8(readFile(helperFile(QStringLiteral("fix.md")))), QStringLiteral("fix"));
+    EXPECT_EQ(recorded.pressKey, QStringLiteral("j"));
+    EXPECT_EQ(recorded.effectivePressModifiers(),
+        (QList<HotkeyModifier> { HotkeyModifier::command, HotkeyModifier::option }));
+    EXPECT_TRUE(QString::fromUtf8(readFile(helperFile(QStringLiteral("fix.md"))))
+                    .contains(QStringLiteral("\nmood: cheerful\n")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList lines = app->logSinceStart().split(QLatin1Char('\n'));
+            return logCount(QStringLiteral("hotkey registration complete: ")) > registered
+                && lines.filter(QStringLiteral("hotkey registration complete: "))
+                       .constLast()
+                       .contains(QStringLiteral("helper:Fix=Super+Alt+J"));
+        },
+        5000))
+        << "Super+Alt+J was not registered for Fix";
+
+    // Escape right after typing: the window goes at once, the typing is written on the way out,
+    // and the helpers panel comes back; the panel's own Escape then hands the keyboard back.
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }, 5000))
+        << "the recorder did not give the keyboard back";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            prompt = accessibleTextCentre(pid(), editE2ETitle, QStringLiteral("Gently."));
+            return prompt.has_value();
+        },
+        5000));
+    ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(prompt->x()), QString::number(prompt->y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+End") }));
+    const qsizetype returned = logCount(QStringLiteral("helper edit return: showing helpers panel session="));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("Thanks.") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    QElapsedTimer sinceEscape;
+    sinceEscape.start();
+    EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
+    EXPECT_TRUE(waitUntil(
+        [&] { return readFile(helperFile(QStringLiteral("fix.md"))).endsWith("Never add words.Thanks.\n"); }, 5000))
+        << readFile(helperFile(QStringLiteral("fix.md"))).toStdString();
+    std::printf("[measure] closed and written %lld ms after Escape\n", static_cast<long long>(sinceEscape.elapsed()));
+    // Written before the host hears of the close.
+    EXPECT_TRUE(waitForLog(QStringLiteral("helper edit close callback: session=")));
+    const QString closing = app->logSinceStart();
+    const qsizetype flushed = closing.lastIndexOf(QStringLiteral("helper edit pending save flush end target=custom "));
+    EXPECT_GE(flushed, 0);
+    EXPECT_LT(flushed, closing.lastIndexOf(QStringLiteral("helper edit close callback: session=")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("helper edit window cancelOperation")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("helper edit windowWillClose: visible=true")));
+    ASSERT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000))
+        << "the helpers panel did not come back";
+    EXPECT_GT(logCount(QStringLiteral("helper edit return: showing helpers panel session=")), returned);
+    QElapsedTimer sinceReturn;
+    sinceReturn.start();
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == editE2EWindowNamed(editE2EPanelTitle); }, 5000));
+    // The return checks 0.18 s and 0.45 s later that the panel is still up, and shows it again
+    // when anything hid it, an Escape too: a person reads the panel a moment first. (Those checks
+    // log only when they act, so there is nothing to wait for but the time.)
+    pump(int(std::max<qint64>(0, 600 - sinceReturn.elapsed())));
+    const qsizetype hidden = logCount(QStringLiteral("helpers panel controller hide complete: visibleAfter=false"));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return logCount(QStringLiteral("helpers panel controller hide complete: visibleAfter=false")) > hidden; },
+        5000));
+
+    // In a GTK field: the old shortcut is only keys the field takes ("G" for the selected word);
+    // the word typed again and selected, the new one, let go modifiers first, runs Fix on it.
+    field.reset();
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("recieve")));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("receive")));
+    const qsizetype runs = logCount(QStringLiteral("] helper run requested: helper=Fix"));
+    ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g"))));
+    ASSERT_TRUE(field->waitForText(QStringLiteral("G end"))) << field->text().toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("BackSpace") }));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("recieve") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("shift+Home") }));
+    ASSERT_TRUE(field->waitForText(QStringLiteral("recieve end"))) << field->text().toStdString();
+    ASSERT_TRUE(
+        keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("alt"),
+            QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("alt"),
+            QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("keyup"), QStringLiteral("j") }));
+    EXPECT_TRUE(field->waitForText(QStringLiteral("receive end"), 20000)) << field->text().toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("] helper run requested: helper=Fix")), runs + 1);
+    QList<RecordedRequest> asked = server.requests();
+    asked.removeIf([](const RecordedRequest &request) { return request.path != QStringLiteral("/v1/responses"); });
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.constFirst().body.contains("recieve"));
+    EXPECT_TRUE(asked.constFirst().body.contains("Gently. Correct the spelling of the text."));
+}
+
+// The footer's Delete asks for a second click; then the helper's file is gone, the window closes,
+// the helpers panel comes back without the helper, and the other helper's file is as it was.
+TEST_F(HelperEditWindowE2ETest, DeleteAfterItsConfirmationRemovesTheHelpersFile)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    ASSERT_NO_FATAL_FAILURE(editFromHelpersPanel(QStringLiteral("Fix")));
+
+    std::optional<QPoint> button;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            button = accessibleElementCentre(pid(), editE2ETitle, QStringLiteral("Delete"));
+            return button.has_value();
+        },
+        5000));
+    ASSERT_TRUE(clickElement(QStringLiteral("Delete")));
+    // Armed, it turns red; the file stays until the second click.
+    const auto armed = [&] {
+        const QImage shot
+            = QGuiApplication::primaryScreen()->grabWindow(0, button->x() - 6, button->y() - 3, 12, 6).toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+            }
+        }
+        return red > shot.width() * shot.height() / 4;
+    };
+    EXPECT_TRUE(waitUntil(armed, 3000)) << "the button did not turn red";
+    EXPECT_TRUE(QFile::exists(helperFile(QStringLiteral("fix.md")))) << "one click deleted";
+    EXPECT_FALSE(editE2EWindowNamed(editE2ETitle).isEmpty());
+
+    ASSERT_TRUE(clickElement(QStringLiteral("Delete")));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(helperFile(QStringLiteral("fix.md"))); }, 5000))
+        << "the helper's file is still there";
+    EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2ETitle).isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000))
+        << "the helpers panel did not come back";
+    // Its one row left, now the first: "Summarize, shortcut 1".
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QStringList texts = accessibleTexts(pid(), editE2EPanelTitle);
+            return texts.filter(QRegularExpression(QStringLiteral("^Fix\\b"))).isEmpty()
+                && texts.contains(QStringLiteral("Summarize, shortcut 1"));
+        },
+        5000))
+        << accessibleTexts(pid(), editE2EPanelTitle).join(QStringLiteral(" | ")).toStdString();
+    // The other helper moved up a place and kept the rest.
+    const QString summarize = QString::fromUtf8(readFile(helperFile(QStringLiteral("summarize.md"))));
+    EXPECT_TRUE(summarize.contains(QStringLiteral("\norder: 0\n"))) << summarize.toStdString();
+    EXPECT_EQ(summarize,
+        QString::fromUtf8(editE2ESummarizeFile).replace(QStringLiteral("order: 1"), QStringLiteral("order: 0")));
+    EXPECT_FALSE(app->logSinceStart().contains(QStringLiteral("Could not delete helper")));
+}
+
+// A helpers folder that takes no writes: the form says why the save failed and keeps the edit,
+// which the next change writes once the folder takes writes again; a close whose save fails is
+// told in an error status as the write failure it is, never as a refused shortcut.
+TEST_F(HelperEditWindowE2ETest, AFolderThatTakesNoWritesIsReportedAndTheEditIsKeptForTheNextSave)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    ASSERT_NO_FATAL_FAILURE(editFromHelpersPanel(QStringLiteral("Fix")));
+    const QString folder = app->configFolder() + QStringLiteral("/helpers");
+    const QString fix = helperFile(QStringLiteral("fix.md"));
+    if (!setImmutable(folder, true))
+        GTEST_SKIP() << "chattr +i needs root on a file system that has the attribute";
+    immutableFolder = folder;
+    const QByteArray before = readFile(fix);
+
+    ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QStringLiteral(" Thanks.")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("helper edit debounced save issue target=custom reason=prompt ")));
+    // The form keeps saying so (the notice's texts are not on the accessibility bus).
+    EXPECT_TRUE(waitForLog(QStringLiteral(" issue=Could not save helper durationMs=")));
+    // The notice takes room from the prompt, never the footer: "Back to all helpers" stays inside
+    // the window.
+    EXPECT_TRUE(footerInsideWindow()) << "the notice pushed the footer out of the window";
+    EXPECT_EQ(readFile(fix), before);
+
+    // Writable again: the next key writes both edits.
+    ASSERT_TRUE(setImmutable(folder, false));
+    ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QStringLiteral("!")));
+    EXPECT_TRUE(waitUntil([&] { return readFile(fix).endsWith("Never add words. Thanks.!\n"); }, 5000))
+        << readFile(fix).toStdString();
+    EXPECT_TRUE(footerInsideWindow());
+
+    // Not writable at the close: Escape still closes, and the status says what failed.
+    ASSERT_TRUE(setImmutable(folder, true));
+    const QByteArray saved = readFile(fix);
+    ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QStringLiteral("?")));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
+    ASSERT_TRUE(waitForLog(QStringLiteral("helper edit flush refused: title=Could not save helper")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("error status: Could not save helper: ")));
+    const QString log = app->logSinceStart();
+    const QString status = log.mid(log.lastIndexOf(QStringLiteral("error status: Could not save helper: ")))
+                               .section(QLatin1Char('\n'), 0, 0);
+    std::printf("[seen] %s\n", qPrintable(status));
+    EXPECT_FALSE(status.contains(QStringLiteral("shortcut"), Qt::CaseInsensitive)) << status.toStdString();
+    EXPECT_GT(status.size(), QStringLiteral("error status: Could not save helper: ").size()) << "no detail";
+    EXPECT_EQ(readFile(fix), saved);
+}
