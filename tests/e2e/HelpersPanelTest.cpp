@@ -1,8 +1,10 @@
 // The helpers panel of the real binary on the test desktop: where the shortcut shows it, that it
 // takes the keyboard and gives it back to the window that was in front, that a helper picked by
-// typing runs on that window's selection, that a click outside closes it, and that its editor
-// saves a helper's file. Run inside the test desktop (scripts/with-test-desktop).
+// typing runs on that window's selection, that a click outside closes it, and that a row's Edit
+// opens the edit window, whose edit reaches that helper's file and no other. Run inside the test desktop
+// (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
+#include "e2e/support/AccessibleTexts.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -270,7 +272,7 @@ TEST_F(HelpersPanelE2ETest, AClickOutsideClosesIt)
 
 // Only the edited helper's file changes, and in it only the prompt; a link in the folder to a
 // file of the user's elsewhere is no helper and its target stays as it was.
-TEST_F(HelpersPanelE2ETest, TheEditorSavesAChangedPromptIntoTheHelpersFileAndNothingElse)
+TEST_F(HelpersPanelE2ETest, ARowsEditorSavesAChangedPromptIntoTheHelpersFileAndNothingElse)
 {
     QTemporaryDir dotfiles;
     const QString notes = dotfiles.path() + QStringLiteral("/notes.md");
@@ -284,38 +286,42 @@ TEST_F(HelpersPanelE2ETest, TheEditorSavesAChangedPromptIntoTheHelpersFileAndNot
     const quint32 panel = showPanel();
     ASSERT_NE(panel, 0u);
     const QRect frame = geometry(panel);
-    // The Edit button shows on the hovered row; Fix is the first row.
+    // The Edit button shows on the hovered row; Fix is the first row. It opens the edit window in
+    // the panel's place.
     const QPoint editButton = frame.topLeft() + QPoint(12 + 646 - 10 - 24, 14 + 48 + 22 + 29);
     xdotool({ QStringLiteral("mousemove"), QString::number(editButton.x()), QString::number(editButton.y()) });
     QTest::qWait(200);
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
-    ASSERT_TRUE(waitForLog(QStringLiteral("] helpers panel geometry [enter-complete]")));
-    // Grown downwards; a window manager keeps it on a screen too short for that.
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect editor = geometry(panel);
-    EXPECT_EQ(editor, QRect(QPoint(frame.x(), std::min(frame.y(), area.bottom() + 1 - 750)), QSize(670, 750)));
+    ASSERT_TRUE(waitForLog(QStringLiteral("helper edit shown: session=")));
+    const qint64 pid = app.processId();
+    std::optional<QPoint> prompt;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            prompt = accessibleTextCentre(pid, QStringLiteral("Edit Helper"), QStringLiteral("Fix the grammar."));
+            return prompt.has_value();
+        },
+        10000))
+        << accessibleTexts(pid, QStringLiteral("Edit Helper")).join(QStringLiteral(" | ")).toStdString();
 
-    // The name field has the keyboard; Tab goes on to the prompt.
-    xdotool({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("ctrl+a") });
+    xdotool({ QStringLiteral("mousemove"), QString::number(prompt->x()), QString::number(prompt->y()),
+        QStringLiteral("click"), QStringLiteral("1") });
+    xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a") });
     xdotool({ QStringLiteral("type"), QStringLiteral("Fix the spelling only.") });
-    xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }); // saves and leaves the editor
-    ASSERT_TRUE(waitForLog(QStringLiteral("] helpers panel geometry [exit-complete]")));
+    xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }); // closes the window, saving the edit
+    ASSERT_TRUE(waitForLog(QStringLiteral("helper edit return: showing helpers panel session=")));
     EXPECT_TRUE(waitUntil(
         [&] {
             return readFile(helperFile(QStringLiteral("fix.md"))).trimmed().endsWith("---\nFix the spelling only.");
         },
         5000))
         << readFile(helperFile(QStringLiteral("fix.md"))).toStdString();
-    EXPECT_FALSE(log().contains(QStringLiteral("helper edit commit blocked")));
+    EXPECT_FALSE(log().contains(QStringLiteral("helper edit debounced save issue")));
     EXPECT_EQ(readFile(helperFile(QStringLiteral("fix.md"))),
         QByteArray("---\nname: Fix\nsource: selectedText\norder: 0\n---\nFix the spelling only.\n"));
     EXPECT_EQ(readFile(helperFile(QStringLiteral("summarize.md"))), summarize);
     EXPECT_EQ(QFileInfo(helperFile(QStringLiteral("summarize.md"))).lastModified(), summarizeWritten);
     EXPECT_EQ(readFile(notes), notesText);
     EXPECT_TRUE(QFileInfo(helperFile(QStringLiteral("notes.md"))).isSymLink());
-    // Back to the list height, the top edge where the editor had it.
-    EXPECT_EQ(geometry(panel).topLeft(), editor.topLeft());
-    EXPECT_EQ(geometry(panel).height(), frame.height());
 }
 
 // Thirteen helpers need more height than the screen gives below the panel's top (on the shared

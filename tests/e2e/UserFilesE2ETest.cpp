@@ -2,6 +2,7 @@
 // and files, a helper file saved in place by an editor, and the entries of the helpers folder that
 // are not helpers (a FIFO, a link to a file elsewhere). Run inside the test desktop.
 #include "core/AppRuntimeMetadata.h"
+#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "storage/LogHistoryStore.h"
@@ -303,19 +304,25 @@ TEST_F(UserFilesE2ETest, AReorderAndADeleteInTheHelpersPanelLeaveALinkedFileAsIt
     EXPECT_EQ(readFile(notes), notesText);
     EXPECT_TRUE(QFileInfo(helperPath(QStringLiteral("notes.md"))).isSymLink());
 
-    // Fix is now the second row: its Edit button, then Delete and Confirm Delete in the editor's
-    // header (right-aligned, so the wider confirm button is still under the pointer).
+    // Fix is now the second row: its Edit button opens the edit window, whose Delete asks for a
+    // second click.
     // The rows were rebuilt under a still pointer: it leaves them, so the row it comes back to
     // sees it arrive.
     ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(rowX), QString::number(frame.y() + 30) }));
     QTest::qWait(200);
     ASSERT_TRUE(clickAt(QPoint(frame.x() + 12 + 646 - 10 - 24, secondRowY)));
-    ASSERT_TRUE(waitForLog(QStringLiteral("] helpers panel geometry [enter-complete]")));
-    const QRect editor = panelFrame();
-    const QPoint deleteButton = editor.topLeft() + QPoint(12 + 646 - 10 - 15, 14 + 24);
-    ASSERT_TRUE(clickAt(deleteButton));
+    ASSERT_TRUE(waitForLog(QStringLiteral("helper edit shown: session=")));
+    const qint64 pid = app.processId();
+    std::optional<QPoint> deleteButton;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            deleteButton = accessibleElementCentre(pid, QStringLiteral("Edit Helper"), QStringLiteral("Delete"));
+            return deleteButton.has_value();
+        },
+        10000));
+    ASSERT_TRUE(clickAt(*deleteButton));
     QTest::qWait(300);
-    ASSERT_TRUE(clickAt(deleteButton));
+    ASSERT_TRUE(clickAt(*deleteButton));
     ASSERT_TRUE(waitForLog(QStringLiteral("helper deleted from panel helperID=")));
 
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(helperPath(QStringLiteral("fix.md"))); }, 5000));
