@@ -111,7 +111,7 @@ std::unique_ptr<HelperEditWindowController> AppDelegate::makeHelperEditWindowCon
     const auto gone = [] { return ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected); };
     HelperEditWindowController::Setup setup;
     setup.target = target;
-    HelperEditWindowController::Callbacks &callbacks = setup.callbacks;
+    HelperEditFormModel::Callbacks &callbacks = setup.callbacks.form;
     callbacks.onSaveHelper = [this, alive, gone](const Helper &helper) -> std::optional<HelperSaveProblem> {
         if (!alive.lock())
             return HelperSaveProblem::shortcut(gone());
@@ -148,7 +148,7 @@ std::unique_ptr<HelperEditWindowController> AppDelegate::makeHelperEditWindowCon
         if (alive.lock())
             closeHelperEditWindowAndShowHelpersPanel(sessionLogID);
     };
-    callbacks.onClose = [this, alive, sessionID, sessionLogID, shouldReturnToHelpersPanel] {
+    setup.callbacks.onClose = [this, alive, sessionID, sessionLogID, shouldReturnToHelpersPanel] {
         if (alive.lock())
             handleHelperEditWindowClose(sessionID, sessionLogID, shouldReturnToHelpersPanel);
     };

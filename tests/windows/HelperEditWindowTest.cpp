@@ -256,7 +256,7 @@ protected:
     {
         HelperEditWindowController::Setup setup;
         setup.target = target;
-        setup.callbacks.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
+        setup.callbacks.form.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
             events << QStringLiteral("save:") + helper.prompt;
             return std::nullopt;
         };
@@ -331,7 +331,7 @@ protected:
     {
         HelperEditWindowController::Setup setup;
         setup.target = target;
-        setup.callbacks.onSaveHelper = [this](const Helper &) { return saveAnswer; };
+        setup.callbacks.form.onSaveHelper = [this](const Helper &) { return saveAnswer; };
         setup.environment.clock = &clock;
         setup.environment.keyEventMonitor = &keys;
         setup.environment.isAccessibilityTrusted = [] { return true; };

@@ -41,6 +41,13 @@ template <typename Target> void applyTemplateIdentity(Target &target, const Prom
     target.accent = HelperCreationAppearance::explicitOrInferredAccent(promptTemplate).value_or(Helper::Accent::blue);
 }
 
+template <typename Target> void applySuggestedIdentity(Target &target, const GeneratedHelperSuggestion &suggestion)
+{
+    target.name = suggestion.name;
+    target.symbolName = suggestion.symbolName;
+    target.accent = suggestion.accent;
+}
+
 } // namespace
 
 QString helperChangeReason(const Helper &from, const Helper &to)
@@ -123,11 +130,8 @@ Helper helperEditInitialHelper(const HelperEditTarget &target)
 void applyGeneratedPrompt(Helper &helper, const GeneratedPromptResult &result)
 {
     helper.prompt = result.prompt;
-    if (result.suggestion) {
-        helper.name = result.suggestion->name;
-        helper.symbolName = result.suggestion->symbolName;
-        helper.accent = result.suggestion->accent;
-    }
+    if (result.suggestion)
+        applySuggestedIdentity(helper, *result.suggestion);
 }
 
 void applyImportedPrompt(Helper &helper, const HelperPromptImportOption &option)
@@ -140,11 +144,8 @@ void applyImportedPrompt(Helper &helper, const HelperPromptImportOption &option)
 void applyGeneratedPrompt(AskWindowActionSettings &settings, const GeneratedPromptResult &result)
 {
     settings.baselinePrompt = result.prompt;
-    if (result.suggestion) {
-        settings.name = result.suggestion->name;
-        settings.symbolName = result.suggestion->symbolName;
-        settings.accent = result.suggestion->accent;
-    }
+    if (result.suggestion)
+        applySuggestedIdentity(settings, *result.suggestion);
 }
 
 void applyImportedPrompt(AskWindowActionSettings &settings, const HelperPromptImportOption &option)

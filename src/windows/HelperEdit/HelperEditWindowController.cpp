@@ -24,26 +24,11 @@ HelperEditWindowController::HelperEditWindowController(Setup setup)
     : m_target(std::move(setup.target))
     , m_callbacks(std::move(setup.callbacks))
 {
-    HelperEditFormModel::Callbacks form;
-    form.onSaveHelper = m_callbacks.onSaveHelper;
-    form.onValidateHelperShortcut = m_callbacks.onValidateHelperShortcut;
-    form.onDeleteHelper = m_callbacks.onDeleteHelper;
-    form.onSaveAsk = m_callbacks.onSaveAsk;
-    form.onSaveAskHotkey = m_callbacks.onSaveAskHotkey;
-    form.onSaveCapture = m_callbacks.onSaveCapture;
-    form.onRequestGeneratePrompt = m_callbacks.onRequestGeneratePrompt;
-    form.onBackToHelpers = m_callbacks.onBackToHelpers;
-    form.onFlushRefused = m_callbacks.onFlushRefused;
-    form.beep = m_callbacks.beep;
+    HelperEditFormModel::Callbacks form = m_callbacks.form;
     // The form's own close (after a delete) does nothing once the window is gone.
     form.onClose = [this] { closeWindow(); };
     form.onRecorderExit = [this] { refocusAfterHotkeyRecording(); };
-
-    HelperEditFormModel::Environment environment;
-    environment.clock = setup.environment.clock;
-    environment.keyEventMonitor = setup.environment.keyEventMonitor;
-    environment.isAccessibilityTrusted = setup.environment.isAccessibilityTrusted;
-    m_model = std::make_unique<HelperEditFormModel>(m_target, std::move(form), std::move(environment));
+    m_model = std::make_unique<HelperEditFormModel>(m_target, std::move(form), std::move(setup.environment));
 
     if (!setup.makeWindow)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HelperEditFormModel.h"
 #include "HelperEditTarget.h"
 
 #include "core/Clock.h"
@@ -19,7 +20,6 @@
 namespace quillmot {
 
 class AppWindowPresence;
-class HelperEditFormModel;
 class KeyEventMonitor;
 
 // The "Edit Helper" window: the helper edit form for one target in a decorated window of
@@ -34,35 +34,17 @@ public:
     static constexpr int minimumHeight = 680;
 
     struct Callbacks {
-        // No problem: saved (or no helper has that id any more).
-        std::function<std::optional<HelperSaveProblem>(const Helper &)> onSaveHelper;
-        std::function<std::optional<ShortcutRecordingIssue>(const Helper &)> onValidateHelperShortcut;
-        std::function<void(const QUuid &)> onDeleteHelper;
-        std::function<void(const AskWindowActionSettings &)> onSaveAsk;
-        std::function<std::optional<HelperSaveProblem>(const WindowHotkey &)> onSaveAskHotkey;
-        std::function<void(const CaptureWindowActionSettings &)> onSaveCapture;
-        // Opens prompt generation; the form applies the result it is handed.
-        std::function<void(std::function<void(const GeneratedPromptResult &)>)> onRequestGeneratePrompt;
-        // "Back to all helpers".
-        std::function<void()> onBackToHelpers;
+        // What the form calls (saves, delete, prompt generation, back, beep). Its `onClose` and
+        // `onRecorderExit` are the window's own: whatever is set there is replaced.
+        HelperEditFormModel::Callbacks form;
         // The window closed, for any reason, once per close, after the form saved what waited.
         std::function<void()> onClose;
-        // A save refused while the window closed; nothing of the form is left to show it.
-        std::function<void(const HelperSaveProblem &)> onFlushRefused;
-        std::function<void()> beep;
-    };
-
-    struct Environment {
-        Clock *clock = nullptr; // the system clock when unset
-        KeyEventMonitor *keyEventMonitor = nullptr;
-        // Whether hold shortcuts can be watched on this desktop.
-        std::function<bool()> isAccessibilityTrusted;
     };
 
     struct Setup {
         HelperEditTarget target;
         Callbacks callbacks;
-        Environment environment;
+        HelperEditFormModel::Environment environment;
         // Makes the window around the form; unset, there is no window (the owner's tests).
         std::function<std::unique_ptr<AppWindow>(HelperEditFormModel &)> makeWindow;
     };
