@@ -86,7 +86,8 @@ protected:
 
     QString log() const
     {
-        QFile file(home.path() + QStringLiteral("/log"));
+        DebugLogger::flush();
+        QFile file(DebugLogger::logFilePath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
@@ -175,7 +176,7 @@ TEST_F(GeneratePromptFlowTest, OneRequestRunsToAStandaloneResult)
     EXPECT_EQ(requests.sent.size(), 1);
     model->generate();
     ASSERT_EQ(requests.sent.size(), 2);
-    EXPECT_EQ(requests.sent[1].description, requests.prompt.trimmed() + QStringLiteral("\nshorter"));
+    EXPECT_EQ(requests.sent[1].description, requests.prompt.trimmed() + QStringLiteral("\n\nshorter"));
     EXPECT_EQ(requests.sent[1].languageMode, PromptLanguageMode::keepInputLanguage);
     EXPECT_FALSE(model->hasStandaloneGeneratedResult());
 }
