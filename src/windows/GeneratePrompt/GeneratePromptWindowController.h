@@ -39,8 +39,8 @@ public:
 
     // `onGenerate`, `onCopy` and `onLanguageModeChanged` go to the flow model; `onClose` runs once
     // per close, whatever closed the window. `onGenerate` throws for every request it does not
-    // complete, one it refuses at once as busy included, so the flow goes back to ready. `makeWindow` makes the window around the flow; unset,
-    // there is no window (the owner's tests).
+    // complete, one it refuses at once as busy included, so the flow goes back to ready.
+    // `makeWindow` makes the window around the flow; unset, there is no window (the owner's tests).
     GeneratePromptWindowController(Mode mode, PromptLanguageMode initialLanguageMode, GenerateCallback onGenerate,
         std::function<void(const QString &)> onCopy, std::function<void(PromptLanguageMode)> onLanguageModeChanged,
         std::function<void()> onClose, MakeWindow makeWindow = makeQuickWindow, Clock &clock = Clock::system());
