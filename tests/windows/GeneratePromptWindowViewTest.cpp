@@ -112,7 +112,8 @@ TEST_F(GeneratePromptWindowViewTest, BeforeDuringAndAfterAResultInBothAppearance
         QTest::keyClick(quick().quickWindow(), Qt::Key_Return, Qt::ControlModifier);
         QTest::keyClick(quick().quickWindow(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(sent, QStringList { QStringLiteral("Turn my rough release notes into clean Markdown.") });
-        QTest::qWait(20);
+        // Long enough for the spinner to fade in.
+        QTest::qWait(300);
         EXPECT_TRUE(texts().contains(QStringLiteral("Generating prompt...")));
         EXPECT_TRUE(editor()->property("readOnly").toBool());
         picture(QStringLiteral("generating"));

@@ -38,8 +38,9 @@ public:
     static constexpr std::chrono::milliseconds focusDelay { 120 };
 
     // `onGenerate`, `onCopy` and `onLanguageModeChanged` go to the flow model; `onClose` runs once
-    // per close, whatever closed the window. `makeWindow` makes the window around the flow; unset,
-    // there is no window (the owner's tests).
+    // per close, whatever closed the window. `onGenerate` throws for every request it does not
+    // complete, one it refuses at once as busy included, so the flow goes back to ready.
+    // `makeWindow` makes the window around the flow; unset, there is no window (the owner's tests).
     GeneratePromptWindowController(Mode mode, PromptLanguageMode initialLanguageMode, GenerateCallback onGenerate,
         std::function<void(const QString &)> onCopy, std::function<void(PromptLanguageMode)> onLanguageModeChanged,
         std::function<void()> onClose, MakeWindow makeWindow = makeQuickWindow, Clock &clock = Clock::system());

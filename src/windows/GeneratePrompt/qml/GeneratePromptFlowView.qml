@@ -1,5 +1,5 @@
 // The Generate Prompt window: the description editor, the language switch and the footer, from
-// top to bottom. Ctrl+Return that reaches the window generates; Escape closes the window.
+// top to bottom; the editor takes the height the others leave. Ctrl+Return that reaches the window generates; Escape closes the window.
 import QtQuick
 import QtQuick.Layouts
 import Quillmot.Ui
@@ -19,16 +19,16 @@ Rectangle {
     Component.onCompleted: Qt.callLater(root.model.focusInputTextView)
 
     ColumnLayout {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.fill: parent
         anchors.margins: Theme.spacingCard
         spacing: Theme.spacingCard
 
         Item {
             objectName: "descriptionEditor"
             Layout.fillWidth: true
-            Layout.preferredHeight: Theme.generatePromptEditorHeight
+            // The height the other rows leave; the window is never smaller than that.
+            Layout.fillHeight: true
+            Layout.minimumHeight: Theme.generatePromptEditorHeight
 
             GeneratePromptTextView {
                 id: editor

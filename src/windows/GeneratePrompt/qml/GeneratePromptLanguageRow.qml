@@ -41,6 +41,8 @@ RowLayout {
 
     Toggle {
         objectName: "translateToggle"
+        // Its right edge in line with the editor's.
+        rightPadding: 0
         Accessible.name: "Translate Everything to English"
         checked: row.model.translateToEnglish
         onToggled: row.model.setTranslateToEnglish(checked)
