@@ -482,6 +482,11 @@ TEST_F(CreateHelperWizardModelTest, AWizardClosedWhileItWaitsForTheImprovementSt
 class CreateHelperWizardControllerTest : public TempHomeTest {
 protected:
     void SetUp() override { DebugLogger::configure(home.path() + QStringLiteral("/log")); }
+    void TearDown() override
+    {
+        controller.reset();
+        QCoreApplication::processEvents();
+    }
 
     void make(std::optional<QList<PromptTemplate>> templates = QList<PromptTemplate>())
     {

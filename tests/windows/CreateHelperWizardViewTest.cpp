@@ -13,6 +13,7 @@
 #include "ui/QuickAppWindow.h"
 #include "ui/Theme.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -33,6 +34,8 @@ protected:
     void TearDown() override
     {
         controller.reset();
+        // A request the wizard cancelled wakes up on the event loop: it does so while its clock lives.
+        QCoreApplication::processEvents();
         Theme::instance()->setDark(false);
         EXPECT_TRUE(warnings.list().isEmpty()) << warnings.text();
     }
