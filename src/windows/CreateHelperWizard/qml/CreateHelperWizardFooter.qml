@@ -26,16 +26,23 @@ RowLayout {
     Item {
         Layout.fillWidth: true
     }
-    Button {
-        objectName: "primaryButton"
+    // The ring lies over the button rather than in it, so the dimmed button does not dim it.
+    Item {
         Layout.minimumWidth: footer.lastStep ? Theme.createWizardCreateWidth : Theme.createWizardNextWidth
+        Layout.preferredWidth: primary.implicitWidth
         Layout.rightMargin: Theme.createWizardFooterLeft - Theme.createWizardFooterRight
         implicitHeight: Theme.createWizardPrimaryHeight
-        text: footer.lastStep ? "Create Helper" : "Next"
-        accent: true
-        enabled: footer.model.canGoNext
-        onClicked: footer.model.goNext()
 
+        Button {
+            id: primary
+            objectName: "primaryButton"
+            anchors.fill: parent
+            // While the helper is made, the ring stands in for the title.
+            text: footer.model.isCreating ? "" : footer.lastStep ? "Create Helper" : "Next"
+            accent: true
+            enabled: footer.model.canGoNext
+            onClicked: footer.model.goNext()
+        }
         CreateHelperWizardProgress {
             anchors.centerIn: parent
             visible: footer.model.isCreating

@@ -5,57 +5,73 @@ import Quillmot.Ui
 import Quillmot.Windows
 
 Item {
-    id: header
+    id: stepBar
 
     required property CreateHelperWizardModel model
-    readonly property real segment: Math.max(header.width - 2 * Theme.createWizardStepEdge, 1) * 0.5
+    readonly property real segment: Math.max(stepBar.width - 2 * Theme.createWizardStepEdge, 1) * 0.5
     readonly property real labelWidth: Math.min(Theme.createWizardStepLabelMax,
-                                                Math.max(Theme.createWizardStepLabelMin, header.segment * 0.92))
-    readonly property real connectorLength: Math.max(header.segment - Theme.createWizardStepCircle, 0)
+                                                Math.max(Theme.createWizardStepLabelMin, stepBar.segment * 0.92))
+    readonly property var titles: ["Type", "Prompt", "Setup"]
+    readonly property var tones: stepBar.model.connectorTones
+    readonly property var stepStates: stepBar.model.stepStates
+    // What each delegate draws, worked out here so the delegates need nothing from outside.
+    readonly property var connectors: stepBar.tones.map((tone, index) => ({
+        "left": Theme.createWizardStepEdge + stepBar.segment * index + Theme.createWizardStepCircle / 2,
+        "width": Math.max(stepBar.segment - Theme.createWizardStepCircle, 0),
+        "color": tone === "done" ? Theme.alpha(Theme.systemGreen, 0.58)
+                 : tone === "idle" ? Theme.alpha(Theme.systemGray, 0.2)
+                 : Theme.alpha(Theme.helperAccent, 0.25)
+    }))
+    readonly property var steps: stepBar.titles.map((title, index) => ({
+        "title": title,
+        "number": index + 1,
+        "state": stepBar.stepStates[index],
+        "centre": Theme.createWizardStepEdge + stepBar.segment * index,
+        "width": stepBar.labelWidth
+    }))
 
     Repeater {
-        model: 2
+        model: stepBar.connectors
 
         Rectangle {
             required property int index
-            readonly property string tone: header.model.connectorTones[index]
+            required property var modelData
 
             objectName: "connector" + index
-            x: Theme.createWizardStepEdge + header.segment * index + Theme.createWizardStepCircle / 2
+            x: modelData.left
             y: Theme.createWizardConnectorY - height / 2
-            width: header.connectorLength
+            width: modelData.width
             height: Theme.createWizardConnectorHeight
-            color: tone === "done" ? Theme.alpha(Theme.systemGreen, 0.58)
-                   : tone === "idle" ? Theme.alpha(Theme.systemGray, 0.2)
-                   : Theme.alpha(Theme.helperAccent, 0.25)
+            color: modelData.color
         }
     }
 
     Repeater {
-        model: ["Type", "Prompt", "Setup"]
+        model: stepBar.steps
 
         Column {
-            required property int index
-            required property string modelData
-            readonly property bool current: header.model.stepStates[index] === "current"
+            id: stepColumn
 
-            x: Theme.createWizardStepEdge + header.segment * index - width / 2
+            required property var modelData
+            readonly property bool current: stepColumn.modelData.state === "current"
+
+            x: stepColumn.modelData.centre - width / 2
             y: Theme.createWizardConnectorY - Theme.createWizardStepCircle / 2
-            width: header.labelWidth
+            width: stepColumn.modelData.width
             spacing: Theme.createWizardStepGap
 
             CreateHelperWizardStepCircle {
                 anchors.horizontalCenter: parent.horizontalCenter
-                number: index + 1
-                state: header.model.stepStates[index]
+                number: stepColumn.modelData.number
+                state: stepColumn.modelData.state
             }
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: modelData
-                color: parent.current ? Theme.text : Theme.muted
+                text: stepColumn.modelData.title
+                color: stepColumn.current ? Theme.text : Theme.muted
                 font.pixelSize: Theme.createWizardStepLabelFont
-                font.weight: parent.current ? Font.DemiBold : Font.Normal
+                font.weight: stepColumn.current ? Font.DemiBold : Font.Normal
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
