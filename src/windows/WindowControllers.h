@@ -6,6 +6,7 @@
 #include "storage/RunHistoryEntry.h"
 #include "windows/ActivityLog/ActivityLogWindowController.h"
 #include "windows/AppWindowController.h"
+#include "windows/CreateHelperWizard/CreateHelperWizardWindowController.h"
 #include "windows/Dictionary/DictionaryWindowController.h"
 #include "windows/GeneratePrompt/GeneratePromptWindowController.h"
 #include "windows/HelperEdit/HelperEditWindowController.h"
@@ -38,6 +39,5 @@ private:
 };
 
 class PromptSandboxWindowController : public AppWindowController { };
-class CreateHelperWizardWindowController : public AppWindowController { };
 
 } // namespace quillmot
