@@ -7,6 +7,7 @@
 #include "panels/HelpersPanelModel.h"
 #include "panels/StatusPanelController.h"
 #include "windows/WindowControllers.h"
+#include "workflows/PromptGenerationRules.h"
 
 using namespace std::chrono_literals;
 
@@ -24,6 +25,10 @@ class CreateHelperTest : public ControllerFixture {
 protected:
     void SetUp() override
     {
+        qputenv("QUILLMOT_OPENAI_BASE_URL", model.url().toString().toUtf8());
+        writeFile(configFolder() + QStringLiteral("/library.md"),
+            ("## Authoring\n### " + PromptGenerationRules::templateTitle() + "\n```text\nWrite the prompt.\n```\n")
+                .toUtf8());
         defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
         keyStore->key = QStringLiteral("sk-test");
         writeSettings(R"({"askHelperMigrationCompleted": true})");
@@ -40,6 +45,24 @@ protected:
         launch();
         clock.advance(5s);
         processEvents();
+    }
+
+    void TearDown() override { qunsetenv("QUILLMOT_OPENAI_BASE_URL"); }
+
+    // The wizard's prompt improvement to its end: the improved text, or the error's message.
+    std::pair<QString, QString> improve(const QString &prompt)
+    {
+        const CreateHelperWizardCallbacks callbacks = delegate->makeCreateHelperWizardCallbacks(nullptr);
+        auto outcome = std::make_shared<std::optional<std::pair<QString, QString>>>();
+        auto task = [](QCoro::Task<QString> request, auto outcome) -> QCoro::Task<void> {
+            try {
+                *outcome = std::pair(co_await std::move(request), QString());
+            } catch (...) {
+                *outcome = std::pair(QString(), describeError(std::current_exception()));
+            }
+        }(callbacks.onImprovePrompt(prompt, PromptLanguageMode::keepInputLanguage, CancellationToken()), outcome);
+        EXPECT_TRUE(waitUntil([&] { return outcome->has_value(); }));
+        return outcome->value_or(std::pair<QString, QString>());
     }
 
     // A draft as the wizard hands it on: nothing named, a text helper on no shortcut.
@@ -84,6 +107,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(settingsFile()));
     }
 
+    FakeOpenAIServer model;
     QList<std::shared_ptr<FakeAppWindow::Record>> wizardWindows;
 };
 
@@ -362,6 +386,17 @@ TEST_F(CreateHelperTest, TheWizardsCreateSavesADraftHelperOrHandsTheResultToItsO
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed[0], result);
     EXPECT_EQ(delegate->shell.helpers.size(), 3) << "the opener decides";
+}
+
+TEST_F(CreateHelperTest, TheWizardsImprovementIsOneGenerateRequestAndABlankPromptSendsNone)
+{
+    model.enqueue(FakeReply::responsesText(QStringLiteral("You fix grammar.")));
+    EXPECT_EQ(improve(QStringLiteral("  fix grammar \n")), std::pair(QStringLiteral("You fix grammar."), QString()));
+    ASSERT_EQ(model.requestCount(), 1);
+    EXPECT_EQ(model.requests().at(0).inputText(1), QStringLiteral("fix grammar"));
+
+    EXPECT_EQ(improve(QStringLiteral(" \n ")), std::pair(QString(), QStringLiteral("The selected input was empty")));
+    EXPECT_EQ(model.requestCount(), 1);
 }
 
 } // namespace quillmot::test
