@@ -6,6 +6,7 @@
 #include "panels/HelpersPanelController.h"
 #include "panels/HelpersPanelModel.h"
 #include "panels/StatusPanelController.h"
+#include "windows/CreateHelperWizard/CreateHelperWizardModel.h"
 #include "windows/WindowControllers.h"
 #include "workflows/PromptGenerationRules.h"
 
@@ -397,6 +398,44 @@ TEST_F(CreateHelperTest, TheWizardsImprovementIsOneGenerateRequestAndABlankPromp
 
     EXPECT_EQ(improve(QStringLiteral(" \n ")), std::pair(QString(), QStringLiteral("The selected input was empty")));
     EXPECT_EQ(model.requestCount(), 1);
+}
+
+TEST_F(CreateHelperTest, TheWizardClosesAfterASavedHelperAndStaysOpenWithItsDraftWhenTheSaveFails)
+{
+    const auto walkThrough = [&] {
+        delegate->openCreateHelperPopup();
+        CreateHelperWizardModel *wizard = delegate->windows.createHelperWizard->model();
+        wizard->setImproveWithAI(false);
+        wizard->goNext();
+        wizard->editPrompt(QStringLiteral("  Be a zebra.  "));
+        wizard->goNext();
+        wizard->editName(QStringLiteral("Zebra"));
+        wizard->goNext();
+        waitUntil([&] {
+            processEvents();
+            return !delegate->windows.createHelperWizard
+                || !delegate->windows.createHelperWizard->model()->isCreating();
+        });
+    };
+
+    makeSettingsUnwritable();
+    walkThrough();
+    ASSERT_TRUE(delegate->windows.createHelperWizard) << "kept open";
+    EXPECT_TRUE(wizardWindows.last()->visible);
+    CreateHelperWizardModel *kept = delegate->windows.createHelperWizard->model();
+    EXPECT_EQ(kept->name(), QStringLiteral("Zebra"));
+    EXPECT_EQ(kept->prompt(), QStringLiteral("  Be a zebra.  "));
+    EXPECT_EQ(kept->createProblemTitle(), QStringLiteral("Could not save helper"));
+    EXPECT_EQ(status().title, QStringLiteral("Could not save helper"));
+
+    ASSERT_TRUE(QDir(settingsFile()).removeRecursively());
+    delegate->windows.createHelperWizard->closeWindow();
+    walkThrough();
+    EXPECT_FALSE(delegate->windows.createHelperWizard);
+    EXPECT_FALSE(wizardWindows.last()->visible);
+    EXPECT_EQ(delegate->shell.helpers.last().name, QStringLiteral("Zebra"));
+    EXPECT_EQ(delegate->shell.helpers.last().prompt, QStringLiteral("Be a zebra."));
+    EXPECT_TRUE(QFile::exists(helpersFolder() + QStringLiteral("/zebra.md")));
 }
 
 } // namespace quillmot::test
