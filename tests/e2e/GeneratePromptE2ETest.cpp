@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -90,7 +93,8 @@ protected:
     void openFromTray()
     {
         ASSERT_TRUE(chooseTrayMenuRow(*app, generateE2EMenuRow));
-        ASSERT_TRUE(waitUntil([&] { return !generateE2EWindow().isEmpty(); }, 10000)) << "no \"Generate Prompt\" window";
+        ASSERT_TRUE(waitUntil([&] { return !generateE2EWindow().isEmpty(); }, 10000))
+            << "no \"Generate Prompt\" window";
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == generateE2EWindow(); }, 5000))
             << "the window did not get the keyboard";
     }
@@ -139,15 +143,29 @@ TEST_F(GeneratePromptE2ETest, ADescriptionBecomesAPromptThatCopyPutsOnTheClipboa
         << "Ctrl+Return sent no request";
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+Return") }));
     ASSERT_TRUE(waitUntil([&] { return shows(prompt); }, 10000)) << "the generated prompt did not show";
-    EXPECT_TRUE(waitUntil([&] { return accessibleElementCentre(pid(), generateE2ETitle, QStringLiteral("Copy")).has_value(); }, 5000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return accessibleElementCentre(pid(), generateE2ETitle, QStringLiteral("Copy")).has_value(); }, 5000));
     EXPECT_TRUE(accessibleElementCentre(pid(), generateE2ETitle, QStringLiteral("Generate again")).has_value());
 
     const QList<RecordedRequest> asked = requestsTo(QStringLiteral("/v1/responses"));
     ASSERT_EQ(asked.size(), 1) << "a second Ctrl+Return during the request sent another";
-    const QByteArray body = asked.constFirst().body;
-    EXPECT_TRUE(body.contains("Make my notes into a short list of tasks\"")) << body.toStdString();
-    EXPECT_FALSE(body.contains("list of tasks \"")) << "the description was not trimmed";
-    EXPECT_TRUE(body.contains("You write instructions for an AI assistant.")) << body.toStdString();
+    // The description, trimmed, is the user's text; the instructions end with the template's body
+    // after the language rule.
+    const QJsonArray input
+        = QJsonDocument::fromJson(asked.constFirst().body).object().value(QStringLiteral("input")).toArray();
+    const auto text = [&](int message) {
+        return input.at(message)
+            .toObject()
+            .value(QStringLiteral("content"))
+            .toArray()
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("text"))
+            .toString();
+    };
+    EXPECT_EQ(text(1), QStringLiteral("Make my notes into a short list of tasks"));
+    EXPECT_TRUE(text(0).contains(QStringLiteral("\n\nYou write instructions for an AI assistant.")))
+        << text(0).toStdString();
 
     // Copy: the clipboard holds the prompt as shown, the window goes and the status says so.
     std::optional<QPoint> copy = accessibleElementCentre(pid(), generateE2ETitle, QStringLiteral("Copy"));
@@ -157,8 +175,8 @@ TEST_F(GeneratePromptE2ETest, ADescriptionBecomesAPromptThatCopyPutsOnTheClipboa
     EXPECT_TRUE(app->waitForLog(QStringLiteral("title=Ready to Paste")));
     EXPECT_TRUE(waitUntil(
         [&] {
-            return QString::fromUtf8(xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING"))
-                                         .value_or(QByteArray()))
+            return QString::fromUtf8(
+                       xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")).value_or(QByteArray()))
                 == prompt;
         },
         10000))

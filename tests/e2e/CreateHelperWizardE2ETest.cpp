@@ -1,0 +1,299 @@
+// The "Create Helper" wizard of the real binary on the test desktop, reached from the helpers
+// panel's Create button: a text helper's prompt written, improved by the model from the fake
+// server while the user names the helper, a shortcut recorded with xdotool, and the helper's file
+// then on the disk and its shortcut at work in a GTK field. Controls are found on the
+// accessibility bus; xdotool runs beside our event loop. Run inside the test desktop
+// (scripts/with-test-desktop).
+#include "e2e/support/AccessibleTexts.h"
+#include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
+#include "model/HelperMarkdownParser.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+const QString wizardE2ETitle = QStringLiteral("Create Helper");
+const QString wizardE2EPanelTitle = QStringLiteral("Quillmot helpers");
+
+QString wizardE2EWindowNamed(const QString &title)
+{
+    return visibleWindowsNamed(QLatin1Char('^') + title + QLatin1Char('$')).value(0);
+}
+
+QSize wizardE2EWindowSize(const QString &window)
+{
+    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
+    const auto match = QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))")).match(text);
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+}
+
+// The user's text of a Responses request.
+QString wizardE2EUserText(const RecordedRequest &request)
+{
+    const QJsonArray input = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("input")).toArray();
+    return input.at(1)
+        .toObject()
+        .value(QStringLiteral("content"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("text"))
+        .toString();
+}
+
+class CreateHelperWizardE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        ASSERT_TRUE(server.isListening());
+        app = std::make_unique<ApplicationUnderTest>(home.documents());
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && app) {
+            std::fprintf(stderr, "--- the wizard's accessible texts ---\n%s\n",
+                qPrintable(accessibleTexts(pid(), wizardE2ETitle).join(QStringLiteral(" | "))));
+            printLogTail(app->log(), 120);
+        }
+        field.reset();
+        app.reset();
+    }
+
+    qint64 pid() const { return app->process().processId(); }
+    qsizetype logCount(const QString &text) const { return app->logSinceStart().count(text); }
+    QString helpersFolder() const { return app->configFolder() + QStringLiteral("/helpers"); }
+    QList<RecordedRequest> responsesRequests() const
+    {
+        QList<RecordedRequest> asked = server.requests();
+        asked.removeIf([](const RecordedRequest &request) { return request.path != QStringLiteral("/v1/responses"); });
+        return asked;
+    }
+
+    void launch()
+    {
+        app->start(server.url());
+        ASSERT_TRUE(app->waitUntilReady());
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("window:helpersPanel=Super+Shift+H")));
+    }
+
+    // A GTK entry in front holding the keyboard, "<word> end" in it with the word selected.
+    void openField(const QString &word)
+    {
+        field = std::make_unique<TargetApplication>(TargetApplication::Options {
+            word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
+        ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
+    }
+
+    // A click at the middle of the first showing element of that name in the window.
+    void click(const QString &window, const QString &name)
+    {
+        std::optional<QPoint> at;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                at = accessibleElementCentre(pid(), window, name);
+                return at.has_value();
+            },
+            5000))
+            << "no \"" << name.toStdString() << "\" in " << window.toStdString() << ": "
+            << accessibleTexts(pid(), window).join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+    }
+
+    // Super+Shift+H, then the panel's Create; until the wizard is mapped, holding the keyboard,
+    // with the panel gone.
+    void openWizardFromHelpersPanel()
+    {
+        ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
+        ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2EPanelTitle); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(click(wizardE2EPanelTitle, QStringLiteral("Create")));
+        ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
+            << "no \"Create Helper\" window";
+        EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000))
+            << "the helpers panel stayed up under the wizard";
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2ETitle); }, 5000))
+            << "the wizard did not get the keyboard";
+    }
+
+    // The wizard's "Create Helper" button: the element of that name that is not the window itself.
+    void clickCreateHelper()
+    {
+        QList<QRect> named;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                named = accessibleElementRects(pid(), wizardE2ETitle, wizardE2ETitle);
+                named.removeIf([](const QRect &rect) { return rect.width() >= 800; });
+                return !named.isEmpty();
+            },
+            5000))
+            << "no \"Create Helper\" button";
+        const QPoint at = named.constLast().center();
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+    }
+
+    FakeOpenAIServer server;
+    std::unique_ptr<ApplicationUnderTest> app;
+    std::unique_ptr<TargetApplication> field;
+};
+
+} // namespace
+
+// A text helper from start to end: Transform, a prompt typed with blanks around it, a name, a
+// shortcut recorded letter first. Leaving the prompt step asks the model once to improve the
+// trimmed prompt; the new helper's file holds the improved prompt, the name and the shortcut,
+// which is registered at once and, let go modifiers first, runs the helper on a GTK field's word.
+TEST_F(CreateHelperWizardE2ETest, ACompletedWizardWritesTheHelperAndItsShortcutRunsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    ASSERT_NO_FATAL_FAILURE(openWizardFromHelpersPanel());
+    const QString window = wizardE2EWindowNamed(wizardE2ETitle);
+    EXPECT_EQ(wizardE2EWindowSize(window), QSize(820, 700));
+
+    // Type: Transform, then Next.
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Transform")));
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Next")));
+
+    // Prompt: the editor takes the typing; Next sends the improvement in the background.
+    const QString improved = QStringLiteral("Correct the spelling of the text. Keep everything else as it is.");
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(improved).withDelay(800));
+    std::optional<QPoint> editor;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            editor = accessibleTextCentre(pid(), wizardE2ETitle, QString());
+            return editor.has_value()
+                && accessibleTexts(pid(), wizardE2ETitle).contains(QStringLiteral("Helper prompt"));
+        },
+        5000))
+        << "no prompt step";
+    ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(editor->x()), QString::number(editor->y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("  Fix the spelling  ") }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleTexts(pid(), wizardE2ETitle).contains(QStringLiteral("  Fix the spelling  ")); }, 5000))
+        << "the typing did not reach the prompt editor";
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Next")));
+    ASSERT_TRUE(waitUntil([&] { return !responsesRequests().isEmpty(); }, 5000))
+        << "leaving the prompt step asked for no improvement";
+    EXPECT_EQ(wizardE2EUserText(responsesRequests().constFirst()), QStringLiteral("Fix the spelling"));
+
+    // Setup: a name of its own in place of "Text Helper", and Super+Alt+J let go letter first.
+    std::optional<QPoint> name;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            name = accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Text Helper"));
+            return name.has_value();
+        },
+        5000))
+        << "no name field holding \"Text Helper\"";
+    ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(name->x()), QString::number(name->y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("Speller") }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Speller")).has_value(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Shortcut")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return accessibleElementDescription(pid(), wizardE2ETitle, QStringLiteral("Shortcut"))
+                == QStringLiteral("Press shortcut...");
+        },
+        5000))
+        << "the recorder did not start listening";
+    ASSERT_TRUE(
+        keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("alt"),
+            QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("j"),
+            QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("keyup"), QStringLiteral("super") }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return accessibleElementDescription(pid(), wizardE2ETitle, QStringLiteral("Shortcut"))
+                != QStringLiteral("Press shortcut...");
+        },
+        5000))
+        << "the recorder kept listening";
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }, 5000))
+        << "the recorder did not give the keyboard back";
+
+    // Create: the wizard goes and the helper's file is there, shortcut registered.
+    const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+    const qsizetype registered = logCount(QStringLiteral("hotkey registration complete: "));
+    ASSERT_NO_FATAL_FAILURE(clickCreateHelper());
+    EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
+        << "the wizard stayed open";
+    QStringList created;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            created = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+            created.removeIf([&](const QString &file) { return before.contains(file); });
+            return !created.isEmpty();
+        },
+        10000))
+        << "no new helper file";
+    ASSERT_EQ(created.size(), 1) << created.join(' ').toStdString();
+    const Helper helper = HelperMarkdownParser::parse(
+        QString::fromUtf8(readFile(helpersFolder() + QLatin1Char('/') + created.constFirst())),
+        QFileInfo(created.constFirst()).completeBaseName());
+    std::printf("[seen] %s\n", qPrintable(created.constFirst()));
+    EXPECT_EQ(helper.name, QStringLiteral("Speller"));
+    EXPECT_EQ(helper.prompt.trimmed(), improved);
+    EXPECT_EQ(helper.source, Helper::Source::selectedText);
+    EXPECT_EQ(helper.pressKey, QStringLiteral("j"));
+    EXPECT_EQ(
+        helper.effectivePressModifiers(), (QList<HotkeyModifier> { HotkeyModifier::command, HotkeyModifier::option }));
+    EXPECT_EQ(responsesRequests().size(), 1) << "the improvement was asked for again";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList lines = app->logSinceStart().split(QLatin1Char('\n'));
+            return logCount(QStringLiteral("hotkey registration complete: ")) > registered
+                && lines.filter(QStringLiteral("hotkey registration complete: "))
+                       .constLast()
+                       .contains(QStringLiteral("helper:Speller=Super+Alt+J"));
+        },
+        5000))
+        << "Super+Alt+J was not registered for Speller";
+
+    // The helpers panel may come back after the wizard; Escape sends it away before the field
+    // takes the keyboard.
+    if (waitUntil([&] { return !wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 1500)) {
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2EPanelTitle); }, 5000));
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+        ASSERT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000));
+    }
+
+    // The new shortcut, let go modifiers first, runs the new helper on the selected word.
+    field.reset();
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("recieve")));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("receive")));
+    ASSERT_TRUE(
+        keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("alt"),
+            QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("alt"),
+            QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("keyup"), QStringLiteral("j") }));
+    EXPECT_TRUE(field->waitForText(QStringLiteral("receive end"), 20000)) << field->text().toStdString();
+    EXPECT_TRUE(app->logSinceStart().contains(QStringLiteral("] helper run requested: helper=Speller")));
+    const QList<RecordedRequest> asked = responsesRequests();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked.constLast().body.contains("recieve"));
+    EXPECT_TRUE(asked.constLast().body.contains("Keep everything else as it is."));
+}
