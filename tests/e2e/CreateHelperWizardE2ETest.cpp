@@ -274,13 +274,21 @@ TEST_F(CreateHelperWizardE2ETest, ACompletedWizardWritesTheHelperAndItsShortcutR
         5000))
         << "Super+Alt+J was not registered for Speller";
 
-    // The helpers panel may come back after the wizard; Escape sends it away before the field
-    // takes the keyboard.
-    if (waitUntil([&] { return !wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 1500)) {
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2EPanelTitle); }, 5000));
-        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
-        ASSERT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000));
-    }
+    // The helpers panel comes back to show the new helper; its Escape hands the keyboard back.
+    ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000))
+        << "the helpers panel did not come back";
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2EPanelTitle); }, 5000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return accessibleTexts(pid(), wizardE2EPanelTitle)
+                .filter(QRegularExpression(QStringLiteral("^Speller\\b")))
+                .size()
+                > 0;
+        },
+        5000))
+        << accessibleTexts(pid(), wizardE2EPanelTitle).join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000));
 
     // The new shortcut, let go modifiers first, runs the new helper on the selected word.
     field.reset();
