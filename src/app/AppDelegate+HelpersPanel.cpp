@@ -61,7 +61,7 @@ std::unique_ptr<HelpersPanelController> AppDelegate::makeHelpersPanelController(
     };
     callbacks.onCreateHelper = guarded([this] {
         hideHelpersPanel(true, false);
-        openCreateHelperWindow();
+        openCreateHelperPopup();
     });
     callbacks.onSaveHelper = [this, alive](const Helper &helper) -> std::optional<HelperSaveProblem> {
         if (!alive.lock())
@@ -276,11 +276,6 @@ void AppDelegate::openCustomHelperEditorInHelpersPanel(const QUuid &helperID)
         self->defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), true);
         self->scheduleDeferredStatusMenuRebuild();
     }(this, m_alive, enterEditing);
-}
-
-void AppDelegate::openCreateHelperWindow()
-{
-    DebugLogger::log(QStringLiteral("create helper window seam"));
 }
 
 } // namespace quillmot

@@ -17,6 +17,7 @@
 #include "model/Helper.h"
 #include "model/HelperSaveProblem.h"
 #include "model/LoadedConfig.h"
+#include "model/PromptCatalog.h"
 #include "model/ShortcutRecordingIssue.h"
 #include "openai/OpenAIAccessState.h"
 #include "openai/OpenAIPromptResult.h"
@@ -40,6 +41,7 @@
 #include "voice/VoicePromptContext.h"
 #include "voice/VoiceRecoveryEntry.h"
 #include "voice/VoiceRecoveryHistorySource.h"
+#include "windows/CreateHelperWizard/CreateHelperWizardTypes.h"
 #include "windows/HelperEdit/HelperEditTarget.h"
 #include "windows/Onboarding/OnboardingModel.h"
 #include "windows/WindowState.h"
@@ -467,7 +469,27 @@ public:
     void openCustomHelperEditor(const QUuid &helperID, bool returnToHelpersPanel);
     // Shows the helpers panel and opens the helper's editor in it; a beep for an unknown id.
     void openCustomHelperEditorInHelpersPanel(const QUuid &helperID);
-    void openCreateHelperWindow();
+
+    // ---- Helper creation: the create-helper wizard and new helpers (AppDelegate+CreateHelper.cpp) ----
+    // Opens a fresh "Create Helper" wizard, closing an open one. With `onCreate` the wizard's
+    // result goes there; without, the wizard's create saves a new helper from it.
+    void openCreateHelperPopup(std::function<void(const GeneratedPromptResult &)> onCreate = nullptr);
+    // What the wizard of one opening asks of the controller: the prompt improvement, the create
+    // (to `onCreate` when given, else a new helper "Draft Helper" saved without opening its
+    // editor), the language choice and the shortcut check.
+    CreateHelperWizardCallbacks makeCreateHelperWizardCallbacks(
+        std::function<void(const GeneratedPromptResult &)> onCreate);
+    // Why the settings would refuse `draft`'s shortcut, with the draft in place of the saved
+    // helper of its id or added as a new one; none when they accept it. Nothing is saved.
+    std::optional<ShortcutRecordingIssue> shortcutIssueForDraftHelper(const Helper &draft);
+    // Builds a helper from the result (its name, symbol and accent from the draft, the template,
+    // the suggestion or the prompt, in that order), appends it and saves. None when it was saved,
+    // or when an empty prompt is not allowed and nothing was made; otherwise the refusal or the
+    // failed write, also shown as "Could not save helper". After a save the new helper's editor
+    // opens when asked, else the helpers panel shows.
+    std::optional<HelperSaveProblem> createHelperFromGeneratedResult(const GeneratedPromptResult &result,
+        const std::optional<PromptTemplate> &sourceTemplate, const QString &fallbackName, bool allowEmptyPrompt,
+        bool openEditorAfterCreate);
 
     // ---- The helper edit window (AppDelegate+HelperEdit.cpp) ----
     // Opens the "Edit Helper" window for the target under a new opening, replacing an open one.
@@ -791,6 +813,8 @@ private:
     void handleHelperEditWindowClose(const QUuid &sessionID, const QString &sessionLogID, bool shouldReturn);
     // Lets go of an edit window controller on the next turn, never inside its own callback.
     void retireHelperEditWindowController(std::unique_ptr<HelperEditWindowController> controller);
+    // Lets go of a create-helper wizard on the next turn, never inside its own callback.
+    void retireCreateHelperWizard(std::unique_ptr<CreateHelperWizardWindowController> controller);
     // The application to the front; the helpers panel is not hidden for `suppressHideFor`.
     void bringApplicationForward(std::optional<std::chrono::milliseconds> suppressHideFor);
     // The Activity Log on its first open, with the history in memory and its callbacks wired.

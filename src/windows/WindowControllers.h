@@ -6,6 +6,7 @@
 #include "storage/RunHistoryEntry.h"
 #include "windows/ActivityLog/ActivityLogWindowController.h"
 #include "windows/AppWindowController.h"
+#include "windows/CreateHelperWizard/CreateHelperWizardWindowController.h"
 #include "windows/Dictionary/DictionaryWindowController.h"
 #include "windows/HelperEdit/HelperEditWindowController.h"
 #include "windows/Onboarding/OnboardingWindowController.h"
@@ -45,6 +46,5 @@ public:
     // Gives the description editor the focus; false when the editor is gone.
     virtual bool focusDescriptionInput() { return false; }
 };
-class CreateHelperWizardWindowController : public AppWindowController { };
 
 } // namespace quillmot

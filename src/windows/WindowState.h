@@ -20,6 +20,7 @@ class ActivityLogDetailModel;
 class ActivityLogModel;
 class ActivityLogWindowController;
 class AudioFilePlayer;
+class CreateHelperWizardModel;
 class CreateHelperWizardWindowController;
 class DictionaryEditorModel;
 class DictionaryWindowController;
@@ -72,6 +73,8 @@ struct WindowState {
     std::unique_ptr<PromptSandboxWindowController> promptSandbox;
     std::unique_ptr<GeneratePromptWindowController> generatePrompt;
     std::unique_ptr<CreateHelperWizardWindowController> createHelperWizard;
+    // Makes the wizard's window around its model; unset, the real one (tests put a fake here).
+    std::function<std::unique_ptr<AppWindow>(CreateHelperWizardModel &)> makeCreateHelperWizardWindow;
     std::optional<Helper::Accent> lastCreatedHelperAccent;
     bool isGeneratingPromptFromPopup = false;
 };
