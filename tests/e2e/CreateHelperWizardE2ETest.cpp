@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -75,6 +76,8 @@ protected:
                 qPrintable(accessibleTexts(pid(), wizardE2ETitle).join(QStringLiteral(" | "))));
             printLogTail(app->log(), 120);
         }
+        if (immutable)
+            setImmutable(helpersFolder(), false);
         field.reset();
         app.reset();
     }
@@ -153,9 +156,58 @@ protected:
             QStringLiteral("click"), QStringLiteral("1") }));
     }
 
+    // On the prompt step: a click into its editor, then `text` typed.
+    void typePrompt(const QString &text)
+    {
+        std::optional<QPoint> editor;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                editor = accessibleTextCentre(pid(), wizardE2ETitle, QString());
+                return editor.has_value()
+                    && accessibleTexts(pid(), wizardE2ETitle).contains(QStringLiteral("Helper prompt"));
+            },
+            5000))
+            << "no prompt step";
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(editor->x()), QString::number(editor->y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(keys({ QStringLiteral("type"), text }));
+        ASSERT_TRUE(waitUntil([&] { return accessibleTexts(pid(), wizardE2ETitle).contains(text); }, 5000))
+            << "the typing did not reach the prompt editor";
+    }
+
+    // The one helper file written since the folder held `before`, read as the application reads
+    // it; none when no file, or more than one, came within 10 s.
+    std::optional<Helper> newHelper(const QStringList &before) const
+    {
+        QStringList created;
+        waitUntil(
+            [&] {
+                created = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+                created.removeIf([&](const QString &file) { return before.contains(file); });
+                return !created.isEmpty();
+            },
+            10000);
+        if (created.size() != 1)
+            return std::nullopt;
+        std::printf("[seen] new helper file %s\n", qPrintable(created.constFirst()));
+        return HelperMarkdownParser::parse(
+            QString::fromUtf8(readFile(helpersFolder() + QLatin1Char('/') + created.constFirst())),
+            QFileInfo(created.constFirst()).completeBaseName());
+    }
+
+    // The folder's immutable attribute (chattr): while set, nothing in it is created, renamed or
+    // removed, even by root. Whether the change took.
+    static bool setImmutable(const QString &folder, bool immutable)
+    {
+        QProcess chattr;
+        chattr.start(QStringLiteral("chattr"), { immutable ? QStringLiteral("+i") : QStringLiteral("-i"), folder });
+        return chattr.waitForFinished(5000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+    }
+
     FakeOpenAIServer server;
     std::unique_ptr<ApplicationUnderTest> app;
     std::unique_ptr<TargetApplication> field;
+    bool immutable = false;
 };
 
 } // namespace
@@ -179,21 +231,7 @@ TEST_F(CreateHelperWizardE2ETest, ACompletedWizardWritesTheHelperAndItsShortcutR
     // Prompt: the editor takes the typing; Next sends the improvement in the background.
     const QString improved = QStringLiteral("Correct the spelling of the text. Keep everything else as it is.");
     server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(improved).withDelay(800));
-    std::optional<QPoint> editor;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            editor = accessibleTextCentre(pid(), wizardE2ETitle, QString());
-            return editor.has_value()
-                && accessibleTexts(pid(), wizardE2ETitle).contains(QStringLiteral("Helper prompt"));
-        },
-        5000))
-        << "no prompt step";
-    ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(editor->x()), QString::number(editor->y()),
-        QStringLiteral("click"), QStringLiteral("1") }));
-    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("  Fix the spelling  ") }));
-    ASSERT_TRUE(waitUntil(
-        [&] { return accessibleTexts(pid(), wizardE2ETitle).contains(QStringLiteral("  Fix the spelling  ")); }, 5000))
-        << "the typing did not reach the prompt editor";
+    ASSERT_NO_FATAL_FAILURE(typePrompt(QStringLiteral("  Fix the spelling  ")));
     ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Next")));
     ASSERT_TRUE(waitUntil([&] { return !responsesRequests().isEmpty(); }, 5000))
         << "leaving the prompt step asked for no improvement";
@@ -242,20 +280,9 @@ TEST_F(CreateHelperWizardE2ETest, ACompletedWizardWritesTheHelperAndItsShortcutR
     ASSERT_NO_FATAL_FAILURE(clickCreateHelper());
     EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
         << "the wizard stayed open";
-    QStringList created;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            created = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
-            created.removeIf([&](const QString &file) { return before.contains(file); });
-            return !created.isEmpty();
-        },
-        10000))
-        << "no new helper file";
-    ASSERT_EQ(created.size(), 1) << created.join(' ').toStdString();
-    const Helper helper = HelperMarkdownParser::parse(
-        QString::fromUtf8(readFile(helpersFolder() + QLatin1Char('/') + created.constFirst())),
-        QFileInfo(created.constFirst()).completeBaseName());
-    std::printf("[seen] %s\n", qPrintable(created.constFirst()));
+    const std::optional<Helper> created = newHelper(before);
+    ASSERT_TRUE(created) << "no new helper file";
+    const Helper &helper = *created;
     EXPECT_EQ(helper.name, QStringLiteral("Speller"));
     EXPECT_EQ(helper.prompt.trimmed(), improved);
     EXPECT_EQ(helper.source, Helper::Source::selectedText);
@@ -281,8 +308,8 @@ TEST_F(CreateHelperWizardE2ETest, ACompletedWizardWritesTheHelperAndItsShortcutR
     EXPECT_TRUE(waitUntil(
         [&] {
             return accessibleTexts(pid(), wizardE2EPanelTitle)
-                .filter(QRegularExpression(QStringLiteral("^Speller\\b")))
-                .size()
+                       .filter(QRegularExpression(QStringLiteral("^Speller\\b")))
+                       .size()
                 > 0;
         },
         5000))
@@ -304,4 +331,43 @@ TEST_F(CreateHelperWizardE2ETest, ACompletedWizardWritesTheHelperAndItsShortcutR
     ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked.constLast().body.contains("recieve"));
     EXPECT_TRUE(asked.constLast().body.contains("Keep everything else as it is."));
+}
+
+// A helpers folder that takes no writes when "Create Helper" is pressed: the status says "Could
+// not save helper", the wizard stays open on its setup step with what was typed, and the same
+// button writes the helper once the folder takes writes again.
+TEST_F(CreateHelperWizardE2ETest, AHelperThatCouldNotBeSavedKeepsTheWizardOpenWithItsDraft)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    ASSERT_NO_FATAL_FAILURE(openWizardFromHelpersPanel());
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Next")));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Summarize the text.")));
+    ASSERT_NO_FATAL_FAILURE(typePrompt(QStringLiteral("Summarize")));
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Next")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Text Helper")).has_value(); }, 5000))
+        << "no setup step";
+    if (!setImmutable(helpersFolder(), true))
+        GTEST_SKIP() << "chattr +i needs root on a file system that has the attribute";
+    immutable = true;
+    const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+
+    ASSERT_NO_FATAL_FAILURE(clickCreateHelper());
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("error status: Could not save helper: ")));
+    EXPECT_FALSE(wizardE2EWindowNamed(wizardE2ETitle).isEmpty()) << "the wizard closed on a failed save";
+    EXPECT_TRUE(accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Text Helper")).has_value())
+        << "the setup step lost its draft";
+    EXPECT_EQ(QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files), before);
+
+    ASSERT_TRUE(setImmutable(helpersFolder(), false));
+    immutable = false;
+    ASSERT_NO_FATAL_FAILURE(clickCreateHelper());
+    EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
+        << "the wizard stayed open after the save";
+    const std::optional<Helper> helper = newHelper(before);
+    ASSERT_TRUE(helper) << QDir(helpersFolder()).entryList().join(' ').toStdString();
+    EXPECT_EQ(helper->name, QStringLiteral("Text Helper"));
+    EXPECT_EQ(helper->prompt.trimmed(), QStringLiteral("Summarize the text."));
+    EXPECT_EQ(responsesRequests().size(), 1) << "the kept draft asked for its improvement again";
 }
