@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CreateHelperDraft.h"
 #include "model/HelperCreationAppearance.h"
 
 #include <QString>
@@ -8,11 +9,13 @@
 
 namespace quillmot {
 
-// What prompt generation hands back to the form that asked for it: the written prompt and,
-// when the model recognised what the helper is for, a name, symbol and accent for it.
+// What prompt generation hands back to the form that asked for it: the written prompt, when the
+// model recognised what the helper is for, a name, symbol and accent for it, and the identity and
+// delivery chosen for the helper before it exists.
 struct GeneratedPromptResult {
     QString prompt;
     std::optional<GeneratedHelperSuggestion> suggestion;
+    CreateHelperDraft draft;
 
     friend bool operator==(const GeneratedPromptResult &, const GeneratedPromptResult &) = default;
 };

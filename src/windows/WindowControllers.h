@@ -8,6 +8,7 @@
 #include "windows/AppWindowController.h"
 #include "windows/CreateHelperWizard/CreateHelperWizardWindowController.h"
 #include "windows/Dictionary/DictionaryWindowController.h"
+#include "windows/GeneratePrompt/GeneratePromptWindowController.h"
 #include "windows/HelperEdit/HelperEditWindowController.h"
 #include "windows/Onboarding/OnboardingWindowController.h"
 #include "windows/RunPromptOption.h"
@@ -38,13 +39,5 @@ private:
 };
 
 class PromptSandboxWindowController : public AppWindowController { };
-class GeneratePromptWindowController : public AppWindowController {
-public:
-    // Adds dictated text to the description: trimmed; blank text changes nothing, an empty
-    // description is replaced, a written one gets a line break and the text.
-    virtual void appendDictatedText(const QString &text) { Q_UNUSED(text) }
-    // Gives the description editor the focus; false when the editor is gone.
-    virtual bool focusDescriptionInput() { return false; }
-};
 
 } // namespace quillmot
