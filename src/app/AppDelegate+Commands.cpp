@@ -378,9 +378,7 @@ void AppDelegate::openPromptLibrary()
 
 void AppDelegate::openGeneratePromptFromMenu()
 {
-    GeneratePromptWindowController &window = ensureWindow(windows.generatePrompt);
-    window.showWindow();
-    presentAppWindow(window.window(), false);
+    openGeneratePromptPopup(nullptr);
 }
 
 void AppDelegate::openFeedback()

@@ -326,13 +326,4 @@ void AppDelegate::reportHelperEditFlushRefused(const HelperSaveProblem &problem)
         QStringLiteral("Could not save helper"), problem.detail(), StatusPanelTerminalAction::openActivityLog(), true);
 }
 
-void AppDelegate::openGeneratePromptPopup(std::function<void(const GeneratedPromptResult &)> apply)
-{
-    // Nothing generates prompts for an editor yet; the editor keeps its prompt as it is.
-    Q_UNUSED(apply);
-    DebugLogger::log(QStringLiteral("generate prompt popup: the Generate Prompt window is not available yet; "
-                                    "the editor's prompt stays unchanged"));
-    beep();
-}
-
 } // namespace quillmot

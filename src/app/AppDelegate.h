@@ -18,6 +18,7 @@
 #include "model/HelperSaveProblem.h"
 #include "model/LoadedConfig.h"
 #include "model/PromptCatalog.h"
+#include "model/PromptLanguageMode.h"
 #include "model/ShortcutRecordingIssue.h"
 #include "openai/OpenAIAccessState.h"
 #include "openai/OpenAIPromptResult.h"
@@ -93,6 +94,7 @@ class CreateHelperWizardWindowController;
 class DictionaryWindowController;
 class FileSystemMonitor;
 class FloatingPanelManager;
+class GeneratePromptFlowModel;
 class GeneratePromptWindowController;
 class GlobalKeyMonitor;
 class HelperEditWindowController;
@@ -507,8 +509,48 @@ public:
     static QString helperEditTargetLogValue(const HelperEditTarget &target);
     // The save refused while an edit window closed, shown now that the form is gone.
     void reportHelperEditFlushRefused(const HelperSaveProblem &problem);
-    // Prompt generation for an editor; `apply` receives the result.
+
+    // ---- Prompt generation (AppDelegate+GeneratePrompt.cpp) ----
+    // Opens a fresh Generate Prompt window in place of any open one. Without `apply` the window
+    // stands alone (the generated prompt replaces the description); with it the result, a
+    // suggested identity and the default draft go to `apply` and the window closes.
     void openGeneratePromptPopup(std::function<void(const GeneratedPromptResult &)> apply);
+    // One model request through the library's "Turn My Thought Into a Prompt" template; returns
+    // the prompt as the model wrote it. Throws OpenAIClientError (no key, the request's failure,
+    // an image reply), WorkflowError (a blank description, before any request) or
+    // PromptTemplateMissingError.
+    QCoro::Task<QString> generatePromptFromDescription(QString description, PromptLanguageMode languageMode);
+    // A name, symbol and accent for a helper with that prompt: the model's classification, else
+    // the prompt's keywords. Never throws; none without a key, for a blank prompt, or when
+    // nothing fits.
+    QCoro::Task<std::optional<GeneratedHelperSuggestion>> suggestHelperMetadata(QString prompt);
+    // Saves the language choice as the settings flag; the choice already stored saves nothing.
+    void persistPromptGenerationLanguageMode(PromptLanguageMode mode);
+    struct GeneratePromptRouting {
+        // Counts the openings; a callback acts on the window only while its opening is current.
+        quint64 opening = 0;
+        quint64 requests = 0;
+        // The request that holds `windows.isGeneratingPromptFromPopup`, and its opening.
+        std::optional<quint64> holder;
+        quint64 holderOpening = 0;
+        // Controllers of ended openings, let go on the next turn (never inside their callbacks).
+        std::vector<std::unique_ptr<GeneratePromptWindowController>> retired;
+        // Makes the window around the flow; unset, the real one (tests put a fake here).
+        std::function<std::unique_ptr<AppWindow>(GeneratePromptFlowModel &)> makeWindow;
+    };
+    GeneratePromptRouting generatePrompt;
+    // The window's generate callback: one request at a time across openings (a second one fails
+    // with the busy error), its failure shown as "Prompt generation failed" and rethrown, its
+    // result handed on to `apply` or into the window of `opening` while that is still open.
+    QCoro::Task<void> generatePromptForWindow(quint64 opening, std::function<void(const GeneratedPromptResult &)> apply,
+        QString description, PromptLanguageMode languageMode);
+    // The window's copy: on the clipboard the window closes and "Ready to Paste" shows; a refused
+    // write shows "Copy failed" and leaves the window open.
+    void copyGeneratedPrompt(quint64 opening, const QString &text);
+    // The open Generate Prompt window when it is the one of `opening`; none otherwise.
+    GeneratePromptWindowController *generatePromptWindowOf(quint64 opening) const;
+    // Closes the open Generate Prompt window and forgets it.
+    void closeGeneratePromptWindow();
 
     // ---- Activation and window presentation ----
     void presentAppWindow(PresentableWindow *window, bool aboveFloatingPanels);

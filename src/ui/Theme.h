@@ -177,6 +177,20 @@ class Theme : public QObject {
     Q_PROPERTY(int dictionarySheetWidth READ dictionarySheetWidth CONSTANT FINAL)
     // Beside the sheet's texts, and over the empty list's line.
     Q_PROPERTY(int dictionaryInset READ dictionaryInset CONSTANT FINAL)
+    // ---- The Generate Prompt window ----
+    // The description editor's height, its text's inset across and down, its outline's opacity;
+    // the space above and below the language row and how far its hint shrinks before it is cut;
+    // the footer's height, the Generate label's size and the least width of the progress capsule.
+    Q_PROPERTY(int generatePromptEditorHeight READ generatePromptEditorHeight CONSTANT FINAL)
+    Q_PROPERTY(int generatePromptEditorInsetX READ generatePromptEditorInsetX CONSTANT FINAL)
+    Q_PROPERTY(int generatePromptEditorInsetY READ generatePromptEditorInsetY CONSTANT FINAL)
+    Q_PROPERTY(double generatePromptOutlineOpacity READ generatePromptOutlineOpacity CONSTANT FINAL)
+    Q_PROPERTY(int generatePromptLanguageTop READ generatePromptLanguageTop CONSTANT FINAL)
+    Q_PROPERTY(int generatePromptLanguageBottom READ generatePromptLanguageBottom CONSTANT FINAL)
+    Q_PROPERTY(double generatePromptHintLeastScale READ generatePromptHintLeastScale CONSTANT FINAL)
+    Q_PROPERTY(int generatePromptFooterHeight READ generatePromptFooterHeight CONSTANT FINAL)
+    Q_PROPERTY(int generatePromptButtonFont READ generatePromptButtonFont CONSTANT FINAL)
+    Q_PROPERTY(int generatePromptProgressWidth READ generatePromptProgressWidth CONSTANT FINAL)
     // ---- The setup wizard ----
     // The bands of the frame: the step bar on top, the footer with the two buttons.
     Q_PROPERTY(int onboardingStepBarHeight READ onboardingStepBarHeight CONSTANT FINAL)
@@ -661,6 +675,16 @@ public:
     static int dictionaryDeleteSize() { return 28; }
     static int dictionarySheetWidth() { return 520; }
     static int dictionaryInset() { return 18; }
+    static int generatePromptEditorHeight() { return 300; }
+    static int generatePromptEditorInsetX() { return 12; }
+    static int generatePromptEditorInsetY() { return 10; }
+    static double generatePromptOutlineOpacity() { return 0.35; }
+    static int generatePromptLanguageTop() { return 18; }
+    static int generatePromptLanguageBottom() { return 20; }
+    static double generatePromptHintLeastScale() { return 0.88; }
+    static int generatePromptFooterHeight() { return 56; }
+    static int generatePromptButtonFont() { return 18; }
+    static int generatePromptProgressWidth() { return 164; }
 
     QColor helperField() const { return HelperControlPalette::field(m_dark); }
     QColor helperCard() const { return HelperControlPalette::card(m_dark); }

@@ -166,6 +166,9 @@ protected:
         delegate->windows.makeOnboardingWindow = [this](OnboardingModel &, OnboardingViewContext &) {
             return std::make_unique<FakeAppWindow>(clock, onboardingWindow);
         };
+        delegate->generatePrompt.makeWindow = [this](GeneratePromptFlowModel &) {
+            return std::make_unique<FakeAppWindow>(clock, generatePromptWindow);
+        };
         return *delegate;
     }
 
@@ -274,6 +277,8 @@ protected:
     std::shared_ptr<FakeAudioFilePlayerScript> activityLogPlayer = std::make_shared<FakeAudioFilePlayerScript>();
     // The setup wizard's window, one record for every wizard made.
     std::shared_ptr<FakeAppWindow::Record> onboardingWindow = std::make_shared<FakeAppWindow::Record>();
+    // The Generate Prompt window, one record for every opening.
+    std::shared_ptr<FakeAppWindow::Record> generatePromptWindow = std::make_shared<FakeAppWindow::Record>();
     std::unique_ptr<AppDelegate> delegate;
 
 private:

@@ -66,6 +66,9 @@ public:
     // Starts one request with the trimmed description; nothing while one runs or when the
     // description is blank.
     Q_INVOKABLE void generate();
+    // A key press that reached the window: Ctrl+Return (with or without other modifiers) asks to
+    // generate and is taken; every other key is left to the window.
+    Q_INVOKABLE bool generateOnShortcut(int key, int modifiers);
     Q_INVOKABLE void setTranslateToEnglish(bool translate);
     // Copies the description (the generated prompt, in the result state).
     Q_INVOKABLE void copyDescription();
@@ -77,7 +80,7 @@ public:
     // A generated prompt, untrimmed, in place of the description; the editor flashes green.
     void replaceDescriptionText(const QString &text);
     // Gives the editor the keyboard focus; false when it does not exist or is in no window.
-    bool focusInputTextView();
+    Q_INVOKABLE bool focusInputTextView();
 
 signals:
     void descriptionTextChanged();

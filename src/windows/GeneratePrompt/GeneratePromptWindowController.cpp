@@ -26,10 +26,38 @@ GeneratePromptWindowController::GeneratePromptWindowController(Mode mode, Prompt
             .onLanguageModeChanged = std::move(onLanguageModeChanged),
         },
         clock);
-    Q_UNUSED(makeWindow)
+    if (!makeWindow)
+        return;
+    m_window = makeWindow(*m_model);
+    if (!m_window) {
+        DebugLogger::log(QStringLiteral("generate prompt: the window could not be made"));
+        return;
+    }
+    m_presence = std::make_unique<AppWindowPresence>(*m_window);
+    m_presence->setLevel(WindowLevel::aboveFloating);
+    m_window->escapeHandler = [this] {
+        DebugLogger::log(QStringLiteral("generate prompt window cancelOperation"));
+        closeWindow();
+    };
+    m_window->onClose = [this] {
+        if (m_focusTimer) {
+            m_clock->cancel(m_focusTimer);
+            m_focusTimer = 0;
+        }
+        if (m_onClose)
+            m_onClose();
+    };
 }
 
-GeneratePromptWindowController::~GeneratePromptWindowController() = default;
+GeneratePromptWindowController::~GeneratePromptWindowController()
+{
+    if (m_focusTimer)
+        m_clock->cancel(m_focusTimer);
+    if (m_window) {
+        m_window->escapeHandler = nullptr;
+        m_window->onClose = nullptr;
+    }
+}
 
 PresentableWindow *GeneratePromptWindowController::window() const
 {
@@ -38,30 +66,57 @@ PresentableWindow *GeneratePromptWindowController::window() const
 
 void GeneratePromptWindowController::showWindow()
 {
+    if (!m_window) {
+        DebugLogger::log(QStringLiteral("generate prompt: there is no window to show"));
+        return;
+    }
+    m_presence->setLevel(WindowLevel::aboveFloating);
+    m_window->show();
+    // The editor takes the keyboard once the window had time to come up; a controller dropped
+    // before then cancels the step.
+    if (m_focusTimer)
+        m_clock->cancel(m_focusTimer);
+    m_focusTimer = m_clock->schedule(focusDelay, [this] {
+        m_focusTimer = 0;
+        focusDescriptionInput();
+    });
 }
 
 void GeneratePromptWindowController::closeWindow()
 {
+    if (m_window && m_window->isVisible())
+        m_window->close();
 }
 
 void GeneratePromptWindowController::controlReturn()
 {
+    if (m_model)
+        m_model->generate();
 }
 
 void GeneratePromptWindowController::appendDictatedText(const QString &text)
 {
-    Q_UNUSED(text)
+    if (m_model)
+        m_model->appendDictatedText(text);
 }
 
 bool GeneratePromptWindowController::focusDescriptionInput()
 {
-    return false;
+    return m_model && m_model->focusInputTextView();
 }
 
 std::unique_ptr<AppWindow> GeneratePromptWindowController::makeQuickWindow(GeneratePromptFlowModel &model)
 {
-    Q_UNUSED(model)
-    return nullptr;
+    UiEngine::registerTypes(&qml_register_types_Quillmot_Windows);
+    QuickAppWindow::Options options;
+    options.source
+        = UiEngine::fileUrl(QStringLiteral("Quillmot/Windows"), QStringLiteral("GeneratePromptFlowView.qml"));
+    options.title = QStringLiteral("Generate Prompt");
+    options.contentSize = QSize(contentWidth, contentHeight);
+    options.fixedSize = true;
+    options.minimizable = false;
+    // No autosave name: the window opens centred.
+    return std::make_unique<QuickAppWindow>(std::move(options), &model);
 }
 
 } // namespace quillmot
