@@ -6,6 +6,7 @@
 #include "core/DebugLogger.h"
 #include "core/LogText.h"
 #include "model/ConfigFileOperations.h"
+#include "model/ConfigLoader.h"
 #include "model/HelperCreationAppearance.h"
 #include "openai/OpenAIClientError.h"
 #include "windows/CreateHelperWizard/CreateHelperWizardModel.h"

@@ -98,4 +98,44 @@ QColor Theme::activityLogTone(const QString &tone) const
     return activityLogSecondaryText();
 }
 
+QColor Theme::createWizardTypeFill(const QString &type) const
+{
+    struct Tint {
+        const char *type;
+        QColor light;
+        QColor dark;
+    };
+    static const Tint tints[] = {
+        { "transform", QColor::fromRgbF(0.95f, 0.975f, 1.0f), QColor::fromRgbF(0.13f, 0.16f, 0.21f) },
+        { "dictate", QColor::fromRgbF(1.0f, 0.965f, 0.91f), QColor::fromRgbF(0.19f, 0.16f, 0.12f) },
+        { "universal", QColor::fromRgbF(0.94f, 0.98f, 0.95f), QColor::fromRgbF(0.13f, 0.19f, 0.15f) },
+        { "assistant", QColor::fromRgbF(0.965f, 0.95f, 1.0f), QColor::fromRgbF(0.16f, 0.14f, 0.21f) },
+    };
+    for (const Tint &tint : tints) {
+        if (type == QLatin1String(tint.type))
+            return m_dark ? tint.dark : tint.light;
+    }
+    return textBackground();
+}
+
+QColor Theme::createWizardTypeWatermark(const QString &type) const
+{
+    struct Tint {
+        const char *type;
+        QColor light;
+        QColor dark;
+    };
+    static const Tint tints[] = {
+        { "transform", QColor::fromRgbF(0.30f, 0.48f, 0.78f, 0.16f), QColor::fromRgbF(0.38f, 0.58f, 0.88f, 0.28f) },
+        { "dictate", QColor::fromRgbF(0.70f, 0.52f, 0.26f, 0.18f), QColor::fromRgbF(0.82f, 0.62f, 0.34f, 0.32f) },
+        { "universal", QColor::fromRgbF(0.32f, 0.58f, 0.42f, 0.18f), QColor::fromRgbF(0.44f, 0.70f, 0.52f, 0.30f) },
+        { "assistant", QColor::fromRgbF(0.55f, 0.42f, 0.78f, 0.16f), QColor::fromRgbF(0.68f, 0.52f, 0.88f, 0.28f) },
+    };
+    for (const Tint &tint : tints) {
+        if (type == QLatin1String(tint.type))
+            return m_dark ? tint.dark : tint.light;
+    }
+    return alpha(muted(), 0.2);
+}
+
 } // namespace quillmot

@@ -403,6 +403,58 @@ class Theme : public QObject {
     Q_PROPERTY(double helperEditHighlightOpacity READ helperEditHighlightOpacity CONSTANT FINAL)
     Q_PROPERTY(double helperEditHighlightFillOpacity READ helperEditHighlightFillOpacity CONSTANT FINAL)
     Q_PROPERTY(int helperEditHighlightFadeMs READ helperEditHighlightFadeMs CONSTANT FINAL)
+    // The "Create Helper" wizard: the page's side and top insets, the step indicator (height,
+    // circle, gap to the label, connector thickness, label widths), the footer's insets and its
+    // primary button, the steps' large titles and section captions, the type cards (height,
+    // corners, watermark, insets, type), the prompt plate, the setup columns, the "Improve with
+    // AI" explanation and the small progress ring over the primary button.
+    Q_PROPERTY(int createWizardPaddingX READ createWizardPaddingX CONSTANT FINAL)
+    Q_PROPERTY(int createWizardPaddingTop READ createWizardPaddingTop CONSTANT FINAL)
+    Q_PROPERTY(int createWizardHeaderHeight READ createWizardHeaderHeight CONSTANT FINAL)
+    Q_PROPERTY(int createWizardStepCircle READ createWizardStepCircle CONSTANT FINAL)
+    Q_PROPERTY(int createWizardStepGap READ createWizardStepGap CONSTANT FINAL)
+    Q_PROPERTY(int createWizardStepEdge READ createWizardStepEdge CONSTANT FINAL)
+    Q_PROPERTY(int createWizardStepCentreY READ createWizardStepCentreY CONSTANT FINAL)
+    Q_PROPERTY(int createWizardConnectorHeight READ createWizardConnectorHeight CONSTANT FINAL)
+    Q_PROPERTY(int createWizardConnectorY READ createWizardConnectorY CONSTANT FINAL)
+    Q_PROPERTY(int createWizardStepLabelFont READ createWizardStepLabelFont CONSTANT FINAL)
+    Q_PROPERTY(int createWizardStepNumberFont READ createWizardStepNumberFont CONSTANT FINAL)
+    Q_PROPERTY(int createWizardStepLabelMin READ createWizardStepLabelMin CONSTANT FINAL)
+    Q_PROPERTY(int createWizardStepLabelMax READ createWizardStepLabelMax CONSTANT FINAL)
+    Q_PROPERTY(int createWizardFooterLeft READ createWizardFooterLeft CONSTANT FINAL)
+    Q_PROPERTY(int createWizardFooterRight READ createWizardFooterRight CONSTANT FINAL)
+    Q_PROPERTY(int createWizardFooterY READ createWizardFooterY CONSTANT FINAL)
+    Q_PROPERTY(int createWizardNextWidth READ createWizardNextWidth CONSTANT FINAL)
+    Q_PROPERTY(int createWizardCreateWidth READ createWizardCreateWidth CONSTANT FINAL)
+    Q_PROPERTY(int createWizardPrimaryHeight READ createWizardPrimaryHeight CONSTANT FINAL)
+    Q_PROPERTY(int createWizardTitleFont READ createWizardTitleFont CONSTANT FINAL)
+    Q_PROPERTY(int createWizardSectionFont READ createWizardSectionFont CONSTANT FINAL)
+    Q_PROPERTY(int createWizardTypeCardHeight READ createWizardTypeCardHeight CONSTANT FINAL)
+    Q_PROPERTY(double createWizardTypeCardRadius READ createWizardTypeCardRadius CONSTANT FINAL)
+    Q_PROPERTY(int createWizardTypeCardGap READ createWizardTypeCardGap CONSTANT FINAL)
+    Q_PROPERTY(int createWizardWatermarkSize READ createWizardWatermarkSize CONSTANT FINAL)
+    Q_PROPERTY(int createWizardWatermarkTop READ createWizardWatermarkTop CONSTANT FINAL)
+    Q_PROPERTY(int createWizardWatermarkRight READ createWizardWatermarkRight CONSTANT FINAL)
+    Q_PROPERTY(int createWizardCardTextTop READ createWizardCardTextTop CONSTANT FINAL)
+    Q_PROPERTY(int createWizardCardTextX READ createWizardCardTextX CONSTANT FINAL)
+    Q_PROPERTY(int createWizardCardTextBottom READ createWizardCardTextBottom CONSTANT FINAL)
+    Q_PROPERTY(int createWizardCardTitleFont READ createWizardCardTitleFont CONSTANT FINAL)
+    Q_PROPERTY(int createWizardCardSubtitleFont READ createWizardCardSubtitleFont CONSTANT FINAL)
+    Q_PROPERTY(int createWizardPromptHeight READ createWizardPromptHeight CONSTANT FINAL)
+    Q_PROPERTY(double createWizardPromptRadius READ createWizardPromptRadius CONSTANT FINAL)
+    Q_PROPERTY(int createWizardColumnWidth READ createWizardColumnWidth CONSTANT FINAL)
+    Q_PROPERTY(int createWizardColumnGap READ createWizardColumnGap CONSTANT FINAL)
+    Q_PROPERTY(int createWizardTipWidth READ createWizardTipWidth CONSTANT FINAL)
+    Q_PROPERTY(int createWizardTipPadding READ createWizardTipPadding CONSTANT FINAL)
+    Q_PROPERTY(int createWizardTipFont READ createWizardTipFont CONSTANT FINAL)
+    Q_PROPERTY(int createWizardProgressSize READ createWizardProgressSize CONSTANT FINAL)
+    Q_PROPERTY(int createWizardProgressMs READ createWizardProgressMs CONSTANT FINAL)
+    Q_PROPERTY(int createWizardImportTop READ createWizardImportTop CONSTANT FINAL)
+    Q_PROPERTY(int createWizardTypeSpacing READ createWizardTypeSpacing CONSTANT FINAL)
+    Q_PROPERTY(int createWizardPromptSpacing READ createWizardPromptSpacing CONSTANT FINAL)
+    Q_PROPERTY(int createWizardSetupSpacing READ createWizardSetupSpacing CONSTANT FINAL)
+    Q_PROPERTY(double createWizardStepRing READ createWizardStepRing CONSTANT FINAL)
+    Q_PROPERTY(double createWizardCurrentRing READ createWizardCurrentRing CONSTANT FINAL)
     // ---- Hover hints and the prompt controls of the helper editors ----
     // A hover hint's bubble: its fill and outline, corners, padding across and down, the shadow,
     // and how far a one-line hint and a preview sit beyond the edge of their control.
@@ -735,6 +787,54 @@ public:
     static double helperEditHighlightOpacity() { return 0.78; }
     static double helperEditHighlightFillOpacity() { return 0.1; }
     static int helperEditHighlightFadeMs() { return 220; }
+    static int createWizardPaddingX() { return 34; }
+    static int createWizardPaddingTop() { return 30; }
+    static int createWizardHeaderHeight() { return 102; }
+    static int createWizardStepCircle() { return 34; }
+    static int createWizardStepGap() { return 9; }
+    static int createWizardStepEdge() { return 54; }
+    static int createWizardStepCentreY() { return 58; }
+    static int createWizardConnectorHeight() { return 6; }
+    static int createWizardConnectorY() { return 47; }
+    static int createWizardStepLabelFont() { return 12; }
+    static int createWizardStepNumberFont() { return 13; }
+    static int createWizardStepLabelMin() { return 92; }
+    static int createWizardStepLabelMax() { return 110; }
+    static int createWizardFooterLeft() { return 24; }
+    static int createWizardFooterRight() { return 4; }
+    static int createWizardFooterY() { return 14; }
+    static int createWizardNextWidth() { return 118; }
+    static int createWizardCreateWidth() { return 150; }
+    static int createWizardPrimaryHeight() { return 42; }
+    static int createWizardTitleFont() { return 38; }
+    static int createWizardSectionFont() { return 12; }
+    static int createWizardTypeCardHeight() { return 150; }
+    static double createWizardTypeCardRadius() { return 10; }
+    static int createWizardTypeCardGap() { return 16; }
+    static int createWizardWatermarkSize() { return 46; }
+    static int createWizardWatermarkTop() { return 20; }
+    static int createWizardWatermarkRight() { return 22; }
+    static int createWizardCardTextTop() { return 60; }
+    static int createWizardCardTextX() { return 18; }
+    static int createWizardCardTextBottom() { return 16; }
+    static int createWizardCardTitleFont() { return 20; }
+    static int createWizardCardSubtitleFont() { return 14; }
+    static int createWizardPromptHeight() { return 318; }
+    static double createWizardPromptRadius() { return 9; }
+    static int createWizardColumnWidth() { return 364; }
+    static int createWizardColumnGap() { return 24; }
+    static int createWizardTipWidth() { return 320; }
+    static int createWizardTipPadding() { return 14; }
+    static int createWizardTipFont() { return 15; }
+    static int createWizardProgressSize() { return 16; }
+    static int createWizardProgressMs() { return 900; }
+    // The gap under a step's title: type, prompt and setup steps; also between the type sections.
+    static int createWizardImportTop() { return 18; }
+    static int createWizardTypeSpacing() { return 20; }
+    static int createWizardPromptSpacing() { return 18; }
+    static int createWizardSetupSpacing() { return 26; }
+    static double createWizardStepRing() { return 1.5; }
+    static double createWizardCurrentRing() { return 2; }
 
     static double radiusHairline() { return 1.5; }
     static double radiusKeyCap() { return 4; }
@@ -780,6 +880,10 @@ public:
     // The colour of an Activity Log entry's symbol by its tone ("success", "error", "secondary",
     // "progress"); the secondary text colour for any other name.
     Q_INVOKABLE QColor activityLogTone(const QString &tone) const;
+    // The wizard's type cards by kind ("transform", "dictate", "universal", "assistant"): the
+    // card's tint when not chosen, and its large faint symbol, in this appearance.
+    Q_INVOKABLE QColor createWizardTypeFill(const QString &type) const;
+    Q_INVOKABLE QColor createWizardTypeWatermark(const QString &type) const;
 
 Q_SIGNALS:
     void appearanceChanged();

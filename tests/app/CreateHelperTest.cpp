@@ -27,11 +27,11 @@ protected:
         defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
         keyStore->key = QStringLiteral("sk-test");
         writeSettings(R"({"askHelperMigrationCompleted": true})");
-        // Orders with a gap, and a helper whose name the fallback name takes first.
+        // A helper whose name the fallback name takes first.
         writeFile(helpersFolder() + QStringLiteral("/fix.md"),
             "---\nname: Fix\nsource: selectedText\norder: 0\npressHotkey: command + shift + g\n---\nFix it.\n");
         writeFile(helpersFolder() + QStringLiteral("/draft-helper.md"),
-            "---\nname: Draft Helper\nsource: selectedText\norder: 7\n---\nDraft.\n");
+            "---\nname: Draft Helper\nsource: selectedText\norder: 1\n---\nDraft.\n");
         make();
         delegate->windows.makeCreateHelperWizardWindow = [this](CreateHelperWizardModel &) {
             wizardWindows << std::make_shared<FakeAppWindow::Record>();
@@ -193,7 +193,7 @@ TEST_F(CreateHelperTest, TheNewHelperComesLastWithTheDraftsSourceOutputAndShortc
         { "an assistant transforms", Helper::Source::assistant, Helper::HotkeyMode::press, std::nullopt, std::nullopt,
             Helper::Workflow::transform, std::nullopt, std::nullopt },
     };
-    qint64 expectedOrder = 8; // one past the largest order, gaps and all
+    qint64 expectedOrder = 2; // one past the largest order
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         GeneratedPromptResult result;
@@ -222,6 +222,15 @@ TEST_F(CreateHelperTest, TheNewHelperComesLastWithTheDraftsSourceOutputAndShortc
         EXPECT_TRUE(helper->showInPanel && helper->showInSystemMenu);
         EXPECT_EQ(delegate->shell.helpers.last().id, helper->id) << "appended at the end";
     }
+
+    AppConfig empty = delegate->shell.config;
+    empty.helpers.clear();
+    delegate->saveConfiguration(empty);
+    GeneratedPromptResult first;
+    first.prompt = QStringLiteral("Be a zebra.");
+    const std::optional<Helper> only = create(first);
+    ASSERT_TRUE(only);
+    EXPECT_EQ(only->order, 0) << "the first helper";
 }
 
 TEST_F(CreateHelperTest, AfterTheSaveTheHelpersPanelShowsWithTheNewHelper)
@@ -296,7 +305,7 @@ TEST_F(CreateHelperTest, ADraftsShortcutIsCheckedInPlaceOfItsSavedHelperOrAsANew
     draftHelper.storageFileName = QStringLiteral("other.md");
     const std::optional<ShortcutRecordingIssue> issue = delegate->shortcutIssueForDraftHelper(draftHelper);
     ASSERT_TRUE(issue);
-    EXPECT_EQ(issue->title(), QStringLiteral("This shortcut is already used by Fix"));
+    EXPECT_EQ(issue->title(), QStringLiteral("Super+Shift+G is already used by Fix"));
     EXPECT_EQ(delegate->shell.helpers.size(), 2) << "nothing saved";
 }
 

@@ -1,0 +1,189 @@
+// The create-helper wizard's real window offscreen: every step in both appearances without a QML
+// warning, the header and footer as the step goes, and a refused save shown over the footer.
+// QUILLMOT_SCREENSHOT_DIR (scripts/screenshots) keeps a picture of each.
+#include "windows/CreateHelperWizard/CreateHelperWizardModel.h"
+#include "windows/CreateHelperWizard/CreateHelperWizardWindowController.h"
+
+#include "core/CancellableTask.h"
+#include "support/QmlWarnings.h"
+#include "support/ShownTexts.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+#include "support/platform/FakeKeyEventMonitor.h"
+#include "ui/QuickAppWindow.h"
+#include "ui/Theme.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+class CreateHelperWizardViewTest : public TempHomeTest {
+protected:
+    void TearDown() override
+    {
+        controller.reset();
+        // A request the wizard cancelled wakes up on the event loop: it does so while its clock lives.
+        QCoreApplication::processEvents();
+        Theme::instance()->setDark(false);
+        EXPECT_TRUE(warnings.list().isEmpty()) << warnings.text();
+    }
+
+    void make()
+    {
+        CreateHelperWizardWindowController::Setup setup;
+        PromptTemplate grammar;
+        grammar.id = QStringLiteral("writing::fix-grammar::1");
+        grammar.title = QStringLiteral("Fix Grammar");
+        grammar.body = QStringLiteral("Fix the grammar and spelling. Keep the tone.");
+        setup.templates = QList<PromptTemplate> { grammar };
+        setup.callbacks.onImprovePrompt
+            = [this](QString prompt, PromptLanguageMode, CancellationToken token) -> QCoro::Task<QString> {
+            co_await sleepFor(std::chrono::seconds(1), token, clock);
+            co_return prompt;
+        };
+        setup.callbacks.onCreate = [this](const GeneratedPromptResult &) { return saveAnswer; };
+        setup.environment.clock = &clock;
+        setup.environment.keyEventMonitor = &keys;
+        setup.environment.isAccessibilityTrusted = [] { return true; };
+        setup.makeWindow = &CreateHelperWizardWindowController::makeQuickWindow;
+        controller = std::make_unique<CreateHelperWizardWindowController>(std::move(setup));
+        controller->showWindow();
+        ASSERT_TRUE(quick().hasContent());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quick().quickWindow()));
+    }
+    QuickAppWindow &quick() const { return *static_cast<QuickAppWindow *>(controller->appWindow()); }
+    CreateHelperWizardModel &model() const { return *controller->model(); }
+
+    void picture(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return;
+        EXPECT_TRUE(quick().quickWindow()->grabWindow().save(
+            QStringLiteral("%1/create-helper-%2-%3@%4x.png")
+                .arg(folder, name, Theme::instance()->isDark() ? QStringLiteral("dark") : QStringLiteral("light"))
+                .arg(quick().quickWindow()->devicePixelRatio())));
+    }
+
+    QQuickItem *drawn(const char *name) const
+    {
+        return quick().quickWindow()->contentItem()->findChild<QQuickItem *>(QLatin1String(name));
+    }
+
+    VirtualClock clock;
+    FakeKeyEventMonitor keys;
+    QmlWarnings warnings;
+    std::optional<HelperSaveProblem> saveAnswer;
+    std::unique_ptr<CreateHelperWizardWindowController> controller;
+};
+
+TEST_F(CreateHelperWizardViewTest, EveryStepDrawsInBothAppearances)
+{
+    struct Case {
+        const char *name;
+        std::function<void(CreateHelperWizardModel &)> reach;
+        QStringList shown;
+        QStringList absent;
+        const char *primary;
+    };
+    const QList<Case> cases = {
+        { "type", [](CreateHelperWizardModel &) {},
+            { "Type", "Prompt", "Setup", "Choose helper type", "TEXT & DICTATE", "CONVERSATION", "Transform", "Dictate",
+                "Universal", "Assistant", "Quick answers with text or pictures", "Next" },
+            { "Back", "Create Helper" }, "Next" },
+        { "prompt-blank",
+            [](CreateHelperWizardModel &m) {
+                m.goNext();
+                m.editPrompt(QString());
+            },
+            { "Helper prompt", "Import", "Improve with AI", "Back", "Next" }, { "Choose helper type" }, "Next" },
+        { "prompt-voice",
+            [](CreateHelperWizardModel &m) {
+                m.chooseType(1);
+                m.goNext();
+            },
+            { "Helper prompt", "Improve with AI" }, {}, "Next" },
+        { "prompt-written",
+            [](CreateHelperWizardModel &m) {
+                m.goNext();
+                m.editPrompt(QStringLiteral("Rewrite the selected text so it reads clearly.\nKeep the meaning."));
+            },
+            { "Helper prompt", "Improve with AI" }, {}, "Next" },
+        { "setup",
+            [](CreateHelperWizardModel &m) {
+                m.goNext();
+                m.editPrompt(QStringLiteral("Fix it."));
+                m.goNext();
+            },
+            { "Set identity and behavior", "NAME", "STYLE", "OUTPUT", "HOTKEY", "Back", "Create Helper" }, { "Next" },
+            "Create Helper" },
+    };
+    for (const bool dark : { false, true }) {
+        Theme::instance()->setDark(dark);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+            make();
+            EXPECT_EQ(quick().quickWindow()->title(), QStringLiteral("Create Helper"));
+            EXPECT_EQ(quick().quickWindow()->size(), QSize(820, 700));
+            c.reach(model());
+            QTest::qWait(40);
+            const QStringList texts = shownTexts(quick().quickWindow()->contentItem());
+            for (const QString &text : c.shown)
+                EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+            for (const QString &text : c.absent)
+                EXPECT_FALSE(texts.contains(text)) << text.toStdString();
+            QQuickItem *primary = drawn("primaryButton");
+            ASSERT_NE(primary, nullptr);
+            EXPECT_EQ(primary->property("text").toString(), QString::fromLatin1(c.primary));
+            EXPECT_EQ(primary->isEnabled(), model().canGoNext());
+            picture(QString::fromLatin1(c.name));
+            controller.reset();
+        }
+    }
+}
+
+TEST_F(CreateHelperWizardViewTest, ACreationUnderWayAndARefusedSaveShowInTheFooter)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        make();
+        model().goNext();
+        model().editPrompt(QStringLiteral("Fix it."));
+        model().goNext();
+        model().goNext();
+        QTest::qWait(40);
+        QQuickItem *progress = drawn("progress");
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_FALSE(drawn("primaryButton")->isEnabled());
+        EXPECT_FALSE(shownTexts(quick().quickWindow()->contentItem()).contains(QStringLiteral("Back")));
+        picture(QStringLiteral("creating"));
+
+        saveAnswer = HelperSaveProblem::saveFailed(QStringLiteral("No space left on device"));
+        clock.advance(std::chrono::seconds(1));
+        QTest::qWait(40);
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_TRUE(quick().quickWindow()->isVisible());
+        const QStringList texts = shownTexts(quick().quickWindow()->contentItem());
+        EXPECT_TRUE(texts.contains(QStringLiteral("Could not save helper")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("No space left on device")));
+        picture(QStringLiteral("save-problem"));
+        controller.reset();
+        saveAnswer.reset();
+    }
+}
+
+} // namespace
