@@ -80,7 +80,15 @@ protected:
         return asked;
     }
     // Whether the window shows a text element holding exactly `text`.
-    bool shows(const QString &text) const { return accessibleTexts(pid(), generateE2ETitle).contains(text); }
+    // The bus gives a text area's line breaks as paragraph separators.
+    bool shows(const QString &text) const
+    {
+        QStringList texts = accessibleTexts(pid(), generateE2ETitle);
+        for (QString &shown : texts)
+            shown.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+                .replace(QChar::LineSeparator, QLatin1Char('\n'));
+        return texts.contains(text);
+    }
 
     void launch()
     {
