@@ -17,11 +17,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdio>
@@ -130,7 +134,28 @@ protected:
         ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
         ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 10000));
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2EPanelTitle); }, 5000));
-        ASSERT_NO_FATAL_FAILURE(click(wizardE2EPanelTitle, QStringLiteral("Create")));
+        // The Create button is not on the accessibility bus: it is the accent-filled box on the
+        // search field's line, right of the field (the field is the panel's first text element).
+        std::optional<QPoint> search;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                search = accessibleTextCentre(pid(), wizardE2EPanelTitle, QString());
+                return search.has_value();
+            },
+            5000));
+        const QImage line
+            = QGuiApplication::primaryScreen()->grabWindow(0, search->x(), search->y(), 1000, 1).toImage();
+        int first = -1, last = -1;
+        for (int x = 0; x < line.width(); ++x) {
+            const QColor c = line.pixelColor(x, 0);
+            if (c.blue() - c.red() > 80 && c.blue() - c.green() > 30) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        ASSERT_GE(first, 0) << "no Create button right of the search field";
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(search->x() + (first + last) / 2),
+            QString::number(search->y()), QStringLiteral("click"), QStringLiteral("1") }));
         ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
             << "no \"Create Helper\" window";
         EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000))
