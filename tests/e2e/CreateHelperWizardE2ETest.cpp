@@ -134,28 +134,30 @@ protected:
         ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
         ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 10000));
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2EPanelTitle); }, 5000));
-        // The Create button is not on the accessibility bus: it is the accent-filled box on the
-        // search field's line, right of the field (the field is the panel's first text element).
-        std::optional<QPoint> search;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                search = accessibleTextCentre(pid(), wizardE2EPanelTitle, QString());
-                return search.has_value();
-            },
-            5000));
-        const QImage line
-            = QGuiApplication::primaryScreen()->grabWindow(0, search->x(), search->y(), 1000, 1).toImage();
-        int first = -1, last = -1;
-        for (int x = 0; x < line.width(); ++x) {
-            const QColor c = line.pixelColor(x, 0);
-            if (c.blue() - c.red() > 80 && c.blue() - c.green() > 30) {
-                first = first < 0 ? x : first;
-                last = x;
+        // The Create button is on the accessibility bus neither by name nor beside a text field:
+        // it is the accent-filled box at the right end of the panel's header, above the rows.
+        const QString text
+            = xdotoolOutput({ QStringLiteral("getwindowgeometry"), wizardE2EWindowNamed(wizardE2EPanelTitle) });
+        const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
+            QRegularExpression::DotMatchesEverythingOption)
+                               .match(text);
+        ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+        const QRect panel(
+            match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+        const QImage header = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, panel.center().x(), panel.y(), panel.width() / 2, 100)
+                                  .toImage();
+        QRect blue;
+        for (int y = 0; y < header.height(); ++y) {
+            for (int x = 0; x < header.width(); ++x) {
+                const QColor c = header.pixelColor(x, y);
+                if (c.blue() - c.red() > 80 && c.blue() - c.green() > 30)
+                    blue |= QRect(x, y, 1, 1);
             }
         }
-        ASSERT_GE(first, 0) << "no Create button right of the search field";
-        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(search->x() + (first + last) / 2),
-            QString::number(search->y()), QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_FALSE(blue.isEmpty()) << "no Create button in the panel's header";
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(panel.center().x() + blue.center().x()),
+            QString::number(panel.y() + blue.center().y()), QStringLiteral("click"), QStringLiteral("1") }));
         ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
             << "no \"Create Helper\" window";
         EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000))
