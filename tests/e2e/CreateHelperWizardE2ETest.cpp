@@ -134,6 +134,8 @@ protected:
         ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
         ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 10000));
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2EPanelTitle); }, 5000));
+        // Drawn at full strength once the panel's fade has ended.
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("] helpers panel controller show complete: ")));
         // The Create button is on the accessibility bus neither by name nor beside a text field:
         // it is the accent-filled box at the right end of the panel's header, above the rows.
         const QString text
@@ -147,15 +149,32 @@ protected:
         const QImage header = QGuiApplication::primaryScreen()
                                   ->grabWindow(0, panel.center().x(), panel.y(), panel.width() / 2, 100)
                                   .toImage();
+        // The header is above the rows (a selected row is blue too): the topmost blue, and on the
+        // line 10 px lower its rightmost run.
+        const auto isBlue = [&](int x, int y) {
+            const QColor c = header.pixelColor(x, y);
+            return c.blue() - c.red() > 80 && c.blue() - c.green() > 30;
+        };
+        int top = -1;
+        for (int y = 0; y < header.height() && top < 0; ++y) {
+            for (int x = 0; x < header.width() && top < 0; ++x)
+                top = isBlue(x, y) ? y : -1;
+        }
         QRect blue;
-        for (int y = 0; y < header.height(); ++y) {
-            for (int x = 0; x < header.width(); ++x) {
-                const QColor c = header.pixelColor(x, y);
-                if (c.blue() - c.red() > 80 && c.blue() - c.green() > 30)
-                    blue |= QRect(x, y, 1, 1);
-            }
+        if (top >= 0) {
+            const int y = std::min(top + 10, header.height() - 1);
+            int right = header.width() - 1;
+            while (right >= 0 && !isBlue(right, y))
+                --right;
+            int left = right;
+            while (left > 0 && isBlue(left - 1, y))
+                --left;
+            if (right >= 0)
+                blue = QRect(left, y, right - left + 1, 1);
         }
         ASSERT_FALSE(blue.isEmpty()) << "no Create button in the panel's header";
+        std::printf("[seen] Create drawn at %d,%d %dx%d of the header's right half\n", blue.x(), blue.y(), blue.width(),
+            blue.height());
         ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(panel.center().x() + blue.center().x()),
             QString::number(panel.y() + blue.center().y()), QStringLiteral("click"), QStringLiteral("1") }));
         ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
