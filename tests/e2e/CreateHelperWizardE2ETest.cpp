@@ -1,0 +1,419 @@
+// The "Create Helper" wizard of the real binary on the test desktop, reached from the helpers
+// panel's Create button: a text helper's prompt written, improved by the model from the fake
+// server while the user names the helper, a shortcut recorded with xdotool, and the helper's file
+// then on the disk and its shortcut at work in a GTK field. Controls are found on the
+// accessibility bus; xdotool runs beside our event loop. Run inside the test desktop
+// (scripts/with-test-desktop).
+#include "e2e/support/AccessibleTexts.h"
+#include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
+#include "model/HelperMarkdownParser.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+const QString wizardE2ETitle = QStringLiteral("Create Helper");
+const QString wizardE2EPanelTitle = QStringLiteral("Quillmot helpers");
+
+QString wizardE2EWindowNamed(const QString &title)
+{
+    return visibleWindowsNamed(QLatin1Char('^') + title + QLatin1Char('$')).value(0);
+}
+
+QSize wizardE2EWindowSize(const QString &window)
+{
+    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
+    const auto match = QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))")).match(text);
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+}
+
+// The user's text of a Responses request.
+QString wizardE2EUserText(const RecordedRequest &request)
+{
+    const QJsonArray input = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("input")).toArray();
+    return input.at(1)
+        .toObject()
+        .value(QStringLiteral("content"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("text"))
+        .toString();
+}
+
+class CreateHelperWizardE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        ASSERT_TRUE(server.isListening());
+        app = std::make_unique<ApplicationUnderTest>(home.documents());
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && app) {
+            std::fprintf(stderr, "--- the wizard's accessible texts ---\n%s\n",
+                qPrintable(accessibleTexts(pid(), wizardE2ETitle).join(QStringLiteral(" | "))));
+            printLogTail(app->log(), 120);
+        }
+        if (immutable)
+            setImmutable(helpersFolder(), false);
+        field.reset();
+        app.reset();
+    }
+
+    qint64 pid() const { return app->process().processId(); }
+    qsizetype logCount(const QString &text) const { return app->logSinceStart().count(text); }
+    QString helpersFolder() const { return app->configFolder() + QStringLiteral("/helpers"); }
+    QList<RecordedRequest> responsesRequests() const
+    {
+        QList<RecordedRequest> asked = server.requests();
+        asked.removeIf([](const RecordedRequest &request) { return request.path != QStringLiteral("/v1/responses"); });
+        return asked;
+    }
+
+    void launch()
+    {
+        app->start(server.url());
+        ASSERT_TRUE(app->waitUntilReady());
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("window:helpersPanel=Super+Shift+H")));
+    }
+
+    // A GTK entry in front holding the keyboard, "<word> end" in it with the word selected.
+    void openField(const QString &word)
+    {
+        field = std::make_unique<TargetApplication>(TargetApplication::Options {
+            word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
+        ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
+    }
+
+    // A click at the middle of the first showing element of that name in the window.
+    void click(const QString &window, const QString &name)
+    {
+        std::optional<QPoint> at;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                at = accessibleElementCentre(pid(), window, name);
+                return at.has_value();
+            },
+            5000))
+            << "no \"" << name.toStdString() << "\" in " << window.toStdString() << ": "
+            << accessibleTexts(pid(), window).join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+    }
+
+    // Super+Shift+H, then the panel's Create; until the wizard is mapped, holding the keyboard,
+    // with the panel gone.
+    void openWizardFromHelpersPanel()
+    {
+        ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
+        ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2EPanelTitle); }, 5000));
+        // Drawn at full strength once the panel's fade has ended.
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("] helpers panel controller show complete: ")));
+        // The Create button is on the accessibility bus neither by name nor beside a text field:
+        // it is the accent-filled box at the right end of the panel's header, above the rows.
+        const QString text
+            = xdotoolOutput({ QStringLiteral("getwindowgeometry"), wizardE2EWindowNamed(wizardE2EPanelTitle) });
+        const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
+            QRegularExpression::DotMatchesEverythingOption)
+                               .match(text);
+        ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+        const QRect panel(
+            match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+        const QImage header = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, panel.center().x(), panel.y(), panel.width() / 2, 100)
+                                  .toImage();
+        // The header is above the rows (a selected row is blue too): the topmost blue, and on the
+        // line 10 px lower its rightmost run.
+        const auto isBlue = [&](int x, int y) {
+            const QColor c = header.pixelColor(x, y);
+            return c.blue() - c.red() > 80 && c.blue() - c.green() > 30;
+        };
+        int top = -1;
+        for (int y = 0; y < header.height() && top < 0; ++y) {
+            for (int x = 0; x < header.width() && top < 0; ++x)
+                top = isBlue(x, y) ? y : -1;
+        }
+        QRect blue;
+        if (top >= 0) {
+            const int y = std::min(top + 10, header.height() - 1);
+            int right = header.width() - 1;
+            while (right >= 0 && !isBlue(right, y))
+                --right;
+            int left = right;
+            while (left > 0 && isBlue(left - 1, y))
+                --left;
+            if (right >= 0)
+                blue = QRect(left, y, right - left + 1, 1);
+        }
+        ASSERT_FALSE(blue.isEmpty()) << "no Create button in the panel's header";
+        std::printf("[seen] Create drawn at %d,%d %dx%d of the header's right half\n", blue.x(), blue.y(), blue.width(),
+            blue.height());
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(panel.center().x() + blue.center().x()),
+            QString::number(panel.y() + blue.center().y()), QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
+            << "no \"Create Helper\" window";
+        EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000))
+            << "the helpers panel stayed up under the wizard";
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2ETitle); }, 5000))
+            << "the wizard did not get the keyboard";
+    }
+
+    // The wizard's "Create Helper" button: the element of that name that is not the window itself.
+    void clickCreateHelper()
+    {
+        QList<QRect> named;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                named = accessibleElementRects(pid(), wizardE2ETitle, wizardE2ETitle);
+                named.removeIf([](const QRect &rect) { return rect.width() >= 800; });
+                return !named.isEmpty();
+            },
+            5000))
+            << "no \"Create Helper\" button";
+        const QPoint at = named.constLast().center();
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+    }
+
+    // On the prompt step: a click into its editor, then `text` typed.
+    void typePrompt(const QString &text)
+    {
+        std::optional<QPoint> editor;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                editor = accessibleTextCentre(pid(), wizardE2ETitle, QString());
+                return editor.has_value()
+                    && accessibleTexts(pid(), wizardE2ETitle).contains(QStringLiteral("Helper prompt"));
+            },
+            5000))
+            << "no prompt step";
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(editor->x()), QString::number(editor->y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(keys({ QStringLiteral("type"), text }));
+        ASSERT_TRUE(waitUntil([&] { return accessibleTexts(pid(), wizardE2ETitle).contains(text); }, 5000))
+            << "the typing did not reach the prompt editor";
+    }
+
+    // The one helper file written since the folder held `before`, read as the application reads
+    // it; none when no file, or more than one, came within 10 s.
+    std::optional<Helper> newHelper(const QStringList &before) const
+    {
+        QStringList created;
+        waitUntil(
+            [&] {
+                created = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+                created.removeIf([&](const QString &file) { return before.contains(file); });
+                return !created.isEmpty();
+            },
+            10000);
+        if (created.size() != 1)
+            return std::nullopt;
+        std::printf("[seen] new helper file %s\n", qPrintable(created.constFirst()));
+        return HelperMarkdownParser::parse(
+            QString::fromUtf8(readFile(helpersFolder() + QLatin1Char('/') + created.constFirst())),
+            QFileInfo(created.constFirst()).completeBaseName());
+    }
+
+    // The folder's immutable attribute (chattr): while set, nothing in it is created, renamed or
+    // removed, even by root. Whether the change took.
+    static bool setImmutable(const QString &folder, bool immutable)
+    {
+        QProcess chattr;
+        chattr.start(QStringLiteral("chattr"), { immutable ? QStringLiteral("+i") : QStringLiteral("-i"), folder });
+        return chattr.waitForFinished(5000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+    }
+
+    FakeOpenAIServer server;
+    std::unique_ptr<ApplicationUnderTest> app;
+    std::unique_ptr<TargetApplication> field;
+    bool immutable = false;
+};
+
+} // namespace
+
+// A text helper from start to end: Transform, a prompt typed with blanks around it, a name, a
+// shortcut recorded letter first. Leaving the prompt step asks the model once to improve the
+// trimmed prompt; the new helper's file holds the improved prompt, the name and the shortcut,
+// which is registered at once and, let go modifiers first, runs the helper on a GTK field's word.
+TEST_F(CreateHelperWizardE2ETest, ACompletedWizardWritesTheHelperAndItsShortcutRunsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    ASSERT_NO_FATAL_FAILURE(openWizardFromHelpersPanel());
+    const QString window = wizardE2EWindowNamed(wizardE2ETitle);
+    EXPECT_EQ(wizardE2EWindowSize(window), QSize(820, 700));
+
+    // Type: Transform, then Next.
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Transform")));
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Next")));
+
+    // Prompt: the editor takes the typing; Next sends the improvement in the background.
+    const QString improved = QStringLiteral("Correct the spelling of the text. Keep everything else as it is.");
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(improved).withDelay(800));
+    ASSERT_NO_FATAL_FAILURE(typePrompt(QStringLiteral("  Fix the spelling  ")));
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Next")));
+    ASSERT_TRUE(waitUntil([&] { return !responsesRequests().isEmpty(); }, 5000))
+        << "leaving the prompt step asked for no improvement";
+    EXPECT_EQ(wizardE2EUserText(responsesRequests().constFirst()), QStringLiteral("Fix the spelling"));
+
+    // Setup: a name of its own in place of "Text Helper", and Super+Alt+J let go letter first.
+    std::optional<QPoint> name;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            name = accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Text Helper"));
+            return name.has_value();
+        },
+        5000))
+        << "no name field holding \"Text Helper\"";
+    ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(name->x()), QString::number(name->y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("Speller") }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Speller")).has_value(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Shortcut")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return accessibleElementDescription(pid(), wizardE2ETitle, QStringLiteral("Shortcut"))
+                == QStringLiteral("Press shortcut...");
+        },
+        5000))
+        << "the recorder did not start listening";
+    ASSERT_TRUE(
+        keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("alt"),
+            QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("j"),
+            QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("keyup"), QStringLiteral("super") }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return accessibleElementDescription(pid(), wizardE2ETitle, QStringLiteral("Shortcut"))
+                != QStringLiteral("Press shortcut...");
+        },
+        5000))
+        << "the recorder kept listening";
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }, 5000))
+        << "the recorder did not give the keyboard back";
+
+    // Create: the wizard goes and the helper's file is there, shortcut registered.
+    const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+    const qsizetype registered = logCount(QStringLiteral("hotkey registration complete: "));
+    ASSERT_NO_FATAL_FAILURE(clickCreateHelper());
+    EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
+        << "the wizard stayed open";
+    const std::optional<Helper> created = newHelper(before);
+    ASSERT_TRUE(created) << "no new helper file";
+    const Helper &helper = *created;
+    EXPECT_EQ(helper.name, QStringLiteral("Speller"));
+    EXPECT_EQ(helper.prompt.trimmed(), improved);
+    EXPECT_EQ(helper.source, Helper::Source::selectedText);
+    EXPECT_EQ(helper.pressKey, QStringLiteral("j"));
+    EXPECT_EQ(
+        helper.effectivePressModifiers(), (QList<HotkeyModifier> { HotkeyModifier::command, HotkeyModifier::option }));
+    EXPECT_EQ(responsesRequests().size(), 1) << "the improvement was asked for again";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList lines = app->logSinceStart().split(QLatin1Char('\n'));
+            return logCount(QStringLiteral("hotkey registration complete: ")) > registered
+                && lines.filter(QStringLiteral("hotkey registration complete: "))
+                       .constLast()
+                       .contains(QStringLiteral("helper:Speller=Super+Alt+J"));
+        },
+        5000))
+        << "Super+Alt+J was not registered for Speller";
+
+    // The helpers panel comes back to show the new helper; its Escape hands the keyboard back.
+    ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000))
+        << "the helpers panel did not come back";
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2EPanelTitle); }, 5000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return accessibleTexts(pid(), wizardE2EPanelTitle)
+                       .filter(QRegularExpression(QStringLiteral("^Speller\\b")))
+                       .size()
+                > 0;
+        },
+        5000))
+        << accessibleTexts(pid(), wizardE2EPanelTitle).join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000));
+
+    // The new shortcut, let go modifiers first, runs the new helper on the selected word.
+    field.reset();
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("recieve")));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("receive")));
+    ASSERT_TRUE(
+        keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("alt"),
+            QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("alt"),
+            QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("keyup"), QStringLiteral("j") }));
+    EXPECT_TRUE(field->waitForText(QStringLiteral("receive end"), 20000)) << field->text().toStdString();
+    EXPECT_TRUE(app->logSinceStart().contains(QStringLiteral("] helper run requested: helper=Speller")));
+    const QList<RecordedRequest> asked = responsesRequests();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked.constLast().body.contains("recieve"));
+    EXPECT_TRUE(asked.constLast().body.contains("Keep everything else as it is."));
+}
+
+// A helpers folder that takes no writes when "Create Helper" is pressed: the status says "Could
+// not save helper", the wizard stays open on its setup step with what was typed, and the same
+// button writes the helper once the folder takes writes again.
+TEST_F(CreateHelperWizardE2ETest, AHelperThatCouldNotBeSavedKeepsTheWizardOpenWithItsDraft)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    ASSERT_NO_FATAL_FAILURE(openWizardFromHelpersPanel());
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Next")));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Summarize the text.")));
+    ASSERT_NO_FATAL_FAILURE(typePrompt(QStringLiteral("Summarize")));
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Next")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Text Helper")).has_value(); }, 5000))
+        << "no setup step";
+    if (!setImmutable(helpersFolder(), true))
+        GTEST_SKIP() << "chattr +i needs root on a file system that has the attribute";
+    immutable = true;
+    const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+
+    ASSERT_NO_FATAL_FAILURE(clickCreateHelper());
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("error status: Could not save helper: ")));
+    EXPECT_FALSE(wizardE2EWindowNamed(wizardE2ETitle).isEmpty()) << "the wizard closed on a failed save";
+    EXPECT_TRUE(accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Text Helper")).has_value())
+        << "the setup step lost its draft";
+    EXPECT_EQ(QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files), before);
+
+    ASSERT_TRUE(setImmutable(helpersFolder(), false));
+    immutable = false;
+    ASSERT_NO_FATAL_FAILURE(clickCreateHelper());
+    EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
+        << "the wizard stayed open after the save";
+    const std::optional<Helper> helper = newHelper(before);
+    ASSERT_TRUE(helper) << QDir(helpersFolder()).entryList().join(' ').toStdString();
+    EXPECT_EQ(helper->name, QStringLiteral("Text Helper"));
+    EXPECT_EQ(helper->prompt.trimmed(), QStringLiteral("Summarize the text."));
+    EXPECT_EQ(responsesRequests().size(), 1) << "the kept draft asked for its improvement again";
+}
