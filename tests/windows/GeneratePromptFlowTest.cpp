@@ -179,6 +179,9 @@ TEST_F(GeneratePromptFlowTest, OneRequestRunsToAStandaloneResult)
     EXPECT_EQ(requests.sent[1].description, requests.prompt.trimmed() + QStringLiteral("\n\nshorter"));
     EXPECT_EQ(requests.sent[1].languageMode, PromptLanguageMode::keepInputLanguage);
     EXPECT_FALSE(model->hasStandaloneGeneratedResult());
+    // The second request ends before the test lets its clock go, or its frame would stay behind.
+    clock.advance(300ms);
+    EXPECT_FALSE(model->isGenerating());
 }
 
 TEST_F(GeneratePromptFlowTest, ABlankDescriptionSendsNothing)
