@@ -7,6 +7,7 @@
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
+#include "e2e/support/ImmutableFolder.h"
 #include "model/HelperMarkdownParser.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
@@ -17,17 +18,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScreen>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace quillmot;
@@ -37,18 +33,6 @@ namespace {
 
 const QString wizardE2ETitle = QStringLiteral("Create Helper");
 const QString wizardE2EPanelTitle = QStringLiteral("Quillmot helpers");
-
-QString wizardE2EWindowNamed(const QString &title)
-{
-    return visibleWindowsNamed(QLatin1Char('^') + title + QLatin1Char('$')).value(0);
-}
-
-QSize wizardE2EWindowSize(const QString &window)
-{
-    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
-    const auto match = QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))")).match(text);
-    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
-}
 
 // The user's text of a Responses request.
 QString wizardE2EUserText(const RecordedRequest &request)
@@ -81,7 +65,7 @@ protected:
             printLogTail(app->log(), 120);
         }
         if (immutable)
-            setImmutable(helpersFolder(), false);
+            setFolderImmutable(helpersFolder(), false);
         field.reset();
         app.reset();
     }
@@ -132,56 +116,16 @@ protected:
     void openWizardFromHelpersPanel()
     {
         ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
-        ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 10000));
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2EPanelTitle); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(wizardE2EPanelTitle).isEmpty(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(wizardE2EPanelTitle); }, 5000));
         // Drawn at full strength once the panel's fade has ended.
         ASSERT_TRUE(app->waitForLog(QStringLiteral("] helpers panel controller show complete: ")));
-        // The Create button is on the accessibility bus neither by name nor beside a text field:
-        // it is the accent-filled box at the right end of the panel's header, above the rows.
-        const QString text
-            = xdotoolOutput({ QStringLiteral("getwindowgeometry"), wizardE2EWindowNamed(wizardE2EPanelTitle) });
-        const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
-            QRegularExpression::DotMatchesEverythingOption)
-                               .match(text);
-        ASSERT_TRUE(match.hasMatch()) << text.toStdString();
-        const QRect panel(
-            match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
-        const QImage header = QGuiApplication::primaryScreen()
-                                  ->grabWindow(0, panel.center().x(), panel.y(), panel.width() / 2, 100)
-                                  .toImage();
-        // The header is above the rows (a selected row is blue too): the topmost blue, and on the
-        // line 10 px lower its rightmost run.
-        const auto isBlue = [&](int x, int y) {
-            const QColor c = header.pixelColor(x, y);
-            return c.blue() - c.red() > 80 && c.blue() - c.green() > 30;
-        };
-        int top = -1;
-        for (int y = 0; y < header.height() && top < 0; ++y) {
-            for (int x = 0; x < header.width() && top < 0; ++x)
-                top = isBlue(x, y) ? y : -1;
-        }
-        QRect blue;
-        if (top >= 0) {
-            const int y = std::min(top + 10, header.height() - 1);
-            int right = header.width() - 1;
-            while (right >= 0 && !isBlue(right, y))
-                --right;
-            int left = right;
-            while (left > 0 && isBlue(left - 1, y))
-                --left;
-            if (right >= 0)
-                blue = QRect(left, y, right - left + 1, 1);
-        }
-        ASSERT_FALSE(blue.isEmpty()) << "no Create button in the panel's header";
-        std::printf("[seen] Create drawn at %d,%d %dx%d of the header's right half\n", blue.x(), blue.y(), blue.width(),
-            blue.height());
-        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(panel.center().x() + blue.center().x()),
-            QString::number(panel.y() + blue.center().y()), QStringLiteral("click"), QStringLiteral("1") }));
-        ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
+        ASSERT_NO_FATAL_FAILURE(click(wizardE2EPanelTitle, QStringLiteral("Create")));
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(wizardE2ETitle).isEmpty(); }, 10000))
             << "no \"Create Helper\" window";
-        EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(wizardE2EPanelTitle).isEmpty(); }, 5000))
             << "the helpers panel stayed up under the wizard";
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2ETitle); }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(wizardE2ETitle); }, 5000))
             << "the wizard did not get the keyboard";
     }
 
@@ -205,17 +149,7 @@ protected:
     // On the prompt step: a click into its editor, then `text` typed.
     void typePrompt(const QString &text)
     {
-        std::optional<QPoint> editor;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                editor = accessibleTextCentre(pid(), wizardE2ETitle, QString());
-                return editor.has_value()
-                    && accessibleTexts(pid(), wizardE2ETitle).contains(QStringLiteral("Helper prompt"));
-            },
-            5000))
-            << "no prompt step";
-        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(editor->x()), QString::number(editor->y()),
-            QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Prompt")));
         ASSERT_TRUE(keys({ QStringLiteral("type"), text }));
         ASSERT_TRUE(waitUntil([&] { return accessibleTexts(pid(), wizardE2ETitle).contains(text); }, 5000))
             << "the typing did not reach the prompt editor";
@@ -241,15 +175,6 @@ protected:
             QFileInfo(created.constFirst()).completeBaseName());
     }
 
-    // The folder's immutable attribute (chattr): while set, nothing in it is created, renamed or
-    // removed, even by root. Whether the change took.
-    static bool setImmutable(const QString &folder, bool immutable)
-    {
-        QProcess chattr;
-        chattr.start(QStringLiteral("chattr"), { immutable ? QStringLiteral("+i") : QStringLiteral("-i"), folder });
-        return chattr.waitForFinished(5000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
-    }
-
     FakeOpenAIServer server;
     std::unique_ptr<ApplicationUnderTest> app;
     std::unique_ptr<TargetApplication> field;
@@ -258,19 +183,18 @@ protected:
 
 } // namespace
 
-// A text helper from start to end: Transform, a prompt typed with blanks around it, a name, a
-// shortcut recorded letter first. Leaving the prompt step asks the model once to improve the
-// trimmed prompt; the new helper's file holds the improved prompt, the name and the shortcut,
-// which is registered at once and, let go modifiers first, runs the helper on a GTK field's word.
-// Held back until the wizard's type cards, prompt editor and name field are on the accessibility
-// bus: today the test cannot find "Transform" or the prompt editor to drive them.
-TEST_F(CreateHelperWizardE2ETest, DISABLED_ACompletedWizardWritesTheHelperAndItsShortcutRunsIt)
+// A text helper from start to end: Transform, a prompt typed with blanks after it (a first key that
+// is a blank would switch the improvement off), a name, a shortcut recorded letter first. Leaving
+// the prompt step asks the model once to improve the trimmed prompt; the new helper's file holds the improved prompt,
+// the name and the shortcut, which is registered at once and, let go modifiers first, runs the helper on a GTK field's
+// word.
+TEST_F(CreateHelperWizardE2ETest, ACompletedWizardWritesTheHelperAndItsShortcutRunsIt)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
     ASSERT_NO_FATAL_FAILURE(openWizardFromHelpersPanel());
-    const QString window = wizardE2EWindowNamed(wizardE2ETitle);
-    EXPECT_EQ(wizardE2EWindowSize(window), QSize(820, 700));
+    const QString window = visibleWindowTitled(wizardE2ETitle);
+    EXPECT_EQ(windowGeometry(window).size(), QSize(820, 700));
 
     // Type: Transform, then Next.
     ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Transform")));
@@ -279,23 +203,17 @@ TEST_F(CreateHelperWizardE2ETest, DISABLED_ACompletedWizardWritesTheHelperAndIts
     // Prompt: the editor takes the typing; Next sends the improvement in the background.
     const QString improved = QStringLiteral("Correct the spelling of the text. Keep everything else as it is.");
     server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(improved).withDelay(800));
-    ASSERT_NO_FATAL_FAILURE(typePrompt(QStringLiteral("  Fix the spelling  ")));
+    ASSERT_NO_FATAL_FAILURE(typePrompt(QStringLiteral("Fix the spelling  ")));
     ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Next")));
     ASSERT_TRUE(waitUntil([&] { return !responsesRequests().isEmpty(); }, 5000))
         << "leaving the prompt step asked for no improvement";
     EXPECT_EQ(wizardE2EUserText(responsesRequests().constFirst()), QStringLiteral("Fix the spelling"));
 
     // Setup: a name of its own in place of "Text Helper", and Super+Alt+J let go letter first.
-    std::optional<QPoint> name;
     ASSERT_TRUE(waitUntil(
-        [&] {
-            name = accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Text Helper"));
-            return name.has_value();
-        },
-        5000))
+        [&] { return accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Text Helper")).has_value(); }, 5000))
         << "no name field holding \"Text Helper\"";
-    ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(name->x()), QString::number(name->y()),
-        QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_NO_FATAL_FAILURE(click(wizardE2ETitle, QStringLiteral("Name")));
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
     ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("Speller") }));
     ASSERT_TRUE(waitUntil(
@@ -326,7 +244,7 @@ TEST_F(CreateHelperWizardE2ETest, DISABLED_ACompletedWizardWritesTheHelperAndIts
     const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
     const qsizetype registered = logCount(QStringLiteral("hotkey registration complete: "));
     ASSERT_NO_FATAL_FAILURE(clickCreateHelper());
-    EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(wizardE2ETitle).isEmpty(); }, 10000))
         << "the wizard stayed open";
     const std::optional<Helper> created = newHelper(before);
     ASSERT_TRUE(created) << "no new helper file";
@@ -350,9 +268,9 @@ TEST_F(CreateHelperWizardE2ETest, DISABLED_ACompletedWizardWritesTheHelperAndIts
         << "Super+Alt+J was not registered for Speller";
 
     // The helpers panel comes back to show the new helper; its Escape hands the keyboard back.
-    ASSERT_TRUE(waitUntil([&] { return !wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(wizardE2EPanelTitle).isEmpty(); }, 5000))
         << "the helpers panel did not come back";
-    ASSERT_TRUE(waitUntil([&] { return activeWindow() == wizardE2EWindowNamed(wizardE2EPanelTitle); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(wizardE2EPanelTitle); }, 5000));
     EXPECT_TRUE(waitUntil(
         [&] {
             return accessibleTexts(pid(), wizardE2EPanelTitle)
@@ -363,7 +281,7 @@ TEST_F(CreateHelperWizardE2ETest, DISABLED_ACompletedWizardWritesTheHelperAndIts
         5000))
         << accessibleTexts(pid(), wizardE2EPanelTitle).join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
-    ASSERT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2EPanelTitle).isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindowTitled(wizardE2EPanelTitle).isEmpty(); }, 5000));
 
     // The new shortcut, let go modifiers first, runs the new helper on the selected word.
     field.reset();
@@ -384,9 +302,7 @@ TEST_F(CreateHelperWizardE2ETest, DISABLED_ACompletedWizardWritesTheHelperAndIts
 // A helpers folder that takes no writes when "Create Helper" is pressed: the status says "Could
 // not save helper", the wizard stays open on its setup step with what was typed, and the same
 // button writes the helper once the folder takes writes again.
-// Held back until the wizard's type cards, prompt editor and name field are on the accessibility
-// bus: today the test cannot find "Transform" or the prompt editor to drive them.
-TEST_F(CreateHelperWizardE2ETest, DISABLED_AHelperThatCouldNotBeSavedKeepsTheWizardOpenWithItsDraft)
+TEST_F(CreateHelperWizardE2ETest, AHelperThatCouldNotBeSavedKeepsTheWizardOpenWithItsDraft)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
@@ -398,22 +314,22 @@ TEST_F(CreateHelperWizardE2ETest, DISABLED_AHelperThatCouldNotBeSavedKeepsTheWiz
     ASSERT_TRUE(waitUntil(
         [&] { return accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Text Helper")).has_value(); }, 5000))
         << "no setup step";
-    if (!setImmutable(helpersFolder(), true))
+    if (!setFolderImmutable(helpersFolder(), true))
         GTEST_SKIP() << "chattr +i needs root on a file system that has the attribute";
     immutable = true;
     const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
 
     ASSERT_NO_FATAL_FAILURE(clickCreateHelper());
     ASSERT_TRUE(app->waitForLog(QStringLiteral("error status: Could not save helper: ")));
-    EXPECT_FALSE(wizardE2EWindowNamed(wizardE2ETitle).isEmpty()) << "the wizard closed on a failed save";
+    EXPECT_FALSE(visibleWindowTitled(wizardE2ETitle).isEmpty()) << "the wizard closed on a failed save";
     EXPECT_TRUE(accessibleTextCentre(pid(), wizardE2ETitle, QStringLiteral("Text Helper")).has_value())
         << "the setup step lost its draft";
     EXPECT_EQ(QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files), before);
 
-    ASSERT_TRUE(setImmutable(helpersFolder(), false));
+    ASSERT_TRUE(setFolderImmutable(helpersFolder(), false));
     immutable = false;
     ASSERT_NO_FATAL_FAILURE(clickCreateHelper());
-    EXPECT_TRUE(waitUntil([&] { return wizardE2EWindowNamed(wizardE2ETitle).isEmpty(); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(wizardE2ETitle).isEmpty(); }, 10000))
         << "the wizard stayed open after the save";
     const std::optional<Helper> helper = newHelper(before);
     ASSERT_TRUE(helper) << QDir(helpersFolder()).entryList().join(' ').toStdString();

@@ -35,14 +35,7 @@ constexpr int generateE2EMenuRow = 4;
 
 QString generateE2EWindow()
 {
-    return visibleWindowsNamed(QLatin1Char('^') + generateE2ETitle + QLatin1Char('$')).value(0);
-}
-
-QSize generateE2EWindowSize(const QString &window)
-{
-    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
-    const auto match = QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))")).match(text);
-    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+    return visibleWindowTitled(generateE2ETitle);
 }
 
 class GeneratePromptE2ETest : public TempHomeTest {
@@ -139,7 +132,7 @@ TEST_F(GeneratePromptE2ETest, ADescriptionBecomesAPromptThatCopyPutsOnTheClipboa
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(openFromTray());
-    EXPECT_EQ(generateE2EWindowSize(generateE2EWindow()), QSize(560, 640));
+    EXPECT_EQ(windowGeometry(generateE2EWindow()).size(), QSize(560, 640));
 
     const QString description = QStringLiteral("Make my notes into a short list of tasks ");
     ASSERT_NO_FATAL_FAILURE(typeDescription(description));

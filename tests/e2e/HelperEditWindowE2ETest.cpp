@@ -7,6 +7,7 @@
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
+#include "e2e/support/ImmutableFolder.h"
 #include "model/HelperMarkdownParser.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
@@ -45,30 +46,6 @@ const QByteArray editE2EFixFile = "---\nname: Fix\nsource: selectedText\nworkflo
 const QByteArray editE2ESummarizeFile = "---\nname: Summarize\nsource: selectedText\nkind: custom\norder: 1\n---\n"
                                         "Summarize the text.\n";
 
-QString editE2EWindowNamed(const QString &title)
-{
-    return visibleWindowsNamed(QLatin1Char('^') + title + QLatin1Char('$')).value(0);
-}
-
-QSize editE2EWindowSize(const QString &window)
-{
-    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
-    const auto match = QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))")).match(text);
-    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
-}
-
-// Where the window's content is on the screen.
-QRect editE2EWindowRect(const QString &window)
-{
-    const QString text = xdotoolOutput({ QStringLiteral("getwindowgeometry"), window });
-    const auto match = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
-        QRegularExpression::DotMatchesEverythingOption)
-                           .match(text);
-    return match.hasMatch() ? QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-               match.captured(4).toInt())
-                            : QRect();
-}
-
 class HelperEditWindowE2ETest : public TempHomeTest {
 protected:
     void SetUp() override
@@ -88,18 +65,9 @@ protected:
             printLogTail(app->log(), 120);
         }
         if (!immutableFolder.isEmpty())
-            setImmutable(immutableFolder, false);
+            setFolderImmutable(immutableFolder, false);
         field.reset();
         app.reset();
-    }
-
-    // The folder's immutable attribute (chattr): while set, nothing in it is created, renamed or
-    // removed, even by root. Whether the change took.
-    static bool setImmutable(const QString &folder, bool immutable)
-    {
-        QProcess chattr;
-        chattr.start(QStringLiteral("chattr"), { immutable ? QStringLiteral("+i") : QStringLiteral("-i"), folder });
-        return chattr.waitForFinished(5000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
     }
 
     // Whether the footer's "Back to all helpers" shows inside the edit window.
@@ -107,7 +75,7 @@ protected:
     {
         return waitUntil(
             [&] {
-                const QRect inside = editE2EWindowRect(editE2EWindowNamed(editE2ETitle));
+                const QRect inside = windowGeometry(visibleWindowTitled(editE2ETitle));
                 const std::optional<QPoint> back
                     = accessibleElementCentre(pid(), editE2ETitle, QStringLiteral("Back to all helpers"));
                 return back && inside.contains(*back);
@@ -157,10 +125,10 @@ protected:
     {
         const qsizetype shown = logCount(QStringLiteral("] helpers panel controller show complete: "));
         ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
-        ASSERT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(editE2EPanelTitle).isEmpty(); }, 10000));
         ASSERT_TRUE(waitUntil(
             [&] { return logCount(QStringLiteral("] helpers panel controller show complete: ")) > shown; }, 5000));
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == editE2EWindowNamed(editE2EPanelTitle); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2EPanelTitle); }, 5000));
     }
 
     // The pointer on the row of `helper` in the helpers panel, then a click on the Edit button the
@@ -224,12 +192,12 @@ protected:
         settled();
         const qsizetype opened = logCount(QStringLiteral("helper edit shown: session="));
         ASSERT_TRUE(keys({ QStringLiteral("click"), QStringLiteral("1") }));
-        ASSERT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2ETitle).isEmpty(); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(editE2ETitle).isEmpty(); }, 10000))
             << "no \"Edit Helper\" window";
         EXPECT_TRUE(waitUntil([&] { return logCount(QStringLiteral("helper edit shown: session=")) > opened; }, 5000));
-        EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2EPanelTitle).isEmpty(); }, 5000))
             << "the helpers panel stayed up under the edit window";
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == editE2EWindowNamed(editE2ETitle); }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2ETitle); }, 5000))
             << "the edit window did not get the keyboard";
     }
 
@@ -265,13 +233,13 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
     ASSERT_NO_FATAL_FAILURE(editFromHelpersPanel(QStringLiteral("Fix")));
-    const QString window = editE2EWindowNamed(editE2ETitle);
+    const QString window = visibleWindowTitled(editE2ETitle);
 
     // Its size, then the smallest a window manager lets it become.
-    EXPECT_EQ(editE2EWindowSize(window), QSize(670, 782));
+    EXPECT_EQ(windowGeometry(window).size(), QSize(670, 782));
     ASSERT_TRUE(keys({ QStringLiteral("windowsize"), window, QStringLiteral("300"), QStringLiteral("300") }));
-    EXPECT_TRUE(waitUntil([&] { return editE2EWindowSize(window) == QSize(640, 680); }, 5000))
-        << "shrunk to " << editE2EWindowSize(window).width() << "x" << editE2EWindowSize(window).height();
+    EXPECT_TRUE(waitUntil([&] { return windowGeometry(window).size() == QSize(640, 680); }, 5000))
+        << "shrunk to " << windowGeometry(window).size().width() << "x" << windowGeometry(window).size().height();
 
     // A prompt edit: the file waits for the typing to pause, then holds the new first line with
     // everything else of the file as it was.
@@ -364,7 +332,7 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
     QElapsedTimer sinceEscape;
     sinceEscape.start();
-    EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
     EXPECT_TRUE(waitUntil(
         [&] { return readFile(helperFile(QStringLiteral("fix.md"))).endsWith("Never add words.Thanks.\n"); }, 5000))
         << readFile(helperFile(QStringLiteral("fix.md"))).toStdString();
@@ -377,19 +345,19 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     EXPECT_LT(flushed, closing.lastIndexOf(QStringLiteral("helper edit close callback: session=")));
     EXPECT_TRUE(waitForLog(QStringLiteral("helper edit window cancelOperation")));
     EXPECT_TRUE(waitForLog(QStringLiteral("helper edit windowWillClose: visible=true")));
-    ASSERT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(editE2EPanelTitle).isEmpty(); }, 5000))
         << "the helpers panel did not come back";
     EXPECT_GT(logCount(QStringLiteral("helper edit return: showing helpers panel session=")), returned);
     QElapsedTimer sinceReturn;
     sinceReturn.start();
-    ASSERT_TRUE(waitUntil([&] { return activeWindow() == editE2EWindowNamed(editE2EPanelTitle); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2EPanelTitle); }, 5000));
     // The return checks 0.18 s and 0.45 s later that the panel is still up, and shows it again
     // when anything hid it, an Escape too: a person reads the panel a moment first. (Those checks
     // log only when they act, so there is nothing to wait for but the time.)
     pump(int(std::max<qint64>(0, 600 - sinceReturn.elapsed())));
     const qsizetype hidden = logCount(QStringLiteral("helpers panel controller hide complete: visibleAfter=false"));
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
-    ASSERT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2EPanelTitle).isEmpty(); }, 5000));
     ASSERT_TRUE(waitUntil(
         [&] { return logCount(QStringLiteral("helpers panel controller hide complete: visibleAfter=false")) > hidden; },
         5000));
@@ -450,13 +418,13 @@ TEST_F(HelperEditWindowE2ETest, DeleteAfterItsConfirmationRemovesTheHelpersFile)
     };
     EXPECT_TRUE(waitUntil(armed, 3000)) << "the button did not turn red";
     EXPECT_TRUE(QFile::exists(helperFile(QStringLiteral("fix.md")))) << "one click deleted";
-    EXPECT_FALSE(editE2EWindowNamed(editE2ETitle).isEmpty());
+    EXPECT_FALSE(visibleWindowTitled(editE2ETitle).isEmpty());
 
     ASSERT_TRUE(clickElement(QStringLiteral("Delete")));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(helperFile(QStringLiteral("fix.md"))); }, 5000))
         << "the helper's file is still there";
-    EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2ETitle).isEmpty(); }, 5000));
-    EXPECT_TRUE(waitUntil([&] { return !editE2EWindowNamed(editE2EPanelTitle).isEmpty(); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindowTitled(editE2EPanelTitle).isEmpty(); }, 5000))
         << "the helpers panel did not come back";
     // Its one row left, now the first: "Summarize, shortcut 1".
     EXPECT_TRUE(waitUntil(
@@ -485,7 +453,7 @@ TEST_F(HelperEditWindowE2ETest, AFolderThatTakesNoWritesIsReportedAndTheEditIsKe
     ASSERT_NO_FATAL_FAILURE(editFromHelpersPanel(QStringLiteral("Fix")));
     const QString folder = app->configFolder() + QStringLiteral("/helpers");
     const QString fix = helperFile(QStringLiteral("fix.md"));
-    if (!setImmutable(folder, true))
+    if (!setFolderImmutable(folder, true))
         GTEST_SKIP() << "chattr +i needs root on a file system that has the attribute";
     immutableFolder = folder;
     const QByteArray before = readFile(fix);
@@ -500,18 +468,18 @@ TEST_F(HelperEditWindowE2ETest, AFolderThatTakesNoWritesIsReportedAndTheEditIsKe
     EXPECT_EQ(readFile(fix), before);
 
     // Writable again: the next key writes both edits.
-    ASSERT_TRUE(setImmutable(folder, false));
+    ASSERT_TRUE(setFolderImmutable(folder, false));
     ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QStringLiteral("!")));
     EXPECT_TRUE(waitUntil([&] { return readFile(fix).endsWith("Never add words. Thanks.!\n"); }, 5000))
         << readFile(fix).toStdString();
     EXPECT_TRUE(footerInsideWindow());
 
     // Not writable at the close: Escape still closes, and the status says what failed.
-    ASSERT_TRUE(setImmutable(folder, true));
+    ASSERT_TRUE(setFolderImmutable(folder, true));
     const QByteArray saved = readFile(fix);
     ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QStringLiteral("?")));
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
-    EXPECT_TRUE(waitUntil([&] { return editE2EWindowNamed(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
     ASSERT_TRUE(waitForLog(QStringLiteral("helper edit flush refused: title=Could not save helper")));
     ASSERT_TRUE(waitForLog(QStringLiteral("error status: Could not save helper: ")));
     const QString log = app->logSinceStart();

@@ -6,6 +6,7 @@
 
 #include "core/CancellableTask.h"
 #include "support/QmlWarnings.h"
+#include "support/ReviewPicture.h"
 #include "support/ShownTexts.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -68,13 +69,7 @@ protected:
 
     void picture(const QString &name) const
     {
-        const QString folder = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
-        if (folder.isEmpty() || !QDir().mkpath(folder))
-            return;
-        EXPECT_TRUE(quick().quickWindow()->grabWindow().save(
-            QStringLiteral("%1/create-helper-%2-%3@%4x.png")
-                .arg(folder, name, Theme::instance()->isDark() ? QStringLiteral("dark") : QStringLiteral("light"))
-                .arg(quick().quickWindow()->devicePixelRatio())));
+        keepReviewPicture(quick().quickWindow(), QStringLiteral("create-helper"), name);
     }
 
     QQuickItem *drawn(const char *name) const

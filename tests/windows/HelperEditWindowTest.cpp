@@ -9,6 +9,7 @@
 #include "core/DebugLogger.h"
 #include "support/FakeAppWindow.h"
 #include "support/QmlWarnings.h"
+#include "support/ReviewPicture.h"
 #include "support/ShownTexts.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -342,13 +343,7 @@ protected:
 
     void picture(const QString &name) const
     {
-        const QString folder = qEnvironmentVariable("QUILLMOT_SCREENSHOT_DIR");
-        if (folder.isEmpty() || !QDir().mkpath(folder))
-            return;
-        EXPECT_TRUE(quick().quickWindow()->grabWindow().save(
-            QStringLiteral("%1/helper-edit-%2-%3@%4x.png")
-                .arg(folder, name, Theme::instance()->isDark() ? QStringLiteral("dark") : QStringLiteral("light"))
-                .arg(quick().quickWindow()->devicePixelRatio())));
+        keepReviewPicture(quick().quickWindow(), QStringLiteral("helper-edit"), name);
     }
 
     QQuickItem *drawn(const char *name) const

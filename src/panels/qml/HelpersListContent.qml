@@ -165,9 +165,14 @@ Column {
             color: Theme.alpha(listColumn.selectionBlue, createArea.pressed ? 0.82 : 0.96)
             border.color: Theme.alpha(Theme.onAccent, 0.30)
             border.width: Theme.borderWidth
+            Accessible.role: Accessible.Button
+            Accessible.name: "Create"
+            Accessible.description: "Create helper"
+            Accessible.onPressAction: listColumn.model.createHelper()
 
             Row {
                 id: createLabel
+                Accessible.ignored: true
                 anchors.centerIn: parent
                 spacing: Theme.spacingSmall
 

@@ -4,6 +4,7 @@
 #include "support/VirtualClock.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace quillmot::test {
 namespace {
@@ -23,6 +24,22 @@ QStringList visibleWindowsNamed(const QString &pattern)
     return xdotoolPrinted(
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern })
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString visibleWindowTitled(const QString &title)
+{
+    return visibleWindowsNamed(QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')).value(0);
+}
+
+QRect windowGeometry(const QString &window)
+{
+    static const QRegularExpression geometry(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const auto match = geometry.match(xdotoolPrinted({ QStringLiteral("getwindowgeometry"), window }));
+    if (!match.hasMatch())
+        return {};
+    return { match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+        match.captured(4).toInt() };
 }
 
 QString activeWindow()

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,10 @@ namespace quillmot::test {
 
 // The ids of the mapped windows whose name matches `pattern` (a regular expression).
 QStringList visibleWindowsNamed(const QString &pattern);
+// The id of the first mapped window named exactly `title`; empty when none is.
+QString visibleWindowTitled(const QString &title);
+// Where the window's content is on the screen; empty when xdotool cannot tell.
+QRect windowGeometry(const QString &window);
 // The id of the window that holds the keyboard; empty when none does.
 QString activeWindow();
 // Runs xdotool with `arguments` to its end, within 10 s, with a zero exit.

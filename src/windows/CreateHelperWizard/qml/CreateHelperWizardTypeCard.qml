@@ -22,6 +22,12 @@ Rectangle {
     color: card.selected ? Theme.alpha(Theme.selection, 0.12) : Theme.createWizardTypeFill(card.kind)
     border.color: card.selected ? Theme.selection : Theme.alpha(Theme.muted, 0.22)
     border.width: card.selected ? Theme.focusBorder : Theme.borderWidth
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: card.title
+    Accessible.description: card.subtitle
+    Accessible.checkable: true
+    Accessible.checked: card.selected
+    Accessible.onPressAction: card.chosen()
 
     Image {
         anchors.top: parent.top
@@ -37,6 +43,7 @@ Rectangle {
     }
 
     Column {
+        Accessible.ignored: true
         anchors.fill: parent
         anchors.topMargin: Theme.createWizardCardTextTop
         anchors.leftMargin: Theme.createWizardCardTextX

@@ -10,6 +10,7 @@ TextField {
     leftPadding: Theme.spacingLarge
     rightPadding: Theme.spacingLarge
     placeholderText: "Name"
+    Accessible.name: "Name"
     font.pixelSize: Theme.fontBody
 
     background: Rectangle {

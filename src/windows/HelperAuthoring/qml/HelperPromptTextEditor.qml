@@ -86,6 +86,7 @@ Item {
         Basic.TextArea {
             id: area
             objectName: "promptTextArea"
+            Accessible.name: "Prompt"
             leftPadding: Theme.promptEditorInsetX
             rightPadding: Theme.promptEditorInsetX
             topPadding: Theme.promptEditorInsetY
