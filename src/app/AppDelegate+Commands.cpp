@@ -369,13 +369,6 @@ void AppDelegate::openUsageStatisticsWindow()
     presentAppWindow(window.window(), false);
 }
 
-void AppDelegate::openPromptLibrary()
-{
-    PromptSandboxWindowController &window = ensureWindow(windows.promptSandbox);
-    window.showWindow();
-    presentAppWindow(window.window(), false);
-}
-
 void AppDelegate::openGeneratePromptFromMenu()
 {
     openGeneratePromptPopup(nullptr);

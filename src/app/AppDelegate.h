@@ -45,6 +45,7 @@
 #include "windows/CreateHelperWizard/CreateHelperWizardTypes.h"
 #include "windows/HelperEdit/HelperEditTarget.h"
 #include "windows/Onboarding/OnboardingModel.h"
+#include "windows/PromptSandbox/PromptSandboxTypes.h"
 #include "windows/WindowState.h"
 #include "workflows/AskCapture/AskCaptureWorkflow.h"
 #include "workflows/AskCapture/AskRunPorts.h"
@@ -209,6 +210,7 @@ public:
     // without one gets its shown result (trimmed; nothing for no result) saved as its output file
     // first. A save that fails shows "Could not open popup".
     void viewHistoryResultInPopup(const RunHistoryEntry &entry, const QString &resultText);
+    // Shows the Prompt Sandbox, made on its first opening (AppDelegate+PromptSandbox.cpp).
     void openPromptLibrary();
     void openFeedback();
     void openGeneratePromptFromMenu();
@@ -509,6 +511,15 @@ public:
     static QString helperEditTargetLogValue(const HelperEditTarget &target);
     // The save refused while an edit window closed, shown now that the form is gone.
     void reportHelperEditFlushRefused(const HelperSaveProblem &problem);
+
+    // ---- The Prompt Sandbox (AppDelegate+PromptSandbox.cpp) ----
+    // What the sandbox window asks of the application: the sandbox run, prompt generation in its
+    // apply mode, the clipboard, saving as a helper and the Activity Log.
+    PromptSandboxCallbacks makePromptSandboxCallbacks();
+    // Creates a helper from the sandbox's prompt (its name and look from the template, else the
+    // suggestion, else the model's classification) and opens its editor; `onComplete` is called
+    // once it is over, at once for a blank prompt.
+    void savePromptSandboxAsHelper(const PromptSandboxSaveAsHelperContext &context, std::function<void()> onComplete);
 
     // ---- Prompt generation (AppDelegate+GeneratePrompt.cpp) ----
     // Opens a fresh Generate Prompt window in place of any open one. Without `apply` the window

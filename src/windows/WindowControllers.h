@@ -11,6 +11,7 @@
 #include "windows/GeneratePrompt/GeneratePromptWindowController.h"
 #include "windows/HelperEdit/HelperEditWindowController.h"
 #include "windows/Onboarding/OnboardingWindowController.h"
+#include "windows/PromptSandbox/PromptSandboxWindowController.h"
 #include "windows/RunPromptOption.h"
 #include "windows/Settings/SettingsWindowController.h"
 
@@ -37,7 +38,5 @@ private:
     QList<RunHistoryEntry> m_entries;
     QList<Helper> m_helpers;
 };
-
-class PromptSandboxWindowController : public AppWindowController { };
 
 } // namespace quillmot

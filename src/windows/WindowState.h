@@ -32,6 +32,7 @@ class MicrophonePermission;
 class OnboardingModel;
 class OnboardingViewContext;
 class OnboardingWindowController;
+class PromptSandboxModel;
 class PromptSandboxWindowController;
 class SettingsModel;
 class SettingsWindowController;
@@ -70,7 +71,10 @@ struct WindowState {
     std::function<std::unique_ptr<AppWindow>(ActivityLogModel &, ActivityLogDetailModel &)> makeActivityLogWindow;
     std::function<std::unique_ptr<AudioFilePlayer>()> makeActivityLogAudioPlayer;
     std::unique_ptr<UsageStatisticsWindowController> usageStatistics;
+    // The Prompt Sandbox: made on its first open and kept, so its texts outlive a close.
     std::unique_ptr<PromptSandboxWindowController> promptSandbox;
+    // Makes the sandbox's window around its model; unset, the real one (tests put a fake here).
+    std::function<std::unique_ptr<AppWindow>(PromptSandboxModel &)> makePromptSandboxWindow;
     std::unique_ptr<GeneratePromptWindowController> generatePrompt;
     std::unique_ptr<CreateHelperWizardWindowController> createHelperWizard;
     // Makes the wizard's window around its model; unset, the real one (tests put a fake here).
