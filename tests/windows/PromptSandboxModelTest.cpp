@@ -247,8 +247,10 @@ TEST_F(PromptSandboxModelTest, ATemplatePutInSetsTheCaretAtItsEndAndIsNoEditOfTh
         flagWhileChanging = model->isApplyingTemplateProgrammatically();
         model->editPrompt(model->promptText());
     });
-    int selectionSignals = 0;
-    QObject::connect(model.get(), &PromptSandboxModel::promptSelectionChanged, [&] { ++selectionSignals; });
+    // What a view binding the numbers sees.
+    QList<int> caretAsked;
+    QObject::connect(
+        model.get(), &PromptSandboxModel::promptSelectionChanged, [&] { caretAsked << model->promptSelectionStart(); });
 
     model->applyPromptTemplate(shorten);
     EXPECT_EQ(flagWhileChanging, true);
@@ -258,11 +260,12 @@ TEST_F(PromptSandboxModelTest, ATemplatePutInSetsTheCaretAtItsEndAndIsNoEditOfTh
     EXPECT_EQ(model->promptSelectionStart(), 17);
     EXPECT_EQ(model->promptSelectionLength(), 0);
 
-    // The user moves the caret; the same template put in again asks for the end once more.
+    // The user moves the caret (the editor is not told back); the same template put in again
+    // asks for the end once more, seen as a change.
     model->notePromptSelection(3, 2);
-    EXPECT_EQ(selectionSignals, 1);
+    EXPECT_EQ(caretAsked, (QList<int> { -1, 17 }));
     model->applyPromptTemplate(shorten);
-    EXPECT_EQ(selectionSignals, 2);
+    EXPECT_EQ(caretAsked, (QList<int> { -1, 17, -1, 17 }));
     EXPECT_EQ(model->promptSelectionStart(), 17);
     clock.advance(600ms);
 }

@@ -252,9 +252,13 @@ void PromptSandboxModel::applyPromptTemplate(const PromptTemplate &promptTemplat
     // card just chosen stays selected.
     m_isApplyingTemplateProgrammatically = true;
     setPromptText(promptTemplate.body);
-    m_promptSelectionStart = int(promptTemplate.body.size());
+    // The caret may have moved since the same numbers were last asked for, and the editor only
+    // reports its moves (notePromptSelection) without hearing them back: a view that binds the
+    // numbers sees them change only through "leave it alone" first.
+    m_promptSelectionStart = -1;
     m_promptSelectionLength = 0;
-    // Told even when the numbers are the same: the editor's caret may have moved since.
+    emit promptSelectionChanged();
+    m_promptSelectionStart = int(promptTemplate.body.size());
     emit promptSelectionChanged();
     setSelectedTemplateID(promptTemplate.id);
     triggerPromptApplyHighlight();
