@@ -7,6 +7,7 @@ import Quillmot.Ui
 Item {
     id: row
 
+    required property string kind
     required property string key
     required property string categoryID
     required property string title
@@ -19,8 +20,7 @@ Item {
     required property list<string> tags
     required property bool hasTags
     required property bool selected
-    // Template ids are never empty, so a row without one is a category's header.
-    readonly property bool isCard: row.templateID.length > 0
+    readonly property bool isCard: row.kind === "template"
 
     // A click on the category's header, and on the template's card.
     signal toggled
