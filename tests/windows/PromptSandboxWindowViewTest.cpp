@@ -121,7 +121,7 @@ protected:
         setup.callbacks.onSaveAsHelper
             = [this](const PromptSandboxSaveAsHelperContext &, std::function<void()> done) { saveDone = done; };
         setup.callbacks.onRequestGeneratePrompt = [](std::function<void(const GeneratedPromptResult &)>) {};
-        setup.callbacks.onOpenActivityLog = [] {};
+        setup.callbacks.onOpenActivityLog = [this] { ++activityLogOpenings; };
         setup.makeWindow = &PromptSandboxWindowController::makeQuickWindow;
         controller = std::make_unique<PromptSandboxWindowController>(std::move(setup));
         controller->showWindow();
@@ -180,6 +180,7 @@ protected:
     QString answer = QStringLiteral("Hi team, the launch has moved to Thursday. Could everyone update their "
                                     "calendars and let me know if that does not work?");
     std::function<void()> saveDone;
+    int activityLogOpenings = 0;
     std::unique_ptr<PromptSandboxWindowController> controller;
 };
 
@@ -213,6 +214,8 @@ TEST_F(PromptSandboxWindowViewTest, EveryStateDrawsInBothAppearances)
         EXPECT_TRUE(shown.contains(QStringLiteral("grammar")));
         EXPECT_TRUE(shown.contains(QStringLiteral("proofreading")));
         EXPECT_FALSE(shown.contains(QStringLiteral("style"))) << "a card shows four tags at most";
+        // The pictures show the editor at rest, after its flash.
+        clock.advance(PromptSandboxModel::promptHighlightTime);
         QTest::qWait(Theme::promptSandboxFlashMs() + 40);
         picture(QStringLiteral("category-open"));
 
@@ -410,26 +413,36 @@ TEST_F(PromptSandboxWindowViewTest, TheSearchFieldsArrowsWalkTheMatchesAndReturn
 
 TEST_F(PromptSandboxWindowViewTest, TheRecentEntriesMenuReplacesTheSource)
 {
-    open();
-    click(drawn("recentEntriesButton"));
-    QStringList rows;
-    for (QQuickItem *item : named("recentEntry") + named("openActivityLogItem"))
-        rows << item->property("text").toString();
-    EXPECT_EQ(rows,
-        (QStringList { QStringLiteral("Meeting notes"), QStringLiteral("Quarterly numbers for the board"),
-            QStringLiteral("No source text"), QStringLiteral("Open Activity Log\u2026") }));
-    picture(QStringLiteral("recent-entries"));
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        open();
+        click(drawn("recentEntriesButton"));
+        QStringList rows;
+        for (QQuickItem *item : named("recentEntry") + named("openActivityLogItem"))
+            rows << item->property("text").toString();
+        EXPECT_EQ(rows,
+            (QStringList { QStringLiteral("Meeting notes"), QStringLiteral("Quarterly numbers for the board"),
+                QStringLiteral("No source text"), QStringLiteral("Open Activity Log\u2026") }));
+        picture(QStringLiteral("recent-entries"));
 
-    // The entry without input empties the source.
-    QQuickItem *empty = nullptr;
-    for (QQuickItem *item : named("recentEntry")) {
-        if (item->property("text").toString() == QStringLiteral("No source text"))
-            empty = item;
+        // The entry without input empties the source.
+        QQuickItem *empty = nullptr;
+        for (QQuickItem *item : named("recentEntry")) {
+            if (item->property("text").toString() == QStringLiteral("No source text"))
+                empty = item;
+        }
+        click(empty);
+        EXPECT_EQ(model().sourceText(), QString());
+        EXPECT_EQ(editorText("sourceEditor"), QString());
+        EXPECT_TRUE(texts().filter(QStringLiteral("Paste or dictate source text here.")).size() == 1);
+
+        click(drawn("recentEntriesButton"));
+        click(named("openActivityLogItem").value(0));
+        EXPECT_EQ(activityLogOpenings, 1);
+        activityLogOpenings = 0;
+        controller.reset();
     }
-    click(empty);
-    EXPECT_EQ(model().sourceText(), QString());
-    EXPECT_EQ(editorText("sourceEditor"), QString());
-    EXPECT_TRUE(texts().filter(QStringLiteral("Paste or dictate source text here.")).size() == 1);
 }
 
 TEST_F(PromptSandboxWindowViewTest, AnUnreadableLibraryOpensEmptyAndSaysWhy)
