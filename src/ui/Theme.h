@@ -532,6 +532,16 @@ class Theme : public QObject {
     Q_PROPERTY(int promptSandboxTagPaddingX READ promptSandboxTagPaddingX CONSTANT FINAL)
     Q_PROPERTY(int promptSandboxTagPaddingY READ promptSandboxTagPaddingY CONSTANT FINAL)
     Q_PROPERTY(double promptSandboxPressedOpacity READ promptSandboxPressedOpacity CONSTANT FINAL)
+    // The strengths of the window's blue: a selected card's fill and outline, the Run button's
+    // outline; of a menu row under the pointer, of selected text and of the spinner's ring; and
+    // of a disabled button.
+    Q_PROPERTY(double promptSandboxSelectedFillOpacity READ promptSandboxSelectedFillOpacity CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxSelectedOutlineOpacity READ promptSandboxSelectedOutlineOpacity CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxPrimaryOutlineOpacity READ promptSandboxPrimaryOutlineOpacity CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxHighlightOpacity READ promptSandboxHighlightOpacity CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxTextSelectionOpacity READ promptSandboxTextSelectionOpacity CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxSpinnerRingOpacity READ promptSandboxSpinnerRingOpacity CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxDisabledOpacity READ promptSandboxDisabledOpacity CONSTANT FINAL)
     // One turn of the spinner beside "Saving...".
     Q_PROPERTY(int promptSandboxSpinnerMs READ promptSandboxSpinnerMs CONSTANT FINAL)
 
@@ -959,6 +969,13 @@ public:
     static int promptSandboxTagPaddingY() { return 3; }
     static double promptSandboxPressedOpacity() { return 0.85; }
     static int promptSandboxSpinnerMs() { return 900; }
+    static double promptSandboxSelectedFillOpacity() { return 0.12; }
+    static double promptSandboxSelectedOutlineOpacity() { return 0.65; }
+    static double promptSandboxPrimaryOutlineOpacity() { return 0.8; }
+    static double promptSandboxHighlightOpacity() { return 0.22; }
+    static double promptSandboxTextSelectionOpacity() { return 0.4; }
+    static double promptSandboxSpinnerRingOpacity() { return 0.3; }
+    static double promptSandboxDisabledOpacity() { return 0.45; }
 
     // `color` with its opacity multiplied by `opacity` (a colour "at 0.5").
     Q_INVOKABLE QColor alpha(const QColor &color, double opacity) const;

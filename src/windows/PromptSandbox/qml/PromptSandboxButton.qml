@@ -24,7 +24,7 @@ Basic.Button {
     bottomPadding: 0
     font.pixelSize: Theme.promptSandboxButtonFont
     font.weight: button.primary ? Font.DemiBold : Font.Medium
-    opacity: !button.enabled ? 0.45 : button.down ? Theme.promptSandboxPressedOpacity : 1
+    opacity: !button.enabled ? Theme.promptSandboxDisabledOpacity : button.down ? Theme.promptSandboxPressedOpacity : 1
     Accessible.name: button.text
 
     contentItem: Row {
@@ -61,7 +61,7 @@ Basic.Button {
         color: button.primary ? Theme.promptSandboxAccent : Theme.promptSandboxButton
         border.width: Theme.borderWidth
         border.color: button.visualFocus ? Theme.selection
-                                         : button.primary ? Theme.alpha(Theme.promptSandboxAccent, 0.8)
+                                         : button.primary ? Theme.alpha(Theme.promptSandboxAccent, Theme.promptSandboxPrimaryOutlineOpacity)
                                                           : Theme.promptSandboxBorder
     }
 }

@@ -20,6 +20,6 @@ Basic.MenuItem {
     }
     background: Rectangle {
         radius: Theme.radiusKeyCap
-        color: item.highlighted ? Theme.alpha(Theme.selection, 0.22) : Theme.clear
+        color: item.highlighted ? Theme.alpha(Theme.selection, Theme.promptSandboxHighlightOpacity) : Theme.clear
     }
 }

@@ -15,7 +15,7 @@ Item {
         anchors.fill: parent
         radius: width / 2
         color: Theme.clear
-        border.color: Theme.alpha(spinner.color, 0.3)
+        border.color: Theme.alpha(spinner.color, Theme.promptSandboxSpinnerRingOpacity)
         border.width: Theme.focusBorder
     }
     Rectangle {

@@ -84,10 +84,10 @@ Basic.AbstractButton {
 
     background: Rectangle {
         radius: Theme.radiusField
-        color: card.selected ? Theme.alpha(Theme.promptSandboxAccent, 0.12) : Theme.promptSandboxCard
+        color: card.selected ? Theme.alpha(Theme.promptSandboxAccent, Theme.promptSandboxSelectedFillOpacity) : Theme.promptSandboxCard
         border.width: Theme.borderWidth
         border.color: card.visualFocus ? Theme.selection
-                                       : card.selected ? Theme.alpha(Theme.promptSandboxAccent, 0.65)
+                                       : card.selected ? Theme.alpha(Theme.promptSandboxAccent, Theme.promptSandboxSelectedOutlineOpacity)
                                                        : Theme.promptSandboxMutedBorder
     }
 }

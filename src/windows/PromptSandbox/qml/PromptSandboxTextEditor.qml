@@ -68,7 +68,7 @@ Basic.ScrollView {
         wrapMode: TextEdit.Wrap
         textFormat: TextEdit.PlainText
         color: Theme.promptSandboxText
-        selectionColor: Theme.alpha(Theme.selection, 0.4)
+        selectionColor: Theme.alpha(Theme.selection, Theme.promptSandboxTextSelectionOpacity)
         selectedTextColor: Theme.promptSandboxText
         font.pixelSize: Theme.fontBody
         selectByMouse: true
