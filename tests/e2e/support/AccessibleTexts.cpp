@@ -101,6 +101,10 @@ bool accessibleIsEditor(AtspiAccessible *node, const QString &name)
 {
     if (accessibleTakeText(atspi_accessible_get_name(node, nullptr)) != name)
         return false;
+    // Qt gives an editor the text or entry role, and the editable state while it takes typing.
+    const AtspiRole role = atspi_accessible_get_role(node, nullptr);
+    if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY)
+        return true;
     AtspiStateSet *states = atspi_accessible_get_state_set(node);
     const bool editable = states && atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
     if (states)
