@@ -485,6 +485,54 @@ class Theme : public QObject {
     // ---- Motion ----
     Q_PROPERTY(int shortAnimationMs READ shortAnimationMs CONSTANT FINAL) // a fade, a colour change
 
+    // ---- The Prompt Sandbox window ----
+    // Its palette: the window and the editor pane, the library pane and the tag chips, the editor
+    // boxes and the library's cards, the outlines of the editor boxes and the menu button, the
+    // quieter outlines of the cards and chips, the buttons' fill, its two greys of text, the blue
+    // of a selected card and of the Run button, and the red of a failed run's message.
+    Q_PROPERTY(QColor promptSandboxWindow READ promptSandboxWindow NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor promptSandboxPanel READ promptSandboxPanel NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor promptSandboxCard READ promptSandboxCard NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor promptSandboxBorder READ promptSandboxBorder NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor promptSandboxMutedBorder READ promptSandboxMutedBorder NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor promptSandboxButton READ promptSandboxButton NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor promptSandboxText READ promptSandboxText NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor promptSandboxSecondaryText READ promptSandboxSecondaryText NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor promptSandboxAccent READ promptSandboxAccent CONSTANT FINAL)
+    Q_PROPERTY(QColor promptSandboxError READ promptSandboxError NOTIFY appearanceChanged FINAL)
+    // The panes' inset and least sizes, the library pane's first width, the grip of a divider;
+    // the editor box's corners above and below, its text's inset across and down, the flash's
+    // outline and its strength (outline and fill) and how fast it comes and goes; the type of the
+    // section titles, the card and category titles, counts, previews, tags and the buttons; the
+    // height of the buttons and the search field, the padding of a category's header and of a tag
+    // chip, and a pressed button's opacity.
+    Q_PROPERTY(int promptSandboxInset READ promptSandboxInset CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxEditorPaneMinWidth READ promptSandboxEditorPaneMinWidth CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxLibraryPaneMinWidth READ promptSandboxLibraryPaneMinWidth CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxLibraryPaneWidth READ promptSandboxLibraryPaneWidth CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxSectionMinHeight READ promptSandboxSectionMinHeight CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxDividerGrip READ promptSandboxDividerGrip CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxEditorRadius READ promptSandboxEditorRadius CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxEditorFootRadius READ promptSandboxEditorFootRadius CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxTextInsetX READ promptSandboxTextInsetX CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxTextInsetY READ promptSandboxTextInsetY CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxFlashWidth READ promptSandboxFlashWidth CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxFlashOutlineOpacity READ promptSandboxFlashOutlineOpacity CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxFlashFillOpacity READ promptSandboxFlashFillOpacity CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxFlashMs READ promptSandboxFlashMs CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxTitleFont READ promptSandboxTitleFont CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxCardTitleFont READ promptSandboxCardTitleFont CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxCountFont READ promptSandboxCountFont CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxPreviewFont READ promptSandboxPreviewFont CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxTagFont READ promptSandboxTagFont CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxButtonFont READ promptSandboxButtonFont CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxButtonHeight READ promptSandboxButtonHeight CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxSearchHeight READ promptSandboxSearchHeight CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxCategoryPadding READ promptSandboxCategoryPadding CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxTagPaddingX READ promptSandboxTagPaddingX CONSTANT FINAL)
+    Q_PROPERTY(int promptSandboxTagPaddingY READ promptSandboxTagPaddingY CONSTANT FINAL)
+    Q_PROPERTY(double promptSandboxPressedOpacity READ promptSandboxPressedOpacity CONSTANT FINAL)
+
 public:
     // The one instance, made on first use; QML gets the same.
     static Theme *instance();
@@ -869,6 +917,45 @@ public:
     static int promptImportSearchHeight() { return 28; }
     static int promptImportRowHeight() { return 28; }
     static int promptImportScrollMs() { return 80; }
+
+    QColor promptSandboxWindow() const { return PromptSandboxPalette::window(m_dark); }
+    QColor promptSandboxPanel() const { return PromptSandboxPalette::panel(m_dark); }
+    QColor promptSandboxCard() const { return PromptSandboxPalette::card(m_dark); }
+    QColor promptSandboxBorder() const { return PromptSandboxPalette::border(m_dark); }
+    QColor promptSandboxMutedBorder() const { return PromptSandboxPalette::mutedBorder(m_dark); }
+    QColor promptSandboxButton() const { return PromptSandboxPalette::button(m_dark); }
+    QColor promptSandboxText() const { return PromptSandboxPalette::text(m_dark); }
+    QColor promptSandboxSecondaryText() const { return PromptSandboxPalette::secondaryText(m_dark); }
+    static QColor promptSandboxAccent() { return PromptSandboxPalette::accent(); }
+    QColor promptSandboxError() const { return ThemeColors::systemRed(m_dark); }
+    static int promptSandboxInset() { return 14; }
+    static int promptSandboxEditorPaneMinWidth() { return 620; }
+    static int promptSandboxLibraryPaneMinWidth() { return 300; }
+    static int promptSandboxLibraryPaneWidth() { return 360; }
+    static int promptSandboxSectionMinHeight() { return 130; }
+    static int promptSandboxDividerGrip() { return 9; }
+    static double promptSandboxEditorRadius() { return 12; }
+    static double promptSandboxEditorFootRadius() { return 2; }
+    static int promptSandboxTextInsetX() { return 2; }
+    static int promptSandboxTextInsetY() { return 6; }
+    static double promptSandboxFlashWidth() { return 2; }
+    static double promptSandboxFlashOutlineOpacity() { return 0.75; }
+    static double promptSandboxFlashFillOpacity() { return 0.1; }
+    static int promptSandboxFlashMs() { return 220; }
+    static int promptSandboxTitleFont() { return 17; }
+    static int promptSandboxCardTitleFont() { return 13; }
+    static int promptSandboxCountFont() { return 11; }
+    static int promptSandboxPreviewFont() { return 12; }
+    // Qt's type takes whole pixels: the tags' 10.5 and the buttons' 12.5 round to the nearer size
+    // that keeps them apart from their neighbours.
+    static int promptSandboxTagFont() { return 11; }
+    static int promptSandboxButtonFont() { return 13; }
+    static int promptSandboxButtonHeight() { return 30; }
+    static int promptSandboxSearchHeight() { return 36; }
+    static int promptSandboxCategoryPadding() { return 9; }
+    static int promptSandboxTagPaddingX() { return 8; }
+    static int promptSandboxTagPaddingY() { return 3; }
+    static double promptSandboxPressedOpacity() { return 0.85; }
 
     // `color` with its opacity multiplied by `opacity` (a colour "at 0.5").
     Q_INVOKABLE QColor alpha(const QColor &color, double opacity) const;

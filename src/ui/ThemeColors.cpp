@@ -333,4 +333,49 @@ QColor accentTitleColor(Helper::Accent accent, bool dark)
     return ThemeColors::text(dark);
 }
 
+QColor PromptSandboxPalette::window(bool dark)
+{
+    return dark ? srgb(0.115, 0.115, 0.115) : srgb(0.93, 0.93, 0.93);
+}
+
+QColor PromptSandboxPalette::panel(bool dark)
+{
+    return dark ? srgb(0.135, 0.135, 0.135) : srgb(0.96, 0.96, 0.96);
+}
+
+QColor PromptSandboxPalette::card(bool dark)
+{
+    return dark ? srgb(0.145, 0.145, 0.145) : srgb(1, 1, 1);
+}
+
+QColor PromptSandboxPalette::border(bool dark)
+{
+    return dark ? srgb(1, 1, 1, 0.16) : srgb(0, 0, 0, 0.10);
+}
+
+QColor PromptSandboxPalette::mutedBorder(bool dark)
+{
+    return dark ? srgb(1, 1, 1, 0.10) : srgb(0, 0, 0, 0.08);
+}
+
+QColor PromptSandboxPalette::button(bool dark)
+{
+    return dark ? srgb(0.16, 0.16, 0.16) : srgb(0.91, 0.91, 0.91);
+}
+
+QColor PromptSandboxPalette::text(bool dark)
+{
+    return dark ? ThemeColors::text(true) : srgb(0.16, 0.16, 0.17);
+}
+
+QColor PromptSandboxPalette::secondaryText(bool dark)
+{
+    return dark ? ThemeColors::muted(true) : srgb(0.45, 0.45, 0.47);
+}
+
+QColor PromptSandboxPalette::accent()
+{
+    return srgb(0.12, 0.50, 0.95);
+}
+
 } // namespace quillmot

@@ -85,6 +85,21 @@ struct HelperControlPalette {
     static QColor color(Helper::Accent accent);
 };
 
+// The Prompt Sandbox window's palette: the window and editor pane, the library pane and tag chips,
+// the editor boxes and cards, the outlines (the quieter one for cards and chips), the buttons'
+// fill, its two greys of text, and the one blue of a selected card and the Run button.
+struct PromptSandboxPalette {
+    static QColor window(bool dark);
+    static QColor panel(bool dark);
+    static QColor card(bool dark);
+    static QColor border(bool dark);
+    static QColor mutedBorder(bool dark);
+    static QColor button(bool dark);
+    static QColor text(bool dark);
+    static QColor secondaryText(bool dark);
+    static QColor accent();
+};
+
 // A helper's accent as a row is tinted with it, and the colour of its title.
 QColor accentColor(Helper::Accent accent);
 QColor accentTitleColor(Helper::Accent accent, bool dark);

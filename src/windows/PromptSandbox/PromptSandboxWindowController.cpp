@@ -5,6 +5,7 @@
 #include "core/DebugLogger.h"
 #include "model/PromptCatalogLoader.h"
 #include "ui/QuickAppWindow.h"
+#include "ui/Theme.h"
 #include "ui/UiEngine.h"
 #include "windows/AppWindowPresence.h"
 
@@ -69,6 +70,13 @@ std::unique_ptr<AppWindow> PromptSandboxWindowController::makeQuickWindow(Prompt
     options.title = QStringLiteral("Quillmot Prompt Sandbox");
     options.contentSize = QSize(contentWidth, contentHeight);
     options.minimizable = false;
+    // The panes and the three sections each keep their least size: a smaller window would cut
+    // them off rather than shrink them.
+    const int divider = Theme::borderWidth();
+    options.minimumSize
+        = QSize(Theme::promptSandboxEditorPaneMinWidth() + divider + Theme::promptSandboxLibraryPaneMinWidth(),
+            2 * Theme::promptSandboxInset() + 3 * Theme::promptSandboxSectionMinHeight() + Theme::spacingHair()
+                + 2 * Theme::promptSandboxInset() + Theme::spacingTight() + 2 * divider);
     return std::make_unique<QuickAppWindow>(std::move(options), &model);
 }
 

@@ -1,0 +1,67 @@
+// A button of the editor pane: a rounded plate with an outline, in the window's grey (secondary)
+// or filled with its blue (primary). An optional symbol stands before the title; while `busy`, a
+// small spinner does. The whole button dims a little while pressed.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Quillmot.Ui
+
+Basic.Button {
+    id: button
+
+    property bool primary: false
+    property bool busy: false
+    // A symbol drawn before the title, by its name; none when empty.
+    property string symbol
+    readonly property color ink: button.primary ? Theme.onAccent : Theme.promptSandboxText
+
+    implicitHeight: Theme.promptSandboxButtonHeight
+    leftPadding: Theme.spacingCard
+    rightPadding: Theme.spacingCard
+    topPadding: 0
+    bottomPadding: 0
+    font.pixelSize: Theme.promptSandboxButtonFont
+    font.weight: button.primary ? Font.DemiBold : Font.Medium
+    opacity: !button.enabled ? 0.45 : button.down ? Theme.promptSandboxPressedOpacity : 1
+    Accessible.name: button.text
+
+    contentItem: Row {
+        spacing: button.busy ? Theme.spacingSmall : Theme.spacingIcon
+
+        Basic.BusyIndicator {
+            objectName: "busyIndicator"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.busy
+            running: button.busy
+            width: Theme.iconSmall
+            height: Theme.iconSmall
+            padding: 0
+        }
+        Image {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.symbol.length > 0
+            width: Theme.iconTiny
+            height: Theme.iconTiny
+            sourceSize.width: Theme.iconTiny
+            sourceSize.height: Theme.iconTiny
+            source: button.symbol.length > 0 ? "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
+                                               + encodeURIComponent(String(button.ink)) : ""
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.text
+            color: button.ink
+            font: button.font
+            textFormat: Text.PlainText
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: Theme.promptSandboxButtonHeight
+        radius: Theme.radiusField
+        color: button.primary ? Theme.promptSandboxAccent : Theme.promptSandboxButton
+        border.width: Theme.borderWidth
+        border.color: button.visualFocus ? Theme.selection
+                                         : button.primary ? Theme.alpha(Theme.promptSandboxAccent, 0.8)
+                                                          : Theme.promptSandboxBorder
+    }
+}

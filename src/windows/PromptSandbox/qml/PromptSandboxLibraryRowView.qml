@@ -1,0 +1,55 @@
+// One row of the library list, as the model flattened it: a category's header (a click opens or
+// closes it) or a template's card (a click puts its prompt in), the cards under an open category
+// set in from the leading edge.
+import QtQuick
+import Quillmot.Ui
+import Quillmot.Windows
+
+Item {
+    id: row
+
+    required property PromptSandboxModel sandbox
+    required property string key
+    required property string categoryID
+    required property string title
+    required property int templateCount
+    required property bool expanded
+    required property string templateID
+    required property string categoryTitle
+    required property bool showCategory
+    required property string preview
+    required property list<string> tags
+    required property bool hasTags
+    required property bool selected
+    // Template ids are never empty, so a row without one is a category's header.
+    readonly property bool isCard: row.templateID.length > 0
+
+    implicitHeight: row.isCard ? card.implicitHeight : header.implicitHeight
+
+    PromptSandboxCategoryRow {
+        id: header
+        objectName: "categoryRow"
+        width: row.width
+        visible: !row.isCard
+        title: row.title
+        count: row.templateCount
+        expanded: row.expanded
+        onClicked: row.sandbox.toggleCategory(row.categoryID)
+    }
+
+    PromptSandboxTemplateCard {
+        id: card
+        objectName: "templateCard"
+        // Under its open category a card steps in; in a search's results it does not.
+        x: row.showCategory ? 0 : Theme.promptSandboxInset
+        width: row.width - card.x
+        visible: row.isCard
+        text: row.title
+        categoryTitle: row.showCategory ? row.categoryTitle : ""
+        preview: row.preview
+        tags: row.tags
+        hasTags: row.hasTags
+        selected: row.selected
+        onClicked: row.sandbox.chooseTemplateRow(row.key)
+    }
+}

@@ -1,0 +1,90 @@
+// A template's card in the library: its title (with its category at the trailing edge in a
+// search), two lines of its prompt, and up to four tags. The selected card is washed and
+// outlined in the window's blue; the whole card takes the click, with no hover effect.
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import QtQuick.Layouts
+import Quillmot.Ui
+import Quillmot.Windows
+
+Basic.AbstractButton {
+    id: card
+
+    property string categoryTitle
+    property string preview
+    property list<string> tags
+    property bool hasTags: false
+    property bool selected: false
+
+    padding: Theme.spacingLarge
+    Accessible.name: card.text
+    Accessible.role: Accessible.Button
+    Accessible.checkable: true
+    Accessible.checked: card.selected
+
+    contentItem: ColumnLayout {
+        spacing: Theme.spacingSmall
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spacingMedium
+
+            Text {
+                Layout.fillWidth: true
+                text: card.text
+                color: Theme.promptSandboxText
+                font.pixelSize: Theme.promptSandboxCardTitleFont
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+            Text {
+                objectName: "cardCategory"
+                Layout.alignment: Qt.AlignBaseline
+                Layout.maximumWidth: card.availableWidth / 2
+                visible: card.categoryTitle.length > 0
+                text: card.categoryTitle
+                color: Theme.promptSandboxSecondaryText
+                font.pixelSize: Theme.promptSandboxCountFont
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+        }
+        Text {
+            objectName: "cardPreview"
+            Layout.fillWidth: true
+            text: card.preview
+            color: Theme.promptSandboxSecondaryText
+            font.pixelSize: Theme.promptSandboxPreviewFont
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+        }
+        Row {
+            Layout.fillWidth: true
+            visible: card.hasTags
+            spacing: Theme.spacingSmall
+            clip: true
+
+            Repeater {
+                model: card.tags
+
+                PromptSandboxTagChip {
+                    required property string modelData
+
+                    text: modelData
+                }
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: Theme.radiusField
+        color: card.selected ? Theme.alpha(Theme.promptSandboxAccent, 0.12) : Theme.promptSandboxCard
+        border.width: Theme.borderWidth
+        border.color: card.visualFocus ? Theme.selection
+                                       : card.selected ? Theme.alpha(Theme.promptSandboxAccent, 0.65)
+                                                       : Theme.promptSandboxMutedBorder
+    }
+}
