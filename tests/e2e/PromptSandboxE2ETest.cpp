@@ -34,7 +34,8 @@ using namespace quillmot::test;
 namespace {
 
 const QString sandboxE2ETitle = QStringLiteral("Quillmot Prompt Sandbox");
-const QString sandboxE2EEditTitle = QStringLiteral("Edit Helper");
+// The new helper's editor opens in the helpers panel.
+const QString sandboxE2EPanelTitle = QStringLiteral("Quillmot helpers");
 // "Prompt Sandbox" is the fifth row from the bottom: Quit, Settings, Feedback, Generate Prompt,
 // then it (a new home has no saved time to show between Generate Prompt and Feedback).
 constexpr int sandboxE2EMenuRow = 5;
@@ -277,10 +278,10 @@ TEST_F(PromptSandboxE2ETest, ARunShowsRunningThenItsAnswerAndABlankSourceIsRefus
 }
 
 // "Save as Helper" on the first template: a new helper file named after the template's title with
-// its prompt, and no model request (the template names it); the new helper's "Edit Helper" window
-// opens, a shortcut recorded there is written and registered, and then runs the helper on a GTK
+// its prompt, and no model request (the template names it); the helpers panel opens on the new
+// helper's editor. The file then given a shortcut works: the shortcut runs the new helper on a GTK
 // field's selected word through the fake server.
-TEST_F(PromptSandboxE2ETest, SaveAsHelperWritesAHelperWhoseRecordedShortcutRunsIt)
+TEST_F(PromptSandboxE2ETest, SaveAsHelperWritesAHelperFileWhoseShortcutThenRunsIt)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(openFromTray());
@@ -311,37 +312,33 @@ TEST_F(PromptSandboxE2ETest, SaveAsHelperWritesAHelperWhoseRecordedShortcutRunsI
         EXPECT_EQ(saved.symbolName, *first->symbolName);
     EXPECT_TRUE(responsesRequests().isEmpty()) << "a template's prompt asked the model for a name";
 
-    ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(sandboxE2EEditTitle).isEmpty(); }, 10000))
-        << "no \"Edit Helper\" window for the new helper";
-    const QString editWindow = visibleWindowTitled(sandboxE2EEditTitle);
-    ASSERT_TRUE(waitUntil([&] { return activeWindow() == editWindow; }, 5000))
-        << "the edit window did not get the keyboard";
-    EXPECT_TRUE(waitUntil(
-        [&] { return accessibleTextCentre(pid(), sandboxE2EEditTitle, first->body.left(30)).has_value(); }, 5000))
-        << "the edit window does not show the new helper's prompt";
+    // The helpers panel opens in front on the new helper's editor.
+    static const QRegularExpression savedID(QStringLiteral("create helper: saved helperID=(\\S+) name="));
+    const QString helperID = savedID.match(app->logSinceStart()).captured(1);
+    ASSERT_FALSE(helperID.isEmpty()) << "the log does not say which helper was saved";
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(sandboxE2EPanelTitle).isEmpty(); }, 10000))
+        << "the helpers panel did not open";
+    const QString panel = visibleWindowTitled(sandboxE2EPanelTitle);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == panel; }, 5000))
+        << "the helpers panel did not get the keyboard";
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("[enter-complete]: mode=edit(%1)").arg(helperID)))
+        << "the helpers panel did not open the new helper's editor";
 
-    // Super+Alt+J recorded there, let go letter first: written and registered for the new helper.
-    ASSERT_NO_FATAL_FAILURE(click(sandboxE2EEditTitle, QStringLiteral("Shortcut")));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return accessibleElementDescription(pid(), sandboxE2EEditTitle, QStringLiteral("Shortcut"))
-                == QStringLiteral("Press shortcut...");
-        },
-        5000))
-        << "the recorder did not start listening";
+    // The panel's editor tells the accessibility bus nothing of its controls, so its shortcut
+    // recorder cannot be found; the shortcut is given the other way a person has, in the helper's
+    // file, once the panel is closed: Super+Alt+J, taken in by the automatic reload.
+    for (int tries = 0; tries < 3 && !visibleWindowTitled(sandboxE2EPanelTitle).isEmpty(); ++tries) {
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+        waitUntil([&] { return visibleWindowTitled(sandboxE2EPanelTitle).isEmpty(); }, 2000);
+    }
+    ASSERT_TRUE(visibleWindowTitled(sandboxE2EPanelTitle).isEmpty()) << "Escape did not close the helpers panel";
+    pump(500);
     const qsizetype registered = logCount(QStringLiteral("hotkey registration complete: "));
-    ASSERT_TRUE(
-        keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("alt"),
-            QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("j"),
-            QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("keyup"), QStringLiteral("super") }));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const Helper now
-                = HelperMarkdownParser::parse(QString::fromUtf8(readFile(file)), QFileInfo(file).completeBaseName());
-            return now.pressKey == QStringLiteral("j");
-        },
-        5000))
-        << "the recorded shortcut never reached the file: " << readFile(file).toStdString();
+    QByteArray withShortcut = readFile(file);
+    const qsizetype headerEnd = withShortcut.indexOf("\n---", 3);
+    ASSERT_GT(headerEnd, 0) << withShortcut.toStdString();
+    withShortcut.insert(headerEnd + 1, "pressHotkey: command + option + j\n");
+    writeFile(file, withShortcut);
     const QString registration = QStringLiteral("helper:%1=Super+Alt+J").arg(first->title);
     ASSERT_TRUE(waitUntil(
         [&] {
