@@ -163,10 +163,15 @@ private:
             return at;
         }
         if (!isPromptOpeningFence(m_lines[at].trimmed())) {
+            const QString met = m_lines[at].trimmed();
             skip(title, heading,
                 QStringLiteral("its text must open with a line of ``` (or ```text), but line %1 reads \u201c%2\u201d.")
                     .arg(at + 1)
-                    .arg(m_lines[at].trimmed().left(80)));
+                    .arg(met.left(80)));
+            // A heading here starts the next template or category: used up as the missing fence,
+            // the template under it would be lost too, or land in the category above.
+            if (isPromptCategoryHeading(met) || isPromptTemplateHeading(met))
+                return at;
             return at + 1;
         }
         QStringList body;

@@ -76,9 +76,10 @@ TEST(PromptCatalogParseTest, EachLineOfTheFormatAsItIsWritten)
             QStringLiteral("## A\n### T\n`x`\nnote: x\n") + ok + QStringLiteral("### U\nicon: globe\n`x`\n") + ok
                 + QStringLiteral("### W\n") + ok,
             { "[a] A", "a::w::1||-|-|Do it." }, 2 },
-        { "two headings in a row: the second is used up as the failed fence",
-            QStringLiteral("## A\n### T\n### U\n") + ok + QStringLiteral("### V\n## B\n### W\n") + ok,
-            { "[a] A", "a::w::1||-|-|Do it." }, 2 },
+        { "a heading where the fence should be is read again as a heading",
+            QStringLiteral("## A\n### T\n### U\n") + ok + QStringLiteral("### V\n## B\n### W\n") + ok
+                + QStringLiteral("### X\n`tag`\nicon: globe\n## C\n### Y\n") + ok,
+            { "[a] A", "a::u::1||-|-|Do it.", "[b] B", "b::w::1||-|-|Do it.", "[c] C", "c::y::1||-|-|Do it." }, 3 },
         // A plain fence right under the heading opens the text; it is not a line of tags.
         { "fences: a plain fence and trailing spaces open, another word does not",
             QStringLiteral("## A\n### T\n```   \nx\n```  \n### U\n```python\nx\n```\n### V\n") + ok,

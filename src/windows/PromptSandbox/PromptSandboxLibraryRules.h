@@ -21,10 +21,13 @@ bool isBlank(const QString &text);
 // A search is on while the search text is not blank.
 bool isSearchMode(const QString &searchText);
 // The categories the list shows: every one with templates, except one titled "notes" in any case.
+bool isVisibleCategory(const PromptCategory &category);
 QList<PromptCategory> visibleCategories(const PromptCatalog &catalog);
 // The visible templates, in order; while searching, those whose title, else category title, else
 // tags joined by spaces hold the trimmed query, letter case ignored under the current locale.
 QList<PromptTemplate> filteredTemplates(const PromptCatalog &catalog, const QString &searchText);
+// Whether the template stays in the list for that search text (all do outside a search).
+bool matchesSearch(const PromptTemplate &promptTemplate, const QString &searchText);
 
 // One stop of the arrow keys: a template and the id of the visible category it shows in.
 struct NavigationContext {
@@ -51,6 +54,9 @@ std::optional<PromptTemplate> templateMatchingPrompt(const PromptCatalog &catalo
 QString preview(const QString &body);
 // The tags without white space and quote marks (` ' ‘ ’ ") at their ends; empty ones dropped.
 QStringList normalizedTags(const QStringList &tags);
+
+constexpr int recentEntriesLimit = 12;
+constexpr int recentEntryLabelLength = 42;
 
 // The entries newest first (equal times keep their order), at most 12.
 QList<RunHistoryEntry> recentEntriesLimited(const QList<RunHistoryEntry> &entries);

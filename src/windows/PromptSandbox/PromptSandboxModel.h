@@ -8,6 +8,7 @@
 #include "storage/RunHistoryEntry.h"
 #include "ui/ValueListModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -21,6 +22,12 @@ namespace quillmot {
 
 // One row of the library pane as the view draws it: a category's header (outside a search), or a
 // template's card, under its open category or in the search's results.
+//
+// `libraryRows` offers one role per field, named as the field: kind ("category" or "template"),
+// key, categoryID, title, templateCount, expanded, templateID, categoryTitle, showCategory,
+// preview, tags (a list of strings), hasTags, selected. A category row's title is the category's,
+// a card's the template's. A card click goes to chooseTemplateRow(key), a header click to
+// toggleCategory(categoryID).
 struct PromptSandboxLibraryRow {
     enum class Kind { category, templateCard };
     Kind kind = Kind::category;
@@ -79,8 +86,8 @@ class PromptSandboxModel : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds promptHighlightTime { 520 };
-    static constexpr int recentEntriesLimit = 12;
-    static constexpr int recentEntryLabelLength = 42;
+    static constexpr int recentEntriesLimit = PromptSandboxLibraryRules::recentEntriesLimit;
+    static constexpr int recentEntryLabelLength = PromptSandboxLibraryRules::recentEntryLabelLength;
 
     struct Setup {
         QString sourceText;
@@ -177,6 +184,14 @@ signals:
 
 private:
     void refreshLibraryRows();
+    void setPromptText(const QString &text);
+    void setSelectedTemplateID(const std::optional<QString> &id);
+    void setExpandedCategoryID(const std::optional<QString> &id);
+    void setRunning(bool running);
+    void setSavingHelper(bool saving);
+    void setErrorMessage(const std::optional<QString> &message);
+    void setPromptApplyHighlight(bool highlight);
+    void finishRun(const std::optional<QString> &result, const std::optional<QString> &failure);
 
     PromptCatalog m_catalog;
     QList<RunHistoryEntry> m_recentEntries;
@@ -198,6 +213,10 @@ private:
     int m_promptSelectionStart = -1;
     int m_promptSelectionLength = 0;
     ValueListModel<PromptSandboxLibraryRow> *m_libraryRows = nullptr;
+    // The template behind each card row, by the row's key.
+    QHash<QString, PromptTemplate> m_rowTemplates;
+    // The flashes' resets still to come, cancelled with the model.
+    QList<Clock::TimerId> m_highlightResets;
 };
 
 } // namespace quillmot
