@@ -186,6 +186,41 @@ TEST_F(PromptSandboxRoutingTest, ALaterOpeningShowsTheSameWindowAsItWasLeft)
     EXPECT_EQ(firstModel->recentEntries().first().inputText, QStringLiteral("first input"));
 }
 
+// The window's own buttons reach the application through the callbacks of its opening, on the
+// library of the user's configuration folder.
+TEST_F(PromptSandboxRoutingTest, TheWindowsRunAndSaveGoThroughTheApplication)
+{
+    record(QStringLiteral("  the text  "));
+    openFromTray();
+    PromptSandboxModel *window = sandbox()->model();
+    EXPECT_EQ(window->promptText(), QStringLiteral("Polish the text.")) << "the user's library, first template";
+
+    model.enqueue(FakeReply::responsesText(QStringLiteral("Polished.")));
+    window->run();
+    ASSERT_TRUE(waitUntil([&] { return !window->isRunning(); }));
+    EXPECT_EQ(window->resultText(), QStringLiteral("Polished."));
+    EXPECT_EQ(window->errorMessageText(), QString());
+    ASSERT_EQ(model.requestCount(), 1);
+    ASSERT_EQ(entriesNamed(QStringLiteral("Prompt Sandbox")).size(), 1);
+    EXPECT_EQ(entriesNamed(QStringLiteral("Prompt Sandbox")).first().inputText, QStringLiteral("the text"));
+
+    window->setSourceText(QStringLiteral(" \n "));
+    window->run();
+    ASSERT_TRUE(waitUntil([&] { return !window->isRunning(); }));
+    EXPECT_EQ(window->errorMessageText(), QStringLiteral("The selected input was empty"));
+    EXPECT_EQ(window->resultText(), QStringLiteral("Polished.")) << "the last result stays";
+    EXPECT_EQ(model.requestCount(), 1);
+    EXPECT_EQ(entriesNamed(QStringLiteral("Prompt Sandbox")).size(), 1);
+
+    window->saveAsHelper();
+    ASSERT_TRUE(waitUntil([&] { return !window->isSavingHelper(); }));
+    EXPECT_EQ(model.requestCount(), 1) << "a template needs no classification";
+    const std::optional<Helper> made = helperNamed(QStringLiteral("Polish"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->prompt, QStringLiteral("Polish the text."));
+    EXPECT_TRUE(editorOpenFor(made->id));
+}
+
 TEST_F(PromptSandboxRoutingTest, ARunSendsTheTrimmedTextsAndRecordsTheAnswerAsTheModelGaveIt)
 {
     openFromTray();
