@@ -33,7 +33,7 @@ QCoro::Task<void> collectSandboxRun(QCoro::Task<QString> task, std::shared_ptr<S
     outcome->done = true;
 }
 
-PromptTemplate sandboxTemplate(const QString &title, const QString &body)
+PromptTemplate routedTemplate(const QString &title, const QString &body)
 {
     PromptTemplate promptTemplate;
     promptTemplate.id = QStringLiteral("writing::polish::1");
@@ -302,7 +302,7 @@ TEST_F(PromptSandboxRoutingTest, ASavedPromptIsNamedByItsTemplateItsGeneratedIde
     const QList<Case> cases {
         { "template",
             { QStringLiteral("Polish the email.\n"),
-                sandboxTemplate(QStringLiteral("Polish Email"), QStringLiteral("Polish the email.")), std::nullopt },
+                routedTemplate(QStringLiteral("Polish Email"), QStringLiteral("Polish the email.")), std::nullopt },
             std::nullopt, QStringLiteral("Polish Email"), QString() },
         { "generated prompt", { QStringLiteral("Find the bugs."), std::nullopt, generated }, std::nullopt,
             QStringLiteral("Bug Hunter"), QStringLiteral("ant") },
@@ -353,7 +353,7 @@ TEST_F(PromptSandboxRoutingTest, ABlankOrFailedSaveStillTellsTheWindowItIsOver)
     ASSERT_TRUE(QFile::remove(settingsFile()));
     ASSERT_TRUE(QDir().mkpath(settingsFile()));
     const auto failed = save(callbacks,
-        { QStringLiteral("Polish it."), sandboxTemplate(QStringLiteral("Polish"), QStringLiteral("Polish it.")),
+        { QStringLiteral("Polish it."), routedTemplate(QStringLiteral("Polish"), QStringLiteral("Polish it.")),
             std::nullopt });
     ASSERT_TRUE(waitUntil([&] { return *failed > 0; }));
     EXPECT_EQ(*failed, 1);
