@@ -33,7 +33,7 @@ QCoro::Task<void> collectSandboxRun(QCoro::Task<QString> task, std::shared_ptr<S
     outcome->done = true;
 }
 
-PromptTemplate sandboxTemplate(const QString &title, const QString &body)
+PromptTemplate routedTemplate(const QString &title, const QString &body)
 {
     PromptTemplate promptTemplate;
     promptTemplate.id = QStringLiteral("writing::polish::1");
@@ -186,6 +186,41 @@ TEST_F(PromptSandboxRoutingTest, ALaterOpeningShowsTheSameWindowAsItWasLeft)
     EXPECT_EQ(firstModel->recentEntries().first().inputText, QStringLiteral("first input"));
 }
 
+// The window's own buttons reach the application through the callbacks of its opening, on the
+// library of the user's configuration folder.
+TEST_F(PromptSandboxRoutingTest, TheWindowsRunAndSaveGoThroughTheApplication)
+{
+    record(QStringLiteral("  the text  "));
+    openFromTray();
+    PromptSandboxModel *window = sandbox()->model();
+    EXPECT_EQ(window->promptText(), QStringLiteral("Polish the text.")) << "the user's library, first template";
+
+    model.enqueue(FakeReply::responsesText(QStringLiteral("Polished.")));
+    window->run();
+    ASSERT_TRUE(waitUntil([&] { return !window->isRunning(); }));
+    EXPECT_EQ(window->resultText(), QStringLiteral("Polished."));
+    EXPECT_EQ(window->errorMessageText(), QString());
+    ASSERT_EQ(model.requestCount(), 1);
+    ASSERT_EQ(entriesNamed(QStringLiteral("Prompt Sandbox")).size(), 1);
+    EXPECT_EQ(entriesNamed(QStringLiteral("Prompt Sandbox")).first().inputText, QStringLiteral("the text"));
+
+    window->setSourceText(QStringLiteral(" \n "));
+    window->run();
+    ASSERT_TRUE(waitUntil([&] { return !window->isRunning(); }));
+    EXPECT_EQ(window->errorMessageText(), QStringLiteral("The selected input was empty"));
+    EXPECT_EQ(window->resultText(), QStringLiteral("Polished.")) << "the last result stays";
+    EXPECT_EQ(model.requestCount(), 1);
+    EXPECT_EQ(entriesNamed(QStringLiteral("Prompt Sandbox")).size(), 1);
+
+    window->saveAsHelper();
+    ASSERT_TRUE(waitUntil([&] { return !window->isSavingHelper(); }));
+    EXPECT_EQ(model.requestCount(), 1) << "a template needs no classification";
+    const std::optional<Helper> made = helperNamed(QStringLiteral("Polish"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->prompt, QStringLiteral("Polish the text."));
+    EXPECT_TRUE(editorOpenFor(made->id));
+}
+
 TEST_F(PromptSandboxRoutingTest, ARunSendsTheTrimmedTextsAndRecordsTheAnswerAsTheModelGaveIt)
 {
     openFromTray();
@@ -267,7 +302,7 @@ TEST_F(PromptSandboxRoutingTest, ASavedPromptIsNamedByItsTemplateItsGeneratedIde
     const QList<Case> cases {
         { "template",
             { QStringLiteral("Polish the email.\n"),
-                sandboxTemplate(QStringLiteral("Polish Email"), QStringLiteral("Polish the email.")), std::nullopt },
+                routedTemplate(QStringLiteral("Polish Email"), QStringLiteral("Polish the email.")), std::nullopt },
             std::nullopt, QStringLiteral("Polish Email"), QString() },
         { "generated prompt", { QStringLiteral("Find the bugs."), std::nullopt, generated }, std::nullopt,
             QStringLiteral("Bug Hunter"), QStringLiteral("ant") },
@@ -318,7 +353,7 @@ TEST_F(PromptSandboxRoutingTest, ABlankOrFailedSaveStillTellsTheWindowItIsOver)
     ASSERT_TRUE(QFile::remove(settingsFile()));
     ASSERT_TRUE(QDir().mkpath(settingsFile()));
     const auto failed = save(callbacks,
-        { QStringLiteral("Polish it."), sandboxTemplate(QStringLiteral("Polish"), QStringLiteral("Polish it.")),
+        { QStringLiteral("Polish it."), routedTemplate(QStringLiteral("Polish"), QStringLiteral("Polish it.")),
             std::nullopt });
     ASSERT_TRUE(waitUntil([&] { return *failed > 0; }));
     EXPECT_EQ(*failed, 1);

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmot;
-namespace rules = quillmot::PromptSandboxLibraryRules;
+namespace sandboxRules = quillmot::PromptSandboxLibraryRules;
 
 namespace {
 
@@ -76,12 +76,12 @@ TEST(PromptSandboxLibraryRulesTest, ACategoryShowsWhenItHasTemplatesAndIsNotNote
         { QStringLiteral("Notebook"), true },
     };
     for (const auto &[title, shown] : cases)
-        EXPECT_EQ(rules::isVisibleCategory(sandboxCategory(title, { QStringLiteral("T") })), shown)
+        EXPECT_EQ(sandboxRules::isVisibleCategory(sandboxCategory(title, { QStringLiteral("T") })), shown)
             << title.toStdString();
-    EXPECT_FALSE(rules::isVisibleCategory(sandboxCategory(QStringLiteral("Writing"), {})));
+    EXPECT_FALSE(sandboxRules::isVisibleCategory(sandboxCategory(QStringLiteral("Writing"), {})));
 
     QStringList shown;
-    for (const PromptCategory &category : rules::visibleCategories(searchCatalog()))
+    for (const PromptCategory &category : sandboxRules::visibleCategories(searchCatalog()))
         shown << category.title;
     EXPECT_EQ(shown, (QStringList { QStringLiteral("Writing"), QStringLiteral("Tone & Style") }));
 }
@@ -106,8 +106,8 @@ TEST(PromptSandboxLibraryRulesTest, ASearchLooksInTitlesCategoriesAndTagsButNeve
         { QStringLiteral("original"), {} },
     };
     for (const auto &[query, expected] : cases) {
-        EXPECT_EQ(titlesOf(rules::filteredTemplates(searchCatalog(), query)), expected) << query.toStdString();
-        EXPECT_EQ(rules::isSearchMode(query), !query.trimmed().isEmpty()) << query.toStdString();
+        EXPECT_EQ(titlesOf(sandboxRules::filteredTemplates(searchCatalog(), query)), expected) << query.toStdString();
+        EXPECT_EQ(sandboxRules::isSearchMode(query), !query.trimmed().isEmpty()) << query.toStdString();
     }
 }
 
@@ -117,14 +117,15 @@ TEST(PromptSandboxLibraryRulesTest, LetterCaseIsIgnoredTheWayTheUsersLanguageIgn
     catalog.categories << sandboxCategory(QStringLiteral("Places"), { QStringLiteral("İZMİR") });
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    const QStringList turkish = titlesOf(rules::filteredTemplates(catalog, QStringLiteral("izmir")));
+    const QStringList turkish = titlesOf(sandboxRules::filteredTemplates(catalog, QStringLiteral("izmir")));
     QLocale::setDefault(before);
     EXPECT_EQ(turkish, QStringList { QStringLiteral("İZMİR") });
 }
 
 TEST(PromptSandboxLibraryRulesTest, TheArrowsWalkTheMatchesInListOrderAndStopAtBothEnds)
 {
-    const QList<rules::NavigationContext> contexts = rules::navigationContexts(searchCatalog(), QStringLiteral("a"));
+    const QList<sandboxRules::NavigationContext> contexts
+        = sandboxRules::navigationContexts(searchCatalog(), QStringLiteral("a"));
     ASSERT_EQ(contexts.size(), 3);
     EXPECT_EQ(contexts[0].promptTemplate.title, QStringLiteral("Fix Grammar"));
     EXPECT_EQ(contexts[0].categoryID, QStringLiteral("writing"));
@@ -151,20 +152,21 @@ TEST(PromptSandboxLibraryRulesTest, TheArrowsWalkTheMatchesInListOrderAndStopAtB
         { QStringLiteral("notes::tone memo::1"), -1, 0 },
     };
     for (const Move &move : moves)
-        EXPECT_EQ(rules::movedSelection(contexts, move.selected, move.delta), move.expected)
+        EXPECT_EQ(sandboxRules::movedSelection(contexts, move.selected, move.delta), move.expected)
             << move.selected.value_or(QStringLiteral("none")).toStdString() << " " << move.delta;
-    EXPECT_EQ(rules::movedSelection({}, first, 1), std::nullopt);
-    EXPECT_EQ(rules::navigationContexts(searchCatalog(), QString()).size(), 4);
+    EXPECT_EQ(sandboxRules::movedSelection({}, first, 1), std::nullopt);
+    EXPECT_EQ(sandboxRules::navigationContexts(searchCatalog(), QString()).size(), 4);
 }
 
 TEST(PromptSandboxLibraryRulesTest, TheTemplateAPromptStandsForIsFoundInEveryCategoryHiddenOnesIncluded)
 {
     PromptCatalog catalog = searchCatalog();
-    EXPECT_EQ(rules::firstTemplate(catalog)->title, QStringLiteral("Tone memo"));
+    EXPECT_EQ(sandboxRules::firstTemplate(catalog)->title, QStringLiteral("Tone memo"));
+    EXPECT_EQ(sandboxRules::templateWithID(catalog, QStringLiteral("notes::tone memo::1"))->title,
+        QStringLiteral("Tone memo"));
+    EXPECT_EQ(sandboxRules::templateWithID(catalog, QStringLiteral("nope")), std::nullopt);
     EXPECT_EQ(
-        rules::templateWithID(catalog, QStringLiteral("notes::tone memo::1"))->title, QStringLiteral("Tone memo"));
-    EXPECT_EQ(rules::templateWithID(catalog, QStringLiteral("nope")), std::nullopt);
-    EXPECT_EQ(rules::firstTemplate(PromptCatalog { { sandboxCategory(QStringLiteral("Empty"), {}) } }), std::nullopt);
+        sandboxRules::firstTemplate(PromptCatalog { { sandboxCategory(QStringLiteral("Empty"), {}) } }), std::nullopt);
 
     const QList<std::pair<QString, std::optional<QString>>> prompts = {
         { QStringLiteral("\n  Fix it. \n"), QStringLiteral("Fix Grammar") },
@@ -174,7 +176,7 @@ TEST(PromptSandboxLibraryRulesTest, TheTemplateAPromptStandsForIsFoundInEveryCat
         { QStringLiteral("   "), std::nullopt },
     };
     for (const auto &[prompt, title] : prompts) {
-        const auto found = rules::templateMatchingPrompt(catalog, prompt);
+        const auto found = sandboxRules::templateMatchingPrompt(catalog, prompt);
         EXPECT_EQ(found ? std::optional(found->title) : std::nullopt, title) << prompt.toStdString();
     }
 }
@@ -189,12 +191,12 @@ TEST(PromptSandboxLibraryRulesTest, ACardPreviewsItsBodyOnOneLineAndItsTagsWitho
         { QStringLiteral(" \n \t"), QStringLiteral("No preview available.") },
     };
     for (const auto &[body, preview] : previews)
-        EXPECT_EQ(rules::preview(body), preview) << body.toStdString();
+        EXPECT_EQ(sandboxRules::preview(body), preview) << body.toStdString();
 
     const QStringList tags = { QStringLiteral("`tone`"), QStringLiteral("  \u2018email\u2019  "), QStringLiteral("''"),
         QStringLiteral("\"quoted\"'"), QStringLiteral("\u2018 spaced \u2019"), QStringLiteral("tone"),
         QStringLiteral("   ") };
-    EXPECT_EQ(rules::normalizedTags(tags),
+    EXPECT_EQ(sandboxRules::normalizedTags(tags),
         (QStringList { QStringLiteral("tone"), QStringLiteral("email"), QStringLiteral("quoted"),
             QStringLiteral(" spaced "), QStringLiteral("tone") }));
 }
@@ -209,7 +211,7 @@ TEST(PromptSandboxLibraryRulesTest, RecentEntriesAreTheTwelveNewestWithEqualTime
     entries.prepend(sandboxEntry(QStringLiteral("same-0"), 30));
 
     QStringList inputs;
-    for (const RunHistoryEntry &entry : rules::recentEntriesLimited(entries))
+    for (const RunHistoryEntry &entry : sandboxRules::recentEntriesLimited(entries))
         inputs << entry.inputText;
     EXPECT_EQ(inputs,
         (QStringList { QStringLiteral("same-0"), QStringLiteral("same-a"), QStringLiteral("same-b"),
@@ -235,5 +237,5 @@ TEST(PromptSandboxLibraryRulesTest, AnEntryIsLabelledByItsFirstLineCutTo42Charac
             fortyOne + QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467") },
     };
     for (const auto &[input, label] : cases)
-        EXPECT_EQ(rules::recentEntryLabel(sandboxEntry(input)), label) << input.toStdString();
+        EXPECT_EQ(sandboxRules::recentEntryLabel(sandboxEntry(input)), label) << input.toStdString();
 }

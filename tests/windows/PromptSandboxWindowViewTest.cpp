@@ -69,6 +69,17 @@ PromptCatalog sampleCatalog()
     return PromptCatalog { { writing, tone, coding } };
 }
 
+// The items named `name` under `item` as the scene holds them (a list's rows and an open menu's
+// rows are not the QObject children of the page).
+void sandboxNamedItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        sandboxNamedItems(child, name, found);
+    }
+}
+
 RunHistoryEntry recentEntry(const char *input, int minutesAgo)
 {
     RunHistoryEntry entry;
@@ -104,13 +115,13 @@ protected:
             co_await sleepFor(1s, {}, clock);
             if (failure)
                 throw Error(*failure);
-            co_return answer;
+            co_return QString(answer);
         };
         setup.callbacks.onCopy = [this](const QString &text) { copies << text; };
         setup.callbacks.onSaveAsHelper
             = [this](const PromptSandboxSaveAsHelperContext &, std::function<void()> done) { saveDone = done; };
         setup.callbacks.onRequestGeneratePrompt = [](std::function<void(const GeneratedPromptResult &)>) {};
-        setup.callbacks.onOpenActivityLog = [] {};
+        setup.callbacks.onOpenActivityLog = [this] { ++activityLogOpenings; };
         setup.makeWindow = &PromptSandboxWindowController::makeQuickWindow;
         controller = std::make_unique<PromptSandboxWindowController>(std::move(setup));
         controller->showWindow();
@@ -127,9 +138,15 @@ protected:
         return window()->contentItem()->findChild<QQuickItem *>(QLatin1String(name));
     }
     // The shown card or category row titled `title`.
+    QList<QQuickItem *> named(const char *name) const
+    {
+        QList<QQuickItem *> found;
+        sandboxNamedItems(window()->contentItem(), QLatin1String(name), found);
+        return found;
+    }
     QQuickItem *row(const char *kind, const QString &title) const
     {
-        for (QQuickItem *item : window()->contentItem()->findChildren<QQuickItem *>(QLatin1String(kind))) {
+        for (QQuickItem *item : named(kind)) {
             if (item->isVisible() && item->property("text").toString() == title)
                 return item;
         }
@@ -163,6 +180,7 @@ protected:
     QString answer = QStringLiteral("Hi team, the launch has moved to Thursday. Could everyone update their "
                                     "calendars and let me know if that does not work?");
     std::function<void()> saveDone;
+    int activityLogOpenings = 0;
     std::unique_ptr<PromptSandboxWindowController> controller;
 };
 
@@ -196,6 +214,8 @@ TEST_F(PromptSandboxWindowViewTest, EveryStateDrawsInBothAppearances)
         EXPECT_TRUE(shown.contains(QStringLiteral("grammar")));
         EXPECT_TRUE(shown.contains(QStringLiteral("proofreading")));
         EXPECT_FALSE(shown.contains(QStringLiteral("style"))) << "a card shows four tags at most";
+        // The pictures show the editor at rest, after its flash.
+        clock.advance(PromptSandboxModel::promptHighlightTime);
         QTest::qWait(Theme::promptSandboxFlashMs() + 40);
         picture(QStringLiteral("category-open"));
 
@@ -312,7 +332,7 @@ TEST_F(PromptSandboxWindowViewTest, ACardClickedFillsThePromptAndTypingOverItDro
 {
     open();
     QQuickItem *prompt = drawn("promptEditor");
-    QQuickItem *flash = drawn("flash");
+    QQuickItem *flash = drawn("promptSection")->findChild<QQuickItem *>(QStringLiteral("flash"));
     ASSERT_NE(prompt, nullptr);
     ASSERT_NE(flash, nullptr);
     EXPECT_EQ(flash->opacity(), 0.0) << "no flash at the first opening";
@@ -333,7 +353,9 @@ TEST_F(PromptSandboxWindowViewTest, ACardClickedFillsThePromptAndTypingOverItDro
     EXPECT_EQ(model().selectedTemplateID(), QStringLiteral("coding::explain::1"));
     // The caret waits at the end of the prompt, for the user to go on writing.
     EXPECT_EQ(prompt->property("cursorPosition").toInt(), body.size());
-    EXPECT_GT(flash->opacity(), 0.0);
+    // The flash comes in over a few frames and stays until the model's time is up.
+    QTest::qWait(Theme::promptSandboxFlashMs() + 60);
+    EXPECT_EQ(flash->opacity(), 1.0);
     clock.advance(PromptSandboxModel::promptHighlightTime);
     QTest::qWait(Theme::promptSandboxFlashMs() + 60);
     EXPECT_EQ(flash->opacity(), 0.0);
@@ -391,30 +413,36 @@ TEST_F(PromptSandboxWindowViewTest, TheSearchFieldsArrowsWalkTheMatchesAndReturn
 
 TEST_F(PromptSandboxWindowViewTest, TheRecentEntriesMenuReplacesTheSource)
 {
-    open();
-    click(drawn("recentEntriesButton"));
-    QQuickItem *menu = drawn("recentEntriesMenu");
-    QStringList rows;
-    for (QQuickItem *item : window()->contentItem()->findChildren<QQuickItem *>()) {
-        if (item->inherits("QQuickMenuItem") && item->isVisible())
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        open();
+        click(drawn("recentEntriesButton"));
+        QStringList rows;
+        for (QQuickItem *item : named("recentEntry") + named("openActivityLogItem"))
             rows << item->property("text").toString();
-    }
-    Q_UNUSED(menu);
-    EXPECT_EQ(rows,
-        (QStringList { QStringLiteral("Meeting notes"), QStringLiteral("Quarterly numbers for the board"),
-            QStringLiteral("No source text"), QStringLiteral("Open Activity Log\u2026") }));
-    picture(QStringLiteral("recent-entries"));
+        EXPECT_EQ(rows,
+            (QStringList { QStringLiteral("Meeting notes"), QStringLiteral("Quarterly numbers for the board"),
+                QStringLiteral("No source text"), QStringLiteral("Open Activity Log\u2026") }));
+        picture(QStringLiteral("recent-entries"));
 
-    // The entry without input empties the source.
-    QQuickItem *empty = nullptr;
-    for (QQuickItem *item : window()->contentItem()->findChildren<QQuickItem *>(QStringLiteral("recentEntry"))) {
-        if (item->property("text").toString() == QStringLiteral("No source text"))
-            empty = item;
+        // The entry without input empties the source.
+        QQuickItem *empty = nullptr;
+        for (QQuickItem *item : named("recentEntry")) {
+            if (item->property("text").toString() == QStringLiteral("No source text"))
+                empty = item;
+        }
+        click(empty);
+        EXPECT_EQ(model().sourceText(), QString());
+        EXPECT_EQ(editorText("sourceEditor"), QString());
+        EXPECT_TRUE(texts().filter(QStringLiteral("Paste or dictate source text here.")).size() == 1);
+
+        click(drawn("recentEntriesButton"));
+        click(named("openActivityLogItem").value(0));
+        EXPECT_EQ(activityLogOpenings, 1);
+        activityLogOpenings = 0;
+        controller.reset();
     }
-    click(empty);
-    EXPECT_EQ(model().sourceText(), QString());
-    EXPECT_EQ(editorText("sourceEditor"), QString());
-    EXPECT_TRUE(texts().filter(QStringLiteral("Paste or dictate source text here.")).size() == 1);
 }
 
 TEST_F(PromptSandboxWindowViewTest, AnUnreadableLibraryOpensEmptyAndSaysWhy)

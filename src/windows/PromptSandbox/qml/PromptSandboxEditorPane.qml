@@ -47,7 +47,7 @@ Rectangle {
                 placeholder: "Paste or dictate source text here.\n\nYou can also load a recent entry from Activity Log."
                 onUserEdited: text => pane.model.sourceText = text
 
-                PromptSandboxRecentEntriesMenu {
+                PromptSandboxRecentEntriesButton {
                     model: pane.model
                 }
             }

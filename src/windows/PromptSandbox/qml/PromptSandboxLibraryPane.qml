@@ -45,23 +45,11 @@ Rectangle {
             onMoveSelection: delta => pane.model.moveTemplateSelection(delta)
         }
 
-        ListView {
-            id: list
+        PromptSandboxLibraryList {
             objectName: "libraryList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            spacing: Theme.spacingMedium
-            model: pane.model.libraryRows
-            Basic.ScrollBar.vertical: Basic.ScrollBar {
-                policy: list.contentHeight > list.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AlwaysOff
-            }
-
-            delegate: PromptSandboxLibraryRowView {
-                width: ListView.view.width
-                sandbox: pane.model
-            }
+            sandbox: pane.model
         }
 
         Text {

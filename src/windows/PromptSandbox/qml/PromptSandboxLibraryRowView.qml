@@ -1,14 +1,13 @@
 // One row of the library list, as the model flattened it: a category's header (a click opens or
 // closes it) or a template's card (a click puts its prompt in), the cards under an open category
-// set in from the leading edge.
+// set in from the leading edge. The list hands the clicks to the model.
 import QtQuick
 import Quillmot.Ui
-import Quillmot.Windows
 
 Item {
     id: row
 
-    required property PromptSandboxModel sandbox
+    required property string kind
     required property string key
     required property string categoryID
     required property string title
@@ -21,8 +20,11 @@ Item {
     required property list<string> tags
     required property bool hasTags
     required property bool selected
-    // Template ids are never empty, so a row without one is a category's header.
-    readonly property bool isCard: row.templateID.length > 0
+    readonly property bool isCard: row.kind === "template"
+
+    // A click on the category's header, and on the template's card.
+    signal toggled
+    signal chosen
 
     implicitHeight: row.isCard ? card.implicitHeight : header.implicitHeight
 
@@ -34,7 +36,7 @@ Item {
         title: row.title
         count: row.templateCount
         expanded: row.expanded
-        onClicked: row.sandbox.toggleCategory(row.categoryID)
+        onClicked: row.toggled()
     }
 
     PromptSandboxTemplateCard {
@@ -50,6 +52,6 @@ Item {
         tags: row.tags
         hasTags: row.hasTags
         selected: row.selected
-        onClicked: row.sandbox.chooseTemplateRow(row.key)
+        onClicked: row.chosen()
     }
 }

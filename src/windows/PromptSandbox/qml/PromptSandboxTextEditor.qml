@@ -22,13 +22,14 @@ Basic.ScrollView {
     signal userEdited(string text)
     signal selectionMoved(int start, int length)
 
+    // Only the text: the caret the owner asks for comes as a change of the selection, so a text
+    // that merely catches up with the user's own typing never moves the caret.
     function follow() {
-        if (area.text !== editor.text) {
-            editor.replacing = true
-            area.text = editor.text
-            editor.replacing = false
-        }
-        editor.applySelection()
+        if (area.text === editor.text)
+            return
+        editor.replacing = true
+        area.text = editor.text
+        editor.replacing = false
     }
     function applySelection() {
         if (editor.selectionStart < 0)
@@ -46,7 +47,10 @@ Basic.ScrollView {
     onTextChanged: editor.follow()
     onSelectionStartChanged: editor.applySelection()
     onSelectionLengthChanged: editor.applySelection()
-    Component.onCompleted: editor.follow()
+    Component.onCompleted: {
+        editor.follow()
+        editor.applySelection()
+    }
 
     padding: 0
     clip: true
