@@ -193,12 +193,12 @@ TEST_F(PromptSandboxE2ETest, TheTrayRowOpensItOnTheFirstTemplateAndEscapeKeepsIt
     // A library file changed now is not read by the window that is already made.
     writeFile(libraryFile(), QByteArray("## Later\n\n### Later Template\n```text\nRead too late.\n```\n"));
 
-    const qsizetype restored = logCount(QStringLiteral("activation restore: switching to accessory"));
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
     ASSERT_TRUE(waitUntil([&] { return sandboxE2EWindow().isEmpty(); }, 5000)) << "Escape left the window open";
-    // With its last window gone the application hands back the keyboard; a tray menu opened in the
-    // same instant can lose its keys to that, so the next click waits for it, as a person's would.
-    waitUntil([&] { return logCount(QStringLiteral("activation restore: switching to accessory")) > restored; }, 3000);
+    // A person's next click comes a moment after the window went. The application may be handing
+    // back the keyboard in that moment (its last window is gone), and a tray menu opened in the
+    // same instant loses its keys to that.
+    pump(500);
 
     ASSERT_NO_FATAL_FAILURE(openFromTray());
     EXPECT_EQ(sandboxE2EWindow(), window) << "a new window was made";
