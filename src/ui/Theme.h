@@ -532,6 +532,8 @@ class Theme : public QObject {
     Q_PROPERTY(int promptSandboxTagPaddingX READ promptSandboxTagPaddingX CONSTANT FINAL)
     Q_PROPERTY(int promptSandboxTagPaddingY READ promptSandboxTagPaddingY CONSTANT FINAL)
     Q_PROPERTY(double promptSandboxPressedOpacity READ promptSandboxPressedOpacity CONSTANT FINAL)
+    // One turn of the spinner beside "Saving...".
+    Q_PROPERTY(int promptSandboxSpinnerMs READ promptSandboxSpinnerMs CONSTANT FINAL)
 
 public:
     // The one instance, made on first use; QML gets the same.
@@ -956,6 +958,7 @@ public:
     static int promptSandboxTagPaddingX() { return 8; }
     static int promptSandboxTagPaddingY() { return 3; }
     static double promptSandboxPressedOpacity() { return 0.85; }
+    static int promptSandboxSpinnerMs() { return 900; }
 
     // `color` with its opacity multiplied by `opacity` (a colour "at 0.5").
     Q_INVOKABLE QColor alpha(const QColor &color, double opacity) const;

@@ -317,6 +317,7 @@ TEST_F(PromptSandboxWindowViewTest, TheButtonsFollowThePromptTheResultAndTheBusy
     EXPECT_EQ(save->property("text").toString(), QStringLiteral("Saving..."));
     EXPECT_TRUE(save->findChild<QQuickItem *>(QStringLiteral("busyIndicator"))->isVisible());
     EXPECT_FALSE(save->isEnabled());
+    picture(QStringLiteral("saving"));
     clock.advance(1s);
     QTest::qWait(20);
     EXPECT_EQ(run->property("text").toString(), QStringLiteral("Run"));
@@ -406,6 +407,12 @@ TEST_F(PromptSandboxWindowViewTest, TheSearchFieldsArrowsWalkTheMatchesAndReturn
     }
     EXPECT_TRUE(isSelected(QStringLiteral("Make It Friendlier")));
     EXPECT_EQ(model().promptText(), sampleCatalog().categories[1].templates[0].body);
+    // A card clicked leaves the keyboard in the field, so the arrows go on from that card.
+    click(row("templateCard", QStringLiteral("Make It Formal")));
+    EXPECT_TRUE(search->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Up);
+    QTest::qWait(20);
+    EXPECT_EQ(model().selectedTemplateID(), QStringLiteral("tone-style::friendlier::1"));
     // The keys stayed in the field: its text and its caret are as typed.
     EXPECT_EQ(search->property("text").toString(), QStringLiteral("make"));
     EXPECT_EQ(search->property("cursorPosition").toInt(), 4);

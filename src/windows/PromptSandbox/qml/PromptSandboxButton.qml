@@ -15,6 +15,9 @@ Basic.Button {
     readonly property color ink: button.primary ? Theme.onAccent : Theme.promptSandboxText
 
     implicitHeight: Theme.promptSandboxButtonHeight
+    // A click leaves the keyboard where it was (the search field keeps its arrows, an editor its
+    // caret); Tab still reaches the control.
+    focusPolicy: Qt.TabFocus
     leftPadding: Theme.spacingCard
     rightPadding: Theme.spacingCard
     topPadding: 0
@@ -27,14 +30,11 @@ Basic.Button {
     contentItem: Row {
         spacing: button.busy ? Theme.spacingSmall : Theme.spacingIcon
 
-        Basic.BusyIndicator {
+        PromptSandboxSpinner {
             objectName: "busyIndicator"
             anchors.verticalCenter: parent.verticalCenter
             visible: button.busy
-            running: button.busy
-            width: Theme.iconSmall
-            height: Theme.iconSmall
-            padding: 0
+            color: button.ink
         }
         Image {
             anchors.verticalCenter: parent.verticalCenter

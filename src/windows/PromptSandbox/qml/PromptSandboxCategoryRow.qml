@@ -13,6 +13,9 @@ Basic.AbstractButton {
     property bool expanded: false
 
     padding: Theme.promptSandboxCategoryPadding
+    // A click leaves the keyboard where it was (the search field keeps its arrows, an editor its
+    // caret); Tab still reaches the control.
+    focusPolicy: Qt.TabFocus
     text: header.title
     Accessible.name: header.title
     Accessible.role: Accessible.Button

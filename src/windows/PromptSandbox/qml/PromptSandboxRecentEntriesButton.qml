@@ -13,6 +13,9 @@ Basic.Button {
     objectName: "recentEntriesButton"
     text: "Recent entries"
     implicitHeight: Theme.promptSandboxButtonHeight
+    // A click leaves the keyboard where it was (the search field keeps its arrows, an editor its
+    // caret); Tab still reaches the control.
+    focusPolicy: Qt.TabFocus
     leftPadding: Theme.promptSandboxInset
     rightPadding: Theme.promptSandboxInset
     topPadding: 0

@@ -17,6 +17,9 @@ Basic.AbstractButton {
     property bool selected: false
 
     padding: Theme.spacingLarge
+    // A click leaves the keyboard where it was (the search field keeps its arrows, an editor its
+    // caret); Tab still reaches the control.
+    focusPolicy: Qt.TabFocus
     Accessible.name: card.text
     Accessible.role: Accessible.Button
     Accessible.checkable: true
