@@ -210,7 +210,8 @@ public:
     // without one gets its shown result (trimmed; nothing for no result) saved as its output file
     // first. A save that fails shows "Could not open popup".
     void viewHistoryResultInPopup(const RunHistoryEntry &entry, const QString &resultText);
-    // Shows the Prompt Sandbox, made on its first opening (AppDelegate+PromptSandbox.cpp).
+    // Shows the Prompt Sandbox, made on its first opening (AppDelegate+PromptSandbox.cpp) over the
+    // newest history entry's input and the whole history, and shown unchanged afterwards.
     void openPromptLibrary();
     void openFeedback();
     void openGeneratePromptFromMenu();
@@ -514,7 +515,9 @@ public:
 
     // ---- The Prompt Sandbox (AppDelegate+PromptSandbox.cpp) ----
     // What the sandbox window asks of the application: the sandbox run, prompt generation in its
-    // apply mode, the clipboard, saving as a helper and the Activity Log.
+    // apply mode, the clipboard (silent, but a refused write shows "Copy failed"), saving as a
+    // helper and the Activity Log. Each holds the controller weakly; a run asked of a controller
+    // that is gone fails.
     PromptSandboxCallbacks makePromptSandboxCallbacks();
     // Creates a helper from the sandbox's prompt (its name and look from the template, else the
     // suggestion, else the model's classification) and opens its editor; `onComplete` is called

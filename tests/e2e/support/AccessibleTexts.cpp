@@ -97,7 +97,45 @@ std::optional<QPoint> accessibleCentreOf(qint64 pid, const QString &windowTitle,
     return centre;
 }
 
+bool accessibleIsEditor(AtspiAccessible *node, const QString &name)
+{
+    if (accessibleTakeText(atspi_accessible_get_name(node, nullptr)) != name)
+        return false;
+    // Qt gives an editor the text or entry role, and the editable state while it takes typing.
+    const AtspiRole role = atspi_accessible_get_role(node, nullptr);
+    if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY)
+        return true;
+    AtspiStateSet *states = atspi_accessible_get_state_set(node);
+    const bool editable = states && atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
+    if (states)
+        g_object_unref(states);
+    return editable;
+}
+
 } // namespace
+
+std::optional<QString> accessibleEditorText(qint64 pid, const QString &windowTitle, const QString &name)
+{
+    std::optional<QString> contents;
+    accessibleVisitWindow(pid, windowTitle, [&](AtspiAccessible *node) {
+        if (contents || !accessibleIsEditor(node, name))
+            return;
+        AtspiText *text = atspi_accessible_get_text_iface(node);
+        if (!text)
+            return;
+        const int length = atspi_text_get_character_count(text, nullptr);
+        contents = accessibleTakeText(atspi_text_get_text(text, 0, length, nullptr))
+                       .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+                       .replace(QChar::LineSeparator, QLatin1Char('\n'));
+        g_object_unref(text);
+    });
+    return contents;
+}
+
+std::optional<QPoint> accessibleEditorCentre(qint64 pid, const QString &windowTitle, const QString &name)
+{
+    return accessibleCentreOf(pid, windowTitle, [&](AtspiAccessible *node) { return accessibleIsEditor(node, name); });
+}
 
 std::optional<QString> accessibleElementDescription(qint64 pid, const QString &windowTitle, const QString &name)
 {

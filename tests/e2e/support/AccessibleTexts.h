@@ -27,5 +27,11 @@ std::optional<QPoint> accessibleTextCentre(qint64 pid, const QString &windowTitl
 // now, such as a shortcut field's "Press shortcut..."); none while there is no such element.
 std::optional<QString> accessibleElementDescription(qint64 pid, const QString &windowTitle, const QString &name);
 QList<QRect> accessibleElementRects(qint64 pid, const QString &windowTitle, const QString &name);
+// The contents of the first showing editable text element of that name (an editor or a field, not
+// a label that reads the same), with the bus's paragraph and line separators given back as line
+// feeds; none while there is no such element.
+std::optional<QString> accessibleEditorText(qint64 pid, const QString &windowTitle, const QString &name);
+// The middle of that element, in screen coordinates: where a person clicks to type in it.
+std::optional<QPoint> accessibleEditorCentre(qint64 pid, const QString &windowTitle, const QString &name);
 
 } // namespace quillmot::test

@@ -1,0 +1,408 @@
+// The "Quillmot Prompt Sandbox" window of the real binary on the test desktop, opened from the tray
+// menu's row: the library's first template in the prompt, a run on a typed source answered by the
+// fake server and kept in the Activity Log, a blank source refused, the prompt saved as a helper
+// whose recorded shortcut then works in a GTK field, the window's texts kept across Escape, and a
+// library file edited by hand while the application runs. Controls are found on the accessibility
+// bus and driven with xdotool beside our event loop, so the fake server keeps answering. Run inside
+// the test desktop (scripts/with-test-desktop).
+#include "e2e/support/AccessibleTexts.h"
+#include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
+#include "e2e/support/TrayMenu.h"
+#include "model/HelperMarkdownParser.h"
+#include "model/PromptCatalogLoader.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+const QString sandboxE2ETitle = QStringLiteral("Quillmot Prompt Sandbox");
+// The new helper's editor opens in the helpers panel.
+const QString sandboxE2EPanelTitle = QStringLiteral("Quillmot helpers");
+// "Prompt Sandbox" is the fifth row from the bottom: Quit, Settings, Feedback, Generate Prompt,
+// then it (a new home has no saved time to show between Generate Prompt and Feedback).
+constexpr int sandboxE2EMenuRow = 5;
+// What the source editor holds when the Activity Log is empty.
+const QString sandboxE2EStartingSource = QStringLiteral("Paste source text here and run a prompt.");
+
+QString sandboxE2EWindow()
+{
+    return visibleWindowTitled(sandboxE2ETitle);
+}
+
+class PromptSandboxE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        ASSERT_TRUE(server.isListening());
+        app = std::make_unique<ApplicationUnderTest>(home.documents());
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && app) {
+            std::fprintf(stderr, "--- the sandbox's accessible texts ---\n%s\n",
+                qPrintable(accessibleTexts(pid(), sandboxE2ETitle).join(QStringLiteral(" | "))));
+            printLogTail(app->log(), 120);
+        }
+        field.reset();
+        app.reset();
+    }
+
+    qint64 pid() const { return app->process().processId(); }
+    qsizetype logCount(const QString &text) const { return app->logSinceStart().count(text); }
+    QString libraryFile() const { return app->configFolder() + QStringLiteral("/library.md"); }
+    QString helpersFolder() const { return app->configFolder() + QStringLiteral("/helpers"); }
+    QList<RecordedRequest> responsesRequests() const
+    {
+        QList<RecordedRequest> asked = server.requests();
+        asked.removeIf([](const RecordedRequest &request) { return request.path != QStringLiteral("/v1/responses"); });
+        return asked;
+    }
+    std::optional<QString> editorText(const QString &editor) const
+    {
+        return accessibleEditorText(pid(), sandboxE2ETitle, editor);
+    }
+    bool shows(const QString &text) const { return accessibleTexts(pid(), sandboxE2ETitle).contains(text); }
+
+    void launch()
+    {
+        app->start(server.url());
+        ASSERT_TRUE(app->waitUntilReady());
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("status dismiss reset")));
+    }
+
+    // The tray menu's "Prompt Sandbox" row, until the window is mapped, holds the keyboard and its
+    // editors are on the bus.
+    void openFromTray()
+    {
+        ASSERT_TRUE(chooseTrayMenuRow(*app, sandboxE2EMenuRow));
+        ASSERT_TRUE(waitUntil([&] { return !sandboxE2EWindow().isEmpty(); }, 10000))
+            << "no \"" << sandboxE2ETitle.toStdString() << "\" window";
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == sandboxE2EWindow(); }, 5000))
+            << "the window did not get the keyboard";
+        ASSERT_TRUE(waitUntil([&] { return editorText(QStringLiteral("Prompt")).has_value(); }, 5000))
+            << "no editable \"Prompt\" editor on the accessibility bus";
+    }
+
+    // A click on the element of that name in `window`.
+    void click(const QString &window, const QString &name)
+    {
+        std::optional<QPoint> at;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                at = accessibleElementCentre(pid(), window, name);
+                return at.has_value();
+            },
+            5000))
+            << "no \"" << name.toStdString() << "\" in " << window.toStdString() << ": "
+            << accessibleTexts(pid(), window).join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+    }
+
+    // A click into the sandbox's editor of that name ("Source", "Prompt", "Result"), all of its
+    // text selected, then `text` typed over it (nothing typed: the selection deleted).
+    void replaceEditorText(const QString &editor, const QString &text)
+    {
+        std::optional<QPoint> at;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                at = accessibleEditorCentre(pid(), sandboxE2ETitle, editor);
+                return at.has_value();
+            },
+            5000))
+            << "no editable \"" << editor.toStdString() << "\" editor on the accessibility bus";
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
+        if (text.isEmpty())
+            ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Delete") }));
+        else
+            ASSERT_TRUE(keys({ QStringLiteral("type"), text }));
+        ASSERT_TRUE(waitUntil([&] { return editorText(editor) == text; }, 5000))
+            << "the \"" << editor.toStdString() << "\" editor holds \""
+            << editorText(editor).value_or(QStringLiteral("<none>")).toStdString() << "\" instead";
+    }
+
+    // The library's first template as the file on the disk gives it.
+    std::optional<PromptTemplate> firstTemplateOnDisk() const
+    {
+        const QList<PromptTemplate> templates
+            = PromptCatalogLoader::parse(QString::fromUtf8(readFile(libraryFile()))).allTemplates();
+        if (templates.isEmpty())
+            return std::nullopt;
+        return templates.constFirst();
+    }
+
+    // A GTK entry in front holding the keyboard, "<word> end" in it with the word selected.
+    void openField(const QString &word)
+    {
+        field = std::make_unique<TargetApplication>(TargetApplication::Options {
+            word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
+        ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
+    }
+
+    FakeOpenAIServer server;
+    std::unique_ptr<ApplicationUnderTest> app;
+    std::unique_ptr<TargetApplication> field;
+};
+
+} // namespace
+
+// The tray row opens the window at its size on the library's first template, the template's body
+// in the prompt and the empty Activity Log's starting text in the source. Escape hides it; the row
+// shows the same window again with what was typed in it, neither texts nor library read anew.
+TEST_F(PromptSandboxE2ETest, TheTrayRowOpensItOnTheFirstTemplateAndEscapeKeepsItsTextsForTheNextOpening)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    const QString window = sandboxE2EWindow();
+    EXPECT_EQ(windowGeometry(window).size(), QSize(1060, 680));
+
+    const std::optional<PromptTemplate> first = firstTemplateOnDisk();
+    ASSERT_TRUE(first) << "no template in " << libraryFile().toStdString();
+    std::printf("[seen] first template \"%s\"\n", qPrintable(first->title));
+    EXPECT_TRUE(waitUntil([&] { return editorText(QStringLiteral("Prompt")) == first->body; }, 5000))
+        << "the prompt holds \"" << editorText(QStringLiteral("Prompt")).value_or(QString()).toStdString() << "\"";
+    EXPECT_EQ(editorText(QStringLiteral("Source")), sandboxE2EStartingSource);
+    EXPECT_EQ(editorText(QStringLiteral("Result")), QString());
+
+    const QString source = QStringLiteral("Our team meets on thursday to plan the release.");
+    const QString prompt = QStringLiteral("Rewrite the text as a headline.");
+    ASSERT_NO_FATAL_FAILURE(replaceEditorText(QStringLiteral("Source"), source));
+    ASSERT_NO_FATAL_FAILURE(replaceEditorText(QStringLiteral("Prompt"), prompt));
+    // A library file changed now is not read by the window that is already made.
+    writeFile(libraryFile(), QByteArray("## Later\n\n### Later Template\n```text\nRead too late.\n```\n"));
+
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil([&] { return sandboxE2EWindow().isEmpty(); }, 5000)) << "Escape left the window open";
+    // A person's next click comes a moment after the window went. The application may be handing
+    // back the keyboard in that moment (its last window is gone), and a tray menu opened in the
+    // same instant loses its keys to that.
+    pump(500);
+
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    EXPECT_EQ(sandboxE2EWindow(), window) << "a new window was made";
+    EXPECT_EQ(windowGeometry(sandboxE2EWindow()).size(), QSize(1060, 680));
+    EXPECT_EQ(editorText(QStringLiteral("Source")), source);
+    EXPECT_EQ(editorText(QStringLiteral("Prompt")), prompt);
+    const QStringList texts = accessibleTexts(pid(), sandboxE2ETitle);
+    EXPECT_TRUE(texts.filter(QRegularExpression(QStringLiteral("^Later"))).isEmpty()) << "the library was read again";
+    EXPECT_TRUE(responsesRequests().isEmpty()) << "opening the window asked the model";
+}
+
+// A run on a typed source: "Running" while the fake server takes its time, then its answer in the
+// result, the trimmed source and prompt in the request, and a "Prompt Sandbox" / "Prompt Library"
+// entry in the Activity Log on the disk. Then a blank source: "The selected input was empty", no
+// request, and the answer still in the result.
+TEST_F(PromptSandboxE2ETest, ARunShowsRunningThenItsAnswerAndABlankSourceIsRefusedKeepingTheAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    const std::optional<PromptTemplate> first = firstTemplateOnDisk();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(waitUntil([&] { return editorText(QStringLiteral("Prompt")) == first->body; }, 5000));
+
+    const QString source = QStringLiteral("  Teh meeting is tomorow at noon.  ");
+    ASSERT_NO_FATAL_FAILURE(replaceEditorText(QStringLiteral("Source"), source));
+    const QString answer = QStringLiteral("The meeting is tomorrow at noon.");
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(answer).withDelay(800));
+    QElapsedTimer sinceRun;
+    sinceRun.start();
+    ASSERT_NO_FATAL_FAILURE(click(sandboxE2ETitle, QStringLiteral("Run")));
+    bool sawRunning = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            sawRunning = sawRunning || shows(QStringLiteral("Running"));
+            return editorText(QStringLiteral("Result")) == answer;
+        },
+        10000))
+        << "the answer did not reach the result: \""
+        << editorText(QStringLiteral("Result")).value_or(QStringLiteral("<none>")).toStdString() << "\"";
+    std::printf("[measure] answer shown %lld ms after the click\n", static_cast<long long>(sinceRun.elapsed()));
+    EXPECT_TRUE(sawRunning) << "the run button never read \"Running\"";
+    EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Run")) && !shows(QStringLiteral("Running")); }, 5000))
+        << "the run button did not come back";
+
+    const QList<RecordedRequest> asked = responsesRequests();
+    ASSERT_EQ(asked.size(), 1);
+    // The source and the prompt go trimmed: the prompt leads the instructions, the source is the
+    // user's text as it is.
+    EXPECT_EQ(asked.constFirst().inputText(1), source.trimmed());
+    EXPECT_TRUE(asked.constFirst().inputText(0).startsWith(first->body.trimmed() + QStringLiteral("\n\n")))
+        << asked.constFirst().inputText(0).toStdString();
+
+    // The Activity Log on the disk holds the run.
+    QJsonObject recorded;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const QJsonValue &value : storedHistory(app->configFolder())) {
+                if (value.toObject().value(QStringLiteral("helperName")).toString() == QStringLiteral("Prompt Sandbox"))
+                    recorded = value.toObject();
+            }
+            return !recorded.isEmpty();
+        },
+        5000))
+        << "no \"Prompt Sandbox\" entry in the Activity Log";
+    EXPECT_EQ(recorded.value(QStringLiteral("sourceLabel")).toString(), QStringLiteral("Prompt Library"));
+    EXPECT_EQ(recorded.value(QStringLiteral("inputText")).toString(), source.trimmed());
+    EXPECT_EQ(recorded.value(QStringLiteral("prompt")).toString(), first->body.trimmed());
+    EXPECT_EQ(recorded.value(QStringLiteral("outputText")).toString(), answer);
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Prompt Sandbox completed")));
+
+    // A blank source: refused before any request, the answer kept.
+    ASSERT_NO_FATAL_FAILURE(replaceEditorText(QStringLiteral("Source"), QString()));
+    ASSERT_NO_FATAL_FAILURE(click(sandboxE2ETitle, QStringLiteral("Run")));
+    EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("The selected input was empty")); }, 5000))
+        << "the window did not say the input was empty";
+    pump(300);
+    EXPECT_EQ(editorText(QStringLiteral("Result")), answer) << "the refused run lost the previous answer";
+    EXPECT_EQ(responsesRequests().size(), 1) << "a blank source was sent";
+    EXPECT_EQ(storedHistory(app->configFolder()).size(), 1) << "the refused run was recorded";
+    EXPECT_FALSE(sandboxE2EWindow().isEmpty());
+}
+
+// "Save as Helper" on the first template: a new helper file named after the template's title with
+// its prompt, and no model request (the template names it); the helpers panel opens on the new
+// helper's editor. The file then given a shortcut works: the shortcut runs the new helper on a GTK
+// field's selected word through the fake server.
+TEST_F(PromptSandboxE2ETest, SaveAsHelperWritesAHelperFileWhoseShortcutThenRunsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    const std::optional<PromptTemplate> first = firstTemplateOnDisk();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(waitUntil([&] { return editorText(QStringLiteral("Prompt")) == first->body; }, 5000));
+
+    const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+    ASSERT_NO_FATAL_FAILURE(click(sandboxE2ETitle, QStringLiteral("Save as Helper")));
+    QStringList created;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            created = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+            created.removeIf([&](const QString &file) { return before.contains(file); });
+            return !created.isEmpty();
+        },
+        10000))
+        << "no new helper file";
+    ASSERT_EQ(created.size(), 1) << created.join(' ').toStdString();
+    const QString file = helpersFolder() + QLatin1Char('/') + created.constFirst();
+    std::printf("[seen] new helper file %s\n", qPrintable(created.constFirst()));
+    const Helper saved
+        = HelperMarkdownParser::parse(QString::fromUtf8(readFile(file)), QFileInfo(file).completeBaseName());
+    EXPECT_EQ(saved.name, first->title);
+    EXPECT_EQ(saved.prompt.trimmed(), first->body.trimmed());
+    EXPECT_EQ(saved.source, Helper::Source::selectedText);
+    if (first->symbolName)
+        EXPECT_EQ(saved.symbolName, *first->symbolName);
+    EXPECT_TRUE(responsesRequests().isEmpty()) << "a template's prompt asked the model for a name";
+
+    // The helpers panel opens in front on the new helper's editor.
+    static const QRegularExpression savedID(QStringLiteral("create helper: saved helperID=(\\S+) name="));
+    const QString helperID = savedID.match(app->logSinceStart()).captured(1);
+    ASSERT_FALSE(helperID.isEmpty()) << "the log does not say which helper was saved";
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(sandboxE2EPanelTitle).isEmpty(); }, 10000))
+        << "the helpers panel did not open";
+    const QString panel = visibleWindowTitled(sandboxE2EPanelTitle);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == panel; }, 5000))
+        << "the helpers panel did not get the keyboard";
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("[enter-complete]: mode=edit(%1)").arg(helperID)))
+        << "the helpers panel did not open the new helper's editor";
+
+    // The panel's editor tells the accessibility bus nothing of its controls, so its shortcut
+    // recorder cannot be found; the shortcut is given the other way a person has, in the helper's
+    // file, once the panel is closed: Super+Alt+J, taken in by the automatic reload.
+    for (int tries = 0; tries < 3 && !visibleWindowTitled(sandboxE2EPanelTitle).isEmpty(); ++tries) {
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+        waitUntil([&] { return visibleWindowTitled(sandboxE2EPanelTitle).isEmpty(); }, 2000);
+    }
+    ASSERT_TRUE(visibleWindowTitled(sandboxE2EPanelTitle).isEmpty()) << "Escape did not close the helpers panel";
+    pump(500);
+    const qsizetype registered = logCount(QStringLiteral("hotkey registration complete: "));
+    QByteArray withShortcut = readFile(file);
+    const qsizetype headerEnd = withShortcut.indexOf("\n---", 3);
+    ASSERT_GT(headerEnd, 0) << withShortcut.toStdString();
+    withShortcut.insert(headerEnd + 1, "pressHotkey: command + option + j\n");
+    writeFile(file, withShortcut);
+    const QString registration = QStringLiteral("helper:%1=Super+Alt+J").arg(first->title);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList lines = app->logSinceStart().split(QLatin1Char('\n'));
+            return logCount(QStringLiteral("hotkey registration complete: ")) > registered
+                && lines.filter(QStringLiteral("hotkey registration complete: ")).constLast().contains(registration);
+        },
+        5000))
+        << registration.toStdString() << " was not registered";
+
+    // In a GTK field, the shortcut let go modifiers first runs the new helper on the selected word.
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("recieve")));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("receive")));
+    ASSERT_TRUE(
+        keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("alt"),
+            QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("alt"),
+            QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("keyup"), QStringLiteral("j") }));
+    EXPECT_TRUE(field->waitForText(QStringLiteral("receive end"), 20000)) << field->text().toStdString();
+    EXPECT_TRUE(app->logSinceStart().contains(QStringLiteral("] helper run requested: helper=") + first->title));
+    const QList<RecordedRequest> asked = responsesRequests();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.constFirst().inputText(1).contains(QStringLiteral("recieve")));
+    EXPECT_TRUE(asked.constFirst().inputText(0).startsWith(first->body.trimmed())) << "not the new helper's prompt";
+}
+
+// The user's library.md edited by hand after the application started, before the sandbox's first
+// opening, and saved with CR LF line ends: the sandbox shows its new first category, and the
+// template's two lines reach the prompt as two lines, not with an empty line between them. The
+// file stays as the user wrote it.
+TEST_F(PromptSandboxE2ETest, ALibraryEditedByHandWhileTheApplicationRunsIsWhatTheSandboxShows)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QByteArray added = "## Team Rituals\n\n### Standup Notes\n`meetings, notes`\nicon: person.3\n```text\n"
+                             "Write the notes of a standup meeting from the text below.\n"
+                             "Group them as Yesterday, Today and Blockers.\n```\n\n";
+    QByteArray edited = readFile(libraryFile());
+    const qsizetype firstCategory = edited.indexOf("\n## ");
+    if (firstCategory < 0)
+        edited = "# Prompt Library\n\n" + added;
+    else
+        edited.insert(firstCategory + 1, added);
+    edited.replace("\r\n", "\n").replace("\n", "\r\n");
+    writeFile(libraryFile(), edited);
+
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return editorText(QStringLiteral("Prompt"))
+                == QStringLiteral("Write the notes of a standup meeting from the text below.\n"
+                                  "Group them as Yesterday, Today and Blockers.");
+        },
+        5000))
+        << "the prompt holds \"" << editorText(QStringLiteral("Prompt")).value_or(QString()).toStdString() << "\"";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !accessibleTexts(pid(), sandboxE2ETitle)
+                        .filter(QRegularExpression(QStringLiteral("^Team Rituals")))
+                        .isEmpty();
+        },
+        5000))
+        << "the library pane does not show the new category";
+    EXPECT_EQ(readFile(libraryFile()), edited) << "the user's library file was rewritten";
+}
