@@ -78,7 +78,7 @@ class PromptSandboxModel : public QObject {
     // leaves the editor's selection alone.
     Q_PROPERTY(int promptSelectionStart READ promptSelectionStart NOTIFY promptSelectionChanged FINAL)
     Q_PROPERTY(int promptSelectionLength READ promptSelectionLength NOTIFY promptSelectionChanged FINAL)
-    Q_PROPERTY(ValueListModelBase *libraryRows READ libraryRows CONSTANT FINAL)
+    Q_PROPERTY(quillmot::ValueListModelBase *libraryRows READ libraryRows CONSTANT FINAL)
     Q_PROPERTY(QStringList recentEntryLabels READ recentEntryLabels CONSTANT FINAL)
     // What was wrong with the library file when it was read, for the person who edits it; "" when
     // nothing was.
