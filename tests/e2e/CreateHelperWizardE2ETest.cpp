@@ -8,6 +8,7 @@
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
 #include "e2e/support/ImmutableFolder.h"
+#include "e2e/support/WindowE2ETest.h"
 #include "model/HelperMarkdownParser.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
@@ -48,68 +49,24 @@ QString wizardE2EUserText(const RecordedRequest &request)
         .toString();
 }
 
-class CreateHelperWizardE2ETest : public TempHomeTest {
+class CreateHelperWizardE2ETest : public WindowE2ETest {
 protected:
-    void SetUp() override
+    CreateHelperWizardE2ETest()
+        : WindowE2ETest(wizardE2ETitle)
     {
-        if (!haveDesktop())
-            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
-        ASSERT_TRUE(server.isListening());
-        app = std::make_unique<ApplicationUnderTest>(home.documents());
     }
+
     void TearDown() override
     {
-        if (HasFailure() && app) {
-            std::fprintf(stderr, "--- the wizard's accessible texts ---\n%s\n",
-                qPrintable(accessibleTexts(pid(), wizardE2ETitle).join(QStringLiteral(" | "))));
-            printLogTail(app->log(), 120);
-        }
         if (immutable)
             setFolderImmutable(helpersFolder(), false);
-        field.reset();
-        app.reset();
+        WindowE2ETest::TearDown();
     }
 
-    qint64 pid() const { return app->process().processId(); }
-    qsizetype logCount(const QString &text) const { return app->logSinceStart().count(text); }
     QString helpersFolder() const { return app->configFolder() + QStringLiteral("/helpers"); }
-    QList<RecordedRequest> responsesRequests() const
-    {
-        QList<RecordedRequest> asked = server.requests();
-        asked.removeIf([](const RecordedRequest &request) { return request.path != QStringLiteral("/v1/responses"); });
-        return asked;
-    }
+    QList<RecordedRequest> responsesRequests() const { return requestsTo(QStringLiteral("/v1/responses")); }
 
-    void launch()
-    {
-        app->start(server.url());
-        ASSERT_TRUE(app->waitUntilReady());
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("window:helpersPanel=Super+Shift+H")));
-    }
-
-    // A GTK entry in front holding the keyboard, "<word> end" in it with the word selected.
-    void openField(const QString &word)
-    {
-        field = std::make_unique<TargetApplication>(TargetApplication::Options {
-            word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
-        ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
-    }
-
-    // A click at the middle of the first showing element of that name in the window.
-    void click(const QString &window, const QString &name)
-    {
-        std::optional<QPoint> at;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                at = accessibleElementCentre(pid(), window, name);
-                return at.has_value();
-            },
-            5000))
-            << "no \"" << name.toStdString() << "\" in " << window.toStdString() << ": "
-            << accessibleTexts(pid(), window).join(QStringLiteral(" | ")).toStdString();
-        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
-            QStringLiteral("click"), QStringLiteral("1") }));
-    }
+    void launch() { WindowE2ETest::launch(QStringLiteral("window:helpersPanel=Super+Shift+H")); }
 
     // Super+Shift+H, then the panel's Create; until the wizard is mapped, holding the keyboard,
     // with the panel gone.
@@ -175,9 +132,6 @@ protected:
             QFileInfo(created.constFirst()).completeBaseName());
     }
 
-    FakeOpenAIServer server;
-    std::unique_ptr<ApplicationUnderTest> app;
-    std::unique_ptr<TargetApplication> field;
     bool immutable = false;
 };
 

@@ -8,6 +8,7 @@
 #include "e2e/support/DesktopWindows.h"
 #include "e2e/support/SpeakingMicrophone.h"
 #include "e2e/support/TrayMenu.h"
+#include "e2e/support/WindowE2ETest.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
@@ -38,14 +39,18 @@ QString generateE2EWindow()
     return visibleWindowTitled(generateE2ETitle);
 }
 
-class GeneratePromptE2ETest : public TempHomeTest {
+class GeneratePromptE2ETest : public WindowE2ETest {
 protected:
+    GeneratePromptE2ETest()
+        : WindowE2ETest(generateE2ETitle)
+    {
+    }
+
     void SetUp() override
     {
-        if (!haveDesktop())
-            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
-        ASSERT_TRUE(server.isListening());
-        app = std::make_unique<ApplicationUnderTest>(home.documents());
+        WindowE2ETest::SetUp();
+        if (setUpStopped())
+            return;
         // A dictation helper on right Ctrl, recording from the moment the key goes down.
         writeFile(app->configFolder() + QStringLiteral("/settings.json"),
             R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0}})");
@@ -57,21 +62,9 @@ protected:
     {
         microphone.stop();
         fakeKeycode(generateE2ERightControl, false);
-        if (HasFailure() && app) {
-            std::fprintf(stderr, "--- the window's accessible texts ---\n%s\n",
-                qPrintable(accessibleTexts(pid(), generateE2ETitle).join(QStringLiteral(" | "))));
-            printLogTail(app->log(), 120);
-        }
-        app.reset();
+        WindowE2ETest::TearDown();
     }
 
-    qint64 pid() const { return app->process().processId(); }
-    QList<RecordedRequest> requestsTo(const QString &path) const
-    {
-        QList<RecordedRequest> asked = server.requests();
-        asked.removeIf([&](const RecordedRequest &request) { return request.path != path; });
-        return asked;
-    }
     // Whether the window shows a text element holding exactly `text`.
     // The bus gives a text area's line breaks as paragraph separators.
     bool shows(const QString &text) const
@@ -83,12 +76,7 @@ protected:
         return texts.contains(text);
     }
 
-    void launch()
-    {
-        app->start(server.url());
-        ASSERT_TRUE(app->waitUntilReady());
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("status dismiss reset")));
-    }
+    void launch() { WindowE2ETest::launch(QStringLiteral("status dismiss reset")); }
 
     // The tray menu's "Generate Prompt" row, until its window is mapped and holds the keyboard.
     void openFromTray()
@@ -117,9 +105,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shows(text); }, 5000)) << "the typing did not reach the description";
     }
 
-    FakeOpenAIServer server;
     SpeakingMicrophone microphone { home.path() };
-    std::unique_ptr<ApplicationUnderTest> app;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
 #include "e2e/support/ImmutableFolder.h"
+#include "e2e/support/WindowE2ETest.h"
 #include "model/HelperMarkdownParser.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
@@ -46,28 +47,26 @@ const QByteArray editE2EFixFile = "---\nname: Fix\nsource: selectedText\nworkflo
 const QByteArray editE2ESummarizeFile = "---\nname: Summarize\nsource: selectedText\nkind: custom\norder: 1\n---\n"
                                         "Summarize the text.\n";
 
-class HelperEditWindowE2ETest : public TempHomeTest {
+class HelperEditWindowE2ETest : public WindowE2ETest {
 protected:
+    HelperEditWindowE2ETest()
+        : WindowE2ETest(editE2ETitle)
+    {
+    }
+
     void SetUp() override
     {
-        if (!haveDesktop())
-            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
-        ASSERT_TRUE(server.isListening());
-        app = std::make_unique<ApplicationUnderTest>(home.documents());
+        WindowE2ETest::SetUp();
+        if (setUpStopped())
+            return;
         writeFile(helperFile(QStringLiteral("fix.md")), editE2EFixFile);
         writeFile(helperFile(QStringLiteral("summarize.md")), editE2ESummarizeFile);
     }
     void TearDown() override
     {
-        if (HasFailure() && app) {
-            std::fprintf(stderr, "--- the edit window's accessible texts ---\n%s\n",
-                qPrintable(accessibleTexts(pid(), editE2ETitle).join(QStringLiteral(" | "))));
-            printLogTail(app->log(), 120);
-        }
         if (!immutableFolder.isEmpty())
             setFolderImmutable(immutableFolder, false);
-        field.reset();
-        app.reset();
+        WindowE2ETest::TearDown();
     }
 
     // Whether the footer's "Back to all helpers" shows inside the edit window.
@@ -101,24 +100,9 @@ protected:
     }
 
     QString helperFile(const QString &name) const { return app->configFolder() + QStringLiteral("/helpers/") + name; }
-    qint64 pid() const { return app->process().processId(); }
     bool waitForLog(const QString &text, int timeoutMs = 10000) const { return app->waitForLog(text, timeoutMs); }
-    qsizetype logCount(const QString &text) const { return app->logSinceStart().count(text); }
 
-    void launch()
-    {
-        app->start(server.url());
-        ASSERT_TRUE(app->waitUntilReady());
-        ASSERT_TRUE(waitForLog(QStringLiteral("window:helpersPanel=Super+Shift+H")));
-    }
-
-    // A GTK entry in front holding the keyboard, "<word> end" in it with the word selected.
-    void openField(const QString &word)
-    {
-        field = std::make_unique<TargetApplication>(TargetApplication::Options {
-            word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
-        ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
-    }
+    void launch() { WindowE2ETest::launch(QStringLiteral("window:helpersPanel=Super+Shift+H")); }
 
     // Super+Shift+H, until the panel is mapped and holds the keyboard.
     void showHelpersPanel()
@@ -216,10 +200,7 @@ protected:
                 QStringLiteral("click"), QStringLiteral("1") });
     }
 
-    FakeOpenAIServer server;
     QString immutableFolder;
-    std::unique_ptr<ApplicationUnderTest> app;
-    std::unique_ptr<TargetApplication> field;
 };
 
 } // namespace

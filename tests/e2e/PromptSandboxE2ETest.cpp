@@ -9,6 +9,7 @@
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
 #include "e2e/support/TrayMenu.h"
+#include "e2e/support/WindowE2ETest.h"
 #include "model/HelperMarkdownParser.h"
 #include "model/PromptCatalogLoader.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -47,48 +48,23 @@ QString sandboxE2EWindow()
     return visibleWindowTitled(sandboxE2ETitle);
 }
 
-class PromptSandboxE2ETest : public TempHomeTest {
+class PromptSandboxE2ETest : public WindowE2ETest {
 protected:
-    void SetUp() override
+    PromptSandboxE2ETest()
+        : WindowE2ETest(sandboxE2ETitle)
     {
-        if (!haveDesktop())
-            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
-        ASSERT_TRUE(server.isListening());
-        app = std::make_unique<ApplicationUnderTest>(home.documents());
-    }
-    void TearDown() override
-    {
-        if (HasFailure() && app) {
-            std::fprintf(stderr, "--- the sandbox's accessible texts ---\n%s\n",
-                qPrintable(accessibleTexts(pid(), sandboxE2ETitle).join(QStringLiteral(" | "))));
-            printLogTail(app->log(), 120);
-        }
-        field.reset();
-        app.reset();
     }
 
-    qint64 pid() const { return app->process().processId(); }
-    qsizetype logCount(const QString &text) const { return app->logSinceStart().count(text); }
     QString libraryFile() const { return app->configFolder() + QStringLiteral("/library.md"); }
     QString helpersFolder() const { return app->configFolder() + QStringLiteral("/helpers"); }
-    QList<RecordedRequest> responsesRequests() const
-    {
-        QList<RecordedRequest> asked = server.requests();
-        asked.removeIf([](const RecordedRequest &request) { return request.path != QStringLiteral("/v1/responses"); });
-        return asked;
-    }
+    QList<RecordedRequest> responsesRequests() const { return requestsTo(QStringLiteral("/v1/responses")); }
     std::optional<QString> editorText(const QString &editor) const
     {
         return accessibleEditorText(pid(), sandboxE2ETitle, editor);
     }
     bool shows(const QString &text) const { return accessibleTexts(pid(), sandboxE2ETitle).contains(text); }
 
-    void launch()
-    {
-        app->start(server.url());
-        ASSERT_TRUE(app->waitUntilReady());
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("status dismiss reset")));
-    }
+    void launch() { WindowE2ETest::launch(QStringLiteral("status dismiss reset")); }
 
     // The tray menu's "Prompt Sandbox" row, until the window is mapped, holds the keyboard and its
     // editors are on the bus.
@@ -101,22 +77,6 @@ protected:
             << "the window did not get the keyboard";
         ASSERT_TRUE(waitUntil([&] { return editorText(QStringLiteral("Prompt")).has_value(); }, 5000))
             << "no editable \"Prompt\" editor on the accessibility bus";
-    }
-
-    // A click on the element of that name in `window`.
-    void click(const QString &window, const QString &name)
-    {
-        std::optional<QPoint> at;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                at = accessibleElementCentre(pid(), window, name);
-                return at.has_value();
-            },
-            5000))
-            << "no \"" << name.toStdString() << "\" in " << window.toStdString() << ": "
-            << accessibleTexts(pid(), window).join(QStringLiteral(" | ")).toStdString();
-        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
-            QStringLiteral("click"), QStringLiteral("1") }));
     }
 
     // A click into the sandbox's editor of that name ("Source", "Prompt", "Result"), all of its
@@ -152,18 +112,6 @@ protected:
             return std::nullopt;
         return templates.constFirst();
     }
-
-    // A GTK entry in front holding the keyboard, "<word> end" in it with the word selected.
-    void openField(const QString &word)
-    {
-        field = std::make_unique<TargetApplication>(TargetApplication::Options {
-            word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
-        ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
-    }
-
-    FakeOpenAIServer server;
-    std::unique_ptr<ApplicationUnderTest> app;
-    std::unique_ptr<TargetApplication> field;
 };
 
 } // namespace
