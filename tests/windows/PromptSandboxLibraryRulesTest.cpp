@@ -16,7 +16,8 @@ namespace {
 PromptTemplate sandboxTemplate(
     const QString &category, const QString &title, const QString &body, const QStringList &tags = {})
 {
-    return PromptTemplate { category.toLower() + QStringLiteral("::") + title.toLower() + QStringLiteral("::1"),
+    return PromptTemplate { category.trimmed().toLower() + QStringLiteral("::") + title.toLower()
+            + QStringLiteral("::1"),
         category, title, tags, std::nullopt, std::nullopt, body };
 }
 
@@ -161,9 +162,13 @@ TEST(PromptSandboxLibraryRulesTest, TheArrowsWalkTheMatchesInListOrderAndStopAtB
 TEST(PromptSandboxLibraryRulesTest, TheTemplateAPromptStandsForIsFoundInEveryCategoryHiddenOnesIncluded)
 {
     PromptCatalog catalog = searchCatalog();
-    EXPECT_EQ(sandboxRules::firstTemplate(catalog)->title, QStringLiteral("Tone memo"));
-    EXPECT_EQ(sandboxRules::templateWithID(catalog, QStringLiteral("notes::tone memo::1"))->title,
-        QStringLiteral("Tone memo"));
+    const std::optional<PromptTemplate> first = sandboxRules::firstTemplate(catalog);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title, QStringLiteral("Tone memo"));
+    const std::optional<PromptTemplate> hidden
+        = sandboxRules::templateWithID(catalog, QStringLiteral("notes::tone memo::1"));
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->title, QStringLiteral("Tone memo"));
     EXPECT_EQ(sandboxRules::templateWithID(catalog, QStringLiteral("nope")), std::nullopt);
     EXPECT_EQ(
         sandboxRules::firstTemplate(PromptCatalog { { sandboxCategory(QStringLiteral("Empty"), {}) } }), std::nullopt);
