@@ -1,0 +1,65 @@
+// The card that fills the page while there are no statistics to show: while the first figures
+// are computed (a turning ring), or when the range holds no completed helper use (a chart).
+import QtQuick
+import Quillmot.Ui
+import Quillmot.Windows
+
+Item {
+    id: state
+
+    property bool busy: false
+    property string headline
+    property string explanation
+
+    UsageStatisticsCard {
+        anchors.fill: parent
+        anchors.leftMargin: Theme.usageStatisticsInset
+        anchors.rightMargin: Theme.usageStatisticsInset
+        anchors.bottomMargin: Theme.usageStatisticsInset
+        padding: Theme.usageStatisticsStatePadding
+
+        Column {
+            anchors.centerIn: parent
+            width: parent.width
+            spacing: Theme.spacingLarge
+
+            UsageStatisticsSpinner {
+                visible: state.busy
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            Image {
+                visible: !state.busy
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Theme.usageStatisticsStateSymbolSize
+                height: Theme.usageStatisticsStateSymbolSize
+                sourceSize.width: Theme.usageStatisticsStateSymbolSize
+                sourceSize.height: Theme.usageStatisticsStateSymbolSize
+                fillMode: Image.PreserveAspectFit
+                source: state.busy ? "" : "image://quillmot-symbols/chart.bar.xaxis?color="
+                                          + encodeURIComponent(String(Theme.usageStatisticsBlue))
+                Accessible.ignored: true
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, parent.width)
+                text: state.headline
+                color: Theme.usageStatisticsTextPrimary
+                font.pixelSize: Theme.usageStatisticsHeadlineFont
+                font.weight: Font.DemiBold
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, Theme.usageStatisticsStateTextWidth, parent.width)
+                text: state.explanation
+                color: Theme.usageStatisticsTextSecondary
+                font.pixelSize: Theme.usageStatisticsExplanationFont
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+            }
+        }
+    }
+}
