@@ -37,7 +37,7 @@ Text {
     }
     // Counts from nothing when first seen; a figure hidden (its section or the statistics gone)
     // counts again when it comes back, as a new one would.
-    function appearanceChanged() {
+    function checkAppearance() {
         if (figure.visible && !figure.hasAppeared) {
             figure.hasAppeared = true
             figure.start(0, figure.value, !figure.model.reduceMotion)
@@ -47,8 +47,8 @@ Text {
         }
     }
 
-    Component.onCompleted: figure.appearanceChanged()
-    onVisibleChanged: figure.appearanceChanged()
+    Component.onCompleted: figure.checkAppearance()
+    onVisibleChanged: figure.checkAppearance()
     onValueChanged: {
         if (figure.hasAppeared)
             figure.start(figure.shownValue, figure.value, !figure.model.reduceMotion)

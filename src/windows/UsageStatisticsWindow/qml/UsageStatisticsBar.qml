@@ -50,11 +50,11 @@ Rectangle {
         bar.grow(bar.pendingRatio)
     }
     // The key and the ratio arrive one after the other; the move waits until both are in.
-    function keyChanged() {
+    function followKey() {
         if (bar.hasAppeared)
             bar.moveTo(bar.targetRatio, !bar.reduceMotion, true)
     }
-    function appearanceChanged() {
+    function checkAppearance() {
         if (bar.visible && !bar.hasAppeared) {
             bar.hasAppeared = true
             bar.moveTo(bar.targetRatio, !bar.reduceMotion, false)
@@ -65,9 +65,9 @@ Rectangle {
         }
     }
 
-    Component.onCompleted: bar.appearanceChanged()
-    onVisibleChanged: bar.appearanceChanged()
-    onAnimationKeyChanged: Qt.callLater(bar.keyChanged)
+    Component.onCompleted: bar.checkAppearance()
+    onVisibleChanged: bar.checkAppearance()
+    onAnimationKeyChanged: Qt.callLater(bar.followKey)
     onReduceMotionChanged: {
         growth.stop()
         bar.displayedRatio = bar.clamped(bar.targetRatio)

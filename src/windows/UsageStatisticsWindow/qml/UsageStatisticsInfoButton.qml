@@ -32,7 +32,12 @@ Item {
 
     HoverHandler {
         id: hover
-        onHoveredChanged: hover.hovered ? bubble.open() : bubble.close()
+        onHoveredChanged: {
+            if (hover.hovered)
+                bubble.open()
+            else
+                bubble.close()
+        }
     }
 
     Basic.Popup {

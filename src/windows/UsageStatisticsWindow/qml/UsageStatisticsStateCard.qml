@@ -5,7 +5,7 @@ import Quillmot.Ui
 import Quillmot.Windows
 
 Item {
-    id: state
+    id: stateCard
 
     property bool busy: false
     property string headline
@@ -24,25 +24,25 @@ Item {
             spacing: Theme.spacingLarge
 
             UsageStatisticsSpinner {
-                visible: state.busy
+                visible: stateCard.busy
                 anchors.horizontalCenter: parent.horizontalCenter
             }
             Image {
-                visible: !state.busy
+                visible: !stateCard.busy
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Theme.usageStatisticsStateSymbolSize
                 height: Theme.usageStatisticsStateSymbolSize
                 sourceSize.width: Theme.usageStatisticsStateSymbolSize
                 sourceSize.height: Theme.usageStatisticsStateSymbolSize
                 fillMode: Image.PreserveAspectFit
-                source: state.busy ? "" : "image://quillmot-symbols/chart.bar.xaxis?color="
+                source: stateCard.busy ? "" : "image://quillmot-symbols/chart.bar.xaxis?color="
                                           + encodeURIComponent(String(Theme.usageStatisticsBlue))
                 Accessible.ignored: true
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, parent.width)
-                text: state.headline
+                text: stateCard.headline
                 color: Theme.usageStatisticsTextPrimary
                 font.pixelSize: Theme.usageStatisticsHeadlineFont
                 font.weight: Font.DemiBold
@@ -53,7 +53,7 @@ Item {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, Theme.usageStatisticsStateTextWidth, parent.width)
-                text: state.explanation
+                text: stateCard.explanation
                 color: Theme.usageStatisticsTextSecondary
                 font.pixelSize: Theme.usageStatisticsExplanationFont
                 horizontalAlignment: Text.AlignHCenter

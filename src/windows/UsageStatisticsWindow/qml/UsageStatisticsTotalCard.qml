@@ -57,7 +57,7 @@ UsageStatisticsCard {
                 segmentHeight: Theme.usageStatisticsPickerHeight - 2 * Theme.spacingHair
                 titles: card.model.rangeTitles
                 currentIndex: card.model.selectedRange
-                onActivated: index => card.model.selectedRange = index
+                onActivated: index => { card.model.selectedRange = index }
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "Range"
             }
