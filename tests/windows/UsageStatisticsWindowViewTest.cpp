@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -159,9 +160,10 @@ protected:
     QQuickItem *rangeChoice(const QString &title) const
     {
         for (int i = 0; i < 4; ++i) {
-            QQuickItem *segment = drawn(qPrintable(QStringLiteral("segment%1").arg(i)));
-            if (segment && accessibleName(segment) == title)
-                return segment;
+            for (QQuickItem *segment : allDrawn(qPrintable(QStringLiteral("segment%1").arg(i)))) {
+                if (segment->isVisible() && accessibleName(segment) == title)
+                    return segment;
+            }
         }
         return nullptr;
     }
@@ -238,6 +240,8 @@ TEST_F(UsageStatisticsWindowViewTest, EveryStateDrawsInBothAppearances)
         picture(QStringLiteral("statistics"));
         scrollToEnd();
         picture(QStringLiteral("statistics-end"));
+        drawn("statistics")->setProperty("contentY", 0);
+        QTest::qWait(40);
 
         // "Today" through the picker: the owner hears of it, and the range holds nothing.
         QQuickItem *today = rangeChoice(QStringLiteral("Today"));
@@ -251,6 +255,9 @@ TEST_F(UsageStatisticsWindowViewTest, EveryStateDrawsInBothAppearances)
         EXPECT_FALSE(shown.contains(QStringLiteral("TOTAL SAVED TIME")));
         picture(QStringLiteral("empty"));
 
+        // The empty card keeps the picker, so the range can be changed back.
+        const QList<QQuickItem *> pickers = allDrawn("emptyRangePicker");
+        EXPECT_TRUE(std::any_of(pickers.begin(), pickers.end(), [](QQuickItem *p) { return p->isVisible(); }));
         // Picking the range already shown tells nobody.
         click(rangeChoice(QStringLiteral("Today")));
         EXPECT_EQ(pickedRanges.size(), 1);

@@ -35,6 +35,7 @@ Rectangle {
             visible: root.model.state === "loading"
             anchors.fill: parent
             busy: true
+            model: root.model
             headline: "Loading local activity"
             explanation: "Preparing saved time, helper usage, and word statistics."
         }
@@ -42,6 +43,8 @@ Rectangle {
             objectName: "emptyState"
             visible: root.model.state === "empty"
             anchors.fill: parent
+            model: root.model
+            offersRange: true
             headline: "No completed helper activity in this range"
             explanation: "Completed helper activity will appear here with saved time, word counts, source mix, and local patterns."
         }

@@ -8,6 +8,10 @@ Item {
     id: stateCard
 
     property bool busy: false
+    required property UsageStatisticsModel model
+    // The card offers the range picker where the total card has it, so a range that holds nothing
+    // is never a dead end.
+    property bool offersRange: false
     property string headline
     property string explanation
 
@@ -17,6 +21,18 @@ Item {
         anchors.rightMargin: Theme.usageStatisticsInset
         anchors.bottomMargin: Theme.usageStatisticsInset
         padding: Theme.usageStatisticsStatePadding
+        // It fills the page; measuring its centred content would only loop back to its own height.
+        implicitHeight: 0
+
+        UsageStatisticsRangePicker {
+            objectName: "emptyRangePicker"
+            visible: stateCard.offersRange
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.rightMargin: Theme.usageStatisticsTotalPadding - Theme.usageStatisticsStatePadding
+            anchors.topMargin: Theme.usageStatisticsTotalPadding - Theme.usageStatisticsStatePadding
+            model: stateCard.model
+        }
 
         Column {
             anchors.centerIn: parent

@@ -48,18 +48,12 @@ UsageStatisticsCard {
                 }
             }
 
-            HelperSegmentedPicker {
+            UsageStatisticsRangePicker {
                 id: picker
                 objectName: "rangePicker"
                 anchors.right: parent.right
                 anchors.top: parent.top
-                width: Theme.usageStatisticsPickerWidth
-                segmentHeight: Theme.usageStatisticsPickerHeight - 2 * Theme.spacingHair
-                titles: card.model.rangeTitles
-                currentIndex: card.model.selectedRange
-                onActivated: index => { card.model.selectedRange = index }
-                Accessible.role: Accessible.Grouping
-                Accessible.name: "Range"
+                model: card.model
             }
         }
 
