@@ -155,7 +155,8 @@ UsageStatisticsDictationSummary summaryDictation(const QList<RunHistoryEntry> &e
         const int w = SummaryEntryRules::wordCount(entry.outputText);
         words += w;
         if (w > 0)
-            dictation.typingSeconds += w / SummaryEntryRules::typingWordsPerMinute * SummaryEntryRules::secondsPerMinute;
+            dictation.typingSeconds
+                += w / SummaryEntryRules::typingWordsPerMinute * SummaryEntryRules::secondsPerMinute;
         if (entry.audioDurationSeconds && *entry.audioDurationSeconds > 0) {
             dictation.speakingSeconds += *entry.audioDurationSeconds;
         } else {
@@ -252,7 +253,8 @@ QList<UsageStatisticsHelperMetric> UsageStatisticsSummaryRules::helperMetrics(
     QStringList order;
     QHash<QString, Sums> groups;
     for (const RunHistoryEntry &entry : transformEntries) {
-        const QString name = SummaryEntryRules::normalizedMetricName(entry.helperName, QStringLiteral("Unknown Helper"));
+        const QString name
+            = SummaryEntryRules::normalizedMetricName(entry.helperName, QStringLiteral("Unknown Helper"));
         auto group = groups.find(name);
         if (group == groups.end()) {
             order << name;
@@ -268,8 +270,8 @@ QList<UsageStatisticsHelperMetric> UsageStatisticsSummaryRules::helperMetrics(
     for (const QString &name : order) {
         const Sums &sums = groups[name];
         metrics << UsageStatisticsHelperMetric { name, sums.count, toInt(sums.inputWords), toInt(sums.outputWords),
-            sums.inputWords * SummaryEntryRules::transformSecondsPerInputWord, summaryRoundedAverage(sums.inputWords, sums.count),
-            summaryRoundedAverage(sums.outputWords, sums.count) };
+            sums.inputWords * SummaryEntryRules::transformSecondsPerInputWord,
+            summaryRoundedAverage(sums.inputWords, sums.count), summaryRoundedAverage(sums.outputWords, sums.count) };
     }
     summarySortByCountThenName(metrics);
     return metrics;
