@@ -38,15 +38,20 @@ Flickable {
         Item {
             id: smart
 
-            readonly property list<string> kinds: scroller.model.sectionKinds
-
             function heightOf(kind: string): real {
                 return kind === "dictation" ? dictation.height : kind === "transform" ? transform.height : assistant.height
+            }
+            function shows(kind: string): bool {
+                for (const shown of scroller.model.sectionKinds) {
+                    if (shown === kind)
+                        return true
+                }
+                return false
             }
             // Where a section starts: below every section ranked before it.
             function offsetOf(kind: string): real {
                 let offset = 0
-                for (const shown of smart.kinds) {
+                for (const shown of scroller.model.sectionKinds) {
                     if (shown === kind)
                         return offset
                     offset += smart.heightOf(shown) + Theme.usageStatisticsSectionGap
@@ -54,16 +59,20 @@ Flickable {
                 return 0
             }
 
-            visible: smart.kinds.length > 0
+            visible: scroller.model.sectionKinds.length > 0
             width: parent.width
-            height: smart.kinds.length === 0 ? 0
-                                             : smart.offsetOf(smart.kinds[smart.kinds.length - 1])
-                                               + smart.heightOf(smart.kinds[smart.kinds.length - 1])
+            height: {
+                const kinds = scroller.model.sectionKinds
+                if (kinds.length === 0)
+                    return 0
+                const last = kinds[kinds.length - 1]
+                return smart.offsetOf(last) + smart.heightOf(last)
+            }
 
             UsageStatisticsSection {
                 id: dictation
                 objectName: "dictationSection"
-                visible: smart.kinds.indexOf("dictation") >= 0
+                visible: smart.shows("dictation")
                 y: smart.offsetOf("dictation")
                 width: parent.width
                 title: "Dictation"
@@ -76,7 +85,7 @@ Flickable {
             UsageStatisticsSection {
                 id: transform
                 objectName: "transformSection"
-                visible: smart.kinds.indexOf("transform") >= 0
+                visible: smart.shows("transform")
                 y: smart.offsetOf("transform")
                 width: parent.width
                 title: "Transform"
@@ -89,7 +98,7 @@ Flickable {
             UsageStatisticsSection {
                 id: assistant
                 objectName: "assistantSection"
-                visible: smart.kinds.indexOf("assistant") >= 0
+                visible: smart.shows("assistant")
                 y: smart.offsetOf("assistant")
                 width: parent.width
                 title: "Assistant"

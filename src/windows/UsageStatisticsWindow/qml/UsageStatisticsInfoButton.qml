@@ -30,6 +30,11 @@ Item {
         Accessible.ignored: true
     }
 
+    FontMetrics {
+        id: textMetrics
+        font.pixelSize: Theme.usageStatisticsInfoTextFont
+    }
+
     HoverHandler {
         id: hover
         onHoveredChanged: {
@@ -113,11 +118,6 @@ Item {
                 lineHeight: Math.ceil(textMetrics.lineSpacing) + Theme.usageStatisticsExplanationLineSpacing
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
-
-                FontMetrics {
-                    id: textMetrics
-                    font.pixelSize: Theme.usageStatisticsInfoTextFont
-                }
             }
         }
     }

@@ -11,9 +11,17 @@ HelperSegmentedPicker {
 
     width: Theme.usageStatisticsPickerWidth
     segmentHeight: Theme.usageStatisticsPickerHeight - 2 * Theme.spacingHair
-    titles: picker.model.rangeTitles
+    titles: picker.titlesOf(picker.model.rangeTitles)
     currentIndex: picker.model.selectedRange
     onActivated: index => { picker.model.selectedRange = index }
     Accessible.role: Accessible.Grouping
     Accessible.name: "Range"
+
+    // The model's titles as the picker's list of strings.
+    function titlesOf(names: list<string>): list<string> {
+        const titles = []
+        for (const name of names)
+            titles.push(name)
+        return titles
+    }
 }
