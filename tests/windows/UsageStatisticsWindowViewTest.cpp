@@ -321,6 +321,37 @@ TEST_F(UsageStatisticsWindowViewTest, FiguresCountUpUnlessMotionIsReduced)
     }
 }
 
+// A bar whose figures change but whose length does not empties and grows again, so the change is
+// seen; a bar whose figures stay the same is left alone.
+TEST_F(UsageStatisticsWindowViewTest, ABarGrowsAgainWhenItsFiguresChange)
+{
+    open();
+    settle();
+    QQuickItem *before = drawn("barBefore");
+    ASSERT_NE(before, nullptr);
+    const double full = before->property("displayedRatio").toDouble();
+    ASSERT_DOUBLE_EQ(full, 1.0);
+
+    // The same history again: same figures, nothing moves.
+    controller->update(everyKindOfUse(), usageHelpers());
+    QTest::qWait(60);
+    EXPECT_DOUBLE_EQ(before->property("displayedRatio").toDouble(), full);
+
+    // Polish's averages double (its input still the longer side): the bar regrows to full.
+    QList<RunHistoryEntry> longer = everyKindOfUse();
+    for (RunHistoryEntry &entry : longer) {
+        if (entry.helperName == QStringLiteral("Polish")) {
+            entry.inputText = words(240);
+            entry.outputText = words(180);
+        }
+    }
+    controller->update(longer, usageHelpers());
+    QTest::qWait(60);
+    EXPECT_LT(before->property("displayedRatio").toDouble(), full) << "the bar starts again from empty";
+    QTest::qWait(model().countDurationMs() + 150);
+    EXPECT_DOUBLE_EQ(before->property("displayedRatio").toDouble(), full);
+}
+
 // The explanation opens while the pointer rests on the info symbol and goes when it leaves.
 TEST_F(UsageStatisticsWindowViewTest, TheExplanationFollowsThePointer)
 {
