@@ -194,7 +194,8 @@ TEST_F(ChatHandoffSequenceTest, TheLongestPromptThatFitsIsSent)
             EXPECT_EQ(request.inputText(1), inputs.value_or(QString()));
             EXPECT_TRUE(request.inputText(0).startsWith(
                 AppDelegate::chatGPTCompressionInstruction(c.limits[i]) + QStringLiteral("\n\n")));
-            EXPECT_EQ(statusDuringRequests.value(i), QStringLiteral("Preparing ChatGPT / Compressing context"));
+            // An active status is titled with its helper's name: "Quillmot" for the hand-off.
+            EXPECT_EQ(statusDuringRequests.value(i), QStringLiteral("Quillmot / Compressing context"));
         }
         if (!c.logged.isEmpty())
             EXPECT_TRUE(log().contains(c.logged)) << c.logged.toStdString();
