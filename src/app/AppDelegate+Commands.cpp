@@ -51,13 +51,6 @@ private:
     AccessibilityClient *m_client;
 };
 
-template <typename Controller> Controller &ensureWindow(std::unique_ptr<Controller> &slot)
-{
-    if (!slot)
-        slot = std::make_unique<Controller>();
-    return *slot;
-}
-
 } // namespace
 
 void AppDelegate::ensurePanels()
@@ -168,15 +161,16 @@ void AppDelegate::showAllHelpers()
         hideHelpersPanel(true, false);
         return;
     }
+    // The menu is still closing: the panel shows once it is gone, the same way as from its
+    // shortcut (the selection in front is read first), and the focus moving back meanwhile does
+    // not hide it.
     panels.suppressHelpersPanelExternalActivationHideUntil = clock().now().addSecs(1);
     std::weak_ptr<char> alive = m_alive;
     QTimer::singleShot(0, this, [this, alive] {
         if (!alive.lock() || panels.helpersPanelController->isVisible())
             return;
         panels.suppressHelpersPanelExternalActivationHideUntil = clock().now().addSecs(1);
-        refreshPanels(false);
-        panels.helpersPanelController->show();
-        defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), true);
+        showHelpersPanel();
     });
 }
 
@@ -360,15 +354,6 @@ std::unique_ptr<ActivityLogWindowController> AppDelegate::makeActivityLogWindowC
     return std::make_unique<ActivityLogWindowController>(std::move(setup));
 }
 
-void AppDelegate::openUsageStatisticsWindow()
-{
-    dismissStatusPanel(QStringLiteral("openUsageStatisticsWindow()"));
-    UsageStatisticsWindowController &window = ensureWindow(windows.usageStatistics);
-    window.update(history.entries(), shell.helpers);
-    window.showWindow();
-    presentAppWindow(window.window(), false);
-}
-
 void AppDelegate::openGeneratePromptFromMenu()
 {
     openGeneratePromptPopup(nullptr);
@@ -378,8 +363,13 @@ void AppDelegate::openFeedback()
 {
     const QUrl url = AppRuntimeMetadata::feedbackMailtoURL(
         QStringLiteral("Quillmot Feedback"), QStringLiteral("I'd like to share feedback."));
-    if (!m_services.openURL || !m_services.openURL(url))
-        DebugLogger::log(QStringLiteral("feedback: no mail application could open the feedback link"));
+    if (m_services.openURL && m_services.openURL(url))
+        return;
+    // Without a word the click would look like a message sent.
+    DebugLogger::log(QStringLiteral("feedback: no mail application could open the feedback link"));
+    setErrorStatus(QStringLiteral("Could not open the link"),
+        QStringLiteral("No mail application opened the feedback message."), StatusPanelTerminalAction::dismiss(),
+        false);
 }
 
 void AppDelegate::openSettings()

@@ -116,10 +116,7 @@ std::optional<QString> AppDelegate::windowHotkeyDisplay(WindowHotkeyTarget targe
 
 std::optional<QString> AppDelegate::savedTimeMenuTitle() const
 {
-    const auto stored = defaults().string(QStringLiteral("Quillmot.UsageStatistics.SelectedRange"));
-    const UsageStatisticsModel::Range range
-        = (stored ? UsageStatisticsModel::rangeFromSavedValue(*stored) : std::nullopt)
-              .value_or(UsageStatisticsRange::last7);
+    const UsageStatisticsRange range = storedUsageStatisticsRange();
     const auto metrics = UsageStatisticsIndexStore::menuMetrics(
         history.usageIndex(), range, clock().now(), QTimeZone::systemTimeZone());
     if (metrics.helperUses < 1 || metrics.savedSeconds <= 0)
@@ -147,12 +144,6 @@ void AppDelegate::refreshUsageStatisticsAfterSuccess(const RunHistoryEntry &entr
     DebugLogger::log(QStringLiteral("perf: usage statistics success refresh durationMs=")
         + milliseconds(timer.nsecsElapsed()) + QStringLiteral(" statsWindowVisible=")
         + (windowVisible ? QStringLiteral("true") : QStringLiteral("false")));
-}
-
-void AppDelegate::refreshUsageStatisticsWindowIfVisible()
-{
-    if (windows.usageStatistics && windows.usageStatistics->isWindowVisible())
-        windows.usageStatistics->update(history.entries(), shell.helpers);
 }
 
 void AppDelegate::onStatusItemAction(StatusMenuAction action, qint64 tag)

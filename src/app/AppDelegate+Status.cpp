@@ -281,7 +281,12 @@ void AppDelegate::setResultAvailableStatus(const QString &helperName, const std:
 
 bool AppDelegate::openChatGPTContinuation(const QUrl &url, const QString &successDetail)
 {
+    // Only the desktop's URL opener is given the link; the prompt itself stays out of the log.
     const bool opened = m_services.openURL && m_services.openURL(url);
+    DebugLogger::log(QStringLiteral("chat hand-off: ") + successDetail
+        + QStringLiteral(" linkChars=%1 opened=%2")
+              .arg(url.toEncoded().size())
+              .arg(opened ? QStringLiteral("true") : QStringLiteral("false")));
     if (opened) {
         setSuccessStatus(QStringLiteral("ChatGPT opened"), successDetail, std::nullopt, true);
     } else {

@@ -32,6 +32,7 @@
 #include "storage/OutputSource.h"
 #include "storage/RunHistoryEntry.h"
 #include "storage/UsageStatisticsIndex.h"
+#include "storage/UsageStatisticsRules.h"
 #include "system/AutoPasteService.h"
 #include "system/HotKeyManager.h"
 #include "system/HotkeyCaptureShield.h"
@@ -196,7 +197,6 @@ public:
     // held in memory, with `entryID` selected (the first visible entry when it is none or
     // filtered out).
     void openHistoryWindowSelectingEntry(const std::optional<QUuid> &entryID);
-    void openUsageStatisticsWindow();
     // A recent-activity row: its saved Markdown answer in the result viewer, else the Activity
     // Log on its entry (the status panel stays as it is).
     void openHistoryEntryFromMenu(qint64 tag);
@@ -324,7 +324,6 @@ public:
     std::optional<QString> windowHotkeyDisplay(WindowHotkeyTarget target) const;
     std::optional<QString> savedTimeMenuTitle() const;
     void refreshUsageStatisticsAfterSuccess(const RunHistoryEntry &entry);
-    void refreshUsageStatisticsWindowIfVisible();
     const StatusMenuModel &currentStatusMenu() const { return m_currentStatusMenu; }
 
     // ---- Status item ----
@@ -811,8 +810,30 @@ public:
     // they exist). Nothing for a helper whose answer is pasted.
     void prepareResultViewer(const Helper &helper);
     FloatingPanelManager &floatingPanelManager();
-    // Opens the chat service with the result; false when no link could be made or opened.
-    bool continueOutputInChat(const QString &markdown);
+
+    // ---- Usage Statistics window (AppDelegate+UsageStatistics.cpp) ----
+    // Where the range last picked in the window is kept; the tray's saved-time line reads it too.
+    inline static const QString usageStatisticsSelectedRangeKey
+        = QStringLiteral("Quillmot.UsageStatistics.SelectedRange");
+    // The status panel goes; the window shows, made on its first opening on the stored range and
+    // given the live history and helpers on every later one.
+    void openUsageStatisticsWindow();
+    // The stored range: a raw value or an older title; the last 7 days for anything else.
+    UsageStatisticsRange storedUsageStatisticsRange() const;
+    // The user picked another range in the window: it is stored and the tray menu rebuilt.
+    void usageStatisticsRangeChanged(UsageStatisticsRange range);
+    // Gives the window the live history and helpers, only while it shows.
+    void refreshUsageStatisticsWindowIfVisible();
+
+    // ---- Chat hand-off (AppDelegate+ResultViewer.cpp) ----
+    // Opens the chat service's page with the result (a result file's Markdown, header included)
+    // in "q", through the desktop's URL opener, trying shorter and shorter prompts: the whole
+    // hand-off, the inputs alone, the inputs shortened by the model (when a key is set) to 1200
+    // and then 800 characters, and head-and-tail previews. True when the page opened; on false
+    // the status says why and the result viewer reopens the result.
+    QCoro::Task<bool> continueOutputInChatGPT(QString markdown);
+    // What the model is told when it shortens the inputs to at most `limit` characters.
+    static QString chatGPTCompressionInstruction(int limit);
     // The viewers run in a process of their own: their windows are still ours.
     bool isResultViewerProcess(qint64 processIdentifier) const;
 
@@ -873,6 +894,9 @@ private:
     void retireCreateHelperWizard(std::unique_ptr<CreateHelperWizardWindowController> controller);
     // The application to the front; the helpers panel is not hidden for `suppressHideFor`.
     void bringApplicationForward(std::optional<std::chrono::milliseconds> suppressHideFor);
+    // The Usage Statistics window on its first opening, on `selectedRange`.
+    std::unique_ptr<UsageStatisticsWindowController> makeUsageStatisticsWindowController(
+        UsageStatisticsRange selectedRange);
     // The Activity Log on its first open, with the history in memory and its callbacks wired.
     std::unique_ptr<ActivityLogWindowController> makeActivityLogWindowController();
     // Shows the Activity Log (made when missing) with fresh data and `entryID` selected.

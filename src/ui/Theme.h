@@ -545,6 +545,105 @@ class Theme : public QObject {
     // One turn of the spinner beside "Saving...".
     Q_PROPERTY(int promptSandboxSpinnerMs READ promptSandboxSpinnerMs CONSTANT FINAL)
 
+    // ---- The usage statistics window ----
+    // Its palette: the two greys of text, the header's rule and the split cells' outline, the page
+    // and inner cells, the cards, a tinted counter, the saved-time cards, every card's outline, a
+    // bar's track, the explanation's text and fill; then the colours that stay in both appearances:
+    // the total's green, saved time's blue, the speaking and typing cards, the before/after tints
+    // and the mascot.
+    Q_PROPERTY(QColor usageStatisticsTextPrimary READ usageStatisticsTextPrimary NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor usageStatisticsTextSecondary READ usageStatisticsTextSecondary NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor usageStatisticsMutedBorder READ usageStatisticsMutedBorder NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor usageStatisticsSurface READ usageStatisticsSurface NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor usageStatisticsCard READ usageStatisticsCard NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor usageStatisticsSoftBlue READ usageStatisticsSoftBlue NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor usageStatisticsSavedBlueSoft READ usageStatisticsSavedBlueSoft NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor usageStatisticsCardBorder READ usageStatisticsCardBorder NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor usageStatisticsBarTrack READ usageStatisticsBarTrack NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor usageStatisticsExplanationText READ usageStatisticsExplanationText NOTIFY appearanceChanged FINAL)
+    Q_PROPERTY(QColor usageStatisticsExplanationBackground READ usageStatisticsExplanationBackground NOTIFY
+            appearanceChanged FINAL)
+    Q_PROPERTY(QColor usageStatisticsGreenDeep READ usageStatisticsGreenDeep CONSTANT FINAL)
+    Q_PROPERTY(QColor usageStatisticsSavedBlue READ usageStatisticsSavedBlue CONSTANT FINAL)
+    Q_PROPERTY(QColor usageStatisticsSpeakingCard READ usageStatisticsSpeakingCard CONSTANT FINAL)
+    Q_PROPERTY(QColor usageStatisticsTypingCard READ usageStatisticsTypingCard CONSTANT FINAL)
+    Q_PROPERTY(QColor usageStatisticsGreen READ usageStatisticsGreen CONSTANT FINAL)
+    Q_PROPERTY(QColor usageStatisticsBlue READ usageStatisticsBlue CONSTANT FINAL)
+    Q_PROPERTY(QColor usageStatisticsRose READ usageStatisticsRose CONSTANT FINAL)
+    Q_PROPERTY(QColor usageStatisticsMascot READ usageStatisticsMascot CONSTANT FINAL)
+    // Around the header and the content, beside and below the states and the statistics; the
+    // header's space below, the content's space above; the mascot's square; between the cards and
+    // sections of the statistics; inside a loading or empty card, the width of its explanation and
+    // the empty state's symbol; the range picker's frame; inside the total card, around a grid cell.
+    Q_PROPERTY(int usageStatisticsInset READ usageStatisticsInset CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsHeaderBottom READ usageStatisticsHeaderBottom CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsContentTop READ usageStatisticsContentTop CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsMascotSize READ usageStatisticsMascotSize CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsSectionGap READ usageStatisticsSectionGap CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsStatePadding READ usageStatisticsStatePadding CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsStateTextWidth READ usageStatisticsStateTextWidth CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsStateSymbolSize READ usageStatisticsStateSymbolSize CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsPickerWidth READ usageStatisticsPickerWidth CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsPickerHeight READ usageStatisticsPickerHeight CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsTotalPadding READ usageStatisticsTotalPadding CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsGridCellPadding READ usageStatisticsGridCellPadding CONSTANT FINAL)
+    // The least heights of a speaking or typing card, a grid cell and a transform card; a
+    // before/after bar, the widths of its label and of its word count; the info symbol's frame and
+    // its size, the explanation bubble's width and its extra line spacing.
+    Q_PROPERTY(int usageStatisticsMetricCardMinHeight READ usageStatisticsMetricCardMinHeight CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsGridCellMinHeight READ usageStatisticsGridCellMinHeight CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsTallCardMinHeight READ usageStatisticsTallCardMinHeight CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsBarHeight READ usageStatisticsBarHeight CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsBarLabelWidth READ usageStatisticsBarLabelWidth CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsBarCountWidth READ usageStatisticsBarCountWidth CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsInfoSize READ usageStatisticsInfoSize CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsInfoSymbolSize READ usageStatisticsInfoSymbolSize CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsExplanationWidth READ usageStatisticsExplanationWidth CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsExplanationLineSpacing READ usageStatisticsExplanationLineSpacing CONSTANT FINAL)
+    // The explanation bubble's arrow; the loading ring, its line and one turn of it.
+    Q_PROPERTY(int usageStatisticsArrowSize READ usageStatisticsArrowSize CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsSpinnerSize READ usageStatisticsSpinnerSize CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsSpinnerLine READ usageStatisticsSpinnerLine CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsSpinnerMs READ usageStatisticsSpinnerMs CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsSpinnerRingOpacity READ usageStatisticsSpinnerRingOpacity CONSTANT FINAL)
+    // The type: the window's title, labels and section titles (11.5 points drawn at 12), the
+    // total, a split cell's and a counter's value, the states' headline and explanation, the saved
+    // time of dictation and of transforms, a grid value, a mix panel's title, a speaking or typing
+    // card's symbol and value, a before/after change, the explanation's title and text (12.5 at 13).
+    Q_PROPERTY(int usageStatisticsTitleFont READ usageStatisticsTitleFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsLabelFont READ usageStatisticsLabelFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsTotalFont READ usageStatisticsTotalFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsSplitValueFont READ usageStatisticsSplitValueFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsCompactValueFont READ usageStatisticsCompactValueFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsHeadlineFont READ usageStatisticsHeadlineFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsExplanationFont READ usageStatisticsExplanationFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsDictationSavedFont READ usageStatisticsDictationSavedFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsTransformSavedFont READ usageStatisticsTransformSavedFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsGridValueFont READ usageStatisticsGridValueFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsPanelTitleFont READ usageStatisticsPanelTitleFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsCardSymbolSize READ usageStatisticsCardSymbolSize CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsCardValueFont READ usageStatisticsCardValueFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsChangeFont READ usageStatisticsChangeFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsInfoTitleFont READ usageStatisticsInfoTitleFont CONSTANT FINAL)
+    Q_PROPERTY(int usageStatisticsInfoTextFont READ usageStatisticsInfoTextFont CONSTANT FINAL)
+    // The corners of a card, of a split cell, of a speaking or typing card and of a bar.
+    Q_PROPERTY(double usageStatisticsCardRadius READ usageStatisticsCardRadius CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsSplitCellRadius READ usageStatisticsSplitCellRadius CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsMetricCardRadius READ usageStatisticsMetricCardRadius CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsBarRadius READ usageStatisticsBarRadius CONSTANT FINAL)
+    // The strengths: the page over the window, an inner cell's surface, "YOU'VE SAVED" on the
+    // dictation card, a speaking or typing card's symbol and label, the info symbol's tint there
+    // and the info symbol itself; how far a grid value and a card's duration shrink before they are cut.
+    Q_PROPERTY(double usageStatisticsPageOpacity READ usageStatisticsPageOpacity CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsInnerCellOpacity READ usageStatisticsInnerCellOpacity CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsSavedLabelOpacity READ usageStatisticsSavedLabelOpacity CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsCardSymbolOpacity READ usageStatisticsCardSymbolOpacity CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsCardLabelOpacity READ usageStatisticsCardLabelOpacity CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsCardInfoTintOpacity READ usageStatisticsCardInfoTintOpacity CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsInfoSymbolOpacity READ usageStatisticsInfoSymbolOpacity CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsGridValueLeastScale READ usageStatisticsGridValueLeastScale CONSTANT FINAL)
+    Q_PROPERTY(double usageStatisticsCardValueLeastScale READ usageStatisticsCardValueLeastScale CONSTANT FINAL)
+
 public:
     // The one instance, made on first use; QML gets the same.
     static Theme *instance();
@@ -977,6 +1076,84 @@ public:
     static double promptSandboxSpinnerRingOpacity() { return 0.3; }
     static double promptSandboxDisabledOpacity() { return 0.45; }
 
+    QColor usageStatisticsTextPrimary() const { return UsageStatisticsPalette::textPrimary(m_dark); }
+    QColor usageStatisticsTextSecondary() const { return UsageStatisticsPalette::textSecondary(m_dark); }
+    QColor usageStatisticsMutedBorder() const { return UsageStatisticsPalette::mutedBorder(m_dark); }
+    QColor usageStatisticsSurface() const { return UsageStatisticsPalette::surface(m_dark); }
+    QColor usageStatisticsCard() const { return UsageStatisticsPalette::card(m_dark); }
+    QColor usageStatisticsSoftBlue() const { return UsageStatisticsPalette::softBlue(m_dark); }
+    QColor usageStatisticsSavedBlueSoft() const { return UsageStatisticsPalette::savedBlueSoft(m_dark); }
+    QColor usageStatisticsCardBorder() const { return UsageStatisticsPalette::cardBorder(m_dark); }
+    QColor usageStatisticsBarTrack() const { return UsageStatisticsPalette::barTrack(m_dark); }
+    QColor usageStatisticsExplanationText() const { return UsageStatisticsPalette::explanationText(m_dark); }
+    QColor usageStatisticsExplanationBackground() const
+    {
+        return UsageStatisticsPalette::explanationBackground(m_dark);
+    }
+    static QColor usageStatisticsGreenDeep() { return UsageStatisticsPalette::greenDeep(); }
+    static QColor usageStatisticsSavedBlue() { return UsageStatisticsPalette::savedBlue(); }
+    static QColor usageStatisticsSpeakingCard() { return UsageStatisticsPalette::speakingCard(); }
+    static QColor usageStatisticsTypingCard() { return UsageStatisticsPalette::typingCard(); }
+    static QColor usageStatisticsGreen() { return UsageStatisticsPalette::green(); }
+    static QColor usageStatisticsBlue() { return UsageStatisticsPalette::blue(); }
+    static QColor usageStatisticsRose() { return UsageStatisticsPalette::rose(); }
+    static QColor usageStatisticsMascot() { return UsageStatisticsPalette::mascot(); }
+    static int usageStatisticsInset() { return 18; }
+    static int usageStatisticsHeaderBottom() { return 12; }
+    static int usageStatisticsContentTop() { return 22; }
+    static int usageStatisticsMascotSize() { return 34; }
+    static int usageStatisticsSectionGap() { return 33; }
+    static int usageStatisticsStatePadding() { return 36; }
+    static int usageStatisticsStateTextWidth() { return 410; }
+    static int usageStatisticsStateSymbolSize() { return 36; }
+    static int usageStatisticsPickerWidth() { return 320; }
+    static int usageStatisticsPickerHeight() { return 24; }
+    static int usageStatisticsTotalPadding() { return 16; }
+    static int usageStatisticsGridCellPadding() { return 11; }
+    static int usageStatisticsMetricCardMinHeight() { return 104; }
+    static int usageStatisticsGridCellMinHeight() { return 74; }
+    static int usageStatisticsTallCardMinHeight() { return 148; }
+    static int usageStatisticsBarHeight() { return 6; }
+    static int usageStatisticsBarLabelWidth() { return 42; }
+    static int usageStatisticsBarCountWidth() { return 64; }
+    static int usageStatisticsInfoSize() { return 18; }
+    static int usageStatisticsInfoSymbolSize() { return 15; }
+    static int usageStatisticsExplanationWidth() { return 320; }
+    static int usageStatisticsExplanationLineSpacing() { return 2; }
+    static int usageStatisticsArrowSize() { return 7; }
+    static int usageStatisticsSpinnerSize() { return 28; }
+    static int usageStatisticsSpinnerLine() { return 3; }
+    static int usageStatisticsSpinnerMs() { return 1000; }
+    static double usageStatisticsSpinnerRingOpacity() { return 0.25; }
+    static int usageStatisticsTitleFont() { return 22; }
+    static int usageStatisticsLabelFont() { return 12; }
+    static int usageStatisticsTotalFont() { return 36; }
+    static int usageStatisticsSplitValueFont() { return 22; }
+    static int usageStatisticsCompactValueFont() { return 20; }
+    static int usageStatisticsHeadlineFont() { return 18; }
+    static int usageStatisticsExplanationFont() { return 13; }
+    static int usageStatisticsDictationSavedFont() { return 32; }
+    static int usageStatisticsTransformSavedFont() { return 30; }
+    static int usageStatisticsGridValueFont() { return 19; }
+    static int usageStatisticsPanelTitleFont() { return 13; }
+    static int usageStatisticsCardSymbolSize() { return 17; }
+    static int usageStatisticsCardValueFont() { return 28; }
+    static int usageStatisticsChangeFont() { return 17; }
+    static int usageStatisticsInfoTitleFont() { return 15; }
+    static int usageStatisticsInfoTextFont() { return 13; }
+    static double usageStatisticsCardRadius() { return 8; }
+    static double usageStatisticsSplitCellRadius() { return 9; }
+    static double usageStatisticsMetricCardRadius() { return 12; }
+    static double usageStatisticsBarRadius() { return 3; }
+    static double usageStatisticsPageOpacity() { return 0.98; }
+    static double usageStatisticsInnerCellOpacity() { return 0.65; }
+    static double usageStatisticsSavedLabelOpacity() { return 0.85; }
+    static double usageStatisticsCardSymbolOpacity() { return 0.9; }
+    static double usageStatisticsCardLabelOpacity() { return 0.62; }
+    static double usageStatisticsCardInfoTintOpacity() { return 0.75; }
+    static double usageStatisticsInfoSymbolOpacity() { return 0.62; }
+    static double usageStatisticsGridValueLeastScale() { return 0.75; }
+    static double usageStatisticsCardValueLeastScale() { return 0.7; }
     // `color` with its opacity multiplied by `opacity` (a colour "at 0.5").
     Q_INVOKABLE QColor alpha(const QColor &color, double opacity) const;
     // A helper's accent by its stored name ("blue", "amber" …), and its title colour here.

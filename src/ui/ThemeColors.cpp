@@ -378,4 +378,99 @@ QColor PromptSandboxPalette::accent()
     return srgb(0.12, 0.50, 0.95);
 }
 
+QColor UsageStatisticsPalette::textPrimary(bool dark)
+{
+    return dark ? ThemeColors::text(true) : srgb(0.16, 0.18, 0.17);
+}
+
+QColor UsageStatisticsPalette::textSecondary(bool dark)
+{
+    return dark ? ThemeColors::muted(true) : srgb(0.40, 0.45, 0.42);
+}
+
+QColor UsageStatisticsPalette::mutedBorder(bool dark)
+{
+    return dark ? srgb(0.55, 0.55, 0.55, 0.14) : srgb(0, 0, 0, 0.08);
+}
+
+QColor UsageStatisticsPalette::surface(bool dark)
+{
+    return dark ? srgb(0.115, 0.115, 0.115) : srgb(0.955, 0.965, 0.96);
+}
+
+QColor UsageStatisticsPalette::card(bool dark)
+{
+    return dark ? srgb(0.145, 0.145, 0.145) : srgb(1, 1, 1, 0.82);
+}
+
+QColor UsageStatisticsPalette::softBlue(bool dark)
+{
+    return dark ? srgb(0.18, 0.38, 0.62, 0.16) : srgb(0.90, 0.93, 0.97);
+}
+
+QColor UsageStatisticsPalette::savedBlueSoft(bool dark)
+{
+    return dark ? srgb(0.18, 0.38, 0.62, 0.18) : srgb(0.93, 0.96, 0.99);
+}
+
+QColor UsageStatisticsPalette::cardBorder(bool dark)
+{
+    return dark ? srgb(0.55, 0.55, 0.55, 0.24) : srgb(0, 0, 0, 0.16);
+}
+
+QColor UsageStatisticsPalette::barTrack(bool dark)
+{
+    return dark ? srgb(1, 1, 1, 0.10) : srgb(0, 0, 0, 0.08);
+}
+
+QColor UsageStatisticsPalette::explanationText(bool dark)
+{
+    return dark ? ThemeColors::text(true) : srgb(0.18, 0.21, 0.20);
+}
+
+QColor UsageStatisticsPalette::explanationBackground(bool dark)
+{
+    return dark ? srgb(0.15, 0.16, 0.16) : srgb(0.98, 0.985, 0.98);
+}
+
+QColor UsageStatisticsPalette::greenDeep()
+{
+    return srgb(0.18, 0.43, 0.32);
+}
+
+QColor UsageStatisticsPalette::savedBlue()
+{
+    return srgb(0.24, 0.47, 0.72);
+}
+
+QColor UsageStatisticsPalette::speakingCard()
+{
+    return srgb(0.14, 0.28, 0.22);
+}
+
+QColor UsageStatisticsPalette::typingCard()
+{
+    return srgb(0.29, 0.22, 0.14);
+}
+
+QColor UsageStatisticsPalette::green()
+{
+    return srgb(0.22, 0.54, 0.39);
+}
+
+QColor UsageStatisticsPalette::blue()
+{
+    return srgb(0.18, 0.38, 0.62);
+}
+
+QColor UsageStatisticsPalette::rose()
+{
+    return srgb(0.58, 0.30, 0.38);
+}
+
+QColor UsageStatisticsPalette::mascot()
+{
+    return srgb(0.18, 0.58, 0.30);
+}
+
 } // namespace quillmot

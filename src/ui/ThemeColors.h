@@ -100,6 +100,34 @@ struct PromptSandboxPalette {
     static QColor accent();
 };
 
+// The usage statistics window's palette. The adaptive colours change with the appearance: its
+// two greys of text, the header's rule and the split cells' outline, the page and inner-cell
+// surface, the cards, the blue tints of a counter and of the saved-time cards, the outline of
+// every card, the track of a before/after bar and the explanation bubble's text and fill. The
+// others are the same in both: the green of the total, the blue of saved time, the speaking and
+// typing cards' fills, the before/after tints and the mascot's green.
+struct UsageStatisticsPalette {
+    static QColor textPrimary(bool dark);
+    static QColor textSecondary(bool dark);
+    static QColor mutedBorder(bool dark);
+    static QColor surface(bool dark);
+    static QColor card(bool dark);
+    static QColor softBlue(bool dark);
+    static QColor savedBlueSoft(bool dark);
+    static QColor cardBorder(bool dark);
+    static QColor barTrack(bool dark);
+    static QColor explanationText(bool dark);
+    static QColor explanationBackground(bool dark);
+    static QColor greenDeep();
+    static QColor savedBlue();
+    static QColor speakingCard();
+    static QColor typingCard();
+    static QColor green();
+    static QColor blue();
+    static QColor rose();
+    static QColor mascot();
+};
+
 // A helper's accent as a row is tinted with it, and the colour of its title.
 QColor accentColor(Helper::Accent accent);
 QColor accentTitleColor(Helper::Accent accent, bool dark);

@@ -1,5 +1,7 @@
 #pragma once
 
+// The application's ordinary windows, gathered for the controller that holds them.
+
 #include "core/DebugLogger.h"
 #include "model/AppConfig.h"
 #include "model/DictionaryEntry.h"
@@ -14,29 +16,10 @@
 #include "windows/PromptSandbox/PromptSandboxWindowController.h"
 #include "windows/RunPromptOption.h"
 #include "windows/Settings/SettingsWindowController.h"
+#include "windows/UsageStatisticsWindow/UsageStatisticsWindowController.h"
 
 #include <QList>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
-
-namespace quillmot {
-
-// The application's ordinary windows as the controller holds them. Each keeps the data it was
-// last given, so a window built later starts from it.
-
-class UsageStatisticsWindowController : public AppWindowController {
-public:
-    virtual void update(const QList<RunHistoryEntry> &entries, const QList<Helper> &helpers)
-    {
-        m_entries = entries;
-        m_helpers = helpers;
-    }
-
-private:
-    QList<RunHistoryEntry> m_entries;
-    QList<Helper> m_helpers;
-};
-
-} // namespace quillmot

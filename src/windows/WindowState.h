@@ -36,6 +36,7 @@ class PromptSandboxModel;
 class PromptSandboxWindowController;
 class SettingsModel;
 class SettingsWindowController;
+class UsageStatisticsModel;
 class UsageStatisticsWindowController;
 
 struct WindowState {
@@ -70,7 +71,11 @@ struct WindowState {
     // fakes here).
     std::function<std::unique_ptr<AppWindow>(ActivityLogModel &, ActivityLogDetailModel &)> makeActivityLogWindow;
     std::function<std::unique_ptr<AudioFilePlayer>()> makeActivityLogAudioPlayer;
+    // The Usage Statistics window: made on its first opening and kept, so the range picked in it
+    // outlives a close.
     std::unique_ptr<UsageStatisticsWindowController> usageStatistics;
+    // Makes its window around its model; unset, the real one (tests put a fake here).
+    std::function<std::unique_ptr<AppWindow>(UsageStatisticsModel &)> makeUsageStatisticsWindow;
     // The Prompt Sandbox: made on its first open and kept, so its texts outlive a close.
     std::unique_ptr<PromptSandboxWindowController> promptSandbox;
     // Makes the sandbox's window around its model; unset, the real one (tests put a fake here).

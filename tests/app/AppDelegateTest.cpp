@@ -238,8 +238,11 @@ TEST_F(AppDelegateTest, ClosingTheLastWindowReturnsToAccessoryAfterTheHoldOff)
 TEST_F(AppDelegateTest, HelpersPanelHidesOnAnotherApplicationUnlessJustShown)
 {
     delegate->showAllHelpers();
-    processEvents();
-    ASSERT_TRUE(delegate->panels.helpersPanelController->isVisible());
+    // The panel shows once the selection in front has been read, as from its shortcut.
+    ASSERT_TRUE(waitUntil([&] {
+        processEvents();
+        return delegate->panels.helpersPanelController->isVisible();
+    }));
     delegate->handleExternalApplicationActivated(4242, QStringLiteral("editor"), true);
     processEvents();
     EXPECT_TRUE(delegate->panels.helpersPanelController->isVisible()) << "within a second of showing it";

@@ -52,9 +52,12 @@ protected:
     }
     void showPanel()
     {
+        // The panel shows once the selection in front has been read, as from its shortcut.
         delegate->showAllHelpers();
-        processEvents();
-        ASSERT_TRUE(panelVisible());
+        ASSERT_TRUE(waitUntil([&] {
+            processEvents();
+            return panelVisible();
+        }));
     }
     void hidePanel() { delegate->panels.helpersPanelController->hide(); }
     // Lets the panel's show, which reads the selection in front first, run to its end.

@@ -72,6 +72,15 @@ Rectangle {
                     height: parent.height
                     radius: Theme.radiusBadge
                     color: slot.selected ? Theme.helperAccent : Theme.clear
+                    // A screen reader (and an end-to-end test) finds each choice by its title.
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: slot.modelData
+                    Accessible.checkable: true
+                    Accessible.checked: slot.selected
+                    Accessible.onPressAction: {
+                        if (slot.owner !== null && slot.owner.enabled)
+                            slot.owner.activated(slot.index)
+                    }
 
                     Text {
                         anchors.centerIn: parent

@@ -1,0 +1,26 @@
+// A section of the statistics: its title in capitals over its body.
+import QtQuick
+import Quillmot.Ui
+
+Column {
+    id: section
+
+    property string title
+    default property alias body: content.data
+
+    spacing: Theme.spacingCard
+
+    Text {
+        text: section.title.toUpperCase()
+        color: Theme.usageStatisticsTextSecondary
+        font.pixelSize: Theme.usageStatisticsLabelFont
+        font.weight: Font.Bold
+        textFormat: Text.PlainText
+        Accessible.role: Accessible.Heading
+    }
+    Item {
+        id: content
+        width: section.width
+        height: childrenRect.height
+    }
+}
