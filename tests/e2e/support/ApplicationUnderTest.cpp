@@ -101,6 +101,9 @@ void AppProcess::start(const QUrl &server, const QString &executable)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.toString());
     environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.toString() + QStringLiteral("/feed"));
+    if (!m_firstOnPath.isEmpty())
+        environment.insert(
+            QStringLiteral("PATH"), m_firstOnPath + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
     m_process.setProcessEnvironment(environment);
     m_logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
     m_process.start(executable.isEmpty() ? QStringLiteral(QUILLMOT_EXECUTABLE) : executable, {});

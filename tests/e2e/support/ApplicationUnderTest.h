@@ -40,6 +40,9 @@ public:
     // of the binary (a bench comparing two builds), the one built with the tests by default.
     void start(const QUrl &server, const QString &executable = QString());
     void stop();
+    // Programs in `folder` come before the desktop's own at the next start (a stand-in for the
+    // desktop's URL opener, say).
+    void putFirstOnPath(const QString &folder) { m_firstOnPath = folder; }
 
     QString configFolder() const;
     QString log() const;
@@ -52,6 +55,7 @@ public:
 private:
     QString m_documents;
     QProcess m_process;
+    QString m_firstOnPath;
     qsizetype m_logMark = 0;
 };
 
