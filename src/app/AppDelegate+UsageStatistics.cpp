@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 
 #include "core/DebugLogger.h"
+#include "platform/SystemMotionPreference.h"
 #include "platform/UserDefaults.h"
 #include "windows/UsageStatisticsWindow/UsageStatisticsModel.h"
 #include "windows/UsageStatisticsWindow/UsageStatisticsWindowController.h"
@@ -41,6 +42,10 @@ std::unique_ptr<UsageStatisticsWindowController> AppDelegate::makeUsageStatistic
     setup.helpers = shell.helpers;
     setup.selectedRange = selectedRange;
     setup.clock = &clock();
+    // The counting figures jump to their values for a person whose desktop keeps still.
+    setup.reduceMotion = SystemMotionPreference::prefersReducedMotion();
+    DebugLogger::log(
+        u"usage statistics: desktop asks for reduced motion: "_s + (setup.reduceMotion ? u"yes"_s : u"no"_s));
     // The window lives as long as this controller, but a pick could still arrive while the
     // process shuts down.
     const std::weak_ptr<char> alive = m_alive;

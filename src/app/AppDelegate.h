@@ -615,7 +615,7 @@ public:
     void playCompletionSound();
     void playCompletionSound(CompletionSoundID id);
 
-    // ---- Seams to workflows that are not built yet (AppDelegate+HelperRunSeams.cpp) ----
+    // ---- The run entry points and the helpers panel's selection probe (AppDelegate+HelperRunSeams.cpp) ----
     // The run itself, routed by the helper's universal flag and source.
     void runHelper(const Helper &helper, VoiceTrigger trigger);
     void setRecordingBlockedNotice(const QString &requestedHelperName);
