@@ -1,0 +1,118 @@
+// Every row of the tray menu of the real binary on the test desktop, chosen as a person chooses
+// it, leads somewhere real: each window row maps its window, "Feedback" hands a mail link to the
+// desktop's opener, and "Quit Quillmot" ends the process cleanly. The home has one finished run,
+// so the menu shows it among the recent activity and a saved-time row. Run inside the test
+// desktop (scripts/with-test-desktop).
+#include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
+#include "e2e/support/TrayMenu.h"
+#include "e2e/support/UrlOpenerStandIn.h"
+#include "e2e/support/WindowE2ETest.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+#include <QUrlQuery>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+class TrayMenuRowsE2ETest : public WindowE2ETest {
+protected:
+    TrayMenuRowsE2ETest()
+        : WindowE2ETest(QStringLiteral("Quillmot Settings"))
+    {
+    }
+
+    // Closes the window whose name matches `pattern` as a person does, with the window manager's
+    // close, until it is gone.
+    void closeWindow(const QString &pattern)
+    {
+        const QString window = visibleWindowsNamed(pattern).value(0);
+        ASSERT_FALSE(window.isEmpty());
+        ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+            QStringLiteral("alt+F4") }));
+        ASSERT_TRUE(waitUntil([&] { return visibleWindowsNamed(pattern).isEmpty(); }, 5000))
+            << pattern.toStdString() << " did not close";
+        // A person takes a moment before the next click: the application goes back to being a
+        // tray program meanwhile, which would close a menu opened at that instant.
+        pump(1200);
+    }
+};
+
+TEST_F(TrayMenuRowsE2ETest, EveryRowOpensItsWindowOrActsAndQuitEndsTheProcess)
+{
+    const UrlOpenerStandIn opener(*app);
+    launch(QStringLiteral("status dismiss reset"));
+
+    // One run of Fix on a long selection: a recent-activity row, and time saved today.
+    QStringList words;
+    for (int i = 0; i < 120; ++i)
+        words << QStringLiteral("teh");
+    const QString selection = words.join(QLatin1Char(' '));
+    ASSERT_NO_FATAL_FAILURE(openField(selection));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("the")));
+    const auto press = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+    ASSERT_TRUE(field->waitForText(QStringLiteral("the end"), 20000)) << field->text().toStdString();
+    press->waitForFinished(5000);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QJsonArray history = storedHistory(app->configFolder());
+            return !history.isEmpty()
+                && history.first().toObject().value(QStringLiteral("pipelineState")).toString()
+                == QStringLiteral("completed");
+        },
+        10000));
+    field.reset();
+    pump(1200);
+
+    // From the bottom: Quit, Settings, Feedback, the saved time, Generate Prompt, Prompt
+    // Sandbox, Open Activity Log, the run, Show All Helpers (headers cannot be chosen). The run's
+    // row opens its answer in the result window.
+    struct WindowRow {
+        const char *row;
+        int fromBottom;
+        QString name;
+    };
+    const WindowRow windowRows[] = {
+        { "Show All Helpers", 9, QStringLiteral("^Quillmot helpers$") },
+        { "the recent run", 8, QStringLiteral("^Quillmot Result - .*fix") },
+        { "Open Activity Log", 7, QStringLiteral("^Quillmot Activity Log$") },
+        { "Prompt Sandbox", 6, QStringLiteral("^Quillmot Prompt Sandbox$") },
+        { "Generate Prompt", 5, QStringLiteral("^Generate Prompt$") },
+        { "the saved time", 4, QStringLiteral("^Quillmot Usage Statistics$") },
+        { "Settings", 2, QStringLiteral("^Quillmot Settings$") },
+    };
+    for (const WindowRow &row : windowRows) {
+        SCOPED_TRACE(row.row);
+        ASSERT_TRUE(chooseTrayMenuRow(*app, row.fromBottom));
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(row.name).isEmpty(); }, 15000))
+            << "no window named " << row.name.toStdString();
+        ASSERT_NO_FATAL_FAILURE(closeWindow(row.name));
+    }
+
+    // "Feedback": a mail link to the desktop's opener, with the subject filled in.
+    ASSERT_TRUE(chooseTrayMenuRow(*app, 3));
+    ASSERT_TRUE(waitUntil([&] { return !opener.links().isEmpty(); }, 5000)) << "no link was opened";
+    const QUrl feedback = opener.links().constFirst();
+    EXPECT_EQ(feedback.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(QUrlQuery(feedback).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+        QStringLiteral("Quillmot Feedback"));
+    pump(1200);
+
+    // "Quit Quillmot" ends it, cleanly.
+    ASSERT_TRUE(chooseTrayMenuRow(*app, 1));
+    ASSERT_TRUE(app->process().waitForFinished(10000)) << "the process did not end";
+    EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->process().exitCode(), 0);
+    EXPECT_EQ(opener.links().size(), 1);
+}
+
+} // namespace
