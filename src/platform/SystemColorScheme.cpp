@@ -1,7 +1,8 @@
 #include "platform/SystemColorScheme.h"
 
+#include "platform/DesktopPortalSettings.h"
+
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
@@ -15,19 +16,10 @@ namespace {
 // org.freedesktop.appearance color-scheme: 0 no preference, 1 dark, 2 light.
 std::optional<bool> portalPrefersDark()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
-        QStringLiteral("Read"));
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 200);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    QVariant value = reply.arguments().constFirst();
-    // The value comes wrapped once or twice in variants, depending on the portal's version.
-    while (value.canConvert<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
+    const std::optional<QVariant> value
+        = readDesktopPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"));
     bool ok = false;
-    const uint scheme = value.toUInt(&ok);
+    const uint scheme = value ? value->toUInt(&ok) : 0;
     if (!ok || scheme == 0)
         return std::nullopt;
     return scheme == 1;
