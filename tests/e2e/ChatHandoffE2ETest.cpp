@@ -1,0 +1,285 @@
+// Links that leave the real binary on the test desktop: a result window's "Continue in ChatGPT"
+// hands the answer to the chat page through the desktop's URL opener (a stand-in first on the
+// application's PATH that writes down what it is given), a desktop without any opener ends in
+// "Continue failed" with the result shown again, and the tray menu's "Feedback" row gives the
+// opener a mail link. The result window is a separate viewer process; its button is found on the
+// accessibility bus under that process. Run inside the test desktop (scripts/with-test-desktop).
+#include "core/AppRuntimeMetadata.h"
+#include "e2e/support/AccessibleTexts.h"
+#include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
+#include "e2e/support/TrayMenu.h"
+#include "e2e/support/UrlOpenerStandIn.h"
+#include "e2e/support/WindowE2ETest.h"
+#include "panels/ResultViewerWindow/MarkdownResultRenderer.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+const QString handoffE2EStatusTitle = QStringLiteral("Quillmot status");
+const QString handoffE2EButton = QStringLiteral("Continue in ChatGPT");
+// "Feedback" is the third row from the bottom: Quit, Settings, then it.
+constexpr int handoffE2EFeedbackRow = 3;
+const QString handoffE2EAnswer = QStringLiteral("The answer\n\nIt reads better now.");
+
+QString handoffE2EQuery(const QUrl &url, const QString &item)
+{
+    return QUrlQuery(url).queryItemValue(item, QUrl::FullyDecoded);
+}
+
+class ChatHandoffE2ETest : public WindowE2ETest {
+protected:
+    ChatHandoffE2ETest()
+        : WindowE2ETest(handoffE2EStatusTitle)
+    {
+    }
+
+    void SetUp() override
+    {
+        WindowE2ETest::SetUp();
+        if (setUpStopped())
+            return;
+        // The statuses stay long enough to be read off the panel.
+        writeFile(app->configFolder() + QStringLiteral("/settings.json"),
+            R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 30})");
+        writeFile(app->configFolder() + QStringLiteral("/helpers/fix.md"),
+            ApplicationUnderTest::helperFile(QStringLiteral("popupWindow")));
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && app && !m_resultTitle.isEmpty() && m_viewerPid > 0) {
+            std::fprintf(stderr, "--- the accessible texts of the result window ---\n%s\n",
+                qPrintable(accessibleTexts(m_viewerPid, m_resultTitle).join(QStringLiteral(" | "))));
+        }
+        WindowE2ETest::TearDown();
+    }
+
+    // Starts the application with these variables changed in its environment only (an empty
+    // value removes one). The web engine puts a page's contents on the accessibility bus only
+    // when asked to, so the result window's buttons can be found there.
+    void launch(QList<std::pair<QByteArray, QByteArray>> environment = {})
+    {
+        environment.append(std::pair(QByteArray("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"), QByteArray("1")));
+        QList<std::pair<QByteArray, std::optional<QByteArray>>> saved;
+        for (const auto &[name, value] : environment) {
+            std::optional<QByteArray> before;
+            if (qEnvironmentVariableIsSet(name.constData()))
+                before = qgetenv(name.constData());
+            saved.append(std::pair(name, before));
+            if (value.isEmpty())
+                qunsetenv(name.constData());
+            else
+                qputenv(name.constData(), value);
+        }
+        app->start(server.url());
+        for (const auto &[name, value] : saved) {
+            if (value)
+                qputenv(name.constData(), *value);
+            else
+                qunsetenv(name.constData());
+        }
+        ASSERT_TRUE(app->waitUntilReady());
+    }
+
+    // Fix runs on the field's selected "teh" and its answer opens in a result window, which shows
+    // its button on the accessibility bus. Returns the result file's path.
+    QString runFixIntoResultWindow()
+    {
+        openField(QStringLiteral("teh"));
+        if (HasFatalFailure())
+            return {};
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(handoffE2EAnswer));
+        const auto shortcut = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+        QString file;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                for (const QJsonValue &value : storedHistory(app->configFolder())) {
+                    const QJsonObject entry = value.toObject();
+                    if (entry.value(QStringLiteral("pipelineState")).toString() == QStringLiteral("completed"))
+                        file = entry.value(QStringLiteral("outputFilePath")).toString();
+                }
+                return !file.isEmpty();
+            },
+            15000))
+            << "no completed run with a result file in the Activity Log";
+        shortcut->waitForFinished(5000);
+        if (file.isEmpty())
+            return {};
+        m_resultTitle = QStringLiteral("Quillmot Result - ") + QFileInfo(file).completeBaseName();
+        waitForResultWindow();
+        return file;
+    }
+
+    // Until a result window of the run shows with its button on the bus; remembers its process.
+    void waitForResultWindow()
+    {
+        QString window;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                window = visibleWindowTitled(m_resultTitle);
+                return !window.isEmpty();
+            },
+            30000))
+            << "no \"" << m_resultTitle.toStdString() << "\" window";
+        m_viewerPid = xdotoolOutput({ QStringLiteral("getwindowpid"), window }).toLongLong();
+        ASSERT_GT(m_viewerPid, 0) << "the result window names no process";
+        ASSERT_TRUE(waitUntil(
+            [&] { return accessibleElementCentre(m_viewerPid, m_resultTitle, handoffE2EButton).has_value(); }, 15000))
+            << "no \"" << handoffE2EButton.toStdString() << "\" on the accessibility bus: "
+            << accessibleTexts(m_viewerPid, m_resultTitle).join(QStringLiteral(" | ")).toStdString();
+    }
+
+    void clickContinue()
+    {
+        const std::optional<QPoint> at = accessibleElementCentre(m_viewerPid, m_resultTitle, handoffE2EButton);
+        ASSERT_TRUE(at.has_value());
+        ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+    }
+
+    // The Activity Log's entries of the hand-off's failures.
+    qsizetype continueFailedEntries() const
+    {
+        qsizetype count = 0;
+        for (const QJsonValue &value : storedHistory(app->configFolder())) {
+            const QJsonObject entry = value.toObject();
+            count += entry.value(QStringLiteral("helperName")).toString() == QStringLiteral("System Error")
+                && entry.value(QStringLiteral("inputText")).toString() == QStringLiteral("Continue failed");
+        }
+        return count;
+    }
+
+    QString m_resultTitle;
+    qint64 m_viewerPid = 0;
+};
+
+} // namespace
+
+// The answer goes to the chat page whole, with the request it answered, through the desktop's
+// opener and nothing else: one link, the prompt in "q", no model request for it, and the status
+// says so. The viewer steps aside for the page; the result file is untouched.
+TEST_F(ChatHandoffE2ETest, ContinueInChatGPTOpensThePromptThroughTheDesktopOpener)
+{
+    UrlOpenerStandIn opener(*app);
+    launch();
+    if (HasFatalFailure())
+        return;
+    const QString file = runFixIntoResultWindow();
+    if (HasFatalFailure() || file.isEmpty())
+        return;
+    const QByteArray before = readFile(file);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_TRUE(opener.links().isEmpty()) << "a link opened before the click";
+
+    clickContinue();
+    ASSERT_TRUE(waitUntil([&] { return !opener.links().isEmpty(); }, 10000)) << "the opener was given no link";
+    // The status panel's texts are not on the bus; the log says what it was given. Anything
+    // more for the opener would have come before the status.
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("terminal status begin phase=success title=ChatGPT opened")));
+    EXPECT_EQ(logCount(QStringLiteral("chat hand-off: Context sent linkChars=")), 1);
+    const QList<QUrl> links = opener.links();
+    ASSERT_EQ(links.size(), 1);
+    const QUrl link = links.first();
+    EXPECT_EQ(link.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(link.host(), QStringLiteral("chatgpt.com"));
+    EXPECT_LE(link.toEncoded().size(), MarkdownResultRenderer::maximumContinuationURLLength);
+    const QString prompt = handoffE2EQuery(link, QStringLiteral("q"));
+    EXPECT_EQ(prompt, MarkdownResultRenderer::chatGPTContinuationPrompt(QString::fromUtf8(before)));
+    // The prompt carries the answer as the window showed it, and the text it was made from.
+    EXPECT_TRUE(prompt.contains(handoffE2EAnswer)) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("teh"))) << prompt.toStdString();
+    EXPECT_EQ(requestsTo(QStringLiteral("/v1/responses")).size(), 1) << "the short result needs no shortening";
+    EXPECT_EQ(continueFailedEntries(), 0);
+
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(m_resultTitle).isEmpty(); }, 5000))
+        << "the result window stayed in front of the chat page";
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(opener.links().size(), 1);
+}
+
+// A desktop with no URL opener at all (none on PATH, no BROWSER): the hand-off cannot leave, says
+// "Continue failed" with an Activity Log entry, and the result window comes back with its text.
+TEST_F(ChatHandoffE2ETest, WithoutAnOpenerTheResultWindowComesBackWithItsText)
+{
+    // Only the application starts without any program to open links; the test's own tools still
+    // find theirs.
+    QTemporaryDir nothingToRun;
+    launch({ { "PATH", nothingToRun.path().toUtf8() }, { "BROWSER", {} }, { "DEFAULT_BROWSER", {} } });
+    if (HasFatalFailure())
+        return;
+    const QString file = runFixIntoResultWindow();
+    if (HasFatalFailure() || file.isEmpty())
+        return;
+    const QByteArray before = readFile(file);
+    const qint64 firstViewer = m_viewerPid;
+    const QString firstWindow = visibleWindowTitled(m_resultTitle);
+
+    clickContinue();
+    ASSERT_TRUE(app->waitForLog(
+        QStringLiteral("error status: Continue failed: Could not open ChatGPT. The result popup will reopen.")));
+    EXPECT_EQ(logCount(QStringLiteral("chat hand-off: Context sent linkChars=")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("opened=false")), 1);
+    EXPECT_TRUE(waitUntil([&] { return continueFailedEntries() == 1; }, 5000)) << "no Activity Log entry";
+
+    // The result comes back in a window of its own, its text as it was.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QString window = visibleWindowTitled(m_resultTitle);
+            return !window.isEmpty() && window != firstWindow;
+        },
+        30000))
+        << "the result window did not come back";
+    waitForResultWindow();
+    if (HasFatalFailure())
+        return;
+    std::printf("viewer process before %lld, after %lld\n", firstViewer, m_viewerPid);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString shown = accessibleTexts(m_viewerPid, m_resultTitle).join(QLatin1Char('\n'));
+            return shown.contains(QStringLiteral("The answer"))
+                && shown.contains(QStringLiteral("It reads better now."));
+        },
+        10000))
+        << accessibleTexts(m_viewerPid, m_resultTitle).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(readFile(file), before);
+}
+
+// The tray menu's "Feedback" row hands the desktop's opener a mail to the team, with its subject
+// and the version of the application in its body.
+TEST_F(ChatHandoffE2ETest, FeedbackRowOpensAMailToTheTeam)
+{
+    UrlOpenerStandIn opener(*app);
+    launch();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(chooseTrayMenuRow(*app, handoffE2EFeedbackRow));
+    ASSERT_TRUE(waitUntil([&] { return !opener.links().isEmpty(); }, 10000)) << "the opener was given no link";
+    const QList<QUrl> links = opener.links();
+    ASSERT_EQ(links.size(), 1);
+    const QUrl mail = links.first();
+    EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(mail.path(), AppRuntimeMetadata::feedbackAddress());
+    EXPECT_EQ(handoffE2EQuery(mail, QStringLiteral("subject")), QStringLiteral("Quillmot Feedback"));
+    const QString body = handoffE2EQuery(mail, QStringLiteral("body"));
+    EXPECT_TRUE(body.startsWith(QStringLiteral("Hi Quillmot team,\n\nI'd like to share feedback.\n")))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("\nVersion: ") + AppRuntimeMetadata::shortVersion()))
+        << body.toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("feedback: no mail application")), 0);
+}
