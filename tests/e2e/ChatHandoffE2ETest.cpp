@@ -97,30 +97,36 @@ protected:
         ASSERT_TRUE(app->waitUntilReady());
     }
 
-    // Fix runs on the field's selected "teh" and its answer opens in a result window, which shows
-    // its button on the accessibility bus. Returns the result file's path.
-    QString runFixIntoResultWindow()
+    // Fix runs on the field's selected "teh", answers `answer`, and the answer opens in a result
+    // window, which shows its button on the accessibility bus. Returns the new result file's path.
+    QString runFixIntoResultWindow(const QString &answer = handoffE2EAnswer)
     {
         openField(QStringLiteral("teh"));
         if (HasFatalFailure())
             return {};
-        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(handoffE2EAnswer));
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(answer));
         const auto shortcut = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
         QString file;
         EXPECT_TRUE(waitUntil(
             [&] {
+                // Newest first.
                 for (const QJsonValue &value : storedHistory(app->configFolder())) {
                     const QJsonObject entry = value.toObject();
-                    if (entry.value(QStringLiteral("pipelineState")).toString() == QStringLiteral("completed"))
-                        file = entry.value(QStringLiteral("outputFilePath")).toString();
+                    const QString path = entry.value(QStringLiteral("outputFilePath")).toString();
+                    if (entry.value(QStringLiteral("pipelineState")).toString() == QStringLiteral("completed")
+                        && !path.isEmpty() && !m_resultFiles.contains(path)) {
+                        file = path;
+                        return true;
+                    }
                 }
-                return !file.isEmpty();
+                return false;
             },
             15000))
-            << "no completed run with a result file in the Activity Log";
+            << "no new completed run with a result file in the Activity Log";
         shortcut->waitForFinished(5000);
         if (file.isEmpty())
             return {};
+        m_resultFiles << file;
         m_resultTitle = QStringLiteral("Quillmot Result - ") + QFileInfo(file).completeBaseName();
         waitForResultWindow();
         return file;
@@ -165,52 +171,82 @@ protected:
         return count;
     }
 
+    QStringList m_resultFiles;
     QString m_resultTitle;
     qint64 m_viewerPid = 0;
 };
 
 } // namespace
 
-// The answer goes to the chat page whole, with the request it answered, through the desktop's
-// opener and nothing else: one link, the prompt in "q", no model request for it, and the status
-// says so. The viewer steps aside for the page; the result file is untouched.
+// The result goes to the chat page through the desktop's opener and nothing else: one link per
+// click, the prompt in "q", no model request for it, and the status says which prompt went. A
+// short answer goes whole with the request it answered; one too long for a link stays behind and
+// only the request goes. The viewer steps aside for the page; the result file is untouched.
 TEST_F(ChatHandoffE2ETest, ContinueInChatGPTOpensThePromptThroughTheDesktopOpener)
 {
+    struct Case {
+        const char *name;
+        QString answer;
+        QString detail;
+        bool answerSent;
+    };
+    QStringList lines;
+    for (int i = 1; i <= 120; ++i)
+        lines << QStringLiteral("Line %1 of an answer too long for a link.").arg(i);
+    const QString longAnswer = lines.join(QLatin1Char('\n'));
+    const QList<Case> cases {
+        { "a short answer goes whole", handoffE2EAnswer, QStringLiteral("Context sent"), true },
+        { "a long answer leaves the request", longAnswer, QStringLiteral("Original request sent"), false },
+    };
+
     UrlOpenerStandIn opener(*app);
     launch();
     if (HasFatalFailure())
         return;
-    const QString file = runFixIntoResultWindow();
-    if (HasFatalFailure() || file.isEmpty())
-        return;
-    const QByteArray before = readFile(file);
-    ASSERT_FALSE(before.isEmpty());
-    EXPECT_TRUE(opener.links().isEmpty()) << "a link opened before the click";
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString file = runFixIntoResultWindow(c.answer);
+        if (HasFatalFailure() || file.isEmpty())
+            return;
+        const QByteArray before = readFile(file);
+        ASSERT_FALSE(before.isEmpty());
+        ASSERT_EQ(opener.links().size(), i) << "a link opened before the click";
 
-    clickContinue();
-    ASSERT_TRUE(waitUntil([&] { return !opener.links().isEmpty(); }, 10000)) << "the opener was given no link";
-    // The status panel's texts are not on the bus; the log says what it was given. Anything
-    // more for the opener would have come before the status.
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("terminal status begin phase=success title=ChatGPT opened")));
-    EXPECT_EQ(logCount(QStringLiteral("chat hand-off: Context sent linkChars=")), 1);
-    const QList<QUrl> links = opener.links();
-    ASSERT_EQ(links.size(), 1);
-    const QUrl link = links.first();
-    EXPECT_EQ(link.scheme(), QStringLiteral("https"));
-    EXPECT_EQ(link.host(), QStringLiteral("chatgpt.com"));
-    EXPECT_LE(link.toEncoded().size(), MarkdownResultRenderer::maximumContinuationURLLength);
-    const QString prompt = handoffE2EQuery(link, QStringLiteral("q"));
-    EXPECT_EQ(prompt, MarkdownResultRenderer::chatGPTContinuationPrompt(QString::fromUtf8(before)));
-    // The prompt carries the answer as the window showed it, and the text it was made from.
-    EXPECT_TRUE(prompt.contains(handoffE2EAnswer)) << prompt.toStdString();
-    EXPECT_TRUE(prompt.contains(QStringLiteral("teh"))) << prompt.toStdString();
-    EXPECT_EQ(requestsTo(QStringLiteral("/v1/responses")).size(), 1) << "the short result needs no shortening";
-    EXPECT_EQ(continueFailedEntries(), 0);
+        clickContinue();
+        ASSERT_TRUE(waitUntil([&] { return opener.links().size() > i; }, 10000)) << "the opener was given no link";
+        // The status panel's texts are not on the bus; the log says what it was given. Anything
+        // more for the opener would have come before the status.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return logCount(QStringLiteral("terminal status begin phase=success title=ChatGPT opened")) == i + 1;
+            },
+            10000));
+        EXPECT_EQ(logCount(QStringLiteral("chat hand-off: ") + c.detail + QStringLiteral(" linkChars=")), 1);
+        const QList<QUrl> links = opener.links();
+        ASSERT_EQ(links.size(), i + 1);
+        const QUrl link = links.last();
+        EXPECT_EQ(link.scheme(), QStringLiteral("https"));
+        EXPECT_EQ(link.host(), QStringLiteral("chatgpt.com"));
+        EXPECT_LE(link.toEncoded().size(), MarkdownResultRenderer::maximumContinuationURLLength);
+        const QString prompt = handoffE2EQuery(link, QStringLiteral("q"));
+        const QString markdown = QString::fromUtf8(before);
+        EXPECT_EQ(prompt,
+            c.answerSent ? MarkdownResultRenderer::chatGPTContinuationPrompt(markdown)
+                         : MarkdownResultRenderer::chatGPTContinuationPrimaryInputPrompt(markdown).value_or(QString()));
+        // The request and the text it was asked of go along; the answer only when it fits.
+        EXPECT_TRUE(prompt.contains(QStringLiteral("Correct the spelling of the text."))) << prompt.toStdString();
+        EXPECT_TRUE(prompt.contains(QStringLiteral("teh"))) << prompt.toStdString();
+        EXPECT_EQ(prompt.contains(c.answer.section(QLatin1Char('\n'), 0, 0)), c.answerSent) << prompt.toStdString();
+        // One model request per run of Fix, none for the hand-off.
+        EXPECT_EQ(requestsTo(QStringLiteral("/v1/responses")).size(), i + 1);
+        EXPECT_EQ(continueFailedEntries(), 0);
 
-    EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(m_resultTitle).isEmpty(); }, 5000))
-        << "the result window stayed in front of the chat page";
-    EXPECT_EQ(readFile(file), before);
-    EXPECT_EQ(opener.links().size(), 1);
+        EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(m_resultTitle).isEmpty(); }, 5000))
+            << "the result window stayed in front of the chat page";
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_EQ(opener.links().size(), i + 1);
+    }
 }
 
 // A desktop with no URL opener at all (none on PATH, no BROWSER): the hand-off cannot leave, says
