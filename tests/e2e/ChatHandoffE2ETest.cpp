@@ -151,10 +151,22 @@ protected:
             << accessibleTexts(m_viewerPid, m_resultTitle).join(QStringLiteral(" | ")).toStdString();
     }
 
+    // A click on the button once it stays put: the window grows to its page's height after it
+    // shows, and the button with it.
     void clickContinue()
     {
-        const std::optional<QPoint> at = accessibleElementCentre(m_viewerPid, m_resultTitle, handoffE2EButton);
-        ASSERT_TRUE(at.has_value());
+        std::optional<QPoint> at;
+        std::optional<QPoint> previous;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                previous = at;
+                pump(200);
+                at = accessibleElementCentre(m_viewerPid, m_resultTitle, handoffE2EButton);
+                return at.has_value() && at == previous
+                    && windowGeometry(visibleWindowTitled(m_resultTitle)).contains(*at);
+            },
+            10000))
+            << "the \"" << handoffE2EButton.toStdString() << "\" button did not settle";
         ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
             QStringLiteral("click"), QStringLiteral("1") }));
     }
