@@ -2,8 +2,9 @@
 // hands the answer to the chat page through the desktop's URL opener (a stand-in first on the
 // application's PATH that writes down what it is given), a desktop without any opener ends in
 // "Continue failed" with the result shown again, and the tray menu's "Feedback" row gives the
-// opener a mail link. The result window is a separate viewer process; its button is found on the
-// accessibility bus under that process. Run inside the test desktop (scripts/with-test-desktop).
+// opener a mail link (or, with no opener, says that no mail application opened). The result window is a separate viewer
+// process; its button is found on the accessibility bus under that process. Run inside the test desktop
+// (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -31,6 +31,7 @@ using namespace quillmot::test;
 
 namespace {
 
+// The window whose texts a failure prints besides the result window's: the statuses show there.
 const QString handoffE2EStatusTitle = QStringLiteral("Quillmot status");
 const QString handoffE2EButton = QStringLiteral("Continue in ChatGPT");
 // "Feedback" is the third row from the bottom: Quit, Settings, then it.
@@ -54,9 +55,6 @@ protected:
         WindowE2ETest::SetUp();
         if (setUpStopped())
             return;
-        // The statuses stay long enough to be read off the panel.
-        writeFile(app->configFolder() + QStringLiteral("/settings.json"),
-            R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 30})");
         writeFile(app->configFolder() + QStringLiteral("/helpers/fix.md"),
             ApplicationUnderTest::helperFile(QStringLiteral("popupWindow")));
     }
@@ -95,6 +93,14 @@ protected:
                 qunsetenv(name.constData());
         }
         ASSERT_TRUE(app->waitUntilReady());
+    }
+
+    // A desktop with no URL opener at all: none on the application's PATH, no BROWSER. The
+    // test's own tools still find theirs.
+    void launchWithoutAnyOpener()
+    {
+        ASSERT_TRUE(m_nothingToRun.isValid());
+        launch({ { "PATH", m_nothingToRun.path().toUtf8() }, { "BROWSER", {} }, { "DEFAULT_BROWSER", {} } });
     }
 
     // Fix runs on the field's selected "teh", answers `answer`, and the answer opens in a result
@@ -183,6 +189,7 @@ protected:
         return count;
     }
 
+    QTemporaryDir m_nothingToRun;
     QStringList m_resultFiles;
     QString m_resultTitle;
     qint64 m_viewerPid = 0;
@@ -265,17 +272,13 @@ TEST_F(ChatHandoffE2ETest, ContinueInChatGPTOpensThePromptThroughTheDesktopOpene
 // "Continue failed" with an Activity Log entry, and the result window comes back with its text.
 TEST_F(ChatHandoffE2ETest, WithoutAnOpenerTheResultWindowComesBackWithItsText)
 {
-    // Only the application starts without any program to open links; the test's own tools still
-    // find theirs.
-    QTemporaryDir nothingToRun;
-    launch({ { "PATH", nothingToRun.path().toUtf8() }, { "BROWSER", {} }, { "DEFAULT_BROWSER", {} } });
+    launchWithoutAnyOpener();
     if (HasFatalFailure())
         return;
     const QString file = runFixIntoResultWindow();
     if (HasFatalFailure() || file.isEmpty())
         return;
     const QByteArray before = readFile(file);
-    const qint64 firstViewer = m_viewerPid;
     const QString firstWindow = visibleWindowTitled(m_resultTitle);
 
     clickContinue();
@@ -283,6 +286,8 @@ TEST_F(ChatHandoffE2ETest, WithoutAnOpenerTheResultWindowComesBackWithItsText)
         QStringLiteral("error status: Continue failed: Could not open ChatGPT. The result popup will reopen.")));
     EXPECT_EQ(logCount(QStringLiteral("chat hand-off: Context sent linkChars=")), 1);
     EXPECT_EQ(logCount(QStringLiteral("opened=false")), 1);
+    // A link that fits but cannot be opened is no reason to try shorter ones.
+    EXPECT_EQ(requestsTo(QStringLiteral("/v1/responses")).size(), 1);
     EXPECT_TRUE(waitUntil([&] { return continueFailedEntries() == 1; }, 5000)) << "no Activity Log entry";
 
     // The result comes back in a window of its own, its text as it was.
@@ -296,7 +301,6 @@ TEST_F(ChatHandoffE2ETest, WithoutAnOpenerTheResultWindowComesBackWithItsText)
     waitForResultWindow();
     if (HasFatalFailure())
         return;
-    std::printf("viewer process before %lld, after %lld\n", firstViewer, m_viewerPid);
     EXPECT_TRUE(waitUntil(
         [&] {
             const QString shown = accessibleTexts(m_viewerPid, m_resultTitle).join(QLatin1Char('\n'));
@@ -330,4 +334,15 @@ TEST_F(ChatHandoffE2ETest, FeedbackRowOpensAMailToTheTeam)
     EXPECT_TRUE(body.contains(QStringLiteral("\nVersion: ") + AppRuntimeMetadata::shortVersion()))
         << body.toStdString();
     EXPECT_EQ(logCount(QStringLiteral("feedback: no mail application")), 0);
+}
+
+// Without any opener the "Feedback" row says so instead of looking like a message sent.
+TEST_F(ChatHandoffE2ETest, FeedbackRowWithoutAnOpenerSaysNoMailApplicationOpened)
+{
+    launchWithoutAnyOpener();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(chooseTrayMenuRow(*app, handoffE2EFeedbackRow));
+    EXPECT_TRUE(app->waitForLog(
+        QStringLiteral("error status: Could not open the link: No mail application opened the feedback message.")));
 }
