@@ -2,9 +2,9 @@
 // hands the answer to the chat page through the desktop's URL opener (a stand-in first on the
 // application's PATH that writes down what it is given), a desktop without any opener ends in
 // "Continue failed" with the result shown again, and the tray menu's "Feedback" row gives the
-// opener a mail link (or, with no opener, says that no mail application opened). The result window is a separate viewer
-// process; its button is found on the accessibility bus under that process. Run inside the test desktop
-// (scripts/with-test-desktop).
+// opener a mail link (with no opener, it says that no mail application opened). The result window
+// is a separate viewer process; its button is found on the accessibility bus under that process.
+// Run inside the test desktop (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
