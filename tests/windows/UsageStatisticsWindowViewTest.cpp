@@ -156,6 +156,22 @@ protected:
         return found;
     }
     QString figure(const char *name) const { return drawn(name)->property("text").toString(); }
+    // What a screen reader is told of the shown elements with that role, in the order drawn.
+    QStringList accessibleNamesShown(QAccessible::Role role) const
+    {
+        QStringList names;
+        QList<QQuickItem *> pending { window()->contentItem() };
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (!item->isVisible())
+                continue;
+            pending << item->childItems();
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+            if (accessible && accessible->role() == role)
+                names << accessible->text(QAccessible::Name);
+        }
+        return names;
+    }
     // The picker's choice a screen reader names `title`.
     QQuickItem *rangeChoice(const QString &title) const
     {
@@ -270,6 +286,34 @@ TEST_F(UsageStatisticsWindowViewTest, EveryStateDrawsInBothAppearances)
         EXPECT_EQ(figure("totalSaved"), model().savedDurationText(model().totalSavedSeconds()));
         controller.reset();
     }
+}
+
+// A screen reader names every heading the window draws: the window's title, each section's
+// title in its own case (the capitals are only drawn), and the overview's two panels.
+TEST_F(UsageStatisticsWindowViewTest, EveryHeadingIsNamedForAScreenReader)
+{
+    open();
+    settle(false);
+    QStringList headings = accessibleNamesShown(QAccessible::Heading);
+    headings.sort();
+    EXPECT_EQ(headings,
+        QStringList({ QStringLiteral("Assistant"), QStringLiteral("Dictation"), QStringLiteral("Helper Type Mix"),
+            QStringLiteral("Input Source Mix"), QStringLiteral("Overview"), QStringLiteral("Transform"),
+            QStringLiteral("Usage Statistics") }));
+}
+
+// The loading and the empty card say what they show to a screen reader as well.
+TEST_F(UsageStatisticsWindowViewTest, TheStateCardsAreReadToAScreenReader)
+{
+    open({}, false, UsageStatisticsRange::today);
+    QTest::qWait(40);
+    EXPECT_TRUE(accessibleNamesShown(QAccessible::StaticText).contains(QStringLiteral("Loading local activity")));
+    settle(false);
+    const QStringList shown = accessibleNamesShown(QAccessible::StaticText);
+    EXPECT_TRUE(shown.contains(QStringLiteral("No completed helper activity in this range")))
+        << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Completed helper activity will appear here with saved time, word "
+                                              "counts, source mix, and local patterns.")));
 }
 
 // Assistant runs save no time: the total reads "0m" (not the menu's least "1m"), no split row,

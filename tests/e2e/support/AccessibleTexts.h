@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace quillmot::test {
@@ -33,5 +34,26 @@ QList<QRect> accessibleElementRects(qint64 pid, const QString &windowTitle, cons
 std::optional<QString> accessibleEditorText(qint64 pid, const QString &windowTitle, const QString &name);
 // The middle of that element, in screen coordinates: where a person clicks to type in it.
 std::optional<QPoint> accessibleEditorCentre(qint64 pid, const QString &windowTitle, const QString &name);
+
+// Watches the accessibility bus, for as long as it lives, for a row of a pop-up menu of the
+// process taking the keyboard, as when a person moves through an open menu with the arrow keys.
+// An open menu (the tray's, say) is no window of the application on the bus, so its rows are
+// found from the row that takes the keyboard. The bus's events arrive while the event loop runs.
+class AccessibleMenuWatch {
+public:
+    explicit AccessibleMenuWatch(qint64 pid);
+    ~AccessibleMenuWatch();
+    AccessibleMenuWatch(const AccessibleMenuWatch &) = delete;
+    AccessibleMenuWatch &operator=(const AccessibleMenuWatch &) = delete;
+
+    // The captions of the rows of the menu one of whose rows last took the keyboard, top to
+    // bottom, separators left out; empty till one did, or since `forget`.
+    QStringList rows() const;
+    void forget();
+
+private:
+    struct Listener;
+    std::unique_ptr<Listener> m_listener;
+};
 
 } // namespace quillmot::test

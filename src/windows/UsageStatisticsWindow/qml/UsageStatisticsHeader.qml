@@ -33,6 +33,8 @@ Item {
                 font.weight: Font.DemiBold
                 textFormat: Text.PlainText
                 Accessible.role: Accessible.Heading
+                // A text given a role of its own no longer names itself after what it shows.
+                Accessible.name: text
             }
             Text {
                 text: "Local Activity Log"

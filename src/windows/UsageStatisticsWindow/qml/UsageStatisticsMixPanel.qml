@@ -22,6 +22,7 @@ UsageStatisticsCard {
             font.weight: Font.DemiBold
             textFormat: Text.PlainText
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Repeater {
             model: panel.rows

@@ -17,6 +17,9 @@ Column {
         font.weight: Font.Bold
         textFormat: Text.PlainText
         Accessible.role: Accessible.Heading
+        // Without a name of its own the heading is silent; the title in its own case reads
+        // better aloud than the capitals drawn.
+        Accessible.name: section.title
     }
     Item {
         id: content

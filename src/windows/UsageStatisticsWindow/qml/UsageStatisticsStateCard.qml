@@ -65,6 +65,9 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
+                // The card says why there is nothing to show; a screen reader says it too.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -75,6 +78,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }
