@@ -71,6 +71,8 @@ Updater::Updater(
     , m_clock(clock)
     , m_defaults(defaults)
 {
+    if (m_defaults)
+        m_automaticChecks = m_defaults->boolean(automaticChecksKey()).value_or(true);
 }
 
 Updater::~Updater()

@@ -115,8 +115,12 @@ public:
     static constexpr std::chrono::hours checkInterval { 24 };
     static constexpr std::chrono::seconds feedTimeout { 30 };
     static QString skippedVersionKey() { return QStringLiteral("Quillmot.Updates.SkippedBuildVersion"); }
+    // False in the user defaults turns the checks at start and every day off; a check the user
+    // asks for still runs.
+    static QString automaticChecksKey() { return QStringLiteral("Quillmot.Updates.AutomaticChecks"); }
 
-    // `defaults` (optional) remembers a skipped build across launches.
+    // `defaults` (optional) remembers a skipped build across launches and holds the user's choice
+    // of automatic checks.
     Updater(Delegate delegate, std::shared_ptr<QNetworkAccessManager> network, Clock &clock,
         UserDefaults *defaults = nullptr);
     ~Updater();

@@ -238,6 +238,24 @@ TEST_F(UpdatesTest, NothingNewerMeansNoUpdateAndAUserCheckSaysSo)
     EXPECT_TRUE(waitUntil([] { return !visibleBoxes(QStringLiteral("You're up to date!")).isEmpty(); }));
 }
 
+TEST_F(UpdatesTest, AutomaticChecksTurnedOffInTheDefaultsLeaveOnlyTheChecksTheUserAsksFor)
+{
+    const QString current = AppRuntimeMetadata::shortVersion();
+    serveFeed({ { current, AppRuntimeMetadata::buildNumber() } });
+    // As a person writes it into defaults.conf by hand.
+    defaults.setString(Updater::automaticChecksKey(), QStringLiteral("false"));
+    launch();
+    ASSERT_TRUE(waitForLog(QStringLiteral("Autoupdater updater initialized")));
+    EXPECT_EQ(feedServer.requestCount(), 0);
+    EXPECT_FALSE(log().contains(QStringLiteral("startup background update check requested")));
+
+    delegate->checkForUpdates();
+    EXPECT_TRUE(waitUntil([] { return !visibleBoxes(QStringLiteral("You're up to date!")).isEmpty(); }));
+    EXPECT_EQ(feedServer.requestCount(), 1);
+    EXPECT_TRUE(waitForLog(QStringLiteral("Autoupdater will not schedule automatic update checks")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Autoupdater scheduled next update check")));
+}
+
 TEST_F(UpdatesTest, SkippingTheOfferedBuildReturnsToNoUpdate)
 {
     serveFeed(
