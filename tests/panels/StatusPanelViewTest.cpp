@@ -10,6 +10,7 @@
 #include "ui/ThemeColors.h"
 #include "ui/UiEngine.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -171,6 +172,39 @@ TEST_F(StatusPanelViewTest, AClickOnTheButtonRunsItsCallbackWithoutFocusingThePa
 
     controller->update(StatusPanelState::idle());
     EXPECT_FALSE(window->isVisible());
+}
+
+// The panel never takes the keyboard, so a screen reader learns of a status through the bus
+// alone: the title, the detail and the button are named there, and the button can be pressed.
+TEST_F(StatusPanelViewTest, AScreenReaderReadsTheStatusAndCanPressItsButton)
+{
+    StatusPanelState state = status(StatusPanelPhase::error);
+    state.terminalAction = StatusPanelTerminalAction::openActivityLog();
+    show(state);
+    QQuickWindow *window = quickWindow();
+    ASSERT_TRUE(window);
+    QStringList texts;
+    QAccessibleInterface *button = nullptr;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible())
+            continue;
+        pending << item->childItems();
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+        if (!accessible)
+            continue;
+        if (accessible->role() == QAccessible::StaticText)
+            texts << accessible->text(QAccessible::Name);
+        if (accessible->role() == QAccessible::Button && !button)
+            button = accessible;
+    }
+    EXPECT_EQ(texts, QStringList({ state.title, state.detail }));
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->text(QAccessible::Name).isEmpty());
+    ASSERT_TRUE(button->actionInterface());
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(calls, QStringList { QStringLiteral("log") });
 }
 
 // While recording, the level changes many times a second: the bars follow it without the rest

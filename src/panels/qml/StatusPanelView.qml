@@ -85,6 +85,9 @@ Item {
                 objectName: "title"
                 width: parent.width
                 text: root.model.title
+                // The panel never takes the keyboard; a screen reader still reads what it says.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: root.model.titleColor
                 font.pixelSize: Theme.fontBody
                 font.weight: Font.DemiBold
@@ -117,6 +120,8 @@ Item {
                     objectName: "detail"
                     width: parent.width
                     text: root.model.detail
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: root.model.detailColor
                     font.pixelSize: Theme.fontLabel
                     wrapMode: Text.Wrap

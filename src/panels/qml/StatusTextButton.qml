@@ -10,6 +10,10 @@ Item {
     readonly property bool countdown: look.kind === "dismiss"
     signal clicked
 
+    Accessible.role: Accessible.Button
+    Accessible.name: look.title || ""
+    Accessible.onPressAction: button.clicked()
+
     implicitWidth: label.implicitWidth + 2 * (look.kind === "stop" ? Theme.spacingLarge : Theme.spacingLarge - 1)
     implicitHeight: Theme.smallButtonHeight
     width: implicitWidth
