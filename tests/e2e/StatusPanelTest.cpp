@@ -2,6 +2,7 @@
 // the window in front keeps the keyboard, what it looks like, and that its button acts on the
 // first click. Run inside the test desktop (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
+#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "panels/StatusPanelPresentation.h"
 #include "platform/HotKeyCenter.h"
@@ -250,6 +251,15 @@ TEST_F(StatusPanelE2ETest, AFailedStartShowsTheTallErrorAndItsLogButtonClosesIt)
     EXPECT_TRUE(waitUntil([&] { return (frame = geometry(window)) == QRect(expectedTopLeft(), QSize(352, 72)); }, 5000))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     EXPECT_EQ(xdotoolOutput({ QStringLiteral("getactivewindow") }), probeWindow);
+    // The panel never takes the keyboard; a screen reader finds what it says on the bus.
+    QStringList read;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read = accessibleTexts(app.processId(), QStringLiteral("Quillmot status"));
+            return read.contains(QStringLiteral("Failed to start"));
+        },
+        5000))
+        << read.join(QStringLiteral(" | ")).toStdString();
 
     QTest::qWait(300);
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), 352, 72).toImage();
