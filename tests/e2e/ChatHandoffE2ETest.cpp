@@ -69,11 +69,12 @@ protected:
     }
 
     // Starts the application with these variables changed in its environment only (an empty
-    // value removes one). The web engine puts a page's contents on the accessibility bus only
-    // when asked to, so the result window's buttons can be found there.
+    // value removes one). The result window's page is on the accessibility bus as the viewer
+    // starts it: a screen reader, and this test, find its buttons there.
     void launch(QList<std::pair<QByteArray, QByteArray>> environment = {})
     {
-        environment.append(std::pair(QByteArray("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"), QByteArray("1")));
+        // Whatever the desktop running the tests says, the viewer decides.
+        environment.append(std::pair(QByteArray("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"), QByteArray()));
         QList<std::pair<QByteArray, std::optional<QByteArray>>> saved;
         for (const auto &[name, value] : environment) {
             std::optional<QByteArray> before;

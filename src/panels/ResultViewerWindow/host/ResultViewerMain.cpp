@@ -71,6 +71,10 @@ int main(int argc, char **argv)
     // The engine describes its set-up at every start; the application's log has no use for it.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 
+    // The engine keeps a page's contents off the accessibility bus on Linux unless asked; a
+    // screen reader must be able to read the answer and reach the window's buttons.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     // A text page needs no GPU: software drawing starts the process several times faster
     // (no GL driver to load) and keeps it smaller. Set before the application exists.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
