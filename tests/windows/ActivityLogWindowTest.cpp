@@ -357,8 +357,15 @@ TEST_F(ActivityLogWindowTest, TheSearchFieldAndThePickersNarrowTheListAndPagingS
     ASSERT_NO_FATAL_FAILURE(pick("kindPicker", QStringLiteral("Errors")));
     EXPECT_EQ(item("pickerButton", item("kindPicker"))->property("text").toString(), QStringLiteral("Errors"));
     EXPECT_EQ(model->filteredEntryCount(), 10);
-    for (QQuickItem *meta : items("entryMeta"))
-        EXPECT_EQ(meta->property("text").toString(), QStringLiteral("System Error"));
+    // The cards of the rows the filter took away go on the next turns of the event loop; a slow
+    // build still finds one laid out, emptied of its row, right after the pick.
+    QStringList metas;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        metas.clear();
+        for (QQuickItem *meta : items("entryMeta"))
+            metas << meta->property("text").toString();
+        return !metas.isEmpty() && metas.count(QStringLiteral("System Error")) == metas.size();
+    })) << metas.join(u'|').toStdString();
     ASSERT_NO_FATAL_FAILURE(pick("kindPicker", QStringLiteral("Cancelled")));
     ASSERT_NO_FATAL_FAILURE(pick("helperPicker", QStringLiteral("Reply")));
     EXPECT_EQ(item("pickerButton", item("helperPicker"))->property("text").toString(), QStringLiteral("Reply"));
