@@ -311,19 +311,27 @@ void HelpersPanelController::positionDefault()
         return;
     }
     const int height = m_window->frame().height();
-    // Centred on the usable area, the top edge 15 % of its height below its top.
-    const double x = area->x() + area->width() / 2.0 - panelWidth / 2.0;
+    // Centred on the usable area, the top edge 15 % of its height below its top; a screen
+    // narrower than the panel gets one as wide as it is.
+    const int width = std::min(panelWidth, area->width());
+    const double x = area->x() + area->width() / 2.0 - width / 2.0;
     const double y = area->y() + 0.15 * area->height();
-    m_window->setFrame(QRect(int(std::lround(x)), int(std::lround(y)), panelWidth, height));
+    m_window->setFrame(QRect(int(std::lround(x)), int(std::lround(y)), width, height));
+}
+
+int HelpersPanelController::width() const
+{
+    const auto area = m_window->placementArea();
+    return area ? std::min(panelWidth, area->width()) : panelWidth;
 }
 
 void HelpersPanelController::applyPanelSizeLimits()
 {
     if (m_model->mode().isList()) {
-        m_window->setSizeLimits(QSize(panelWidth, int(minimumListHeight)), QSize(panelWidth, int(maximumListHeight)));
+        m_window->setSizeLimits(QSize(width(), int(minimumListHeight)), QSize(width(), int(maximumListHeight)));
     } else {
         const int height = int(std::lround(editHeight()));
-        m_window->setSizeLimits(QSize(panelWidth, height), QSize(panelWidth, height));
+        m_window->setSizeLimits(QSize(width(), height), QSize(width(), height));
     }
 }
 
@@ -424,7 +432,7 @@ void HelpersPanelController::setPanelHeight(double height, bool animated, std::o
     const int top = anchoredTopY.value_or(current.top());
     const int left = anchoredOriginX.value_or(current.left());
     // The top edge and the left edge stay where they were; the panel grows or shrinks downwards.
-    const QRect target(left, top, panelWidth, int(std::lround(height)));
+    const QRect target(left, top, width(), int(std::lround(height)));
     if (std::abs(current.height() - height) <= heightTolerance) {
         DebugLogger::log(QStringLiteral("helpers panel resize noop: current=%1, target=%2")
                              .arg(plain(current.height()), plain(height)));

@@ -101,6 +101,8 @@ public:
     double listHeightLimit(int topY) const;
     // The editor's height: 750, or less where the usable area is shorter.
     double editHeight() const;
+    // The panel's width on the screen it is on: no wider than that screen's usable area.
+    int width() const;
     bool isModeTransitioning() const { return m_isModeTransitioning; }
     const std::optional<QUuid> &pendingEditHelperID() const { return m_pendingEditHelperID; }
 

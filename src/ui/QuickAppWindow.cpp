@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/x11/X11Platform.h"
 #include "ui/UiEngine.h"
+#include "ui/WindowPlacement.h"
 #include "ui/WindowView.h"
 
 #include <QElapsedTimer>
@@ -90,6 +91,7 @@ void QuickAppWindow::build()
     };
     // What the window cost the process shows once its first frame is on screen.
     m_view->onTimedExpose = [this](double ms) {
+        placeAgainWithTheRealFrame();
         const std::optional<double> resident = ProcessMemory::residentMiB();
         DebugLogger::log(QStringLiteral("perf: window shown name=%1 durationMs=%2 residentMiB=%3")
                              .arg(m_name, QString::asprintf("%.1f", ms),
@@ -110,13 +112,6 @@ void QuickAppWindow::build()
     m_hasContent = m_view->load(m_options.source, properties);
     if (!m_hasContent)
         DebugLogger::log(QStringLiteral("ui: window %1 did not load: %2").arg(m_name, m_view->errorText()));
-    const QRect frame = initialFrame();
-    if (m_options.fixedSize) {
-        m_view->setMinimumSize(frame.size());
-        m_view->setMaximumSize(frame.size());
-    } else if (!m_options.minimumSize.isEmpty()) {
-        m_view->setMinimumSize(m_options.minimumSize);
-    }
     // The window manager reads the buttons from the flags (Motif hints on X11).
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint;
@@ -125,23 +120,34 @@ void QuickAppWindow::build()
     if (m_options.minimizable)
         flags |= Qt::WindowMinimizeButtonHint;
     m_view->setFlags(flags);
-    m_view->setGeometry(frame);
+    m_placed = placementRequest();
+    const WindowPlacement placement = placeWindow(m_placed);
+    if (placement.frame.size() != m_options.contentSize && !m_placed.remembered)
+        DebugLogger::log(QStringLiteral("ui: window %1 fitted to the screen: %2x%3 of %4x%5")
+                             .arg(m_name)
+                             .arg(placement.frame.width())
+                             .arg(placement.frame.height())
+                             .arg(m_options.contentSize.width())
+                             .arg(m_options.contentSize.height()));
+    applyPlacement(placement);
 }
 
-QRect QuickAppWindow::initialFrame() const
+WindowPlacementRequest QuickAppWindow::placementRequest() const
 {
-    QRect frame(QPoint(0, 0), m_options.contentSize);
+    WindowPlacementRequest request;
+    request.wanted = m_options.contentSize;
+    request.resizable = !m_options.fixedSize;
+    request.minimum = m_options.fixedSize ? m_options.contentSize : m_options.minimumSize;
+    QScreen *screen = QGuiApplication::primaryScreen();
     if (!m_options.autosaveName.isEmpty()) {
         if (const auto text = m_defaults.string(positionKey())) {
             if (const auto remembered = parseFrame(*text)) {
-                // A remembered place counts only while a screen still shows the window's top left
-                // (a screen may have gone since).
-                for (QScreen *screen : QGuiApplication::screens()) {
-                    if (screen->availableGeometry().contains(remembered->topLeft())) {
-                        frame.moveTopLeft(remembered->topLeft());
-                        if (!m_options.fixedSize)
-                            frame.setSize(remembered->size());
-                        return frame;
+                // It opens on the screen it closed on, while that screen is still there.
+                for (QScreen *candidate : QGuiApplication::screens()) {
+                    if (candidate->availableGeometry().contains(remembered->topLeft())) {
+                        screen = candidate;
+                        request.remembered = remembered;
+                        break;
                     }
                 }
             } else {
@@ -150,14 +156,39 @@ QRect QuickAppWindow::initialFrame() const
             }
         }
     }
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        frame.moveCenter(area.center());
-        // A window taller or wider than the screen keeps its top left on it, where its title and
-        // the start of its content are, rather than hang off every edge.
-        frame.moveTopLeft(QPoint(std::max(frame.left(), area.left()), std::max(frame.top(), area.top())));
+    if (screen) {
+        request.available = screen->availableGeometry();
+        request.frameMargins = WindowView::expectedFrameMargins(screen);
+    } else {
+        request.available = QRect(QPoint(0, 0), m_options.contentSize);
     }
-    return frame;
+    return request;
+}
+
+void QuickAppWindow::applyPlacement(const WindowPlacement &placement)
+{
+    if (m_options.fixedSize) {
+        m_view->setMinimumSize(placement.frame.size());
+        m_view->setMaximumSize(placement.frame.size());
+    } else if (!placement.minimum.isEmpty()) {
+        m_view->setMinimumSize(placement.minimum);
+    }
+    m_view->setGeometry(placement.frame);
+    // The content was laid out for its size (its least size where the window resizes).
+    m_view->keepContentSize(m_options.fixedSize ? m_options.contentSize : m_options.minimumSize);
+}
+
+void QuickAppWindow::placeAgainWithTheRealFrame()
+{
+    if (!m_view)
+        return;
+    const QMargins margins = m_view->frameMargins();
+    if (margins.isNull() || margins == m_placed.frameMargins)
+        return;
+    // The guess of the window manager's frame was off: placed again with the frame it drew (a
+    // move of a few pixels, and only until the first window of the session told the real one).
+    m_placed.frameMargins = margins;
+    applyPlacement(placeWindow(m_placed));
 }
 
 void QuickAppWindow::show()

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "ui/AppWindow.h"
+#include "ui/WindowPlacement.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,9 @@ class UserDefaults;
 // An application window drawn by QML on the kit's engine (UiEngine). Nothing of it exists until
 // its first show; a closed window is let go `releaseDelay` later unless shown again, and the next
 // show builds it anew from the same model. It opens at the position it had when it last closed
-// (kept under its autosave name), else centred on the screen.
+// (kept under its autosave name), else centred on the screen, and always with its title bar and
+// the whole of its frame on the screen: on a screen smaller than its content, the window takes
+// the room there is and its content scrolls.
 class QuickAppWindow final : public AppWindow {
 public:
     struct Options {
@@ -66,7 +69,9 @@ private:
     void build();
     void release();
     void rememberPosition();
-    QRect initialFrame() const;
+    WindowPlacementRequest placementRequest() const;
+    void applyPlacement(const WindowPlacement &placement);
+    void placeAgainWithTheRealFrame();
 
     Options m_options;
     QPointer<QObject> m_model;
@@ -75,6 +80,8 @@ private:
     std::unique_ptr<WindowView> m_view;
     QString m_name; // in the log
     bool m_hasContent = false;
+    // What the window was placed from, the window manager's frame guessed.
+    WindowPlacementRequest m_placed;
     Clock::TimerId m_releaseTimer = 0;
     // The window that had the keyboard before ours took it (an X11 window id), to give it back.
     unsigned long m_focusBefore = 0;

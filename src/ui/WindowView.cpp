@@ -1,10 +1,28 @@
 #include "ui/WindowView.h"
 
+#include "core/DebugLogger.h"
+#include "ui/UiEngine.h"
+
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQmlComponent>
 #include <QQmlError>
+#include <QQuickItem>
+#include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace quillmot {
+
+namespace {
+
+// What the window manager drew around the last window of ours it framed.
+std::optional<QMargins> seenFrameMargins;
+
+} // namespace
 
 WindowView::WindowView(QQmlEngine *engine)
     : QQuickView(engine, nullptr)
@@ -32,6 +50,94 @@ QString WindowView::errorText() const
     return lines.isEmpty() ? QStringLiteral("the root item was not made") : lines.join(QStringLiteral("; "));
 }
 
+QMargins WindowView::expectedFrameMargins(const QScreen *screen)
+{
+    if (seenFrameMargins)
+        return *seenFrameMargins;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    // A title bar of a common theme and thin borders, in the screen's pixels, until a framed window
+    // tells the real ones.
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const auto points = [ratio](int pixels) { return int(std::ceil(pixels / ratio)); };
+    return QMargins(points(4), points(30), points(4), points(4));
+}
+
+void WindowView::keepContentSize(const QSize &layoutSize)
+{
+    m_layoutSize = layoutSize;
+    fitContent();
+}
+
+void WindowView::fitContent()
+{
+    auto *root = qobject_cast<QQuickItem *>(rootObject());
+    if (!root || m_layoutSize.isEmpty())
+        return;
+    if (!m_scroller) {
+        if (width() >= m_layoutSize.width() && height() >= m_layoutSize.height())
+            return;
+        QQmlComponent component(
+            engine(), UiEngine::fileUrl(QStringLiteral("Quillmot/Ui"), QStringLiteral("WindowContentScroller.qml")));
+        auto *scroller = qobject_cast<QQuickItem *>(component.create());
+        if (!scroller) {
+            // The content then takes the window's size as it is: squeezed, but every part of it on
+            // the screen.
+            DebugLogger::log(
+                QStringLiteral("ui: window %1 cannot scroll its content: %2").arg(title(), component.errorString()));
+            m_layoutSize = QSize();
+            return;
+        }
+        scroller->setParent(this);
+        scroller->setParentItem(contentItem());
+        root->setParentItem(scroller->property("contentItem").value<QQuickItem *>());
+        root->setPosition(QPointF(0, 0));
+        m_scroller = scroller;
+        connect(this, &QQuickWindow::activeFocusItemChanged, this, [this] { scrollIntoView(activeFocusItem()); });
+        DebugLogger::log(QStringLiteral("ui: window %1 scrolls its content: window=%2x%3 content=%4x%5")
+                             .arg(title())
+                             .arg(width())
+                             .arg(height())
+                             .arg(m_layoutSize.width())
+                             .arg(m_layoutSize.height()));
+    }
+    m_scroller->setSize(size());
+    const QSizeF content(std::max(width(), m_layoutSize.width()), std::max(height(), m_layoutSize.height()));
+    root->setSize(content);
+    m_scroller->setProperty("contentWidth", content.width());
+    m_scroller->setProperty("contentHeight", content.height());
+}
+
+void WindowView::scrollIntoView(QQuickItem *item)
+{
+    auto *content = m_scroller ? m_scroller->property("contentItem").value<QQuickItem *>() : nullptr;
+    if (!item || !content || !content->isAncestorOf(item))
+        return;
+    const QRectF wanted = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+    const auto scrolled = [](double at, double start, double length, double visible) {
+        // Brought in by the least move; an item larger than the window shows its start.
+        if (start + length > at + visible)
+            at = start + length - visible;
+        return std::max(0.0, std::min(at, start));
+    };
+    m_scroller->setProperty("contentX",
+        scrolled(m_scroller->property("contentX").toDouble(), wanted.x(), wanted.width(), m_scroller->width()));
+    m_scroller->setProperty("contentY",
+        scrolled(m_scroller->property("contentY").toDouble(), wanted.y(), wanted.height(), m_scroller->height()));
+}
+
+void WindowView::resizeEvent(QResizeEvent *event)
+{
+    // Once the content scrolls the view no longer sizes it to the window: it keeps its layout size.
+    if (m_scroller) {
+        QQuickWindow::resizeEvent(event);
+        fitContent();
+        return;
+    }
+    QQuickView::resizeEvent(event);
+    fitContent();
+}
+
 bool WindowView::event(QEvent *event)
 {
     if (event->type() == QEvent::Close) {
@@ -39,6 +145,11 @@ bool WindowView::event(QEvent *event)
         if (onCloseRequest)
             onCloseRequest();
         return true;
+    }
+    if (event->type() == QEvent::Expose && isExposed() && !flags().testFlag(Qt::FramelessWindowHint)) {
+        const QMargins margins = frameMargins();
+        if (!margins.isNull())
+            seenFrameMargins = margins;
     }
     if (event->type() == QEvent::Expose && m_timesExpose && isExposed()) {
         m_timesExpose = false;

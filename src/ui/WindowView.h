@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMargins>
+#include <QPointer>
 #include <QQuickView>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -30,13 +33,29 @@ public:
     bool load(const QUrl &source, const QVariantMap &properties);
     QString errorText() const;
 
+    // The content keeps at least `layoutSize` (it was laid out for no less); while the window is
+    // smaller, as on a small screen or at a large scale, it scrolls inside the window, and the
+    // item that takes the keyboard is scrolled into view.
+    void keepContentSize(const QSize &layoutSize);
+    bool scrollsContent() const { return bool(m_scroller); }
+
+    // The title bar and borders the window manager draws around a window of ours, once a window
+    // was on screen to tell; before that a guess on X11, none elsewhere.
+    static QMargins expectedFrameMargins(const QScreen *screen);
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitContent();
+    void scrollIntoView(QQuickItem *item);
+
     QElapsedTimer m_exposeTimer;
     bool m_timesExpose = false;
+    QSize m_layoutSize;
+    QPointer<QQuickItem> m_scroller;
 };
 
 } // namespace quillmot

@@ -216,8 +216,14 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     ASSERT_NO_FATAL_FAILURE(editFromHelpersPanel(QStringLiteral("Fix")));
     const QString window = visibleWindowTitled(editE2ETitle);
 
-    // Its size, then the smallest a window manager lets it become.
-    EXPECT_EQ(windowGeometry(window).size(), QSize(670, 782));
+    // Its size, as much of its height as an 800-pixel screen has room for under the title bar
+    // (the window and its frame whole on the screen), then the smallest a window manager lets it
+    // become.
+    const QRect opened = windowGeometry(window);
+    EXPECT_TRUE(fitsTheWorkArea(window));
+    EXPECT_EQ(opened.width(), 670);
+    EXPECT_EQ(opened.height(),
+        std::min(782, workArea().height() - (framedWindowGeometry(window).height() - opened.height())));
     ASSERT_TRUE(keys({ QStringLiteral("windowsize"), window, QStringLiteral("300"), QStringLiteral("300") }));
     EXPECT_TRUE(waitUntil([&] { return windowGeometry(window).size() == QSize(640, 680); }, 5000))
         << "shrunk to " << windowGeometry(window).size().width() << "x" << windowGeometry(window).size().height();

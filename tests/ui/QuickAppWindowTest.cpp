@@ -156,34 +156,39 @@ TEST_F(QuickAppWindowTest, OpensWhereItLastClosedWhileAScreenShowsThatPlaceElseC
     }
 }
 
-// A fixed window larger than the screen's usable area (a small screen, a large scale) is not
-// centred off its top and left edges: its title and the start of its content stay on the screen.
-TEST_F(QuickAppWindowTest, AWindowLargerThanTheScreenKeepsItsTopLeftOnIt)
+// A fixed window larger than the screen's usable area (a small screen, a large scale) takes the
+// room there is, whole on the screen; its content keeps the size it was laid out for and scrolls,
+// and a field that takes the keyboard at the far corner is scrolled into view.
+TEST_F(QuickAppWindowTest, AWindowLargerThanTheScreenTakesTheRoomAndItsContentScrolls)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const struct {
         const char *name;
         QSize size;
-        bool centredAcross;
     } rows[] = {
-        { "taller", QSize(320, area.height() + 150), true },
-        { "wider and taller", area.size() + QSize(200, 150), false },
+        { "taller", QSize(320, area.height() + 150) },
+        { "wider and taller", area.size() + QSize(200, 150) },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         auto large = window(QString::fromLatin1(row.name), row.size);
         large->show();
-        const QRect frame = large->frame();
-        EXPECT_EQ(frame.size(), row.size);
-        // The platform may leave room for a frame around the content: a few pixels.
-        EXPECT_GE(frame.top(), area.top());
-        EXPECT_LE(frame.top(), area.top() + 8);
-        if (row.centredAcross) {
-            EXPECT_EQ(frame.center().x(), area.center().x()) << "as wide as it fits: centred across";
-        } else {
-            EXPECT_GE(frame.left(), area.left());
-            EXPECT_LE(frame.left(), area.left() + 8);
-        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(large->quickWindow()));
+        // The platform may draw a frame around the content: that is on the screen too.
+        const QRect framed = large->quickWindow()->frameGeometry();
+        EXPECT_TRUE(area.contains(framed)) << "whole on the screen";
+        EXPECT_EQ(framed.size(), row.size.grownBy(large->quickWindow()->frameMargins()).boundedTo(area.size()));
+        auto *field = large->quickWindow()->contentItem()->findChild<QQuickItem *>(QStringLiteral("field"));
+        ASSERT_NE(field, nullptr);
+        auto *content = field->parentItem();
+        EXPECT_EQ(QSizeF(content->size()).toSize(), row.size) << "laid out at its own size";
+
+        // The field moves to the far corner and takes the keyboard, as Tab would give it.
+        field->setPosition(QPointF(row.size.width() - field->width(), row.size.height() - field->height()));
+        field->forceActiveFocus(Qt::TabFocusReason);
+        const QRectF seen = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+        EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(large->frame().size())).contains(seen))
+            << "the field is in view at " << seen.x() << "," << seen.y();
         large->close();
     }
 }

@@ -7,10 +7,8 @@
 #include "windows/ActivityLog/ActivityLogDetailModel.h"
 #include "windows/AppWindowPresence.h"
 
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QScreen>
 #include <QTimer>
 
 void qml_register_types_Quillmot_Windows();
@@ -18,9 +16,6 @@ void qml_register_types_Quillmot_Windows();
 namespace quillmot {
 
 namespace {
-
-// Room left on the screen for the window manager's title bar and frame.
-constexpr int activityLogFrameAllowance = 48;
 
 QString activityLogIDText(const std::optional<QUuid> &id)
 {
@@ -294,13 +289,8 @@ std::unique_ptr<AppWindow> ActivityLogWindowController::makeQuickWindow(
     QuickAppWindow::Options options;
     options.source = UiEngine::fileUrl(QStringLiteral("Quillmot/Windows"), QStringLiteral("ActivityLogRootView.qml"));
     options.title = QStringLiteral("Quillmot Activity Log");
-    // On a screen smaller than the window, as much of it as fits: the title bar stays reachable.
-    QSize size(contentWidth, contentHeight);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QSize available = screen->availableGeometry().size();
-        size = size.boundedTo(QSize(available.width(), available.height() - activityLogFrameAllowance));
-    }
-    options.contentSize = size;
+    // On a screen smaller than that the window base gives it the room there is.
+    options.contentSize = QSize(contentWidth, contentHeight);
     options.minimizable = false;
     // No autosave name: every launch opens it centred at its size.
     options.releaseDelay = std::chrono::seconds(5);

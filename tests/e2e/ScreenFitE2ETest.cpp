@@ -1,0 +1,127 @@
+// Every window the tray menu opens, and the setup wizard a new user meets, fits a 1280 x 800 screen
+// at a scale factor of 2 (a desktop of 640 x 400 points): the window with the title bar and
+// borders the window manager drew around it lies within the screen's work area, so it can be
+// moved and closed. Run inside the test desktop (scripts/with-test-desktop).
+#include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
+#include "e2e/support/TrayMenu.h"
+#include "e2e/support/WindowE2ETest.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+class ScreenFitE2ETest : public WindowE2ETest {
+protected:
+    ScreenFitE2ETest()
+        : WindowE2ETest(QStringLiteral("Quillmot Settings"))
+    {
+        // The application started by the test inherits it; this process is drawn at its own scale.
+        qputenv("QT_SCALE_FACTOR", "2");
+    }
+    ~ScreenFitE2ETest() override { qunsetenv("QT_SCALE_FACTOR"); }
+
+    void closeWindow(const QString &pattern)
+    {
+        const QString window = visibleWindowsNamed(pattern).value(0);
+        ASSERT_FALSE(window.isEmpty());
+        ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+            QStringLiteral("alt+F4") }));
+        ASSERT_TRUE(waitUntil([&] { return visibleWindowsNamed(pattern).isEmpty(); }, 5000))
+            << pattern.toStdString() << " did not close";
+        // The application goes back to being a tray program meanwhile, which would close a menu
+        // opened at that instant.
+        pump(1200);
+    }
+};
+
+TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
+{
+    launch(QStringLiteral("status dismiss reset"));
+
+    // One finished run on a long selection: the menu then has the run's row and the saved time,
+    // which opens the usage statistics.
+    QStringList words;
+    for (int i = 0; i < 120; ++i)
+        words << QStringLiteral("teh");
+    ASSERT_NO_FATAL_FAILURE(openField(words.join(QLatin1Char(' '))));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("the")));
+    const auto press = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+    ASSERT_TRUE(field->waitForText(QStringLiteral("the end"), 20000)) << field->text().toStdString();
+    press->waitForFinished(5000);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QJsonArray history = storedHistory(app->configFolder());
+            return !history.isEmpty()
+                && history.first().toObject().value(QStringLiteral("pipelineState")).toString()
+                == QStringLiteral("completed");
+        },
+        10000));
+    field.reset();
+    pump(1200);
+
+    const struct {
+        const char *row;
+        int fromBottom;
+        QString name;
+    } windowRows[] = {
+        { "Show All Helpers", 9, QStringLiteral("^Quillmot helpers$") },
+        { "the recent run", 8, QStringLiteral("^Quillmot Result - .*fix") },
+        { "Open Activity Log", 7, QStringLiteral("^Quillmot Activity Log$") },
+        { "Prompt Sandbox", 6, QStringLiteral("^Quillmot Prompt Sandbox$") },
+        { "Generate Prompt", 5, QStringLiteral("^Generate Prompt$") },
+        { "the saved time", 4, QStringLiteral("^Quillmot Usage Statistics$") },
+        { "Settings", 2, QStringLiteral("^Quillmot Settings$") },
+    };
+    for (const auto &row : windowRows) {
+        SCOPED_TRACE(row.row);
+        ASSERT_TRUE(chooseTrayMenuRow(*app, row.fromBottom));
+        QString window;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                window = visibleWindowsNamed(row.name).value(0);
+                return !window.isEmpty();
+            },
+            15000))
+            << "no window named " << row.name.toStdString();
+        // Once the window manager framed it and the window settled where it goes.
+        QRect last;
+        waitUntil(
+            [&] {
+                pump(200);
+                return std::exchange(last, framedWindowGeometry(window)) == last;
+            },
+            5000);
+        EXPECT_TRUE(fitsTheWorkArea(window));
+        ASSERT_NO_FATAL_FAILURE(closeWindow(row.name));
+    }
+}
+
+TEST_F(ScreenFitE2ETest, TheSetupWizardFitsASmallScreenAtScaleTwo)
+{
+    app = std::make_unique<ApplicationUnderTest>(
+        home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::firstStart);
+    app->start(server.url());
+    const QString window = waitForSetupWizard(20000);
+    ASSERT_FALSE(window.isEmpty()) << "no setup wizard";
+    QRect last;
+    waitUntil(
+        [&] {
+            pump(200);
+            return std::exchange(last, framedWindowGeometry(window)) == last;
+        },
+        5000);
+    EXPECT_TRUE(fitsTheWorkArea(window));
+}
+
+} // namespace
