@@ -107,7 +107,29 @@ TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
     }
 }
 
-TEST_F(ScreenFitE2ETest, TheSetupWizardFitsASmallScreenAtScaleTwo)
+// A new user's first start, in a home where nothing was set up yet.
+class ScreenFitFirstStartE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+        ASSERT_TRUE(server.isListening());
+        qputenv("QT_SCALE_FACTOR", "2");
+    }
+    void TearDown() override
+    {
+        qunsetenv("QT_SCALE_FACTOR");
+        if (HasFailure() && app)
+            printLogTail(app->log(), 80);
+        app.reset();
+    }
+
+    FakeOpenAIServer server;
+    std::unique_ptr<ApplicationUnderTest> app;
+};
+
+TEST_F(ScreenFitFirstStartE2ETest, TheSetupWizardFitsASmallScreenAtScaleTwo)
 {
     app = std::make_unique<ApplicationUnderTest>(
         home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::firstStart);
