@@ -8,6 +8,7 @@
 // desktop (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
 #include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
 #include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "platform_e2e/DockedTrayIcon.h"
@@ -219,12 +220,6 @@ protected:
     }
 
     // The size the window opens at on this screen: all of it, or what fits below the title bar.
-    static QSize expectedSize()
-    {
-        const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
-        return QSize(1240, 860).boundedTo(QSize(available.width(), available.height() - 48));
-    }
-
     QString defaultsFile() const
     {
         return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
@@ -268,8 +263,10 @@ TEST_F(ActivityLogWindowE2ETest, TheRunsShowNewestFirstAndTheSearchFiltersMovesA
     ASSERT_TRUE(listing) << "\"Open Activity Log\" did not open the window";
     const QString window = activityLogWindowID();
     const QRect frame = activityLogWindowGeometry(window);
-    EXPECT_EQ(frame.size(), expectedSize());
-    EXPECT_GE(frame.top(), 0) << "the title bar is off the screen";
+    // Its size, as much of it as the screen has room for with the title bar and borders on it.
+    const QRect framed = framedWindowGeometry(window);
+    EXPECT_TRUE(fitsTheWorkArea(window));
+    EXPECT_EQ(frame.size(), QSize(1240, 860).boundedTo(workArea().size() - (framed.size() - frame.size())));
     EXPECT_EQ(listing->matches, 4);
     EXPECT_EQ(listing->groups, QStringLiteral("Today"));
     EXPECT_EQ(listing->first, newestFirst);
