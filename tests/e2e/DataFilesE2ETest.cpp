@@ -78,6 +78,13 @@ TEST_P(DataFilesE2ETest, TheLaunchSetsTheEntryAsideDocksAndQuitsWithinFiveSecond
     ASSERT_TRUE(app->waitForLog(
         QStringLiteral("Set aside ") + path + QStringLiteral(" as ") + path + QStringLiteral(".set-aside")));
 
+    // Without its key the launch opens the setup wizard at the key's step; it is closed first, as
+    // a person who quits from the tray would.
+    if (c.planted == Planted::fifo && c.fileName() == secretsFileName()) {
+        ASSERT_TRUE(closeSetupWizard());
+        // Back to a tray program, which would close a menu opened at that instant.
+        pump(1200);
+    }
     ASSERT_TRUE(chooseTrayMenuRow(*app, 1)); // "Quit Quillmot", on the docked icon
     QElapsedTimer sinceQuit;
     sinceQuit.start();

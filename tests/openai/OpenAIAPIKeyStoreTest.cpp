@@ -343,10 +343,21 @@ TEST_F(OpenAIAPIKeyStoreTest, KillsDuringKeySavesLeaveNoTemporaryFileAfterTheNex
             }
             ::_exit(1);
         }
-        ::usleep(useconds_t(2000 + (kill * 1237) % 9000)); // well inside the loop of saves
+        // Killed once its saves are under way (a save renames a new file into place), at a
+        // different moment of a save each time.
+        const auto inode = [&] {
+            struct stat info { };
+            ::stat(QFile::encodeName(secretsPath()).constData(), &info);
+            return info.st_ino;
+        };
+        const ino_t first = inode();
+        for (int wait = 0; wait < 5000 && inode() == first; ++wait)
+            ::usleep(200);
+        ::usleep(useconds_t((kill * 397) % 3000));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saving process ended by itself";
         leftPerKill.append(int(temporaries().size() - before));
     }
     const QStringList left = temporaries();
