@@ -19,6 +19,7 @@ enum class LinkHandling {
 // Writes `bytes` to `path` through a temporary file in the same folder that is renamed over it
 // only once every byte is known to be on disk, so a failed write never replaces a good file.
 // An existing file keeps its permission bits; a new one is readable by its owner only (0600).
+// A read-only file (no write bit, or not writable by this user) is never replaced.
 // The folder must exist; it is synced after the rename, so the new name survives a power loss.
 // Returns the reason of a failure, nothing on success.
 std::optional<QString> writeFileAtomically(
@@ -28,6 +29,10 @@ std::optional<QString> writeFileAtomically(
 // of a fixed shape that no one else uses). A process killed between creating such a file and
 // renaming it leaves a complete or partial copy under that name.
 bool isAtomicWriteTemporaryName(const QString &fileName);
+
+// A fresh name of that shape, for a save that makes its temporary file itself: what a killed
+// process leaves of it is then removed by removeStaleTemporaryFiles like any other.
+QString newAtomicWriteTemporaryName();
 
 // When this process started (taken when the program's static data was set up).
 QDateTime processStartTime();

@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/Error.h"
 #include "core/PrivateFolders.h"
+#include "core/RegularFile.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -12,6 +13,7 @@
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
@@ -113,16 +115,12 @@ QByteArray readRegularFile(const QString &path, qint64 maxBytes)
 
 QByteArray readFile(const QString &path)
 {
-    std::error_code error;
-    if (fs::is_directory(nativePath(path), error))
-        throw Error(QStringLiteral("Could not read '%1': %2")
-                        .arg(path, reason(std::make_error_code(std::errc::is_a_directory))));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Could not read '%1': %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Could not read '%1': %2").arg(path, file.errorString()));
+    // The settings file may be a link into a dotfiles folder; it is followed, but a FIFO at its
+    // end is never waited on.
+    QByteArray bytes;
+    if (const auto failure
+        = quillmot::readRegularFile(path, bytes, std::numeric_limits<qint64>::max(), LinkHandling::followLinks))
+        throw Error(QStringLiteral("Could not read '%1': %2").arg(path, *failure));
     return bytes;
 }
 

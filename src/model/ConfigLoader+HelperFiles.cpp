@@ -211,7 +211,8 @@ QList<Helper> ConfigLoader::loadHelpers(const QString &helpersDirectory)
     return helpers;
 }
 
-QList<Helper> ConfigLoader::saveHelpers(const QList<Helper> &helpers, const QString &helpersDirectory)
+QList<Helper> ConfigLoader::saveHelpers(
+    const QList<Helper> &helpers, const QString &helpersDirectory, StaleHelperFiles staleFiles)
 {
     files::createDirectories(helpersDirectory);
     const QString key = folderKey(helpersDirectory);
@@ -304,14 +305,25 @@ QList<Helper> ConfigLoader::saveHelpers(const QList<Helper> &helpers, const QStr
             all.insert(it.key(), it.value());
         m_ownedHelperFiles.insert(key, all);
     };
+    // One file that cannot be written (the user made it read-only) does not keep the others'
+    // changes from the disk; the failures are thrown together once every write was tried.
+    QStringList writeFailures;
     for (const PlannedWrite &write : std::as_const(writes)) {
         try {
             files::writeRegularFileAtomically(pathIn(helpersDirectory, write.fileName), write.bytes);
-        } catch (...) {
-            keepOwnership();
-            throw;
+        } catch (const std::exception &error) {
+            writeFailures.append(QString::fromUtf8(error.what()));
+            continue;
         }
         stillOwned.insert(write.fileName, HelperFileSnapshot { write.bytes, *write.helper });
+    }
+    if (!writeFailures.isEmpty()) {
+        keepOwnership();
+        throw Error(writeFailures.join(QLatin1Char(' ')));
+    }
+    if (staleFiles == StaleHelperFiles::keep) {
+        keepOwnership();
+        return ordered;
     }
 
     QStringList stale;

@@ -267,8 +267,27 @@ QList<Helper> ConfigLoader::saveConfig(const AppConfig &config, const QString &s
 {
     const QString settingsDirectory = parentFolder(settingsFilePath);
     const QString helpersDirectory = resolveHelpersDirectoryURL(config, settingsDirectory);
-    writeSettingsFile(config, settingsFilePath);
-    return saveHelpers(config.helpers, helpersDirectory);
+    // A settings file that cannot be written (the user made it read-only) must not take the
+    // helpers' changes down with it: they are written (nothing is deleted while part of the save
+    // failed), and then the settings' failure is thrown.
+    std::optional<Error> settingsFailure;
+    try {
+        writeSettingsFile(config, settingsFilePath);
+    } catch (const std::exception &error) {
+        settingsFailure = Error(QString::fromUtf8(error.what()));
+    }
+    QList<Helper> saved;
+    try {
+        saved = saveHelpers(
+            config.helpers, helpersDirectory, settingsFailure ? StaleHelperFiles::keep : StaleHelperFiles::remove);
+    } catch (const std::exception &error) {
+        if (!settingsFailure)
+            throw;
+        throw Error(settingsFailure->message() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
+    }
+    if (settingsFailure)
+        throw *settingsFailure;
+    return saved;
 }
 
 ConfigLoader::HelperMigrationResult ConfigLoader::migrateLegacySystemActionHelpers(

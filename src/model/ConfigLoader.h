@@ -60,8 +60,10 @@ public:
     LoadedConfig loadWithSource();
 
     // Writes `config` as the settings file at `settingsFilePath`, then its helpers into the
-    // helpers folder the document names (resolved against the settings file's folder). The first
-    // failing step throws and the later ones do not run. Returns the helpers as saveHelpers does.
+    // helpers folder the document names (resolved against the settings file's folder). A failed
+    // settings write does not stop the helpers' writes (their deletions are skipped); its error is
+    // thrown afterwards (joined with the helpers' one when both fail). Returns the helpers as
+    // saveHelpers does.
     QList<Helper> saveConfig(const AppConfig &config, const QString &settingsFilePath);
 
     // The configuration folder, created with its parents when missing. Throws
@@ -134,8 +136,13 @@ public:
     // files of this folder that the loader owns and that no helper uses any more (see the class
     // comment). Returns the helpers in canonical order, each with storageFileName set to its
     // file. A file changed on disk since it was read fails the save before anything is written;
-    // a write or deletion error is thrown at once; nothing is deleted after a failed write.
-    QList<Helper> saveHelpers(const QList<Helper> &helpers, const QString &helpersDirectory);
+    // a failed write does not stop the other writes, and their errors are thrown together once
+    // all were tried; nothing is deleted after a failed write; a deletion error is thrown at once.
+    // With `StaleHelperFiles::keep` nothing is deleted: saveConfig asks so when the settings
+    // could not be written, as a save that failed in part deletes nothing.
+    enum class StaleHelperFiles { remove, keep };
+    QList<Helper> saveHelpers(const QList<Helper> &helpers, const QString &helpersDirectory,
+        StaleHelperFiles staleFiles = StaleHelperFiles::remove);
 
     // The file name for `fileName` (a helper name followed by ".md"): the slug of its last path
     // component's base name ("helper" when empty) and its extension ("md" when none), with "-2",

@@ -1,6 +1,9 @@
 #include "openai/OpenAIAPIKeyStore.h"
 
 #include "core/AppRuntimeMetadata.h"
+#include "core/AtomicFile.h"
+#include "core/DebugLogger.h"
+#include "core/RegularFile.h"
 #include "openai/AESGCM.h"
 #include "openai/OwnerOnlyFile.h"
 #include "openai/StrictBase64.h"
@@ -10,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -31,15 +35,39 @@ private:
     std::exception_ptr m_error;
 };
 
+// Both files are small; a larger one is not ours.
+constexpr qint64 maximumFileBytes = 64 * 1024;
+
 QByteArray readWholeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString()));
-    QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString()));
+    QByteArray contents;
+    if (const auto reason = readRegularFile(path, contents, maximumFileBytes))
+        throw Error(QStringLiteral("Could not read \"%1\": %2").arg(path, *reason));
     return contents;
+}
+
+// Earlier builds named the temporary file of a key save ".secrets.json.XXXXXX"; a process killed
+// during such a save left a sealed copy of the key there.
+bool isLegacyTemporaryName(const QString &fileName)
+{
+    static const QRegularExpression legacy(QStringLiteral(R"(^\.secrets\.(json|key)\.[A-Za-z0-9]{6}$)"));
+    return legacy.match(fileName).hasMatch();
+}
+
+void removeLegacyTemporaryFiles(const QString &folder, const QDateTime &olderThan)
+{
+    const QFileInfoList candidates
+        = QDir(folder).entryInfoList({ QStringLiteral(".secrets.*") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &candidate : candidates) {
+        if (!isLegacyTemporaryName(candidate.fileName()) || candidate.isSymLink() || !candidate.isFile()
+            || candidate.lastModified() >= olderThan)
+            continue;
+        const QString path = candidate.absoluteFilePath();
+        if (QFile::remove(path))
+            DebugLogger::log(QStringLiteral("Removed an unfinished save left by an earlier run: ") + path);
+        else
+            DebugLogger::log(QStringLiteral("Could not remove an unfinished save left by an earlier run: ") + path);
+    }
 }
 
 QString defaultKeyDirectory()
@@ -94,6 +122,9 @@ OpenAIAPIKeyStore::OpenAIAPIKeyStore(const QString &configurationDirectory, cons
 
 std::optional<QString> OpenAIAPIKeyStore::loadAPIKey()
 {
+    // A link or a FIFO at the name holds no key of ours: moved aside, so the key is neither read
+    // from nor saved into a file elsewhere, and the launch never waits on a writer.
+    setAsideIrregularEntry(m_secretsPath);
     if (!QFileInfo::exists(m_secretsPath))
         return std::nullopt;
     const QByteArray contents = readWholeFile(m_secretsPath);
@@ -148,6 +179,7 @@ void OpenAIAPIKeyStore::saveAPIKey(const std::optional<QString> &apiKey)
         throw OpenAIAPIKeyStoreError::encryptionFailed();
     const QJsonObject secrets { { QLatin1String(secretsKey), QString::fromLatin1(sealed->toBase64()) } };
     ownerOnly::createDirectories(QFileInfo(m_secretsPath).absolutePath());
+    setAsideIrregularEntry(m_secretsPath);
     ownerOnly::writeAtomically(m_secretsPath, QJsonDocument(secrets).toJson(QJsonDocument::Compact));
 }
 
@@ -174,10 +206,20 @@ QByteArray OpenAIAPIKeyStore::symmetricKey()
     return *key;
 }
 
+void OpenAIAPIKeyStore::removeStaleTemporaryFiles(const QDateTime &olderThan) const
+{
+    for (const QString &folder : { QFileInfo(m_secretsPath).absolutePath(), QFileInfo(m_keyPath).absolutePath() }) {
+        quillmot::removeStaleTemporaryFiles(folder, olderThan);
+        removeLegacyTemporaryFiles(folder, olderThan);
+    }
+}
+
 std::shared_ptr<OpenAIAPIKeyStoring> OpenAIAPIKeyStores::production(const QString &configurationDirectory)
 {
     try {
-        return std::make_shared<OpenAIAPIKeyStore>(configurationDirectory);
+        auto store = std::make_shared<OpenAIAPIKeyStore>(configurationDirectory);
+        store->removeStaleTemporaryFiles();
+        return store;
     } catch (...) {
         return std::make_shared<FailingOpenAIAPIKeyStore>(std::current_exception());
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/AtomicFile.h"
 #include "core/Error.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
@@ -51,7 +53,9 @@ public:
 // The key sealed with AES-256-GCM in "secrets.json" (configuration folder) under a random
 // sealing key in "secrets.key" (the build's application-support folder). Both files are mode
 // 0600 from their first byte; the key's folder is 0700. Nothing is kept in memory: every call
-// reads the files again. Nothing here logs, so the key never reaches the debug log.
+// reads the files again. Only regular files are read; a link or a FIFO at "secrets.json" is set
+// aside (setAsideIrregularEntry) and the store goes on without it. Nothing logged here holds the
+// key: only file names reach the debug log.
 class OpenAIAPIKeyStore final : public OpenAIAPIKeyStoring {
 public:
     static constexpr const char *secretsFileName = "secrets.json";
@@ -67,6 +71,11 @@ public:
     std::optional<QString> loadAPIKey() override;
     void saveAPIKey(const std::optional<QString> &apiKey) override;
 
+    // Deletes what saves killed before their rename left beside either file (sealed copies of
+    // the key), once at launch: only files last changed before `olderThan` (this process's
+    // start), so no save in progress is cut short.
+    void removeStaleTemporaryFiles(const QDateTime &olderThan = processStartTime()) const;
+
     QString secretsPath() const { return m_secretsPath; }
     QString keyPath() const { return m_keyPath; }
 
@@ -79,8 +88,9 @@ private:
 };
 
 struct OpenAIAPIKeyStores {
-    // The store of the running build. Never throws: when the store cannot be made, every
-    // operation of the returned store fails with the reason.
+    // The store of the running build, its folders cleared of earlier runs' unfinished saves.
+    // Never throws: when the store cannot be made, every operation of the returned store fails
+    // with the reason.
     static std::shared_ptr<OpenAIAPIKeyStoring> production(const QString &configurationDirectory);
 };
 

@@ -1,5 +1,6 @@
 #include "openai/OwnerOnlyFile.h"
 
+#include "core/AtomicFile.h"
 #include "core/Error.h"
 
 #include <QDir>
@@ -64,12 +65,25 @@ void writeAtomically(const QString &path, const QByteArray &contents,
     const std::function<void(const QString &temporaryPath)> &beforeFirstByte)
 {
     const QFileInfo target(path);
-    QByteArray temporary = QFile::encodeName(
-        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    // mkostemp creates the file exclusively with mode 0600 (less, under a strict umask).
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    // A link at the name would have the rename replace the link, but the sealed key must never
+    // be meant for a file elsewhere: refused, so the caller sets the link aside first.
+    if (target.isSymLink())
+        throw Error(
+            QStringLiteral("Could not write \"%1\": it is a symbolic link, and nothing is written through a link")
+                .arg(path));
+    // The shared temporary name: a process killed before the rename leaves a copy that the
+    // launch's clean-up removes, as it does for every other save.
+    QByteArray temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary = QFile::encodeName(target.absolutePath() + QLatin1Char('/') + newAtomicWriteTemporaryName());
+        // Created exclusively with mode 0600 (less, under a strict umask).
+        descriptor = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (descriptor < 0 && errno != EEXIST)
+            throw systemError(QStringLiteral("create a temporary file for"), path, errno);
+    }
     if (descriptor < 0)
-        throw systemError(QStringLiteral("create a temporary file for"), path, errno);
+        throw systemError(QStringLiteral("create a temporary file for"), path, EEXIST);
     const QString temporaryPath = QFile::decodeName(temporary);
 
     const auto fail = [&](const QString &action, int error) {

@@ -3,6 +3,7 @@
 #include "core/DebugLogger.h"
 #include "core/LogText.h"
 #include "core/PrivateFolders.h"
+#include "core/RegularFile.h"
 #include "storage/OutputStore.h"
 #include "storage/RunHistoryJson.h"
 #include "storage/StorageError.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quillmot {
@@ -75,6 +77,7 @@ QList<RunHistoryEntry> LogHistoryStore::load(QSet<QUuid> *journalled) const
 {
     QList<RunHistoryEntry> entries = loadFile();
     const QString path = journalFilePath();
+    setAsideIrregularEntry(path);
     if (!QFileInfo::exists(path))
         return entries;
     QElapsedTimer timer;
@@ -100,6 +103,9 @@ QList<RunHistoryEntry> LogHistoryStore::load(QSet<QUuid> *journalled) const
 QList<RunHistoryEntry> LogHistoryStore::loadFile() const
 {
     const QString path = filePath();
+    // A link or a FIFO at the history's name holds none of the user's history: it is moved out
+    // of the way, and the history starts afresh, instead of being read through or waited on.
+    setAsideIrregularEntry(path);
     const QFileInfo info(path);
     if (!info.exists()) {
         logPerf(QStringLiteral("load skipped missingFile path=") + path);
@@ -321,13 +327,17 @@ void LogHistoryStore::appendToJournal(const QList<LogHistoryChange> &changes) co
     if (createPrivateFolders(m_directoryPath))
         throw StorageError(QStringLiteral("Could not create the folder ") + m_directoryPath
             + QStringLiteral(" for the Activity Log."));
-    QFile file(path);
-    const bool created = !file.exists();
-    if (!file.open(QIODevice::ReadWrite))
+    setAsideIrregularEntry(path);
+    QString failure;
+    const int fd = openRegularFile(path, O_RDWR | O_CREAT, 0600, failure);
+    if (fd < 0)
+        throw StorageError(QStringLiteral("Could not open ") + describeLogFile(path) + QStringLiteral(": ") + failure);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw StorageError(
             QStringLiteral("Could not open ") + describeLogFile(path) + QStringLiteral(": ") + file.errorString());
-    if (created)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     // A crash in the middle of an append leaves a line without its end; the next line must not
     // be glued to it.
     const qint64 size = file.size();

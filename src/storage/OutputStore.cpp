@@ -230,6 +230,10 @@ void OutputStore::rewriteText(const QString &path, const QString &markdown) cons
     // The path comes from the history file: only a file of our own folder is ever written.
     const QString folder = QFileInfo(m_rootDirectory).canonicalFilePath();
     const QFileInfo file(path);
+    // A link in the outputs folder may point anywhere its target's folder allows; an edit is
+    // never written through one.
+    if (file.isSymLink())
+        throw StorageError(QStringLiteral("Could not save the edit: the output file %1 is a symbolic link.").arg(path));
     const QString canonical = file.canonicalFilePath();
     if (canonical.isEmpty() || !file.isFile())
         throw StorageError(
@@ -238,7 +242,8 @@ void OutputStore::rewriteText(const QString &path, const QString &markdown) cons
         throw StorageError(
             QStringLiteral("Could not save the edit: the output file %1 is not in the outputs folder.").arg(path));
 
-    const QString content = QString::fromUtf8(storagejson::readWholeFile(canonical, QStringLiteral("the output file")));
+    const QString content
+        = QString::fromUtf8(storagejson::readWholeFile(canonical, QStringLiteral("the output file ") + path));
     storagejson::writeFileAtomically(
         canonical, contentWithText(content, markdown).toUtf8(), QStringLiteral("the output file"));
 }

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/PrivateFolders.h"
+#include "core/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,19 +199,16 @@ void writeFileAtomically(const QString &path, const QByteArray &content, const Q
     if (createPrivateFolders(folder))
         throw StorageError(QStringLiteral("Could not create the folder ") + folder + QStringLiteral(" for ") + what
             + QLatin1Char('.'));
-    if (const auto reason = quillmot::writeFileAtomically(path, content))
+    if (const auto reason = quillmot::writeFileAtomically(path, content, LinkHandling::refuseLinks))
         throw StorageError(
             QStringLiteral("Could not write ") + what + QStringLiteral(" at ") + path + QStringLiteral(": ") + *reason);
 }
 
 QByteArray readWholeFile(const QString &path, const QString &what)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StorageError(QStringLiteral("Could not read ") + what + QStringLiteral(": ") + file.errorString());
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw StorageError(QStringLiteral("Could not read ") + what + QStringLiteral(": ") + file.errorString());
+    QByteArray content;
+    if (const auto reason = readRegularFile(path, content))
+        throw StorageError(QStringLiteral("Could not read ") + what + QStringLiteral(": ") + *reason);
     return content;
 }
 

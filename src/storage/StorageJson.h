@@ -56,9 +56,11 @@ private:
 
 // Writes a whole file atomically: the content goes to a temporary file beside it that then
 // replaces the old file, so a failed write leaves the previous content as it was. Creates the
-// folder first. `what` names the file in error messages ("the Activity Log file").
+// folder first. `what` names the file in error messages ("the Activity Log file"). Nothing is
+// written through a symbolic link at `path`.
 void writeFileAtomically(const QString &path, const QByteArray &content, const QString &what);
-// The whole file; throws StorageError "Could not read <what>: <reason>".
+// The whole file, read only when it is a regular file (a link or a FIFO there is refused, never
+// followed or waited on); throws StorageError "Could not read <what>: <reason>".
 QByteArray readWholeFile(const QString &path, const QString &what);
 
 } // namespace quillmot::storagejson

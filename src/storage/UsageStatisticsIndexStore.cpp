@@ -1,5 +1,6 @@
 #include "storage/UsageStatisticsIndexStore.h"
 
+#include "core/RegularFile.h"
 #include "storage/StorageError.h"
 #include "storage/StorageJson.h"
 
@@ -48,6 +49,9 @@ QString UsageStatisticsIndexStore::filePath() const
 std::optional<UsageStatisticsIndex> UsageStatisticsIndexStore::load() const
 {
     const QString path = filePath();
+    // The index can always be rebuilt from the history: whatever else stands at its name is
+    // moved aside rather than read or written through.
+    setAsideIrregularEntry(path);
     if (!QFileInfo::exists(path))
         return std::nullopt;
     const QByteArray content = storagejson::readWholeFile(path, describeIndex(path));

@@ -459,14 +459,65 @@ TEST_F(ConfigLoaderTest, SavingWritesTheSettingsAndTheHelpersWhereTheSettingsSay
     EXPECT_EQ(helperNames(reloaded.config.helpers), QStringList({ "Earlier", "One", "Two" }));
 }
 
-TEST_F(ConfigLoaderTest, ASaveThatCannotWriteTheSettingsStopsBeforeTheHelpers)
+// A settings file that cannot be written fails the save with its name, yet the helpers' new
+// files are written; a helper's file is never deleted by a save that failed in part.
+TEST_F(ConfigLoaderTest, ASaveThatCannotWriteTheSettingsStillWritesTheHelpersButDeletesNone)
 {
     writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true})");
     writeFile(helperFileIn(QStringLiteral("one.md")), "---\nname: One\n---\nFirst.");
     LoadedConfig loaded = loader.loadWithSource();
-    loaded.config.helpers.clear();
+    loaded.config.helpers = { Helper({ .name = "Two", .prompt = "Second.", .order = 0 }) };
 
-    ASSERT_TRUE(QDir().mkpath(configFolder() + QStringLiteral("/blocked.json")));
-    EXPECT_THROW(loader.saveConfig(loaded.config, configFolder() + QStringLiteral("/blocked.json")), Error);
+    const QString blocked = configFolder() + QStringLiteral("/blocked.json");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    try {
+        loader.saveConfig(loaded.config, blocked);
+        ADD_FAILURE() << "the save succeeded";
+    } catch (const Error &error) {
+        EXPECT_TRUE(error.message().contains(blocked)) << error.message().toStdString();
+    }
     EXPECT_TRUE(QFileInfo::exists(helperFileIn(QStringLiteral("one.md"))));
+    EXPECT_TRUE(readFile(helperFileIn(QStringLiteral("two.md"))).contains("Second."));
+}
+
+// A file the user made read-only is kept as it is even though its folder is writable: the save
+// names it, and every other file saves.
+TEST_F(ConfigLoaderTest, AReadOnlyHelperOrSettingsFileIsNotReplacedAndTheOtherFilesSave)
+{
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true})");
+    writeFile(helperFileIn(QStringLiteral("one.md")), "---\nname: One\n---\nFirst.");
+    writeFile(helperFileIn(QStringLiteral("two.md")), "---\nname: Two\n---\nSecond.");
+    LoadedConfig loaded = loader.loadWithSource();
+    ASSERT_EQ(loaded.config.helpers.size(), 2);
+
+    struct Case {
+        const char *name;
+        QString readOnly;
+        QString mustSave; // the file whose change must reach the disk anyway
+    };
+    const Case cases[] = {
+        { "helper", helperFileIn(QStringLiteral("one.md")), helperFileIn(QStringLiteral("two.md")) },
+        { "settings", settingsFile(), helperFileIn(QStringLiteral("one.md")) },
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const QByteArray before = readFile(c.readOnly);
+        ASSERT_EQ(::chmod(QFile::encodeName(c.readOnly).constData(), 0444), 0);
+        for (Helper &helper : loaded.config.helpers)
+            helper.prompt = QStringLiteral("Edited %1 %2.").arg(helper.name).arg(round);
+        loaded.config.startOnLogin = round == 1;
+        try {
+            loader.saveConfig(loaded.config, loaded.url);
+            ADD_FAILURE() << "the save succeeded";
+        } catch (const Error &error) {
+            EXPECT_TRUE(error.message().contains(c.readOnly)) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("read-only"))) << error.message().toStdString();
+        }
+        EXPECT_EQ(readFile(c.readOnly), before);
+        EXPECT_EQ(permissionsOf(c.readOnly), mode_t(0444));
+        EXPECT_TRUE(readFile(c.mustSave).contains(QStringLiteral("%1.").arg(round).toUtf8()));
+        ASSERT_EQ(::chmod(QFile::encodeName(c.readOnly).constData(), 0644), 0);
+    }
 }

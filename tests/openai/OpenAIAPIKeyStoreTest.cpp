@@ -1,5 +1,6 @@
 #include "openai/OpenAIAPIKeyStore.h"
 #include "core/AppRuntimeMetadata.h"
+#include "core/AtomicFile.h"
 #include "openai/OwnerOnlyFile.h"
 #include "support/TempHome.h"
 
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <iostream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -276,6 +281,104 @@ TEST_F(OpenAIAPIKeyStoreTest, UnwritableLocationFailsWithAFileErrorAndKeepsNothi
         EXPECT_TRUE(error.message().contains(configFolder())) << error.message().toStdString();
     }
     EXPECT_EQ(readFile(configFolder()), "a file where the folder should be");
+}
+
+// A link or a FIFO at "secrets.json": the load neither waits nor reads through it, the entry is set
+// aside, a link's target stays byte for byte the same, and the next save writes a fresh file.
+TEST_F(OpenAIAPIKeyStoreTest, ALinkOrAFifoAtTheSecretsFileIsSetAsideAndNeverUsed)
+{
+    ::alarm(20); // a blocking open of the FIFO ends the test program instead of hanging it
+    const QString outside = home.path() + QStringLiteral("/notes.txt");
+    writeFile(outside, "the user's notes");
+    for (const bool fifo : { false, true }) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        QFile::remove(secretsPath() + QStringLiteral(".set-aside"));
+        QDir().mkpath(configFolder());
+        const QByteArray native = QFile::encodeName(secretsPath());
+        ASSERT_EQ(fifo ? ::mkfifo(native.constData(), 0600)
+                       : ::symlink(QFile::encodeName(outside).constData(), native.constData()),
+            0);
+
+        EXPECT_EQ(store().loadAPIKey(), std::nullopt);
+        EXPECT_FALSE(QFileInfo::exists(secretsPath()));
+        EXPECT_TRUE(QFileInfo(secretsPath() + QStringLiteral(".set-aside")).isSymLink() != fifo);
+
+        store().saveAPIKey(QStringLiteral("sk-after"));
+        EXPECT_TRUE(QFileInfo(secretsPath()).isFile() && !QFileInfo(secretsPath()).isSymLink());
+        EXPECT_EQ(store().loadAPIKey(), QStringLiteral("sk-after"));
+        EXPECT_EQ(readFile(outside), QByteArray("the user's notes"));
+        QFile::remove(secretsPath());
+    }
+    ::alarm(0);
+}
+
+// A process killed during a key save leaves at most a temporary file beside "secrets.json"; the
+// clean-up of the next launch removes every one, also those older builds named after the file.
+TEST_F(OpenAIAPIKeyStoreTest, KillsDuringKeySavesLeaveNoTemporaryFileAfterTheNextLaunch)
+{
+    store().saveAPIKey(QStringLiteral("sk-first")); // the sealing key exists before the kills
+    const auto temporaries = [&] {
+        QStringList names;
+        for (const QString &folder : { configFolder(), keyFolder() }) {
+            for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                if (name != QStringLiteral("secrets.json") && name != QStringLiteral("secrets.key"))
+                    names.append(name);
+            }
+        }
+        return names;
+    };
+
+    constexpr int kills = 20;
+    QList<int> leftPerKill;
+    for (int kill = 0; kill < kills; ++kill) {
+        const qsizetype before = temporaries().size();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                OpenAIAPIKeyStore keyStore = store();
+                for (;;)
+                    keyStore.saveAPIKey(QStringLiteral("sk-child-%1").arg(kill));
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        // Killed once its saves are under way (a save renames a new file into place), at a
+        // different moment of a save each time.
+        const auto inode = [&] {
+            struct stat info { };
+            ::stat(QFile::encodeName(secretsPath()).constData(), &info);
+            return info.st_ino;
+        };
+        const ino_t first = inode();
+        for (int wait = 0; wait < 5000 && inode() == first; ++wait)
+            ::usleep(200);
+        ::usleep(useconds_t((kill * 397) % 3000));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saving process ended by itself";
+        leftPerKill.append(int(temporaries().size() - before));
+    }
+    const QStringList left = temporaries();
+    std::cout << "[ figures  ] temporary files left per kill:";
+    for (const int count : std::as_const(leftPerKill))
+        std::cout << ' ' << count;
+    std::cout << " (" << left.size() << " in all)" << std::endl;
+    for (const QString &name : left)
+        EXPECT_TRUE(isAtomicWriteTemporaryName(name)) << name.toStdString();
+
+    // What older builds left, named after the file.
+    const QString legacy = configFolder() + QStringLiteral("/.secrets.json.Ab12Cd");
+    writeFile(legacy, "{\"openAIAPIKey\":\"sealed\"}");
+    const QString notOurs = configFolder() + QStringLiteral("/.secrets.json.notes");
+    writeFile(notOurs, "kept");
+
+    // The next launch.
+    ::usleep(20000);
+    store().removeStaleTemporaryFiles(QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(temporaries(), QStringList { QStringLiteral(".secrets.json.notes") });
+    EXPECT_TRUE(store().loadAPIKey().has_value()); // no kill tore the stored key
 }
 
 TEST_F(OpenAIAPIKeyStoreTest, KeyNeverReachesTheDebugLog)

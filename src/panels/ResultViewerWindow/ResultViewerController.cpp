@@ -1,6 +1,7 @@
 #include "panels/ResultViewerWindow/ResultViewerController.h"
 
 #include "core/AtomicFile.h"
+#include "core/RegularFile.h"
 #include "panels/ResultViewerWindow/MarkdownResultRenderer.h"
 
 #include <QFile>
@@ -14,12 +15,14 @@ namespace Renderer = MarkdownResultRenderer;
 
 const QString saveFailureTitle = QStringLiteral("Could not save the result");
 
+// An output file is shown only when it is a regular file of its own: a FIFO there must not hang
+// the viewer, and a link is not read through (nor, below, written through).
 QString readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (readRegularFile(path, bytes))
         return {};
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace
@@ -159,7 +162,8 @@ std::optional<QString> ResultViewerController::saveNow()
     cancelDelayedSave();
     if (!m_pendingMarkdown)
         return std::nullopt;
-    const std::optional<QString> failure = writeFileAtomically(m_filePath, m_pendingMarkdown->toUtf8());
+    const std::optional<QString> failure
+        = writeFileAtomically(m_filePath, m_pendingMarkdown->toUtf8(), LinkHandling::refuseLinks);
     if (failure) {
         // The text stays pending: the next change or the close writes it again.
         if (m_hooks.log)
