@@ -80,8 +80,11 @@ Rectangle {
         onClicked: card.chosen()
     }
 
+    // The card clips what stands outside it, so its ring sits just inside the edge, apart from
+    // the outline a chosen card wears.
     FocusRing {
+        anchors.margins: Theme.spacingLine
+        radius: card.radius - Theme.spacingLine
         shown: card.activeFocus
-        cornerRadius: card.radius
     }
 }
