@@ -203,6 +203,66 @@ std::optional<QPoint> accessibleTextCentre(qint64 pid, const QString &windowTitl
     });
 }
 
+bool accessiblePress(qint64 pid, const QString &windowTitle, const QString &name)
+{
+    bool pressed = false;
+    bool done = false;
+    accessibleVisitWindow(pid, windowTitle, [&](AtspiAccessible *node) {
+        if (done || accessibleTakeText(atspi_accessible_get_name(node, nullptr)) != name)
+            return;
+        done = true;
+        AtspiAction *action = atspi_accessible_get_action_iface(node);
+        if (!action)
+            return;
+        const int count = atspi_action_get_n_actions(action, nullptr);
+        int chosen = -1;
+        for (int i = 0; i < count; ++i) {
+            const QString actionName = accessibleTakeText(atspi_action_get_action_name(action, i, nullptr));
+            if (actionName.compare(QLatin1String("press"), Qt::CaseInsensitive) == 0) {
+                chosen = i;
+                break;
+            }
+            if (chosen < 0 && actionName.compare(QLatin1String("toggle"), Qt::CaseInsensitive) == 0)
+                chosen = i;
+        }
+        if (chosen >= 0)
+            pressed = atspi_action_do_action(action, chosen, nullptr);
+        g_object_unref(action);
+    });
+    return pressed;
+}
+
+bool accessibleFocus(qint64 pid, const QString &windowTitle, const QString &name)
+{
+    bool focused = false;
+    bool done = false;
+    accessibleVisitWindow(pid, windowTitle, [&](AtspiAccessible *node) {
+        if (done || accessibleTakeText(atspi_accessible_get_name(node, nullptr)) != name)
+            return;
+        done = true;
+        if (AtspiComponent *component = atspi_accessible_get_component_iface(node)) {
+            focused = atspi_component_grab_focus(component, nullptr);
+            g_object_unref(component);
+        }
+    });
+    return focused;
+}
+
+std::optional<QString> accessibleFocusedName(qint64 pid, const QString &windowTitle)
+{
+    std::optional<QString> focused;
+    accessibleVisitWindow(pid, windowTitle, [&](AtspiAccessible *node) {
+        if (focused)
+            return;
+        AtspiStateSet *states = atspi_accessible_get_state_set(node);
+        if (states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED))
+            focused = accessibleTakeText(atspi_accessible_get_name(node, nullptr));
+        if (states)
+            g_object_unref(states);
+    });
+    return focused;
+}
+
 struct AccessibleMenuWatch::Listener {
     qint64 pid = 0;
     QStringList rows;

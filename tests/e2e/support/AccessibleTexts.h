@@ -35,6 +35,16 @@ std::optional<QString> accessibleEditorText(qint64 pid, const QString &windowTit
 // The middle of that element, in screen coordinates: where a person clicks to type in it.
 std::optional<QPoint> accessibleEditorCentre(qint64 pid, const QString &windowTitle, const QString &name);
 
+// Presses the first showing element of that name through its own action ("Press", or "Toggle" for
+// a switch that offers no press), as a screen reader does, with no pointer. False when there is
+// no such element or it offers neither action.
+bool accessiblePress(qint64 pid, const QString &windowTitle, const QString &name);
+// Asks the first showing element of that name for the keyboard, as a screen reader moves the focus.
+// False when there is no such element or it refuses.
+bool accessibleFocus(qint64 pid, const QString &windowTitle, const QString &name);
+// The name of the showing element that has the keyboard now; none when no element of the window has.
+std::optional<QString> accessibleFocusedName(qint64 pid, const QString &windowTitle);
+
 // Watches the accessibility bus, for as long as it lives, for a row of a pop-up menu of the
 // process taking the keyboard, as when a person moves through an open menu with the arrow keys.
 // An open menu (the tray's, say) is no window of the application on the bus, so its rows are

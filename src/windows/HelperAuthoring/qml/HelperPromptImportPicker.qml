@@ -18,8 +18,12 @@ Basic.AbstractButton {
     implicitHeight: Theme.promptImportButtonHeight
     leftPadding: importButton.subdued ? Theme.spacingCard : Theme.spacingLarge - 2
     rightPadding: importButton.leftPadding
-    focusPolicy: Qt.NoFocus
+    // Tab reaches it; a click leaves the keyboard in the prompt.
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: "Import"
+    Accessible.onPressAction: importButton.model.toggle()
     font.pixelSize: importButton.subdued ? Theme.fontLabel : Theme.fontBody
     font.weight: importButton.subdued ? Font.Medium : Font.DemiBold
     onClicked: importButton.model.toggle()

@@ -19,15 +19,19 @@ Basic.AbstractButton {
     implicitHeight: Theme.helperStyleButtonHeight
     leftPadding: Theme.helperStyleButtonInset
     rightPadding: Theme.helperStyleButtonInset
-    focusPolicy: Qt.NoFocus
+    // Tab reaches it; a click leaves the keyboard where it was.
+    focusPolicy: Qt.TabFocus
     Accessible.name: "Style"
+    Accessible.description: "Abc"
+    Accessible.onPressAction: control.togglePopover()
 
-    onClicked: {
+    function togglePopover() {
         if (popover.visible)
             popover.close()
         else
             popover.open()
     }
+    onClicked: control.togglePopover()
 
     contentItem: RowLayout {
         spacing: 0

@@ -1,0 +1,286 @@
+#pragma once
+// A window as a screen reader meets it: the tree of accessible nodes the desktop's bus is given,
+// and the faults a person without a mouse or without sight runs into there (a control that can be
+// pressed but has no name or whose press does nothing, a shown text that is never read, two
+// nodes with the focus at once). View tests walk their windows through it in both appearances.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QCoreApplication>
+#include <QMetaMethod>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace quillmot::test {
+
+// One node shown now, with what a screen reader reads of it.
+struct AccessibleNode {
+    QAccessibleInterface *accessible = nullptr;
+    QQuickItem *item = nullptr; // the Qt Quick item behind the node, when it is one
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QString description;
+    QString value;
+};
+
+// What the check holds a window to beyond names, presses and texts.
+struct AccessibilityCheck {
+    // Every control that can be pressed takes the focus with Tab. A panel that never takes the
+    // keyboard (it floats over the application the person works in) turns this off.
+    bool pressablesTakeTabFocus = true;
+};
+
+namespace detail {
+
+// Qt keeps `isSignalConnected` protected; a pointer to the inherited member reaches it without
+// pretending an object is of a type it is not.
+struct SignalProbe : QObject {
+    static bool connected(const QObject *object, const char *signature)
+    {
+        const QMetaObject *meta = object->metaObject();
+        const int index = meta->indexOfSignal(signature);
+        if (index < 0)
+            return false;
+        bool (QObject::*probe)(const QMetaMethod &) const = &SignalProbe::isSignalConnected;
+        return (object->*probe)(meta->method(index));
+    }
+};
+
+// The object `Accessible.*` writes into: Qt parents it to the item it belongs to.
+inline const QObject *accessibleAttached(const QQuickItem *item)
+{
+    for (const QObject *child : item->children()) {
+        if (child->inherits("QQuickAccessibleAttached"))
+            return child;
+    }
+    return nullptr;
+}
+
+// Visible to a person: shown, and neither it nor an ancestor fully transparent.
+inline bool shown(const QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return false;
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        if (qFuzzyIsNull(at->opacity()))
+            return false;
+    }
+    return true;
+}
+
+inline QString readable(QString text)
+{
+    // A no-break space (between a word and a key, say) reads as any other.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return text.replace(blanks, QStringLiteral(" ")).trimmed();
+}
+
+inline void collect(QAccessibleInterface *accessible, QList<AccessibleNode> &nodes)
+{
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        QAccessibleInterface *child = accessible->child(i);
+        if (!child || !child->isValid() || child->state().invisible)
+            continue;
+        auto *item = qobject_cast<QQuickItem *>(child->object());
+        if (item && !shown(item))
+            continue;
+        nodes << AccessibleNode { child, item, child->role(), child->text(QAccessible::Name),
+            child->text(QAccessible::Description), child->text(QAccessible::Value) };
+        collect(child, nodes);
+    }
+}
+
+inline void collectTexts(const QQuickItem *item, QList<const QQuickItem *> &texts)
+{
+    if (!shown(item))
+        return;
+    if (item->inherits("QQuickText") && !item->property("text").toString().trimmed().isEmpty())
+        texts << item;
+    for (const QQuickItem *child : item->childItems())
+        collectTexts(child, texts);
+}
+
+inline QString describe(const AccessibleNode &node)
+{
+    QString where = node.item ? QString::fromLatin1(node.item->metaObject()->className()) : QStringLiteral("?");
+    if (node.item && !node.item->objectName().isEmpty())
+        where += u'#' + node.item->objectName();
+    return QStringLiteral("role %1 \"%2\" (%3)").arg(int(node.role)).arg(node.name, where);
+}
+
+} // namespace detail
+
+// A screen reader connects while windows are already open: Qt then gives roles to the controls
+// but not to a plain Text made before, so the walk turns accessibility on after the window was
+// built, as the desktop would, and leaves it as it found it.
+class AccessibilityOn {
+public:
+    AccessibilityOn()
+        : m_wasActive(QAccessible::isActive())
+    {
+        if (!m_wasActive)
+            QAccessible::setActive(true);
+        QCoreApplication::processEvents();
+    }
+    ~AccessibilityOn()
+    {
+        if (!m_wasActive)
+            QAccessible::setActive(false);
+    }
+    AccessibilityOn(const AccessibilityOn &) = delete;
+    AccessibilityOn &operator=(const AccessibilityOn &) = delete;
+
+private:
+    bool m_wasActive;
+};
+
+// Every node of the window shown now, in reading order (depth first, as the bus lists them).
+inline QList<AccessibleNode> accessibleNodes(QQuickWindow *window)
+{
+    QList<AccessibleNode> nodes;
+    if (QAccessibleInterface *root = window ? QAccessible::queryAccessibleInterface(window) : nullptr)
+        detail::collect(root, nodes);
+    return nodes;
+}
+
+// The action that presses the node (a toggle's "Toggle" where it offers no "Press"), if any.
+inline std::optional<QString> pressActionOf(QAccessibleInterface *accessible)
+{
+    QAccessibleActionInterface *actions = accessible ? accessible->actionInterface() : nullptr;
+    if (!actions)
+        return std::nullopt;
+    const QStringList names = actions->actionNames();
+    if (names.contains(QAccessibleActionInterface::pressAction()))
+        return QAccessibleActionInterface::pressAction();
+    if (names.contains(QAccessibleActionInterface::toggleAction()))
+        return QAccessibleActionInterface::toggleAction();
+    return std::nullopt;
+}
+
+// Whether a person expects to press the node: it offers a press, or it has a pressable role and
+// takes the focus.
+inline bool isPressable(const AccessibleNode &node)
+{
+    static const QList<QAccessible::Role> pressableRoles { QAccessible::Button, QAccessible::CheckBox,
+        QAccessible::RadioButton, QAccessible::PageTab, QAccessible::MenuItem, QAccessible::ComboBox,
+        QAccessible::ListItem };
+    if (pressActionOf(node.accessible))
+        return true;
+    return pressableRoles.contains(node.role) && node.accessible->state().focusable;
+}
+
+// Whether pressing the node through the bus reaches code: the item needs its own
+// `Accessible.onPressAction` (or `onToggleAction`). Qt answers a press on a node with a button's
+// role that has none with success and does nothing, and Qt 6.4's Controls buttons do not click
+// themselves when pressed that way either.
+inline bool pressReachesCode(const AccessibleNode &node)
+{
+    if (!node.item)
+        return false;
+    if (node.item->metaObject()->indexOfMethod("accessiblePressAction()") >= 0)
+        return true;
+    const QObject *attached = detail::accessibleAttached(node.item);
+    return attached
+        && (detail::SignalProbe::connected(attached, "pressAction()")
+            || detail::SignalProbe::connected(attached, "toggleAction()"));
+}
+
+// The first node shown now with that name (and role, when given).
+inline std::optional<AccessibleNode> findAccessible(
+    QQuickWindow *window, const QString &name, std::optional<QAccessible::Role> role = std::nullopt)
+{
+    for (const AccessibleNode &node : accessibleNodes(window)) {
+        if (node.name == name && (!role || node.role == *role))
+            return node;
+    }
+    return std::nullopt;
+}
+
+// Presses the node as a screen reader does and lets what it started run; false when the node
+// offers no press at all.
+inline bool pressAccessible(const AccessibleNode &node)
+{
+    const std::optional<QString> action = pressActionOf(node.accessible);
+    if (!action)
+        return false;
+    node.accessible->actionInterface()->doAction(*action);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Presses the node of that name shown now; false when there is none or it offers no press.
+inline bool pressAccessible(QQuickWindow *window, const QString &name)
+{
+    const std::optional<AccessibleNode> node = findAccessible(window, name);
+    return node && pressAccessible(*node);
+}
+
+// Whether pressing the node changed what `observe` reads (a model's value, a count of calls).
+template <typename Observe> bool pressChanges(const AccessibleNode &node, Observe observe)
+{
+    const auto before = observe();
+    return pressAccessible(node) && !(observe() == before);
+}
+
+// Every fault of the window shown now, one line each; empty when a screen reader and the
+// keyboard can use all of it.
+inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck check = {})
+{
+    AccessibilityOn on;
+    QStringList faults;
+    const QList<AccessibleNode> nodes = accessibleNodes(window);
+    QStringList focused;
+    for (const AccessibleNode &node : nodes) {
+        if (node.accessible->state().focused)
+            focused << detail::describe(node);
+        if (!isPressable(node))
+            continue;
+        if (node.name.trimmed().isEmpty())
+            faults << QStringLiteral("%1 can be pressed but has no name").arg(detail::describe(node));
+        if (!pressActionOf(node.accessible) || !pressReachesCode(node))
+            faults << QStringLiteral("%1 does nothing when pressed through its action").arg(detail::describe(node));
+        if (check.pressablesTakeTabFocus && node.item && !node.item->activeFocusOnTab())
+            faults << QStringLiteral("%1 takes no focus with Tab").arg(detail::describe(node));
+    }
+    if (focused.size() > 1)
+        faults << QStringLiteral("%1 nodes report the focus at once: %2").arg(focused.size()).arg(focused.join(u", "));
+
+    QStringList read;
+    for (const AccessibleNode &node : nodes) {
+        for (const QString &said : { node.name, node.description, node.value }) {
+            if (!said.isEmpty())
+                read << detail::readable(said);
+        }
+        if (QAccessibleTextInterface *text = node.accessible->textInterface())
+            read << detail::readable(text->text(0, text->characterCount()));
+    }
+    QList<const QQuickItem *> texts;
+    if (window)
+        detail::collectTexts(window->contentItem(), texts);
+    for (const QQuickItem *item : texts) {
+        QString shownText = item->property("text").toString();
+        // Styled and rich text are read without their markup.
+        const int format = item->property("textFormat").toInt();
+        const bool marked = format == 1 || format == 4 || (format == 2 && Qt::mightBeRichText(shownText));
+        if (marked)
+            shownText = QTextDocumentFragment::fromHtml(shownText).toPlainText();
+        shownText = detail::readable(shownText);
+        // A glyph alone ("−", "×", "⌄") draws what its control's name says.
+        if (!shownText.contains(QRegularExpression(QStringLiteral("[\\p{L}\\p{N}]"))))
+            continue;
+        const bool isRead = std::any_of(read.cbegin(), read.cend(),
+            [&](const QString &said) { return said.contains(shownText, Qt::CaseInsensitive); });
+        if (!isRead)
+            faults << QStringLiteral("the text \"%1\" is shown but never read").arg(shownText);
+    }
+    return faults;
+}
+
+} // namespace quillmot::test

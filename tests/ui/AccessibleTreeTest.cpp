@@ -1,0 +1,94 @@
+// The walk the view tests hold every window to: it finds each fault a screen reader or the keyboard
+// runs into, passes a window that has none, and a press through it reaches the item's own code.
+#include "support/AccessibleTree.h"
+#include "ui/UiEngine.h"
+
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmot;
+using namespace quillmot::test;
+
+namespace {
+
+class AccessibleTreeTest : public ::testing::Test {
+protected:
+    QQuickWindow *show(const QByteArray &body)
+    {
+        QFile file(folder.filePath(QStringLiteral("View.qml")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("import QtQuick\nimport QtQuick.Controls.Basic as Basic\nimport Quillmot.Ui\n"
+                   "Item {\n    id: root\n    width: 400\n    height: 400\n    property int presses: 0\n"
+                   "    Column {\n"
+            + body + "\n    }\n}\n");
+        file.close();
+        UiEngine::engine()->clearComponentCache();
+        view = std::make_unique<QQuickView>(UiEngine::engine(), nullptr);
+        view->setSource(QUrl::fromLocalFile(file.fileName()));
+        EXPECT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return view.get();
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<QQuickView> view;
+};
+
+} // namespace
+
+TEST_F(AccessibleTreeTest, EachFaultAPersonRunsIntoIsListedOnce)
+{
+    QQuickWindow *window = show(R"(
+        Basic.Button { objectName: "unnamed"; text: "" }
+        Basic.Button { objectName: "bare"; text: "Cancel"; Accessible.name: text }
+        Rectangle { objectName: "dead"; width: 40; height: 20; activeFocusOnTab: true
+                    Accessible.role: Accessible.Button; Accessible.name: "Next" }
+        Rectangle { objectName: "mouseOnly"; width: 40; height: 20
+                    Accessible.role: Accessible.Button; Accessible.name: "Verify"
+                    Accessible.onPressAction: root.presses += 1 }
+        Text { text: "How to get key" }
+        Text { text: "Hidden"; visible: false }
+        Text { text: "Faded"; opacity: 0 })");
+
+    const QStringList faults = accessibilityFaults(window);
+    const QStringList expected { QStringLiteral("#unnamed) can be pressed but has no name"),
+        QStringLiteral("\"Next\" (QQuickRectangle#dead) does nothing when pressed"),
+        QStringLiteral("#bare) does nothing when pressed"), QStringLiteral("#unnamed) does nothing when pressed"),
+        QStringLiteral("\"Verify\" (QQuickRectangle#mouseOnly) takes no focus with Tab"),
+        QStringLiteral("the text \"How to get key\" is shown but never read") };
+    for (const QString &fault : expected) {
+        EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
+                                                  << faults.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(faults.size(), expected.size()) << faults.join(u'\n').toStdString();
+}
+
+TEST_F(AccessibleTreeTest, AWindowWithoutFaultsPassesAndItsPressesReachTheirCode)
+{
+    QQuickWindow *window = show(R"(
+        Basic.Button { text: "Save"; onClicked: root.presses += 1
+                       Accessible.name: text; Accessible.onPressAction: clicked() }
+        Rectangle { width: 40; height: 20; activeFocusOnTab: true
+                    Accessible.role: Accessible.Button; Accessible.name: "Verify"
+                    Accessible.onPressAction: root.presses += 10 }
+        Text { text: "How to get key"; Accessible.role: Accessible.StaticText; Accessible.name: text })");
+
+    const QStringList faults = accessibilityFaults(window);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    const auto presses = [&] { return view->rootObject()->property("presses").toInt(); };
+    for (const auto &[name, added] : { std::pair { "Save", 1 }, std::pair { "Verify", 10 } }) {
+        const int before = presses();
+        const std::optional<AccessibleNode> node = findAccessible(window, QString::fromLatin1(name));
+        ASSERT_TRUE(node) << name;
+        EXPECT_TRUE(pressChanges(*node, presses)) << name;
+        EXPECT_EQ(presses(), before + added) << name;
+    }
+    EXPECT_FALSE(pressAccessible(window, QStringLiteral("No such control")));
+}
