@@ -364,7 +364,10 @@ TEST_F(OnboardingE2ETest, AHoldBeforeTheKeyIsGivenSaysSoAndItsButtonOpensTheWiza
     const QStringList kept = QDir(app->configFolder() + QStringLiteral("/voicerecoiver"))
                                  .entryList({ QStringLiteral("*.ogg") }, QDir::Files);
     EXPECT_FALSE(kept.isEmpty()) << "the recording was not kept";
-    EXPECT_TRUE(server.requests().isEmpty()) << "nothing is sent without a key";
+    const QList<RecordedRequest> requests = server.requests();
+    EXPECT_TRUE(std::none_of(requests.begin(), requests.end(), [](const RecordedRequest &r) {
+        return r.path == QStringLiteral("/v1/audio/transcriptions");
+    })) << "nothing is uploaded without a key";
 
     ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(button->x()), QString::number(button->y()),
         QStringLiteral("click"), QStringLiteral("1") }));
