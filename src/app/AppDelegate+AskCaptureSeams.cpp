@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/ControllerAskPorts.h"
+#include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "core/LogText.h"
@@ -36,6 +37,7 @@
 
 #include <QCoroTask>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -734,6 +736,32 @@ struct AskAnswerFiling {
             return std::nullopt;
         }
     }
+
+    // A copy of a text that the outputs folder did not take, only for the result window to show:
+    // in the session's runtime folder, gone at log-out, never listed as an output.
+    std::optional<QString> saveTextToShow(const QString &markdown) const
+    {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (runtime.isEmpty()) {
+            DebugLogger::log(
+                QStringLiteral("Failed to keep the unsaved text for the result window: no runtime folder"));
+            return std::nullopt;
+        }
+        OutputRecord record;
+        record.markdown = markdown;
+        fill(record);
+        try {
+            const QString path = OutputStore(
+                runtime + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/unsaved"))
+                                     .save(record);
+            DebugLogger::log(QStringLiteral("unsaved text kept for the result window: path=") + path);
+            return path;
+        } catch (const std::exception &error) {
+            DebugLogger::log(QStringLiteral("Failed to keep the unsaved text for the result window: ")
+                + QString::fromUtf8(error.what()));
+            return std::nullopt;
+        }
+    }
 };
 
 // What a mixed answer leaves: the entry's output text, the file to open, the files to list.
@@ -741,6 +769,7 @@ struct AskMixedAnswerFiles {
     QString outputText;
     std::optional<QString> file;
     QStringList artifacts;
+    bool imagesLost = false; // the answer had images and none of them could be written
 };
 
 AskMixedAnswerFiles askFileMixedAnswer(const AskAnswerFiling &filing, const OpenAIPromptResult::Multimodal &multimodal)
@@ -761,7 +790,37 @@ AskMixedAnswerFiles askFileMixedAnswer(const AskAnswerFiling &filing, const Open
     if (textFile)
         files.artifacts << *textFile;
     files.outputText = !trimmedText.isEmpty() ? trimmedText : imageFile.value_or(QStringLiteral("[Multimodal output]"));
+    files.imagesLost = !multimodal.images.isEmpty() && !savedImages;
     return files;
+}
+
+// A mixed answer whose images could not be written would otherwise exist only as words in the
+// Activity Log: the first image goes to the clipboard, the text to the result window (from a
+// copy kept for the session when its file could not be written either), and the status warns
+// instead of announcing a result.
+void endWithUnsavedImages(ControllerAskPorts &ports, const AskAnswerFiling &filing,
+    const OpenAIPromptResult::Multimodal &multimodal, const AskMixedAnswerFiles &files,
+    const std::function<void(const QString &)> &show)
+{
+    using AskCaptureRules::UnsavedAnswerText;
+    const bool hasText = !multimodal.text.value_or(QString()).trimmed().isEmpty();
+    std::optional<QString> shown = files.file;
+    if (!shown && hasText)
+        shown = filing.saveTextToShow(*multimodal.text);
+    const OpenAIImageResult &first = multimodal.images.first();
+    const bool didCopy = ports.copyImage(ClipboardImage { first.data, first.mimeType, first.fileExtension });
+    DebugLogger::log(QStringLiteral("%1 result: images not saved; helper=%2, images=%3, textChars=%4, "
+                                    "didCopyFallback=%5, shownPath=%6")
+                         .arg(rawValue(filing.source), filing.helperName)
+                         .arg(multimodal.images.size())
+                         .arg(multimodal.text.value_or(QString()).size())
+                         .arg(boolText(didCopy), shown.value_or(QStringLiteral("nil"))));
+    const UnsavedAnswerText text
+        = !hasText ? UnsavedAnswerText::none : (shown ? UnsavedAnswerText::shown : UnsavedAnswerText::onlyInLog);
+    ports.imagesNotSaved(
+        AskCaptureRules::unsavedImagesDetail(filing.helperName, multimodal.images.size(), text, didCopy));
+    if (shown)
+        show(*shown);
 }
 
 // The image a run sent comes first in its entry's file list.
@@ -816,6 +875,11 @@ QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFin
     const auto &multimodal = std::get<OpenAIPromptResult::Multimodal>(result.value);
     const AskMixedAnswerFiles files = askFileMixedAnswer(filing, multimodal);
     record(files.outputText, files.file, files.artifacts);
+    if (files.imagesLost) {
+        endWithUnsavedImages(*m_askPorts, filing, multimodal, files,
+            [this](const QString &file) { showResultPanel(file, OutputSource::ask); });
+        co_return;
+    }
     setSuccessStatus(context.name + QStringLiteral(" completed"), QStringLiteral("Result ready"), context.name, true);
     if (files.file) {
         DebugLogger::log(QStringLiteral("ask result: showing multimodal result panel; helper=%1, images=%2, "
@@ -896,9 +960,14 @@ QCoro::Task<void> AppDelegate::finishCaptureResult(OpenAIPromptResult result, Ca
         show(file);
         co_return;
     }
-    const AskMixedAnswerFiles files
-        = askFileMixedAnswer(filing, std::get<OpenAIPromptResult::Multimodal>(result.value));
+    const auto &multimodal = std::get<OpenAIPromptResult::Multimodal>(result.value);
+    const AskMixedAnswerFiles files = askFileMixedAnswer(filing, multimodal);
     record(files.outputText, files.file, files.artifacts);
+    if (files.imagesLost) {
+        endWithUnsavedImages(*m_askPorts, filing, multimodal, files,
+            [this](const QString &file) { showResultPanel(file, OutputSource::capture); });
+        co_return;
+    }
     show(files.file);
     co_return;
 }

@@ -95,6 +95,7 @@ void AppDelegate::ensurePanels()
         callbacks.onOpenAccessibilitySettings = guarded([this] { openAccessibilitySettingsFromStatusPanel(); });
         callbacks.onOpenScreenRecordingSettings = guarded([this] { openScreenRecordingSettingsFromStatusPanel(); });
         callbacks.onOpenActivityLog = guarded([this] { openHistoryWindowSelectingEntry(std::nullopt); });
+        callbacks.onOpenAPIKeySetup = guarded([this] { openAPIKeySetupFromStatusPanel(); });
         callbacks.onOpenActivityLogEntry = guardedWithID([this](const QUuid &id) {
             DebugLogger::log(QStringLiteral("status panel: open Activity Log at entry ")
                 + id.toString(QUuid::WithoutBraces).toUpper());
@@ -487,6 +488,25 @@ void AppDelegate::openOnboarding()
         return;
     // Setup is complete, but the user asked for the wizard.
     windows.onboarding = makeOnboardingWindowController(onboardingInitialStep());
+    windows.onboarding->showWindow();
+    presentAppWindow(windows.onboarding->window(), false);
+}
+
+void AppDelegate::openAPIKeySetupFromStatusPanel()
+{
+    dismissStatusPanel(QStringLiteral("openAPIKeySetupFromStatusPanel()"));
+    // A setup finished once lost only its key, which Settings holds; otherwise the wizard goes on
+    // at its first step, the key.
+    if (defaults().boolean(QString::fromLatin1(onboardingCompletedKey)).value_or(false)) {
+        DebugLogger::log(QStringLiteral("api key: opening Settings at the key field"));
+        openSettingsWindow(SettingsOpenTarget::openAI());
+        return;
+    }
+    DebugLogger::log(QStringLiteral("api key: opening the setup wizard at the key step"));
+    if (windows.onboarding)
+        windows.onboarding->model().setCurrentStep(OnboardingStep::apiKey);
+    else
+        windows.onboarding = makeOnboardingWindowController(OnboardingStep::apiKey);
     windows.onboarding->showWindow();
     presentAppWindow(windows.onboarding->window(), false);
 }

@@ -117,13 +117,13 @@ QCoro::Task<bool> AppDelegate::continueOutputInChatGPT(QString markdown)
 
     if (const std::optional<QUrl> link
         = Renderer::chatGPTContinuationURL(Renderer::chatGPTContinuationPrompt(markdown)))
-        co_return openChatGPTContinuation(*link, u"Context sent"_s);
+        co_return co_await openChatGPTContinuation(*link, u"Context sent"_s);
 
     const std::optional<QString> inputs = Renderer::chatGPTContinuationPrimaryInputPrompt(markdown);
     const bool hasInputs = inputs && !inputs->trimmed().isEmpty();
     if (hasInputs) {
         if (const std::optional<QUrl> link = Renderer::chatGPTContinuationURL(*inputs))
-            co_return openChatGPTContinuation(*link, u"Original request sent"_s);
+            co_return co_await openChatGPTContinuation(*link, u"Original request sent"_s);
     }
 
     // The client of this moment does every request, also when the key changes meanwhile.
@@ -153,14 +153,14 @@ QCoro::Task<bool> AppDelegate::continueOutputInChatGPT(QString markdown)
                 break;
             }
             if (const std::optional<QUrl> link = Renderer::chatGPTContinuationURL(shortened))
-                co_return openChatGPTContinuation(*link, u"Compressed request sent"_s);
+                co_return co_await openChatGPTContinuation(*link, u"Compressed request sent"_s);
             DebugLogger::log(u"chat hand-off: shortened request still too long for a link limit=%1 chars=%2"_s.arg(
                 QString::number(limit), QString::number(shortened.size())));
         }
     }
 
     if (const std::optional<QUrl> link = Renderer::chatGPTContinuationCompactURL(markdown))
-        co_return openChatGPTContinuation(*link, u"Shortened context sent"_s);
+        co_return co_await openChatGPTContinuation(*link, u"Shortened context sent"_s);
     setErrorStatus(u"Continue failed"_s,
         u"Request is too long to be transferred automatically. The result popup will reopen so the source can be "
         "copied manually."_s,

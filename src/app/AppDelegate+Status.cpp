@@ -279,10 +279,17 @@ void AppDelegate::setResultAvailableStatus(const QString &helperName, const std:
     presentStatus(StatusPresenter::result(helperName, *outputFileURL, title, detail, playsSound));
 }
 
-bool AppDelegate::openChatGPTContinuation(const QUrl &url, const QString &successDetail)
+QCoro::Task<bool> AppDelegate::openChatGPTContinuation(QUrl url, QString successDetail)
 {
     // Only the desktop's URL opener is given the link; the prompt itself stays out of the log.
-    const bool opened = m_services.openURL && m_services.openURL(url);
+    const std::weak_ptr<char> alive = m_alive;
+    bool opened = false;
+    if (m_services.openURLConfirmed)
+        opened = co_await m_services.openURLConfirmed(url);
+    else
+        opened = m_services.openURL && m_services.openURL(url);
+    if (!alive.lock())
+        co_return false;
     DebugLogger::log(QStringLiteral("chat hand-off: ") + successDetail
         + QStringLiteral(" linkChars=%1 opened=%2")
               .arg(url.toEncoded().size())
@@ -294,7 +301,7 @@ bool AppDelegate::openChatGPTContinuation(const QUrl &url, const QString &succes
             QStringLiteral("Could not open ChatGPT. The result popup will reopen."),
             StatusPanelTerminalAction::openActivityLog(), true);
     }
-    return opened;
+    co_return opened;
 }
 
 void AppDelegate::setErrorStatus(

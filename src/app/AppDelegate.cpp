@@ -38,6 +38,7 @@
 #include "workflows/TestDrive/TestDriveWorkflow.h"
 #include "workflows/VoiceRecordingRules.h"
 #include "workflows/WorkflowCoordinator.h"
+#include "workflows/WorkflowTypes.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -215,8 +216,8 @@ AutoPasteService *AppDelegate::trustedAutoPaste() const
 
 const QSet<QString> &AppDelegate::openAIConfigurationErrorMessages()
 {
-    static const QSet<QString> messages
-        = { QStringLiteral("OpenAI client is not configured"), QStringLiteral("Add an API key in settings.json") };
+    static const QSet<QString> messages = { QStringLiteral("OpenAI client is not configured"),
+        QStringLiteral("Add an API key in settings.json"), noAPIKeyDetail() };
     return messages;
 }
 

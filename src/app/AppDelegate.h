@@ -152,6 +152,9 @@ public:
         // Whether the gated operations (synthetic keys, global key monitoring) are available.
         std::function<bool()> isAccessibilityTrusted;
         std::function<bool(const QUrl &)> openURL;
+        // Opens a link and answers once the desktop's opener says whether an application took it
+        // (the chat hand-off reopens its result otherwise); default: `openURL`.
+        std::function<QCoro::Task<bool>(QUrl)> openURLConfirmed;
         // Shows a result file; default: a new result viewer.
         std::function<void(const QString &)> showResultFile;
         std::function<void()> terminate; // asks the application to quit
@@ -366,7 +369,7 @@ public:
     void setResultAvailableStatus(const QString &helperName, const std::optional<QUrl> &outputFileURL,
         const std::optional<OutputSource> &resultPanelSource, const std::optional<QString> &title,
         const std::optional<QString> &detail, bool playsSound);
-    bool openChatGPTContinuation(const QUrl &url, const QString &successDetail);
+    QCoro::Task<bool> openChatGPTContinuation(QUrl url, QString successDetail);
     void setErrorStatus(
         const QString &title, const QString &detail, const StatusPanelTerminalAction &action, bool logToHistory);
     void showAutoPasteFallbackStatus(const std::exception_ptr &error, const Helper &helper, bool didCopy);
@@ -378,6 +381,7 @@ public:
     void showRecordingWarningOverlay(const QString &title, const QString &detail);
     // The status panel's accessibility and screen-recording buttons.
     void openAccessibilitySettingsFromStatusPanel();
+    void openAPIKeySetupFromStatusPanel();
     void openScreenRecordingSettingsFromStatusPanel();
 
     // ---- Run-history bookkeeping (forwards to `history`, the RunHistoryService) ----

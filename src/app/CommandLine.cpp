@@ -110,10 +110,14 @@ QString commandLineHelp()
 
 QString commandLineVersion()
 {
-    return AppRuntimeMetadata::appName() + u' ' + AppRuntimeMetadata::shortVersion()
-        + QStringLiteral(" (build %1, %2 build, commit %3 on %4)\n")
-              .arg(AppRuntimeMetadata::buildNumber(), AppRuntimeMetadata::buildMode(), AppRuntimeMetadata::commitHash(),
-                  AppRuntimeMetadata::gitBranch());
+    const QString build = AppRuntimeMetadata::appName() + u' ' + AppRuntimeMetadata::shortVersion()
+        + QStringLiteral(" (build %1, %2 build, ")
+              .arg(AppRuntimeMetadata::buildNumber(), AppRuntimeMetadata::buildMode());
+    // A copy of the sources without git was configured with "local" for both: no commit to name.
+    const QString commit = AppRuntimeMetadata::commitHash();
+    if (commit == QLatin1String("local"))
+        return build + QStringLiteral("built from a source copy without version control)\n");
+    return build + QStringLiteral("commit %1 on %2)\n").arg(commit, AppRuntimeMetadata::gitBranch());
 }
 
 } // namespace quillmot

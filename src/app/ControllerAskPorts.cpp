@@ -4,6 +4,7 @@
 #include "panels/Ask/AskPanelController.h"
 #include "panels/AskCaptureInstructionPanelController.h"
 #include "system/AutoPasteService.h"
+#include "workflows/AskCapture/AskCaptureRules.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include <QUrl>
@@ -196,10 +197,13 @@ void ControllerAskPorts::notDelivered(const QString &helperName)
 
 void ControllerAskPorts::imageNotSaved(const QString &helperName, bool didCopy)
 {
-    PresentedStatus warning = StatusPresenter::completedWithWarning(didCopy
-            ? QStringLiteral("The result could not be saved. %1 done. The image is on the clipboard.").arg(helperName)
-            : QStringLiteral("The result could not be saved or copied. %1 done.").arg(helperName),
-        false);
+    imagesNotSaved(
+        AskCaptureRules::unsavedImagesDetail(helperName, 1, AskCaptureRules::UnsavedAnswerText::none, didCopy));
+}
+
+void ControllerAskPorts::imagesNotSaved(const QString &detail)
+{
+    PresentedStatus warning = StatusPresenter::completedWithWarning(detail, false);
     warning.action = StatusPanelTerminalAction::openActivityLog();
     m_app.presentStatus(warning);
 }

@@ -58,6 +58,9 @@ public:
     void notDelivered(const QString &helperName) override;
     void imageNotSaved(const QString &helperName, bool didCopy) override;
 
+    // The warning of an answer whose images could not be written, worded by the caller.
+    void imagesNotSaved(const QString &detail);
+
 private:
     AppDelegate &m_app;
 };

@@ -29,6 +29,8 @@ StatusPanelTerminalAction panelAction(const VoiceRunStatusAction &action)
         return StatusPanelTerminalAction::dismissVoiceRecovery(action.id);
     case VoiceRunStatusAction::Kind::resumeRecording:
         return StatusPanelTerminalAction::resumeVoiceRecording(action.id);
+    case VoiceRunStatusAction::Kind::addAPIKey:
+        return StatusPanelTerminalAction::openAPIKeySetup();
     }
     return StatusPanelTerminalAction::dismiss();
 }

@@ -7,6 +7,7 @@
 #include "core/SingleInstanceGuard.h"
 #include "platform/AccessibilityClient.h"
 #include "platform/ApplicationActivation.h"
+#include "platform/DesktopUrlOpener.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyEventMonitor.h"
 #include "platform/KeyboardSynthesizer.h"
@@ -163,6 +164,7 @@ int main(int argc, char **argv)
     services.screenCapture = screenCapture.get();
     services.isAccessibilityTrusted = [] { return quillmot::x11::hasKeyboardAccess(); };
     services.openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    services.openURLConfirmed = [](QUrl url) { return quillmot::openURLThroughDesktopOpener(std::move(url)); };
     services.terminate = [] { QCoreApplication::quit(); };
     services.makeSoundPlayer = [] { return std::make_unique<quillmot::QtSoundPlayer>(); };
     quillmot::AppDelegate delegate(services);

@@ -123,6 +123,8 @@ void StatusPanelController::perform(const StatusPanelButton &button)
         return call(m_callbacks.onOpenScreenRecordingSettings);
     case Kind::openActivityLog:
         return call(m_callbacks.onOpenActivityLog);
+    case Kind::openAPIKeySetup:
+        return call(m_callbacks.onOpenAPIKeySetup);
     }
 }
 

@@ -24,6 +24,7 @@ public:
         std::function<void()> onOpenAccessibilitySettings;
         std::function<void()> onOpenScreenRecordingSettings;
         std::function<void()> onOpenActivityLog;
+        std::function<void()> onOpenAPIKeySetup;
         std::function<void(const QUuid &)> onOpenActivityLogEntry;
         std::function<void(const QUuid &)> onRetryVoiceRecovery;
         std::function<void(const QUuid &)> onDismissVoiceRecovery;

@@ -81,6 +81,8 @@ QString StatusPanelTerminalAction::buttonTitle() const
         return QStringLiteral("Turn On");
     case Kind::openScreenRecordingSettings:
         return QStringLiteral("Dismiss");
+    case Kind::openAPIKeySetup:
+        return QStringLiteral("Add API Key");
     }
     return {};
 }
@@ -115,6 +117,9 @@ QString StatusPanelTerminalAction::logText() const
         break;
     case Kind::openActivityLog:
         name = QStringLiteral("openActivityLog");
+        break;
+    case Kind::openAPIKeySetup:
+        name = QStringLiteral("openAPIKeySetup");
         break;
     }
     if (carriesID())

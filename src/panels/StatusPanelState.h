@@ -56,6 +56,7 @@ struct StatusPanelTerminalAction {
         openAccessibilitySettings,
         openScreenRecordingSettings,
         openActivityLog,
+        openAPIKeySetup,
     };
 
     Kind kind = Kind::dismiss;
@@ -70,6 +71,8 @@ struct StatusPanelTerminalAction {
     static StatusPanelTerminalAction openResult() { return { Kind::openResult, {} }; }
     static StatusPanelTerminalAction openAccessibilitySettings() { return { Kind::openAccessibilitySettings, {} }; }
     static StatusPanelTerminalAction openScreenRecordingSettings() { return { Kind::openScreenRecordingSettings, {} }; }
+    // The setup wizard at its key, or Settings' key field once the setup was finished.
+    static StatusPanelTerminalAction openAPIKeySetup() { return { Kind::openAPIKeySetup, {} }; }
 
     bool carriesID() const;
     // The button's title ("Open Log", "Retry", "Dismiss", "View" …). On this desktop the

@@ -30,6 +30,15 @@ inline QString voiceWorkflowFailedTitle()
 {
     return QStringLiteral("Voice workflow failed");
 }
+// A voice run with no client: the setup has no API key yet. Said the way the user sees it.
+inline QString noAPIKeyTitle()
+{
+    return QStringLiteral("No API key yet");
+}
+inline QString noAPIKeyDetail()
+{
+    return QStringLiteral("Add your OpenAI API key to transcribe. Your recording is kept.");
+}
 
 // Whether a recording stops on release of the hold key or on a second press.
 enum class VoiceRecordingStopMode { release, toggle };

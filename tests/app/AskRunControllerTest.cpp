@@ -8,6 +8,10 @@
 #include "storage/LogHistoryStore.h"
 #include "workflows/AskCapture/AskRun.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+
 using namespace std::chrono_literals;
 
 namespace quillmot::test {
@@ -108,6 +112,37 @@ TEST_F(AskRunControllerTest, AnAutoPasteHelperPastesTheAnswerIntoTheFocusedField
     EXPECT_EQ(panel().title, QStringLiteral("Explain"));
     EXPECT_EQ(panel().detail, QStringLiteral("Tap to view result"));
     EXPECT_TRUE(shownResultFiles.isEmpty());
+}
+
+// An answer of text and images whose images cannot be written warns instead of announcing a
+// result: the text still opens, the first image is on the clipboard.
+TEST_F(AskRunControllerTest, AMixedAnswerWhoseImagesCannotBeSavedWarnsAndShowsTheText)
+{
+    const QString outputs = delegate->history.outputStore().outputDirectory();
+    ASSERT_TRUE(QDir(outputs).removeRecursively());
+    writeFile(outputs, QByteArray("not a folder"));
+    QList<QByteArray> images;
+    for (const int width : { 10, 30 }) {
+        QImage picture(width, 10, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        images << png;
+    }
+    model.enqueue(FakeReply::responsesMixed(QStringLiteral("Two blue boxes."), images));
+    delegate->runAsk(QStringLiteral("Draw boxes"), std::nullopt, QString());
+    ASSERT_TRUE(finish());
+
+    EXPECT_EQ(newestEntry().outputText, QStringLiteral("Two blue boxes."));
+    EXPECT_EQ(panel().phase, StatusPanelPhase::warning);
+    EXPECT_EQ(panel().detail,
+        QStringLiteral(
+            "The 2 images could not be saved. Ask AI done. The first one is on the clipboard. The text is shown."));
+    EXPECT_EQ(pasteboard.image().size(), QSize(10, 10));
+    ASSERT_EQ(shownResultFiles.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(readFile(shownResultFiles.first())).contains(QStringLiteral("Two blue boxes.")));
 }
 
 TEST_F(AskRunControllerTest, EscapeDuringTheRequestCancelsAndASecondAskMeanwhileIsRefused)

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 
 #include "core/AppRuntimeMetadata.h"
+#include "support/FixedBuildMode.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -75,4 +76,16 @@ TEST(CommandLineTest, HelpNamesTheDataFoldersAndTheManual)
     EXPECT_TRUE(commandLineVersion().startsWith(
         QStringLiteral("Quillmot ") + AppRuntimeMetadata::shortVersion() + QStringLiteral(" (build ")));
     EXPECT_TRUE(commandLineVersion().contains(AppRuntimeMetadata::commitHash()));
+}
+
+// Built from a copy of the sources without git: no made-up commit.
+TEST(CommandLineTest, AVersionWithoutGitSaysSoInsteadOfACommit)
+{
+    AppRuntimeMetadata::setProvider(std::make_shared<FixedBuildMode>(QStringLiteral("release")));
+    const QString version = commandLineVersion();
+    AppRuntimeMetadata::setProvider(nullptr);
+    EXPECT_TRUE(
+        version.endsWith(QStringLiteral(", release build, built from a source copy without version control)\n")))
+        << version.toStdString();
+    EXPECT_FALSE(version.contains(QStringLiteral("commit"))) << version.toStdString();
 }

@@ -174,6 +174,65 @@ TEST_F(ScreenshotRunControllerTest, AnImageAnswerThatCannotBeSavedGoesToTheClipb
     EXPECT_TRUE(log().contains(QStringLiteral("Failed to save source image artifact: ")));
 }
 
+// Text with images, or images alone, while nothing can be written: the images are not announced
+// as a result that is nowhere. The first goes to the clipboard, the text to the result window from
+// a copy kept for the session, and the status warns, naming what was lost.
+TEST_F(ScreenshotRunControllerTest, AMixedAnswerWhoseImagesCannotBeSavedWarnsShowsTheTextAndCopiesTheFirstImage)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        int images;
+        QString detail;
+        bool textShown;
+    };
+    const QList<Case> cases {
+        { "text and an image", QStringLiteral("  A yellow square.\n"), 1,
+            QStringLiteral("The image could not be saved. Screenshot done. It is on the clipboard. The text is shown."),
+            true },
+        { "two images alone", QString(), 2,
+            QStringLiteral("The 2 images could not be saved. Screenshot done. The first one is on the clipboard."),
+            false },
+    };
+    const QString outputs = outputsFolder();
+    ASSERT_TRUE(QDir(outputs).removeRecursively());
+    writeFile(outputs, QByteArray("not a folder"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        shownResultFiles.clear();
+        pasteboard.writeString(QStringLiteral("before"));
+        QList<QByteArray> images;
+        for (int i = 0; i < c.images; ++i) {
+            QImage picture(12 + 8 * i, 12, QImage::Format_RGB32);
+            picture.fill(Qt::yellow);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            images << png;
+        }
+        captureWaits();
+        model.enqueue(FakeReply::responsesMixed(c.text, images));
+        delegate->runCaptureAction(QStringLiteral("Draw it yellow"));
+        ASSERT_TRUE(finish());
+
+        const RunHistoryEntry entry = newestEntry();
+        EXPECT_EQ(entry.pipelineState, RunHistoryEntry::PipelineState::completed);
+        EXPECT_EQ(entry.outputText, c.textShown ? c.text.trimmed() : QStringLiteral("[Multimodal output]"));
+        EXPECT_FALSE(entry.outputFilePath);
+        EXPECT_EQ(panel().phase, StatusPanelPhase::warning);
+        EXPECT_EQ(panel().detail, c.detail);
+        EXPECT_EQ(pasteboard.image().size(), QSize(12, 12)) << "the first image";
+        if (c.textShown) {
+            ASSERT_EQ(shownResultFiles.size(), 1);
+            EXPECT_FALSE(shownResultFiles.first().startsWith(outputs));
+            EXPECT_TRUE(QString::fromUtf8(readFile(shownResultFiles.first())).contains(c.text.trimmed()));
+        } else {
+            EXPECT_TRUE(shownResultFiles.isEmpty());
+        }
+    }
+}
+
 TEST_F(ScreenshotRunControllerTest, ARunStartedRightAfterACancelReportsItsOwnFailure)
 {
     delegate->cancelCurrentWorkflow();

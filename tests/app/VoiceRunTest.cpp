@@ -589,9 +589,11 @@ TEST_F(VoiceRunTest, WithoutAClientTheRunEndsFailedAndTheNextOneMayStart)
     delegate->openAI.client.reset();
     recordAndStop(dictate);
     EXPECT_FALSE(delegate->workflows().processingTask().current());
-    EXPECT_EQ(panel().title, QStringLiteral("Voice workflow failed"));
-    EXPECT_EQ(panel().detail, QStringLiteral("OpenAI client is not configured"));
-    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openActivityLog());
+    // Said in the user's words, with the way to a key; the kept recording keeps the client's.
+    EXPECT_EQ(panel().title, QStringLiteral("No API key yet"));
+    EXPECT_EQ(panel().detail, QStringLiteral("Add your OpenAI API key to transcribe. Your recording is kept."));
+    EXPECT_EQ(panel().terminalAction, StatusPanelTerminalAction::openAPIKeySetup());
+    EXPECT_EQ(panel().terminalAction.buttonTitle(), QStringLiteral("Add API Key"));
     const auto failed = entryOf(QStringLiteral("Dictate"));
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->pipelineState, RunHistoryEntry::PipelineState::failed);
@@ -608,6 +610,34 @@ TEST_F(VoiceRunTest, WithoutAClientTheRunEndsFailedAndTheNextOneMayStart)
     clock.advance(2s);
     press(dictate);
     EXPECT_TRUE(voiceRuns().recording());
+}
+
+// The button leads to where a key is entered: the setup wizard at its key step while the setup
+// was never finished, Settings (its key field) once it was.
+TEST_F(VoiceRunTest, WithoutAKeyTheButtonOpensTheWizardAtItsKeyOrSettings)
+{
+    delegate->openAI.client.reset();
+    for (const bool setupFinished : { false, true }) {
+        SCOPED_TRACE(setupFinished ? "setup finished" : "setup not finished");
+        defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), setupFinished);
+        delegate->windows.onboarding.reset();
+        delegate->windows.settings.reset();
+        recordAndStop(dictate);
+        ASSERT_EQ(panel().terminalAction, StatusPanelTerminalAction::openAPIKeySetup());
+        delegate->panels.statusPanelController->perform(
+            { QString(), StatusPanelButton::Effect::action, panel().terminalAction });
+        processEvents();
+        EXPECT_EQ(panel().phase, StatusPanelPhase::idle) << "the status steps aside";
+        if (setupFinished) {
+            EXPECT_FALSE(delegate->windows.onboarding);
+            ASSERT_TRUE(delegate->windows.settings);
+        } else {
+            ASSERT_TRUE(delegate->windows.onboarding);
+            EXPECT_EQ(delegate->windows.onboarding->model().currentStep(), OnboardingStep::apiKey);
+            EXPECT_FALSE(delegate->windows.settings);
+        }
+        clock.advance(2s);
+    }
 }
 
 TEST_F(VoiceRunTest, ATranscriptionRefusedByARunningTaskKeepsItsRecordingAndSaysTheAppIsBusy)

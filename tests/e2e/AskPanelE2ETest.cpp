@@ -27,7 +27,7 @@ using namespace quillmot::test;
 
 namespace {
 
-const QString askPanelTitle = QStringLiteral("Quillmot ask");
+const QString askPanelTitle = QStringLiteral("Quillmot Assistant");
 
 // The Ask window action on Super+Shift+K, opening with the keyboard; and an Ask helper, "Asker",
 // that pastes its answer, listed in the helpers panel.

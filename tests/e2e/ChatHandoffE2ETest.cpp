@@ -1,9 +1,10 @@
 // Links that leave the real binary on the test desktop: a result window's "Continue in ChatGPT"
 // hands the answer to the chat page through the desktop's URL opener (a stand-in first on the
 // application's PATH that writes down what it is given), a desktop without any opener ends in
-// "Continue failed" with the result shown again, and the tray menu's "Feedback" row gives the
-// opener a mail link (with no opener, it says that no mail application opened). The result window
-// is a separate viewer process; its button is found on the accessibility bus under that process.
+// "Continue failed" with the result shown again, as does an opener that refuses the link, and the
+// tray menu's "Feedback" row gives the opener a mail link (with no opener, it says that no mail
+// application opened). The result window is a separate viewer process; its button is found on the
+// accessibility bus under that process.
 // Run inside the test desktop (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
 #include "e2e/support/AccessibleTexts.h"
@@ -190,6 +191,47 @@ protected:
         return count;
     }
 
+    // Runs Fix into a result window and presses "Continue in ChatGPT" on a desktop whose opener
+    // cannot take the link: "Continue failed" with an Activity Log entry, no shorter link tried,
+    // and the result back in a window of its own with its text as it was.
+    void handOffFailsAndTheResultComesBack()
+    {
+        const QString file = runFixIntoResultWindow();
+        if (HasFatalFailure() || file.isEmpty())
+            return;
+        const QByteArray before = readFile(file);
+        const QString firstWindow = visibleWindowTitled(m_resultTitle);
+
+        clickContinue();
+        ASSERT_TRUE(app->waitForLog(
+            QStringLiteral("error status: Continue failed: Could not open ChatGPT. The result popup will reopen.")));
+        EXPECT_EQ(logCount(QStringLiteral("chat hand-off: Context sent linkChars=")), 1);
+        EXPECT_EQ(logCount(QStringLiteral("opened=false")), 1);
+        // A link that fits but cannot be opened is no reason to try shorter ones.
+        EXPECT_EQ(requestsTo(QStringLiteral("/v1/responses")).size(), 1);
+        EXPECT_TRUE(waitUntil([&] { return continueFailedEntries() == 1; }, 5000)) << "no Activity Log entry";
+
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QString window = visibleWindowTitled(m_resultTitle);
+                return !window.isEmpty() && window != firstWindow;
+            },
+            30000))
+            << "the result window did not come back";
+        waitForResultWindow();
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QString shown = accessibleTexts(m_viewerPid, m_resultTitle).join(QLatin1Char('\n'));
+                return shown.contains(QStringLiteral("The answer"))
+                    && shown.contains(QStringLiteral("It reads better now."));
+            },
+            10000))
+            << accessibleTexts(m_viewerPid, m_resultTitle).join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(readFile(file), before);
+    }
+
     QTemporaryDir m_nothingToRun;
     QStringList m_resultFiles;
     QString m_resultTitle;
@@ -276,41 +318,20 @@ TEST_F(ChatHandoffE2ETest, WithoutAnOpenerTheResultWindowComesBackWithItsText)
     launchWithoutAnyOpener();
     if (HasFatalFailure())
         return;
-    const QString file = runFixIntoResultWindow();
-    if (HasFatalFailure() || file.isEmpty())
-        return;
-    const QByteArray before = readFile(file);
-    const QString firstWindow = visibleWindowTitled(m_resultTitle);
+    handOffFailsAndTheResultComesBack();
+}
 
-    clickContinue();
-    ASSERT_TRUE(app->waitForLog(
-        QStringLiteral("error status: Continue failed: Could not open ChatGPT. The result popup will reopen.")));
-    EXPECT_EQ(logCount(QStringLiteral("chat hand-off: Context sent linkChars=")), 1);
-    EXPECT_EQ(logCount(QStringLiteral("opened=false")), 1);
-    // A link that fits but cannot be opened is no reason to try shorter ones.
-    EXPECT_EQ(requestsTo(QStringLiteral("/v1/responses")).size(), 1);
-    EXPECT_TRUE(waitUntil([&] { return continueFailedEntries() == 1; }, 5000)) << "no Activity Log entry";
-
-    // The result comes back in a window of its own, its text as it was.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QString window = visibleWindowTitled(m_resultTitle);
-            return !window.isEmpty() && window != firstWindow;
-        },
-        30000))
-        << "the result window did not come back";
-    waitForResultWindow();
+// An opener that refuses the link (xdg-open exits 1: no browser, a broken handler) is a failed
+// hand-off too, not "ChatGPT opened".
+TEST_F(ChatHandoffE2ETest, AnOpenerThatFailsIsAFailedHandOffAndTheResultWindowComesBack)
+{
+    UrlOpenerStandIn opener(*app, 1);
+    launch();
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const QString shown = accessibleTexts(m_viewerPid, m_resultTitle).join(QLatin1Char('\n'));
-            return shown.contains(QStringLiteral("The answer"))
-                && shown.contains(QStringLiteral("It reads better now."));
-        },
-        10000))
-        << accessibleTexts(m_viewerPid, m_resultTitle).join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(readFile(file), before);
+    handOffFailsAndTheResultComesBack();
+    EXPECT_EQ(opener.links().size(), 1) << "the opener was given the link once";
+    EXPECT_EQ(logCount(QStringLiteral("title=ChatGPT opened")), 0);
 }
 
 // The tray menu's "Feedback" row hands the desktop's opener a mail to the team, with its subject

@@ -8,6 +8,7 @@
 // inside the test desktop (scripts/with-test-desktop).
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
 #include "e2e/support/SpeakingMicrophone.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
@@ -21,6 +22,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -395,4 +397,49 @@ TEST_F(OnboardingE2ETest, ALaunchWithAKeyButAnUnfinishedSetupOpensOnTheStepTheUs
         app.reset();
         QFile::remove(LaunchAtLoginService::autostartFilePath());
     }
+}
+
+// A hold before the setup has a key: the status says so in the user's words, the recording is
+// kept, and the status's button brings the wizard back on its key step.
+TEST_F(OnboardingE2ETest, AHoldBeforeTheKeyIsGivenSaysSoAndItsButtonOpensTheWizardAtTheKey)
+{
+    prepareFirstStart();
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
+    ASSERT_FALSE(waitForSetupWizard().isEmpty()) << "the wizard did not show";
+    ASSERT_TRUE(closeSetupWizard());
+    ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: wizard closed"), 5000));
+    ASSERT_TRUE(
+        waitUntil([] { return visibleWindowsNamed(QLatin1Char('^') + onboardingE2EWizardTitle + '$').isEmpty(); }));
+
+    microphone.start(2.0);
+    pump(300);
+    fakeKeycode(onboardingE2ERightControl, true);
+    pump(2000);
+    fakeKeycode(onboardingE2ERightControl, false);
+
+    std::optional<QPoint> button;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            button = accessibleElementCentre(
+                app->process().processId(), QStringLiteral("Quillmot status"), QStringLiteral("Add API Key"));
+            return button.has_value();
+        },
+        15000))
+        << "no \"Add API Key\" on the status panel: "
+        << accessibleTexts(app->process().processId(), QStringLiteral("Quillmot status")).join(" | ").toStdString();
+    EXPECT_TRUE(app->logSinceStart().contains(QStringLiteral(
+        "error status: No API key yet: Add your OpenAI API key to transcribe. Your recording is kept.")));
+    const QStringList kept = QDir(app->configFolder() + QStringLiteral("/voicerecoiver"))
+                                 .entryList({ QStringLiteral("*.ogg") }, QDir::Files);
+    EXPECT_FALSE(kept.isEmpty()) << "the recording was not kept";
+    const QList<RecordedRequest> requests = server.requests();
+    EXPECT_TRUE(std::none_of(requests.begin(), requests.end(), [](const RecordedRequest &r) {
+        return r.path == QStringLiteral("/v1/audio/transcriptions");
+    })) << "nothing is uploaded without a key";
+
+    ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(button->x()), QString::number(button->y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_FALSE(waitForSetupWizard().isEmpty()) << "the button did not bring the wizard back";
+    EXPECT_TRUE(wizardShows(QStringLiteral("Verify"))) << wizardDump().toStdString();
 }

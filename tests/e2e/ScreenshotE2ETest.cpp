@@ -34,7 +34,7 @@ using namespace quillmot::test;
 
 namespace {
 
-const QString screenshotPanelTitle = QStringLiteral("Quillmot ask");
+const QString screenshotPanelTitle = QStringLiteral("Quillmot Assistant");
 const QColor screenshotWindowColour(30, 160, 90);
 
 // Screenshot on Super+Shift+S and Ask on Super+Shift+K, both typed to.
@@ -194,6 +194,27 @@ protected:
             values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
     }
 
+    // The Screenshot shortcut, then a drag of 300 x 200 inside `window` from 100, 80 on: the overlay
+    // shows on both screens and goes once the region is taken.
+    void captureRegionOf(const QWidget &window)
+    {
+        xdo({ QStringLiteral("key"), QStringLiteral("super+shift+s") });
+        ASSERT_TRUE(waitUntil(
+            [&] { return visibleWindowsNamed(QStringLiteral("^Quillmot Capture Region$")).size() == 2; }, 10000))
+            << "the overlay is not on both screens";
+        pump(500); // past the overlay's Escape grace and its grabs
+        const QPoint from = window.geometry().topLeft() + QPoint(100, 80);
+        const QPoint to = from + QPoint(300, 200);
+        xdo({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+            QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousedown"), QStringLiteral("1"),
+            QStringLiteral("mousemove"), QString::number(from.x() + 40), QString::number(from.y() + 40),
+            QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousemove"), QString::number(to.x()),
+            QString::number(to.y()), QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"),
+            QStringLiteral("1") });
+        ASSERT_TRUE(waitUntil(
+            [&] { return visibleWindowsNamed(QStringLiteral("^Quillmot Capture Region$")).isEmpty(); }, 10000));
+    }
+
     // The panel in Screenshot mode (the `shows`-th time since the launch), on screen with a
     // thumbnail of a picture in the window's colour.
     ::testing::AssertionResult waitForScreenshotPanel(int shows)
@@ -322,20 +343,7 @@ TEST_F(ScreenshotE2ETest, AShortcutDragSendsTheRegionAndTheAnswerOpensInTheResul
     pump(300); // painted before the overlay takes its still
     openFieldInFront(fieldText);
 
-    xdo({ QStringLiteral("key"), QStringLiteral("super+shift+s") });
-    ASSERT_TRUE(
-        waitUntil([&] { return visibleWindowsNamed(QStringLiteral("^Quillmot Capture Region$")).size() == 2; }, 10000))
-        << "the overlay is not on both screens";
-    pump(500); // past the overlay's Escape grace and its grabs
-    const QPoint from = colour.geometry().topLeft() + QPoint(100, 80);
-    const QPoint to = from + QPoint(300, 200);
-    xdo({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("sleep"),
-        QStringLiteral("0.1"), QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-        QString::number(from.x() + 40), QString::number(from.y() + 40), QStringLiteral("sleep"), QStringLiteral("0.1"),
-        QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()), QStringLiteral("sleep"),
-        QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1") });
-    ASSERT_TRUE(
-        waitUntil([&] { return visibleWindowsNamed(QStringLiteral("^Quillmot Capture Region$")).isEmpty(); }, 10000));
+    captureRegionOf(colour);
     ASSERT_TRUE(waitForScreenshotPanel(1));
 
     const auto [image, entry]
@@ -440,4 +448,62 @@ TEST_F(ScreenshotE2ETest, AnImageDroppedOnThePanelOrChosenInAddImageIsSentAsItIs
         = sendAndExpectResultWindow(QStringLiteral("Describe the chosen one"), 1, QStringLiteral("Ask AI")).first;
     EXPECT_EQ(fromDialog.mimeType, QStringLiteral("image/jpeg"));
     EXPECT_EQ(fromDialog.bytes, readFile(chosen));
+}
+
+// An answer of text and an image while the outputs folder cannot be written: no "Screenshot
+// completed" for an image that is nowhere. The status warns, the text opens in a result window
+// and the image is on the clipboard, as another program reads it.
+TEST_F(ScreenshotE2ETest, AnAnswerWithTextAndAnImageThatCannotBeSavedShowsTheTextAndCopiesTheImage)
+{
+    launch();
+    const QString outputs = configFolder() + QStringLiteral("/outputs");
+    ASSERT_TRUE(QDir(outputs).removeRecursively());
+    writeFile(outputs, QByteArray("not a folder"));
+    const QRect second = QGuiApplication::screens().at(1)->geometry();
+    ScreenshotColourWindow colour(QRect(second.topLeft() + QPoint(200, 200), QSize(500, 400)));
+    ASSERT_TRUE(waitUntil([&] { return colour.isVisible(); }));
+    pump(300);
+    openFieldInFront(fieldText);
+    captureRegionOf(colour);
+    ASSERT_TRUE(waitForScreenshotPanel(1));
+
+    QImage drawn(24, 16, QImage::Format_RGB32);
+    drawn.fill(Qt::yellow);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    drawn.save(&buffer, "PNG");
+    const QString answer = QStringLiteral("A green square, drawn again in yellow.");
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesMixed(answer, { png }));
+    xdo({ QStringLiteral("type"), QStringLiteral("Draw it yellow") });
+    xdo({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(waitUntil([&] { return responsesRequests().size() == 1; }, 15000)) << "no request reached the model";
+
+    const QJsonObject entry = finishedEntryOf(QStringLiteral("Draw it yellow"));
+    EXPECT_EQ(entry.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
+    EXPECT_EQ(entry.value(QStringLiteral("outputText")).toString(), answer);
+    EXPECT_TRUE(waitForLog(QStringLiteral("phase=warning title=Completed with warning")));
+    EXPECT_FALSE(log().contains(QStringLiteral("title=Screenshot completed")));
+
+    QString resultWindow;
+    ASSERT_TRUE(waitUntil(
+        [&] { return !(resultWindow = visibleWindowsNamed(QStringLiteral("^Quillmot Result - ")).value(0)).isEmpty(); },
+        30000))
+        << "the text did not open";
+    const qint64 viewer = xdotoolOutput({ QStringLiteral("getwindowpid"), resultWindow }).toLongLong();
+    const QString title = xdotoolOutput({ QStringLiteral("getwindowname"), resultWindow }).trimmed();
+    EXPECT_TRUE(
+        waitUntil([&] { return accessibleTexts(viewer, title).join(QLatin1Char('\n')).contains(answer); }, 15000))
+        << accessibleTexts(viewer, title).join(QStringLiteral(" | ")).toStdString();
+
+    QImage copied;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            copied = QImage::fromData(
+                xclipRead(QStringLiteral("clipboard"), QStringLiteral("image/png")).value_or(QByteArray()));
+            return copied.size() == drawn.size();
+        },
+        10000))
+        << "the clipboard holds no " << drawn.width() << "x" << drawn.height() << " image";
+    EXPECT_EQ(field->text(), fieldText) << "nothing is pasted";
 }

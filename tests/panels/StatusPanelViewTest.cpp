@@ -67,6 +67,7 @@ protected:
         StatusPanelController::Callbacks callbacks;
         callbacks.onDismiss = [this] { calls << QStringLiteral("dismiss"); };
         callbacks.onOpenActivityLog = [this] { calls << QStringLiteral("log"); };
+        callbacks.onOpenAPIKeySetup = [this] { calls << QStringLiteral("key"); };
         callbacks.onCancel = [this] { calls << QStringLiteral("cancel"); };
         controller = std::make_unique<StatusPanelController>(callbacks);
     }
@@ -336,6 +337,38 @@ TEST_F(StatusPanelViewTest, TheCompactCardEndsItsDetailInsideItAndShowsItWholeOn
     controller->update(StatusPanelState::idle());
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, test::eventualMs));
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
+// A dictation before there is a key: the button that leads to the key is drawn whole and does
+// what it says.
+TEST_F(StatusPanelViewTest, TheMissingKeyErrorShowsItsWholeButtonAndPressingItAsksForTheKey)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        controller->update(StatusPanelState::idle());
+        controller->model().setDark(dark);
+        StatusPanelState state = status(StatusPanelPhase::error);
+        state.title = QStringLiteral("No API key yet");
+        state.detail = QStringLiteral("Add your OpenAI API key to transcribe. Your recording is kept.");
+        state.terminalAction = StatusPanelTerminalAction::openAPIKeySetup();
+        show(
+            state, QStringLiteral("status-no-api-key-%1").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        QQuickWindow *window = quickWindow();
+        ASSERT_TRUE(window);
+        auto *button = findItem(window->contentItem(), QStringLiteral("button0"));
+        ASSERT_TRUE(button);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Add API Key"));
+        // The button is as wide as its caption: the card must hold all of it.
+        const QRectF frame = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        EXPECT_GE(frame.left(), 0);
+        EXPECT_LE(frame.right(), window->width());
+        calls.clear();
+        QTest::mouseClick(window, Qt::LeftButton, {}, frame.center().toPoint());
+        EXPECT_EQ(calls, QStringList { QStringLiteral("key") });
+    }
+    controller->update(StatusPanelState::idle());
 }
 
 TEST_F(StatusPanelViewTest, AWarningDrawsAFilledTriangleAndAnErrorAnOutlinedOne)

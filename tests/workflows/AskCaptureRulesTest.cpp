@@ -110,6 +110,36 @@ TEST(AskCaptureRulesTest, ImageArtifactsListTheMarkdownFileFirst)
         (QStringList { QStringLiteral("/out/r.md"), QStringLiteral("/out/r/1.png"), QStringLiteral("/out/r/2.jpg") }));
 }
 
+// The warning never claims a copy that failed, and says where each part of the answer went.
+TEST(AskCaptureRulesTest, UnsavedImagesSayWhatWasLostAndWhereTheRestWent)
+{
+    using Text = UnsavedAnswerText;
+    struct Case {
+        qsizetype images;
+        Text text;
+        bool didCopy;
+        const char *detail;
+    };
+    for (const Case &c : {
+             Case { 1, Text::none, true,
+                 "The result could not be saved. Screenshot done. The image is on the clipboard." },
+             Case { 1, Text::none, false, "The result could not be saved or copied. Screenshot done." },
+             Case { 1, Text::shown, true,
+                 "The image could not be saved. Screenshot done. It is on the clipboard. The text is shown." },
+             Case { 3, Text::none, true,
+                 "The 3 images could not be saved. Screenshot done. The first one is on the clipboard." },
+             Case { 2, Text::shown, false,
+                 "The 2 images could not be saved or copied. Screenshot done. The text is shown." },
+             Case { 2, Text::onlyInLog, true,
+                 "The 2 images could not be saved. Screenshot done. The first one is on the clipboard. Open the text "
+                 "from Activity Log." },
+         }) {
+        SCOPED_TRACE(c.detail);
+        EXPECT_EQ(unsavedImagesDetail(QStringLiteral("Screenshot"), c.images, c.text, c.didCopy),
+            QString::fromUtf8(c.detail));
+    }
+}
+
 TEST(AskCaptureRulesTest, APreviewSaysTheSentSizeTypeAndBytesAndWhatWasScaledDown)
 {
     const auto capture = [](QSize sent, QSize original, qsizetype bytes) {

@@ -58,7 +58,7 @@ AskPanelController::AskPanelController(
     , m_model(std::make_unique<AskPanelModel>())
     , m_window(window ? std::move(window)
                       : std::make_unique<QuickPanelWindow>(QuickPanelWindow::Kind::keyCapable, environment.viewSource,
-                          m_model.get(), fullSize, QStringLiteral("ask"), 16))
+                          m_model.get(), fullSize, QStringLiteral("Assistant"), 16))
     , m_previewViewSource(std::move(environment.previewViewSource))
     , m_makePreviewWindow(std::move(environment.makePreviewWindow))
 {

@@ -338,10 +338,17 @@ void FloatingPanelManager::handleHostEvent(Host *host, const QString &type, cons
         const QUrl fileURL = QUrl::fromLocalFile(fieldString(fields, QStringLiteral("path")));
         const QString markdown = fieldString(fields, QStringLiteral("markdown"));
         std::weak_ptr<char> alive = m_alive;
+        ++m_pendingHandoffs;
         auto done = [this, alive, fileURL](bool opened) {
-            if (alive.expired() || opened)
+            if (alive.expired())
                 return;
-            showResultFile(fileURL);
+            --m_pendingHandoffs;
+            if (!opened) {
+                showResultFile(fileURL);
+                return;
+            }
+            if (!m_hosts.empty())
+                retireHostIfIdle(m_hosts.back().get());
         };
         if (m_onContinueInChatGPT)
             m_onContinueInChatGPT(markdown, done);
@@ -394,7 +401,7 @@ void FloatingPanelManager::forgetViewer(int id)
 
 void FloatingPanelManager::retireHostIfIdle(Host *host)
 {
-    if (!host->viewers.isEmpty() || host->retiring)
+    if (!host->viewers.isEmpty() || host->retiring || m_pendingHandoffs > 0)
         return;
     // Its input ends, so it closes and ends with all of its web engine processes. The next
     // viewer starts a new one.

@@ -112,6 +112,9 @@ private:
     std::unique_ptr<Pasteboard> m_ownPasteboard;
     QList<OpenViewer> m_controllers;
     std::vector<std::unique_ptr<Host>> m_hosts; // the current one last; older ones are ending
+    // Hand-offs still waiting for the desktop's answer: a failed one reopens its result in the
+    // running viewer, which must not end meanwhile.
+    int m_pendingHandoffs = 0;
     int m_nextViewerID = 0;
     int m_nextRequestID = 0;
     std::shared_ptr<char> m_alive = std::make_shared<char>();

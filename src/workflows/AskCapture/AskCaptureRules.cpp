@@ -141,4 +141,31 @@ QStringList imageArtifactPaths(const std::optional<SavedImageOutput> &saved)
     return QStringList { saved->markdownFilePath } + saved->imageFilePaths;
 }
 
+QString unsavedImagesDetail(const QString &helperName, qsizetype imageCount, UnsavedAnswerText text, bool didCopy)
+{
+    if (imageCount <= 1 && text == UnsavedAnswerText::none) {
+        return didCopy
+            ? QStringLiteral("The result could not be saved. %1 done. The image is on the clipboard.").arg(helperName)
+            : QStringLiteral("The result could not be saved or copied. %1 done.").arg(helperName);
+    }
+    const bool several = imageCount > 1;
+    QString detail = several ? QStringLiteral("The %1 images").arg(imageCount) : QStringLiteral("The image");
+    detail += didCopy ? QStringLiteral(" could not be saved. ") : QStringLiteral(" could not be saved or copied. ");
+    detail += helperName + QStringLiteral(" done.");
+    if (didCopy)
+        detail += several ? QStringLiteral(" The first one is on the clipboard.")
+                          : QStringLiteral(" It is on the clipboard.");
+    switch (text) {
+    case UnsavedAnswerText::none:
+        break;
+    case UnsavedAnswerText::shown:
+        detail += QStringLiteral(" The text is shown.");
+        break;
+    case UnsavedAnswerText::onlyInLog:
+        detail += QStringLiteral(" Open the text from Activity Log.");
+        break;
+    }
+    return detail;
+}
+
 } // namespace quillmot::AskCaptureRules

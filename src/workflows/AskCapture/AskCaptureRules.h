@@ -54,6 +54,16 @@ std::optional<QStringList> mergedArtifactPaths(const std::optional<QStringList> 
 // The Markdown file first, then each image file in order; empty without saved images.
 QStringList imageArtifactPaths(const std::optional<SavedImageOutput> &saved);
 
+// Where the text of an answer whose images could not be saved went.
+enum class UnsavedAnswerText {
+    none, // the answer had no text
+    shown, // in the result window
+    onlyInLog, // it could not be written either: the Activity Log entry holds it
+};
+// The warning of an answer whose images could not be saved: what was lost, and where the first
+// image (`didCopy`) and the text are now. A lone image says it as the result not being saved.
+QString unsavedImagesDetail(const QString &helperName, qsizetype imageCount, UnsavedAnswerText text, bool didCopy);
+
 } // namespace AskCaptureRules
 
 } // namespace quillmot

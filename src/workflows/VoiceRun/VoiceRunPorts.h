@@ -84,7 +84,8 @@ struct VoiceRunStatusAction {
         openActivityLogEntry,
         retryRecording,
         dismissRecording,
-        resumeRecording
+        resumeRecording,
+        addAPIKey
     };
     Kind kind = Kind::dismiss;
     QUuid id; // the entry, the kept recording or the offer
@@ -101,6 +102,8 @@ struct VoiceRunStatusAction {
         return { Kind::dismissRecording, recording };
     }
     static VoiceRunStatusAction resumeRecording(const QUuid &offer) { return { Kind::resumeRecording, offer }; }
+    // Where the API key is entered: the setup wizard, or Settings once the setup was finished.
+    static VoiceRunStatusAction addAPIKey() { return { Kind::addAPIKey, {} }; }
 };
 
 // A warning a voice run leaves on the status panel (with the warning symbol in the tray).

@@ -83,8 +83,10 @@ void VoiceRunWorkflow::transcribe(const VoiceRecoveryEntry &entryArgument, const
     };
     const std::shared_ptr<OpenAIClient> client = m_ports.host->client();
     if (!client) {
-        endUnstarted(notConfigured, [this](const VoiceRunStatusAction &action) {
-            m_ports.panel->failed(voiceWorkflowFailedTitle(), notConfigured, action);
+        // The kept recording and its entry keep the client's words; the user reads their own, and
+        // the button leads to where a key is entered, since retrying without one fails again.
+        endUnstarted(notConfigured, [this](const VoiceRunStatusAction &) {
+            m_ports.panel->failed(noAPIKeyTitle(), noAPIKeyDetail(), VoiceRunStatusAction::addAPIKey());
         });
         return;
     }

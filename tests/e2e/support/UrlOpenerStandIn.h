@@ -2,7 +2,8 @@
 
 // The desktop's URL opener as the tests see it: an `xdg-open` first on the application's PATH
 // that writes down each link it is given, one per line, and opens nothing. Links leave the
-// application only through the desktop's opener, so what this one wrote is all that left.
+// application only through the desktop's opener, so what this one wrote is all that left. Its
+// exit code is the test's to choose: a real one exits 1 when no application takes the link.
 
 #include "e2e/support/ApplicationUnderTest.h"
 #include "support/TempHome.h"
@@ -18,10 +19,14 @@ namespace quillmot::test {
 class UrlOpenerStandIn {
 public:
     // Put first on `app`'s PATH from its next start.
-    explicit UrlOpenerStandIn(AppProcess &app)
+    explicit UrlOpenerStandIn(AppProcess &app, int exitCode = 0)
     {
         const QString script = m_folder.filePath(QStringLiteral("xdg-open"));
-        writeFile(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(linksFile()).toUtf8());
+        writeFile(script,
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                .arg(linksFile())
+                .arg(exitCode)
+                .toUtf8());
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         app.putFirstOnPath(m_folder.path());
     }
