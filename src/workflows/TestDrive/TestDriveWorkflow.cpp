@@ -131,8 +131,10 @@ QCoro::Task<void> TestDriveWorkflow::start()
     try {
         const std::optional<QString> microphone
             = m_env.config ? m_env.config().voice.selectedMicrophoneID : std::optional<QString>();
+        // Kept recordings of real runs stay: the wizard comes back (a lost key, for one) while a
+        // recording still waits for its retry, and a test drive must never cost the user that.
         m_run->recording = std::make_shared<VoiceRecordingSession>(
-            *m_env.recoveryStore, std::nullopt, microphone, true, true, m_env.audio);
+            *m_env.recoveryStore, std::nullopt, microphone, false, true, m_env.audio);
     } catch (...) {
         m_run.reset();
         throw;
