@@ -259,8 +259,8 @@ TEST_F(UserFilesE2ETest, AFifoAndALinkInTheHelpersFolderNeitherStopTheLaunchNorG
         [&] {
             read = accessibleTexts(app.processId(), QStringLiteral("Quillmot status"));
             return read.contains(QStringLiteral("2 helper files skipped"))
-                && read.contains(
-                    QStringLiteral("fifo.md: it is not a regular file\nnotes.md: it is a symbolic link"));
+                && read.contains(QStringLiteral("fifo.md: it is not a regular file\nnotes.md: it is a symbolic "
+                                                "link; only regular files are read as helpers"));
         },
         5000))
         << read.join(QStringLiteral(" | ")).toStdString();

@@ -518,11 +518,11 @@ TEST_F(HelperFilesFolderTest, SkippedFilesAreToldOnceWithTheirNameAndReason)
 {
     QTemporaryDir elsewhere;
     writeFile(elsewhere.path() + QStringLiteral("/notes.md"), helperFile("Notes"));
+    put(QStringLiteral("good.md"), helperFile("Good"));
     ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/notes.md"), fileIn("link.md")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fileIn("fifo.md")).constData(), 0600), 0);
     put(QStringLiteral("huge.md"), helperFile("Huge", "", QByteArray(ConfigLoader::maxHelperFileBytes, 'x')));
     put(QStringLiteral("latin1.md"), "---\nname: Caf\xe9\n---\nBody");
-    put(QStringLiteral("good.md"), helperFile("Good"));
 
     EXPECT_EQ(helperNames(loader.loadHelpers(folder())), QStringList({ "Good" }));
     const QList<SkippedHelperFile> skipped = loader.skippedHelperFiles();
@@ -532,14 +532,15 @@ TEST_F(HelperFilesFolderTest, SkippedFilesAreToldOnceWithTheirNameAndReason)
     EXPECT_EQ(skipped.at(1).reason,
         QStringLiteral("Could not read '%1': it is larger than 1048576 bytes").arg(fileIn("huge.md")));
     EXPECT_EQ(skipped.at(2), (SkippedHelperFile { "latin1.md", "The file is not valid UTF-8 text." }));
-    EXPECT_EQ(skipped.at(3), (SkippedHelperFile { "link.md", "it is a symbolic link" }));
+    EXPECT_EQ(skipped.at(3),
+        (SkippedHelperFile { "link.md", "it is a symbolic link; only regular files are read as helpers" }));
 
     SkippedHelperFilesNotice notice;
     notice.setSkipped(skipped);
     const QList<SkippedHelperFile> first = notice.takeUntold();
     EXPECT_EQ(first, skipped);
     EXPECT_EQ(SkippedHelperFilesNotice::title(first), QStringLiteral("4 helper files skipped"));
-    EXPECT_TRUE(SkippedHelperFilesNotice::detail(first).contains(QStringLiteral("\nlink.md: it is a symbolic link")));
+    EXPECT_TRUE(SkippedHelperFilesNotice::detail(first).contains(QStringLiteral("\nlink.md: it is a symbolic link;")));
     EXPECT_TRUE(notice.takeUntold().isEmpty());
 
     // Read again unchanged: nothing new to tell.

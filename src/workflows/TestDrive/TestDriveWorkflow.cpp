@@ -11,6 +11,8 @@
 #include "workflows/TestDrive/TestDriveError.h"
 #include "workflows/TestDrive/TestDriveRules.h"
 
+#include <QFile>
+
 #include <utility>
 #include <variant>
 
@@ -128,6 +130,11 @@ QCoro::Task<void> TestDriveWorkflow::start()
     }
 
     m_run->starting = false;
+    for (const QUuid &own : std::as_const(m_ownRecordings)) {
+        if (QFile::exists(m_env.recoveryStore->manifestPath(own)))
+            deleteEntryFiles(own);
+    }
+    m_ownRecordings.clear();
     try {
         const std::optional<QString> microphone
             = m_env.config ? m_env.config().voice.selectedMicrophoneID : std::optional<QString>();
@@ -135,6 +142,7 @@ QCoro::Task<void> TestDriveWorkflow::start()
         // recording still waits for its retry, and a test drive must never cost the user that.
         m_run->recording = std::make_shared<VoiceRecordingSession>(
             *m_env.recoveryStore, std::nullopt, microphone, false, true, m_env.audio);
+        m_ownRecordings.insert(m_run->recording->recoveryEntryID);
     } catch (...) {
         m_run.reset();
         throw;
