@@ -89,18 +89,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     changed.prompt = QStringLiteral("A new prompt.\nOn two lines.");
     changed.order = read.order == 7 ? 8 : 7;
     const QString original = configfiles::decodeUtf8(fuzz::bytes(data, size));
-    const QString updated = HelperFileText::update(original, read, changed, fallbackName);
+    const std::optional<QString> updated = HelperFileText::update(original, read, changed, fallbackName);
+    // A change the file cannot take in place is refused rather than written over the user's
+    // lines; a file without a header has none of its own, so it always takes the change.
+    fuzz::check(updated.has_value() || HelperFileText::hasHeader(original), "a file without a header is updated");
+    if (!updated)
+        return 0;
     Helper saved;
     try {
-        saved = HelperMarkdownParser::parse(updated, fallbackName);
+        saved = HelperMarkdownParser::parse(*updated, fallbackName);
     } catch (const Error &error) {
-        std::fprintf(stderr, "The updated file was refused: %s\n%s\n", error.what(), qPrintable(updated));
+        std::fprintf(stderr, "The updated file was refused: %s\n%s\n", error.what(), qPrintable(*updated));
         fuzz::check(false, "a file we updated reads back");
     }
     saved.id = changed.id;
     saved.storageFileName = changed.storageFileName; // derived from the name when a file gives none
     if (!(withoutPressShortcutFields(saved) == withoutPressShortcutFields(changed))) {
-        std::fprintf(stderr, "Updated:\n%s\nDiffering fields: %s\n", qPrintable(updated),
+        std::fprintf(stderr, "Updated:\n%s\nDiffering fields: %s\n", qPrintable(*updated),
             qPrintable(differingFields(withoutPressShortcutFields(changed), withoutPressShortcutFields(saved))
                            .join(QStringLiteral(", "))));
     }

@@ -109,6 +109,8 @@ void AppDelegate::applicationDidFinishLaunching()
         stopStatusAnimation();
         applyIdleStatus();
         showLaunchWelcomeStatus();
+        // A helper file that was not read matters more than the greeting, which it replaces.
+        showSkippedHelperFilesIfAny();
     }
     presentOnboardingIfNeeded(QStringLiteral("launch"));
     openSettingsOnLaunchIfRequested();

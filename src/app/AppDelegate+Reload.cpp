@@ -11,6 +11,7 @@
 #include "openai/OpenAIClient.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "panels/StatusPanelController.h"
+#include "panels/StatusPresenter.h"
 #include "system/LaunchAtLoginService.h"
 #include "ui/Theme.h"
 #include "windows/WindowControllers.h"
@@ -84,6 +85,7 @@ void AppDelegate::reloadConfiguration()
     shell.config = std::move(config);
     applyAppearancePreference(shell.config.appearancePreference);
     shell.configURL = loaded.url;
+    shell.skippedHelperFiles.setSkipped(loaded.skippedHelperFiles);
     shell.helpers = helpersInRunOrder(shell.config.helpers);
     forgetPressesOfRemovedHelpers(triggers, shell.helpers);
 
@@ -233,7 +235,23 @@ void AppDelegate::scheduleAutoReload()
         stopStatusAnimation();
         dismissConfigurationFailureStatus();
         applyIdleStatus();
+        showSkippedHelperFilesIfAny();
     });
+}
+
+bool AppDelegate::showSkippedHelperFilesIfAny()
+{
+    // A run's own status is not replaced: the files are told at the next load instead.
+    if (isWorkflowActive())
+        return false;
+    const QList<SkippedHelperFile> untold = shell.skippedHelperFiles.takeUntold();
+    if (untold.isEmpty())
+        return false;
+    const QString title = SkippedHelperFilesNotice::title(untold);
+    const QString detail = SkippedHelperFilesNotice::detail(untold);
+    DebugLogger::log(QStringLiteral("skipped helper files shown: ") + detail.split(QLatin1Char('\n')).join(u"; "));
+    presentStatus(StatusPresenter::warning(title, detail));
+    return true;
 }
 
 void AppDelegate::dismissConfigurationFailureStatus()

@@ -251,6 +251,9 @@ public:
     // Throws the loader's error or the shortcut registration's; a registration error is thrown
     // only after the rest of the reload ran, so menus, panels and file watches stay current.
     void reloadConfiguration();
+    // Tells the user about the helper files the last load skipped that were not told yet, as a
+    // warning status; whether one was shown. Nothing while a run owns the status.
+    bool showSkippedHelperFilesIfAny();
     void configureOpenAIClient();
     void configureFileMonitoring(const LoadedConfig &loaded);
     void scheduleAutoReload();

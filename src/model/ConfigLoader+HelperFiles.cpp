@@ -165,6 +165,7 @@ void ConfigLoader::seedDefaultHelpers(const QString &helpersDirectory) const
 QList<Helper> ConfigLoader::loadHelpers(const QString &helpersDirectory)
 {
     const QString key = folderKey(helpersDirectory);
+    m_skippedHelperFiles.clear();
     if (!QFileInfo(helpersDirectory).isDir()) {
         m_ownedHelperFiles.remove(key);
         return {};
@@ -179,14 +180,19 @@ QList<Helper> ConfigLoader::loadHelpers(const QString &helpersDirectory)
         // Checked before opening: a link may point anywhere, and a FIFO would hold the launch.
         if (const std::optional<QString> reason = files::irregularEntryReason(path)) {
             DebugLogger::log(QStringLiteral("Skipping helper file '") + name + QStringLiteral("': ") + *reason);
+            m_skippedHelperFiles.append({ name, *reason });
             continue;
         }
+        const auto skipInvalid = [&](const std::exception &error) {
+            const QString reason = QString::fromUtf8(error.what());
+            DebugLogger::log(QStringLiteral("Skipping invalid helper file '") + name + QStringLiteral("': ") + reason);
+            m_skippedHelperFiles.append({ name, reason });
+        };
         QByteArray bytes;
         try {
             bytes = files::readRegularFile(path, maxHelperFileBytes);
         } catch (const std::exception &error) {
-            DebugLogger::log(QStringLiteral("Skipping invalid helper file '") + name + QStringLiteral("': ")
-                + QString::fromUtf8(error.what()));
+            skipInvalid(error);
             continue;
         }
         try {
@@ -198,8 +204,7 @@ QList<Helper> ConfigLoader::loadHelpers(const QString &helpersDirectory)
             owned.insert(name, HelperFileSnapshot { bytes, helper });
             helpers.append(std::move(helper));
         } catch (const std::exception &error) {
-            DebugLogger::log(QStringLiteral("Skipping invalid helper file '") + name + QStringLiteral("': ")
-                + QString::fromUtf8(error.what()));
+            skipInvalid(error);
         }
     }
     helpers = normalizedHelperOrder(std::move(helpers));
@@ -268,8 +273,14 @@ QList<Helper> ConfigLoader::saveHelpers(
         if (keepsFile.at(index)) {
             if (!HelperFileText::differs(snapshot->helper, helper))
                 continue;
-            text = HelperFileText::update(
+            const std::optional<QString> updated = HelperFileText::update(
                 QString::fromUtf8(snapshot->bytes), snapshot->helper, helper, QFileInfo(fileName).completeBaseName());
+            // Planned before anything is written: a refusal leaves every file as it was.
+            if (!updated)
+                throw Error(QStringLiteral("The helper file '%1' was left as it is: this change cannot be written "
+                                           "into it without losing lines written there by hand.")
+                                .arg(pathIn(helpersDirectory, fileName)));
+            text = *updated;
         } else {
             text = HelperMarkdownParser::serialize(helper);
         }

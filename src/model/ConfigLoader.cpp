@@ -229,6 +229,7 @@ LoadedConfig ConfigLoader::loadWithSource()
         .directoryURL = directory,
         .helpersDirectoryURL = helpersDirectory,
         .configExists = configExists,
+        .skippedHelperFiles = m_skippedHelperFiles,
     };
 }
 

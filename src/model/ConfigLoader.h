@@ -3,6 +3,7 @@
 #include "model/AppConfig.h"
 #include "model/Helper.h"
 #include "model/LoadedConfig.h"
+#include "model/SkippedHelperFiles.h"
 
 #include <QHash>
 #include <QList>
@@ -128,8 +129,10 @@ public:
     // a file that cannot be read as UTF-8 or fails to parse with "Skipping invalid helper file
     // '<name>': <reason>". A file without a header is read as a prompt, with a log line, and left
     // as it is until its helper is saved from the app. A missing folder reads as an empty list; a
-    // folder that cannot be listed throws.
+    // folder that cannot be listed throws. The skipped files are kept for skippedHelperFiles().
     QList<Helper> loadHelpers(const QString &helpersDirectory);
+    // The files the last loadHelpers skipped, in reading order, with their reasons.
+    const QList<SkippedHelperFile> &skippedHelperFiles() const { return m_skippedHelperFiles; }
     static constexpr qint64 maxHelperFileBytes = 1024 * 1024;
 
     // Writes the helpers that changed (in canonical order), one file each, and then deletes the
@@ -171,6 +174,7 @@ private:
     // load and written at the last save. Only these may be deleted or overwritten by a save.
     QHash<QString, QHash<QString, HelperFileSnapshot>> m_ownedHelperFiles;
     QSet<QString> m_sweptFolders;
+    QList<SkippedHelperFile> m_skippedHelperFiles;
 };
 
 } // namespace quillmot

@@ -138,7 +138,8 @@ bool readsAs(const QString &text, const QString &fallbackName, const Helper &hel
 
 } // namespace
 
-QString update(const QString &fileText, const Helper &before, const Helper &after, const QString &fallbackName)
+std::optional<QString> update(
+    const QString &fileText, const Helper &before, const Helper &after, const QString &fallbackName)
 {
     // The file's line end is the one its first line ends with.
     const qsizetype firstBreak = fileText.indexOf(u'\n');
@@ -148,14 +149,13 @@ QString update(const QString &fileText, const Helper &before, const Helper &afte
 
     const QStringList lines = fileText.split(u'\n');
     const qsizetype closing = closingDelimiter(lines);
-    const auto whole = [&] {
+    if (closing < 0) {
+        // The whole text was the prompt, and the prompt is part of what is written.
         QStringList written = HelperMarkdownParser::serialize(after).split(u'\n');
         for (qsizetype index = 0; index + 1 < written.size(); ++index)
             written[index].append(returnMark);
         return written.join(u'\n') + (endsWithBreak ? returnMark + QStringLiteral("\n") : QString());
-    };
-    if (closing < 0)
-        return whole();
+    }
 
     const SerializedHelper old = serialized(before);
     const SerializedHelper now = serialized(after);
@@ -177,7 +177,7 @@ QString update(const QString &fileText, const Helper &before, const Helper &afte
     const QString complete = rewrite(lines, closing, returnMark, endsWithBreak, now, owned, promptChanged);
     if (readsAs(complete, fallbackName, after))
         return complete;
-    return whole();
+    return std::nullopt;
 }
 
 } // namespace quillmot::HelperFileText

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace quillmot {
 
 // Saving a helper into the file the user keeps it in. The file is the user's: only the header
@@ -19,9 +21,11 @@ bool differs(const Helper &before, const Helper &after);
 // The text of a file that read as `before` (its text `fileText`, its name without the extension
 // `fallbackName`), with `after` saved into it; it reads back as `after`. Where the file left a
 // value to a rule that no longer holds (a legacy shortcut line, a name that made the helper
-// universal), all of the app's lines are written. A file without a header gets the full helper
-// file, in its own line ends.
-QString update(const QString &fileText, const Helper &before, const Helper &after, const QString &fallbackName);
+// universal), all of the app's lines are written, still in place. A file without a header gets
+// the full helper file, in its own line ends. None when the change cannot be written in place:
+// the file is the user's, and rewriting it whole would lose their own lines.
+std::optional<QString> update(
+    const QString &fileText, const Helper &before, const Helper &after, const QString &fallbackName);
 
 // Whether the text starts with a header ("---" on its first line, closed by another).
 bool hasHeader(const QString &fileText);

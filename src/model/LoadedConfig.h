@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppConfig.h"
+#include "model/SkippedHelperFiles.h"
 
 #include <QString>
 
@@ -14,6 +15,7 @@ struct LoadedConfig {
     QString directoryURL; // the configuration folder
     QString helpersDirectoryURL; // the helpers folder in force for this document
     bool configExists = false; // whether the settings file existed when the load began (even if unreadable)
+    QList<SkippedHelperFile> skippedHelperFiles; // the helper files not read, with their reasons
 
     friend bool operator==(const LoadedConfig &, const LoadedConfig &) = default;
 };

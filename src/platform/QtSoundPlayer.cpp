@@ -16,6 +16,12 @@ namespace {
 // sound covers outputs whose buffer is not known yet.
 constexpr int defaultTailMs = 300;
 
+// What any output plays: beyond these a header is damaged or hostile, and a channel count in the
+// tens of thousands wraps the frame size the sample arithmetic relies on.
+constexpr int maxChannels = 8;
+constexpr int minSampleRate = 8000;
+constexpr int maxSampleRate = 192000;
+
 quint16 u16(const QByteArray &data, qsizetype at)
 {
     return qFromLittleEndian<quint16>(data.constData() + at);
@@ -47,7 +53,7 @@ std::optional<WaveSound> readWaveFile(const QString &path)
         if (id == "fmt " && size >= 16) {
             const quint16 encoding = u16(data, body);
             const int channels = u16(data, body + 2);
-            const int rate = int(u32(data, body + 4));
+            const quint32 rate = u32(data, body + 4);
             const int bits = u16(data, body + 14);
             QAudioFormat::SampleFormat sampleFormat = QAudioFormat::Unknown;
             if (encoding == 1 && bits == 8)
@@ -58,12 +64,13 @@ std::optional<WaveSound> readWaveFile(const QString &path)
                 sampleFormat = QAudioFormat::Int32;
             else if (encoding == 3 && bits == 32)
                 sampleFormat = QAudioFormat::Float;
-            if (sampleFormat == QAudioFormat::Unknown || channels < 1 || rate <= 0)
+            if (sampleFormat == QAudioFormat::Unknown || channels < 1 || channels > maxChannels
+                || rate < quint32(minSampleRate) || rate > quint32(maxSampleRate))
                 return std::nullopt;
             format = QAudioFormat();
             format->setSampleFormat(sampleFormat);
             format->setChannelCount(channels);
-            format->setSampleRate(rate);
+            format->setSampleRate(int(rate));
         } else if (id == "data" && format) {
             const qsizetype frames = size / format->bytesPerFrame();
             return WaveSound { *format, data.mid(body, frames * format->bytesPerFrame()) };

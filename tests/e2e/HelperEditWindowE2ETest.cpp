@@ -477,3 +477,50 @@ TEST_F(HelperEditWindowE2ETest, AFolderThatTakesNoWritesIsReportedAndTheEditIsKe
     EXPECT_GT(status.size(), QStringLiteral("error status: Could not save helper: ").size()) << "no detail";
     EXPECT_EQ(readFile(fix), saved);
 }
+
+// A name cleared in the window and left blank past the save delay is never written: the file the
+// user keeps (a key this version does not know, a comment, a model line, CR LF line ends) stays
+// byte for byte, through the close too; a name typed afterwards changes its one line only.
+TEST_F(HelperEditWindowE2ETest, AClearedNameIsNotSavedAndTheUsersLinesStay)
+{
+    const QByteArray handKept = "---\r\nauthor: Ana\r\n# my own notes\r\nname: Fix\r\nmodel: gpt-4.1\r\n"
+                                "source: selectedText\r\nkind: custom\r\norder: 0\r\n"
+                                "pressHotkey: command + shift + g\r\n---\r\n"
+                                "Correct the spelling of the text.\r\n";
+    writeFile(helperFile(QStringLiteral("fix.md")), handKept);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    ASSERT_NO_FATAL_FAILURE(editFromHelpersPanel(QStringLiteral("Fix")));
+
+    ASSERT_TRUE(clickElement(QStringLiteral("Name")));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") }));
+    ASSERT_TRUE(
+        waitUntil([&] { return accessibleTexts(pid(), editE2ETitle).filter(QStringLiteral("Fix")).isEmpty(); }, 5000))
+        << accessibleTexts(pid(), editE2ETitle).join(QStringLiteral(" | ")).toStdString();
+    // Well past the 450 ms after the last key.
+    pump(1500);
+    EXPECT_EQ(readFile(helperFile(QStringLiteral("fix.md"))), handKept);
+    EXPECT_FALSE(app->logSinceStart().contains(QStringLiteral("helper edit save scheduled target=custom")));
+
+    // Another name: its line alone changes.
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("Fixer") }));
+    const QByteArray renamed = QByteArray(handKept).replace("name: Fix\r\n", "name: Fixer\r\n");
+    EXPECT_TRUE(waitUntil([&] { return readFile(helperFile(QStringLiteral("fix.md"))) == renamed; }, 5000))
+        << readFile(helperFile(QStringLiteral("fix.md"))).toStdString();
+
+    // Cleared again and closed at once: nothing waits, so nothing is written on the way out.
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") }));
+    pump(200);
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
+    ASSERT_TRUE(waitForLog(QStringLiteral("helper edit close callback: session=")));
+    EXPECT_EQ(readFile(helperFile(QStringLiteral("fix.md"))), renamed);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !accessibleTexts(pid(), editE2EPanelTitle)
+                        .filter(QRegularExpression(QStringLiteral("^Fixer")))
+                        .isEmpty();
+        },
+        5000))
+        << accessibleTexts(pid(), editE2EPanelTitle).join(QStringLiteral(" | ")).toStdString();
+}

@@ -16,6 +16,7 @@
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "support/platform/FakeAudio.h"
 #include "system/LaunchAtLoginService.h"
 #include "windows/Onboarding/OnboardingProgressStore.h"
 
@@ -442,4 +443,50 @@ TEST_F(OnboardingE2ETest, AHoldBeforeTheKeyIsGivenSaysSoAndItsButtonOpensTheWiza
         QStringLiteral("click"), QStringLiteral("1") }));
     ASSERT_FALSE(waitForSetupWizard().isEmpty()) << "the button did not bring the wizard back";
     EXPECT_TRUE(wizardShows(QStringLiteral("Verify"))) << wizardDump().toStdString();
+}
+
+// The wizard back with a recording still waiting for its retry (the key was lost, say): the
+// test drive records, transcribes and ends, and the kept recording is still there for its retry.
+TEST_F(OnboardingE2ETest, ATestDriveLeavesARecordingKeptForItsRetry)
+{
+    prepareFirstStart();
+    OpenAIAPIKeyStore(app->configFolder()).saveAPIKey(QStringLiteral("sk-back-e2e"));
+    // Start on login done: the wizard opens on the test drive.
+    writeFile(settingsFile(),
+        R"({"askHelperMigrationCompleted": true, "startOnLogin": true, "voice": {"holdActivationDelaySeconds": 0}})");
+    UserDefaults defaults(userDefaultsFile());
+    defaults.remove(QString::fromLatin1(OnboardingProgressStore::currentStepKey));
+    defaults.sync();
+
+    const QString recoveryFolder = app->configFolder() + QStringLiteral("/voicerecoiver");
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString audio = recoveryFolder + QLatin1Char('/') + id + QStringLiteral(".ogg");
+    const QString manifest = recoveryFolder + QLatin1Char('/') + id + QStringLiteral(".json");
+    ASSERT_TRUE(QDir().mkpath(recoveryFolder));
+    writeToneFile(audio, 1.0);
+    writeFile(manifest,
+        QStringLiteral(R"({"id": "%1", "audioFileURL": "%2", "createdAt": "2098-12-31T10:00:00Z",
+            "recordingEndedAt": "2098-12-31T10:00:01Z", "expiresAt": "2099-01-01T10:00:00Z",
+            "status": "pendingRetry"})")
+            .arg(id, QUrl::fromLocalFile(audio).toString())
+            .toUtf8());
+    const QByteArray audioBytes = readFile(audio);
+
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
+    ASSERT_FALSE(waitForSetupWizard().isEmpty()) << "the wizard did not show";
+    ASSERT_TRUE(wizardShows(QStringLiteral("Right Ctrl"))) << wizardDump().toStdString();
+
+    server.enqueue(
+        QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("Testing the wizard.")));
+    microphone.start(2.0);
+    pump(300);
+    fakeKeycode(onboardingE2ERightControl, true);
+    pump(2000);
+    fakeKeycode(onboardingE2ERightControl, false);
+    EXPECT_TRUE(wizardShows(QStringLiteral("Testing the wizard."), 20000)) << wizardDump().toStdString();
+
+    EXPECT_EQ(readFile(audio), audioBytes);
+    EXPECT_TRUE(readFile(manifest).contains("pendingRetry")) << readFile(manifest).toStdString();
+    QFile::remove(LaunchAtLoginService::autostartFilePath());
 }

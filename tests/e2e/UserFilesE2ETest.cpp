@@ -253,6 +253,17 @@ TEST_F(UserFilesE2ETest, AFifoAndALinkInTheHelpersFolderNeitherStopTheLaunchNorG
     EXPECT_TRUE(log().contains(QStringLiteral("Skipping helper file 'notes.md': it is a symbolic link")));
     EXPECT_EQ(readFile(notes), notesText);
     EXPECT_TRUE(QFileInfo(helperPath(QStringLiteral("notes.md"))).isSymLink());
+    // The user is told too, by the status, with each file's name and reason.
+    QStringList read;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read = accessibleTexts(app.processId(), QStringLiteral("Quillmot status"));
+            return read.contains(QStringLiteral("2 helper files skipped"))
+                && read.contains(QStringLiteral("fifo.md: it is not a regular file\nnotes.md: it is a symbolic "
+                                                "link; only regular files are read as helpers"));
+        },
+        5000))
+        << read.join(QStringLiteral(" | ")).toStdString();
 }
 
 // The helpers panel's own writes on a folder that holds a link to a file of the user's elsewhere:

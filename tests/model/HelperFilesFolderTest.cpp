@@ -4,6 +4,7 @@
 #include "model/ConfigFileOperations.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperMarkdownParser.h"
+#include "model/SkippedHelperFiles.h"
 
 #include <QTemporaryDir>
 
@@ -470,4 +471,93 @@ TEST_F(HelperFilesFolderTest, AFileWithoutAHeaderIsLeftAloneUntilItsHelperIsSave
     const QByteArray written = readFile(fileIn("README.md"));
     EXPECT_TRUE(written.startsWith("---\r\nname: README\r\n")) << written.toStdString();
     EXPECT_TRUE(written.endsWith("---\r\nRead me.\r\n")) << written.toStdString();
+}
+
+// The user's own lines (a key the app does not know, a comment, a model line, CR LF) survive any
+// edit; a change the file cannot take in place, such as a name left blank, is refused with the
+// file's name and the file stays byte for byte as it was.
+TEST_F(HelperFilesFolderTest, AChangeThatCannotBeWrittenInPlaceIsRefusedAndTheFileKept)
+{
+    const QByteArray kept = "---\r\n"
+                            "author: Ana\r\n"
+                            "# drafted on the train\r\n"
+                            "name: Polish\r\n"
+                            "model: gpt-4.1\r\n"
+                            "order: 0\r\n"
+                            "---\r\n"
+                            "Polish the text.\r\n";
+    put(QStringLiteral("polish.md"), kept);
+    QList<Helper> helpers = loader.loadHelpers(folder());
+    ASSERT_EQ(helperNames(helpers), QStringList({ "Polish" }));
+
+    for (const QString &blank : { QString(), QStringLiteral("  ") }) {
+        QList<Helper> edited = helpers;
+        edited[0].name = blank;
+        try {
+            loader.saveHelpers(edited, folder());
+            FAIL() << "a nameless helper was written";
+        } catch (const Error &error) {
+            EXPECT_TRUE(error.message().contains(fileIn("polish.md"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("left as it is"))) << error.message().toStdString();
+        }
+        EXPECT_EQ(readFile(fileIn("polish.md")), kept);
+    }
+
+    helpers[0].name = QStringLiteral("Polish gently");
+    helpers[0].prompt = QStringLiteral("Polish the text gently.");
+    loader.saveHelpers(helpers, folder());
+    EXPECT_EQ(readFile(fileIn("polish.md")),
+        replaced(replaced(kept, "name: Polish\r\n", "name: Polish gently\r\n"), "Polish the text.",
+            "Polish the text gently."));
+}
+
+// Every file a load skips reaches the user once, by name and with its reason: a folder read again
+// at each change does not tell the same broken file twice, and a file mended and broken again is
+// told anew.
+TEST_F(HelperFilesFolderTest, SkippedFilesAreToldOnceWithTheirNameAndReason)
+{
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.path() + QStringLiteral("/notes.md"), helperFile("Notes"));
+    put(QStringLiteral("good.md"), helperFile("Good"));
+    ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/notes.md"), fileIn("link.md")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fileIn("fifo.md")).constData(), 0600), 0);
+    put(QStringLiteral("huge.md"), helperFile("Huge", "", QByteArray(ConfigLoader::maxHelperFileBytes, 'x')));
+    put(QStringLiteral("latin1.md"), "---\nname: Caf\xe9\n---\nBody");
+
+    EXPECT_EQ(helperNames(loader.loadHelpers(folder())), QStringList({ "Good" }));
+    const QList<SkippedHelperFile> skipped = loader.skippedHelperFiles();
+    ASSERT_EQ(skipped.size(), 4);
+    EXPECT_EQ(skipped.at(0), (SkippedHelperFile { "fifo.md", "it is not a regular file" }));
+    EXPECT_EQ(skipped.at(1).fileName, QStringLiteral("huge.md"));
+    EXPECT_EQ(skipped.at(1).reason,
+        QStringLiteral("Could not read '%1': it is larger than 1048576 bytes").arg(fileIn("huge.md")));
+    EXPECT_EQ(skipped.at(2), (SkippedHelperFile { "latin1.md", "The file is not valid UTF-8 text." }));
+    EXPECT_EQ(skipped.at(3),
+        (SkippedHelperFile { "link.md", "it is a symbolic link; only regular files are read as helpers" }));
+
+    SkippedHelperFilesNotice notice;
+    notice.setSkipped(skipped);
+    const QList<SkippedHelperFile> first = notice.takeUntold();
+    EXPECT_EQ(first, skipped);
+    EXPECT_EQ(SkippedHelperFilesNotice::title(first), QStringLiteral("4 helper files skipped"));
+    EXPECT_TRUE(SkippedHelperFilesNotice::detail(first).contains(QStringLiteral("\nlink.md: it is a symbolic link;")));
+    EXPECT_TRUE(notice.takeUntold().isEmpty());
+
+    // Read again unchanged: nothing new to tell.
+    loader.loadHelpers(folder());
+    notice.setSkipped(loader.skippedHelperFiles());
+    EXPECT_TRUE(notice.takeUntold().isEmpty());
+
+    // Mended, then broken again: told again, alone.
+    put(QStringLiteral("latin1.md"), helperFile("Cafe"));
+    loader.loadHelpers(folder());
+    notice.setSkipped(loader.skippedHelperFiles());
+    EXPECT_TRUE(notice.takeUntold().isEmpty());
+    put(QStringLiteral("latin1.md"), "---\nname: Caf\xe9\n---\nBody");
+    loader.loadHelpers(folder());
+    notice.setSkipped(loader.skippedHelperFiles());
+    const QList<SkippedHelperFile> again = notice.takeUntold();
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(SkippedHelperFilesNotice::title(again), QStringLiteral("Helper file skipped"));
+    EXPECT_EQ(SkippedHelperFilesNotice::detail(again), QStringLiteral("latin1.md: The file is not valid UTF-8 text."));
 }

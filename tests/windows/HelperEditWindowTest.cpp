@@ -218,6 +218,45 @@ TEST_F(HelperEditFormTest, EditsReachTheSaveMachineAndAreSaved450MillisecondsAft
     EXPECT_TRUE(model->captureSettings().includeCursor);
 }
 
+// A cleared name is never saved: the field shows it blank while the helper keeps its last name,
+// other edits meanwhile save under that name, and a name typed again is saved as usual.
+TEST_F(HelperEditFormTest, AClearedNameIsShownBlankButNeverSaved)
+{
+    QStringList savedNames;
+    HelperEditFormModel::Callbacks made = callbacks();
+    made.onSaveHelper = [&savedNames](const Helper &helper) -> std::optional<HelperSaveProblem> {
+        savedNames << helper.name;
+        return std::nullopt;
+    };
+    HelperEditFormModel::Environment environment;
+    environment.clock = &clock;
+    model = std::make_unique<HelperEditFormModel>(
+        HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)), made, environment);
+
+    for (const QString &typed : { QString(), QStringLiteral("   ") }) {
+        model->editName(typed);
+        EXPECT_EQ(model->name(), typed);
+        EXPECT_EQ(model->helper().name, QStringLiteral("Translate Text"));
+        clock.advance(std::chrono::seconds(1));
+        EXPECT_FALSE(model->saveMachine().hasUnsavedChanges());
+    }
+    EXPECT_TRUE(savedNames.isEmpty());
+
+    model->editPrompt(QStringLiteral("Into French."));
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(model->name(), QStringLiteral("   "));
+    model->flushPendingSaves(QStringLiteral("viewDisappear"));
+    EXPECT_EQ(savedNames, QStringList { QStringLiteral("Translate Text") });
+
+    // The old name typed again changes nothing on disk; a new one is saved.
+    model->editName(QStringLiteral("Translate Text"));
+    EXPECT_EQ(model->name(), QStringLiteral("Translate Text"));
+    EXPECT_FALSE(model->saveMachine().hasUnsavedChanges());
+    model->editName(QStringLiteral("French"));
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(savedNames, (QStringList { QStringLiteral("Translate Text"), QStringLiteral("French") }));
+}
+
 // A shortcut change the disk refused to store is no refused shortcut: the shortcut stays as it
 // was stored and the control says the helper could not be saved.
 TEST_F(HelperEditFormTest, AShortcutThatCouldNotBeWrittenStaysAsStoredAndSaysSo)

@@ -352,6 +352,33 @@ TEST_F(TestDriveWorkflowTest, ARecordingGivenUpIsDiscardedAndTheMicrophoneReleas
     EXPECT_EQ(dictate().value, QStringLiteral("Hello again"));
 }
 
+// The wizard comes back (a lost key, for one) while a recording of a real run waits for its
+// retry: neither a finished nor an abandoned test drive takes it away.
+TEST_F(TestDriveWorkflowTest, ARecordingKeptForItsRetryOutlivesTheTestDrive)
+{
+    VoiceRecoveryEntry kept;
+    kept.id = QUuid::createUuid();
+    kept.audioFileURL = QUrl::fromLocalFile(store.audioFilePath(kept.id));
+    kept.createdAt = clock.now().addSecs(-40);
+    kept.setRecordingEndedAt(clock.now().addSecs(-30));
+    kept.status = VoiceRecoveryStatus::pendingRetry;
+    QFile audio(kept.audioFilePath());
+    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+    audio.write(QByteArray(4096, 'a'));
+    audio.close();
+    store.saveEntry(kept);
+    const QStringList keptFiles = recoveryFiles();
+    ASSERT_EQ(keptFiles.size(), 2);
+
+    server.enqueue(FakeReply::transcription(QStringLiteral("Testing one two")));
+    EXPECT_EQ(dictate().value, QStringLiteral("Testing one two"));
+    start();
+    testDrive.discard();
+
+    EXPECT_EQ(recoveryFiles(), keptFiles);
+    EXPECT_EQ(store.loadEntry(kept.id), kept);
+}
+
 TEST_F(TestDriveWorkflowTest, AKeyReleasedWhileTheStartWaitsForTheMicrophoneOpensNothing)
 {
     TestDriveWorkflow::Environment environment;

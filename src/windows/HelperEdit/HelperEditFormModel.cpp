@@ -104,6 +104,8 @@ void HelperEditFormModel::setHelper(const Helper &helper)
         return;
     const Helper old = m_helper;
     m_helper = helper;
+    if (helper.name != old.name)
+        m_blankName.reset();
     if (m_hotkeyEditor)
         m_hotkeyEditor->setHelper(helper);
     if (isCustom()) {
@@ -138,7 +140,9 @@ void HelperEditFormModel::setCaptureSettings(const CaptureWindowActionSettings &
 
 QString HelperEditFormModel::name() const
 {
-    return isAsk() ? m_askSettings.name : m_helper.name;
+    if (isAsk())
+        return m_askSettings.name;
+    return m_blankName.value_or(m_helper.name);
 }
 
 bool HelperEditFormModel::typeLocked() const
@@ -192,8 +196,23 @@ void HelperEditFormModel::editName(const QString &name)
         settings.name = name; // as typed: the stored value is trimmed when it is read back
         setAskSettings(settings);
     } else if (isCustom()) {
+        if (name.trimmed().isEmpty()) {
+            if (m_blankName == name)
+                return;
+            m_blankName = name;
+            emit valuesChanged();
+            return;
+        }
+        const bool wasBlank = m_blankName.has_value();
+        m_blankName.reset();
         Helper helper = m_helper;
         helper.name = name;
+        if (helper == m_helper) {
+            // The last saved name typed again: nothing to save, but the field is no longer blank.
+            if (wasBlank)
+                emit valuesChanged();
+            return;
+        }
         setHelper(helper);
     }
 }

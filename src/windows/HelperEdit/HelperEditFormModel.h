@@ -37,7 +37,7 @@ class HelperEditFormModel : public QObject {
     Q_PROPERTY(bool isCustom READ isCustom CONSTANT FINAL)
     Q_PROPERTY(bool isAsk READ isAsk CONSTANT FINAL)
     Q_PROPERTY(bool isCapture READ isCapture CONSTANT FINAL)
-    // The identity row (custom and Ask).
+    // The identity row (custom and Ask): the name as typed, blank included.
     Q_PROPERTY(QString name READ name NOTIFY valuesChanged FINAL)
     Q_PROPERTY(quillmot::HelperStylePickerModel *style READ style CONSTANT FINAL)
     // The "TYPE" card: locked ("Assistant"), or the picker's segment (Transform, Dictate, Universal).
@@ -136,6 +136,8 @@ public:
     QString saveProblemTitle() const;
     QString saveProblemDetail() const;
 
+    // A custom helper's name left blank is shown as typed but not taken into the helper: the
+    // last saved name stays until a name is typed, so no save ever writes a nameless helper.
     Q_INVOKABLE void editName(const QString &name);
     Q_INVOKABLE void editPrompt(const QString &prompt);
     // A segment of the type picker; nothing while the type is locked.
@@ -183,6 +185,8 @@ private:
     HelperHotkeyEditorModel *m_hotkeyEditor = nullptr;
     AskWindowHotkeyRecorderField *m_askRecorder = nullptr;
     HelperPromptImportPickerModel *m_importPicker = nullptr;
+    // The custom helper's name field while it is blank (the helper keeps its last name).
+    std::optional<QString> m_blankName;
     bool m_promptApplyHighlight = false;
     // Each trigger's own timer switches the highlight off at its time.
     QList<Clock::TimerId> m_highlightTimers;

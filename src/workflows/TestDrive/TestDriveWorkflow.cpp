@@ -11,6 +11,8 @@
 #include "workflows/TestDrive/TestDriveError.h"
 #include "workflows/TestDrive/TestDriveRules.h"
 
+#include <QFile>
+
 #include <utility>
 #include <variant>
 
@@ -128,11 +130,19 @@ QCoro::Task<void> TestDriveWorkflow::start()
     }
 
     m_run->starting = false;
+    for (const QUuid &own : std::as_const(m_ownRecordings)) {
+        if (QFile::exists(m_env.recoveryStore->manifestPath(own)))
+            deleteEntryFiles(own);
+    }
+    m_ownRecordings.clear();
     try {
         const std::optional<QString> microphone
             = m_env.config ? m_env.config().voice.selectedMicrophoneID : std::optional<QString>();
+        // Kept recordings of real runs stay: the wizard comes back (a lost key, for one) while a
+        // recording still waits for its retry, and a test drive must never cost the user that.
         m_run->recording = std::make_shared<VoiceRecordingSession>(
-            *m_env.recoveryStore, std::nullopt, microphone, true, true, m_env.audio);
+            *m_env.recoveryStore, std::nullopt, microphone, false, true, m_env.audio);
+        m_ownRecordings.insert(m_run->recording->recoveryEntryID);
     } catch (...) {
         m_run.reset();
         throw;

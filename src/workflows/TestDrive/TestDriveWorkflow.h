@@ -5,7 +5,9 @@
 // dictionary and passed through the test-drive helper's prompt; the text goes back to the wizard
 // only (nothing is pasted or copied) and no Activity Log entry is ever written for it. Its
 // recording holds the entry points like any other, and the recording, with the one it left while
-// it is processed, is kept out of the recovery folder's clean-up. A recording the wizard gives up
+// it is processed, is kept out of the recovery folder's clean-up; one a failure kept for a retry is
+// removed when the next test drive starts, and the kept recordings of real runs are never touched.
+// A recording the wizard gives up
 // (the step left, the window closed, the key released before the start answered) is discarded
 // with its files, so the microphone goes free and the next test drive is not refused as busy.
 
@@ -14,6 +16,7 @@
 #include "workflows/Workflow.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -133,6 +136,9 @@ private:
 
     Environment m_env;
     std::optional<Run> m_run;
+    // The recordings this test drive made: one a failure kept is its own to remove at the next
+    // start, unlike the kept recordings of real runs, which it never touches.
+    QSet<QUuid> m_ownRecordings;
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
