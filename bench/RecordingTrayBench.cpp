@@ -1,16 +1,21 @@
-// What dictation costs the real binary while it records: its share of a core, and the growth of
-// its resident memory over five minutes of dictation, with the tray icon's waveform animating in the
-// test desktop's tray host and the status panel showing the level of the speech it hears.
+// What dictation costs the real binary while it records: its share of a core, its main thread's
+// wake-ups (context switches, read from /proc), and the growth of its resident memory over five
+// minutes of dictation, with the tray icon's waveform animating in the test desktop's tray host
+// and the status panel showing the level of the speech it hears. In a StatusNotifier host it also
+// counts the signals the app sends on the session bus meanwhile (icon and menu), per second.
 // Run it inside the test desktop (XEmbed tray by default; QUILLMOT_TEST_TRAY_HOST=statusnotifier
 // for a StatusNotifier host):
 //   scripts/with-test-desktop build/test/bench/bench_RecordingTrayBench
 // It dictates QUILLMOT_BENCH_DICTATIONS times (5) for QUILLMOT_BENCH_SECONDS each (60 s; at most
 // 290 s, under the 5-minute limit of a recording): five minutes of dictation in all by default.
 // QUILLMOT_BENCH_BINARY names another build of the binary to measure (to compare).
+// The share of a core and the wake-ups over one 30 s hold:
+//   QUILLMOT_BENCH_DICTATIONS=1 QUILLMOT_BENCH_SECONDS=30 scripts/with-test-desktop …
 #include "QtBenchmarkMain.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/ProcessMemory.h"
 #include "e2e/support/SpeakingMicrophone.h"
+#include "e2e/support/ThreadWakeups.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
 
@@ -21,7 +26,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -39,6 +46,8 @@ using namespace quillmot;
 using quillmot::test::SpeakingMicrophone;
 
 constexpr double cpuGoalPercent = 5;
+constexpr double wakeupsGoalPerSecond = 40;
+constexpr double busSignalsGoalPerSecond = 15;
 constexpr double memoryGoalMiB = 3; // after five minutes of recording in all
 constexpr unsigned int rightControlKeycode = 105;
 
@@ -86,6 +95,33 @@ bool waitForLogCount(const QString &logFile, const QString &text, int count, int
         QThread::msleep(50);
     }
     return false;
+}
+
+// The signals the app sent, by member, in what dbus-monitor printed: the app is the sender of
+// the StatusNotifier item's signals (no other client on the test bus has one).
+QMap<QString, int> appSignals(const QByteArray &monitored)
+{
+    static const QRegularExpression header(
+        QStringLiteral(R"(^signal .* sender=(\S+) -> .* path=([^;]+); interface=([^;]+); member=(\S+))"));
+    struct Signal {
+        QString sender, path, member;
+    };
+    QList<Signal> seen;
+    QString app;
+    for (const QByteArray &line : monitored.split('\n')) {
+        const QRegularExpressionMatch match = header.match(QString::fromUtf8(line));
+        if (!match.hasMatch())
+            continue;
+        seen.append({ match.captured(1), match.captured(2), match.captured(3) + QLatin1Char('.') + match.captured(4) });
+        if (seen.last().path == QLatin1String("/StatusNotifierItem"))
+            app = seen.last().sender;
+    }
+    QMap<QString, int> counts;
+    for (const Signal &signal : seen) {
+        if (!app.isEmpty() && signal.sender == app)
+            ++counts[signal.member];
+    }
+    return counts;
 }
 
 bool waitForLog(const QString &logFile, const QString &text, int timeoutMs)
@@ -173,7 +209,14 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
         // record, and resident memory from the first one's start to the last one's end, both
         // taken while a recording runs with its panel up.
         microphone.start(double(dictations) * (measured + 20));
+        const bool statusNotifier = qEnvironmentVariable("QUILLMOT_TEST_TRAY_HOST") == QLatin1String("statusnotifier");
+        // Its output goes to a file: a pipe left unread while the bench sleeps would stall it.
+        QProcess busMonitor;
+        const QString monitoredFile = home.path() + QStringLiteral("/bus-signals.txt");
+        QElapsedTimer monitoredFor;
+        double monitoredSeconds = 0;
         double cpuUsed = 0;
+        qint64 mainThreadSwitches = 0;
         double recorded = 0;
         std::optional<double> rssBefore;
         std::optional<double> rssAfter;
@@ -188,20 +231,35 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
             }
             QThread::msleep(2000); // the status panel comes up and the first level arrives
             const std::optional<double> cpuBefore = cpuSeconds(app.processId());
+            const std::optional<qint64> switchesBefore = test::mainThreadContextSwitches(app.processId());
+            if (statusNotifier && dictation == 0) {
+                busMonitor.setStandardOutputFile(monitoredFile);
+                busMonitor.start(
+                    QStringLiteral("dbus-monitor"), { QStringLiteral("--session"), QStringLiteral("type='signal'") });
+                busMonitor.waitForStarted(5000);
+                monitoredFor.start();
+            }
             if (dictation == 0)
                 rssBefore = ProcessMemory::residentMiB(app.processId());
             QElapsedTimer wall;
             wall.start();
             QThread::sleep(measured);
             const std::optional<double> cpuAfter = cpuSeconds(app.processId());
+            const std::optional<qint64> switchesAfter = test::mainThreadContextSwitches(app.processId());
+            if (dictation == dictations - 1 && busMonitor.state() == QProcess::Running) {
+                monitoredSeconds = double(monitoredFor.elapsed()) / 1000.0;
+                busMonitor.terminate();
+                busMonitor.waitForFinished(5000);
+            }
             if (dictation == dictations - 1)
                 rssAfter = ProcessMemory::residentMiB(app.processId());
             recorded += double(wall.elapsed()) / 1000.0;
-            if (!cpuBefore || !cpuAfter) {
+            if (!cpuBefore || !cpuAfter || !switchesBefore || !switchesAfter) {
                 recordingFailed = true;
                 break;
             }
             cpuUsed += *cpuAfter - *cpuBefore;
+            mainThreadSwitches += *switchesAfter - *switchesBefore;
             XTestFakeKeyEvent(display, rightControlKeycode, False, CurrentTime);
             XFlush(display);
             if (dictation + 1 < dictations) {
@@ -215,6 +273,10 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
             }
         }
         const QString load = loadAverage();
+        if (busMonitor.state() == QProcess::Running) {
+            busMonitor.terminate();
+            busMonitor.waitForFinished(5000);
+        }
 
         app.terminate();
         app.waitForFinished(10000);
@@ -228,12 +290,32 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
         }
         const double cpuPercent = 100.0 * cpuUsed / recorded;
         const double growth = *rssAfter - *rssBefore;
+        const double wakeups = double(mainThreadSwitches) / recorded;
+        state.counters["main_thread_wakeups_per_s"] = wakeups;
         state.counters["cpu_percent_of_a_core"] = cpuPercent;
         state.counters["rss_growth_MiB"] = growth;
         state.counters["rss_MiB"] = *rssAfter;
         std::printf("[measure] %d dictation(s) of %d s with the %s and the status panel: the app used %.1f %% of a "
                     "core while recording (goal <= %.0f %%); load average %s\n",
             dictations, measured, qPrintable(host), cpuPercent, cpuGoalPercent, qPrintable(load));
+        std::printf("[measure] main-thread wake-ups while recording: %.1f a second (goal <= %.0f)\n", wakeups,
+            wakeupsGoalPerSecond);
+        if (statusNotifier) {
+            // Counted from the first recording's start to the last one's end, the pauses between
+            // dictations included: the icon animates through them too.
+            const QMap<QString, int> counts = appSignals(readAll(monitoredFile));
+            int total = 0;
+            QStringList members;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                total += it.value();
+                members << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+            }
+            const double seconds = std::max(monitoredSeconds, 1.0);
+            state.counters["bus_signals_per_s"] = total / seconds;
+            std::printf("[measure] session-bus signals from the app while recording: %.1f a second (goal <= %.0f): "
+                        "%s\n",
+                total / seconds, busSignalsGoalPerSecond, qPrintable(members.join(QStringLiteral(", "))));
+        }
         std::printf("[measure] resident memory from the first recording's start to the last one's end, %.1f min of "
                     "dictation in all: %+.2f MiB, %.1f MiB at the end (goal: within %.0f MiB after 5 min)\n",
             recorded / 60.0, growth, *rssAfter, memoryGoalMiB);

@@ -430,6 +430,7 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
         = raw ? voiceRuns().levels().add(*raw) : voiceRuns().levels().addStale();
     ++voiceRuns().levelLogTick();
     status.menuWaveformSamples = VoiceRecordingRules::pushedWaveformSample(status.menuWaveformSamples, sample.display);
+    advanceRecordingIndicator();
 
     StatusPanelController *panel = panels.statusPanelController.get();
     const bool panelRecording = panel && panel->state().phase == StatusPanelPhase::recording;

@@ -5,10 +5,13 @@
 #include "app/StatusItem.h"
 #include "platform/SymbolImages.h"
 #include "platform/UserDefaults.h"
+#include "workflows/VoiceRecordingRules.h"
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace quillmot {
 namespace {
@@ -100,7 +103,10 @@ void AppDelegate::applyHoldDelayIndicator(double progress)
 
 void AppDelegate::startStatusAnimation(StatusAnimationKind kind)
 {
-    if (status.animationKind == kind && status.animationTimer)
+    // The recording's waveform has no timer of its own: it moves on the meter's ticks
+    // (advanceRecordingIndicator), which wake the app anyway, instead of waking it once more.
+    const bool onMeterTicks = kind == StatusAnimationKind::voiceRecording;
+    if (status.animationKind == kind && (status.animationTimer || onMeterTicks))
         return; // the running animation keeps its phase
     const double now = double(clock().elapsedMs()) / 1000.0;
     const bool countdownFinished = kind == StatusAnimationKind::voiceRecording
@@ -111,6 +117,7 @@ void AppDelegate::startStatusAnimation(StatusAnimationKind kind)
         clock().cancel(status.animationTimer);
         status.animationTimer = 0;
         status.animationKind = kind;
+        status.animationStep = 0;
         status.animationStartTime = now;
         status.holdDelayProgress.reset();
     } else {
@@ -119,6 +126,8 @@ void AppDelegate::startStatusAnimation(StatusAnimationKind kind)
         status.animationStartTime = now;
         renderStatusAnimationFrame();
     }
+    if (onMeterTicks)
+        return;
     const auto interval = kind == StatusAnimationKind::holdDelayCountdown ? countdownInterval
         : shell.statusItem                                                ? shell.statusItem->animationFrameInterval()
                                                                           : std::chrono::milliseconds(1000 / 12);
@@ -136,6 +145,20 @@ void AppDelegate::scheduleStatusAnimationTick(std::chrono::milliseconds interval
         scheduleStatusAnimationTick(interval);
         renderStatusAnimationFrame();
     });
+}
+
+void AppDelegate::advanceRecordingIndicator()
+{
+    if (status.animationKind != StatusAnimationKind::voiceRecording)
+        return;
+    // Every second or third tick: as many frames as the tray takes (twelve a second, ten for a
+    // StatusNotifier host), never one the tray would have to hold back.
+    const auto frame
+        = shell.statusItem ? shell.statusItem->animationFrameInterval() : std::chrono::milliseconds(1000 / 12);
+    const int ticksPerFrame
+        = std::max(1, int(std::ceil(double(frame.count()) / double(VoiceRecordingRules::pollIntervalMs))));
+    if (++status.animationStep % ticksPerFrame == 0)
+        renderStatusAnimationFrame();
 }
 
 void AppDelegate::renderStatusAnimationFrame()

@@ -340,6 +340,8 @@ public:
     void applyHoldDelayIndicator(double progress);
     void startStatusAnimation(StatusAnimationKind kind);
     void renderStatusAnimationFrame();
+    // One tick of the recording meter: the recording's waveform in the tray moves with it.
+    void advanceRecordingIndicator();
     void stopStatusAnimation();
     // The success burst over the icon; its particles are removed 0.7 s later.
     void playCompletionEffect();

@@ -135,6 +135,9 @@ SystemTrayStatusItem::SystemTrayStatusItem(QObject *parent)
     m_iconSendLater.setSingleShot(true);
     m_iconSendLater.setTimerType(Qt::PreciseTimer); // a coarse timer may fire early
     connect(&m_iconSendLater, &QTimer::timeout, this, &SystemTrayStatusItem::sendIcon);
+    m_newHostSettled.setSingleShot(true);
+    m_newHostSettled.setInterval(newHostSettleMs);
+    connect(&m_newHostSettled, &QTimer::timeout, this, [this] { createTray(m_newHostReason); });
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
         iconShown(); // what waited for the icon is done before the menu is built
         m_opening = true;
@@ -210,7 +213,7 @@ void SystemTrayStatusItem::statusNotifierHostAppeared(bool watcherRestarted)
     if (!m_wanted || !StatusNotifierHost::isRegistered())
         return;
     if (!m_tray) {
-        createTray(QStringLiteral("a StatusNotifier host started"));
+        createTrayForNewHost(QStringLiteral("a StatusNotifier host started"));
         return;
     }
     if (!m_statusNotifier) {
@@ -219,11 +222,25 @@ void SystemTrayStatusItem::statusNotifierHostAppeared(bool watcherRestarted)
         return;
     }
     if (watcherRestarted && StatusNotifierHost::watcherOwner() != m_watcherOwner)
-        createTray(QStringLiteral("the StatusNotifier watcher restarted"));
+        createTrayForNewHost(QStringLiteral("the StatusNotifier watcher restarted"));
+}
+
+void SystemTrayStatusItem::createTrayForNewHost(const QString &why)
+{
+    // A host that has just registered reads the items the watcher lists while it already hears
+    // of new ones: an icon registered in between is shown twice by a host that does not check
+    // (one registration, two icons in the bar). Registered once the host has settled, the icon
+    // reaches it only as a new item.
+    if (m_newHostSettled.isActive())
+        return;
+    m_newHostReason = why;
+    m_newHostSettled.start();
+    DebugLogger::log(QStringLiteral("status item: %1; the icon is made once the host has settled").arg(why));
 }
 
 void SystemTrayStatusItem::createTray(const QString &why)
 {
+    m_newHostSettled.stop();
     // Qt's choice of protocol is made at the first icon of the process and kept.
     static const bool statusNotifierChosen = StatusNotifierHost::isRegistered();
     m_statusNotifier = statusNotifierChosen;
@@ -483,31 +500,39 @@ void SystemTrayStatusItem::setMenu(const StatusMenuModel &model)
 
 void SystemTrayStatusItem::populate(const StatusMenuModel &model)
 {
+    if (m_shownMenu && m_shownMenu->items == model.items && m_shownMenu->dark == model.dark)
+        return; // the menu is rebuilt each time it opens: mostly to what it shows already
+    const QPalette palette = menuPalette(model.dark);
+    const QColor iconColor = palette.color(QPalette::WindowText);
+    const bool paletteChanged = !m_shownMenu || m_shownMenu->dark != model.dark;
+    if (paletteChanged)
+        m_menu->setPalette(palette);
+    const QList<QAction *> actions = m_menu->actions();
+    const auto sameRow = [](const StatusMenuItem &shown, const StatusMenuItem &wanted) {
+        return shown.type == wanted.type && shown.action == wanted.action && shown.tag == wanted.tag;
+    };
+    const bool sameRows = m_shownMenu && m_shownMenu->items.size() == model.items.size()
+        && actions.size() == model.items.size()
+        && std::equal(m_shownMenu->items.cbegin(), m_shownMenu->items.cend(), model.items.cbegin(), sameRow);
+    if (sameRows) {
+        // The same rows with new words or states (a new recent run's title, the saved time): the
+        // actions change in place, which a tray host hears of as changed properties.
+        for (qsizetype i = 0; i < model.items.size(); ++i) {
+            if (paletteChanged || !(m_shownMenu->items[i] == model.items[i]))
+                dress(actions[i], model.items[i], iconColor);
+        }
+        m_shownMenu = model;
+        return;
+    }
     // The menu object stays (trays keep a pointer to it); its rows are rebuilt from the model.
     m_menu->clear();
-    const QPalette palette = menuPalette(model.dark);
-    m_menu->setPalette(palette);
-    const QColor iconColor = palette.color(QPalette::WindowText);
     for (const StatusMenuItem &item : model.items) {
         if (item.type == StatusMenuItem::Type::separator) {
             m_menu->addSeparator();
             continue;
         }
-        QString text = item.title;
-        if (item.keyEquivalent)
-            text += QLatin1Char('\t') + item.keyEquivalent->displayText();
-        QAction *action = m_menu->addAction(rowIcon(item, iconColor), text);
-        action->setData(item.tag);
-        action->setEnabled(item.enabled && item.type == StatusMenuItem::Type::action);
-        if (!item.subtitle.isEmpty()) {
-            action->setToolTip(item.subtitle);
-            action->setStatusTip(item.subtitle);
-        }
-        if (item.type == StatusMenuItem::Type::header) {
-            QFont font = action->font();
-            font.setBold(true);
-            action->setFont(font);
-        }
+        QAction *action = m_menu->addAction(QString());
+        dress(action, item, iconColor);
         if (item.action != StatusMenuAction::none) {
             const StatusMenuAction what = item.action;
             const qint64 tag = item.tag;
@@ -515,6 +540,25 @@ void SystemTrayStatusItem::populate(const StatusMenuModel &model)
         }
     }
     m_menu->setToolTipsVisible(true);
+    m_shownMenu = model;
+}
+
+void SystemTrayStatusItem::dress(QAction *action, const StatusMenuItem &item, const QColor &iconColor) const
+{
+    if (item.type == StatusMenuItem::Type::separator)
+        return;
+    QString text = item.title;
+    if (item.keyEquivalent)
+        text += QLatin1Char('\t') + item.keyEquivalent->displayText();
+    action->setText(text);
+    action->setIcon(rowIcon(item, iconColor));
+    action->setData(item.tag);
+    action->setEnabled(item.enabled && item.type == StatusMenuItem::Type::action);
+    action->setToolTip(item.subtitle);
+    action->setStatusTip(item.subtitle);
+    QFont font = action->font();
+    font.setBold(item.type == StatusMenuItem::Type::header);
+    action->setFont(font);
 }
 
 void SystemTrayStatusItem::setMenuItemTitle(qint64 tag, const QString &title)
@@ -523,6 +567,12 @@ void SystemTrayStatusItem::setMenuItemTitle(qint64 tag, const QString &title)
         if (!action->isSeparator() && action->data().toLongLong() == tag && tag != 0) {
             const qsizetype tab = action->text().indexOf(QLatin1Char('\t'));
             action->setText(tab < 0 ? title : title + action->text().mid(tab));
+        }
+    }
+    if (m_shownMenu) {
+        for (StatusMenuItem &item : m_shownMenu->items) {
+            if (item.tag == tag && tag != 0 && item.type != StatusMenuItem::Type::separator)
+                item.title = title;
         }
     }
 }

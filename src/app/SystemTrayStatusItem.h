@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -60,17 +61,23 @@ public:
 
     // A StatusNotifier host takes every image over the session bus: ten a second at most.
     static constexpr int statusNotifierFrameMs = 100;
+    // How long a host that has just registered is left to read the items registered before it.
+    static constexpr int newHostSettleMs = 1000;
 
 private:
     // Makes the icon now, in whichever tray runs; `why` says so in the log.
     void createTray(const QString &why);
     void statusNotifierHostAppeared(bool watcherRestarted);
+    // Makes the icon once a host that has just registered has settled.
+    void createTrayForNewHost(const QString &why);
     void sendIcon();
     // The colour of the tray where it shows through the icon's empty side columns, once the
     // icon is on the screen; none where the tray does not say where the icon is.
     std::optional<QColor> sampledTrayBackground() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void populate(const StatusMenuModel &model);
+    // Gives the action of a row what the row shows: text, image, state, tip.
+    void dress(QAction *action, const StatusMenuItem &item, const QColor &iconColor) const;
     // Chooses the ink from the desktop's colour scheme, the tray's colours or the palette.
     void refreshInk();
     // Hands the tray the icon, with the burst's current frame when it plays inside the icon.
@@ -90,6 +97,9 @@ private:
     QString m_title;
     bool m_opening = false;
     std::optional<StatusMenuModel> m_pendingMenu;
+    // What the menu's rows show now. A StatusNotifier host hears of every row added or removed
+    // as a new layout: rows are replaced only when the rows themselves change.
+    std::optional<StatusMenuModel> m_shownMenu;
     IndicatorInk m_ink;
     bool m_inkChosen = false;
     std::optional<QColor> m_trayBackground;
@@ -100,6 +110,8 @@ private:
     StatusItemIcon m_icon; // the one icon the tray is given, with the current frame
     QElapsedTimer m_iconSentClock; // since the tray was last given an icon
     QTimer m_iconSendLater; // a StatusNotifier host's next frame, when one waits
+    QTimer m_newHostSettled; // single shot: the icon is made for a host that has just registered
+    QString m_newHostReason;
     // The success burst: drawn in a window of its own over the icon where a compositor shows
     // translucent windows, else inside the icon. Its frame timer runs only while it plays.
     QList<CompletionParticle> m_particles;

@@ -134,6 +134,12 @@ int main(int argc, char **argv)
     }
 
     catchTerminationSignals();
+    // A frame a window asks for is drawn as soon as the event loop is free rather than 5 ms later
+    // (Qt's default where no compositor paces frames): the wait cost a wake-up of its own for
+    // every frame, two where drawing a frame asks for another, while the panel follows the
+    // microphone's level many times a second.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppRuntimeMetadata::appName());
     QApplication::setApplicationVersion(AppRuntimeMetadata::shortVersion());

@@ -24,7 +24,7 @@ Item {
     Component.onCompleted: root.histogram.restart()
 
     FrameAnimation {
-        running: root.visible && root.histogram.active
+        running: root.visible && root.histogram.active && root.histogram.moving
         onTriggered: root.histogram.advance(Date.now() / 1000)
     }
 

@@ -2,6 +2,8 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace quillmot {
 
 using namespace Qt::StringLiterals;
@@ -97,8 +99,20 @@ void LiveWaveformHistogramModel::advance(double secondsSinceEpoch)
     relayout();
 }
 
+void LiveWaveformHistogramModel::updateMoving()
+{
+    const double incoming = LiveWaveformHistogram::sampleFor(m_level, m_active);
+    const bool moving = m_active
+        && std::any_of(m_history.cbegin(), m_history.cend(), [incoming](double sample) { return sample != incoming; });
+    if (moving == m_moving)
+        return;
+    m_moving = moving;
+    emit movingChanged();
+}
+
 void LiveWaveformHistogramModel::relayout()
 {
+    updateMoving();
     m_layout = LiveWaveformHistogram::layout(m_history, m_parameters, m_active, m_phase, m_width, m_height);
     m_bars.clear();
     m_bars.reserve(m_layout.size());

@@ -8,8 +8,8 @@
 namespace quillmot {
 
 // The state behind LiveWaveformHistogram.qml: the inputs the view is given, the sample history,
-// and the bars to draw. The view calls advance() on every frame while a recording is active;
-// while idle nothing runs and the bars rest at the idle height.
+// and the bars to draw. The view calls advance() on every frame while a recording is active and
+// the row is moving; while idle, or while every bar holds the level coming in, nothing runs.
 class LiveWaveformHistogramModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(double level READ level WRITE setLevel NOTIFY inputsChanged FINAL)
@@ -25,6 +25,9 @@ class LiveWaveformHistogramModel : public QObject {
     // One map per bar: x and y of its centre, width, height, opacity.
     Q_PROPERTY(QVariantList bars READ bars NOTIFY barsChanged FINAL)
     Q_PROPERTY(int effectiveBarCount READ effectiveBarCount NOTIFY inputsChanged FINAL)
+    // Whether a frame can show anything new: false once every bar holds the sample coming in
+    // (a silent room, the idle row), when scrolling would only slide equal bars along.
+    Q_PROPERTY(bool moving READ isMoving NOTIFY movingChanged FINAL)
 
 public:
     explicit LiveWaveformHistogramModel(QObject *parent = nullptr);
@@ -51,6 +54,8 @@ public:
     void setViewHeight(double height);
     int effectiveBarCount() const { return LiveWaveformHistogram::effectiveBarCount(m_parameters.barCount); }
 
+    bool isMoving() const { return m_moving; }
+
     QVariantList bars() const { return m_bars; }
     const QList<LiveWaveformHistogram::Bar> &barLayout() const { return m_layout; }
     const QList<double> &history() const { return m_history; }
@@ -64,10 +69,12 @@ signals:
     void inputsChanged();
     void activeChanged();
     void barsChanged();
+    void movingChanged();
 
 private:
     template <typename T> void change(T &field, T value);
     void relayout();
+    void updateMoving();
 
     LiveWaveformHistogram::Parameters m_parameters;
     double m_level = 0;
@@ -79,6 +86,7 @@ private:
     double m_phase = 0;
     QList<LiveWaveformHistogram::Bar> m_layout;
     QVariantList m_bars;
+    bool m_moving = false;
 };
 
 } // namespace quillmot

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "workflows/VoiceRecordingRules.h"
 
 #include <QCoreApplication>
 
@@ -108,7 +109,7 @@ TEST_F(StatusItemTest, AnimationsHandOffAndKeepTheirPhase)
     EXPECT_EQ(delegate->status.animationStartTime, now());
     EXPECT_EQ(tray.imageChanges, before + 1);
     EXPECT_EQ(tray.image, images.recordingWaveformIndicatorImage(0, QList<double>(16, 0.18)));
-    EXPECT_EQ(clock.pendingTimers(), 1);
+    EXPECT_EQ(clock.pendingTimers(), 0); // the recording's waveform moves on the meter's ticks
 
     // A countdown still running gives way at once.
     delegate->startStatusAnimation(StatusAnimationKind::holdDelayCountdown);
@@ -129,8 +130,11 @@ TEST_F(StatusItemTest, AnimationsHandOffAndKeepTheirPhase)
     EXPECT_EQ(delegate->status.animationKind, StatusAnimationKind::voiceRecording);
     EXPECT_EQ(delegate->status.animationStartTime, handOffAt);
     EXPECT_FALSE(delegate->status.holdDelayProgress);
-    clock.advance(83ms);
-    EXPECT_EQ(tray.image, images.recordingWaveformIndicatorImage(0.083, QList<double>(16, 0.18)));
+    clock.advance(90ms);
+    EXPECT_EQ(tray.image, images.holdDelayIndicatorImage(1));
+    delegate->advanceRecordingIndicator();
+    delegate->advanceRecordingIndicator();
+    EXPECT_EQ(tray.image, images.recordingWaveformIndicatorImage(0.09, QList<double>(16, 0.18)));
 
     // Stopped: nothing stays scheduled and the image stays as it was.
     const QImage last = tray.image;
@@ -144,13 +148,17 @@ TEST_F(StatusItemTest, AnimationsHandOffAndKeepTheirPhase)
 TEST_F(StatusItemTest, FrameRatesOfTheAnimations)
 {
     // Twelve frames a second are enough for a 22-pixel figure; the short countdown fills smoothly.
+    // The recording's waveform moves on the meter's ticks (22 a second): every second one.
     const std::pair<StatusAnimationKind, int> rates[] = { { StatusAnimationKind::aiProcessing, 12 },
-        { StatusAnimationKind::voiceRecording, 12 }, { StatusAnimationKind::holdDelayCountdown, 25 } };
+        { StatusAnimationKind::voiceRecording, 11 }, { StatusAnimationKind::holdDelayCountdown, 25 } };
     for (const auto &[kind, perSecond] : rates) {
         delegate->stopStatusAnimation();
         delegate->startStatusAnimation(kind);
         const int before = tray.imageChanges;
-        clock.advance(1s);
+        for (int tick = 0; tick < 1000 / VoiceRecordingRules::pollIntervalMs; ++tick) {
+            clock.advance(std::chrono::milliseconds(VoiceRecordingRules::pollIntervalMs));
+            delegate->advanceRecordingIndicator();
+        }
         EXPECT_NEAR(tray.imageChanges - before, perSecond, 1) << int(kind);
     }
 }

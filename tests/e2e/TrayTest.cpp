@@ -161,6 +161,24 @@ QRect inkedBox(const QImage &image, const QRect &area)
     return box;
 }
 
+// The figures side by side in `area` of `image`: runs of columns holding ink, told apart by a gap
+// wider than the blank columns inside one figure.
+int inkedFigures(const QImage &image, const QRect &area)
+{
+    const QColor panel = dominantColour(image, area);
+    int figures = 0;
+    int blankRun = 1000;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool ink = false;
+        for (int y = area.top(); y <= area.bottom() && !ink; ++y)
+            ink = image.valid(x, y) && contrastRatio(image.pixelColor(x, y), panel) >= 3;
+        if (ink && blankRun >= 4)
+            ++figures;
+        blankRun = ink ? 0 : blankRun + 1;
+    }
+    return figures;
+}
+
 // The pixels of `image` whose hue is strong: the burst's stars (the icon itself is grey).
 int colouredPixels(const QImage &image)
 {
@@ -920,4 +938,70 @@ TEST_F(StatusNotifierTrayTest, AnIconMadeBeforeTheHostStartedAppearsOnceItStarts
     EXPECT_TRUE(app.waitForFinished(10000));
     bus.terminate();
     bus.waitForFinished(5000);
+}
+
+// A host that starts after the app registers with the watcher and then reads the items it lists
+// while it already hears of new ones: an icon that registered in between came up twice in its bar
+// (the watcher listing one item). The host starts 5 s after the app, three times over.
+TEST_F(StatusNotifierTrayTest, AHostStartedAfterTheAppShowsTheIconOnce)
+{
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString address = QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("bus"));
+        QProcess bus, watcher, host;
+        const auto stop = qScopeGuard([&] {
+            if (app.state() != QProcess::NotRunning) {
+                ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+                app.waitForFinished(10000);
+            }
+            for (QProcess *process : { &host, &watcher, &bus }) {
+                process->terminate();
+                process->waitForFinished(5000);
+            }
+        });
+        bus.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                QStringLiteral("--address=") + address });
+        ASSERT_TRUE(bus.waitForStarted(5000));
+        QProcessEnvironment own = environment();
+        own.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        own.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder.filePath(QStringLiteral("bus"))); }, 5000));
+
+        app.setProcessEnvironment(own);
+        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        QTest::qWait(5000);
+
+        watcher.setProcessEnvironment(own);
+        host.setProcessEnvironment(own);
+        watcher.start(QStringLiteral("status-notifier-watcher"), {});
+        ASSERT_TRUE(watcher.waitForStarted(5000));
+        host.start(QStringLiteral("gtk-sni-tray-standalone"),
+            { QStringLiteral("--bottom"), QStringLiteral("--end"), QStringLiteral("--size"), QStringLiteral("28") });
+        ASSERT_TRUE(host.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] { return registeredItems(own).contains(QStringLiteral("string \"")); }, 15000))
+            << readFile(logFile()).constData();
+        EXPECT_EQ(registeredItems(own).count(QStringLiteral("string \"")), 1);
+
+        // The bar holds our icons alone; given a moment to lay out what it was told.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect bar(screen.left(), screen.bottom() - 27, screen.width(), 28);
+        QImage shot;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                shot = grab(bar);
+                return inkedFigures(shot, QRect(QPoint(0, 0), bar.size())) >= 1;
+            },
+            10000))
+            << "the icon did not show in the host's bar";
+        QTest::qWait(1500);
+        shot = grab(bar);
+        const int icons = inkedFigures(shot, QRect(QPoint(0, 0), bar.size()));
+        if (icons != 1)
+            shot.save(artifact(QStringLiteral("sni-late-host-%1.png").arg(round)));
+        EXPECT_EQ(icons, 1) << "icons in the bar of a host started after the app";
+    }
 }

@@ -93,6 +93,34 @@ TEST(LiveWaveformHistogramTest, TheModelRestartsFlatWhenARecordingBeginsAndShift
     EXPECT_EQ(model.history(), QList<double>(6, 0.0));
 }
 
+// Frames are asked for only while one can show something new: a row whose bars all hold the
+// level coming in (a silent room) would only slide equal bars along, sixty times a second.
+TEST(LiveWaveformHistogramTest, TheRowMovesUntilEveryBarHoldsTheIncomingLevel)
+{
+    LiveWaveformHistogramModel model;
+    model.setBarCount(4);
+    EXPECT_FALSE(model.isMoving());
+    model.setActive(true);
+    EXPECT_FALSE(model.isMoving()) << "a recording starts flat at the level of the moment";
+
+    model.setLevel(0.5);
+    EXPECT_TRUE(model.isMoving());
+    double now = 100.0;
+    for (int tick = 0; tick < 5; ++tick) {
+        now += 0.08; // a shift at every step, 13 a second
+        model.advance(now);
+        EXPECT_TRUE(model.isMoving()) << tick;
+    }
+    now += 0.08;
+    model.advance(now); // the sixth shift: every bar holds 0.5
+    EXPECT_FALSE(model.isMoving());
+
+    model.setLevel(0.1);
+    EXPECT_TRUE(model.isMoving());
+    model.setActive(false);
+    EXPECT_FALSE(model.isMoving()) << "an idle row never moves";
+}
+
 TEST(LiveWaveformHistogramTest, TheQmlViewDrawsTheModelsBars)
 {
     QQmlEngine engine;

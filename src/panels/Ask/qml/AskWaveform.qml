@@ -1,6 +1,7 @@
 // The live level of a dictation as scrolling bars, in the Ask panel's blue: the full voice area's
-// row or the compact bar's thinner one. Frames run only while a recording is active and the
-// waveform is shown; at rest every bar keeps the idle height.
+// row or the compact bar's thinner one. Frames run only while a recording is active, the
+// waveform is shown and its bars are not all at the level coming in; at rest every bar keeps the
+// idle height.
 import QtQuick
 import Quillmot.Panels
 import Quillmot.Ui
@@ -35,7 +36,7 @@ Item {
     Component.onCompleted: histogram.restart()
 
     FrameAnimation {
-        running: waveform.visible && histogram.active
+        running: waveform.visible && histogram.active && histogram.moving
         onTriggered: histogram.advance(Date.now() / 1000)
     }
 

@@ -1,0 +1,235 @@
+// What a window costs while it is open and nobody touches it: the real binary in the test desktop
+// opens each window the way a person does, waits for its opening animations to end, then its
+// main thread's wake-ups (context switches, read from /proc from outside) and the whole process's
+// share of a core are counted over QUILLMOT_BENCH_SECONDS (10 s). Goal: under one wake-up a
+// second for each.
+//   nothing open: the app alone in the tray, as the baseline
+//   Activity Log (2,000 entries), Generate Prompt, Prompt Sandbox, Usage Statistics, Settings:
+//     from the tray menu, in one process
+//   the setup wizard: a new user's first start
+//   the Ask panel: its shortcut, in voice mode (it records at once) and in keyboard mode
+// Run it inside the test desktop (XEmbed tray), from the build folder:
+//   ../../scripts/with-test-desktop bench/bench_UntouchedWindowsBench
+// QUILLMOT_BENCH_BINARY names another build of the binary to measure (to compare before/after).
+#include "QtBenchmarkMain.h"
+#include "e2e/support/DesktopWindows.h"
+#include "e2e/support/ThreadWakeups.h"
+#include "e2e/support/TrayMenu.h"
+#include "platform_e2e/DesktopSupport.h"
+#include "storage/LogHistoryStore.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TempHome.h"
+#include "support/VirtualClock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QUuid>
+
+#include <optional>
+#include <unistd.h>
+
+using namespace quillmot;
+using namespace quillmot::test;
+using namespace quillmot::bench;
+
+namespace {
+
+constexpr double goalPerSecond = 1;
+
+int measuredSeconds()
+{
+    const int chosen = qEnvironmentVariableIntValue("QUILLMOT_BENCH_SECONDS");
+    return chosen > 0 ? chosen : 10;
+}
+
+std::optional<double> cpuSecondsOf(qint64 pid)
+{
+    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    // utime and stime, fields 14 and 15 of proc(5), counted from the state (field 3).
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Counts over the measured period and prints the figures of `what`; false when the process could
+// not be read.
+bool measureUntouched(qint64 pid, const QString &what, benchmark::State &state)
+{
+    const std::optional<qint64> switchesBefore = mainThreadContextSwitches(pid);
+    const std::optional<double> cpuBefore = cpuSecondsOf(pid);
+    QElapsedTimer wall;
+    wall.start();
+    spin(measuredSeconds() * 1000);
+    const std::optional<qint64> switchesAfter = mainThreadContextSwitches(pid);
+    const std::optional<double> cpuAfter = cpuSecondsOf(pid);
+    if (!switchesBefore || !switchesAfter || !cpuBefore || !cpuAfter)
+        return false;
+    const double seconds = double(wall.elapsed()) / 1000.0;
+    const double perSecond = double(*switchesAfter - *switchesBefore) / seconds;
+    const double cpuPercent = 100.0 * (*cpuAfter - *cpuBefore) / seconds;
+    state.counters[what.toStdString() + " wakeups/s"] = perSecond;
+    printMeasure(QStringLiteral("%1, untouched for %2 s: %3 main-thread wake-ups a second (goal < %4), %5 % of a core")
+                     .arg(what)
+                     .arg(seconds, 0, 'f', 1)
+                     .arg(perSecond, 0, 'f', 2)
+                     .arg(goalPerSecond, 0, 'f', 0)
+                     .arg(cpuPercent, 0, 'f', 2));
+    return true;
+}
+
+// Runs of every kind, one every 20 minutes back from now: a month of history with day groups.
+QList<RunHistoryEntry> benchHistory(int count)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<RunHistoryEntry> history;
+    for (int i = 0; i < count; ++i) {
+        RunHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.createdAt = now.addSecs(-20 * 60 * i - 60);
+        entry.helperName = i % 2 ? QStringLiteral("Fix") : QStringLiteral("Dictate");
+        entry.sourceLabel = i % 2 ? QStringLiteral("Selected Text") : QStringLiteral("Voice");
+        entry.kind = i % 17 == 0 ? RunHistoryEntry::EntryKind::error : RunHistoryEntry::EntryKind::workflow;
+        entry.pipelineState = entry.kind == RunHistoryEntry::EntryKind::error
+            ? RunHistoryEntry::PipelineState::failed
+            : RunHistoryEntry::PipelineState::completed;
+        entry.inputText = QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(12);
+        entry.outputText = QStringLiteral("A swift auburn fox leaps above an idle hound. ").repeated(14);
+        history << entry;
+    }
+    return history;
+}
+
+bool closeWindow(const QString &title)
+{
+    const QString window = visibleWindowTitled(title);
+    if (window.isEmpty()
+        || !keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+            QStringLiteral("alt+F4") }))
+        return false;
+    const bool closed = waitUntil([&] { return visibleWindowTitled(title).isEmpty(); }, 5000);
+    pump(1200); // back to a tray program before the next click on the icon
+    return closed;
+}
+
+void BM_TrayWindowsUntouched(benchmark::State &state)
+{
+    if (needsDesktop(state))
+        return;
+    FakeOpenAIServer server;
+    for (auto _ : state) {
+        TempHome home;
+        ApplicationUnderTest app(home.documents());
+        writeFile(app.configFolder() + QLatin1Char('/') + LogHistoryStore::fileName(),
+            LogHistoryStore::encode(benchHistory(2000)));
+        app.start(server.url(), binaryUnderTest());
+        if (!app.waitUntilReady(30000) || !app.waitForLog(QStringLiteral("status dismiss reset"), 30000)) {
+            state.SkipWithError("the application did not get ready");
+            return;
+        }
+        pump(2000);
+        const qint64 pid = app.process().processId();
+        if (!measureUntouched(pid, QStringLiteral("nothing open"), state)) {
+            state.SkipWithError("the process could not be read");
+            return;
+        }
+        // From the menu's bottom: Quit, Settings, Feedback, the saved time, Generate Prompt,
+        // Prompt Sandbox, Open Activity Log.
+        struct Row {
+            int fromBottom;
+            QString title;
+            QString what;
+        };
+        const Row rows[] = {
+            { 7, QStringLiteral("Quillmot Activity Log"), QStringLiteral("Activity Log (2,000 entries)") },
+            { 5, QStringLiteral("Generate Prompt"), QStringLiteral("Generate Prompt") },
+            { 6, QStringLiteral("Quillmot Prompt Sandbox"), QStringLiteral("Prompt Sandbox") },
+            { 4, QStringLiteral("Quillmot Usage Statistics"), QStringLiteral("Usage Statistics") },
+            { 2, QStringLiteral("Quillmot Settings"), QStringLiteral("Settings") },
+        };
+        for (const Row &row : rows) {
+            if (!chooseTrayMenuRow(app, row.fromBottom)
+                || !waitUntil([&] { return !visibleWindowTitled(row.title).isEmpty(); }, 15000)) {
+                state.SkipWithError(qPrintable(row.title + QStringLiteral(" did not open from the tray menu")));
+                return;
+            }
+            pump(3000); // its opening animations end
+            if (!measureUntouched(pid, row.what, state) || !closeWindow(row.title)) {
+                state.SkipWithError(qPrintable(row.title + QStringLiteral(" could not be measured or closed")));
+                return;
+            }
+        }
+    }
+}
+BENCHMARK(BM_TrayWindowsUntouched)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SetupWizardUntouched(benchmark::State &state)
+{
+    if (needsDesktop(state))
+        return;
+    FakeOpenAIServer server;
+    for (auto _ : state) {
+        TempHome home;
+        ApplicationUnderTest app(home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::firstStart);
+        app.start(server.url(), binaryUnderTest());
+        if (waitForSetupWizard(30000).isEmpty()) {
+            state.SkipWithError("the setup wizard did not show");
+            return;
+        }
+        pump(3000);
+        if (!measureUntouched(app.process().processId(), QStringLiteral("setup wizard"), state)) {
+            state.SkipWithError("the process could not be read");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SetupWizardUntouched)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_AskPanelUntouched(benchmark::State &state)
+{
+    if (needsDesktop(state))
+        return;
+    FakeOpenAIServer server;
+    for (auto _ : state) {
+        TempHome home;
+        ApplicationUnderTest app(home.documents());
+        // In voice mode the panel opens recording (the test microphone is silent); in keyboard
+        // mode it waits for typing.
+        const bool keyboard = state.range(0) == 1;
+        writeFile(app.configFolder() + QStringLiteral("/settings.json"),
+            QStringLiteral(R"({"askHelperMigrationCompleted": true,
+                "windowHotkeys": {"ask": {"key": "k", "modifiers": ["command", "shift"], "enabled": true}},
+                "singletons": {"ask": {"lastInputMode": "%1"}}})")
+                .arg(keyboard ? QStringLiteral("keyboard") : QStringLiteral("voice"))
+                .toUtf8());
+        app.start(server.url(), binaryUnderTest());
+        if (!app.waitUntilReady(30000) || !app.waitForLog(QStringLiteral("window:ask=Super+Shift+K"), 30000)
+            || !app.waitForLog(QStringLiteral("status dismiss reset"), 30000)) {
+            state.SkipWithError("the application did not get ready");
+            return;
+        }
+        pump(1500);
+        keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+        if (!waitUntil([&] { return !visibleWindowsNamed(QStringLiteral("^Quillmot ask$")).isEmpty(); }, 15000)) {
+            state.SkipWithError("the Ask panel did not show");
+            return;
+        }
+        pump(3000);
+        if (!measureUntouched(app.process().processId(),
+                keyboard ? QStringLiteral("Ask panel, keyboard input")
+                         : QStringLiteral("Ask panel, voice input (recording a silent room)"),
+                state)) {
+            state.SkipWithError("the process could not be read");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_AskPanelUntouched)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+QUILLMOT_QT_BENCHMARK_MAIN_WITH(QApplication)
