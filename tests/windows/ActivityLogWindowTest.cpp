@@ -142,6 +142,12 @@ protected:
         model->setEntries(std::move(entries));
         model->setRunPromptOptions(runPromptOptions);
         detail = std::make_unique<ActivityLogDetailModel>(*model);
+        ASSERT_NO_FATAL_FAILURE(open());
+    }
+
+    // A new window on the model as it stands: the log reopened.
+    void open()
+    {
         UiEngine::registerTypes(&qml_register_types_Quillmot_Windows);
         QuickAppWindow::Options options;
         options.source
@@ -180,6 +186,21 @@ protected:
         return found;
     }
     QStringList shown() const { return activityLogShownTexts(quick()->contentItem()); }
+    // Each card laid out now as "<the day title above it>: <its text>", top to bottom.
+    QStringList cardsUnderTitles() const
+    {
+        const QList<QQuickItem *> titles = items("dayTitle");
+        QStringList found;
+        for (QQuickItem *card : items("entryCard")) {
+            const double top = card->mapToScene({}).y();
+            QString above;
+            for (QQuickItem *title : titles)
+                if (title->mapToScene({}).y() < top)
+                    above = title->property("text").toString();
+            found << above + QStringLiteral(": ") + item("entrySnippet", card)->property("text").toString();
+        }
+        return found;
+    }
     // The texts of the cards laid out now, top to bottom.
     QStringList cardSnippets() const
     {
@@ -372,6 +393,51 @@ TEST_F(ActivityLogWindowTest, TheSearchFieldAndThePickersNarrowTheListAndPagingS
     EXPECT_EQ(model->filteredEntryCount(), 10) << "an interrupted run counts as cancelled";
     ASSERT_NO_FATAL_FAILURE(pick("sourcePicker", QStringLiteral("Voice")));
     EXPECT_TRUE(shown().contains(QStringLiteral("No matching activity")));
+}
+
+TEST_F(ActivityLogWindowTest, EveryDayTitleFollowsTheCardsItHeadsAfterReopeningSearchingAndANewDay)
+{
+    const QDateTime now = clock.now();
+    const auto run = [&](int daysAgo, const char *text) {
+        return activityLogEntry(now.addDays(-daysAgo).addSecs(-60), Kind::workflow, State::completed,
+            QStringLiteral("Fix"), QStringLiteral("Clipboard"), QStringLiteral("in"), QString::fromUtf8(text));
+    };
+    const QList<RunHistoryEntry> entries
+        = { run(0, "alpha one"), run(0, "beta two"), run(1, "beta three"), run(10, "alpha four"), run(12, "beta five") };
+    // Each search with the cards it leaves, under their titles.
+    using Steps = QList<std::pair<QString, QStringList>>;
+    const auto check = [&](const Steps &steps) {
+        for (const auto &[search, expected] : steps) {
+            SCOPED_TRACE(search.toStdString());
+            model->setSearchText(search);
+            QStringList cards;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return (cards = cardsUnderTitles()) == expected; }, 1000))
+                << cards.join(QLatin1String(" / ")).toStdString();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(show(entries));
+    const QStringList today = { "Today: alpha one", "Today: beta two", "Yesterday: beta three",
+        "Last 30 Days: alpha four", "Last 30 Days: beta five" };
+    EXPECT_EQ(cardsUnderTitles(), today);
+
+    window.reset();
+    ASSERT_NO_FATAL_FAILURE(open());
+    check({
+        { QStringLiteral("beta"), { "Today: beta two", "Yesterday: beta three", "Last 30 Days: beta five" } },
+        { QStringLiteral("alpha"), { "Today: alpha one", "Last 30 Days: alpha four" } },
+        { QStringLiteral("ve"), { "Last 30 Days: beta five" } },
+        { QString(), today },
+    });
+
+    // The next day the history is read again while the window is open: the same rows, new titles.
+    clock.advance(std::chrono::hours(24));
+    model->setEntries(entries);
+    check({
+        { QString(),
+            { "Yesterday: alpha one", "Yesterday: beta two", "Last 7 Days: beta three", "Last 30 Days: alpha four",
+                "Last 30 Days: beta five" } },
+        { QStringLiteral("beta"), { "Yesterday: beta two", "Last 7 Days: beta three", "Last 30 Days: beta five" } },
+    });
 }
 
 TEST_F(ActivityLogWindowTest, ArrowsMoveTheSelectionAndEscapeAsksToCloseWhileTyping)
