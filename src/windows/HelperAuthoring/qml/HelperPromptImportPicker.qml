@@ -9,6 +9,8 @@ import Quillmot.Windows
 
 Basic.AbstractButton {
     id: importButton
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: importButton.clicked()
 
     required property HelperPromptImportPickerModel model
     readonly property bool subdued: importButton.model.visualStyle === HelperPromptImportPickerModel.Subdued
@@ -18,7 +20,13 @@ Basic.AbstractButton {
     implicitHeight: Theme.promptImportButtonHeight
     leftPadding: importButton.subdued ? Theme.spacingCard : Theme.spacingLarge - 2
     rightPadding: importButton.leftPadding
-    focusPolicy: Qt.NoFocus
+    // Tab reaches it, Return or Space presses it; a click leaves the keyboard where it was.
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: importButton.clicked()
+    Keys.onEnterPressed: importButton.clicked()
+    KeyboardFocusRing {
+        shown: importButton.visualFocus
+    }
     hoverEnabled: true
     font.pixelSize: importButton.subdued ? Theme.fontLabel : Theme.fontBody
     font.weight: importButton.subdued ? Font.Medium : Font.DemiBold

@@ -10,6 +10,8 @@ import Quillmot.Windows
 
 Basic.AbstractButton {
     id: control
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: control.clicked()
 
     required property HelperStylePickerModel model
     readonly property color ink: Theme.helperAccentColor(control.model.accentName)
@@ -19,7 +21,13 @@ Basic.AbstractButton {
     implicitHeight: Theme.helperStyleButtonHeight
     leftPadding: Theme.helperStyleButtonInset
     rightPadding: Theme.helperStyleButtonInset
-    focusPolicy: Qt.NoFocus
+    // Tab reaches it, Return or Space presses it; a click leaves the keyboard where it was.
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+    KeyboardFocusRing {
+        shown: control.visualFocus
+    }
     Accessible.name: "Style"
 
     onClicked: {
