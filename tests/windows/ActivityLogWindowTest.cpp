@@ -9,6 +9,7 @@
 #include "windows/ActivityLog/ActivityLogDetailModel.h"
 #include "windows/ActivityLog/ActivityLogModel.h"
 
+#include "support/AccessibleTree.h"
 #include "support/QmlWarnings.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -729,6 +730,44 @@ TEST_F(ActivityLogWindowTest, DeleteTurnsRedOnTheFirstClickAndAnyOtherButtonTake
     EXPECT_EQ(model->selectedID(), interrupted.id);
     EXPECT_TRUE(item("interruptedCard"));
     EXPECT_FALSE(detail->deleteArmed());
+}
+
+// Without a mouse: Tab walks from the search field through the pickers, the cards and the
+// detail's actions to Delete, each with its ring, and Return presses it twice to delete. A screen
+// reader finds every control by its name, in both appearances.
+TEST_F(ActivityLogWindowTest, TabReachesEveryActionAndReturnPressesDeleteTwice)
+{
+    const RunHistoryEntry finished = detailFinishedEntry(clock.now());
+    const RunHistoryEntry interrupted = detailInterruptedEntry(clock.now());
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        ASSERT_NO_FATAL_FAILURE(show({ finished, interrupted }));
+        for (const char *name : { "Search", "Helper", "Source", "Activity", "View Outputs Folder", "Copy Source",
+                 "Delete", "Open Settings" })
+            EXPECT_TRUE(findAccessible(quick(), QString::fromLatin1(name)).has_value()) << name;
+        EXPECT_EQ(accessibilityFaults(quick()).join(u'\n').toStdString(), "");
+        window.reset();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(show({ finished, interrupted }));
+    QSignalSpy deletions(detail.get(), &ActivityLogDetailModel::deleteRequested);
+    QStringList reached;
+    for (int tab = 0; tab < 30 && !reached.contains(QStringLiteral("deleteButton")); ++tab) {
+        press(Qt::Key_Tab);
+        QQuickItem *focused = quick()->activeFocusItem();
+        reached << (focused ? focused->objectName() : QString());
+    }
+    ASSERT_TRUE(reached.contains(QStringLiteral("deleteButton"))) << reached.join(u'|').toStdString();
+    for (const char *name : { "pickerButton", "entryCard", "outputsFolderButton", "copySourceButton" })
+        EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name << ": " << reached.join(u'|').toStdString();
+    EXPECT_TRUE(quick()->activeFocusItem()->property("visualFocus").toBool()) << "no ring on Delete";
+    press(Qt::Key_Return);
+    EXPECT_TRUE(detail->deleteArmed());
+    EXPECT_EQ(deletions.size(), 0);
+    press(Qt::Key_Return);
+    ASSERT_EQ(deletions.size(), 1);
+    EXPECT_EQ(deletions[0][0].value<RunHistoryEntry>().id, finished.id);
 }
 
 TEST_F(ActivityLogWindowTest, TheRunPromptPopoverListsBothGroupsAndRunsTheRowUnderTheMouseOnReturn)

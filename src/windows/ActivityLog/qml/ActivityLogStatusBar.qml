@@ -21,6 +21,9 @@ Rectangle {
         anchors.rightMargin: Theme.spacingMedium
         anchors.verticalCenter: parent.verticalCenter
         text: bar.countText
+        // Qt 6.4 reads a plain text only when accessibility was on as it was made.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: Theme.muted
         font.pixelSize: Theme.fontLabel
         elide: Text.ElideRight
