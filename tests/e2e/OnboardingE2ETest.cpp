@@ -63,6 +63,13 @@ std::optional<bool> onboardingE2EAccessibilitySupport()
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
+// Where the pointer is, as xdotool reports it ("x:640 y:400 …"): the screen reader's walk must
+// leave it where it was.
+QString onboardingE2EPointer()
+{
+    return xdotoolOutput({ QStringLiteral("getmouselocation") }).section(QLatin1Char(' '), 0, 1);
+}
+
 class OnboardingE2ETest : public TempHomeTest {
 protected:
     void SetUp() override
@@ -287,6 +294,68 @@ TEST_F(OnboardingE2ETest, AWalkThroughEveryStepLeavesASetupTheNextLaunchKeeps)
         return r.path == QStringLiteral("/v1/responses")
             && r.header("Authorization") == QByteArray("Bearer sk-walk-e2e");
     }));
+}
+
+// A person who cannot use a mouse sets the product up with a screen reader and the keyboard: the
+// key is typed into the field the bus names, every button is pressed through its own action, and
+// the pointer never moves, up to "Finish setup".
+TEST_F(OnboardingE2ETest, TheSetupIsFinishedWithAScreenReaderAndTheKeyboardAlone)
+{
+    prepareFirstStart();
+    const QString pointer = onboardingE2EPointer();
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
+    const QString window = waitForSetupWizard();
+    ASSERT_FALSE(window.isEmpty()) << "the wizard did not show";
+    const qint64 pid = app->process().processId();
+
+    // The key step reads whole: its title, the named field (with the keyboard already in it), the
+    // link and the paragraphs, not only the buttons.
+    ASSERT_TRUE(wizardShows(QStringLiteral("Connect your OpenAI API key"))) << wizardDump().toStdString();
+    for (const QString &text : { QStringLiteral("OpenAI API key"), QStringLiteral("How to get key"),
+             QStringLiteral("Verify"), QStringLiteral("API Key"),
+             QStringLiteral("Quillmot uses AI to turn your thoughts into finished text from both voice and typed "
+                            "input.") })
+        EXPECT_TRUE(wizardTexts().contains(text)) << text.toStdString() << " in " << wizardDump().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return accessibleFocusedName(pid, onboardingE2EWizardTitle) == QStringLiteral("OpenAI API key");
+    })) << accessibleFocusedName(pid, onboardingE2EWizardTitle).value_or(QStringLiteral("(none)")).toStdString();
+
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    ASSERT_TRUE(accessibleFocus(pid, onboardingE2EWizardTitle, QStringLiteral("OpenAI API key")));
+    keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("sk-reader-e2e") });
+    ASSERT_TRUE(waitUntil([&] {
+        return accessibleEditorText(pid, onboardingE2EWizardTitle, QStringLiteral("OpenAI API key"))
+            == QStringLiteral("sk-reader-e2e");
+    })) << wizardDump().toStdString();
+    server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
+    ASSERT_TRUE(accessiblePress(pid, onboardingE2EWizardTitle, QStringLiteral("Verify")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: api key verified and stored"), 10000));
+
+    // Each press goes through the bus and must move the wizard on, step by step.
+    const auto pressAndReach = [&](const QString &caption, OnboardingStep step) {
+        EXPECT_TRUE(waitUntil([&] { return accessiblePress(pid, onboardingE2EWizardTitle, caption); }))
+            << caption.toStdString() << " in " << wizardDump().toStdString();
+        return waitUntil([&] { return savedStep() == step; });
+    };
+    ASSERT_TRUE(pressAndReach(QStringLiteral("Next"), OnboardingStep::accessibility)) << wizardDump().toStdString();
+    // The desktop's support is on, so the step is done and offers nothing to turn on.
+    EXPECT_FALSE(wizardTexts().contains(QStringLiteral("Turn on accessibility support"))) << wizardDump().toStdString();
+    ASSERT_TRUE(pressAndReach(QStringLiteral("Next"), OnboardingStep::microphone)) << wizardDump().toStdString();
+    ASSERT_TRUE(pressAndReach(QStringLiteral("Next"), OnboardingStep::startOnLogin)) << wizardDump().toStdString();
+
+    ASSERT_TRUE(wizardShows(QStringLiteral("Enable"))) << wizardDump().toStdString();
+    ASSERT_TRUE(accessiblePress(pid, onboardingE2EWizardTitle, QStringLiteral("Enable")));
+    EXPECT_TRUE(wizardLosesButton(QStringLiteral("Enable"))) << wizardDump().toStdString();
+    EXPECT_TRUE(settings().value(QStringLiteral("startOnLogin")).toBool());
+    ASSERT_TRUE(pressAndReach(QStringLiteral("Next"), OnboardingStep::testDrive)) << wizardDump().toStdString();
+    ASSERT_TRUE(pressAndReach(QStringLiteral("Next"), OnboardingStep::finish)) << wizardDump().toStdString();
+
+    ASSERT_TRUE(wizardShows(QStringLiteral("Setup is complete!"))) << wizardDump().toStdString();
+    ASSERT_TRUE(accessiblePress(pid, onboardingE2EWizardTitle, QStringLiteral("Finish setup")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: finished"), 5000));
+    EXPECT_TRUE(waitUntil([] { return waitForSetupWizard(0).isEmpty(); }, 5000));
+    EXPECT_EQ(onboardingE2EPointer(), pointer) << "the pointer moved";
 }
 
 // With a key stored but the setup never finished, the wizard opens where the user stands: the

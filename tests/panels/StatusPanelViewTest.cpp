@@ -6,11 +6,11 @@
 #include "panels/QuickPanelWindow.h"
 #include "panels/StatusPanelController.h"
 #include "panels/StatusPanelPresentation.h"
+#include "support/AccessibleTree.h"
 #include "ui/Theme.h"
 #include "ui/ThemeColors.h"
 #include "ui/UiEngine.h"
 
-#include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -184,26 +184,19 @@ TEST_F(StatusPanelViewTest, AScreenReaderReadsTheStatusAndCanPressItsButton)
     QQuickWindow *window = quickWindow();
     ASSERT_TRUE(window);
     QStringList texts;
-    QAccessibleInterface *button = nullptr;
-    QList<QQuickItem *> pending { window->contentItem() };
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (!item->isVisible())
-            continue;
-        pending << item->childItems();
-        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
-        if (!accessible)
-            continue;
-        if (accessible->role() == QAccessible::StaticText)
-            texts << accessible->text(QAccessible::Name);
-        if (accessible->role() == QAccessible::Button && !button)
-            button = accessible;
+    std::optional<test::AccessibleNode> button;
+    for (const test::AccessibleNode &node : test::accessibleNodes(window)) {
+        if (node.role == QAccessible::StaticText)
+            texts << node.name;
+        if (node.role == QAccessible::Button && !button)
+            button = node;
     }
     EXPECT_EQ(texts, QStringList({ state.title, state.detail }));
+    // The panel floats over the application a person works in and never takes the keyboard.
+    const QStringList faults = test::accessibilityFaults(window, { .pressablesTakeTabFocus = false });
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     ASSERT_TRUE(button);
-    EXPECT_FALSE(button->text(QAccessible::Name).isEmpty());
-    ASSERT_TRUE(button->actionInterface());
-    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(test::pressAccessible(*button));
     EXPECT_EQ(calls, QStringList { QStringLiteral("log") });
 }
 

@@ -77,7 +77,9 @@ inline bool shown(const QQuickItem *item)
 
 inline QString readable(QString text)
 {
-    return text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")).trimmed();
+    // A no-break space (between a word and a key, say) reads as any other.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return text.replace(blanks, QStringLiteral(" ")).trimmed();
 }
 
 inline void collect(QAccessibleInterface *accessible, QList<AccessibleNode> &nodes)
@@ -234,10 +236,10 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
     AccessibilityOn on;
     QStringList faults;
     const QList<AccessibleNode> nodes = accessibleNodes(window);
-    int focused = 0;
+    QStringList focused;
     for (const AccessibleNode &node : nodes) {
         if (node.accessible->state().focused)
-            ++focused;
+            focused << detail::describe(node);
         if (!isPressable(node))
             continue;
         if (node.name.trimmed().isEmpty())
@@ -247,8 +249,8 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
         if (check.pressablesTakeTabFocus && node.item && !node.item->activeFocusOnTab())
             faults << QStringLiteral("%1 takes no focus with Tab").arg(detail::describe(node));
     }
-    if (focused > 1)
-        faults << QStringLiteral("%1 nodes report the focus at once").arg(focused);
+    if (focused.size() > 1)
+        faults << QStringLiteral("%1 nodes report the focus at once: %2").arg(focused.size()).arg(focused.join(u", "));
 
     QStringList read;
     for (const AccessibleNode &node : nodes) {

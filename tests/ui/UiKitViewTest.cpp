@@ -1,7 +1,10 @@
 // The kit's controls, offscreen: each loads in the light and the dark appearance without a QML
-// warning, and a text field's context menu cuts, copies, pastes and selects all.
+// warning, a screen reader can name, read and press each one, the keyboard reaches each with Tab
+// and presses it, and a text field's context menu cuts, copies, pastes and selects all.
+#include "support/AccessibleTree.h"
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
+#include "ui/WindowView.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -9,10 +12,14 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace quillmot;
 
@@ -38,7 +45,7 @@ protected:
             + "\n}\n");
         file.close();
         UiEngine::engine()->clearComponentCache();
-        view = std::make_unique<QQuickView>(UiEngine::engine(), nullptr);
+        view = std::make_unique<WindowView>(UiEngine::engine());
         view->setSource(QUrl::fromLocalFile(file.fileName()));
         EXPECT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->show();
@@ -51,7 +58,7 @@ protected:
     QTemporaryDir folder;
     QObject sink;
     QStringList warnings;
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<WindowView> view;
 };
 
 } // namespace
@@ -94,6 +101,105 @@ TEST_F(UiKitViewTest, EveryControlLoadsInBothAppearancesWithoutWarnings)
         EXPECT_EQ(child("field")->property("color").value<QColor>(), Theme::instance()->text());
         const QImage picture = view->grabWindow();
         EXPECT_FALSE(picture.isNull());
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(UiKitViewTest, EveryControlIsNamedAndPressedByAScreenReaderAndReachedWithTheKeyboard)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        QQuickItem *root = show(R"(
+    property int saves: 0
+    property int deletes: 0
+    property int dismissals: 0
+    property int picked: 0
+    property real delay: 0.5
+    Column {
+        spacing: Theme.spacingMedium
+        TextField { objectName: "name"; width: 300; label: "Name"; placeholderText: "Helper name" }
+        TextArea { objectName: "prompt"; width: 300; height: 60; label: "Prompt" }
+        Button { objectName: "save"; text: "Save"; accent: true; isDefault: true; onClicked: root.saves += 1 }
+        Toggle { objectName: "toggle"; text: "Launch at login" }
+        SegmentedPicker { model: ["Auto", "Light", "Dark"]; currentIndex: root.picked; onActivated: index => root.picked = index }
+        DecimalSpinBox { label: "Hold Delay"; value: root.delay; to: 5; stepSize: 0.5; suffix: "sec"; onEdited: v => root.delay = v }
+        MenuField { objectName: "menu"; label: "Microphone"; model: ["System Default", "USB Microphone"]; currentIndex: 1 }
+        IconButton { symbol: "trash"; hint: "Delete"; onClicked: root.deletes += 1 }
+        Banner { width: 360; title: "Settings save failed"; detail: "The disk is full"; onDismissed: root.dismissals += 1 }
+        ValueRow { width: 400; title: "Hold Delay"; detail: "Delay before hold shortcuts start" }
+        Row { SectionHeader { text: "General" } KeyCaps { tokens: ["Ctrl", "K"]; showHold: true } }
+        HelperSegmentedPicker { titles: ["Popup", "Paste"]; currentIndex: root.picked; onActivated: index => root.picked = index }
+        HelperDeleteButton { onDeleteConfirmed: root.deletes += 10 }
+    })");
+        ASSERT_NE(root, nullptr);
+        const QStringList faults = test::accessibilityFaults(view.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+
+        // Each press through the reader does what a click does, toggles and segments included.
+        const auto value = [root](const char *name) { return root->property(name).toDouble(); };
+        const struct {
+            const char *name;
+            std::function<double()> observe;
+            double after;
+        } presses[] = {
+            { "Save", [&] { return value("saves"); }, 1 },
+            { "Launch at login", [&] { return child("toggle")->property("checked").toDouble(); }, 1 },
+            { "Dark", [&] { return value("picked"); }, 2 },
+            { "Paste", [&] { return value("picked"); }, 1 },
+            { "Increase Hold Delay", [&] { return value("delay"); }, 1 },
+            { "Decrease Hold Delay", [&] { return value("delay"); }, 0.5 },
+            { "Delete", [&] { return value("deletes"); }, 1 },
+            { "Close", [&] { return value("dismissals"); }, 1 },
+            { "Microphone",
+                [&] { return child("menu")->property("popup").value<QObject *>()->property("visible").toDouble(); },
+                1 },
+        };
+        for (const auto &press : presses) {
+            SCOPED_TRACE(press.name);
+            const std::optional<test::AccessibleNode> node
+                = test::findAccessible(view.get(), QString::fromLatin1(press.name));
+            ASSERT_TRUE(node);
+            EXPECT_TRUE(test::pressAccessible(*node));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return press.observe() == press.after; }, 2000)) << press.observe();
+        }
+        // The menu field is read by its label, its choice as its description.
+        EXPECT_EQ(test::findAccessible(view.get(), QStringLiteral("Microphone"))->description,
+            QStringLiteral("USB Microphone"));
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+
+        // Tab goes through every control and out of the text area again; the button it reaches
+        // wears its ring, Space presses the focused control and Return the default button.
+        child("name")->setProperty("focus", true);
+        qobject_cast<QQuickItem *>(child("name"))->forceActiveFocus(Qt::TabFocusReason);
+        QSet<QQuickItem *> reached;
+        for (int tab = 0; tab < 24; ++tab) {
+            reached << view->activeFocusItem();
+            QTest::keyClick(view.get(), Qt::Key_Tab);
+        }
+        EXPECT_GE(reached.size(), 14) << "text field, text area, button, toggle, 3 + 2 segments, 2 steppers, menu, "
+                                         "icon button, banner close, delete";
+        QQuickItem *save = qobject_cast<QQuickItem *>(child("save"));
+        QQuickItem *prompt = qobject_cast<QQuickItem *>(child("prompt"))->property("editor").value<QQuickItem *>();
+        prompt->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        EXPECT_EQ(view->activeFocusItem(), save) << "Tab leaves the text area";
+        const QList<QQuickItem *> parts = save->findChildren<QQuickItem *>();
+        EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](QQuickItem *ring) {
+            return ring->property("shown").toBool() && ring->isVisible();
+        })) << "the focused button wears a ring";
+        const double saves = value("saves");
+        QQuickItem *toggle = qobject_cast<QQuickItem *>(child("toggle"));
+        toggle->forceActiveFocus(Qt::TabFocusReason);
+        const bool checked = toggle->property("checked").toBool();
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        EXPECT_NE(toggle->property("checked").toBool(), checked) << "Space presses the focused control";
+        EXPECT_EQ(value("saves"), saves);
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        EXPECT_EQ(value("saves"), saves + 1) << "Return presses the default button";
+        qobject_cast<QQuickItem *>(child("name"))->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        EXPECT_EQ(value("saves"), saves + 2) << "a single-line field lets Return through to it";
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     }
 }

@@ -1,10 +1,13 @@
 // The create-helper wizard's real window offscreen: every step in both appearances without a QML
-// warning, the header and footer as the step goes, and a refused save shown over the footer.
+// warning and with nothing a screen reader or the keyboard cannot use, the header and footer as the
+// step goes, the prompt taking the keyboard whenever its page shows, and a refused save shown
+// over the footer.
 // QUILLMOT_SCREENSHOT_DIR (scripts/screenshots) keeps a picture of each.
 #include "windows/CreateHelperWizard/CreateHelperWizardModel.h"
 #include "windows/CreateHelperWizard/CreateHelperWizardWindowController.h"
 
 #include "core/CancellableTask.h"
+#include "support/AccessibleTree.h"
 #include "support/QmlWarnings.h"
 #include "support/ReviewPicture.h"
 #include "support/ShownTexts.h"
@@ -24,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -143,6 +147,8 @@ TEST_F(CreateHelperWizardViewTest, EveryStepDrawsInBothAppearances)
             ASSERT_NE(primary, nullptr);
             EXPECT_EQ(primary->property("text").toString(), QString::fromLatin1(c.primary));
             EXPECT_EQ(primary->isEnabled(), model().canGoNext());
+            const QStringList faults = accessibilityFaults(quick().quickWindow());
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
             picture(QString::fromLatin1(c.name));
             controller.reset();
         }
@@ -182,3 +188,47 @@ TEST_F(CreateHelperWizardViewTest, ACreationUnderWayAndARefusedSaveShowInTheFoot
 }
 
 } // namespace
+
+// From the keyboard alone: Tab reaches a type card, Space picks it and Return presses Next; the
+// prompt then has the keyboard, so the first words typed land in it. The same holds on a return to
+// the page after Back, and when Next is pressed through the screen reader instead.
+TEST_F(CreateHelperWizardViewTest, ThePromptTakesTheKeyboardWheneverItsPageShows)
+{
+    make();
+    QQuickWindow *window = quick().quickWindow();
+    window->requestActivate();
+    QQuickItem *dictate = drawn("typeCard-dictate");
+    ASSERT_NE(dictate, nullptr);
+    for (int tab = 0; tab < 12 && window->activeFocusItem() != dictate; ++tab)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), dictate) << "Tab reaches the type cards";
+    for (const bool dark : { false, true }) {
+        Theme::instance()->setDark(dark);
+        QTest::qWait(20);
+        picture(QStringLiteral("type-focused"));
+    }
+    Theme::instance()->setDark(false);
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(model().selectedCard(), 1);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_EQ(model().stepIndex(), 1);
+
+    QQuickItem *editor = drawn("promptEditor");
+    ASSERT_NE(editor, nullptr);
+    const auto promptHasTheKeyboard = [&] {
+        return QTest::qWaitFor([&] { return editor->property("area").value<QQuickItem *>()->hasActiveFocus(); }, 2000);
+    };
+    EXPECT_TRUE(promptHasTheKeyboard());
+    for (const char key : std::string_view("Fix it"))
+        QTest::keyClick(window, key);
+    EXPECT_EQ(model().prompt(), QStringLiteral("Fix it"));
+
+    ASSERT_TRUE(pressAccessible(window, QStringLiteral("Back")));
+    ASSERT_EQ(model().stepIndex(), 0);
+    ASSERT_TRUE(pressAccessible(window, QStringLiteral("Next")));
+    ASSERT_EQ(model().stepIndex(), 1);
+    EXPECT_TRUE(promptHasTheKeyboard());
+    for (const char key : std::string_view("!"))
+        QTest::keyClick(window, key);
+    EXPECT_TRUE(model().prompt().contains(u'!')) << model().prompt().toStdString();
+}

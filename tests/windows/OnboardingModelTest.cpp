@@ -265,6 +265,7 @@ TEST_F(OnboardingModelTest, BackOnTheFirstStepStaysButClearsTheMessageAndLooksAg
 TEST_F(OnboardingModelTest, TheTestDriveCountsAsTriedOnlyWhenLeftForward)
 {
     accessibility->trusted = true;
+    accessibility->supportOn = true;
     make();
     model->setCurrentStep(OnboardingStep::testDrive);
     model->goBack();

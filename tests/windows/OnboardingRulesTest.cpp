@@ -75,6 +75,21 @@ TEST(OnboardingRulesTest, CompletionAndStatusFollowTheFlagsAndThePosition)
     EXPECT_TRUE(OnboardingRules::isStepComplete(OnboardingStep::microphone, OnboardingStep::apiKey, flags));
     EXPECT_FALSE(OnboardingRules::isStepComplete(OnboardingStep::startOnLogin, OnboardingStep::finish, flags));
 
+    // The accessibility step is done only once its page stops offering to turn the support on,
+    // though trust alone already lets the person on.
+    for (const auto &[trusted, supportOn] : { std::pair { false, false }, std::pair { true, false },
+             std::pair { false, true }, std::pair { true, true } }) {
+        OnboardingFlags accessibility;
+        accessibility.accessibilityTrusted = trusted;
+        accessibility.accessibilitySupportOn = supportOn;
+        SCOPED_TRACE(testing::Message() << "trusted " << trusted << ", support on " << supportOn);
+        EXPECT_EQ(OnboardingRules::isStepComplete(OnboardingStep::accessibility, OnboardingStep::finish, accessibility),
+            trusted && supportOn);
+        EXPECT_EQ(
+            OnboardingRules::stepStatus(OnboardingStep::accessibility, accessibility).isSuccess, trusted && supportOn);
+        EXPECT_EQ(OnboardingRules::isPrimaryDisabled(OnboardingStep::accessibility, accessibility), !trusted);
+    }
+
     const OnboardingFlags all { true, true, true, true, true, true };
     const struct {
         OnboardingStep step;

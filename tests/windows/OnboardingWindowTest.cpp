@@ -8,8 +8,10 @@
 #include "core/Error.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "openai/OpenAIAPIKeyValidator.h"
+#include "support/AccessibleTree.h"
 #include "support/FakeAppWindow.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/ReviewPicture.h"
 #include "support/ShownTexts.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 
 using namespace std::chrono_literals;
@@ -608,4 +611,96 @@ TEST_F(OnboardingWindowTest, TheFinishPageFindsItsArtworkAndKeepsItsShortcutWhol
     };
     for (const auto &[display, shown] : shortcuts)
         EXPECT_EQ(OnboardingViewContext::finishHotkeyDisplay(display), shown) << display.toStdString();
+}
+
+// A person without a mouse, in both appearances: the keyboard starts in the key field, Return
+// checks the key and then presses the default button, every page reads whole and every press
+// through the screen reader moves the wizard on; the step bar calls Accessibility done only once
+// its page stops offering to turn the support on, and "Finish setup" wears a ring when Tab
+// reaches it.
+TEST_F(OnboardingWindowTest, EveryPageWorksFromTheKeyboardAndAScreenReader)
+{
+    server.setDefaultReply(
+        QStringLiteral("/v1/models"), FakeReply::json(200, QJsonObject { { "data", QJsonArray() } }));
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        store->saveAPIKey(std::nullopt);
+        desktop = WizardDesktop();
+        desktop.trusted = true;
+        finishes = 0;
+        makeReal(OnboardingStep::apiKey);
+        OnboardingModel &model = controller->model();
+        auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
+        controller->showWindow();
+        QQuickWindow *window = quick->quickWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QQuickItem *content = window->contentItem();
+        const auto item = [content](const char *name) { return wizardItem(content, QLatin1String(name)); };
+        const auto expectNoFaults = [window](const char *page) {
+            const QStringList faults = accessibilityFaults(window);
+            EXPECT_TRUE(faults.isEmpty()) << page << ":\n" << faults.join(u'\n').toStdString();
+        };
+        const auto stepDescription = [window](const QString &title) {
+            const std::optional<AccessibleNode> step = findAccessible(window, title, QAccessible::StaticText);
+            return step ? step->description : QStringLiteral("(no step)");
+        };
+
+        ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == item("apiKeyField"); }))
+            << "the key field starts with the keyboard";
+        expectNoFaults("api key");
+        for (const char key : std::string_view("sk-keyboard"))
+            QTest::keyClick(window, key);
+        EXPECT_EQ(model.apiKeyDraft(), QStringLiteral("sk-keyboard"));
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&model] { return model.apiKeyStateName() == QStringLiteral("verified"); }));
+        EXPECT_EQ(model.currentStep(), OnboardingStep::apiKey) << "the check alone, not Next as well";
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_EQ(model.currentStep(), OnboardingStep::accessibility) << "Return presses the default button";
+
+        // Trusted with the support off: the page offers the switch, so the bar must not say done.
+        QTest::qWait(20);
+        expectNoFaults("accessibility");
+        EXPECT_FALSE(stepDescription(QStringLiteral("Accessibility")).contains(QStringLiteral("done")));
+        ASSERT_TRUE(pressAccessible(window, QStringLiteral("Turn on accessibility support")));
+        EXPECT_EQ(desktop.supportRequests, 1);
+        EXPECT_TRUE(waitUntil([&] { return item("callToAction") == nullptr; }));
+        EXPECT_TRUE(stepDescription(QStringLiteral("Accessibility")).contains(QStringLiteral("done")))
+            << stepDescription(QStringLiteral("Accessibility")).toStdString();
+        ASSERT_TRUE(pressAccessible(window, QStringLiteral("Next")));
+        ASSERT_EQ(model.currentStep(), OnboardingStep::microphone);
+
+        QTest::qWait(20);
+        expectNoFaults("microphone");
+        ASSERT_TRUE(pressAccessible(window, QStringLiteral("Skip")));
+        ASSERT_EQ(model.currentStep(), OnboardingStep::startOnLogin);
+        QTest::qWait(20);
+        expectNoFaults("start on login");
+        ASSERT_TRUE(pressAccessible(window, QStringLiteral("Enable")));
+        EXPECT_TRUE(desktop.loginItem);
+        ASSERT_TRUE(pressAccessible(window, QStringLiteral("Next")));
+        ASSERT_EQ(model.currentStep(), OnboardingStep::testDrive);
+        QTest::qWait(20);
+        expectNoFaults("test drive");
+        ASSERT_TRUE(pressAccessible(window, QStringLiteral("Next")));
+        ASSERT_EQ(model.currentStep(), OnboardingStep::finish);
+        QTest::qWait(20);
+        expectNoFaults("finish");
+
+        // Tab from the top of the page round to "Finish setup", which shows where the keyboard is.
+        QQuickItem *finish = item("primaryButton");
+        ASSERT_NE(finish, nullptr);
+        item("backButton")->forceActiveFocus(Qt::TabFocusReason);
+        for (int tab = 0; tab < 6 && window->activeFocusItem() != finish; ++tab)
+            QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_EQ(window->activeFocusItem(), finish);
+        const QList<QQuickItem *> rings = finish->findChildren<QQuickItem *>();
+        EXPECT_TRUE(std::any_of(rings.begin(), rings.end(), [](QQuickItem *ring) {
+            return ring->property("shown").toBool() && ring->isVisible();
+        })) << "a visible focus ring";
+        keepReviewPicture(window, QStringLiteral("onboarding"), QStringLiteral("finish-focused"));
+        QTest::keyClick(window, Qt::Key_Space);
+        EXPECT_EQ(finishes, 1);
+        controller.reset();
+    }
 }

@@ -9,6 +9,7 @@
 #include "core/DebugLogger.h"
 #include "model/Helper.h"
 #include "storage/RunHistoryEntry.h"
+#include "support/AccessibleTree.h"
 #include "support/QmlWarnings.h"
 #include "support/ReviewPicture.h"
 #include "support/ShownTexts.h"
@@ -17,7 +18,6 @@
 #include "ui/QuickAppWindow.h"
 #include "ui/Theme.h"
 
-#include <QAccessible>
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -160,15 +160,9 @@ protected:
     QStringList accessibleNamesShown(QAccessible::Role role) const
     {
         QStringList names;
-        QList<QQuickItem *> pending { window()->contentItem() };
-        while (!pending.isEmpty()) {
-            QQuickItem *item = pending.takeFirst();
-            if (!item->isVisible())
-                continue;
-            pending << item->childItems();
-            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
-            if (accessible && accessible->role() == role)
-                names << accessible->text(QAccessible::Name);
+        for (const AccessibleNode &node : accessibleNodes(window())) {
+            if (node.role == role)
+                names << node.name;
         }
         return names;
     }

@@ -1,5 +1,6 @@
 // A two-line notice over the top of a window's page: a title and a detail, drawn in the warning
-// colour, or tinted stronger for an error. The window's model decides when it shows and goes.
+// colour, or tinted stronger for an error. The window's model decides when it shows and goes. A
+// screen reader hears it as an alert, and its close mark is a button for it and for the keyboard.
 import QtQuick
 import Quillmot.Ui
 
@@ -17,6 +18,9 @@ Rectangle {
     color: Theme.alpha(Theme.warning, banner.error ? 0.2 : 0.12)
     border.color: Theme.alpha(Theme.warning, banner.error ? 0.55 : 0.35)
     border.width: Theme.borderWidth
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: banner.title
+    Accessible.description: banner.detail
 
     Column {
         id: lines
@@ -27,7 +31,7 @@ Rectangle {
         anchors.rightMargin: Theme.spacingSmall
         spacing: Theme.spacingHair
 
-        Text {
+        ReadableText {
             width: parent.width
             text: banner.title
             color: Theme.text
@@ -36,7 +40,7 @@ Rectangle {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }
-        Text {
+        ReadableText {
             width: parent.width
             visible: banner.detail.length > 0
             text: banner.detail
@@ -57,9 +61,18 @@ Rectangle {
         color: Theme.soft
         font.pixelSize: Theme.fontBody
         font.weight: Font.Bold
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: "Close"
+        Accessible.onPressAction: banner.dismissed()
+        Keys.onSpacePressed: banner.dismissed()
 
         TapHandler {
             onTapped: banner.dismissed()
+        }
+        FocusRing {
+            shown: close.activeFocus
+            cornerRadius: Theme.radiusSmallButton
         }
     }
 }

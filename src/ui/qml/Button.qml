@@ -1,5 +1,7 @@
 // A push button in the kit's look: a tinted plate with a title and an optional symbol. An accent
-// button is filled with the selection colour; a destructive one draws in the warning colour.
+// button is filled with the selection colour; a destructive one draws in the warning colour. The
+// window's default button (`isDefault`) is the one Return presses when the focused control does
+// not take the key itself; Space presses the focused one.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
@@ -12,6 +14,8 @@ Basic.Button {
     property bool destructive: false
     // A symbol drawn before the title, by its name.
     property string symbol
+    // Pressed by Return anywhere in its window that leaves the key unused.
+    property bool isDefault: false
     readonly property color ink: accent ? Theme.onAccent : destructive ? Theme.warning : Theme.muted
 
     implicitHeight: Theme.buttonHeight
@@ -20,6 +24,12 @@ Basic.Button {
     font.pixelSize: Theme.fontLabel
     font.weight: Font.DemiBold
     opacity: enabled ? 1 : 0.45
+    Accessible.name: button.text
+    // Qt's own press of a Controls button reports success and clicks nothing.
+    Accessible.onPressAction: {
+        if (button.enabled)
+            button.clicked()
+    }
 
     // Centred when the button is given more width than its title needs.
     contentItem: RowLayout {
@@ -55,8 +65,12 @@ Basic.Button {
         radius: Theme.radiusSmallButton
         color: button.accent ? Theme.alpha(Theme.selection, button.down ? 0.82 : 0.96)
                              : Theme.alpha(Theme.button, button.down ? 0.72 : 0.58)
-        // The ring of a button reached with Tab, so the keyboard shows where it is.
-        border.color: button.visualFocus ? Theme.selection : button.accent ? Theme.alpha(Theme.onAccent, 0.3) : Theme.line
-        border.width: button.visualFocus ? Theme.focusBorder : Theme.borderWidth
+        border.color: button.accent ? Theme.alpha(Theme.onAccent, 0.3) : Theme.line
+        border.width: Theme.borderWidth
+
+        FocusRing {
+            shown: button.activeFocus && button.focusReason !== Qt.MouseFocusReason
+            cornerRadius: parent.radius
+        }
     }
 }

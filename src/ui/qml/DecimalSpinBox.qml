@@ -1,7 +1,9 @@
 // A number with minus and plus buttons that steps in decimals (Qt Quick's spin box counts in
 // whole numbers). It shows the stored value clamped to its range but never writes it back: a
 // value written by hand that it cannot show (0.25 on a 0.1 step, 400 beyond the maximum) stays
-// stored until the user steps, and only then does `edited` report the new value.
+// stored until the user steps, and only then does `edited` report the new value. A screen reader
+// knows it by the `label` the window shows beside it, reads the shown value, and steps it with
+// its increase and decrease actions or the two buttons.
 import QtQuick
 import Quillmot.Ui
 
@@ -19,7 +21,12 @@ Row {
     // ("18%"); and a fixed width for it, aligned to the buttons, so the buttons stay put.
     property string displayText
     property real textWidth: -1
+    // What the window's label beside it says ("Hold Delay").
+    property string label
     signal edited(real newValue)
+
+    readonly property string valueText: spin.displayText.length > 0 ? spin.displayText
+                                        : spin.shownValue.toFixed(spin.decimals) + (spin.suffix.length > 0 ? " " + spin.suffix : "")
 
     // The stored value clamped to the range and put on the step's grid (halves away from zero):
     // what the field shows, and where a step starts from.
@@ -36,30 +43,48 @@ Row {
         return Math.min(spin.to, Math.max(spin.from, spin.onGrid(spin.shownValue + direction * spin.stepSize)));
     }
 
+    function step(direction: int) {
+        if (!spin.enabled)
+            return
+        const next = spin.stepped(direction)
+        if (next !== spin.shownValue)
+            spin.edited(next)
+    }
+
     spacing: Theme.spacingSmall
     opacity: enabled ? 1 : 0.45
+    Accessible.role: Accessible.SpinBox
+    Accessible.name: spin.label
+    Accessible.description: spin.valueText
+    Accessible.onIncreaseAction: spin.step(1)
+    Accessible.onDecreaseAction: spin.step(-1)
 
     Text {
         objectName: "spinText"
         anchors.verticalCenter: parent.verticalCenter
         width: spin.textWidth >= 0 ? spin.textWidth : implicitWidth
         horizontalAlignment: Text.AlignRight
-        text: spin.displayText.length > 0 ? spin.displayText
-              : spin.shownValue.toFixed(spin.decimals) + (spin.suffix.length > 0 ? " " + spin.suffix : "")
+        text: spin.valueText
         color: Theme.muted
         font.pixelSize: Theme.fontLabel
         textFormat: Text.PlainText
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Button {
         objectName: "spinDown"
         text: "−"
+        Accessible.name: spin.label.length > 0 ? "Decrease " + spin.label : "Decrease"
+        Accessible.description: spin.valueText
         enabled: spin.enabled && spin.shownValue > spin.from
         onClicked: spin.edited(spin.stepped(-1))
     }
     Button {
         objectName: "spinUp"
         text: "+"
+        Accessible.name: spin.label.length > 0 ? "Increase " + spin.label : "Increase"
+        Accessible.description: spin.valueText
         enabled: spin.enabled && spin.shownValue < spin.to
         onClicked: spin.edited(spin.stepped(1))
     }

@@ -2,9 +2,8 @@
 import QtQuick
 import Quillmot.Ui
 
-Text {
+ReadableText {
     color: Theme.muted
     font.pixelSize: Theme.fontCaption
     font.weight: Font.Bold
-    textFormat: Text.PlainText
 }

@@ -1,6 +1,6 @@
 // The look the Revert and Delete buttons of the helper forms share: a symbol and a word on a
-// rounded plate with an outline. Like every button of these forms it acts on clicks only and
-// never takes the keyboard focus.
+// rounded plate with an outline. A click leaves the focus where it was; Tab reaches it like any
+// control, so the forms work from the keyboard alone.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
@@ -17,7 +17,12 @@ Basic.AbstractButton {
     implicitHeight: Theme.helperButtonHeight
     leftPadding: Theme.spacingCard
     rightPadding: Theme.spacingCard
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Accessible.role: Accessible.Button
+    Accessible.onPressAction: {
+        if (button.enabled)
+            button.clicked()
+    }
     font.pixelSize: Theme.helperButtonFont
     font.weight: Font.Medium
     Accessible.name: button.text
@@ -48,6 +53,11 @@ Basic.AbstractButton {
         color: button.fill
         border.color: button.outline
         border.width: Theme.borderWidth
+
+        FocusRing {
+            shown: button.activeFocus
+            cornerRadius: parent.radius
+        }
 
         Behavior on color {
             ColorAnimation {

@@ -53,6 +53,11 @@ Rectangle {
                 readonly property bool selected: owner !== null && index === owner.currentIndex
                 readonly property real segmentHeight: owner !== null ? owner.segmentHeight : 0
 
+                function choose() {
+                    if (slot.owner !== null && slot.owner.enabled)
+                        slot.owner.activated(slot.index)
+                }
+
                 width: parent && owner !== null && owner.titles.length > 0 ? parent.width / owner.titles.length : 0
                 height: parent ? parent.height : 0
 
@@ -77,9 +82,17 @@ Rectangle {
                     Accessible.name: slot.modelData
                     Accessible.checkable: true
                     Accessible.checked: slot.selected
-                    Accessible.onPressAction: {
-                        if (slot.owner !== null && slot.owner.enabled)
-                            slot.owner.activated(slot.index)
+                    Accessible.onPressAction: slot.choose()
+                    Accessible.onToggleAction: slot.choose()
+                    // Reached with Tab like any control, chosen with Space or Return.
+                    activeFocusOnTab: slot.owner !== null && slot.owner.enabled
+                    Keys.onSpacePressed: slot.choose()
+                    Keys.onReturnPressed: slot.choose()
+                    Keys.onEnterPressed: slot.choose()
+
+                    FocusRing {
+                        shown: parent.activeFocus
+                        cornerRadius: parent.radius
                     }
 
                     Text {
@@ -94,7 +107,7 @@ Rectangle {
 
                     TapHandler {
                         enabled: slot.owner !== null && slot.owner.enabled
-                        onTapped: slot.owner.activated(slot.index)
+                        onTapped: slot.choose()
                     }
                 }
             }

@@ -3,10 +3,9 @@
 import QtQuick
 import Quillmot.Ui
 
-Text {
+ReadableText {
     color: Theme.muted
     font.pixelSize: Theme.fontFootnote
-    textFormat: Text.PlainText
     maximumLineCount: 1
     elide: Text.ElideRight
     horizontalAlignment: Text.AlignLeft

@@ -138,5 +138,7 @@ Rectangle {
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
+        Accessible.role: Accessible.ToolTip
+        Accessible.name: text
     }
 }

@@ -1,5 +1,6 @@
 // A small button that is only a symbol, with its meaning in `hint` for the hover hint and for
-// screen readers.
+// screen readers. It takes the focus with Tab but not from a click, so that clearing a search
+// leaves the keyboard in the field.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
@@ -12,9 +13,14 @@ Basic.AbstractButton {
 
     implicitWidth: Theme.smallButtonHeight
     implicitHeight: Theme.smallButtonHeight
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     opacity: enabled ? 1 : 0.45
+    Accessible.role: Accessible.Button
     Accessible.name: button.hint
+    Accessible.onPressAction: {
+        if (button.enabled)
+            button.clicked()
+    }
 
     contentItem: Image {
         width: Theme.iconSmall
@@ -31,6 +37,11 @@ Basic.AbstractButton {
     background: Rectangle {
         radius: Theme.radiusSmallButton
         color: button.down ? Theme.alpha(Theme.button, 0.72) : button.hovered ? Theme.alpha(Theme.button, 0.5) : Theme.clear
+
+        FocusRing {
+            shown: button.activeFocus
+            cornerRadius: parent.radius
+        }
     }
 
     HoverHint {
@@ -39,6 +50,6 @@ Basic.AbstractButton {
         anchors.horizontalCenter: parent.horizontalCenter
         delay: 600
         text: button.hint
-        shown: button.hovered && button.hint.length > 0
+        shown: (button.hovered || button.activeFocus) && button.hint.length > 0
     }
 }

@@ -17,12 +17,11 @@ Rectangle {
     border.color: lineColor
     border.width: Theme.borderWidth
 
-    Text {
+    ReadableText {
         id: label
         anchors.centerIn: parent
         color: cap.textColor
         font.pixelSize: Theme.fontCaption
         font.weight: Font.DemiBold
-        textFormat: Text.PlainText
     }
 }

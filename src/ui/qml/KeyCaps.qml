@@ -1,4 +1,5 @@
-// A shortcut as key caps, one per key, optionally led by the word "Hold".
+// A shortcut as key caps, one per key, optionally led by the word "Hold"; a screen reader reads it
+// as one text ("Hold Ctrl+K").
 import QtQuick
 import Quillmot.Ui
 
@@ -12,6 +13,8 @@ Row {
     property color lineColor: Theme.line
 
     spacing: Theme.spacingTight
+    Accessible.role: Accessible.StaticText
+    Accessible.name: (caps.showHold ? "Hold " : "") + caps.tokens.join("+")
 
     Text {
         anchors.verticalCenter: parent.verticalCenter

@@ -1,6 +1,8 @@
 // A field that opens a menu of choices (a microphone, a sound, a model). It shows the choice at
 // `currentIndex` and reports the user's pick through `activated`, so the owner's value decides.
-// A symbol may stand before the title, and a line may part the menu after one of its rows.
+// A symbol may stand before the title, and a line may part the menu after one of its rows. A screen
+// reader knows the field by the `label` the window shows beside it and reads the choice as its
+// value; its press opens the menu, as a click does.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
@@ -12,11 +14,19 @@ Basic.ComboBox {
     property string symbol
     // The row after which the open menu draws a dividing line; -1 for none.
     property int dividerAfter: -1
+    // What the window's label beside it says ("OpenAI Text Model").
+    property string label
 
     implicitWidth: Theme.menuFieldWidth
     implicitHeight: Theme.fieldHeight
     font.pixelSize: Theme.fontLabel
     opacity: enabled ? 1 : 0.45
+    Accessible.name: field.label.length > 0 ? field.label : field.displayText
+    Accessible.description: field.displayText
+    Accessible.onPressAction: {
+        if (field.enabled)
+            field.popup.open()
+    }
 
     contentItem: Text {
         leftPadding: field.symbol.length > 0 ? 2 * Theme.spacingCard + Theme.iconTiny : Theme.spacingCard
@@ -73,6 +83,9 @@ Basic.ComboBox {
         font.pixelSize: Theme.fontLabel
         font.weight: item.chosen ? Font.DemiBold : Font.Normal
         highlighted: item.ListView.isCurrentItem
+        Accessible.name: item.text
+        // The field picks the row on its click; a screen reader's press gives it the same.
+        Accessible.onPressAction: item.clicked()
 
         // The rows fill the menu, so they carry the theme's colours over the style's own.
         contentItem: Text {
@@ -108,7 +121,12 @@ Basic.ComboBox {
     background: Rectangle {
         radius: Theme.radiusField
         color: Theme.textBackground
-        border.color: field.visualFocus ? Theme.selection : Theme.line
+        border.color: Theme.line
         border.width: Theme.borderWidth
+
+        FocusRing {
+            shown: field.activeFocus && field.focusReason !== Qt.MouseFocusReason && !field.popup.visible
+            cornerRadius: parent.radius
+        }
     }
 }

@@ -1,8 +1,10 @@
-// The title over a group of settings or fields.
+// The title over a group of settings or fields, a heading to a screen reader.
 import QtQuick
 import Quillmot.Ui
 
 Text {
+    Accessible.role: Accessible.Heading
+    Accessible.name: text
     leftPadding: Theme.spacingTight
     color: Theme.muted
     font.pixelSize: Theme.fontLabel

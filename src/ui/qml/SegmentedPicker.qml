@@ -1,6 +1,8 @@
 // One choice out of a few, shown side by side as segments (Qt Quick Controls has none). The
 // picker shows `currentIndex` and reports a user's choice through `activated`; it never changes
-// what it shows on its own, so the owner's value stays the one truth.
+// what it shows on its own, so the owner's value stays the one truth. Each segment is a choice of
+// its own for the keyboard (Tab, then Space or Return) and for a screen reader, which names it by
+// its title and presses it as a click would.
 import QtQuick
 import Quillmot.Ui
 
@@ -42,6 +44,26 @@ Rectangle {
                 height: parent ? parent.height : 0
                 radius: Theme.radiusSmallButton - 1
                 color: selected ? Theme.alpha(Theme.selection, 0.96) : Theme.clear
+                activeFocusOnTab: owner !== null && owner.enabled
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: segment.modelData
+                Accessible.checkable: true
+                Accessible.checked: segment.selected
+                Accessible.onPressAction: segment.choose()
+                Accessible.onToggleAction: segment.choose()
+                Keys.onSpacePressed: segment.choose()
+                Keys.onReturnPressed: segment.choose()
+                Keys.onEnterPressed: segment.choose()
+
+                function choose() {
+                    if (segment.owner !== null && segment.owner.enabled)
+                        segment.owner.activated(segment.index)
+                }
+
+                FocusRing {
+                    shown: segment.activeFocus
+                    cornerRadius: parent.radius
+                }
 
                 Text {
                     id: title
@@ -55,7 +77,7 @@ Rectangle {
 
                 TapHandler {
                     enabled: segment.owner !== null && segment.owner.enabled
-                    onTapped: segment.owner.activated(segment.index)
+                    onTapped: segment.choose()
                 }
             }
         }

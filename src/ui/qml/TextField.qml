@@ -1,5 +1,6 @@
 // A single-line text field in the kit's look, with the context menu of a text field (cut, copy,
-// paste, select all) under the right button.
+// paste, select all) under the right button. A screen reader knows it by the `label` the window
+// shows beside it, else by its placeholder.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
@@ -9,6 +10,8 @@ Basic.TextField {
 
     // The outline warns (a required field left empty).
     property bool warning: false
+    // What the window's label beside it says ("Search").
+    property string label
 
     implicitHeight: Theme.fieldHeight
     leftPadding: Theme.spacingCard
@@ -20,6 +23,9 @@ Basic.TextField {
     selectedTextColor: Theme.text
     font.pixelSize: Theme.fontField
     selectByMouse: true
+    Accessible.role: Accessible.EditableText
+    Accessible.name: field.label.length > 0 ? field.label : field.placeholderText
+    Accessible.description: field.label.length > 0 ? field.placeholderText : ""
 
     background: Rectangle {
         radius: Theme.radiusField

@@ -1,4 +1,5 @@
-// An on/off switch with its label before it, in the kit's look.
+// An on/off switch with its label before it, in the kit's look. A screen reader's press turns it
+// over as a click does (Qt's own press would only report a click and leave it as it was).
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
@@ -8,6 +9,17 @@ Basic.Switch {
 
     font.pixelSize: Theme.fontBody
     spacing: Theme.spacingMedium
+    Accessible.name: toggle.text
+    Accessible.onPressAction: toggle.turnOver()
+    Accessible.onToggleAction: toggle.turnOver()
+
+    function turnOver() {
+        if (!toggle.enabled)
+            return
+        toggle.toggle()
+        toggle.toggled()
+        toggle.clicked()
+    }
 
     indicator: Rectangle {
         x: toggle.width - width - toggle.rightPadding
@@ -16,10 +28,14 @@ Basic.Switch {
         implicitHeight: Theme.keyCapHeight + Theme.spacingHair
         radius: height / 2
         color: toggle.checked ? Theme.selection : Theme.separator
-        // A ring when reached with Tab, so the keyboard shows where it is.
-        border.color: toggle.visualFocus ? Theme.selection : Theme.line
-        border.width: toggle.visualFocus ? Theme.focusBorder : Theme.borderWidth
+        border.color: Theme.line
+        border.width: Theme.borderWidth
         opacity: toggle.enabled ? 1 : 0.45
+
+        FocusRing {
+            shown: toggle.activeFocus && toggle.focusReason !== Qt.MouseFocusReason
+            cornerRadius: parent.radius
+        }
 
         Rectangle {
             x: toggle.checked ? parent.width - width - Theme.spacingHair / 2 : Theme.spacingHair / 2

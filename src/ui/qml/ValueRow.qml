@@ -21,7 +21,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: Theme.spacingHair
 
-        Text {
+        ReadableText {
             width: parent.width
             text: row.title
             color: Theme.text
@@ -30,7 +30,7 @@ Item {
             elide: Text.ElideRight
             textFormat: Text.PlainText
         }
-        Text {
+        ReadableText {
             width: parent.width
             visible: row.detail.length > 0
             text: row.detail

@@ -20,7 +20,9 @@ bool isStepComplete(OnboardingStep step, OnboardingStep current, const Onboardin
     case OnboardingStep::apiKey:
         return flags.apiKeyVerified;
     case OnboardingStep::accessibility:
-        return flags.accessibilityTrusted;
+        // Trust alone lets the person on, but the page keeps offering to turn the support on
+        // until it is: the bar must not call the step done beside that offer.
+        return flags.accessibilityTrusted && flags.accessibilitySupportOn;
     case OnboardingStep::microphone:
         return flags.microphoneAuthorized;
     case OnboardingStep::startOnLogin:

@@ -44,7 +44,7 @@ Basic.AbstractButton {
     }
 
     // Tab reaches it; a click leaves the keyboard where it was.
-    KeyboardFocusRing {
+    FocusRing {
         shown: button.visualFocus
     }
 }

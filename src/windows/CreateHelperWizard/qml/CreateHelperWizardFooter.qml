@@ -40,6 +40,9 @@ RowLayout {
             // While the helper is made, the ring stands in for the title.
             text: footer.model.isCreating ? "" : footer.lastStep ? "Create Helper" : "Next"
             accent: true
+            isDefault: true
+            // Named by its title while the ring stands in for it.
+            Accessible.name: footer.lastStep ? "Create Helper" : "Next"
             enabled: footer.model.canGoNext
             onClicked: footer.model.goNext()
         }

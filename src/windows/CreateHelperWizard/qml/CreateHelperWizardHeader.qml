@@ -59,6 +59,12 @@ Item {
             y: Theme.createWizardConnectorY - Theme.createWizardStepCircle / 2
             width: stepColumn.modelData.width
             spacing: Theme.createWizardStepGap
+            // Read as one line per step: its title, then where the step stands.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: stepColumn.modelData.title
+            Accessible.description: "Step " + stepColumn.modelData.number + " of " + stepBar.steps.length
+                                    + (stepColumn.modelData.state === "done" ? ", done"
+                                       : stepColumn.current ? ", current" : "")
 
             CreateHelperWizardStepCircle {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -1,6 +1,7 @@
 // The second step: the helper's prompt, written or imported from the prompt library, and whether
 // the model improves it before the helper is made. A blank prompt has nothing to improve: the
-// switch is off and its explanation stays hidden.
+// switch is off and its explanation stays hidden. Whenever the page shows, the keyboard goes to the
+// prompt, however the person came (Next from the keyboard included), so no typed word is lost.
 import QtQuick
 import QtQuick.Layouts
 import Quillmot.Ui
@@ -11,13 +12,21 @@ ColumnLayout {
 
     required property CreateHelperWizardModel model
 
+    function focusPrompt() {
+        if (page.visible && page.model.step === 1)
+            promptEditor.area.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     spacing: Theme.createWizardPromptSpacing
+    onVisibleChanged: Qt.callLater(page.focusPrompt)
+    Component.onCompleted: Qt.callLater(page.focusPrompt)
 
     RowLayout {
         Layout.fillWidth: true
         spacing: Theme.spacingCard
 
-        Text {
+        ReadableText {
+            Accessible.role: Accessible.Heading
             text: "Helper prompt"
             color: Theme.text
             font.pixelSize: Theme.createWizardTitleFont
@@ -43,6 +52,7 @@ ColumnLayout {
         border.width: Theme.borderWidth
 
         HelperPromptTextEditor {
+            id: promptEditor
             objectName: "promptEditor"
             anchors.fill: parent
             anchors.margins: Theme.spacingTight
@@ -62,6 +72,7 @@ ColumnLayout {
             id: improveSwitch
             objectName: "improveSwitch"
             text: "Improve with AI"
+            Accessible.description: improveTip.text
             checked: page.model.improveWithAI
             enabled: page.model.canUseImproveWithAI
             onToggled: {
@@ -84,6 +95,7 @@ ColumnLayout {
                 id: infoHover
             }
             HoverHint {
+                id: improveTip
                 objectName: "improveTip"
                 placement: HoverHint.Bottom
                 horizontal: HoverHint.Leading

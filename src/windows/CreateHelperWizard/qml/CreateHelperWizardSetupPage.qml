@@ -12,7 +12,8 @@ ColumnLayout {
 
     spacing: Theme.createWizardSetupSpacing
 
-    Text {
+    ReadableText {
+        Accessible.role: Accessible.Heading
         text: "Set identity and behavior"
         color: Theme.text
         font.pixelSize: Theme.createWizardTitleFont

@@ -28,6 +28,9 @@ Rectangle {
     Accessible.checkable: true
     Accessible.checked: card.selected
     Accessible.onPressAction: card.chosen()
+    // Tab reaches every card and Space picks it; Return stays with the window's default button.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: card.chosen()
 
     Image {
         anchors.top: parent.top
@@ -75,5 +78,10 @@ Rectangle {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: card.chosen()
+    }
+
+    FocusRing {
+        shown: card.activeFocus
+        cornerRadius: card.radius
     }
 }

@@ -13,7 +13,8 @@ ColumnLayout {
 
     spacing: Theme.createWizardTypeSpacing
 
-    Text {
+    ReadableText {
+        Accessible.role: Accessible.Heading
         text: "Choose helper type"
         color: Theme.text
         font.pixelSize: Theme.createWizardTitleFont

@@ -10,7 +10,9 @@ Column {
 
     spacing: Theme.spacingMedium
 
-    Text {
+    ReadableText {
+        Accessible.role: Accessible.Heading
+        Accessible.name: section.title
         text: section.title.toUpperCase()
         color: Theme.muted
         font.pixelSize: Theme.createWizardSectionFont

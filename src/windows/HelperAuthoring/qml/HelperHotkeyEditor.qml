@@ -81,7 +81,7 @@ Row {
             opacity: 0.72
         }
 
-        Text {
+        ReadableText {
             width: editorView.statusColumnWidth - divider.width - Theme.spacingCard
             height: Math.max(implicitHeight, divider.height)
             text: editorView.editor.statusMessage

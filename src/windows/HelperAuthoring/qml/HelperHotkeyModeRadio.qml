@@ -15,6 +15,16 @@ Item {
     Accessible.role: Accessible.RadioButton
     Accessible.name: radio.title
     Accessible.checked: radio.isSelected
+    Accessible.checkable: true
+    Accessible.onPressAction: radio.chosen()
+    Accessible.onToggleAction: radio.chosen()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: radio.chosen()
+
+    FocusRing {
+        shown: radio.activeFocus
+        cornerRadius: Theme.radiusSmallButton
+    }
 
     Rectangle {
         id: circle

@@ -19,6 +19,21 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: "Shortcut"
     Accessible.description: recorder.field.placeholder
+    // A screen reader's press, and Space from the keyboard, begin recording as a click does.
+    Accessible.onPressAction: recorder.record()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: event => {
+        if (recorder.field.isRecording)
+            event.accepted = false
+        else
+            recorder.record()
+    }
+
+    function record() {
+        // No text field keeps the keyboard while the field listens.
+        recorder.forceActiveFocus()
+        recorder.field.beginRecording()
+    }
     // A field that leaves the screen stops listening, which lowers the shield again.
     Component.onDestruction: {
         if (recorder.field)
@@ -27,11 +42,7 @@ Rectangle {
 
     MouseArea {
         anchors.fill: parent
-        onClicked: {
-            // No text field keeps the keyboard while the field listens.
-            recorder.forceActiveFocus()
-            recorder.field.beginRecording()
-        }
+        onClicked: recorder.record()
     }
 
     Text {
@@ -51,6 +62,11 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         visible: recorder.field.placeholder.length === 0
         tokens: recorder.field.keyCaps
+    }
+
+    FocusRing {
+        shown: recorder.activeFocus && !recorder.field.isRecording
+        cornerRadius: recorder.radius
     }
 
     IconButton {

@@ -77,7 +77,7 @@ ListView {
         focusPolicy: Qt.TabFocus
         Keys.onReturnPressed: row.clicked()
         Keys.onEnterPressed: row.clicked()
-        KeyboardFocusRing {
+        FocusRing {
             shown: row.visualFocus
         }
         hoverEnabled: true

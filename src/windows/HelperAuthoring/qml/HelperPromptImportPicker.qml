@@ -9,8 +9,6 @@ import Quillmot.Windows
 
 Basic.AbstractButton {
     id: importButton
-    // Qt answers a screen reader's press of a Controls button without clicking it.
-    Accessible.onPressAction: importButton.clicked()
 
     required property HelperPromptImportPickerModel model
     readonly property bool subdued: importButton.model.visualStyle === HelperPromptImportPickerModel.Subdued
@@ -20,14 +18,12 @@ Basic.AbstractButton {
     implicitHeight: Theme.promptImportButtonHeight
     leftPadding: importButton.subdued ? Theme.spacingCard : Theme.spacingLarge - 2
     rightPadding: importButton.leftPadding
-    // Tab reaches it, Return or Space presses it; a click leaves the keyboard where it was.
+    // Tab reaches it; a click leaves the keyboard in the prompt.
     focusPolicy: Qt.TabFocus
-    Keys.onReturnPressed: importButton.clicked()
-    Keys.onEnterPressed: importButton.clicked()
-    KeyboardFocusRing {
-        shown: importButton.visualFocus
-    }
     hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: "Import"
+    Accessible.onPressAction: importButton.model.toggle()
     font.pixelSize: importButton.subdued ? Theme.fontLabel : Theme.fontBody
     font.weight: importButton.subdued ? Font.Medium : Font.DemiBold
     onClicked: importButton.model.toggle()

@@ -75,6 +75,8 @@ Item {
 
     Basic.ScrollView {
         id: scroll
+        // Only the text inside is a control: the view around it would report the focus as well.
+        Accessible.ignored: true
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -123,7 +125,7 @@ Item {
                 spacing: Theme.promptEditorLineSpacing
             }
 
-            Text {
+            ReadableText {
                 objectName: "promptPlaceholder"
                 x: area.leftPadding
                 y: area.topPadding

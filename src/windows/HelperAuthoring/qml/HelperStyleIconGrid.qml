@@ -38,7 +38,7 @@ Grid {
             focusPolicy: Qt.TabFocus
             Keys.onReturnPressed: cell.clicked()
             Keys.onEnterPressed: cell.clicked()
-            KeyboardFocusRing {
+            FocusRing {
                 shown: cell.visualFocus
             }
             Accessible.name: modelData

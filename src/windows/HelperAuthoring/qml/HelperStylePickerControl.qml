@@ -10,8 +10,6 @@ import Quillmot.Windows
 
 Basic.AbstractButton {
     id: control
-    // Qt answers a screen reader's press of a Controls button without clicking it.
-    Accessible.onPressAction: control.clicked()
 
     required property HelperStylePickerModel model
     readonly property color ink: Theme.helperAccentColor(control.model.accentName)
@@ -21,21 +19,19 @@ Basic.AbstractButton {
     implicitHeight: Theme.helperStyleButtonHeight
     leftPadding: Theme.helperStyleButtonInset
     rightPadding: Theme.helperStyleButtonInset
-    // Tab reaches it, Return or Space presses it; a click leaves the keyboard where it was.
+    // Tab reaches it; a click leaves the keyboard where it was.
     focusPolicy: Qt.TabFocus
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
-    KeyboardFocusRing {
-        shown: control.visualFocus
-    }
     Accessible.name: "Style"
+    Accessible.description: "Abc"
+    Accessible.onPressAction: control.togglePopover()
 
-    onClicked: {
+    function togglePopover() {
         if (popover.visible)
             popover.close()
         else
             popover.open()
     }
+    onClicked: control.togglePopover()
 
     contentItem: RowLayout {
         spacing: 0

@@ -34,7 +34,7 @@ Row {
             focusPolicy: Qt.TabFocus
             Keys.onReturnPressed: swatch.clicked()
             Keys.onEnterPressed: swatch.clicked()
-            KeyboardFocusRing {
+            FocusRing {
                 shown: swatch.visualFocus
             }
             Accessible.name: swatchId

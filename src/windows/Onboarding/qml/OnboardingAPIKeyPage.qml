@@ -1,6 +1,7 @@
 // The API Key step: the key in clear in a monospaced field whose outline tells the check's state
 // (grey, blue while checking, green with a check mark once verified, red when refused), the Verify
-// button, a link to where keys are made, and why the key is the user's own.
+// button, a link to where keys are made, and why the key is the user's own. The field takes the
+// keyboard whenever the page shows, so a key can be pasted or typed at once.
 import QtQuick
 import QtQuick.Layouts
 import Quillmot.Ui
@@ -13,9 +14,14 @@ ColumnLayout {
     required property OnboardingViewContext context
     readonly property string keyState: page.model.apiKeyState
 
+    function focusField() {
+        keyField.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     spacing: Theme.spacingSection
 
-    Text {
+    ReadableText {
+        Accessible.role: Accessible.Heading
         text: "Connect your OpenAI API key"
         color: Theme.text
         font.pixelSize: Theme.fontLargeTitle
@@ -47,6 +53,11 @@ ColumnLayout {
                 return Theme.alpha(Theme.systemGray, 0.28)
             }
 
+            FocusRing {
+                shown: keyField.activeFocus
+                cornerRadius: parent.radius
+            }
+
             RowLayout {
                 id: keyRow
                 anchors.fill: parent
@@ -66,6 +77,11 @@ ColumnLayout {
                     font.pixelSize: Theme.fontHeadline
                     selectByMouse: true
                     clip: true
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: "OpenAI API key"
+                    Accessible.description: "sk-..."
+                    Accessible.editable: true
                     // Each edit goes to the model, which runs its edit rule; Return and leaving
                     // the field ask for a check, which the model starts only for a new key.
                     onTextEdited: page.model.apiKeyDraft = keyField.text
@@ -110,13 +126,24 @@ ColumnLayout {
     }
 
     Text {
+        id: keyLink
         objectName: "apiKeyLink"
         Layout.bottomMargin: Theme.spacingSmall
         text: "How to get key"
         color: Theme.selection
         font.pixelSize: Theme.fontBody
-        font.underline: link.hovered
+        font.underline: link.hovered || keyLink.activeFocus
         textFormat: Text.PlainText
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Link
+        Accessible.name: text
+        Accessible.onPressAction: page.context.openAPIKeyPage()
+        Keys.onSpacePressed: page.context.openAPIKeyPage()
+
+        FocusRing {
+            shown: keyLink.activeFocus
+            cornerRadius: Theme.radiusSmallButton
+        }
 
         HoverHandler {
             id: link

@@ -1,5 +1,5 @@
 // The wizard's large call to action: a white title on the accent colour, a shade darker while
-// pressed. The page that places it gives it its size.
+// pressed, ringed when the keyboard reaches it. The page that places it gives it its size.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
@@ -12,6 +12,11 @@ Basic.Button {
     font.pixelSize: Theme.fontHeadline
     font.weight: Font.DemiBold
     opacity: enabled ? 1 : 0.45
+    Accessible.name: button.text
+    Accessible.onPressAction: {
+        if (button.enabled)
+            button.clicked()
+    }
 
     contentItem: Text {
         text: button.text
@@ -26,5 +31,10 @@ Basic.Button {
     background: Rectangle {
         radius: Theme.radiusCallToAction
         color: Theme.alpha(Theme.selection, button.down ? 0.85 : 1)
+
+        FocusRing {
+            shown: button.activeFocus && button.focusReason !== Qt.MouseFocusReason
+            cornerRadius: parent.radius
+        }
     }
 }

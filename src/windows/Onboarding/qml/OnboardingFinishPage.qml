@@ -18,7 +18,7 @@ ColumnLayout {
 
     spacing: Theme.spacingCard
 
-    Text {
+    ReadableText {
         Layout.fillWidth: true
         text: "Setup is complete!"
         color: Theme.text
@@ -27,7 +27,7 @@ ColumnLayout {
         textFormat: Text.PlainText
     }
 
-    Text {
+    ReadableText {
         Layout.fillWidth: true
         text: "You are ready to go"
         color: Theme.muted
@@ -71,7 +71,7 @@ ColumnLayout {
                 radius: Theme.radiusField
                 color: Theme.alpha(Theme.systemGray, 0.12)
 
-                Text {
+                ReadableText {
                     anchors.centerIn: parent
                     text: "Image not found"
                     color: Theme.muted

@@ -25,6 +25,10 @@ RowLayout {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignTop
         text: tip.text
+        // Read without the markup that makes the key stand out.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: tip.text.replace(/<[^>]*>/g, "").replace(/&lt;/g, "<").replace(/&gt;/g, ">")
+                                 .replace(/&amp;/g, "&")
         color: Theme.muted
         font.pixelSize: Theme.fontHeadline
         wrapMode: Text.Wrap

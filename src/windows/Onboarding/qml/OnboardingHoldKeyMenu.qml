@@ -37,6 +37,11 @@ Basic.Menu {
                 if (option.owner)
                     option.owner.chosen(option.modelData.id)
             }
+            Accessible.name: option.text
+            Accessible.onPressAction: {
+                option.triggered()
+                menu.dismiss()
+            }
 
             contentItem: Text {
                 leftPadding: Theme.spacingSmall

@@ -24,7 +24,7 @@ Rectangle {
         Repeater {
             model: card.paragraphs
 
-            Text {
+            ReadableText {
                 id: paragraph
                 required property string modelData
                 width: parent ? parent.width : 0

@@ -31,9 +31,10 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
 
-        Text {
+        ReadableText {
             Layout.fillWidth: true
             text: page.title
+            Accessible.role: Accessible.Heading
             color: Theme.text
             font.pixelSize: Theme.fontLargeTitle
             font.weight: Font.Bold
@@ -51,8 +52,9 @@ ColumnLayout {
             border.width: Theme.borderWidth
             border.color: Theme.alpha(Theme.systemGray, 0.42)
 
-            Text {
+            ReadableText {
                 id: chipText
+                Accessible.name: page.chip
                 anchors.centerIn: parent
                 text: page.chip.toUpperCase()
                 color: Theme.alpha(Theme.systemGray, 0.82)

@@ -1,6 +1,8 @@
 // The setup wizard's content: the step bar on top, the current step's page in the middle, and a
 // footer with Back and the primary button ("Next", "Finish setup"). The optional steps carry
-// their own Skip on the page.
+// their own Skip on the page. The primary button is the window's default, pressed by Return; the
+// key page puts the keyboard in its field, and a page that took away the focused control (a
+// granted step's call to action) hands the focus to the primary button.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
@@ -38,8 +40,33 @@ Rectangle {
         }
     }
 
+    // Where the keyboard goes when a page shows, or loses the control that had it.
+    function showPage() {
+        if (root.model.currentStep === 0)
+            apiKeyPage.focusField()
+        else
+            root.keepFocus()
+    }
+    function keepFocus() {
+        // A window in the background has no focused item; it gets its own back when it returns.
+        if (!root.visible || !root.Window.active)
+            return
+        const focused = root.Window.activeFocusItem
+        if (focused === null || !focused.visible || focused === root || !focused.enabled)
+            primaryButton.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     color: Theme.windowBackground
     clip: true
+    Component.onCompleted: Qt.callLater(root.showPage)
+    Window.onActiveFocusItemChanged: Qt.callLater(root.keepFocus)
+
+    Connections {
+        target: root.model
+        function onCurrentStepChanged() {
+            Qt.callLater(root.showPage)
+        }
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -203,9 +230,11 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Button {
+                id: primaryButton
                 objectName: "primaryButton"
                 text: root.model.primaryActionLabel
                 accent: true
+                isDefault: true
                 enabled: !root.model.isPrimaryDisabled
                 onClicked: root.model.performPrimaryAction()
             }

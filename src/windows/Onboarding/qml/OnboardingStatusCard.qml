@@ -35,7 +35,7 @@ Item {
                 source: "image://quillmot-symbols/" + status.symbol + "?weight=semibold&color="
                         + encodeURIComponent(String(status.success ? Theme.systemGreen : Theme.muted))
             }
-            Text {
+            ReadableText {
                 objectName: "statusCardText"
                 anchors.verticalCenter: parent.verticalCenter
                 // A long sentence wraps rather than leave the page.

@@ -58,6 +58,12 @@ Item {
             required property var modelData
             objectName: "step" + index
             width: modelData.titleWidth
+            // The bar is read as one line per step: its title, then where the step stands.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: modelData.title
+            Accessible.description: "Step " + modelData.number + " of " + bar.steps.length
+                                    + (modelData.complete ? ", done" : modelData.skipped ? ", skipped" : "")
+                                    + (modelData.current ? ", current" : "")
             x: modelData.centre - width / 2
             y: Theme.onboardingStepCentre - height / 2
             spacing: Theme.spacingLarge

@@ -16,7 +16,7 @@ ColumnLayout {
     // fit the body without a scroll.
     spacing: Theme.spacingCard
 
-    Text {
+    ReadableText {
         Layout.fillWidth: true
         text: "Your First Voice Input with Quillmot"
         color: Theme.text
@@ -29,7 +29,7 @@ ColumnLayout {
     RowLayout {
         spacing: Theme.spacingMedium
 
-        Text {
+        ReadableText {
             text: "Hold"
             color: Theme.muted
             font.pixelSize: Theme.onboardingLeadFont
@@ -45,6 +45,11 @@ ColumnLayout {
             topPadding: Theme.spacingTight
             bottomPadding: Theme.spacingTight
             text: page.model.testDriveInstructionKeyTitle
+            Accessible.role: Accessible.Button
+            // Named by the key it shows, as the sentence around it reads.
+            Accessible.name: holdKeyButton.text
+            Accessible.description: "Hold key"
+            Accessible.onPressAction: holdKeyMenu.open()
             onClicked: holdKeyMenu.open()
 
             contentItem: Text {
@@ -57,6 +62,11 @@ ColumnLayout {
             background: Rectangle {
                 radius: Theme.radiusSmallButton
                 color: Theme.alpha(Theme.selection, holdKeyButton.down ? 0.2 : 0.12)
+
+                FocusRing {
+                    shown: holdKeyButton.activeFocus && holdKeyButton.focusReason !== Qt.MouseFocusReason
+                    cornerRadius: parent.radius
+                }
             }
 
             OnboardingHoldKeyMenu {
@@ -68,7 +78,7 @@ ColumnLayout {
             }
         }
 
-        Text {
+        ReadableText {
             text: "and start dictating"
             color: Theme.muted
             font.pixelSize: Theme.onboardingLeadFont
@@ -87,6 +97,7 @@ ColumnLayout {
             objectName: "transcript"
             anchors.fill: parent
             readOnly: true
+            label: "Transcript"
             text: page.model.testDriveInputText
             leftPadding: Theme.spacingCard
             rightPadding: Theme.spacingCard
@@ -102,7 +113,7 @@ ColumnLayout {
             }
         }
 
-        Text {
+        ReadableText {
             objectName: "transcriptPlaceholder"
             visible: page.model.testDriveInputText.trim().length === 0
             x: Theme.spacingCard + Theme.spacingSmall
@@ -116,7 +127,7 @@ ColumnLayout {
         }
     }
 
-    Text {
+    ReadableText {
         objectName: "testDriveStatusLine"
         Layout.fillWidth: true
         text: page.model.isTestDriveRecording
