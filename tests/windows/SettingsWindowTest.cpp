@@ -431,10 +431,12 @@ TEST_F(SettingsWindowTest, AScreenReaderPressesTheSidebarAndReadsEachControlByIt
         for (const char *instruction : { "Click to change", "Click to verify", "−", "+" })
             EXPECT_FALSE(findAccessible(window, QString::fromUtf8(instruction)).has_value()) << instruction;
         // The Hotkeys section's fields start recording when pressed, as a click starts it.
-        ASSERT_TRUE(pressAccessible(window, QStringLiteral("Activity Log")));
+        // (The row's title reads the same; the field is the button.)
+        const auto shortcutField = findAccessible(window, QStringLiteral("Activity Log"), QAccessible::Button);
+        ASSERT_TRUE(shortcutField && pressAccessible(*shortcutField));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                const auto field = findAccessible(window, QStringLiteral("Activity Log"));
+                const auto field = findAccessible(window, QStringLiteral("Activity Log"), QAccessible::Button);
                 return field && field->description == QStringLiteral("Press shortcut...");
             },
             1000));
