@@ -341,8 +341,8 @@ TEST_F(SettingsWindowE2ETest, TheSystemRowPressedThroughTheAccessibilityBusShows
     };
     EXPECT_FALSE(waitUntil(pickerShown, 500)) << "the page opened at the System section";
     const qint64 pid = app->process().processId();
-    ASSERT_TRUE(waitUntil([&] { return accessiblePress(pid, QStringLiteral("Quillmot Settings"), QStringLiteral("System")); },
-        5000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessiblePress(pid, QStringLiteral("Quillmot Settings"), QStringLiteral("System")); }, 5000))
         << "no sidebar row \"System\" that can be pressed";
     EXPECT_TRUE(waitUntil(pickerShown, 3000)) << "the press did not bring the System section";
 }

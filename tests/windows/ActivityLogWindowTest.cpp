@@ -403,8 +403,8 @@ TEST_F(ActivityLogWindowTest, EveryDayTitleFollowsTheCardsItHeadsAfterReopeningS
         return activityLogEntry(now.addDays(-daysAgo).addSecs(-60), Kind::workflow, State::completed,
             QStringLiteral("Fix"), QStringLiteral("Clipboard"), QStringLiteral("in"), QString::fromUtf8(text));
     };
-    const QList<RunHistoryEntry> entries
-        = { run(0, "alpha one"), run(0, "beta two"), run(1, "beta three"), run(10, "alpha four"), run(12, "beta five") };
+    const QList<RunHistoryEntry> entries = { run(0, "alpha one"), run(0, "beta two"), run(1, "beta three"),
+        run(10, "alpha four"), run(12, "beta five") };
     // Each search with the cards it leaves, under their titles.
     using Steps = QList<std::pair<QString, QStringList>>;
     const auto check = [&](const Steps &steps) {
