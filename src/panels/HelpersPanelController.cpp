@@ -718,7 +718,7 @@ void HelpersPanelController::removeKeyMonitor()
     m_localKeyMonitor = 0;
 }
 
-// Return, Enter, Tab, the arrows and the digit shortcuts drive the list and never reach the
+// Return, Enter, Tab, the arrows, Ctrl+Return and the digit shortcuts drive the list and never reach the
 // search field; every other key types into it. In edit mode every key goes to the form. Keys meant
 // for another of the application's windows over the panel (a message box, a file dialog) are
 // theirs: only the panel holding the keyboard acts on them.
@@ -736,6 +736,17 @@ bool HelpersPanelController::handleKeyDown(const KeyEvent &event)
             });
             return true;
         }
+    }
+    // Ctrl+Return edits the selected row, as its Edit button does: Return runs it, so the same key
+    // with the window keys' modifier reaches the editor without the mouse, busy or not.
+    if ((event.keyCode == returnKey || event.keyCode == keypadEnterKey)
+        && (event.modifiers & shortcutModifierMask()) == ModifierFlags(ModifierFlag::control)) {
+        m_model->ensureSelection();
+        const QString key = m_model->selectedKey();
+        DebugLogger::log(QStringLiteral("helpers panel key edit selected entry: entry=") + key);
+        if (!key.isEmpty())
+            m_model->editRow(key);
+        return true;
     }
     switch (event.keyCode) {
     case returnKey:

@@ -315,3 +315,37 @@ TEST_F(ActivityLogDetailE2ETest, AFinishedRunIsRunAgainEditedCopiedAndDeleted)
     EXPECT_TRUE(detailE2EEntry(history(), fixedID).isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(outputFile); }, 5000)) << "the output file is still there";
 }
+
+// From the keyboard alone: Tab walks from the search field to the selected run's Delete, and
+// Return, pressed twice, deletes the run.
+TEST_F(ActivityLogDetailE2ETest, DeleteIsReachedWithTabAndPressedWithReturnTwice)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(runFix(QStringLiteral("recieve"), QStringLiteral("receive")));
+    ASSERT_TRUE(waitUntil([&] { return history().size() == 1; }, 5000));
+    ASSERT_TRUE(openFromTrayMenu()) << "\"Open Activity Log\" did not open the window";
+    ASSERT_TRUE(shows(QStringLiteral("Delete")));
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), detailE2EWindow() });
+
+    const qint64 pid = app->process().processId();
+    std::optional<QString> focused;
+    int tabs = 0;
+    for (; tabs < 40; ++tabs) {
+        keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+        if (waitUntil(
+                [&] {
+                    focused = accessibleFocusedName(pid, detailE2ETitle);
+                    return focused == QStringLiteral("Delete");
+                },
+                400))
+            break;
+    }
+    ASSERT_LT(tabs, 40) << "Tab never reached Delete; last focused: " << focused.value_or("none").toStdString();
+    std::printf("[measure] Delete reached after %d presses of Tab\n", tabs + 1);
+
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(shows(QStringLiteral("Delete, click again to confirm"))) << "the first Return did not arm Delete";
+    EXPECT_EQ(history().size(), 1) << "one Return deleted";
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    EXPECT_TRUE(waitUntil([&] { return history().isEmpty(); }, 5000)) << "the second Return did not delete";
+}

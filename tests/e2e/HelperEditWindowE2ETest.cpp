@@ -209,6 +209,36 @@ protected:
 // prompt edit written about 450 ms after the last key, keeping what the form does not show; a
 // recorded shortcut written at once and in force at once, the old one let go; Escape closing it,
 // back to the helpers panel.
+// Without the pointer: the panel's shortcut, Down from Fix to Summarize and Ctrl+Return open
+// Summarize's Edit Helper window; its "Popup" output, pressed through the accessibility bus as a
+// screen reader does, reaches the file.
+TEST_F(HelperEditWindowE2ETest, TheKeyboardAloneOpensAHelperForEditingAndTheBusPressesAnOutput)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(showHelpersPanel());
+    const qsizetype opened = logCount(QStringLiteral("helper edit shown: session="));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Down") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+Return") }));
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(editE2ETitle).isEmpty(); }, 10000))
+        << "Ctrl+Return opened no \"Edit Helper\" window";
+    EXPECT_TRUE(waitUntil([&] { return logCount(QStringLiteral("helper edit shown: session=")) > opened; }, 5000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return accessibleTextCentre(pid(), editE2ETitle, QStringLiteral("Summarize the text.")).has_value(); },
+        5000))
+        << "the window does not edit Summarize";
+    const auto outputMode = [&] {
+        return HelperMarkdownParser::parse(
+            QString::fromUtf8(readFile(helperFile(QStringLiteral("summarize.md")))), QStringLiteral("summarize"))
+            .outputMode;
+    };
+    EXPECT_NE(outputMode(), Helper::OutputMode::popupWindow);
+
+    ASSERT_TRUE(waitUntil([&] { return accessiblePress(pid(), editE2ETitle, QStringLiteral("Popup")); }, 5000))
+        << "no \"Popup\" that can be pressed";
+    EXPECT_TRUE(waitUntil([&] { return outputMode() == Helper::OutputMode::popupWindow; }, 5000))
+        << readFile(helperFile(QStringLiteral("summarize.md"))).toStdString();
+}
+
 TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewShortcutRunsTheHelper)
 {
     ASSERT_NO_FATAL_FAILURE(launch());

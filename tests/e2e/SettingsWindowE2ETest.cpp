@@ -4,6 +4,7 @@
 // microphone menu offers the desktop's microphone and writes the choice to settings.json; the
 // System section plays a chosen sound and turns the window dark at once. Run inside the test
 // desktop (scripts/with-test-desktop).
+#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -321,6 +322,29 @@ TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAt
         << readFile(settings).toStdString();
     QProcess::execute(QStringLiteral("import"),
         { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-system-dark.png") });
+}
+
+// A screen reader reaches the System section through its sidebar row's press action, without the
+// pointer: the page brings the appearance picker to its place as a click on the row does.
+TEST_F(SettingsWindowE2ETest, TheSystemRowPressedThroughTheAccessibilityBusShowsTheSystemSection)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help")));
+    const QString window = openFromTray();
+    ASSERT_FALSE(window.isEmpty());
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    const auto pickerShown = [&] {
+        const QColor segment = pixelOf(window, autoSegment);
+        const QColor accent = ThemeColors::selection();
+        return std::abs(segment.red() - accent.red()) + std::abs(segment.green() - accent.green())
+            + std::abs(segment.blue() - accent.blue())
+            < 3 * 16;
+    };
+    EXPECT_FALSE(waitUntil(pickerShown, 500)) << "the page opened at the System section";
+    const qint64 pid = app->process().processId();
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessiblePress(pid, QStringLiteral("Quillmot Settings"), QStringLiteral("System")); }, 5000))
+        << "no sidebar row \"System\" that can be pressed";
+    EXPECT_TRUE(waitUntil(pickerShown, 3000)) << "the press did not bring the System section";
 }
 
 // A person with no key yet types one into Settings, verifies it against the service and then runs

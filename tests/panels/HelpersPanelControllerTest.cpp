@@ -43,6 +43,7 @@ protected:
             calls << QStringLiteral("ask ") + instruction.value_or(QStringLiteral("nil"));
         };
         callbacks.onOpenCapture = [this] { calls << QStringLiteral("capture"); };
+        callbacks.onEditAsk = [this] { calls << QStringLiteral("edit ask"); };
         callbacks.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
             calls << QStringLiteral("save ") + helper.name + QLatin1Char('/') + helper.prompt;
             return saveIssue;
@@ -200,6 +201,26 @@ TEST_F(HelpersPanelControllerTest, KeysDriveTheListAndEverythingElseTypes)
 
     controller->hide();
     EXPECT_EQ(keys.localMonitorCount(), 0);
+}
+
+TEST_F(HelpersPanelControllerTest, CtrlReturnEditsTheSelectedRowAndRunsNothingEvenWhileBusy)
+{
+    list({ "Fix", "Summarize" }, true);
+    show();
+
+    // The Ask row first, then a helper: each opens its own editor.
+    model().setSelectedEntry(Selection::ask());
+    EXPECT_TRUE(keys.sendLocal(keyDown(returnKey, ModifierFlag::control)));
+    EXPECT_EQ(calls, QStringList { "edit ask" });
+    EXPECT_TRUE(model().mode().isList());
+
+    model().setSelectedEntry(Selection::helper(helpers[1].id));
+    EXPECT_TRUE(keys.sendLocal(keyDown(returnKey, ModifierFlag::control)));
+    wait(120ms + 220ms);
+    EXPECT_EQ(model().mode(), HelpersPanelMode::edit(helpers[1].id))
+        << "the panel's own editor stands in for the Edit Helper window";
+    EXPECT_EQ(calls, QStringList { "edit ask" }) << "nothing ran";
+    EXPECT_TRUE(log().contains(QStringLiteral("helpers panel key edit selected entry")));
 }
 
 TEST_F(HelpersPanelControllerTest, AClickOutsideClosesItButNotInTheFirstQuarterSecond)

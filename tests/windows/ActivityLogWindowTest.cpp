@@ -9,6 +9,7 @@
 #include "windows/ActivityLog/ActivityLogDetailModel.h"
 #include "windows/ActivityLog/ActivityLogModel.h"
 
+#include "support/AccessibleTree.h"
 #include "support/QmlWarnings.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -142,6 +143,12 @@ protected:
         model->setEntries(std::move(entries));
         model->setRunPromptOptions(runPromptOptions);
         detail = std::make_unique<ActivityLogDetailModel>(*model);
+        ASSERT_NO_FATAL_FAILURE(open());
+    }
+
+    // A new window on the model as it stands: the log reopened.
+    void open()
+    {
         UiEngine::registerTypes(&qml_register_types_Quillmot_Windows);
         QuickAppWindow::Options options;
         options.source
@@ -180,6 +187,21 @@ protected:
         return found;
     }
     QStringList shown() const { return activityLogShownTexts(quick()->contentItem()); }
+    // Each card laid out now as "<the day title above it>: <its text>", top to bottom.
+    QStringList cardsUnderTitles() const
+    {
+        const QList<QQuickItem *> titles = items("dayTitle");
+        QStringList found;
+        for (QQuickItem *card : items("entryCard")) {
+            const double top = card->mapToScene({}).y();
+            QString above;
+            for (QQuickItem *title : titles)
+                if (title->mapToScene({}).y() < top)
+                    above = title->property("text").toString();
+            found << above + QStringLiteral(": ") + item("entrySnippet", card)->property("text").toString();
+        }
+        return found;
+    }
     // The texts of the cards laid out now, top to bottom.
     QStringList cardSnippets() const
     {
@@ -372,6 +394,51 @@ TEST_F(ActivityLogWindowTest, TheSearchFieldAndThePickersNarrowTheListAndPagingS
     EXPECT_EQ(model->filteredEntryCount(), 10) << "an interrupted run counts as cancelled";
     ASSERT_NO_FATAL_FAILURE(pick("sourcePicker", QStringLiteral("Voice")));
     EXPECT_TRUE(shown().contains(QStringLiteral("No matching activity")));
+}
+
+TEST_F(ActivityLogWindowTest, EveryDayTitleFollowsTheCardsItHeadsAfterReopeningSearchingAndANewDay)
+{
+    const QDateTime now = clock.now();
+    const auto run = [&](int daysAgo, const char *text) {
+        return activityLogEntry(now.addDays(-daysAgo).addSecs(-60), Kind::workflow, State::completed,
+            QStringLiteral("Fix"), QStringLiteral("Clipboard"), QStringLiteral("in"), QString::fromUtf8(text));
+    };
+    const QList<RunHistoryEntry> entries = { run(0, "alpha one"), run(0, "beta two"), run(1, "beta three"),
+        run(10, "alpha four"), run(12, "beta five") };
+    // Each search with the cards it leaves, under their titles.
+    using Steps = QList<std::pair<QString, QStringList>>;
+    const auto check = [&](const Steps &steps) {
+        for (const auto &[search, expected] : steps) {
+            SCOPED_TRACE(search.toStdString());
+            model->setSearchText(search);
+            QStringList cards;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return (cards = cardsUnderTitles()) == expected; }, 1000))
+                << cards.join(QLatin1String(" / ")).toStdString();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(show(entries));
+    const QStringList today = { "Today: alpha one", "Today: beta two", "Yesterday: beta three",
+        "Last 30 Days: alpha four", "Last 30 Days: beta five" };
+    EXPECT_EQ(cardsUnderTitles(), today);
+
+    window.reset();
+    ASSERT_NO_FATAL_FAILURE(open());
+    check({
+        { QStringLiteral("beta"), { "Today: beta two", "Yesterday: beta three", "Last 30 Days: beta five" } },
+        { QStringLiteral("alpha"), { "Today: alpha one", "Last 30 Days: alpha four" } },
+        { QStringLiteral("ve"), { "Last 30 Days: beta five" } },
+        { QString(), today },
+    });
+
+    // The next day the history is read again while the window is open: the same rows, new titles.
+    clock.advance(std::chrono::hours(24));
+    model->setEntries(entries);
+    check({
+        { QString(),
+            { "Yesterday: alpha one", "Yesterday: beta two", "Last 7 Days: beta three", "Last 30 Days: alpha four",
+                "Last 30 Days: beta five" } },
+        { QStringLiteral("beta"), { "Yesterday: beta two", "Last 7 Days: beta three", "Last 30 Days: beta five" } },
+    });
 }
 
 TEST_F(ActivityLogWindowTest, ArrowsMoveTheSelectionAndEscapeAsksToCloseWhileTyping)
@@ -663,6 +730,44 @@ TEST_F(ActivityLogWindowTest, DeleteTurnsRedOnTheFirstClickAndAnyOtherButtonTake
     EXPECT_EQ(model->selectedID(), interrupted.id);
     EXPECT_TRUE(item("interruptedCard"));
     EXPECT_FALSE(detail->deleteArmed());
+}
+
+// Without a mouse: Tab walks from the search field through the pickers, the cards and the
+// detail's actions to Delete, each with its ring, and Return presses it twice to delete. A screen
+// reader finds every control by its name, in both appearances.
+TEST_F(ActivityLogWindowTest, TabReachesEveryActionAndReturnPressesDeleteTwice)
+{
+    const RunHistoryEntry finished = detailFinishedEntry(clock.now());
+    const RunHistoryEntry interrupted = detailInterruptedEntry(clock.now());
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        ASSERT_NO_FATAL_FAILURE(show({ finished, interrupted }));
+        for (const char *name : { "Search", "Helper", "Source", "Activity", "View Outputs Folder", "Copy Source",
+                 "Delete", "Open Settings" })
+            EXPECT_TRUE(findAccessible(quick(), QString::fromLatin1(name)).has_value()) << name;
+        EXPECT_EQ(accessibilityFaults(quick()).join(u'\n').toStdString(), "");
+        window.reset();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(show({ finished, interrupted }));
+    QSignalSpy deletions(detail.get(), &ActivityLogDetailModel::deleteRequested);
+    QStringList reached;
+    for (int tab = 0; tab < 30 && !reached.contains(QStringLiteral("deleteButton")); ++tab) {
+        press(Qt::Key_Tab);
+        QQuickItem *focused = quick()->activeFocusItem();
+        reached << (focused ? focused->objectName() : QString());
+    }
+    ASSERT_TRUE(reached.contains(QStringLiteral("deleteButton"))) << reached.join(u'|').toStdString();
+    for (const char *name : { "pickerButton", "entryCard", "outputsFolderButton", "copySourceButton" })
+        EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name << ": " << reached.join(u'|').toStdString();
+    EXPECT_TRUE(quick()->activeFocusItem()->property("visualFocus").toBool()) << "no ring on Delete";
+    press(Qt::Key_Return);
+    EXPECT_TRUE(detail->deleteArmed());
+    EXPECT_EQ(deletions.size(), 0);
+    press(Qt::Key_Return);
+    ASSERT_EQ(deletions.size(), 1);
+    EXPECT_EQ(deletions[0][0].value<RunHistoryEntry>().id, finished.id);
 }
 
 TEST_F(ActivityLogWindowTest, TheRunPromptPopoverListsBothGroupsAndRunsTheRowUnderTheMouseOnReturn)

@@ -7,6 +7,7 @@
 #include "core/DebugLogger.h"
 #include "model/ConfigLoader.h"
 #include "openai/OpenAIAPIKeyStore.h"
+#include "support/AccessibleTree.h"
 #include "support/FakeAppWindow.h"
 #include "support/QmlWarnings.h"
 #include "support/ShownTexts.h"
@@ -399,6 +400,46 @@ TEST_F(SettingsWindowTest, EverySectionThePageListsScrollsIntoViewInBothAppearan
                                            .arg(quick->quickWindow()->devicePixelRatio())));
             }
         }
+        controller->appWindow()->close();
+    }
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();
+}
+
+// As a screen reader meets the page: each sidebar row, pressed through its node, brings its
+// section; the controls carry their settings' titles, with the values beside them, not an
+// instruction or a symbol; a shortcut field pressed begins recording.
+TEST_F(SettingsWindowTest, AScreenReaderPressesTheSidebarAndReadsEachControlByItsSetting)
+{
+    make(&SettingsWindowController::makeQuickWindow);
+    auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        controller->showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quick->quickWindow()));
+        QQuickWindow *window = quick->quickWindow();
+        QQuickItem *root = window->contentItem()->childItems().value(0);
+        ASSERT_NE(root, nullptr);
+
+        ASSERT_TRUE(pressAccessible(window, QStringLiteral("System")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return root->property("selectedSection").toString() == "system"; }, 1000))
+            << root->property("selectedSection").toString().toStdString();
+        for (const char *name : { "Keep Log History For", "Increase Keep Log History For",
+                 "Decrease Hide Status Panel After", "Completion Sound", "Start on login", "Appearance",
+                 "OpenAI Text Model", "OpenAI Speech-to-Text Model", "Verify API Key" })
+            EXPECT_TRUE(findAccessible(window, QString::fromLatin1(name)).has_value()) << name;
+        for (const char *instruction : { "Click to change", "Click to verify", "−", "+" })
+            EXPECT_FALSE(findAccessible(window, QString::fromUtf8(instruction)).has_value()) << instruction;
+        // The Hotkeys section's fields start recording when pressed, as a click starts it.
+        // (The row's title reads the same; the field is the button.)
+        const auto shortcutField = findAccessible(window, QStringLiteral("Activity Log"), QAccessible::Button);
+        ASSERT_TRUE(shortcutField && pressAccessible(*shortcutField));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto field = findAccessible(window, QStringLiteral("Activity Log"), QAccessible::Button);
+                return field && field->description == QStringLiteral("Press shortcut...");
+            },
+            1000));
         controller->appWindow()->close();
     }
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();

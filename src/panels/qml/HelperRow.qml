@@ -35,6 +35,10 @@ Item {
     Accessible.role: systemAction ? Accessible.NoRole : Accessible.Button
     Accessible.name: systemAction ? "" : entry.name + (digitInForce ? ", shortcut " + entry.digit : "")
     Accessible.description: systemAction ? "" : (digitInForce ? "Press " + entry.digit + " to run" : "Double-tap to run")
+    Accessible.onPressAction: {
+        if (!row.systemAction)
+            row.run()
+    }
     scale: activated ? 0.985 : 1
 
     Behavior on scale {
@@ -190,6 +194,12 @@ Item {
             color: Theme.alpha(Theme.button, editArea.pressed ? 0.72 : 0.58)
             border.color: Theme.line
             border.width: Theme.borderWidth
+            // A screen reader presses it whether or not the pointer is over the row; the keyboard
+            // edits the selected row with Ctrl+Return.
+            Accessible.role: Accessible.Button
+            Accessible.name: row.systemAction ? "Edit system action" : "Edit helper"
+            Accessible.description: "Ctrl+Return"
+            Accessible.onPressAction: row.edit()
 
             Text {
                 anchors.centerIn: parent
@@ -212,7 +222,7 @@ Item {
                 anchors.bottom: parent.top
                 anchors.bottomMargin: Theme.spacingTight
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: row.systemAction ? "Edit system action" : "Edit helper"
+                text: (row.systemAction ? "Edit system action" : "Edit helper") + " (Ctrl+Return)"
                 shown: editArea.containsMouse
                 delay: 600
                 textColor: Theme.text

@@ -7,6 +7,8 @@ import Quillmot.Ui
 
 Basic.AbstractButton {
     id: thumbnail
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: thumbnail.clicked()
 
     required property AskPanelModel model
     // The colour the thumbnail stands on, which rounds its corners (opaque: the ring must hide
@@ -64,6 +66,8 @@ Basic.AbstractButton {
 
     Basic.AbstractButton {
         id: remove
+        // Qt answers a screen reader's press of a Controls button without clicking it.
+        Accessible.onPressAction: remove.clicked()
         objectName: "removeCapture"
         z: 1 // over the picture and the ring that rounds it
         // On the thumbnail's top-right corner, moved out so that it straddles it.

@@ -6,11 +6,15 @@ import Quillmot.Ui
 
 Basic.AbstractButton {
     id: button
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: button.clicked()
 
     implicitWidth: Theme.askCloseDotSize
     implicitHeight: Theme.askCloseDotSize
     padding: 0
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     hoverEnabled: true
     Accessible.name: "Close"
 
@@ -37,5 +41,10 @@ Basic.AbstractButton {
     SystemToolTip {
         text: "Close"
         shown: button.hovered
+    }
+
+    // Tab reaches it; a click leaves the keyboard where it was.
+    FocusRing {
+        shown: button.visualFocus
     }
 }

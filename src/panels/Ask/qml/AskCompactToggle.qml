@@ -6,13 +6,17 @@ import Quillmot.Ui
 
 Basic.AbstractButton {
     id: button
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: button.clicked()
 
     property bool compact: false
 
     implicitWidth: Theme.buttonHeight
     implicitHeight: Theme.buttonHeight
     padding: 0
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     hoverEnabled: true
     opacity: enabled ? 1 : 0.45
     Accessible.name: compact ? "Full Assistant panel" : "Compact Assistant panel"
@@ -37,5 +41,10 @@ Basic.AbstractButton {
         anchors.right: parent.right
         text: "Compact Assistant panel"
         shown: !button.compact && button.hovered
+    }
+
+    // Tab reaches it; a click leaves the keyboard where it was.
+    FocusRing {
+        shown: button.visualFocus
     }
 }

@@ -6,6 +6,8 @@ import Quillmot.Ui
 
 Basic.AbstractButton {
     id: button
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: button.clicked()
 
     property string symbol
     property string hint
@@ -15,7 +17,9 @@ Basic.AbstractButton {
     rightPadding: Theme.askInlinePadding
     topPadding: 0
     bottomPadding: 0
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     hoverEnabled: true
     font.pixelSize: Theme.fontBody
     font.weight: Font.DemiBold
@@ -55,5 +59,10 @@ Basic.AbstractButton {
         anchors.left: parent.left
         text: button.hint
         shown: button.hovered && button.hint.length > 0
+    }
+
+    // Tab reaches it; a click leaves the keyboard where it was.
+    FocusRing {
+        shown: button.visualFocus
     }
 }

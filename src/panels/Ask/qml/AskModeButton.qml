@@ -6,6 +6,8 @@ import Quillmot.Ui
 
 Basic.AbstractButton {
     id: button
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: button.clicked()
 
     property string symbol
     property string hint
@@ -14,7 +16,9 @@ Basic.AbstractButton {
     implicitWidth: Theme.askModeButtonWidth
     implicitHeight: Theme.smallButtonHeight
     padding: 0
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     hoverEnabled: true
     opacity: !enabled ? 0.45 : down ? 0.82 : 1
     Accessible.name: hint
@@ -42,5 +46,10 @@ Basic.AbstractButton {
         anchors.right: parent.right
         text: button.hint
         shown: button.hovered
+    }
+
+    // Tab reaches it; a click leaves the keyboard where it was.
+    FocusRing {
+        shown: button.visualFocus
     }
 }

@@ -6,6 +6,8 @@ import Quillmot.Ui
 
 Basic.AbstractButton {
     id: button
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: button.clicked()
 
     property string symbol
 
@@ -14,7 +16,9 @@ Basic.AbstractButton {
     rightPadding: Theme.spacingLarge
     topPadding: 0
     bottomPadding: 0
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     font.pixelSize: Theme.fontBody
     font.weight: Font.DemiBold
     opacity: !enabled ? 0.45 : down ? 0.84 : 1
@@ -45,5 +49,10 @@ Basic.AbstractButton {
             color: Theme.onAccent
             textFormat: Text.PlainText
         }
+    }
+
+    // Tab reaches it; a click leaves the keyboard where it was.
+    FocusRing {
+        shown: button.visualFocus
     }
 }

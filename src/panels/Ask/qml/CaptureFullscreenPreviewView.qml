@@ -78,6 +78,8 @@ Item {
 
     Basic.AbstractButton {
         id: closeButton
+        // Qt answers a screen reader's press of a Controls button without clicking it.
+        Accessible.onPressAction: closeButton.clicked()
         objectName: "closePreview"
         anchors.top: parent.top
         anchors.right: parent.right

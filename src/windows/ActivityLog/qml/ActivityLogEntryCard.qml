@@ -1,6 +1,7 @@
 // One entry of the list: its symbol in the colour of how the run ended, a two-line summary, the
 // helper with the source or state under it, and the time. The selected entry is tinted blue. A
-// click selects it; the keyboard stays where it was.
+// click selects it and the keyboard stays where it was; Tab reaches it, and Return or Space
+// selects it.
 import QtQuick
 import Quillmot.Ui
 
@@ -20,10 +21,18 @@ Rectangle {
     implicitHeight: Math.max(mark.height, texts.implicitHeight, clock.implicitHeight) + 2 * Theme.spacingLarge
     radius: Theme.radiusField
     color: card.selected ? Theme.alpha(Theme.selection, 0.12) : Theme.activityLogCard
-    border.width: Theme.borderWidth
-    border.color: card.selected ? Theme.alpha(Theme.selection, 0.65) : Theme.activityLogMutedBorder
+    border.width: card.activeFocus ? Theme.focusBorder : Theme.borderWidth
+    border.color: card.activeFocus ? Theme.selection
+                                   : card.selected ? Theme.alpha(Theme.selection, 0.65) : Theme.activityLogMutedBorder
+    activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: card.summary
+    Accessible.description: card.meta + ", " + card.time
+    Accessible.selected: card.selected
+    Accessible.onPressAction: card.clicked()
+    Keys.onReturnPressed: card.clicked()
+    Keys.onEnterPressed: card.clicked()
+    Keys.onSpacePressed: card.clicked()
 
     TapHandler {
         onTapped: card.clicked()

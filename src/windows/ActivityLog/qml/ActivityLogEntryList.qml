@@ -23,47 +23,58 @@ ListView {
         policy: list.contentHeight > list.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AlwaysOff
     }
 
-    section.property: "dayTitle"
-    section.delegate: Text {
-        required property string section
-
-        x: Theme.spacingCard
-        width: parent ? parent.width - 2 * Theme.spacingCard : implicitWidth
-        // The gap between two groups is a little wider than between two cards.
-        topPadding: Theme.spacingHair
-        bottomPadding: Theme.spacingMedium
-        leftPadding: Theme.spacingTight
-        rightPadding: Theme.spacingTight
-        text: section
-        color: Theme.activityLogSecondaryText
-        font.pixelSize: Theme.fontLabel
-        font.weight: Font.DemiBold
-        textFormat: Text.PlainText
-    }
-
-    delegate: ActivityLogEntryCard {
-        id: card
-        objectName: "entryCard"
+    // Each row draws its own day title above its card when it starts a day's group. A list
+    // section would be laid out once per delegate and keep its title when a row's day changes in
+    // place (a search, a new day), putting today's runs under an older title.
+    delegate: Column {
+        id: slot
 
         required property string entryID
+        required property string dayTitle
+        required property bool startsDayGroup
         required property string snippet
         required property string metaText
         required property bool isError
         required property string timeText
         required property string symbolName
         required property string symbolTone
-        readonly property ActivityLogEntryList view: card.ListView.view as ActivityLogEntryList
+        readonly property ActivityLogEntryList view: slot.ListView.view as ActivityLogEntryList
 
-        x: Theme.spacingCard
-        width: card.view ? card.view.width - 2 * Theme.spacingCard : implicitWidth
-        symbol: card.symbolName
-        symbolColor: Theme.activityLogTone(card.symbolTone)
-        summary: card.snippet
-        meta: card.metaText
-        metaIsError: card.isError
-        time: card.timeText
-        selected: card.view !== null && card.view.log.selectedID === card.entryID
-        onClicked: card.view.log.selectEntry(card.entryID)
+        width: slot.view ? slot.view.width : 0
+
+        Text {
+            objectName: "dayTitle"
+            visible: slot.startsDayGroup
+            x: Theme.spacingCard
+            width: slot.width - 2 * Theme.spacingCard
+            // The gap between two groups is a little wider than between two cards.
+            topPadding: Theme.spacingHair
+            bottomPadding: Theme.spacingMedium
+            leftPadding: Theme.spacingTight
+            rightPadding: Theme.spacingTight
+            text: slot.dayTitle
+            color: Theme.activityLogSecondaryText
+            font.pixelSize: Theme.fontLabel
+            font.weight: Font.DemiBold
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.Heading
+            Accessible.name: slot.dayTitle
+        }
+        ActivityLogEntryCard {
+            id: card
+            objectName: "entryCard"
+
+            x: Theme.spacingCard
+            width: slot.width - 2 * Theme.spacingCard
+            symbol: slot.symbolName
+            symbolColor: Theme.activityLogTone(slot.symbolTone)
+            summary: slot.snippet
+            meta: slot.metaText
+            metaIsError: slot.isError
+            time: slot.timeText
+            selected: slot.view !== null && slot.view.log.selectedID === slot.entryID
+            onClicked: slot.view.log.selectEntry(slot.entryID)
+        }
     }
 
     footer: Item {

@@ -24,6 +24,8 @@ Column {
         delegate: Basic.AbstractButton {
             id: row
             objectName: "pickerRow"
+            // Qt answers a screen reader's press of a Controls button without clicking it.
+            Accessible.onPressAction: row.clicked()
 
             required property string modelData
             // The menu, reached through the column the repeater puts a row in; a row let go has none.
@@ -35,8 +37,15 @@ Column {
             implicitHeight: Math.max(Theme.buttonHeight, implicitContentHeight)
             leftPadding: Theme.spacingMedium
             rightPadding: Theme.spacingMedium
-            focusPolicy: Qt.NoFocus
+            // The open menu holds the keyboard: Tab walks its rows, Return or Space picks one.
+            focusPolicy: Qt.TabFocus
+            focus: row.chosen
             hoverEnabled: true
+            Accessible.role: Accessible.MenuItem
+            Accessible.checkable: true
+            Accessible.checked: row.chosen
+            Keys.onReturnPressed: row.clicked()
+            Keys.onEnterPressed: row.clicked()
             text: row.modelData
             font.pixelSize: Theme.fontBody
             onOwnerChanged: row.owner && (row.owner.widestRow = Math.max(row.owner.widestRow, row.implicitWidth))
@@ -54,8 +63,8 @@ Column {
                 radius: Theme.radiusHint
                 color: row.chosen ? Theme.alpha(Theme.selection, 0.18)
                                   : row.hovered ? Theme.activityLogPickerHover : Theme.clear
-                border.width: Theme.borderWidth
-                border.color: row.chosen ? Theme.alpha(Theme.selection, 0.55) : Theme.clear
+                border.width: row.visualFocus ? Theme.focusBorder : Theme.borderWidth
+                border.color: row.visualFocus ? Theme.selection : row.chosen ? Theme.alpha(Theme.selection, 0.55) : Theme.clear
             }
         }
     }

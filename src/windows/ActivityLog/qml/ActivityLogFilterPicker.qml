@@ -9,6 +9,8 @@ Item {
     id: picker
 
     property string title
+    // What the picker filters by: a screen reader names it so, the current choice is its value.
+    property string label
     // The choices, in the order shown: a list of texts, each also the row's identity.
     property alias items: choices.items
     readonly property bool menuOpen: menu.visible
@@ -27,6 +29,8 @@ Item {
         text: picker.title
         opensMenu: true
         outline: Theme.activityLogPickerOutline
+        Accessible.name: picker.label
+        Accessible.description: picker.title
         onClicked: menu.visible ? menu.close() : menu.open()
     }
 

@@ -1,12 +1,14 @@
 // The Activity Log's own button: a rounded plate with a title, an optional symbol before it and a
-// chevron after it for a button that opens a menu. It never takes the keyboard, so the arrows stay
-// with the list.
+// chevron after it for a button that opens a menu. Tab reaches it and Return or Space presses it; a
+// click leaves the keyboard where it was, so the arrows stay with the list.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
 
 Basic.AbstractButton {
     id: button
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: button.clicked()
 
     // A symbol before the title, by its name; none when empty.
     property string symbol
@@ -21,9 +23,11 @@ Basic.AbstractButton {
     implicitHeight: Theme.activityLogControlHeight
     leftPadding: Theme.spacingSection
     rightPadding: Theme.spacingSection
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     font.pixelSize: Theme.fontBody
     Accessible.name: button.text
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     contentItem: Row {
         spacing: Theme.spacingMedium
@@ -64,7 +68,7 @@ Basic.AbstractButton {
     background: Rectangle {
         radius: Theme.radiusCard
         color: button.down ? Qt.darker(button.fill, Theme.dark ? 0.8 : 1.08) : button.fill
-        border.width: Theme.borderWidth
-        border.color: button.outline
+        border.width: button.visualFocus ? Theme.focusBorder : Theme.borderWidth
+        border.color: button.visualFocus ? Theme.selection : button.outline
     }
 }

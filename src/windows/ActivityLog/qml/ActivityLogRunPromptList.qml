@@ -94,6 +94,8 @@ ListView {
         }
         Basic.AbstractButton {
             id: option
+            // Qt answers a screen reader's press of a Controls button without clicking it.
+            Accessible.onPressAction: option.clicked()
             objectName: "runPromptOption"
             visible: row.kind === "option"
             width: row.width

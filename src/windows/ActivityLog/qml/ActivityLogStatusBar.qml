@@ -21,6 +21,9 @@ Rectangle {
         anchors.rightMargin: Theme.spacingMedium
         anchors.verticalCenter: parent.verticalCenter
         text: bar.countText
+        // Qt 6.4 reads a plain text only when accessibility was on as it was made.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: Theme.muted
         font.pixelSize: Theme.fontLabel
         elide: Text.ElideRight
@@ -29,14 +32,18 @@ Rectangle {
 
     Basic.AbstractButton {
         id: settings
+        // Qt answers a screen reader's press of a Controls button without clicking it.
+        Accessible.onPressAction: settings.clicked()
         objectName: "openSettingsButton"
         anchors.right: parent.right
         anchors.rightMargin: Theme.activityLogStatusInset
         anchors.verticalCenter: parent.verticalCenter
         width: Theme.activityLogControlHeight
         height: Theme.activityLogControlHeight
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         Accessible.name: "Open Settings"
+        Keys.onReturnPressed: settings.clicked()
+        Keys.onEnterPressed: settings.clicked()
         onClicked: bar.openSettings()
 
         contentItem: Item {
@@ -53,6 +60,8 @@ Rectangle {
         background: Rectangle {
             radius: Theme.radiusCard
             color: settings.down ? Qt.darker(Theme.activityLogButton, Theme.dark ? 0.8 : 1.08) : Theme.activityLogButton
+            border.width: settings.visualFocus ? Theme.focusBorder : 0
+            border.color: Theme.selection
         }
     }
 }

@@ -66,11 +66,15 @@ Rectangle {
         }
         Basic.AbstractButton {
             id: toggleButton
+            // Qt answers a screen reader's press of a Controls button without clicking it.
+            Accessible.onPressAction: toggleButton.clicked()
             objectName: "showMoreButton"
             visible: panel.shouldCollapse
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             padding: 0
             text: panel.expanded ? "Show less" : "Show more"
+            Keys.onReturnPressed: toggleButton.clicked()
+            Keys.onEnterPressed: toggleButton.clicked()
             font.pixelSize: Theme.fontLabel
             font.weight: Font.DemiBold
             onClicked: panel.toggle()
@@ -80,6 +84,13 @@ Rectangle {
                 color: Theme.activityLogBlue
                 font: toggleButton.font
                 textFormat: Text.PlainText
+            }
+            background: Rectangle {
+                visible: toggleButton.visualFocus
+                radius: Theme.radiusHint
+                color: Theme.clear
+                border.width: Theme.focusBorder
+                border.color: Theme.selection
             }
         }
     }

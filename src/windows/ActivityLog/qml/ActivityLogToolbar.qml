@@ -31,6 +31,8 @@ Rectangle {
         ActivityLogSearchField {
             id: search
             objectName: "searchField"
+            Accessible.name: "Search"
+            Accessible.description: placeholderText
             Layout.fillWidth: true
             Layout.maximumWidth: Theme.activityLogSearchWidth
             // The window opens with the caret here, so typing searches and the arrows walk the list.
@@ -43,6 +45,7 @@ Rectangle {
 
         ActivityLogFilterPicker {
             objectName: "helperPicker"
+            label: "Helper"
             title: toolbar.model.selectedHelperFilter
             items: toolbar.model.availableHelpers
             onPicked: item => toolbar.model.selectedHelperFilter = item
@@ -51,6 +54,7 @@ Rectangle {
         }
         ActivityLogFilterPicker {
             objectName: "sourcePicker"
+            label: "Source"
             title: toolbar.model.selectedSourceFilter
             items: toolbar.model.availableSources
             onPicked: item => toolbar.model.selectedSourceFilter = item
@@ -58,6 +62,7 @@ Rectangle {
         }
         ActivityLogFilterPicker {
             objectName: "kindPicker"
+            label: "Activity"
             title: toolbar.model.selectedEntryFilter
             items: toolbar.model.entryFilterTitles
             onPicked: item => toolbar.model.selectedEntryFilter = item

@@ -7,6 +7,8 @@ import Quillmot.Ui
 
 Basic.AbstractButton {
     id: button
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: button.clicked()
 
     property bool armed: false
     signal armDelete
@@ -14,7 +16,9 @@ Basic.AbstractButton {
 
     implicitWidth: Theme.dictionaryDeleteSize
     implicitHeight: Theme.dictionaryDeleteSize
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     Accessible.name: button.armed ? "Click again to delete" : "Delete word"
     onClicked: button.armed ? button.confirmDelete() : button.armDelete()
 
@@ -46,5 +50,10 @@ Basic.AbstractButton {
         delay: 600
         text: button.armed ? "Click again to delete" : "Delete word"
         shown: button.hovered
+    }
+
+    // Tab reaches it; a click leaves the keyboard where it was.
+    FocusRing {
+        shown: button.visualFocus
     }
 }

@@ -85,10 +85,14 @@ Rectangle {
 
         Basic.AbstractButton {
             id: editButton
+            // Qt answers a screen reader's press of a Controls button without clicking it.
+            Accessible.onPressAction: editButton.clicked()
             objectName: "editButton"
             anchors.verticalCenter: parent.verticalCenter
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             text: "Edit"
+            Keys.onReturnPressed: editButton.clicked()
+            Keys.onEnterPressed: editButton.clicked()
             onClicked: row.edit()
 
             contentItem: Text {
@@ -97,6 +101,13 @@ Rectangle {
                 font.pixelSize: Theme.fontLabel
                 font.weight: Font.DemiBold
                 textFormat: Text.PlainText
+            }
+            background: Rectangle {
+                visible: editButton.visualFocus
+                radius: Theme.radiusHint
+                color: Theme.clear
+                border.width: Theme.focusBorder
+                border.color: Theme.selection
             }
         }
     }

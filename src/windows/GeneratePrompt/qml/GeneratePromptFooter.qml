@@ -78,16 +78,22 @@ Item {
 
     Basic.Button {
         id: generateButton
+        // Qt answers a screen reader's press of a Controls button without clicking it.
+        Accessible.onPressAction: generateButton.clicked()
         objectName: "generateButton"
         anchors.fill: parent
         visible: !(footer.model.isStandalone && footer.model.hasStandaloneGeneratedResult) && !footer.model.isGenerating
         enabled: footer.model.canGenerate
         flat: true
         padding: 0
+        // The title is drawn by the content item; the button itself carries it for screen readers.
+        text: "Generate"
+        Keys.onReturnPressed: generateButton.clicked()
+        Keys.onEnterPressed: generateButton.clicked()
         onClicked: footer.model.generate()
 
         contentItem: Text {
-            text: "Generate"
+            text: generateButton.text
             color: Theme.onAccent
             font.pixelSize: Theme.generatePromptButtonFont
             font.weight: Font.DemiBold

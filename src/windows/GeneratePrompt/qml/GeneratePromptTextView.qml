@@ -40,6 +40,9 @@ Item {
         Basic.TextArea {
             id: area
             objectName: "descriptionTextArea"
+            // The field has no label of its own; its placeholder's first line says what it is for.
+            Accessible.name: "Description"
+            Accessible.description: view.placeholder.split("\n")[0]
             leftPadding: Theme.generatePromptEditorInsetX
             rightPadding: Theme.generatePromptEditorInsetX
             topPadding: Theme.generatePromptEditorInsetY

@@ -65,13 +65,21 @@ ListView {
         readonly property bool pointed: row.picker !== null && row.picker.hoveredOptionID === row.optionID
 
         objectName: "promptImportRow"
+        // Qt answers a screen reader's press of a Controls button without clicking it.
+        Accessible.onPressAction: row.clicked()
         width: row.list ? row.list.width : 0
         implicitHeight: Math.max(Theme.promptImportRowHeight, implicitContentHeight + topPadding + bottomPadding)
         leftPadding: Theme.spacingSmall
         rightPadding: Theme.spacingSmall
         topPadding: Theme.spacingTight
         bottomPadding: Theme.spacingTight
-        focusPolicy: Qt.NoFocus
+        // Tab reaches it, Return or Space presses it; a click leaves the keyboard where it was.
+        focusPolicy: Qt.TabFocus
+        Keys.onReturnPressed: row.clicked()
+        Keys.onEnterPressed: row.clicked()
+        FocusRing {
+            shown: row.visualFocus
+        }
         hoverEnabled: true
         text: row.title
         font.pixelSize: Theme.fontBody

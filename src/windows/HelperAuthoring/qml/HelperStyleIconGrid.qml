@@ -21,6 +21,8 @@ Grid {
 
         Basic.AbstractButton {
             id: cell
+            // Qt answers a screen reader's press of a Controls button without clicking it.
+            Accessible.onPressAction: cell.clicked()
 
             required property int index
             required property string modelData
@@ -32,7 +34,13 @@ Grid {
             objectName: "icon-" + modelData
             width: Theme.helperIconCell
             height: Theme.helperIconCell
-            focusPolicy: Qt.NoFocus
+            // Tab reaches it, Return or Space presses it; a click leaves the keyboard where it was.
+            focusPolicy: Qt.TabFocus
+            Keys.onReturnPressed: cell.clicked()
+            Keys.onEnterPressed: cell.clicked()
+            FocusRing {
+                shown: cell.visualFocus
+            }
             Accessible.name: modelData
             onClicked: {
                 if (cell.owner)

@@ -17,6 +17,8 @@ Row {
 
         Basic.AbstractButton {
             id: swatch
+            // Qt answers a screen reader's press of a Controls button without clicking it.
+            Accessible.onPressAction: swatch.clicked()
 
             required property int index
             required property color modelData
@@ -28,7 +30,13 @@ Row {
             objectName: "swatch-" + swatchId
             width: Theme.helperSwatchSize
             height: Theme.helperSwatchSize
-            focusPolicy: Qt.NoFocus
+            // Tab reaches it, Return or Space presses it; a click leaves the keyboard where it was.
+            focusPolicy: Qt.TabFocus
+            Keys.onReturnPressed: swatch.clicked()
+            Keys.onEnterPressed: swatch.clicked()
+            FocusRing {
+                shown: swatch.visualFocus
+            }
             Accessible.name: swatchId
             onClicked: {
                 if (swatch.owner)

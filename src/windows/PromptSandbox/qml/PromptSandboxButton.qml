@@ -7,6 +7,8 @@ import Quillmot.Ui
 
 Basic.Button {
     id: button
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: button.clicked()
 
     property bool primary: false
     property bool busy: false

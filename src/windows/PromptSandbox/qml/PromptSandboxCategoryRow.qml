@@ -7,6 +7,8 @@ import Quillmot.Ui
 
 Basic.AbstractButton {
     id: header
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: header.clicked()
 
     property string title
     property int count: 0

@@ -7,6 +7,8 @@ import Quillmot.Windows
 
 Basic.Button {
     id: button
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: button.clicked()
 
     required property PromptSandboxModel model
 

@@ -9,6 +9,8 @@ import Quillmot.Windows
 
 Basic.AbstractButton {
     id: card
+    // Qt answers a screen reader's press of a Controls button without clicking it.
+    Accessible.onPressAction: card.clicked()
 
     property string categoryTitle
     property string preview

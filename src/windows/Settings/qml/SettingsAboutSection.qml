@@ -22,7 +22,8 @@ SettingsSection {
             Button {
                 anchors.verticalCenter: parent.verticalCenter
                 text: section.model.updateActionTitle
-                focusPolicy: Qt.NoFocus
+                // Tab reaches it; a click leaves the focus where it was.
+                focusPolicy: Qt.TabFocus
                 onClicked: section.model.checkForUpdates()
             }
             Text {
@@ -59,7 +60,7 @@ SettingsSection {
 
         Button {
             text: "Email Feedback"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             onClicked: section.model.emailFeedback()
         }
     }

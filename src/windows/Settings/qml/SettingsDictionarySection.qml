@@ -50,7 +50,8 @@ SettingsSection {
             anchors.verticalCenter: parent.verticalCenter
             accent: true
             text: "Edit dictionary"
-            focusPolicy: Qt.NoFocus
+            // Tab reaches it; a click leaves the focus where it was.
+            focusPolicy: Qt.TabFocus
             onClicked: section.model.editDictionary()
         }
     }

@@ -18,13 +18,26 @@ Column {
         height: Theme.settingsRecorderHeight
         radius: Theme.radiusButton
         color: Theme.textBackground
-        border.width: recorder.field.isRecording ? Theme.focusBorder : Theme.borderWidth
+        border.width: recorder.field.isRecording || frame.activeFocus ? Theme.focusBorder : Theme.borderWidth
         border.color: recorder.field.hasIssue ? Theme.alpha(Theme.warning, 0.55)
                     : recorder.field.isRecording ? Theme.alpha(Theme.selection, 0.6)
+                    : frame.activeFocus ? Theme.selection
                     : Theme.line
+        // Tab reaches it and Return or Space begins recording, as a click does; while it records,
+        // every key belongs to the shortcut.
+        activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: recorder.field.title
         Accessible.description: recorder.field.placeholder
+        Accessible.onPressAction: recorder.field.beginRecording()
+        Keys.onPressed: event => {
+            if (recorder.field.isRecording || event.modifiers !== Qt.NoModifier)
+                return
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                recorder.field.beginRecording()
+                event.accepted = true
+            }
+        }
 
         MouseArea {
             anchors.fill: parent

@@ -50,8 +50,22 @@ Rectangle {
                 radius: Theme.radiusButton
                 color: row.selected ? Theme.alpha(Theme.selection, 0.22)
                                     : hover.hovered ? Theme.alpha(Theme.button, 0.9) : Theme.clear
+                // Reached with Tab but not taken by a click, so the mouse leaves the focus where it was.
+                activeFocusOnTab: true
+                border.color: Theme.selection
+                border.width: row.activeFocus ? Theme.focusBorder : 0
                 Accessible.role: Accessible.Button
                 Accessible.name: row.label
+                Accessible.selected: row.selected
+                Accessible.onPressAction: row.choose()
+                Keys.onReturnPressed: row.choose()
+                Keys.onEnterPressed: row.choose()
+                Keys.onSpacePressed: row.choose()
+
+                function choose() {
+                    if (row.owner)
+                        row.owner.chosen(row.modelData)
+                }
 
                 Row {
                     anchors.left: parent.left
@@ -83,10 +97,7 @@ Rectangle {
                     id: hover
                 }
                 TapHandler {
-                    onTapped: {
-                        if (row.owner)
-                            row.owner.chosen(row.modelData)
-                    }
+                    onTapped: row.choose()
                 }
             }
         }

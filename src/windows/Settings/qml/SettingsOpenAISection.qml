@@ -31,6 +31,7 @@ SettingsSection {
                     visible: section.model.isEditingAPIKey
                     width: Theme.settingsKeyFieldWidth
                     placeholderText: "API key"
+                    Accessible.name: "OpenAI API Key"
                     echoMode: TextInput.Password
                     horizontalAlignment: TextInput.AlignHCenter
                     text: section.model.apiKeyDraft
@@ -41,6 +42,8 @@ SettingsSection {
                     visible: section.model.isEditingAPIKey && section.model.hasStoredAPIKey
                     symbol: "xmark"
                     hint: "Click to cancel editing"
+                    Accessible.name: "Cancel Editing API Key"
+                    Accessible.description: hint
                     onClicked: section.model.cancelEditingAPIKey()
                 }
                 Text {
@@ -60,6 +63,8 @@ SettingsSection {
                     visible: !section.model.isEditingAPIKey
                     symbol: "square.and.pencil"
                     hint: "Click to change"
+                    Accessible.name: "Change API Key"
+                    Accessible.description: hint
                     onClicked: section.model.beginEditingAPIKey()
                 }
                 IconButton {
@@ -67,6 +72,8 @@ SettingsSection {
                     enabled: section.validation !== "checking"
                     symbol: "checkmark.seal"
                     hint: "Click to verify"
+                    Accessible.name: "Verify API Key"
+                    Accessible.description: hint
                     onClicked: section.model.testAPIKey()
                 }
             }
@@ -110,6 +117,8 @@ SettingsSection {
 
         MenuField {
             width: Theme.settingsMenuWidth
+            Accessible.name: "OpenAI Text Model"
+            Accessible.description: displayText
             model: section.model.textModelOptions
             currentIndex: section.model.textModelIndex
             onActivated: index => section.model.chooseTextModel(section.model.textModelOptions[index])
@@ -125,6 +134,8 @@ SettingsSection {
 
         MenuField {
             width: Theme.settingsMenuWidth
+            Accessible.name: "OpenAI Speech-to-Text Model"
+            Accessible.description: displayText
             model: section.model.transcriptionModelOptions
             currentIndex: section.model.transcriptionModelIndex
             onActivated: index => section.model.chooseTranscriptionModel(

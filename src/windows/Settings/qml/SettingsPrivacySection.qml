@@ -69,7 +69,8 @@ SettingsSection {
 
         Button {
             text: "View documentation"
-            focusPolicy: Qt.NoFocus
+            // Tab reaches it; a click leaves the focus where it was.
+            focusPolicy: Qt.TabFocus
             onClicked: section.model.openDataControlsDocumentation()
         }
     }

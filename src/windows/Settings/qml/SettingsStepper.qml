@@ -7,6 +7,8 @@ Row {
     id: stepper
 
     property string text
+    // The setting's title: a screen reader names the stepper and its buttons by it, not by "−" and "+".
+    property string label
     property int textWidth
     property bool canDecrease: true
     property bool canIncrease: true
@@ -14,6 +16,17 @@ Row {
     signal stepped(int direction)
 
     spacing: Theme.spacingSmall
+    Accessible.role: Accessible.SpinBox
+    Accessible.name: stepper.label
+    Accessible.description: stepper.text
+    Accessible.onIncreaseAction: {
+        if (stepper.canIncrease)
+            stepper.stepped(1)
+    }
+    Accessible.onDecreaseAction: {
+        if (stepper.canDecrease)
+            stepper.stepped(-1)
+    }
 
     Text {
         objectName: "stepperText"
@@ -28,14 +41,17 @@ Row {
     Button {
         objectName: "stepperDown"
         text: "−"
-        focusPolicy: Qt.NoFocus
+        // Tab reaches it; a click leaves the focus where it was.
+        focusPolicy: Qt.TabFocus
+        Accessible.name: "Decrease " + stepper.label
         enabled: stepper.canDecrease
         onClicked: stepper.stepped(-1)
     }
     Button {
         objectName: "stepperUp"
         text: "+"
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
+        Accessible.name: "Increase " + stepper.label
         enabled: stepper.canIncrease
         onClicked: stepper.stepped(1)
     }

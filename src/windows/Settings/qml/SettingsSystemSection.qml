@@ -37,6 +37,8 @@ SettingsSection {
                 MenuField {
                     id: sound
                     objectName: "soundMenu"
+                    Accessible.name: "Completion Sound"
+                    Accessible.description: displayText
                     width: Theme.settingsSoundMenuWidth
                     height: Theme.settingsSoundMenuHeight
                     model: section.system.soundTitles
@@ -57,6 +59,7 @@ SettingsSection {
         Toggle {
             id: loginSwitch
             objectName: "startOnLogin"
+            Accessible.name: "Start on login"
             checked: section.system.startOnLogin
             onToggled: {
                 section.system.setStartOnLogin(loginSwitch.checked)
@@ -80,6 +83,7 @@ SettingsSection {
             SegmentedPicker {
                 id: appearance
                 objectName: "appearance"
+                Accessible.name: "Appearance"
                 anchors.right: parent.right
                 model: section.system.appearanceTitles
                 currentIndex: section.system.appearanceIndex
@@ -97,6 +101,7 @@ SettingsSection {
 
         SettingsStepper {
             objectName: "retention"
+            label: "Keep Log History For"
             text: section.system.retentionText
             textWidth: Theme.settingsDaysLabelWidth
             canDecrease: section.system.canDecreaseRetention
@@ -114,6 +119,7 @@ SettingsSection {
 
         SettingsStepper {
             objectName: "hideStatus"
+            label: "Hide Status Panel After"
             text: section.system.hideStatusText
             textWidth: Theme.settingsSecondsLabelWidth
             canDecrease: section.system.canDecreaseHideStatus

@@ -20,6 +20,8 @@ SettingsSection {
 
         MenuField {
             objectName: "microphoneMenu"
+            Accessible.name: "Microphone Input"
+            Accessible.description: displayText
             width: Theme.settingsMenuWidth
             symbol: "mic.fill"
             model: section.model.microphoneTitles
@@ -39,6 +41,7 @@ SettingsSection {
 
         DecimalSpinBox {
             objectName: "holdDelayStepper"
+            Accessible.name: "Hold Delay"
             from: 0
             to: 5
             stepSize: 0.1
@@ -62,6 +65,7 @@ SettingsSection {
 
             DecimalSpinBox {
                 objectName: "duckedVolumeStepper"
+                Accessible.name: "Ducked Output Volume"
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: section.model.ducksOutputWhileRecording
                 from: 0.02
