@@ -83,7 +83,7 @@ std::shared_ptr<AskPanelController> AppDelegate::makeAskPanelController()
         if (alive.lock())
             stopAskInstructionRecordingAndTranscribe(autoSubmit);
     };
-    callbacks.onCancelVoice = guarded([this] { discardActiveAskInstructionRecording(); });
+    callbacks.onCancelVoice = guarded([this] { cancelAskInstructionRecordingForModeSwitch(); });
     callbacks.onInputModeChanged = [this, alive](RuntimeInputMode mode) {
         if (alive.lock())
             persistActiveAskInputMode(mode);
@@ -293,6 +293,19 @@ void AppDelegate::discardActiveAskInstructionRecording()
     voiceRuns().volumeDucker().end();
     if (AskPanelController *panel = askPanel())
         panel->setRecording(false);
+}
+
+void AppDelegate::cancelAskInstructionRecordingForModeSwitch()
+{
+    if (!m_askCaptureRuns->instructionRecording())
+        return;
+    discardActiveAskInstructionRecording();
+    dismissStatusPanel(QStringLiteral("cancelAskInstructionRecordingForModeSwitch()"));
+    // The recording's animation would otherwise run on in the tray until the next run.
+    stopStatusAnimation();
+    applyIdleStatus();
+    refreshPanels(true);
+    DebugLogger::log(QStringLiteral("ask/capture instruction recording canceled by input mode switch"));
 }
 
 void AppDelegate::stopAskInstructionRecordingAndTranscribe(bool autoSubmit)

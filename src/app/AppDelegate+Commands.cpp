@@ -78,7 +78,7 @@ void AppDelegate::ensurePanels()
         });
         callbacks.onDismiss = guarded([this] {
             if (status.activeRecordingWarningOverlay)
-                dismissRecordingWarningOverlay(QStringLiteral("ensurePanels()"));
+                dismissRecordingWarningOverlay(QStringLiteral("ensurePanels()"), true);
             else if (voiceRuns().pendingResume())
                 cancelPendingVoiceResume(std::nullopt);
             else {

@@ -369,6 +369,20 @@ void AppDelegate::showRecordingWarningOverlay(const QString &title, const QStrin
     presentStatus(warning);
 }
 
+void AppDelegate::showRecordingInterruption(const QString &failure)
+{
+    if (!voiceRuns().recording())
+        return;
+    status.activeRecordingWarningOverlay = true;
+    PresentedStatus warning = StatusPresenter::warning(
+        QStringLiteral("Recording interrupted"), failure + QStringLiteral(" What was recorded is kept."));
+    warning.usesCompactTerminalLayout = true;
+    // Nothing is heard any more: a countdown back to "Recording" would show a clock running over
+    // words that are lost.
+    warning.autoDismiss = false;
+    presentStatus(warning);
+}
+
 void AppDelegate::openAccessibilitySettingsFromStatusPanel()
 {
     const std::unique_ptr<AccessibilityClient> accessibility = x11::createAccessibilityClient();
@@ -462,8 +476,7 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
     } else if (const std::optional<VoiceRunWorkflow::RecordingCheck> check = voiceRuns().checkRecording(session)) {
         switch (check->outcome) {
         case VoiceRunWorkflow::RecordingCheck::Outcome::captureFailed:
-            showRecordingWarningOverlay(QStringLiteral("Recording interrupted"),
-                check->failure + QStringLiteral(" What was recorded is kept."));
+            showRecordingInterruption(check->failure);
             return;
         case VoiceRunWorkflow::RecordingCheck::Outcome::limitReached:
             stopVoiceRecordingAndTranscribe();
@@ -497,15 +510,32 @@ void AppDelegate::pollRecordingLevel(VoiceRecordingSession &session, std::option
     }
 }
 
-void AppDelegate::dismissRecordingWarningOverlay(const QString &source)
+void AppDelegate::dismissRecordingWarningOverlay(const QString &source, bool byUser)
 {
     if (!status.activeRecordingWarningOverlay)
         return;
+    const std::optional<QString> captureFailure
+        = voiceRuns().run() ? voiceRuns().run()->captureFailure : std::optional<QString>();
+    const VoiceRecordingRules::RecordingWarningEnding ending = VoiceRecordingRules::recordingWarningEnding(
+        voiceRuns().recording() != nullptr, captureFailure.has_value(), byUser);
+    if (ending == VoiceRecordingRules::RecordingWarningEnding::keepWarning) {
+        // Another warning laid over the interruption gives way to it again.
+        DebugLogger::log(QStringLiteral("recording warning overlay kept: the capture has ended source=") + source);
+        status.autoDismissTask.cancel();
+        showRecordingInterruption(*captureFailure);
+        return;
+    }
+    if (ending == VoiceRecordingRules::RecordingWarningEnding::stopRecording) {
+        DebugLogger::log(
+            QStringLiteral("recording warning overlay dismissed: the interrupted recording stops source=") + source);
+        stopVoiceRecordingAndTranscribe();
+        return;
+    }
     status.activeRecordingWarningOverlay = false;
     status.autoDismissTask.cancel();
     stopStatusAnimation();
     cleanupCompletionEffect();
-    if (!voiceRuns().recording()) {
+    if (ending == VoiceRecordingRules::RecordingWarningEnding::dismissPanel) {
         dismissStatusPanel(source);
         return;
     }

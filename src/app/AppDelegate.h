@@ -384,6 +384,8 @@ public:
         const Helper &helper, bool didCopy, const std::optional<QUrl> &outputFileURL, const QString &reason);
     void showCancelledRunStatus(const RunHistoryEntry &entry);
     void showRecordingWarningOverlay(const QString &title, const QString &detail);
+    // The capture ended on its own: the warning stays until the recording is stopped.
+    void showRecordingInterruption(const QString &failure);
     // The status panel's accessibility and screen-recording buttons.
     void openAccessibilitySettingsFromStatusPanel();
     void openAPIKeySetupFromStatusPanel();
@@ -646,6 +648,9 @@ public:
     // `autoSubmit`: the transcript is sent with the typed instruction as soon as it arrives.
     void stopAskInstructionRecordingAndTranscribe(bool autoSubmit);
     void discardActiveAskInstructionRecording();
+    // The Ask panel left voice input while dictating: the dictation goes, and with it the
+    // recording's status panel and tray animation.
+    void cancelAskInstructionRecordingForModeSwitch();
     // `existingInstruction`: what the panel held at the stop; sent before the transcript, and put
     // back into a panel that a sending stop closed when the dictation ends without text.
     void transcribeAskInstructionEntry(const VoiceRecoveryEntry &entry, bool autoSubmit,
@@ -803,7 +808,8 @@ public:
     // The 45 ms poll of whichever recording runs (voice run, Ask dictation, test drive).
     void startRecordingLevelUpdates();
     static QString recordingTimerText(double elapsedSeconds);
-    void dismissRecordingWarningOverlay(const QString &source);
+    // `byUser`: the status panel's Dismiss, which ends a recording whose capture has ended.
+    void dismissRecordingWarningOverlay(const QString &source, bool byUser = false);
 
     // ---- Our windows as a dictation's target (AppDelegate+Activation.cpp) ----
     // One of the application's ordinary windows (not a panel or a result viewer).

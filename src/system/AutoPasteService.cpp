@@ -358,6 +358,23 @@ QCoro::Task<void> AutoPasteService::waitForModifiersToSettle(const QString &logP
     DebugLogger::log(logPrefix + QStringLiteral(" physical modifier wait completed durationMs=%1").arg(ms(started)));
 }
 
+QCoro::Task<void> AutoPasteService::waitForKeysToGoUp(CancellationToken token)
+{
+    QElapsedTimer started;
+    started.start();
+    const qint64 deadline = m_clock.elapsedMs() + keyReleaseDeadline.count();
+    bool released = false;
+    while (m_clock.elapsedMs() < deadline) {
+        if (!m_keyboard.nonModifierKeyDown()) {
+            released = true;
+            break;
+        }
+        co_await sleepFor(modifierSettlePoll, token, m_clock);
+    }
+    DebugLogger::log(QStringLiteral("Paste waited for held keys to go up: released=%1 durationMs=%2")
+                         .arg(boolText(released), ms(started)));
+}
+
 QCoro::Task<void> AutoPasteService::waitForClipboardChange(
     quint64 seenCount, std::chrono::milliseconds tick, CancellationToken token)
 {
@@ -709,6 +726,10 @@ QCoro::Task<void> AutoPasteService::pasteClipboardContents(
     co_await sleepFor(pasteWaitBefore, token, m_clock);
     DebugLogger::log(QStringLiteral("perf: paste clipboard after-preparation-sleep durationMs=%1").arg(ms(started)));
 
+    // The shortcut's key still held repeats, and each repeat hands the keyboard to the shortcut's
+    // grab for a moment: a Ctrl+V sent then reaches the grab instead of the field, and is lost.
+    if (m_keyboard.nonModifierKeyDown())
+        co_await waitForKeysToGoUp(token);
     // A Super or Alt still held would turn Ctrl+V into another shortcut: give it a short while
     // (the key stroke lets go of whatever is still down).
     if (m_keyboard.physicalModifiers() & settleModifiers())

@@ -64,6 +64,9 @@ public:
     static constexpr quint16 keyCodeInsert = 114;
     static constexpr std::chrono::milliseconds modifierSettleDeadline { 180 };
     static constexpr std::chrono::milliseconds modifierSettlePoll { 10 };
+    // How long a paste waits for a shortcut's key still held to go up; people let go of a
+    // shortcut within this even when they hold it through a fast answer.
+    static constexpr std::chrono::milliseconds keyReleaseDeadline { 2000 };
     // Long enough for a browser or an editor that is busy; the wait ends as soon as it copies.
     static constexpr std::chrono::milliseconds copyTimeout { 1000 };
     static constexpr std::chrono::milliseconds copyPoll { 20 };
@@ -131,6 +134,8 @@ public:
 private:
     QCoro::Task<SelectedTextProbeResult> accessibilitySelectionProbe();
     QCoro::Task<void> waitForModifiersToSettle(const QString &logPrefix);
+    // Until no key but a modifier is down, at most `keyReleaseDeadline`.
+    QCoro::Task<void> waitForKeysToGoUp(CancellationToken token);
     QCoro::Task<void> pasteClipboardContents(std::function<void()> onDispatch, bool terminal, CancellationToken token);
     bool frontIsTerminal();
     // Waits until the clipboard moves past `seenCount` or `tick` passes, whichever is first.

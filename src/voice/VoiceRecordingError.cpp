@@ -10,6 +10,17 @@ VoiceRecordingError::VoiceRecordingError(Kind kind)
 {
 }
 
+VoiceRecordingError::VoiceRecordingError(Kind kind, const QString &message)
+    : Error(message)
+    , m_kind(kind)
+{
+}
+
+VoiceRecordingError VoiceRecordingError::captureLost(const QString &reason)
+{
+    return VoiceRecordingError(Kind::captureLost, reason + u" Nothing of this recording could be saved."_s);
+}
+
 QString VoiceRecordingError::messageFor(Kind kind)
 {
     switch (kind) {
@@ -22,6 +33,8 @@ QString VoiceRecordingError::messageFor(Kind kind)
         return u"Failed to start microphone recording."_s;
     case Kind::recordedFileMissing:
         return u"The recorded audio file is missing."_s;
+    case Kind::captureLost:
+        return u"The recording stopped before any sound was saved."_s;
     }
     return {};
 }

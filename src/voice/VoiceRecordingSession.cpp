@@ -82,6 +82,9 @@ void VoiceRecordingSession::finalizeRecording()
 {
     if (!m_hasStartedRecording)
         return;
+    // The recorder and its reason go with the stop.
+    if (const AudioRecorder *recorder = m_engine.recorder(); recorder && !m_captureFailure)
+        m_captureFailure = recorder->captureFailure();
     m_engine.stop();
     VoiceAudioDiagnostics::logSnapshot(*m_services.devices, u"finalize-after-engine-stop"_s, std::nullopt);
 
@@ -102,6 +105,13 @@ void VoiceRecordingSession::finalizeRecording()
         VoiceAudioMergeService::mergeAudioFiles(sources, fileURL);
         if (QFileInfo::exists(fileURL))
             return;
+    }
+    if (m_captureFailure) {
+        // The capture ended before a decodable second reached the disk (a full disk most often):
+        // what is there is no recording anyone could retry, so nothing of it stays, and the
+        // reason is the capture's own.
+        deleteFiles();
+        throw VoiceRecordingError::captureLost(*m_captureFailure);
     }
     throw VoiceRecordingError(VoiceRecordingError::Kind::recordedFileMissing);
 }
@@ -126,6 +136,12 @@ void VoiceRecordingSession::preserveForRecovery() noexcept
 {
     try {
         finalizeRecording();
+    } catch (const VoiceRecordingError &error) {
+        if (error.kind() == VoiceRecordingError::Kind::captureLost) {
+            DebugLogger::log(error, u"Voice recording had nothing to preserve"_s);
+            return;
+        }
+        DebugLogger::log(error, u"Voice recording finalize failed while preserving it"_s);
     } catch (const std::exception &error) {
         // The manifest is kept all the same: the next listing sorts out audio that is unusable.
         DebugLogger::log(error, u"Voice recording finalize failed while preserving it"_s);
@@ -147,6 +163,11 @@ void VoiceRecordingSession::preserveForRecovery() noexcept
 void VoiceRecordingSession::discard() noexcept
 {
     m_engine.stop();
+    deleteFiles();
+}
+
+void VoiceRecordingSession::deleteFiles() noexcept
+{
     try {
         VoiceRecoveryEntry entry;
         try {
@@ -189,6 +210,7 @@ std::optional<QString> VoiceRecordingSession::takeCaptureFailure()
     std::optional<QString> failure = recorder->captureFailure();
     if (failure) {
         m_reportedCaptureFailure = true;
+        m_captureFailure = failure;
         DebugLogger::log(u"Voice recording capture ended early: entry="_s + storagejson::uuidString(recoveryEntryID)
             + u" reason="_s + *failure);
     }
@@ -198,7 +220,7 @@ std::optional<QString> VoiceRecordingSession::takeCaptureFailure()
 bool VoiceRecordingSession::hadCaptureFailure() const
 {
     const AudioRecorder *recorder = m_engine.recorder();
-    return m_reportedCaptureFailure || (recorder && recorder->captureFailure());
+    return m_reportedCaptureFailure || m_captureFailure || (recorder && recorder->captureFailure());
 }
 
 std::optional<double> VoiceRecordingSession::sampleLevel()

@@ -41,11 +41,13 @@ public:
     // Finishes the audio and marks the manifest pendingRetry until the transcription succeeds (a
     // manifest that cannot be rewritten is logged and left as it was). Returns the entry: its
     // recordingEndedAt minus startedAt is the recording's length.
-    // Throws VoiceRecordingError::recordedFileMissing without usable audio, or merge, file and
+    // Throws VoiceRecordingError::captureLost without usable audio after the capture ended on
+    // its own (its files are deleted then: nothing of it could be retried),
+    // VoiceRecordingError::recordedFileMissing without usable audio otherwise, or merge, file and
     // coder errors; the input is released in every case.
     VoiceRecoveryEntry stopForTranscription();
     // Finishes the audio and keeps it for a retry; a session that never recorded deletes its
-    // manifest. Never throws.
+    // manifest, one whose capture ended before any usable audio deletes its files. Never throws.
     void preserveForRecovery() noexcept;
     // Stops and deletes the files. Never throws.
     void discard() noexcept;
@@ -71,6 +73,8 @@ public:
 
 private:
     void finalizeRecording();
+    // The audio, the checkpoint and the manifest. Never throws.
+    void deleteFiles() noexcept;
     std::optional<QString> inputDeviceForRecording(const std::optional<QString> &selectedMicrophoneID) const;
 
     VoiceRecoveryStore m_store;
@@ -78,6 +82,7 @@ private:
     VoiceContinuousRecordingEngine m_engine;
     bool m_hasStartedRecording = false;
     bool m_reportedCaptureFailure = false;
+    std::optional<QString> m_captureFailure; // kept past the recorder, which the stop lets go
     double m_lastCheckpointElapsedSeconds = 0;
 };
 

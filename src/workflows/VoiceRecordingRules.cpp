@@ -157,6 +157,15 @@ double clampedDuration(double seconds)
     return seconds >= 0 ? seconds : 0.0;
 }
 
+RecordingWarningEnding recordingWarningEnding(bool recordingRunning, bool captureEnded, bool dismissedByUser)
+{
+    if (!recordingRunning)
+        return RecordingWarningEnding::dismissPanel;
+    if (!captureEnded)
+        return RecordingWarningEnding::showRecording;
+    return dismissedByUser ? RecordingWarningEnding::stopRecording : RecordingWarningEnding::keepWarning;
+}
+
 std::optional<VoicePromptContext> dictatePromptContext(const Helper &helper)
 {
     const QString prompt = helper.prompt.trimmed();

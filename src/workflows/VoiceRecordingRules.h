@@ -78,6 +78,13 @@ bool isMostlyNonLatinWord(const QString &word);
 // negative or not a number.
 double clampedDuration(double seconds);
 
+// Where the end of a warning laid over a recording leads. While the capture runs, back to
+// "Recording" with its clock; once the capture has ended nothing more is heard, so "Recording"
+// never comes back: the warning stays until the recording is stopped, and the user's own
+// dismissal stops it there. Without a recording the panel goes.
+enum class RecordingWarningEnding { dismissPanel, showRecording, keepWarning, stopRecording };
+RecordingWarningEnding recordingWarningEnding(bool recordingRunning, bool captureEnded, bool dismissedByUser);
+
 // The prompt a dictation of this helper is transformed by; none for plain dictation.
 std::optional<VoicePromptContext> dictatePromptContext(const Helper &helper);
 

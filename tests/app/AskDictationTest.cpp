@@ -82,11 +82,21 @@ TEST_F(AskDictationTest, SwitchingTheInputModeThrowsTheRunningDictationAway)
     delegate->startAskInstructionRecording();
     clock.advance(2s);
     ASSERT_FALSE(recoveryFiles().isEmpty());
+    ASSERT_EQ(delegate->status.animationKind, StatusAnimationKind::voiceRecording);
+    const int menuBuilds = tray.menuBuilds;
     askPanel()->switchInputMode(RuntimeInputMode::keyboard);
     EXPECT_FALSE(delegate->askCaptureRuns().instructionRecording());
     EXPECT_FALSE(askPanel()->isRecording());
     EXPECT_TRUE(recoveryFiles().isEmpty());
     EXPECT_EQ(model.requestCount(), 0);
+    // The tray and the status panel rest as after any ended run, and the menu says so.
+    EXPECT_FALSE(delegate->status.animationKind);
+    EXPECT_EQ(delegate->status.indicatorSymbolName, QStringLiteral("checkmark.circle"));
+    EXPECT_EQ(panel().phase, StatusPanelPhase::idle);
+    EXPECT_GT(tray.menuBuilds, menuBuilds);
+    EXPECT_TRUE(log().contains(QStringLiteral("ask/capture instruction recording canceled by input mode switch")));
+    clock.advance(2s);
+    EXPECT_FALSE(delegate->status.animationKind) << "nothing starts it again";
 }
 
 } // namespace

@@ -271,10 +271,20 @@ TEST_F(VoiceRunTest, ACaptureThatEndsOnItsOwnWarnsAtOnceAndItsSilentRecordingIsK
     clock.advance(5s);
     EXPECT_EQ(voiceRuns().levels().frameCount, polls); // the silence since is not counted
     EXPECT_EQ(logCount(QStringLiteral("Voice recording capture ended early")), 1);
+    // Nothing is heard any more: no countdown and no other warning brings "Recording" back.
+    EXPECT_EQ(panel().title, QStringLiteral("Recording interrupted"));
+    delegate->showRecordingWarningOverlay(QStringLiteral("Helper already running"), QStringLiteral("Finish first."));
+    clock.advance(10s);
+    EXPECT_EQ(panel().phase, StatusPanelPhase::warning);
+    EXPECT_EQ(panel().title, QStringLiteral("Recording interrupted"));
+    EXPECT_TRUE(voiceRuns().recording());
 
-    // A steady room and no speech: the silence rule would drop it, but it is kept and offered.
+    // The user's Dismiss ends the recording there. A steady room and no speech: the silence rule
+    // would drop it, but it is kept and offered.
     recorder->secondsCaptured = 2;
-    delegate->stopVoiceRecordingAndTranscribe();
+    delegate->panels.statusPanelController->perform(
+        { QString(), StatusPanelButton::Effect::action, StatusPanelTerminalAction::dismiss() });
+    EXPECT_FALSE(voiceRuns().recording());
     EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
     EXPECT_TRUE(store().isRetryable(recoveryID, clock.now()));
     EXPECT_EQ(panel().title, QStringLiteral("Cancelled"));

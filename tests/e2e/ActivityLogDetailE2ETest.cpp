@@ -178,6 +178,36 @@ protected:
         keystrokes->waitForFinished(5000);
     }
 
+    // Three seconds of dictation whose upload the server refuses with a 500; the recording is kept.
+    void dictateIntoARefusingServer()
+    {
+        server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::httpError(500));
+        microphone.start(3.0);
+        pump(300);
+        fakeKeycode(detailE2ERightControl, true);
+        pump(3000);
+        fakeKeycode(detailE2ERightControl, false);
+        ASSERT_TRUE(waitForLog(QStringLiteral("Voice transcription failed")));
+        ASSERT_TRUE(waitUntil([&] { return recoveryFiles().size() == 2; }, 5000))
+            << recoveryFiles().join(' ').toStdString();
+    }
+
+    // The audio part of the latest upload.
+    QByteArray lastUploadedAudio() const
+    {
+        QByteArray body;
+        for (const RecordedRequest &request : server.requests()) {
+            if (request.path == QStringLiteral("/v1/audio/transcriptions"))
+                body = request.body;
+        }
+        const QByteArray header = "Content-Type: audio/ogg\r\n\r\n";
+        const qsizetype part = body.indexOf(header);
+        if (part < 0)
+            return {};
+        const qsizetype start = part + header.size();
+        return body.mid(start, body.lastIndexOf("\r\n--") - start);
+    }
+
     FakeOpenAIServer server;
     std::unique_ptr<ApplicationUnderTest> app;
     SpeakingMicrophone microphone { home.path() };
@@ -196,15 +226,7 @@ TEST_F(ActivityLogDetailE2ETest, ARefusedDictationPlaysAndIsRetriedFromItsCard)
     ASSERT_NO_FATAL_FAILURE(launch());
     TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(field.waitUntilReady());
-    server.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::httpError(500));
-    microphone.start(3.0);
-    pump(300);
-    fakeKeycode(detailE2ERightControl, true);
-    pump(3000);
-    fakeKeycode(detailE2ERightControl, false);
-    ASSERT_TRUE(waitForLog(QStringLiteral("Voice transcription failed")));
-    ASSERT_TRUE(waitUntil([&] { return recoveryFiles().size() == 2; }, 5000))
-        << recoveryFiles().join(' ').toStdString();
+    ASSERT_NO_FATAL_FAILURE(dictateIntoARefusingServer());
     // The next start offers the kept recording, whose entry then waits in the Activity Log.
     app->stop();
     ASSERT_NO_FATAL_FAILURE(launch(QStringLiteral("Recording can be retried")));
@@ -239,6 +261,40 @@ TEST_F(ActivityLogDetailE2ETest, ARefusedDictationPlaysAndIsRetriedFromItsCard)
         << clipboardText().toStdString();
     EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 10000)) << recoveryFiles().join(' ').toStdString();
     EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
+}
+
+// Without a relaunch: the refused dictation's error card offers its kept recording at once, and
+// Retry sends that very audio.
+TEST_F(ActivityLogDetailE2ETest, ARefusedDictationOffersRetryAtOnceAndRetrySendsTheKeptAudio)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+        GTEST_SKIP() << "needs the test desktop's microphone";
+    ASSERT_TRUE(microphone.isReady()) << "espeak-ng and sox make the test speech";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    ASSERT_NO_FATAL_FAILURE(dictateIntoARefusingServer());
+    const QStringList kept = QDir(recoveryFolder()).entryList({ QStringLiteral("*.ogg") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QByteArray keptAudio = readFile(recoveryFolder() + QLatin1Char('/') + kept.first());
+    ASSERT_FALSE(keptAudio.isEmpty());
+
+    ASSERT_TRUE(openFromTrayMenu()) << "\"Open Activity Log\" did not open the window";
+    // The failure's own "System Error" entry is the newest: the dictation's is the next one.
+    if (!shows(QStringLiteral("Retry"), 2000))
+        keys({ QStringLiteral("key"), QStringLiteral("Down") });
+    ASSERT_TRUE(shows(QStringLiteral("Retry"))) << "no Retry on the refused dictation";
+    EXPECT_TRUE(shows(QStringLiteral("Play")));
+
+    server.enqueue(QStringLiteral("/v1/audio/transcriptions"),
+        FakeReply::transcription(QStringLiteral("Please deploy the new build.")));
+    const QString started = QStringLiteral("Voice recovery retry started: id=");
+    ASSERT_TRUE(click(QStringLiteral("Retry")));
+    ASSERT_TRUE(waitUntil([&] { return app->log().count(started) == 1; }, 10000));
+    EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Please deploy the new build."); }, 20000))
+        << clipboardText().toStdString();
+    EXPECT_EQ(lastUploadedAudio(), keptAudio) << "the retry did not send the kept recording";
+    EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 10000)) << recoveryFiles().join(' ').toStdString();
 }
 
 // A finished run: "Run Prompt" with Formal sends its source with Formal's prompt and adds an entry;

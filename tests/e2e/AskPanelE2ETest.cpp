@@ -7,6 +7,7 @@
 #include "e2e/support/DesktopWindows.h"
 #include "e2e/support/SpeakingMicrophone.h"
 #include "platform_e2e/DesktopSupport.h"
+#include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -16,11 +17,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -300,4 +304,63 @@ TEST_F(AskPanelE2ETest, ADictatedInstructionIsSentAndTheVoiceModeIsRemembered)
     ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
     EXPECT_TRUE(waitForLog(QStringLiteral("ask panel show: mode=ask, inputMode=voice")));
     EXPECT_TRUE(waitForLog(QStringLiteral("assistant instruction recording started")));
+}
+
+// Ctrl+K back to the keyboard while dictating: the dictation goes, and the tray icon stops its
+// recording animation at once, not at the next run.
+TEST_F(AskPanelE2ETest, DISABLED_LeavingVoiceWhileDictatingPutsTheTrayIconAtRestAtOnce)
+{
+    SpeakingMicrophone microphone { home.path() };
+    if (!microphone.isReady() || qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+        GTEST_SKIP() << "needs espeak-ng, sox and the test desktop's microphone";
+    if (qEnvironmentVariable("QUILLMOT_TEST_TRAY_HOST") == QLatin1String("statusnotifier"))
+        GTEST_SKIP() << "reads the icon docked in an XEmbed tray";
+    launch();
+    std::optional<QRect> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = dockedIconGeometry()) && icon->x() >= 0 && icon->y() >= 0; }, 15000))
+        << "no icon in the tray";
+    const auto grab = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, icon->x(), icon->y(), icon->width(), icon->height())
+            .toImage();
+    };
+    // Still for a while: the same picture a quarter of a second apart.
+    const auto still = [&](QImage *shown) {
+        const QImage first = grab();
+        pump(250);
+        *shown = grab();
+        return first == *shown;
+    };
+    openFieldInFront(QStringLiteral("Deploy on Friday."));
+    QImage idle;
+    ASSERT_TRUE(waitUntil([&] { return still(&idle); }, 5000)) << "the icon does not rest before the dictation";
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+
+    microphone.start(6.0);
+    keys({ QStringLiteral("key"), QStringLiteral("ctrl+k") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("assistant instruction recording started")));
+    QImage moving;
+    EXPECT_TRUE(waitUntil([&] { return !still(&moving); }, 3000)) << "the icon does not show the recording";
+
+    QElapsedTimer switched;
+    switched.start();
+    keys({ QStringLiteral("key"), QStringLiteral("ctrl+k") });
+    QImage shown;
+    const bool rests = waitUntil([&] { return still(&shown) && shown == idle; }, 3000);
+    const qint64 restedAfter = switched.elapsed();
+    std::printf("[measure] the tray icon at rest %lld ms after Ctrl+K (a still picture takes 250 ms)\n",
+        qlonglong(restedAfter));
+    ASSERT_TRUE(rests) << "the icon still shows a recording";
+    EXPECT_LE(restedAfter, 1250);
+    EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
+
+    // And it stays so, the panel open or closed.
+    pump(1500);
+    EXPECT_TRUE(still(&shown) && shown == idle);
+    keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+    ASSERT_TRUE(waitUntil([&] { return !askPanelVisible(); }, 5000));
+    pump(1000);
+    EXPECT_TRUE(still(&shown) && shown == idle) << "the icon moved again once the panel closed";
+    microphone.stop();
 }

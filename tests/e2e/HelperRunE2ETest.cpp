@@ -288,6 +288,62 @@ TEST_F(HelperRunE2ETest, TheAnswerReplacesTheSelectionInAGtkEntryWhateverTheRele
     }
 }
 
+// The shortcut's keys held down through a fast answer and let go only after it came, in the
+// orders people let go of them: the key still held repeats, and every repeat comes to our own
+// grab of it; a Ctrl+V sent then would come to us too and the answer would never reach the field.
+TEST_F(HelperRunE2ETest, AnAnswerArrivingWhileTheShortcutIsStillHeldIsPastedOnceItsKeysAreUp)
+{
+    writeFile(configFolder() + QStringLiteral("/helpers/fix.md"),
+        helperFile(QStringLiteral("Fix"), QStringLiteral("autoPaste"), QStringLiteral("command + option + j")));
+    app.start(server.url());
+    ASSERT_TRUE(app.process().waitForStarted(10000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("registrations=helper:Fix=Super+Alt+J")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
+
+    const struct {
+        const char *name;
+        QStringList release;
+    } orders[] = {
+        { "letter first", { "keyup", "j", "sleep", "0.03", "keyup", "alt", "keyup", "super" } },
+        { "modifiers first", { "keyup", "alt", "keyup", "super", "sleep", "0.03", "keyup", "j" } },
+        { "all at once", { "keyup", "alt", "keyup", "j", "keyup", "super" } },
+    };
+    constexpr int runsPerOrder = 4;
+    int run = 0;
+    int lost = 0;
+    for (const auto &order : orders) {
+        int lostInOrder = 0;
+        for (int attempt = 0; attempt < runsPerOrder; ++attempt) {
+            const QString word = QStringLiteral("helo%1").arg(++run);
+            TargetApplication field(
+                { word + QStringLiteral(" world"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
+            ASSERT_TRUE(field.waitUntilReady());
+            server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Hello")));
+            const qsizetype asked = modelRequests().size();
+            const auto press = startXdotool(
+                { "keydown", "super", "sleep", "0.02", "keydown", "alt", "sleep", "0.02", "keydown", "j" });
+            ASSERT_TRUE(waitUntil([&] { return modelRequests().size() > asked; }, 10000)) << "the run did not start";
+            // Held on well past the answer: its key repeats meanwhile.
+            pump(900);
+            press->waitForFinished(2000);
+            const auto release = startXdotool(order.release);
+            const bool pasted = field.waitForText(QStringLiteral("Hello world"), 5000);
+            release->waitForFinished(5000);
+            if (!pasted) {
+                ++lostInOrder;
+                std::printf(
+                    "[ lost     ] %s, run %d: the field holds \"%s\"\n", order.name, run, qPrintable(field.text()));
+            }
+            EXPECT_EQ(
+                finishedEntry(word).value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
+            pump(600); // the status of the run dismisses before the next
+        }
+        std::printf("[ measure  ] %s: %d of %d answers lost\n", order.name, lostInOrder, runsPerOrder);
+        lost += lostInOrder;
+    }
+    EXPECT_EQ(lost, 0);
+}
+
 // The default sound is the shortest click; it is heard only when the output plays out what it
 // holds before it stops. Every run's sound is heard, not only the first few.
 TEST_F(HelperRunE2ETest, APastedAnswerIsHeardAsTheCompletionSoundRunAfterRun)

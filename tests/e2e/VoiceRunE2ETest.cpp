@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -713,8 +714,27 @@ TEST_F(VoiceRunE2ETest, AMicrophoneRemovedDuringAHoldWarnsAndLosesNothing)
     ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), { QStringLiteral("unload-module"), module }), 0);
     ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording capture ended early"), 10000));
     ASSERT_TRUE(waitForLog(QStringLiteral("title=Recording interrupted")));
-    // A long hold after the loss: the silence rule must not take what was said before.
-    pump(6000);
+    // A long hold after the loss: the silence rule must not take what was said before. All along,
+    // the status panel says the recording was interrupted, never "Recording" with a running clock
+    // over words nobody hears.
+    QElapsedTimer held;
+    held.start();
+    int reads = 0;
+    int interrupted = 0;
+    QStringList recordingAgain;
+    while (held.elapsed() < 6000) {
+        const QStringList texts = accessibleTexts(app.process().processId(), QStringLiteral("Quillmot status"));
+        ++reads;
+        if (texts.contains(QStringLiteral("Recording interrupted")))
+            ++interrupted;
+        if (texts.contains(QStringLiteral("Recording")))
+            recordingAgain = texts;
+        pump(100);
+    }
+    std::printf("[ panel    ] %d reads over the hold, %d of them \"Recording interrupted\"\n", reads, interrupted);
+    EXPECT_GT(interrupted, reads / 2) << "the panel was not read";
+    EXPECT_TRUE(recordingAgain.isEmpty())
+        << "\"Recording\" came back: " << recordingAgain.join(QStringLiteral(" | ")).toStdString();
     fakeKeycode(rightControlX11Keycode, false);
     microphone.stop();
     ASSERT_TRUE(waitForLog(QStringLiteral("Voice recording stopped: helper=Dictate")));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quillmot;
 using namespace std::chrono_literals;
 using namespace quillmot::test;
@@ -300,6 +302,30 @@ TEST_F(AutoPasteServiceTest, PasteWaitsBeforeAndAfterTheKeyStrokeAndKeepsTheText
     EXPECT_EQ(clock.elapsedMs(), 470);
     EXPECT_EQ(
         pasteboard.readFormats(), (QList<PasteboardFormat> { { QStringLiteral("text/plain"), QByteArray("result") } }));
+}
+
+TEST_F(AutoPasteServiceTest, PasteWaitsForAShortcutsKeyStillHeldBoundedly)
+{
+    // Let go 300 ms after the paste began: the stroke follows at once.
+    qint64 upAt = 300;
+    keyboard.keyDown = [&] { return clock.elapsedMs() < upAt; };
+    auto released = start(service.pasteText(QStringLiteral("result")));
+    runUntilDone(released);
+    EXPECT_FALSE(released->error);
+    ASSERT_EQ(keyboard.strokes.size(), 1);
+    EXPECT_GE(keyboard.strokes[0].atMs, upAt);
+    EXPECT_LE(keyboard.strokes[0].atMs, upAt + AutoPasteService::modifierSettlePoll.count());
+
+    // Held for good: the paste goes on once the wait is over, rather than never.
+    keyboard.strokes.clear();
+    upAt = std::numeric_limits<qint64>::max();
+    const qint64 begin = clock.elapsedMs();
+    auto held = start(service.pasteText(QStringLiteral("result")));
+    runUntilDone(held);
+    EXPECT_FALSE(held->error);
+    ASSERT_EQ(keyboard.strokes.size(), 1);
+    EXPECT_EQ(keyboard.strokes[0].atMs - begin,
+        AutoPasteService::pasteWaitBefore.count() + AutoPasteService::keyReleaseDeadline.count());
 }
 
 TEST_F(AutoPasteServiceTest, PasteFailuresAndCancellation)

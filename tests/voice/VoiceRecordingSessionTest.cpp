@@ -167,6 +167,44 @@ TEST_F(VoiceRecordingSessionTest, AnEmptyRecordingIsMissingAndAUsableCheckpointI
     EXPECT_EQ(OggOpusReader::frameCount(session->fileURL), qint64(2 * OggOpusReader::sampleRate));
 }
 
+TEST_F(VoiceRecordingSessionTest, ACaptureLostToAFullDiskSaysSoAndLeavesNoUndecodableFile)
+{
+    // The disk filled before the first page of audio: the file holds its headers only.
+    script->captureFailure = QStringLiteral("The disk is full.");
+    script->secondsCaptured = 0;
+    const auto filesOf = [&](const VoiceRecordingSession &session) {
+        QStringList found;
+        for (const QString &path : { session.fileURL, store().checkpointFilePath(session.recoveryEntryID),
+                 store().manifestPath(session.recoveryEntryID) }) {
+            if (QFileInfo::exists(path))
+                found << path;
+        }
+        return found;
+    };
+
+    auto stopped = start();
+    test::writeFile(store().checkpointFilePath(stopped->recoveryEntryID), QByteArray(4096, 'x'));
+    try {
+        stopped->stopForTranscription();
+        ADD_FAILURE() << "stopped";
+    } catch (const VoiceRecordingError &error) {
+        EXPECT_EQ(error.kind(), VoiceRecordingError::Kind::captureLost);
+        EXPECT_EQ(error.message(), QStringLiteral("The disk is full. Nothing of this recording could be saved."));
+    }
+    EXPECT_EQ(filesOf(*stopped), QStringList());
+
+    auto cancelled = start(std::nullopt, false);
+    cancelled->preserveForRecovery();
+    EXPECT_EQ(filesOf(*cancelled), QStringList());
+
+    // Seconds that reached the disk before it filled stay for the transcription and a retry.
+    script->secondsCaptured = 1.5;
+    auto partly = start(std::nullopt, false);
+    const VoiceRecoveryEntry kept = partly->stopForTranscription();
+    EXPECT_TRUE(store().isRetryable(kept.id, clock.now()));
+    EXPECT_TRUE(partly->hadCaptureFailure());
+}
+
 TEST_F(VoiceRecordingSessionTest, PreservingKeepsTheAudioAndDiscardingDeletesIt)
 {
     auto kept = start();

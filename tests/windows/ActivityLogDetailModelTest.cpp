@@ -378,4 +378,38 @@ TEST_F(ActivityLogDetailModelTest, PlayAndRetryFollowTheRecordingsOnDisk)
     EXPECT_EQ(detail->attemptedInput(), QStringLiteral("E source"));
     detail->triggerAction(QStringLiteral("copyError"));
     EXPECT_EQ(takeRequests(), QStringList { "copy No result available yet." });
+    EXPECT_FALSE(detail->hasRecording());
+    EXPECT_FALSE(detail->canRetry());
+}
+
+TEST_F(ActivityLogDetailModelTest, AFailedUploadOffersItsKeptRecordingWithItsError)
+{
+    const QUuid recoveryID = QUuid::createUuid();
+    const QString audio = VoiceRecoveryStore(recoveryFolder).audioFilePath(recoveryID);
+    writeToneFile(audio, 0.3);
+    RunHistoryEntry failed = detailModelEntry("F", 1, Kind::error, State::failed);
+    failed.sourceLabel = QStringLiteral("Voice");
+    failed.outputText = QStringLiteral("The server answered 500.");
+    failed.recoveryEntryID = recoveryID;
+    failed.audioFilePath = audio;
+    failed.audioDurationSeconds = 3;
+    make({ failed });
+
+    EXPECT_EQ(detail->content(), ActivityLogDetailModel::Content::ErrorCard);
+    EXPECT_EQ(detail->errorMessage(), QStringLiteral("The server answered 500."));
+    EXPECT_TRUE(detail->hasRecording());
+    EXPECT_TRUE(detail->canRetry());
+    detail->triggerAction(QStringLiteral("play"));
+    EXPECT_TRUE(detail->isPlaying());
+    detail->triggerAction(QStringLiteral("retry"));
+    EXPECT_EQ(takeRequests(),
+        QStringList { QStringLiteral("retryVoice %1 %2")
+                          .arg(recoveryID.toString(QUuid::WithoutBraces), failed.id.toString(QUuid::WithoutBraces)) });
+
+    // Once the recording is gone, the error is all there is.
+    QFile::remove(audio);
+    log->setEntries({ failed });
+    log->selectEntry(std::optional<QUuid>(failed.id));
+    EXPECT_FALSE(detail->hasRecording());
+    EXPECT_FALSE(detail->canRetry());
 }

@@ -17,6 +17,7 @@
 #include "ui/QuickAppWindow.h"
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
+#include "voice/VoiceRecoveryStore.h"
 
 #include <QDir>
 #include <QImage>
@@ -897,6 +898,16 @@ TEST_F(ActivityLogWindowTest, TheDetailPaneForTheScreenshots)
             painter.fillRect(60 + bar * 90, 360 - (bar + 2) * 38, 60, (bar + 2) * 38, QColor(52, 120, 246));
     }
     ASSERT_TRUE(chart.save(*captured.sourceImageFilePath));
+    // A dictation whose upload failed, its recording kept: the error card with Play and Retry.
+    RunHistoryEntry refused = detailErrorEntry(now.addSecs(-60));
+    refused.id = QUuid::createUuid();
+    refused.sourceLabel = QStringLiteral("Voice");
+    refused.recoveryEntryID = QUuid::createUuid();
+    refused.audioFilePath
+        = VoiceRecoveryStore(home.path() + QStringLiteral("/Recovery")).audioFilePath(*refused.recoveryEntryID);
+    refused.audioDurationSeconds = 3;
+    QDir().mkpath(home.path() + QStringLiteral("/Recovery"));
+    writeToneFile(*refused.audioFilePath, 3);
     for (const bool dark : { false, true }) {
         Theme::instance()->setDark(dark);
         ASSERT_NO_FATAL_FAILURE(show({ finished, detailErrorEntry(now), interrupted, failed, image, captured }));
@@ -923,6 +934,9 @@ TEST_F(ActivityLogWindowTest, TheDetailPaneForTheScreenshots)
         model->selectEntry(captured.id);
         QTest::qWait(50);
         picture(QStringLiteral("detail-captured"), dark);
+        window.reset();
+        ASSERT_NO_FATAL_FAILURE(show({ refused }));
+        picture(QStringLiteral("detail-error-kept-recording"), dark);
         window.reset();
     }
     QLocale::setDefault(before);

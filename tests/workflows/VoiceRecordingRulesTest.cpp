@@ -189,6 +189,25 @@ TEST(VoiceRecordingRules, TheWaveformAndTheDuration)
     EXPECT_DOUBLE_EQ(clampedDuration(4.25), 4.25);
 }
 
+TEST(VoiceRecordingRules, AWarningOverARecordingNeverBringsBackRecordingOnceTheCaptureEnded)
+{
+    using Ending = RecordingWarningEnding;
+    const struct {
+        bool recording, captureEnded, byUser;
+        Ending expected;
+    } cases[] = {
+        { false, false, false, Ending::dismissPanel },
+        { false, true, true, Ending::dismissPanel },
+        { true, false, false, Ending::showRecording },
+        { true, false, true, Ending::showRecording },
+        { true, true, false, Ending::keepWarning },
+        { true, true, true, Ending::stopRecording },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(recordingWarningEnding(c.recording, c.captureEnded, c.byUser), c.expected)
+            << c.recording << c.captureEnded << c.byUser;
+}
+
 TEST(VoiceRecordingRules, ARecoveredRecordingRunsWithTheHelperOfItsNameOrOneMadeUp)
 {
     VoiceRecoveryEntry entry;

@@ -191,6 +191,19 @@ ModifierFlags X11Connection::modifiersDown()
     return flags;
 }
 
+bool X11Connection::nonModifierKeyDown()
+{
+    if (!isAlive())
+        return false;
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    for (int keycode = 8; keycode < 256; ++keycode) {
+        if ((keys[keycode / 8] & (1 << (keycode % 8))) && !modifierForKeysym(keysymOf(unsigned(keycode))))
+            return true;
+    }
+    return false;
+}
+
 unsigned int X11Connection::modifierMaskOf(unsigned long keysym)
 {
     if (!isAlive())

@@ -52,6 +52,8 @@ public:
     unsigned long keysymOf(unsigned int keycode);
     // Modifier keys physically down now, from the server's key map.
     ModifierFlags modifiersDown();
+    // Any other key physically down now.
+    bool nonModifierKeyDown();
     // The modifier mask (Mod1Mask …) that a modifier keysym is mapped to; 0 when it is not.
     unsigned int modifierMaskOf(unsigned long keysym);
 

@@ -21,6 +21,7 @@ public:
     }
 
     ModifierFlags physicalModifiers() const override { return m_x ? m_x->modifiersDown() : ModifierFlags(); }
+    bool nonModifierKeyDown() const override { return m_x && m_x->nonModifierKeyDown(); }
 
     bool postKeyStroke(quint16 keyCode, ModifierFlags modifiers) override
     {

@@ -121,6 +121,14 @@ void ActivityLogDetailModel::rebuild()
         const RunHistoryEntry &entry = *m_entry;
         if (m_content == Content::ErrorCard) {
             m_errorCard = Rules::errorCard(entry);
+            // A failed upload keeps its recording: it can be heard and retried at once, not only
+            // once a relaunch has turned the entry into a kept recording's.
+            m_recoveryVoiceID = m_log.recoveryVoiceEntryID(entry);
+            if (m_recoveryVoiceID) {
+                if (const std::optional<ActivityLogAudioInfo> audio = m_log.audioInfo(entry))
+                    m_recordingLabel = Rules::recordingLabel(audio->fileName, audio->duration);
+                m_canRetry = true;
+            }
         } else {
             m_sectionList = m_content == Content::Sections ? Rules::detailSections(entry) : QList<Section> {};
             const bool hasStateHeader = m_content == Content::InterruptedCard

@@ -56,6 +56,9 @@ struct VoiceRun {
     std::optional<QDateTime> recordingStartedAt;
     double recordingElapsedOffset = 0;
     bool didTriggerHardTimeout = false;
+    // Why the capture ended before the stop (a microphone gone, a full disk): from then on
+    // nothing more is recorded, whatever the key or the clock say.
+    std::optional<QString> captureFailure;
     // The paused segment a resumed recording is joined to when it stops or is cancelled.
     std::optional<PendingVoiceResumeContext> resumedFirstSegment;
     // After the stop: the recording being transcribed; for a retry, the kept recording.

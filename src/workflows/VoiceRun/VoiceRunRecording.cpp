@@ -161,6 +161,7 @@ std::optional<VoiceRunWorkflow::RecordingCheck> VoiceRunWorkflow::checkRecording
     if (const std::optional<QString> failure = session.takeCaptureFailure()) {
         check.outcome = RecordingCheck::Outcome::captureFailed;
         check.failure = *failure;
+        m_run->captureFailure = *failure;
         return check;
     }
     if (!m_run->didTriggerHardTimeout && check.elapsedSeconds >= VoiceRecordingRules::hardLimitSeconds) {

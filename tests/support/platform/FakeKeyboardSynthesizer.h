@@ -18,10 +18,12 @@ public:
     };
 
     ModifierFlags physicalModifiers() const override { return modifiers; }
+    bool nonModifierKeyDown() const override { return keyDown && keyDown(); }
     bool postKeyStroke(quint16 keyCode, ModifierFlags strokeModifiers) override;
 
     QList<Stroke> strokes;
     ModifierFlags modifiers;
+    std::function<bool()> keyDown; // a key other than a modifier is held while it says so
     bool failStrokes = false;
     std::function<qint64()> now; // stamps strokes when set
     std::function<void(const Stroke &)> onStroke; // runs after a stroke was recorded

@@ -86,6 +86,7 @@ Rectangle {
                 objectName: "errorCard"
                 width: scrolled.width
                 visible: pane.model.content === ActivityLogDetailModel.ErrorCard
+                model: pane.model
                 attemptedInput: pane.model.attemptedInput
                 message: pane.model.errorMessage
                 onCopyMessage: pane.model.triggerAction("copyError")

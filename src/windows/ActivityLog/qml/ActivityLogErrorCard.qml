@@ -1,12 +1,15 @@
 // The card of a run that ended in an error: the message, what was attempted when there was an
-// input, and a button that copies the message as shown.
+// input, and a button that copies the message as shown. A run whose recording is kept offers it
+// to be played and retried.
 import QtQuick
 import QtQuick.Layouts
 import Quillmot.Ui
+import Quillmot.Windows
 
 Rectangle {
     id: card
 
+    required property ActivityLogDetailModel model
     property string attemptedInput
     property string message
 
@@ -42,6 +45,20 @@ Rectangle {
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+            }
+            ActivityLogActionButton {
+                objectName: "playButton"
+                visible: card.model.hasRecording
+                symbol: card.model.playButtonIcon
+                text: card.model.playButtonTitle
+                onClicked: card.model.triggerAction("play")
+            }
+            ActivityLogActionButton {
+                objectName: "retryButton"
+                visible: card.model.canRetry
+                symbol: "arrow.clockwise"
+                text: "Retry"
+                onClicked: card.model.triggerAction("retry")
             }
             ActivityLogActionButton {
                 objectName: "copyErrorButton"
