@@ -217,7 +217,7 @@ QList<Helper> ConfigLoader::loadHelpers(const QString &helpersDirectory)
 }
 
 QList<Helper> ConfigLoader::saveHelpers(
-    const QList<Helper> &helpers, const QString &helpersDirectory, StaleHelperFiles staleFiles)
+    const QList<Helper> &helpers, const QString &helpersDirectory, HelperSaveScope scope)
 {
     files::createDirectories(helpersDirectory);
     const QString key = folderKey(helpersDirectory);
@@ -281,6 +281,8 @@ QList<Helper> ConfigLoader::saveHelpers(
                                            "into it without losing lines written there by hand.")
                                 .arg(pathIn(helpersDirectory, fileName)));
             text = *updated;
+        } else if (scope == HelperSaveScope::existingFilesOnly) {
+            continue;
         } else {
             text = HelperMarkdownParser::serialize(helper);
         }
@@ -332,7 +334,7 @@ QList<Helper> ConfigLoader::saveHelpers(
         keepOwnership();
         throw Error(writeFailures.join(QLatin1Char(' ')));
     }
-    if (staleFiles == StaleHelperFiles::keep) {
+    if (scope == HelperSaveScope::existingFilesOnly) {
         keepOwnership();
         return ordered;
     }

@@ -269,8 +269,8 @@ QList<Helper> ConfigLoader::saveConfig(const AppConfig &config, const QString &s
     const QString settingsDirectory = parentFolder(settingsFilePath);
     const QString helpersDirectory = resolveHelpersDirectoryURL(config, settingsDirectory);
     // A settings file that cannot be written (the user made it read-only) must not take the
-    // helpers' changes down with it: they are written (nothing is deleted while part of the save
-    // failed), and then the settings' failure is thrown.
+    // changes to existing helper files down with it: they are written (nothing is created or
+    // deleted while part of the save failed), and then the settings' failure is thrown.
     std::optional<Error> settingsFailure;
     try {
         writeSettingsFile(config, settingsFilePath);
@@ -279,8 +279,8 @@ QList<Helper> ConfigLoader::saveConfig(const AppConfig &config, const QString &s
     }
     QList<Helper> saved;
     try {
-        saved = saveHelpers(
-            config.helpers, helpersDirectory, settingsFailure ? StaleHelperFiles::keep : StaleHelperFiles::remove);
+        saved = saveHelpers(config.helpers, helpersDirectory,
+            settingsFailure ? HelperSaveScope::existingFilesOnly : HelperSaveScope::full);
     } catch (const std::exception &error) {
         if (!settingsFailure)
             throw;

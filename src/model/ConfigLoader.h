@@ -141,11 +141,12 @@ public:
     // file. A file changed on disk since it was read fails the save before anything is written;
     // a failed write does not stop the other writes, and their errors are thrown together once
     // all were tried; nothing is deleted after a failed write; a deletion error is thrown at once.
-    // With `StaleHelperFiles::keep` nothing is deleted: saveConfig asks so when the settings
-    // could not be written, as a save that failed in part deletes nothing.
-    enum class StaleHelperFiles { remove, keep };
-    QList<Helper> saveHelpers(const QList<Helper> &helpers, const QString &helpersDirectory,
-        StaleHelperFiles staleFiles = StaleHelperFiles::remove);
+    // With `HelperSaveScope::existingFilesOnly` nothing is deleted and no file is created: saveConfig
+    // asks so when the settings could not be written, as a save that failed in part must not leave
+    // a helper on disk that the user was told was not created, nor delete one.
+    enum class HelperSaveScope { full, existingFilesOnly };
+    QList<Helper> saveHelpers(
+        const QList<Helper> &helpers, const QString &helpersDirectory, HelperSaveScope scope = HelperSaveScope::full);
 
     // The file name for `fileName` (a helper name followed by ".md"): the slug of its last path
     // component's base name ("helper" when empty) and its extension ("md" when none), with "-2",

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -461,12 +463,17 @@ TEST_F(ConfigLoaderTest, SavingWritesTheSettingsAndTheHelpersWhereTheSettingsSay
 
 // A settings file that cannot be written fails the save with its name, yet the helpers' new
 // files are written; a helper's file is never deleted by a save that failed in part.
-TEST_F(ConfigLoaderTest, ASaveThatCannotWriteTheSettingsStillWritesTheHelpersButDeletesNone)
+TEST_F(ConfigLoaderTest, ASaveThatCannotWriteTheSettingsStillUpdatesHelperFilesButCreatesAndDeletesNone)
 {
     writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true})");
     writeFile(helperFileIn(QStringLiteral("one.md")), "---\nname: One\n---\nFirst.");
+    writeFile(helperFileIn(QStringLiteral("gone.md")), "---\nname: Gone\n---\nRemoved.");
     LoadedConfig loaded = loader.loadWithSource();
-    loaded.config.helpers = { Helper({ .name = "Two", .prompt = "Second.", .order = 0 }) };
+    ASSERT_EQ(loaded.config.helpers.size(), 2);
+    Helper one = *std::find_if(loaded.config.helpers.cbegin(), loaded.config.helpers.cend(),
+        [](const Helper &helper) { return helper.name == QStringLiteral("One"); });
+    one.prompt = QStringLiteral("First, changed.");
+    loaded.config.helpers = { one, Helper({ .name = "Two", .prompt = "Second.", .order = 1 }) };
 
     const QString blocked = configFolder() + QStringLiteral("/blocked.json");
     ASSERT_TRUE(QDir().mkpath(blocked));
@@ -476,8 +483,11 @@ TEST_F(ConfigLoaderTest, ASaveThatCannotWriteTheSettingsStillWritesTheHelpersBut
     } catch (const Error &error) {
         EXPECT_TRUE(error.message().contains(blocked)) << error.message().toStdString();
     }
-    EXPECT_TRUE(QFileInfo::exists(helperFileIn(QStringLiteral("one.md"))));
-    EXPECT_TRUE(readFile(helperFileIn(QStringLiteral("two.md"))).contains("Second."));
+    EXPECT_TRUE(readFile(helperFileIn(QStringLiteral("one.md"))).contains("First, changed."));
+    // The user is told the save failed: a helper that appeared on disk anyway would come back at
+    // the next launch as if it had been created.
+    EXPECT_FALSE(QFileInfo::exists(helperFileIn(QStringLiteral("two.md"))));
+    EXPECT_TRUE(QFileInfo::exists(helperFileIn(QStringLiteral("gone.md"))));
 }
 
 // A file the user made read-only is kept as it is even though its folder is writable: the save
