@@ -140,6 +140,12 @@ int main(int argc, char **argv)
     // microphone's level many times a second.
     if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME"))
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    // Windows and the tray icon are painted into shared memory by default, and every frame then
+    // waits for a round trip to the X server before it may paint over the previous one: while
+    // the panel and the tray follow the microphone, those waits were half of the main thread's
+    // wake-ups. Our windows repaint small regions, which cost less sent over the socket.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppRuntimeMetadata::appName());
     QApplication::setApplicationVersion(AppRuntimeMetadata::shortVersion());

@@ -36,8 +36,10 @@ VoiceContinuousRecordingEngine::~VoiceContinuousRecordingEngine()
 
 const AudioRecorderSettings &VoiceContinuousRecordingEngine::outputSettings()
 {
+    // Speech at 32 kbit/s sounds and transcribes the same at the encoder's middle effort; its
+    // highest took a third of what the whole app spent while someone dictates.
     static const AudioRecorderSettings settings {
-        .sampleRate = 16000, .channelCount = 1, .bitRate = 32000, .complexity = 10
+        .sampleRate = 16000, .channelCount = 1, .bitRate = 32000, .complexity = 5
     };
     return settings;
 }

@@ -75,7 +75,7 @@ protected:
 TEST_F(UntouchedWindowsE2ETest, EachTrayWindowOpenAndUntouchedLetsTheAppSleep)
 {
     writeFile(app->configFolder() + QLatin1Char('/') + LogHistoryStore::fileName(),
-        LogHistoryStore::encode(untouchedHistory(300)));
+        LogHistoryStore::encode(untouchedHistory(2000)));
     launch(QStringLiteral("status dismiss reset"));
     pump(1500);
 
@@ -91,7 +91,11 @@ TEST_F(UntouchedWindowsE2ETest, EachTrayWindowOpenAndUntouchedLetsTheAppSleep)
         int fromBottom;
         QString title;
     };
+    // A focused field's caret blinks on its own (two wake-ups a second), as on the rest of the
+    // desktop; the Activity Log's search field and Generate Prompt's text open focused.
     const Row rows[] = {
+        { 7, QStringLiteral("Quillmot Activity Log") },
+        { 5, QStringLiteral("Generate Prompt") },
         { 6, QStringLiteral("Quillmot Prompt Sandbox") },
         { 4, QStringLiteral("Quillmot Usage Statistics") },
         { 2, QStringLiteral("Quillmot Settings") },
