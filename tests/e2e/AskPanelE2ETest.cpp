@@ -308,7 +308,7 @@ TEST_F(AskPanelE2ETest, ADictatedInstructionIsSentAndTheVoiceModeIsRemembered)
 
 // Ctrl+K back to the keyboard while dictating: the dictation goes, and the tray icon stops its
 // recording animation at once, not at the next run.
-TEST_F(AskPanelE2ETest, DISABLED_LeavingVoiceWhileDictatingPutsTheTrayIconAtRestAtOnce)
+TEST_F(AskPanelE2ETest, LeavingVoiceWhileDictatingPutsTheTrayIconAtRestAtOnce)
 {
     SpeakingMicrophone microphone { home.path() };
     if (!microphone.isReady() || qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))

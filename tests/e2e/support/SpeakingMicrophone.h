@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <thread>
@@ -64,12 +65,17 @@ public:
             const int fd = ::open(qgetenv("QUILLMOT_TEST_MIC_FIFO").constData(), O_WRONLY | O_CLOEXEC);
             if (fd < 0)
                 return;
+            // Once no one records, the sound server suspends the source and stops draining the FIFO:
+            // a blocking write would then hang here and stop() with it. Like a real microphone, sound
+            // no one takes is lost (a chunk is below PIPE_BUF, so it goes whole or not at all).
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
             const auto begin = std::chrono::steady_clock::now();
             for (int i = 0; i < chunks && !m_stop; ++i) {
                 QByteArray chunk = m_speech.mid(
                     (qsizetype(i) * speakingMicrophoneChunkBytes) % m_speech.size(), speakingMicrophoneChunkBytes);
                 chunk.append(QByteArray(speakingMicrophoneChunkBytes - chunk.size(), '\0'));
-                if (::write(fd, chunk.constData(), size_t(chunk.size())) != chunk.size())
+                const ssize_t written = ::write(fd, chunk.constData(), size_t(chunk.size()));
+                if (written != chunk.size() && !(written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
                     break;
                 std::this_thread::sleep_until(begin + std::chrono::milliseconds(20 * (i + 1)));
             }
