@@ -25,9 +25,10 @@ using namespace quillmot::test;
 
 namespace {
 
-// Well above the goal of under one a second, and far below what a window drawing every frame
-// costs (25 and more), so that a loaded machine does not make it flaky.
-constexpr double untouchedWakeupsPerSecondBound = 4;
+// Well above the goal of under one a second (a focused field's caret blinks twice a second, as on
+// every text field of the desktop), and far below what a window drawing every frame costs (25 and
+// more), so that a loaded machine does not make it flaky.
+constexpr double untouchedWakeupsPerSecondBound = 6;
 constexpr int untouchedMeasureMs = 5000;
 
 // Finished runs, one an hour back from now: recent activity in the menu, a saved time, and an
