@@ -7,6 +7,7 @@
 
 #include "core/CancellableTask.h"
 #include "core/DebugLogger.h"
+#include "support/AccessibleTree.h"
 #include "support/QmlWarnings.h"
 #include "support/ReviewPicture.h"
 #include "support/ShownTexts.h"
@@ -96,6 +97,7 @@ TEST_F(GeneratePromptWindowViewTest, BeforeDuringAndAfterAResultInBothAppearance
         EXPECT_TRUE(shown.filter(placeholderStart).size() == 1);
         EXPECT_TRUE(shown.contains(QStringLiteral("Generate")));
         picture(QStringLiteral("empty"));
+        EXPECT_EQ(test::accessibilityFaults(quick().quickWindow()).join(u'\n').toStdString(), "");
 
         // Dictation lands in the editor; Ctrl+Return typed there sends one request.
         controller->appendDictatedText(QStringLiteral("  Turn my rough release notes into clean Markdown. \n"));
@@ -124,6 +126,7 @@ TEST_F(GeneratePromptWindowViewTest, BeforeDuringAndAfterAResultInBothAppearance
             editor()->property("text").toString().startsWith(QStringLiteral("You are a release notes editor.")));
         QTest::qWait(Theme::helperEditHighlightFadeMs() + 30);
         picture(QStringLiteral("result"));
+        EXPECT_EQ(test::accessibilityFaults(quick().quickWindow()).join(u'\n').toStdString(), "");
         controller.reset();
     }
 }

@@ -7,6 +7,7 @@
 #include "windows/HelperEdit/HelperEditWindowController.h"
 
 #include "core/DebugLogger.h"
+#include "support/AccessibleTree.h"
 #include "support/FakeAppWindow.h"
 #include "support/QmlWarnings.h"
 #include "support/ReviewPicture.h"
@@ -404,6 +405,7 @@ TEST_F(HelperEditWindowViewTest, EveryKindOfTargetDrawsItsFormInBothAppearances)
             for (const QString &text : c.absent)
                 EXPECT_FALSE(texts.contains(text)) << text.toStdString();
             picture(QString::fromLatin1(c.name));
+            EXPECT_EQ(test::accessibilityFaults(quick().quickWindow()).join(u'\n').toStdString(), "");
             controller.reset();
         }
     }

@@ -65,7 +65,7 @@ Item {
                 running: parent.parent.visible
                 palette.dark: Theme.muted
             }
-            Text {
+            ReadableText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Generating prompt..."
                 color: Theme.muted
@@ -88,6 +88,9 @@ Item {
         padding: 0
         // The title is drawn by the content item; the button itself carries it for screen readers.
         text: "Generate"
+        Accessible.name: text
+        // The one Return presses when the focused control does not take it.
+        readonly property bool isDefault: true
         Keys.onReturnPressed: generateButton.clicked()
         Keys.onEnterPressed: generateButton.clicked()
         onClicked: footer.model.generate()

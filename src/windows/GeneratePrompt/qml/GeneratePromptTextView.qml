@@ -36,6 +36,8 @@ Item {
         padding: 0
         clip: true
         Basic.ScrollBar.horizontal.policy: Basic.ScrollBar.AlwaysOff
+        // Only the text inside is a control: the view around it would report the focus as well.
+        Accessible.ignored: true
 
         Basic.TextArea {
             id: area
@@ -61,7 +63,7 @@ Item {
                     view.edited(area.text)
             }
 
-            Text {
+            ReadableText {
                 objectName: "descriptionPlaceholder"
                 x: area.leftPadding
                 y: area.topPadding

@@ -211,7 +211,7 @@ Item {
                 onSubmitted: editor.find(true, true)
                 onMoveSelection: delta => editor.find(delta > 0, true)
             }
-            Text {
+            ReadableText {
                 id: status
                 objectName: "findStatus"
                 anchors.verticalCenter: parent.verticalCenter

@@ -11,6 +11,8 @@ Basic.Button {
     Accessible.onPressAction: button.clicked()
 
     property bool primary: false
+    // The one Return presses when the focused control does not take it.
+    property bool isDefault: false
     property bool busy: false
     // A symbol drawn before the title, by its name; none when empty.
     property string symbol
@@ -48,7 +50,7 @@ Basic.Button {
             source: button.symbol.length > 0 ? "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
                                                + encodeURIComponent(String(button.ink)) : ""
         }
-        Text {
+        ReadableText {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             color: button.ink

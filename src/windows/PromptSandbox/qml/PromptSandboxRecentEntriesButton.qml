@@ -31,7 +31,7 @@ Basic.Button {
     contentItem: Row {
         spacing: Theme.spacingIcon
 
-        Text {
+        ReadableText {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             color: Theme.promptSandboxText

@@ -80,7 +80,7 @@ Basic.ScrollView {
         onSelectionStartChanged: editor.reportSelection()
         onSelectionEndChanged: editor.reportSelection()
 
-        Text {
+        ReadableText {
             objectName: "placeholder"
             x: area.leftPadding
             y: area.topPadding
@@ -91,7 +91,6 @@ Basic.ScrollView {
             font: area.font
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            Accessible.ignored: true
         }
 
         TapHandler {
