@@ -131,4 +131,26 @@ TEST_F(GeneratePromptWindowViewTest, BeforeDuringAndAfterAResultInBothAppearance
     }
 }
 
+// Return typed in the description writes a new line; typed anywhere else it presses "Generate",
+// the window's default button, and only once a description waits.
+TEST_F(GeneratePromptWindowViewTest, ReturnOutsideTheDescriptionPressesGenerate)
+{
+    open();
+    QQuickWindow *window = quick().quickWindow();
+    window->contentItem()->childItems().value(0)->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(sent.isEmpty()) << "nothing to generate from yet";
+
+    controller->appendDictatedText(QStringLiteral("Fix my grammar."));
+    QTest::qWait(20);
+    editor()->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(sent.isEmpty()) << "Return in the description is a new line";
+    window->contentItem()->childItems().value(0)->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(sent.size(), 1);
+    clock.advance(300ms);
+    controller.reset();
+}
+
 } // namespace

@@ -270,6 +270,22 @@ TEST_F(PromptSandboxWindowViewTest, EveryStateDrawsInBothAppearances)
     }
 }
 
+// Return where no control takes it presses "Run", the window's default button; in the prompt it
+// writes a new line.
+TEST_F(PromptSandboxWindowViewTest, ReturnOutsideTheEditorsPressesRun)
+{
+    open();
+    drawn("promptEditor")->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Return);
+    EXPECT_FALSE(model().isRunning());
+    window()->contentItem()->childItems().value(0)->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Return);
+    EXPECT_TRUE(model().isRunning());
+    clock.advance(1s);
+    QTest::qWait(20);
+    EXPECT_EQ(editorText("resultEditor"), answer);
+}
+
 TEST_F(PromptSandboxWindowViewTest, TheButtonsFollowThePromptTheResultAndTheBusyFlags)
 {
     open();
