@@ -151,6 +151,8 @@ TEST_F(DictionaryViewTest, TheListTheKeyboardsSheetAndTheBannerInBothAppearances
         // "Desired word" and the button waits for a word.
         ASSERT_TRUE(item("addWordButton"));
         EXPECT_TRUE(item("addWordButton")->hasActiveFocus());
+        ASSERT_TRUE(test::tabTo(window(), QStringLiteral("addWordButton")));
+        picture(QStringLiteral("focus-add-word"), dark);
         press(Qt::Key_Space);
         ASSERT_TRUE(model().sheetVisible());
         ASSERT_TRUE(item("wordSheet")->isVisible());

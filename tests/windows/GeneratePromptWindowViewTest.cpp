@@ -106,6 +106,9 @@ TEST_F(GeneratePromptWindowViewTest, BeforeDuringAndAfterAResultInBothAppearance
             editor()->property("text").toString(), QStringLiteral("Turn my rough release notes into clean Markdown."));
         EXPECT_TRUE(texts().filter(placeholderStart).isEmpty());
         picture(QStringLiteral("described"));
+        ASSERT_TRUE(test::tabTo(quick().quickWindow(), QStringLiteral("generateButton")));
+        picture(QStringLiteral("focus-generate"));
+        editor()->forceActiveFocus();
         QTest::keyClick(quick().quickWindow(), Qt::Key_Return, Qt::ControlModifier);
         QTest::keyClick(quick().quickWindow(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(sent, QStringList { QStringLiteral("Turn my rough release notes into clean Markdown.") });

@@ -405,6 +405,8 @@ TEST_F(HelperEditWindowViewTest, EveryKindOfTargetDrawsItsFormInBothAppearances)
             for (const QString &text : c.absent)
                 EXPECT_FALSE(texts.contains(text)) << text.toStdString();
             picture(QString::fromLatin1(c.name));
+            ASSERT_TRUE(test::tabTo(quick().quickWindow(), QStringLiteral("backButton")));
+            picture(QString::fromLatin1(c.name) + QStringLiteral("-focus-back"));
             EXPECT_EQ(test::accessibilityFaults(quick().quickWindow()).join(u'\n').toStdString(), "");
             controller.reset();
         }

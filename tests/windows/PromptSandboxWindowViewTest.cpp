@@ -205,6 +205,8 @@ TEST_F(PromptSandboxWindowViewTest, EveryStateDrawsInBothAppearances)
         EXPECT_EQ(editorText("promptEditor"), sampleCatalog().categories[0].templates[0].body);
         EXPECT_EQ(row("templateCard", QStringLiteral("Fix Grammar")), nullptr);
         picture(QStringLiteral("first-opening"));
+        ASSERT_TRUE(test::tabTo(window(), QStringLiteral("runButton")));
+        picture(QStringLiteral("focus-run"));
         EXPECT_EQ(test::accessibilityFaults(window()).join(u'\n').toStdString(), "");
 
         // A category open with its cards, one of them chosen.

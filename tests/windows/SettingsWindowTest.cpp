@@ -400,6 +400,18 @@ TEST_F(SettingsWindowTest, EverySectionThePageListsScrollsIntoViewInBothAppearan
                                            .arg(quick->quickWindow()->devicePixelRatio())));
             }
         }
+        // The ring on the first button Tab reaches.
+        QQuickItem *button = test::tabUntil(quick->quickWindow(), [](QQuickItem *item) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+            return accessible && accessible->role() == QAccessible::Button;
+        });
+        ASSERT_NE(button, nullptr);
+        if (!pictures.isEmpty())
+            EXPECT_TRUE(quick->quickWindow()->grabWindow().save(
+                QStringLiteral("%1/settings-focus-%2-%3@%4x.png")
+                    .arg(pictures, button->objectName().isEmpty() ? QStringLiteral("button") : button->objectName(),
+                        dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                    .arg(quick->quickWindow()->devicePixelRatio())));
         controller->appWindow()->close();
     }
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();
