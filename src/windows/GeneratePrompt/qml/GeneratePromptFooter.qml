@@ -109,6 +109,12 @@ Item {
             color: Theme.alpha(Theme.selection, footer.model.canGenerate ? (generateButton.down ? 0.86 : 1) : 0.45)
             border.color: Theme.selection
             border.width: generateButton.visualFocus ? Theme.focusBorder : 0
+
+            // The border alone is lost on the accent plate; the ring stands outside it.
+            FocusRing {
+                shown: generateButton.visualFocus
+                cornerRadius: parent.radius
+            }
         }
     }
 }

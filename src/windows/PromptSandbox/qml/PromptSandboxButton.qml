@@ -67,5 +67,11 @@ Basic.Button {
         border.color: button.visualFocus ? Theme.selection
                                          : button.primary ? Theme.alpha(Theme.promptSandboxAccent, Theme.promptSandboxPrimaryOutlineOpacity)
                                                           : Theme.promptSandboxBorder
+
+        // The border alone is lost on the accent plate; the ring stands outside it.
+        FocusRing {
+            shown: button.visualFocus
+            cornerRadius: parent.radius
+        }
     }
 }
