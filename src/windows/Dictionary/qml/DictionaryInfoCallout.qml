@@ -1,5 +1,6 @@
 // A tinted note with an info symbol: its paragraphs one under the other, the first occurrence of
 // each emphasised word (matched with its case) set in semibold.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmot.Ui
 
