@@ -746,6 +746,9 @@ TEST_F(ActivityLogWindowTest, TabReachesEveryActionAndReturnPressesDeleteTwice)
         for (const char *name : { "Search", "Helper", "Source", "Activity", "View Outputs Folder", "Copy Source",
                  "Delete", "Open Settings" })
             EXPECT_TRUE(findAccessible(quick(), QString::fromLatin1(name)).has_value()) << name;
+        for (const char *area : { "Source", "Prompt", "Result" })
+            EXPECT_TRUE(findAccessible(quick(), QString::fromLatin1(area), QAccessible::EditableText).has_value())
+                << area;
         EXPECT_EQ(accessibilityFaults(quick()).join(u'\n').toStdString(), "");
         window.reset();
     }
