@@ -6,6 +6,7 @@
 #include "panels/PanelViewSupport.h"
 #include "panels/PanelViews.h"
 #include "panels/QuickPanelWindow.h"
+#include "support/AccessibleTree.h"
 #include "ui/Theme.h"
 
 #include <QBuffer>
@@ -188,6 +189,12 @@ TEST_F(AskPanelViewTest, EveryStateDrawsWithoutWarningsInLightAndDark)
             EXPECT_EQ(image.size(), expected) << state.name;
             EXPECT_EQ(shown(QStringLiteral("compactBar")), state.compact) << state.name;
             EXPECT_EQ(shown(QStringLiteral("fullLayout")), !state.compact) << state.name;
+            // The panel floats over the application a person works in and takes the keyboard only
+            // for its instruction; its controls are pressed with the pointer or a screen reader.
+            EXPECT_EQ(
+                test::accessibilityFaults(quickWindow(), { .pressablesTakeTabFocus = false }).join(u'\n').toStdString(),
+                "")
+                << state.name;
         }
     }
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();

@@ -5,6 +5,7 @@
 #include "panels/PanelViewSupport.h"
 #include "panels/PanelViews.h"
 #include "panels/QuickPanelWindow.h"
+#include "support/AccessibleTree.h"
 #include "ui/Theme.h"
 
 #include <QGuiApplication>
@@ -108,6 +109,21 @@ TEST_F(HelpersPanelViewTest, TheListMeasuresWhatTheEstimatePromisesAndTypingSear
     EXPECT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, test::eventualMs));
     EXPECT_EQ(calls, QStringList { "run Summarize" });
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
+// A screen reader finds every row and action of the list by its name and presses it, in both
+// appearances. The search field keeps the focus so that typing always searches: the rows are
+// reached with the arrows and digits, and Edit with Ctrl+Return, not with Tab.
+TEST_F(HelpersPanelViewTest, EveryControlIsNamedAndPressableInBothAppearances)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        QTest::qWait(50);
+        EXPECT_EQ(
+            test::accessibilityFaults(quickWindow(), { .pressablesTakeTabFocus = false }).join(u'\n').toStdString(),
+            "");
+    }
 }
 
 TEST_F(HelpersPanelViewTest, ARowDraggedOntoAnotherMovesThereAndOntoTheAskRowStays)

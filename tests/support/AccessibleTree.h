@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
@@ -227,6 +228,24 @@ template <typename Observe> bool pressChanges(const AccessibleNode &node, Observ
 {
     const auto before = observe();
     return pressAccessible(node) && !(observe() == before);
+}
+
+// Presses Tab until the focus reaches an item `reached` accepts, as a person without a mouse
+// walks a window; that item, or null when it was not reached within `limit` presses.
+template <typename Reached> QQuickItem *tabUntil(QQuickWindow *window, Reached reached, int limit = 60)
+{
+    for (int tab = 0; tab < limit; ++tab) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        if (QQuickItem *focused = window->activeFocusItem(); focused && reached(focused))
+            return focused;
+    }
+    return nullptr;
+}
+
+inline QQuickItem *tabTo(QQuickWindow *window, const QString &objectName, int limit = 60)
+{
+    return tabUntil(
+        window, [&](const QQuickItem *item) { return item->objectName() == objectName; }, limit);
 }
 
 // Every fault of the window shown now, one line each; empty when a screen reader and the

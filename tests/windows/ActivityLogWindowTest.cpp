@@ -747,6 +747,9 @@ TEST_F(ActivityLogWindowTest, TabReachesEveryActionAndReturnPressesDeleteTwice)
         for (const char *name : { "Search", "Helper", "Source", "Activity", "View Outputs Folder", "Copy Source",
                  "Delete", "Open Settings" })
             EXPECT_TRUE(findAccessible(quick(), QString::fromLatin1(name)).has_value()) << name;
+        for (const char *area : { "Source", "Prompt", "Result" })
+            EXPECT_TRUE(findAccessible(quick(), QString::fromLatin1(area), QAccessible::EditableText).has_value())
+                << area;
         EXPECT_EQ(accessibilityFaults(quick()).join(u'\n').toStdString(), "");
         window.reset();
     }
@@ -763,6 +766,12 @@ TEST_F(ActivityLogWindowTest, TabReachesEveryActionAndReturnPressesDeleteTwice)
     for (const char *name : { "pickerButton", "entryCard", "outputsFolderButton", "copySourceButton" })
         EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name << ": " << reached.join(u'|').toStdString();
     EXPECT_TRUE(quick()->activeFocusItem()->property("visualFocus").toBool()) << "no ring on Delete";
+    for (const bool dark : { false, true }) {
+        Theme::instance()->setDark(dark);
+        // The open window fades to the other appearance.
+        QTest::qWait(400);
+        picture(QStringLiteral("focus-delete"), dark);
+    }
     press(Qt::Key_Return);
     EXPECT_TRUE(detail->deleteArmed());
     EXPECT_EQ(deletions.size(), 0);

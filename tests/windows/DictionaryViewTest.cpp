@@ -5,6 +5,7 @@
 // the sheet and a banner.
 #include "windows/Dictionary/DictionaryWindowController.h"
 
+#include "support/AccessibleTree.h"
 #include "support/ShownTexts.h"
 #include "support/TempHome.h"
 #include "ui/QuickAppWindow.h"
@@ -144,11 +145,14 @@ TEST_F(DictionaryViewTest, TheListTheKeyboardsSheetAndTheBannerInBothAppearances
         EXPECT_EQ(inRow(0, "fromText")->property("color").value<QColor>().rgba(), Theme::instance()->muted().rgba());
         EXPECT_EQ(inRow(1, "fromText")->property("color").value<QColor>().rgba(), Theme::instance()->soft().rgba());
         picture(QStringLiteral("list"), dark);
+        EXPECT_EQ(test::accessibilityFaults(window()).join(u'\n').toStdString(), "");
 
         // The keyboard alone: Space on "Add word", where the window starts; the caret is in
         // "Desired word" and the button waits for a word.
         ASSERT_TRUE(item("addWordButton"));
         EXPECT_TRUE(item("addWordButton")->hasActiveFocus());
+        ASSERT_TRUE(test::tabTo(window(), QStringLiteral("addWordButton")));
+        picture(QStringLiteral("focus-add-word"), dark);
         press(Qt::Key_Space);
         ASSERT_TRUE(model().sheetVisible());
         ASSERT_TRUE(item("wordSheet")->isVisible());
@@ -170,6 +174,7 @@ TEST_F(DictionaryViewTest, TheListTheKeyboardsSheetAndTheBannerInBothAppearances
         type(QStringLiteral("  cooper netties "));
         EXPECT_TRUE(item("submitButton")->isEnabled());
         picture(QStringLiteral("sheet"), dark);
+        EXPECT_EQ(test::accessibilityFaults(window()).join(u'\n').toStdString(), "");
         press(Qt::Key_Return);
         ASSERT_EQ(saved.size(), 1) << "one Return, one save";
         EXPECT_EQ(saved.last().last().preferred, QStringLiteral("Kubernetes"));

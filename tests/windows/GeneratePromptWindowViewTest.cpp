@@ -7,6 +7,7 @@
 
 #include "core/CancellableTask.h"
 #include "core/DebugLogger.h"
+#include "support/AccessibleTree.h"
 #include "support/QmlWarnings.h"
 #include "support/ReviewPicture.h"
 #include "support/ShownTexts.h"
@@ -96,6 +97,7 @@ TEST_F(GeneratePromptWindowViewTest, BeforeDuringAndAfterAResultInBothAppearance
         EXPECT_TRUE(shown.filter(placeholderStart).size() == 1);
         EXPECT_TRUE(shown.contains(QStringLiteral("Generate")));
         picture(QStringLiteral("empty"));
+        EXPECT_EQ(test::accessibilityFaults(quick().quickWindow()).join(u'\n').toStdString(), "");
 
         // Dictation lands in the editor; Ctrl+Return typed there sends one request.
         controller->appendDictatedText(QStringLiteral("  Turn my rough release notes into clean Markdown. \n"));
@@ -104,6 +106,9 @@ TEST_F(GeneratePromptWindowViewTest, BeforeDuringAndAfterAResultInBothAppearance
             editor()->property("text").toString(), QStringLiteral("Turn my rough release notes into clean Markdown."));
         EXPECT_TRUE(texts().filter(placeholderStart).isEmpty());
         picture(QStringLiteral("described"));
+        ASSERT_TRUE(test::tabTo(quick().quickWindow(), QStringLiteral("generateButton")));
+        picture(QStringLiteral("focus-generate"));
+        editor()->forceActiveFocus();
         QTest::keyClick(quick().quickWindow(), Qt::Key_Return, Qt::ControlModifier);
         QTest::keyClick(quick().quickWindow(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(sent, QStringList { QStringLiteral("Turn my rough release notes into clean Markdown.") });
@@ -124,8 +129,31 @@ TEST_F(GeneratePromptWindowViewTest, BeforeDuringAndAfterAResultInBothAppearance
             editor()->property("text").toString().startsWith(QStringLiteral("You are a release notes editor.")));
         QTest::qWait(Theme::helperEditHighlightFadeMs() + 30);
         picture(QStringLiteral("result"));
+        EXPECT_EQ(test::accessibilityFaults(quick().quickWindow()).join(u'\n').toStdString(), "");
         controller.reset();
     }
+}
+
+// Return typed in the description writes a new line; typed anywhere else it presses "Generate",
+// the window's default button, and only once a description waits.
+TEST_F(GeneratePromptWindowViewTest, ReturnOutsideTheDescriptionPressesGenerate)
+{
+    open();
+    QQuickWindow *window = quick().quickWindow();
+    window->contentItem()->childItems().value(0)->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(sent.isEmpty()) << "nothing to generate from yet";
+
+    controller->appendDictatedText(QStringLiteral("Fix my grammar."));
+    QTest::qWait(20);
+    editor()->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(sent.isEmpty()) << "Return in the description is a new line";
+    window->contentItem()->childItems().value(0)->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(sent.size(), 1);
+    clock.advance(300ms);
+    controller.reset();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "windows/HelperEdit/HelperEditWindowController.h"
 
 #include "core/DebugLogger.h"
+#include "support/AccessibleTree.h"
 #include "support/FakeAppWindow.h"
 #include "support/QmlWarnings.h"
 #include "support/ReviewPicture.h"
@@ -443,6 +444,9 @@ TEST_F(HelperEditWindowViewTest, EveryKindOfTargetDrawsItsFormInBothAppearances)
             for (const QString &text : c.absent)
                 EXPECT_FALSE(texts.contains(text)) << text.toStdString();
             picture(QString::fromLatin1(c.name));
+            ASSERT_TRUE(test::tabTo(quick().quickWindow(), QStringLiteral("backButton")));
+            picture(QString::fromLatin1(c.name) + QStringLiteral("-focus-back"));
+            EXPECT_EQ(test::accessibilityFaults(quick().quickWindow()).join(u'\n').toStdString(), "");
             controller.reset();
         }
     }

@@ -10,6 +10,7 @@
 #include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "model/PromptCatalogLoader.h"
+#include "support/AccessibleTree.h"
 #include "support/QmlWarnings.h"
 #include "support/ReviewPicture.h"
 #include "support/ShownTexts.h"
@@ -204,6 +205,9 @@ TEST_F(PromptSandboxWindowViewTest, EveryStateDrawsInBothAppearances)
         EXPECT_EQ(editorText("promptEditor"), sampleCatalog().categories[0].templates[0].body);
         EXPECT_EQ(row("templateCard", QStringLiteral("Fix Grammar")), nullptr);
         picture(QStringLiteral("first-opening"));
+        ASSERT_TRUE(test::tabTo(window(), QStringLiteral("runButton")));
+        picture(QStringLiteral("focus-run"));
+        EXPECT_EQ(test::accessibilityFaults(window()).join(u'\n').toStdString(), "");
 
         // A category open with its cards, one of them chosen.
         click(row("categoryRow", QStringLiteral("Writing & Editing")));
@@ -218,6 +222,7 @@ TEST_F(PromptSandboxWindowViewTest, EveryStateDrawsInBothAppearances)
         clock.advance(PromptSandboxModel::promptHighlightTime);
         QTest::qWait(Theme::promptSandboxFlashMs() + 40);
         picture(QStringLiteral("category-open"));
+        EXPECT_EQ(test::accessibilityFaults(window()).join(u'\n').toStdString(), "");
 
         // A search: the matching cards, each with its category.
         model().setSearchText(QStringLiteral("tone"));
@@ -244,6 +249,7 @@ TEST_F(PromptSandboxWindowViewTest, EveryStateDrawsInBothAppearances)
         clock.advance(1s);
         QTest::qWait(Theme::promptSandboxFlashMs() + 40);
         picture(QStringLiteral("result"));
+        EXPECT_EQ(test::accessibilityFaults(window()).join(u'\n').toStdString(), "");
 
         // A failed run: its message under the result, which stays.
         failure = QStringLiteral("The selected input was empty");
@@ -254,6 +260,7 @@ TEST_F(PromptSandboxWindowViewTest, EveryStateDrawsInBothAppearances)
         EXPECT_TRUE(texts().contains(*failure));
         EXPECT_EQ(editorText("resultEditor"), answer);
         picture(QStringLiteral("error"));
+        EXPECT_EQ(test::accessibilityFaults(window()).join(u'\n').toStdString(), "");
 
         // The next run clears the message first.
         failure.reset();
@@ -263,6 +270,22 @@ TEST_F(PromptSandboxWindowViewTest, EveryStateDrawsInBothAppearances)
         clock.advance(1s);
         controller.reset();
     }
+}
+
+// Return where no control takes it presses "Run", the window's default button; in the prompt it
+// writes a new line.
+TEST_F(PromptSandboxWindowViewTest, ReturnOutsideTheEditorsPressesRun)
+{
+    open();
+    drawn("promptEditor")->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Return);
+    EXPECT_FALSE(model().isRunning());
+    window()->contentItem()->childItems().value(0)->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Return);
+    EXPECT_TRUE(model().isRunning());
+    clock.advance(1s);
+    QTest::qWait(20);
+    EXPECT_EQ(editorText("resultEditor"), answer);
 }
 
 TEST_F(PromptSandboxWindowViewTest, TheButtonsFollowThePromptTheResultAndTheBusyFlags)

@@ -400,6 +400,18 @@ TEST_F(SettingsWindowTest, EverySectionThePageListsScrollsIntoViewInBothAppearan
                                            .arg(quick->quickWindow()->devicePixelRatio())));
             }
         }
+        // The ring on the first button Tab reaches.
+        QQuickItem *button = test::tabUntil(quick->quickWindow(), [](QQuickItem *item) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+            return accessible && accessible->role() == QAccessible::Button;
+        });
+        ASSERT_NE(button, nullptr);
+        if (!pictures.isEmpty())
+            EXPECT_TRUE(quick->quickWindow()->grabWindow().save(
+                QStringLiteral("%1/settings-focus-%2-%3@%4x.png")
+                    .arg(pictures, button->objectName().isEmpty() ? QStringLiteral("button") : button->objectName(),
+                        dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                    .arg(quick->quickWindow()->devicePixelRatio())));
         controller->appWindow()->close();
     }
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();
@@ -420,6 +432,7 @@ TEST_F(SettingsWindowTest, AScreenReaderPressesTheSidebarAndReadsEachControlByIt
         QQuickWindow *window = quick->quickWindow();
         QQuickItem *root = window->contentItem()->childItems().value(0);
         ASSERT_NE(root, nullptr);
+        EXPECT_EQ(test::accessibilityFaults(window).join(u'\n').toStdString(), "");
 
         ASSERT_TRUE(pressAccessible(window, QStringLiteral("System")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return root->property("selectedSection").toString() == "system"; }, 1000))
@@ -430,6 +443,7 @@ TEST_F(SettingsWindowTest, AScreenReaderPressesTheSidebarAndReadsEachControlByIt
             EXPECT_TRUE(findAccessible(window, QString::fromLatin1(name)).has_value()) << name;
         for (const char *instruction : { "Click to change", "Click to verify", "−", "+" })
             EXPECT_FALSE(findAccessible(window, QString::fromUtf8(instruction)).has_value()) << instruction;
+        EXPECT_EQ(test::accessibilityFaults(window).join(u'\n').toStdString(), "");
         // The Hotkeys section's fields start recording when pressed, as a click starts it.
         // (The row's title reads the same; the field is the button.)
         const auto shortcutField = findAccessible(window, QStringLiteral("Activity Log"), QAccessible::Button);

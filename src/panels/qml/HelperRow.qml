@@ -32,11 +32,15 @@ Item {
 
     // A helper row reads as one element: its name, and the digit that runs it while digits do.
     readonly property bool digitInForce: hasDigit && showsDigit
-    Accessible.role: systemAction ? Accessible.NoRole : Accessible.Button
-    Accessible.name: systemAction ? "" : entry.name + (digitInForce ? ", shortcut " + entry.digit : "")
-    Accessible.description: systemAction ? "" : (digitInForce ? "Press " + entry.digit + " to run" : "Double-tap to run")
+    // A system action does not run from the list; pressed by a screen reader it opens its editor,
+    // the one thing the row offers.
+    Accessible.role: Accessible.Button
+    Accessible.name: systemAction ? entry.name : entry.name + (digitInForce ? ", shortcut " + entry.digit : "")
+    Accessible.description: systemAction ? "Edit system action" : (digitInForce ? "Press " + entry.digit + " to run" : "Double-tap to run")
     Accessible.onPressAction: {
-        if (!row.systemAction)
+        if (row.systemAction)
+            row.edit()
+        else
             row.run()
     }
     scale: activated ? 0.985 : 1
@@ -151,7 +155,7 @@ Item {
             width: leading.width - Theme.symbolBox - Theme.spacingLarge
             spacing: Theme.spacingHair
 
-            Text {
+            ReadableText {
                 objectName: "name"
                 width: parent.width
                 text: row.entry.name
@@ -162,7 +166,7 @@ Item {
                 maximumLineCount: 1
                 textFormat: Text.PlainText
             }
-            Text {
+            ReadableText {
                 width: parent.width
                 text: row.entry.kindLine
                 color: row.accent
@@ -201,7 +205,7 @@ Item {
             Accessible.description: "Ctrl+Return"
             Accessible.onPressAction: row.edit()
 
-            Text {
+            ReadableText {
                 anchors.centerIn: parent
                 text: "Edit"
                 color: Theme.muted

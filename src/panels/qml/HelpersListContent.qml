@@ -98,7 +98,7 @@ Column {
                 }
             }
 
-            Text {
+            ReadableText {
                 anchors.left: searchInput.left
                 anchors.verticalCenter: parent.verticalCenter
                 visible: searchInput.text.length === 0
@@ -115,14 +115,14 @@ Column {
                 visible: listColumn.model.inlineCompletion.length > 0
                 spacing: 0
 
-                Text {
+                ReadableText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: searchInput.text
                     color: Theme.clear
                     font.pixelSize: Theme.fontSearch
                     textFormat: Text.PlainText
                 }
-                Text {
+                ReadableText {
                     objectName: "completion"
                     anchors.verticalCenter: parent.verticalCenter
                     text: listColumn.model.inlineCompletion
@@ -143,7 +143,7 @@ Column {
                     border.color: Theme.line
                     border.width: Theme.borderWidth
 
-                    Text {
+                    ReadableText {
                         id: tabLabel
                         anchors.centerIn: parent
                         text: "Tab"
@@ -184,7 +184,7 @@ Column {
                     sourceSize.height: Theme.iconMedium
                     source: "image://quillmot-symbols/plus?weight=semibold&color=" + encodeURIComponent(String(Theme.onAccent))
                 }
-                Text {
+                ReadableText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Create"
                     color: Theme.onAccent
@@ -248,7 +248,7 @@ Column {
             y: Theme.nudge
             spacing: Theme.spacingMedium
 
-            Text {
+            ReadableText {
                 width: (parent.width - parent.spacing) / 2
                 text: "Drag helpers to reorder"
                 color: Theme.alpha(Theme.muted, 0.62)
@@ -256,7 +256,7 @@ Column {
                 font.weight: Font.Medium
                 textFormat: Text.PlainText
             }
-            Text {
+            ReadableText {
                 width: (parent.width - parent.spacing) / 2
                 horizontalAlignment: Text.AlignRight
                 text: listColumn.model.webSiteHost
@@ -294,7 +294,7 @@ Column {
             height: savedTime.implicitHeight + Theme.spacingMedium
             color: Theme.clear
 
-            Text {
+            ReadableText {
                 id: savedTime
                 anchors.centerIn: parent
                 text: listColumn.model.savedTimeMenuTitle

@@ -9,6 +9,9 @@ Basic.AbstractButton {
     id: thumbnail
     // Qt answers a screen reader's press of a Controls button without clicking it.
     Accessible.onPressAction: thumbnail.clicked()
+    // Named by what it shows; its hover hint says what a press does.
+    Accessible.name: "Screenshot"
+    Accessible.description: "Click to view full screen"
 
     required property AskPanelModel model
     // The colour the thumbnail stands on, which rounds its corners (opaque: the ring must hide

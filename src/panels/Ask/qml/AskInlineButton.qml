@@ -8,6 +8,8 @@ Basic.AbstractButton {
     id: button
     // Qt answers a screen reader's press of a Controls button without clicking it.
     Accessible.onPressAction: button.clicked()
+    Accessible.name: button.text
+    Accessible.description: button.hint
 
     property string symbol
     property string hint
@@ -44,7 +46,7 @@ Basic.AbstractButton {
             source: "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
                     + encodeURIComponent(String(Theme.text))
         }
-        Text {
+        ReadableText {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             font: button.font

@@ -53,7 +53,7 @@ Item {
                 objectName: "closeButton"
                 onClicked: root.model.close()
             }
-            Text {
+            ReadableText {
                 objectName: "title"
                 Layout.fillWidth: true
                 text: root.model.displayTitle

@@ -8,6 +8,7 @@ Basic.AbstractButton {
     id: button
     // Qt answers a screen reader's press of a Controls button without clicking it.
     Accessible.onPressAction: button.clicked()
+    Accessible.name: button.text
 
     property string symbol
 
@@ -42,7 +43,7 @@ Basic.AbstractButton {
             source: "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
                     + encodeURIComponent(String(Theme.onAccent))
         }
-        Text {
+        ReadableText {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             font: button.font

@@ -16,7 +16,7 @@ AskWaveformFrame {
         width: parent.width
         spacing: Theme.spacingCard
 
-        Text {
+        ReadableText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "The mic is yours"
@@ -37,7 +37,7 @@ AskWaveformFrame {
                 level: area.model.recordingLevel
                 active: area.model.isRecording
             }
-            Text {
+            ReadableText {
                 objectName: "clock"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter

@@ -100,6 +100,7 @@ ColumnLayout {
 
     ActivityLogTextSurface {
         objectName: "sectionText"
+        label: section.title
         Layout.fillWidth: true
         Layout.fillHeight: true
         Layout.minimumHeight: 0

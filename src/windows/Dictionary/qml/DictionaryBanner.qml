@@ -41,7 +41,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: Theme.spacingHair
 
-            Text {
+            ReadableText {
                 objectName: "bannerTitle"
                 width: parent.width
                 text: banner.title
@@ -51,7 +51,7 @@ Item {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
             }
-            Text {
+            ReadableText {
                 objectName: "bannerDetail"
                 width: parent.width
                 visible: banner.detail.length > 0

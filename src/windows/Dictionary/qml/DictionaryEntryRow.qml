@@ -30,7 +30,7 @@ Rectangle {
         onTapped: row.edit()
     }
 
-    Text {
+    ReadableText {
         id: from
         objectName: "fromText"
         x: Theme.spacingSection
@@ -46,7 +46,7 @@ Rectangle {
         textFormat: Text.PlainText
     }
 
-    Text {
+    ReadableText {
         id: to
         objectName: "toText"
         anchors.left: from.right

@@ -74,7 +74,7 @@ FocusScope {
                 width: parent.width
                 implicitHeight: title.implicitHeight + 2 * Theme.spacingLarge
 
-                Text {
+                ReadableText {
                     id: title
                     objectName: "sheetTitle"
                     anchors.left: parent.left
@@ -147,7 +147,7 @@ FocusScope {
                                 height: parent.radius
                                 color: parent.color
                             }
-                            Text {
+                            ReadableText {
                                 id: kindTitle
                                 anchors.left: parent.left
                                 anchors.leftMargin: Theme.spacingSection
@@ -264,6 +264,7 @@ FocusScope {
                         id: primary
                         objectName: "submitButton"
                         accent: true
+                        isDefault: true
                         text: sheet.model.sheetSubmitTitle
                         enabled: sheet.model.canSubmitSheet
                         onClicked: sheet.model.submitSheet()

@@ -15,7 +15,7 @@ Column {
 
     spacing: Theme.spacingSmall
 
-    Text {
+    ReadableText {
         text: field.title
         color: Theme.muted
         font.pixelSize: Theme.fontFootnote

@@ -1,5 +1,6 @@
 // A tinted note with an info symbol: its paragraphs one under the other, the first occurrence of
 // each emphasised word (matched with its case) set in semibold.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmot.Ui
 
@@ -65,11 +66,14 @@ Rectangle {
         Repeater {
             model: callout.styledParagraphs
 
-            Text {
+            ReadableText {
                 required property string modelData
+                required property int index
                 width: parent ? parent.width : 0
                 text: modelData
                 textFormat: Text.RichText
+                // A reader says the words, not the markup that sets some of them in semibold.
+                Accessible.name: callout.paragraphs[index] ?? ""
                 wrapMode: Text.Wrap
                 color: Theme.text
                 font.pixelSize: Theme.fontLabel

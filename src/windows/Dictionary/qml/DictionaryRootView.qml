@@ -87,7 +87,7 @@ Rectangle {
                         height: parent.radius
                         color: parent.color
                     }
-                    Text {
+                    ReadableText {
                         id: fromTitle
                         x: Theme.spacingSection
                         width: Theme.dictionaryFromColumnWidth
@@ -98,7 +98,7 @@ Rectangle {
                         font.weight: Font.DemiBold
                         textFormat: Text.PlainText
                     }
-                    Text {
+                    ReadableText {
                         anchors.left: fromTitle.right
                         anchors.leftMargin: Theme.spacingCard
                         anchors.verticalCenter: parent.verticalCenter
@@ -116,7 +116,7 @@ Rectangle {
                     color: Theme.dictionaryLine
                 }
 
-                Text {
+                ReadableText {
                     objectName: "emptyList"
                     visible: root.model.entryCount === 0
                     width: parent.width
@@ -149,7 +149,7 @@ Rectangle {
             }
         }
 
-        Text {
+        ReadableText {
             objectName: "entryCount"
             width: content.width
             text: root.model.entryCountLabel

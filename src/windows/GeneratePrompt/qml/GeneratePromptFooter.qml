@@ -65,7 +65,7 @@ Item {
                 running: parent.parent.visible
                 palette.dark: Theme.muted
             }
-            Text {
+            ReadableText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Generating prompt..."
                 color: Theme.muted
@@ -88,6 +88,9 @@ Item {
         padding: 0
         // The title is drawn by the content item; the button itself carries it for screen readers.
         text: "Generate"
+        Accessible.name: text
+        // The one Return presses when the focused control does not take it.
+        readonly property bool isDefault: true
         Keys.onReturnPressed: generateButton.clicked()
         Keys.onEnterPressed: generateButton.clicked()
         onClicked: footer.model.generate()
@@ -106,6 +109,12 @@ Item {
             color: Theme.alpha(Theme.selection, footer.model.canGenerate ? (generateButton.down ? 0.86 : 1) : 0.45)
             border.color: Theme.selection
             border.width: generateButton.visualFocus ? Theme.focusBorder : 0
+
+            // The border alone is lost on the accent plate; the ring stands outside it.
+            FocusRing {
+                shown: generateButton.visualFocus
+                cornerRadius: parent.radius
+            }
         }
     }
 }

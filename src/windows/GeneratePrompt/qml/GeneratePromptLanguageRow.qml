@@ -16,7 +16,7 @@ RowLayout {
         Layout.fillWidth: true
         spacing: Theme.spacingHair
 
-        Text {
+        ReadableText {
             Layout.fillWidth: true
             text: "Translate Everything to English"
             color: Theme.text
@@ -25,7 +25,7 @@ RowLayout {
             textFormat: Text.PlainText
         }
         // One line: it shrinks a little before it is cut.
-        Text {
+        ReadableText {
             objectName: "languageHint"
             Layout.fillWidth: true
             text: "Turn this off to keep generated text in the same language as your input"

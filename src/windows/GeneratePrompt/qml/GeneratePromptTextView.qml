@@ -36,9 +36,35 @@ Item {
         padding: 0
         clip: true
         Basic.ScrollBar.horizontal.policy: Basic.ScrollBar.AlwaysOff
+        // Only the text inside is a control: the view around it would report the focus as well.
+        Accessible.ignored: true
 
         Basic.TextArea {
             id: area
+
+            // Tab and Shift+Tab leave for the next control, as in every other field, so that a keyboard
+
+            // is never caught inside; a tab character is seldom what a person wants in a prompt.
+
+            Keys.onTabPressed: event => {
+
+                const next = area.nextItemInFocusChain(true)
+
+                if (next && next !== area)
+
+                    next.forceActiveFocus(Qt.TabFocusReason)
+
+            }
+
+            Keys.onBacktabPressed: event => {
+
+                const previous = area.nextItemInFocusChain(false)
+
+                if (previous && previous !== area)
+
+                    previous.forceActiveFocus(Qt.BacktabFocusReason)
+
+            }
             objectName: "descriptionTextArea"
             // The field has no label of its own; its placeholder's first line says what it is for.
             Accessible.name: "Description"
@@ -61,7 +87,7 @@ Item {
                     view.edited(area.text)
             }
 
-            Text {
+            ReadableText {
                 objectName: "descriptionPlaceholder"
                 x: area.leftPadding
                 y: area.topPadding

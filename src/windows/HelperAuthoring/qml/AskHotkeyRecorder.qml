@@ -32,13 +32,30 @@ Column {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             anchors.right: clear.left
+            // Tab reaches it and Return or Space begins recording, as a click does; while it
+            // records, every key belongs to the shortcut.
+            activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: "Ask window shortcut"
             Accessible.description: recorder.field.placeholder
+            Accessible.onPressAction: recorder.field.beginRecording()
+            Keys.onPressed: event => {
+                if (recorder.field.isRecording || event.modifiers !== Qt.NoModifier)
+                    return
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                    recorder.field.beginRecording()
+                    event.accepted = true
+                }
+            }
             onClicked: recorder.field.beginRecording()
+
+            FocusRing {
+                shown: parent.activeFocus
+                cornerRadius: Theme.radiusButton
+            }
         }
 
-        Text {
+        ReadableText {
             anchors.left: parent.left
             anchors.leftMargin: Theme.spacingLarge
             anchors.verticalCenter: parent.verticalCenter
@@ -69,7 +86,7 @@ Column {
         }
     }
 
-    Text {
+    ReadableText {
         width: frame.width
         visible: recorder.field.hasIssue
         text: recorder.field.issueText

@@ -30,7 +30,7 @@ Column {
             Accessible.role: Accessible.MenuItem
             Accessible.name: row.modelData
 
-            Text {
+            ReadableText {
                 anchors.left: parent.left
                 anchors.leftMargin: Theme.spacingSmall
                 anchors.verticalCenter: parent.verticalCenter

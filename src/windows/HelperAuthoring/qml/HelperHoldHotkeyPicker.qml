@@ -20,7 +20,7 @@ Rectangle {
     Accessible.name: "Hold key"
     Accessible.description: picker.editor.holdSelectedTitle
 
-    Text {
+    ReadableText {
         anchors.left: parent.left
         anchors.leftMargin: Theme.spacingLarge
         anchors.right: chevron.left

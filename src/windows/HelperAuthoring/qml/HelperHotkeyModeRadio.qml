@@ -38,7 +38,7 @@ Item {
         border.color: Theme.soft
     }
 
-    Text {
+    ReadableText {
         id: label
         anchors.left: circle.right
         anchors.leftMargin: Theme.spacingMedium

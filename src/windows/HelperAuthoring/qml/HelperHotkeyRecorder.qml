@@ -45,7 +45,7 @@ Rectangle {
         onClicked: recorder.record()
     }
 
-    Text {
+    ReadableText {
         anchors.left: parent.left
         anchors.leftMargin: Theme.spacingMedium
         anchors.verticalCenter: parent.verticalCenter

@@ -39,7 +39,7 @@ Basic.AbstractButton {
             sourceSize.height: Theme.iconSmall
             source: "image://quillmot-symbols/square.and.arrow.down?color=" + encodeURIComponent(String(Theme.text))
         }
-        Text {
+        ReadableText {
             anchors.verticalCenter: parent.verticalCenter
             text: "Import"
             color: Theme.text
@@ -113,7 +113,7 @@ Basic.AbstractButton {
                 onSubmitted: importButton.model.chooseSelected()
             }
 
-            Text {
+            ReadableText {
                 objectName: "promptImportNoMatches"
                 visible: importButton.model.rows.count === 0
                 topPadding: Theme.spacingTight

@@ -87,6 +87,30 @@ Item {
 
         Basic.TextArea {
             id: area
+
+            // Tab and Shift+Tab leave for the next control, as in every other field, so that a keyboard
+
+            // is never caught inside; a tab character is seldom what a person wants in a prompt.
+
+            Keys.onTabPressed: event => {
+
+                const next = area.nextItemInFocusChain(true)
+
+                if (next && next !== area)
+
+                    next.forceActiveFocus(Qt.TabFocusReason)
+
+            }
+
+            Keys.onBacktabPressed: event => {
+
+                const previous = area.nextItemInFocusChain(false)
+
+                if (previous && previous !== area)
+
+                    previous.forceActiveFocus(Qt.BacktabFocusReason)
+
+            }
             objectName: "promptTextArea"
             Accessible.name: "Prompt"
             leftPadding: Theme.promptEditorInsetX
@@ -211,7 +235,7 @@ Item {
                 onSubmitted: editor.find(true, true)
                 onMoveSelection: delta => editor.find(delta > 0, true)
             }
-            Text {
+            ReadableText {
                 id: status
                 objectName: "findStatus"
                 anchors.verticalCenter: parent.verticalCenter

@@ -51,7 +51,7 @@ Basic.AbstractButton {
                         + encodeURIComponent(String(control.ink))
             }
         }
-        Text {
+        ReadableText {
             Layout.leftMargin: Theme.spacingTight
             text: "Abc"
             color: control.ink

@@ -37,7 +37,7 @@ ColumnLayout {
             checked: form.model.includeCursor
             onToggled: form.model.setIncludeCursor(checked)
         }
-        Text {
+        ReadableText {
             Layout.fillWidth: true
             text: "Screenshot is a system action. It can be configured here but cannot be deleted or duplicated."
             color: Theme.muted

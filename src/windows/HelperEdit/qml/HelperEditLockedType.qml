@@ -32,7 +32,7 @@ Rectangle {
             source: "image://quillmot-symbols/" + plate.symbolName + "?weight=semibold&color="
                     + encodeURIComponent(String(Theme.helperAccent))
         }
-        Text {
+        ReadableText {
             anchors.verticalCenter: parent.verticalCenter
             text: plate.title
             color: Theme.text

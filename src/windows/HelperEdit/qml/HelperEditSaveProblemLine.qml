@@ -25,7 +25,7 @@ Rectangle {
         anchors.rightMargin: Theme.spacingCard
         spacing: Theme.spacingHair
 
-        Text {
+        ReadableText {
             width: parent.width
             text: line.title
             color: Theme.text
@@ -34,7 +34,7 @@ Rectangle {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }
-        Text {
+        ReadableText {
             width: parent.width
             visible: line.detail.length > 0
             text: line.detail

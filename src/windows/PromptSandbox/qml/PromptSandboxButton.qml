@@ -11,6 +11,8 @@ Basic.Button {
     Accessible.onPressAction: button.clicked()
 
     property bool primary: false
+    // The one Return presses when the focused control does not take it.
+    property bool isDefault: false
     property bool busy: false
     // A symbol drawn before the title, by its name; none when empty.
     property string symbol
@@ -48,7 +50,7 @@ Basic.Button {
             source: button.symbol.length > 0 ? "image://quillmot-symbols/" + button.symbol + "?weight=semibold&color="
                                                + encodeURIComponent(String(button.ink)) : ""
         }
-        Text {
+        ReadableText {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             color: button.ink
@@ -65,5 +67,11 @@ Basic.Button {
         border.color: button.visualFocus ? Theme.selection
                                          : button.primary ? Theme.alpha(Theme.promptSandboxAccent, Theme.promptSandboxPrimaryOutlineOpacity)
                                                           : Theme.promptSandboxBorder
+
+        // The border alone is lost on the accent plate; the ring stands outside it.
+        FocusRing {
+            shown: button.visualFocus
+            cornerRadius: parent.radius
+        }
     }
 }

@@ -25,7 +25,7 @@ Basic.AbstractButton {
     contentItem: RowLayout {
         spacing: Theme.spacingMedium
 
-        Text {
+        ReadableText {
             Layout.fillWidth: true
             text: header.title
             color: Theme.promptSandboxText
@@ -34,7 +34,7 @@ Basic.AbstractButton {
             elide: Text.ElideRight
             textFormat: Text.PlainText
         }
-        Text {
+        ReadableText {
             objectName: "categoryCount"
             text: String(header.count)
             color: Theme.promptSandboxSecondaryText

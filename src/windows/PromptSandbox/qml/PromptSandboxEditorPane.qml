@@ -88,6 +88,7 @@ Rectangle {
                 PromptSandboxButton {
                     objectName: "runButton"
                     primary: true
+                    isDefault: true
                     symbol: "sparkles"
                     text: pane.model.isRunning ? "Running" : "Run"
                     enabled: !pane.model.isRunning && !pane.model.promptIsBlank
@@ -116,7 +117,7 @@ Rectangle {
             }
         }
 
-        Text {
+        ReadableText {
             objectName: "errorMessage"
             Layout.fillWidth: true
             Layout.topMargin: Theme.spacingTight

@@ -37,7 +37,7 @@ Item {
             Layout.fillWidth: true
             spacing: Theme.spacingLarge
 
-            Text {
+            ReadableText {
                 text: section.title
                 color: Theme.promptSandboxText
                 font.pixelSize: Theme.promptSandboxTitleFont

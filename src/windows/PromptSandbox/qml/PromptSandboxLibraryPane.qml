@@ -20,7 +20,7 @@ Rectangle {
         anchors.margins: Theme.promptSandboxInset
         spacing: Theme.spacingLarge
 
-        Text {
+        ReadableText {
             text: "Prompt Library"
             color: Theme.promptSandboxText
             font.pixelSize: Theme.promptSandboxTitleFont
@@ -52,7 +52,7 @@ Rectangle {
             sandbox: pane.model
         }
 
-        Text {
+        ReadableText {
             objectName: "libraryNotice"
             Layout.fillWidth: true
             visible: pane.model.libraryNotice.length > 0

@@ -31,7 +31,7 @@ Basic.Button {
     contentItem: Row {
         spacing: Theme.spacingIcon
 
-        Text {
+        ReadableText {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             color: Theme.promptSandboxText
@@ -54,6 +54,12 @@ Basic.Button {
         color: Theme.promptSandboxButton
         border.width: Theme.borderWidth
         border.color: button.visualFocus ? Theme.selection : Theme.promptSandboxBorder
+
+        // A one-pixel border is too faint to find the focus by; the ring stands outside it.
+        FocusRing {
+            shown: button.visualFocus
+            cornerRadius: parent.radius
+        }
     }
 
     PromptSandboxRecentEntriesMenu {

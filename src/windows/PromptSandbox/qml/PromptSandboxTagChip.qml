@@ -14,7 +14,7 @@ Rectangle {
     border.width: Theme.borderWidth
     border.color: Theme.promptSandboxMutedBorder
 
-    Text {
+    ReadableText {
         id: label
         anchors.centerIn: parent
         text: chip.text

@@ -34,7 +34,7 @@ Basic.AbstractButton {
             Layout.fillWidth: true
             spacing: Theme.spacingMedium
 
-            Text {
+            ReadableText {
                 Layout.fillWidth: true
                 text: card.text
                 color: Theme.promptSandboxText
@@ -43,7 +43,7 @@ Basic.AbstractButton {
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }
-            Text {
+            ReadableText {
                 objectName: "cardCategory"
                 Layout.alignment: Qt.AlignBaseline
                 Layout.maximumWidth: card.availableWidth / 2
@@ -55,7 +55,7 @@ Basic.AbstractButton {
                 textFormat: Text.PlainText
             }
         }
-        Text {
+        ReadableText {
             objectName: "cardPreview"
             Layout.fillWidth: true
             text: card.preview

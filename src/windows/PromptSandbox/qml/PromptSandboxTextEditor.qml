@@ -58,6 +58,30 @@ Basic.ScrollView {
 
     Basic.TextArea {
         id: area
+
+        // Tab and Shift+Tab leave for the next control, as in every other field, so that a keyboard
+
+        // is never caught inside; a tab character is seldom what a person wants in a prompt.
+
+        Keys.onTabPressed: event => {
+
+            const next = area.nextItemInFocusChain(true)
+
+            if (next && next !== area)
+
+                next.forceActiveFocus(Qt.TabFocusReason)
+
+        }
+
+        Keys.onBacktabPressed: event => {
+
+            const previous = area.nextItemInFocusChain(false)
+
+            if (previous && previous !== area)
+
+                previous.forceActiveFocus(Qt.BacktabFocusReason)
+
+        }
         objectName: editor.name.toLowerCase() + "Editor"
         Accessible.name: editor.name
         Accessible.role: Accessible.EditableText
@@ -80,7 +104,7 @@ Basic.ScrollView {
         onSelectionStartChanged: editor.reportSelection()
         onSelectionEndChanged: editor.reportSelection()
 
-        Text {
+        ReadableText {
             objectName: "placeholder"
             x: area.leftPadding
             y: area.topPadding
@@ -91,7 +115,6 @@ Basic.ScrollView {
             font: area.font
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            Accessible.ignored: true
         }
 
         TapHandler {

@@ -26,7 +26,7 @@ SettingsSection {
                 focusPolicy: Qt.TabFocus
                 onClicked: section.model.checkForUpdates()
             }
-            Text {
+            ReadableText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: section.model.versionText
                 color: Theme.muted
@@ -43,7 +43,7 @@ SettingsSection {
         title: "Build"
         detail: "Build number and commit ID"
 
-        Text {
+        ReadableText {
             text: section.model.buildText
             color: Theme.muted
             font.pixelSize: Theme.fontLabel

@@ -24,7 +24,7 @@ SettingsSection {
             anchors.verticalCenter: parent.verticalCenter
             spacing: Theme.spacingSmall
 
-            Text {
+            ReadableText {
                 width: parent.width
                 text: "Quillmot applies your dictionary right after transcribing speech."
                 color: Theme.muted
@@ -32,7 +32,7 @@ SettingsSection {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
             }
-            Text {
+            ReadableText {
                 objectName: "dictionarySummary"
                 width: parent.width
                 text: section.model.dictionarySummary

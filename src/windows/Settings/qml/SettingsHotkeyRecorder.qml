@@ -44,7 +44,7 @@ Column {
             onClicked: recorder.field.beginRecording()
         }
 
-        Text {
+        ReadableText {
             anchors.left: parent.left
             anchors.leftMargin: Theme.spacingMedium
             anchors.verticalCenter: parent.verticalCenter
@@ -74,7 +74,7 @@ Column {
         }
     }
 
-    Text {
+    ReadableText {
         width: Theme.settingsRecorderWidth
         visible: recorder.field.hasIssue
         text: recorder.field.issueTitle

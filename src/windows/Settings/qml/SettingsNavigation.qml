@@ -83,7 +83,7 @@ Rectangle {
                         source: "image://quillmot-symbols/" + row.symbol + "?weight=semibold&color="
                                 + encodeURIComponent(String(Theme.text))
                     }
-                    Text {
+                    ReadableText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.label
                         color: Theme.text

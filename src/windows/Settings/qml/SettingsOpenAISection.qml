@@ -46,7 +46,7 @@ SettingsSection {
                     Accessible.description: hint
                     onClicked: section.model.cancelEditingAPIKey()
                 }
-                Text {
+                ReadableText {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !section.model.isEditingAPIKey
                     // As wide as the field it stands for, or wider where the font's dots need it.
@@ -95,7 +95,7 @@ SettingsSection {
                             + (section.validation === "rejected" ? "xmark.circle.fill" : "checkmark.circle.fill")
                             + "?weight=semibold&color=" + encodeURIComponent(String(parent.ink))
                 }
-                Text {
+                ReadableText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: section.validation === "checking" ? "Checking API access..."
                           : section.validation === "verified" ? "API access verified"

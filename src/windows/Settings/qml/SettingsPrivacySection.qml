@@ -19,7 +19,7 @@ SettingsSection {
 
         readonly property real textWidth: width - 2 * padding
 
-        Text {
+        ReadableText {
             width: parent.textWidth
             text: "Quillmot is a local desktop utility. We do not run a cloud service for your helper content, we do not train models on your data, and we do not use your content for our own commercial purposes."
             color: Theme.muted

@@ -11,7 +11,7 @@ Column {
 
     spacing: Theme.spacingSmall
 
-    Text {
+    ReadableText {
         width: topic.width
         text: topic.title
         color: Theme.text
@@ -23,7 +23,7 @@ Column {
     Repeater {
         model: topic.paragraphs
 
-        delegate: Text {
+        delegate: ReadableText {
             required property string modelData
             width: parent ? parent.width : 0
             text: modelData
@@ -36,7 +36,7 @@ Column {
     Repeater {
         model: topic.bulletPoints
 
-        delegate: Text {
+        delegate: ReadableText {
             required property string modelData
             width: parent ? parent.width : 0
             leftPadding: Theme.spacingMedium

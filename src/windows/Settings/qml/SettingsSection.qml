@@ -14,14 +14,14 @@ Column {
     Column {
         spacing: Theme.spacingHair
 
-        Text {
+        ReadableText {
             text: section.title
             color: Theme.text
             font.pixelSize: Theme.fontHeadline
             font.weight: Font.Bold
             textFormat: Text.PlainText
         }
-        Text {
+        ReadableText {
             text: section.subtitle
             color: Theme.muted
             font.pixelSize: Theme.fontLabel

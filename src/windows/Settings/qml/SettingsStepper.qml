@@ -28,7 +28,7 @@ Row {
             stepper.stepped(-1)
     }
 
-    Text {
+    ReadableText {
         objectName: "stepperText"
         anchors.verticalCenter: parent.verticalCenter
         width: stepper.textWidth
