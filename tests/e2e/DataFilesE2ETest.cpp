@@ -88,7 +88,10 @@ TEST_P(DataFilesE2ETest, TheLaunchSetsTheEntryAsideDocksAndQuitsWithinFiveSecond
     ASSERT_TRUE(chooseTrayMenuRow(*app, 1)); // "Quit Quillmot", on the docked icon
     QElapsedTimer sinceQuit;
     sinceQuit.start();
-    ASSERT_TRUE(app->process().waitForFinished(5000)) << "the process did not end within 5 s of Quit";
+    // A quick quit may already be over while the menu's click was being waited on: waitForFinished
+    // answers false for a process that has ended.
+    ASSERT_TRUE(waitUntil([&] { return app->process().state() == QProcess::NotRunning; }, 5000))
+        << "the process did not end within 5 s of Quit";
     std::printf("[measure] %s: Quit to exit %lld ms\n", c.name, static_cast<long long>(sinceQuit.elapsed()));
     EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app->process().exitCode(), 0);
