@@ -3,7 +3,9 @@
 #include "core/DebugLogger.h"
 
 #include <QCoroProcess>
+#include <QCoroTimer>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -28,7 +30,14 @@ QCoro::Task<bool> openURLThroughDesktopOpener(QUrl url, std::chrono::millisecond
         process->deleteLater();
         co_return false;
     }
-    if (!co_await qCoro(process).waitForFinished(grace)) {
+    // Polled rather than awaited with a time-out: an awaited finished() left connected after the
+    // time-out would resume a coroutine that is gone when the browser ends later. The loop lasts
+    // at most `grace`, once per hand-off.
+    QElapsedTimer waited;
+    waited.start();
+    while (process->state() != QProcess::NotRunning && waited.elapsed() < grace.count())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    if (process->state() != QProcess::NotRunning) {
         DebugLogger::log(QStringLiteral("desktop opener: %1 still running after %2 ms, taken as opened")
                              .arg(opener)
                              .arg(grace.count()));

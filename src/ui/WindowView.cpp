@@ -69,6 +69,12 @@ WindowView::WindowView(QQmlEngine *engine)
 {
 }
 
+WindowView::~WindowView()
+{
+    // The window's own destructor still moves the focus off its items, after ours has run.
+    disconnect(this, &QQuickWindow::activeFocusItemChanged, this, nullptr);
+}
+
 void WindowView::timeNextExpose(const QElapsedTimer &since)
 {
     m_exposeTimer = since;

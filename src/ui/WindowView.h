@@ -20,6 +20,7 @@ namespace quillmot {
 class WindowView final : public QQuickView {
 public:
     explicit WindowView(QQmlEngine *engine);
+    ~WindowView() override;
 
     std::function<void()> onCloseRequest;
     // Escape that no item of the content took; returns whether it was taken.

@@ -409,7 +409,10 @@ TEST_F(ActivityLogWindowTest, EveryDayTitleFollowsTheCardsItHeadsAfterReopeningS
     // Each search with the cards it leaves, under their titles.
     using Steps = QList<std::pair<QString, QStringList>>;
     const auto check = [&](const Steps &steps) {
-        for (const auto &[search, expected] : steps) {
+        // Plain names, not a structured binding: clang 14 cannot capture one in the lambda below.
+        for (const auto &step : steps) {
+            const QString &search = step.first;
+            const QStringList &expected = step.second;
             SCOPED_TRACE(search.toStdString());
             model->setSearchText(search);
             QStringList cards;
