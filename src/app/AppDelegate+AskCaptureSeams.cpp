@@ -5,7 +5,6 @@
 #include "app/AppDelegate.h"
 
 #include "app/ControllerAskPorts.h"
-#include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
 #include "core/Error.h"
 #include "core/LogText.h"
@@ -22,6 +21,7 @@
 #include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
+#include "workflows/AnswerFiling.h"
 #include "workflows/AskCapture/AskCaptureRules.h"
 #include "workflows/AskCapture/AskImageFileLoader.h"
 #include "workflows/AskCapture/AskImageFilePolicy.h"
@@ -37,7 +37,6 @@
 
 #include <QCoroTask>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -694,148 +693,6 @@ void AppDelegate::setAskSelectedTextIdle()
 
 namespace {
 
-// Saves an Ask or Screenshot answer as output files and logs what became of each; a file that
-// could not be written is logged and left out, the run goes on without it.
-struct AskAnswerFiling {
-    const OutputStore &store;
-    OutputSource source;
-    QString helperName;
-    QString model;
-    QString sourceQuestion;
-    std::optional<QString> sourceContext;
-    QDateTime createdAt;
-
-    template <typename Record> void fill(Record &record) const
-    {
-        record.source = source;
-        record.helperName = helperName;
-        record.model = model;
-        record.sourceQuestion = sourceQuestion;
-        record.sourceContext = sourceContext;
-        record.createdAt = createdAt;
-    }
-
-    std::optional<QString> saveText(const QString &markdown) const
-    {
-        OutputRecord record;
-        record.markdown = markdown;
-        fill(record);
-        try {
-            const QString path = store.save(record);
-            DebugLogger::log(QStringLiteral("OpenAI output saved: source=%1, path=%2").arg(rawValue(source), path));
-            return path;
-        } catch (const std::exception &error) {
-            DebugLogger::log(QStringLiteral("Failed to save OpenAI output: ") + QString::fromUtf8(error.what()));
-            return std::nullopt;
-        }
-    }
-
-    std::optional<SavedImageOutput> saveImages(
-        const std::optional<QString> &markdown, const QList<OpenAIImageResult> &images) const
-    {
-        ImageOutputRecord record;
-        record.markdown = markdown;
-        record.images = images;
-        fill(record);
-        try {
-            SavedImageOutput saved = store.saveImage(record);
-            DebugLogger::log(QStringLiteral("OpenAI image output saved: source=%1, images=%2, markdownPath=%3")
-                                 .arg(rawValue(source))
-                                 .arg(saved.imageFilePaths.size())
-                                 .arg(saved.markdownFilePath));
-            return saved;
-        } catch (const std::exception &error) {
-            DebugLogger::log(QStringLiteral("Failed to save OpenAI image output: ") + QString::fromUtf8(error.what()));
-            return std::nullopt;
-        }
-    }
-
-    // A copy of a text that the outputs folder did not take, only for the result window to show:
-    // in the session's runtime folder, gone at log-out, never listed as an output.
-    std::optional<QString> saveTextToShow(const QString &markdown) const
-    {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (runtime.isEmpty()) {
-            DebugLogger::log(
-                QStringLiteral("Failed to keep the unsaved text for the result window: no runtime folder"));
-            return std::nullopt;
-        }
-        OutputRecord record;
-        record.markdown = markdown;
-        fill(record);
-        try {
-            const QString path = OutputStore(
-                runtime + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/unsaved"))
-                                     .save(record);
-            DebugLogger::log(QStringLiteral("unsaved text kept for the result window: path=") + path);
-            return path;
-        } catch (const std::exception &error) {
-            DebugLogger::log(QStringLiteral("Failed to keep the unsaved text for the result window: ")
-                + QString::fromUtf8(error.what()));
-            return std::nullopt;
-        }
-    }
-};
-
-// What a mixed answer leaves: the entry's output text, the file to open, the files to list.
-struct AskMixedAnswerFiles {
-    QString outputText;
-    std::optional<QString> file;
-    QStringList artifacts;
-    bool imagesLost = false; // the answer had images and none of them could be written
-};
-
-AskMixedAnswerFiles askFileMixedAnswer(const AskAnswerFiling &filing, const OpenAIPromptResult::Multimodal &multimodal)
-{
-    const QString trimmedText = multimodal.text.value_or(QString()).trimmed();
-    if (multimodal.images.isEmpty() && trimmedText.isEmpty())
-        throw OpenAIClientError::emptyOutput();
-    std::optional<SavedImageOutput> savedImages;
-    if (!multimodal.images.isEmpty())
-        savedImages = filing.saveImages(multimodal.text, multimodal.images);
-    std::optional<QString> textFile;
-    if (!savedImages && multimodal.text)
-        textFile = filing.saveText(*multimodal.text);
-    const std::optional<QString> imageFile = savedImages ? std::optional(savedImages->markdownFilePath) : std::nullopt;
-    AskMixedAnswerFiles files;
-    files.file = imageFile ? imageFile : textFile;
-    files.artifacts = AskCaptureRules::imageArtifactPaths(savedImages);
-    if (textFile)
-        files.artifacts << *textFile;
-    files.outputText = !trimmedText.isEmpty() ? trimmedText : imageFile.value_or(QStringLiteral("[Multimodal output]"));
-    files.imagesLost = !multimodal.images.isEmpty() && !savedImages;
-    return files;
-}
-
-// A mixed answer whose images could not be written would otherwise exist only as words in the
-// Activity Log: the first image goes to the clipboard, the text to the result window (from a
-// copy kept for the session when its file could not be written either), and the status warns
-// instead of announcing a result.
-void endWithUnsavedImages(ControllerAskPorts &ports, const AskAnswerFiling &filing,
-    const OpenAIPromptResult::Multimodal &multimodal, const AskMixedAnswerFiles &files,
-    const std::function<void(const QString &)> &show)
-{
-    using AskCaptureRules::UnsavedAnswerText;
-    const bool hasText = !multimodal.text.value_or(QString()).trimmed().isEmpty();
-    std::optional<QString> shown = files.file;
-    if (!shown && hasText)
-        shown = filing.saveTextToShow(*multimodal.text);
-    const OpenAIImageResult &first = multimodal.images.first();
-    const bool didCopy = ports.copyImage(ClipboardImage { first.data, first.mimeType, first.fileExtension });
-    DebugLogger::log(QStringLiteral("%1 result: images not saved; helper=%2, images=%3, textChars=%4, "
-                                    "didCopyFallback=%5, shownPath=%6")
-                         .arg(rawValue(filing.source), filing.helperName)
-                         .arg(multimodal.images.size())
-                         .arg(multimodal.text.value_or(QString()).size())
-                         .arg(boolText(didCopy), shown.value_or(QStringLiteral("nil"))));
-    const UnsavedAnswerText text
-        = !hasText ? UnsavedAnswerText::none : (shown ? UnsavedAnswerText::shown : UnsavedAnswerText::onlyInLog);
-    ports.imagesNotSaved(
-        AskCaptureRules::unsavedImagesDetail(filing.helperName, multimodal.images.size(), text, didCopy));
-    if (shown)
-        show(*shown);
-}
-
 // The image a run sent comes first in its entry's file list.
 std::optional<QStringList> askRunArtifacts(const std::optional<QString> &sourceImage, const QStringList &outputs)
 {
@@ -848,8 +705,8 @@ std::optional<QStringList> askRunArtifacts(const std::optional<QString> &sourceI
 QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFinishRequest request)
 {
     const AskPanelContext &context = request.context;
-    const AskAnswerFiling filing { history.outputStore(), OutputSource::ask, context.name, shell.config.openAI.model,
-        request.runtimeInstruction, request.sourceContext, clock().now() };
+    const AnswerFiling filing { history.outputStore(), OutputSource::ask, context.name, shell.config.openAI.model,
+        request.runtimeInstruction, request.sourceContext, clock().now(), std::nullopt };
     const auto record
         = [&](const QString &outputText, const std::optional<QString> &outputFile, const QStringList &artifacts) {
               WorkflowHistoryRecord entry;
@@ -886,11 +743,11 @@ QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFin
         co_return;
     }
     const auto &multimodal = std::get<OpenAIPromptResult::Multimodal>(result.value);
-    const AskMixedAnswerFiles files = askFileMixedAnswer(filing, multimodal);
+    const MixedAnswerFiles files = fileMixedAnswer(filing, multimodal);
     record(files.outputText, files.file, files.artifacts);
     if (files.imagesLost) {
-        endWithUnsavedImages(*m_askPorts, filing, multimodal, files,
-            [this](const QString &file) { showResultPanel(file, OutputSource::ask); });
+        endWithUnsavedImages(filing, multimodal, files,
+            m_askPorts->unsavedImagesOutlet([this](const QString &file) { showResultPanel(file, OutputSource::ask); }));
         co_return;
     }
     setSuccessStatus(context.name + QStringLiteral(" completed"), QStringLiteral("Result ready"), context.name, true);
@@ -922,8 +779,8 @@ std::optional<QString> AppDelegate::saveSourceImageArtifact(
 QCoro::Task<void> AppDelegate::finishCaptureResult(OpenAIPromptResult result, CaptureFinishRequest request)
 {
     const QString helperName = QStringLiteral("Screenshot");
-    const AskAnswerFiling filing { history.outputStore(), OutputSource::capture, helperName, shell.config.openAI.model,
-        request.inputText, std::nullopt, clock().now() };
+    const AnswerFiling filing { history.outputStore(), OutputSource::capture, helperName, shell.config.openAI.model,
+        request.inputText, std::nullopt, clock().now(), std::nullopt };
     const auto record
         = [&](const QString &outputText, const std::optional<QString> &outputFile, const QStringList &artifacts) {
               WorkflowHistoryRecord entry;
@@ -974,11 +831,12 @@ QCoro::Task<void> AppDelegate::finishCaptureResult(OpenAIPromptResult result, Ca
         co_return;
     }
     const auto &multimodal = std::get<OpenAIPromptResult::Multimodal>(result.value);
-    const AskMixedAnswerFiles files = askFileMixedAnswer(filing, multimodal);
+    const MixedAnswerFiles files = fileMixedAnswer(filing, multimodal);
     record(files.outputText, files.file, files.artifacts);
     if (files.imagesLost) {
-        endWithUnsavedImages(*m_askPorts, filing, multimodal, files,
-            [this](const QString &file) { showResultPanel(file, OutputSource::capture); });
+        endWithUnsavedImages(filing, multimodal, files, m_askPorts->unsavedImagesOutlet([this](const QString &file) {
+            showResultPanel(file, OutputSource::capture);
+        }));
         co_return;
     }
     show(files.file);

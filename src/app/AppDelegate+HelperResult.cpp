@@ -5,12 +5,14 @@
 
 #include <QUrl>
 
+#include "app/ControllerAskPorts.h"
 #include "core/DebugLogger.h"
 #include "core/LogText.h"
 #include "openai/OpenAIClientError.h"
 #include "platform/Pasteboard.h"
 #include "storage/OutputStore.h"
 #include "system/AutoPasteService.h"
+#include "workflows/AnswerFiling.h"
 #include "workflows/HelperRunRules.h"
 
 #include <QDesktopServices>
@@ -55,45 +57,11 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
     QString inputText, QString prompt, std::optional<double> audioDurationSeconds, std::optional<QUuid> historyEntryID)
 {
     std::weak_ptr<char> alive = m_alive;
-    const auto baseRecord = [&](auto &record) {
-        record.source = source;
-        record.helperName = helper.name;
-        record.model = shell.config.openAI.model;
-        record.sourceQuestion = helper.prompt;
-        record.sourceContext = inputText;
-        record.audioDurationSeconds = audioDurationSeconds;
-        record.createdAt = clock().now();
-    };
-    const auto saveText = [&](const QString &markdown) -> std::optional<QString> {
-        OutputRecord record;
-        record.markdown = markdown;
-        baseRecord(record);
-        try {
-            const QString path = history.outputStore().save(record);
-            DebugLogger::log(QStringLiteral("OpenAI output saved: source=%1, path=%2").arg(rawValue(source), path));
-            return path;
-        } catch (const std::exception &error) {
-            DebugLogger::log(QStringLiteral("Failed to save OpenAI output: ") + QString::fromUtf8(error.what()));
-            return std::nullopt;
-        }
-    };
-    const auto saveImages = [&](const std::optional<QString> &markdown,
-                                const QList<OpenAIImageResult> &images) -> std::optional<QString> {
-        ImageOutputRecord record;
-        record.markdown = markdown;
-        record.images = images;
-        baseRecord(record);
-        try {
-            const SavedImageOutput saved = history.outputStore().saveImage(record);
-            DebugLogger::log(QStringLiteral("OpenAI image output saved: source=%1, images=%2, markdownPath=%3")
-                                 .arg(rawValue(source))
-                                 .arg(saved.imageFilePaths.size())
-                                 .arg(saved.markdownFilePath));
-            return saved.markdownFilePath;
-        } catch (const std::exception &error) {
-            DebugLogger::log(QStringLiteral("Failed to save OpenAI image output: ") + QString::fromUtf8(error.what()));
-            return std::nullopt;
-        }
+    const AnswerFiling filing { history.outputStore(), source, helper.name, shell.config.openAI.model, helper.prompt,
+        inputText, clock().now(), audioDurationSeconds };
+    const auto saveImages = [&](const QList<OpenAIImageResult> &images) -> std::optional<QString> {
+        const std::optional<SavedImageOutput> saved = filing.saveImages(std::nullopt, images);
+        return saved ? std::optional(saved->markdownFilePath) : std::nullopt;
     };
     const auto record = [&](const QString &outputText, const std::optional<QString> &outputFile) {
         WorkflowHistoryRecord entry;
@@ -117,13 +85,17 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
         setSuccessStatus(
             QStringLiteral("Result ready"), helper.name + QStringLiteral(" completed"), std::nullopt, true);
     };
+    const auto unsavedImagesOutlet = [&] {
+        return m_askPorts->unsavedImagesOutlet(
+            [this, name = helper.name](const QString &file) { showFallbackOutputPanel(file, name); });
+    };
 
     if (const auto *text = std::get_if<OpenAIPromptResult::Text>(&result.value)) {
         const QString trimmed = text->text.trimmed();
         if (trimmed.isEmpty())
             throw OpenAIClientError::emptyOutput();
         const auto writeRecords = [&] {
-            const std::optional<QString> file = saveText(trimmed);
+            const std::optional<QString> file = filing.saveText(trimmed);
             record(trimmed, file);
             logDecision(QString::number(trimmed.size()), QStringLiteral("nil"), QStringLiteral("nil"));
             return file;
@@ -151,8 +123,8 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
 
     if (const auto *image = std::get_if<OpenAIPromptResult::Image>(&result.value)) {
         const QString extension = imageExtensionFor(image->mimeType);
-        const std::optional<QString> file
-            = saveImages(std::nullopt, { OpenAIImageResult { image->data, image->mimeType, extension } });
+        const OpenAIImageResult answer { image->data, image->mimeType, extension };
+        const std::optional<QString> file = saveImages({ answer });
         record(file.value_or(QStringLiteral("[Image output]")), file);
         logDecision(QStringLiteral("nil"), QString::number(image->data.size()), QStringLiteral("nil"));
         if (mode != Helper::OutputMode::popupWindow) {
@@ -161,7 +133,9 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
             co_return;
         }
         if (!file) {
-            showResultOnlyInActivityLogWarning(helper);
+            // The entry holds no more than "[Image output]": the image goes to the clipboard.
+            const OpenAIPromptResult::Multimodal alone { std::nullopt, { answer } };
+            endWithUnsavedImages(filing, alone, MixedAnswerFiles {}, unsavedImagesOutlet());
             co_return;
         }
         showResultReady();
@@ -181,54 +155,53 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
     if (multimodal.images.isEmpty() && mode != Helper::OutputMode::popupWindow) {
         const QString text = multimodal.text.value_or(QString());
         co_await deliverTextResult(text, helper, std::nullopt, [&] {
-            const std::optional<QString> textFile = saveText(text);
+            const std::optional<QString> textFile = filing.saveText(text);
             record(trimmedText, textFile);
             logDecision(QString::number(text.size()), QStringLiteral("nil"), QStringLiteral("0"));
             return textFile;
         });
         co_return;
     }
-    std::optional<QString> imageFile;
-    if (!multimodal.images.isEmpty())
-        imageFile = saveImages(multimodal.text, multimodal.images);
-    std::optional<QString> textFile;
-    if (!imageFile && multimodal.text)
-        textFile = saveText(*multimodal.text);
-    const std::optional<QString> file = imageFile ? imageFile : textFile;
-    record(!trimmedText.isEmpty() ? trimmedText : imageFile.value_or(QStringLiteral("[Multimodal output]")), file);
+    const MixedAnswerFiles files = fileMixedAnswer(filing, multimodal);
+    record(files.outputText, files.file);
     logDecision(QString::number(multimodal.text.value_or(QString()).size()), QStringLiteral("nil"),
         QString::number(multimodal.images.size()));
+    const bool withImages = !multimodal.images.isEmpty();
     if (mode != Helper::OutputMode::popupWindow) {
         if (!multimodal.images.isEmpty()) {
             const OpenAIImageResult &first = multimodal.images.first();
             const ClipboardImage pasted { first.data, first.mimeType, first.fileExtension };
-            co_await deliverImageResult(pasted, helper, imageFile);
+            co_await deliverImageResult(pasted, helper, files.imagesLost ? std::nullopt : files.file);
         } else {
             const QString pasted = multimodal.text.value_or(QString());
-            co_await deliverTextResult(pasted, helper, textFile);
+            co_await deliverTextResult(pasted, helper, files.file);
         }
         co_return;
     }
-    if (!file) {
+    if (files.imagesLost) {
+        endWithUnsavedImages(filing, multimodal, files, unsavedImagesOutlet());
+        co_return;
+    }
+    if (!files.file) {
         showResultOnlyInActivityLogWarning(helper);
         co_return;
     }
     showResultReady();
-    if (imageFile) {
+    if (withImages) {
         DebugLogger::log(QStringLiteral("helper result: showing multimodal result panel without paste attempt; "
                                         "helper=%1, source=%2, outputMode=%3, images=%4, textChars=%5, path=%6")
                              .arg(helper.name, rawValue(source), toString(mode))
                              .arg(multimodal.images.size())
                              .arg(trimmedText.size())
-                             .arg(*imageFile));
+                             .arg(*files.file));
     } else {
         DebugLogger::log(QStringLiteral("helper result: showing multimodal text result panel without paste attempt; "
                                         "helper=%1, source=%2, outputMode=%3, textChars=%4, path=%5")
                              .arg(helper.name, rawValue(source), toString(mode))
                              .arg(trimmedText.size())
-                             .arg(*textFile));
+                             .arg(*files.file));
     }
-    showFallbackOutputPanel(*file, helper.name);
+    showFallbackOutputPanel(*files.file, helper.name);
 }
 
 void AppDelegate::showResultOnlyInActivityLogWarning(const Helper &helper)

@@ -208,4 +208,10 @@ void ControllerAskPorts::imagesNotSaved(const QString &detail)
     m_app.presentStatus(warning);
 }
 
+UnsavedImagesOutlet ControllerAskPorts::unsavedImagesOutlet(std::function<void(const QString &file)> show)
+{
+    return UnsavedImagesOutlet { [this](const ClipboardImage &image) { return copyImage(image); },
+        [this](const QString &detail) { imagesNotSaved(detail); }, std::move(show) };
+}
+
 } // namespace quillmot

@@ -3,6 +3,7 @@
 // The controller as the Ask and Screenshot runs' host and as the Ask delivery's desktop: the client and settings of
 // the moment, the Ask panel, the statuses, the clipboard and the paste, the result viewer.
 
+#include "workflows/AnswerFiling.h"
 #include "workflows/AskCapture/AskResultDelivery.h"
 #include "workflows/AskCapture/AskRunPorts.h"
 #include "workflows/AskCapture/ScreenshotRunPorts.h"
@@ -60,6 +61,8 @@ public:
 
     // The warning of an answer whose images could not be written, worded by the caller.
     void imagesNotSaved(const QString &detail);
+    // The clipboard and that warning, for any run's answer; `show` opens the text that is left.
+    UnsavedImagesOutlet unsavedImagesOutlet(std::function<void(const QString &file)> show);
 
 private:
     AppDelegate &m_app;

@@ -5,11 +5,15 @@
 #include "panels/StatusPanelController.h"
 #include "storage/LogHistoryStore.h"
 #include "storage/OutputStore.h"
+#include "storage/StorageTestSupport.h"
 #include "voice/VoiceRecoveryEntry.h"
 #include "workflows/HelperRunRules.h"
 
+#include <QBuffer>
 #include <QDirIterator>
+#include <QImage>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 using namespace std::chrono_literals;
 
@@ -17,6 +21,22 @@ namespace quillmot::test {
 namespace {
 
 constexpr quint16 keyCodeC = 8;
+
+// A PNG of noise does not compress: its size in bytes is about three times its pixels.
+QByteArray noisePng(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xff000000u | (QRandomGenerator::global()->generate() & 0xffffffu);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
 
 Helper helperNamed(const QString &name, Helper::Source source = Helper::Source::selectedText)
 {
@@ -433,6 +453,89 @@ TEST_F(HelperRunTest, TheResultWindowModeCopiesNothingAndOpensTheAnswer)
     EXPECT_EQ(panel().title, QStringLiteral("Result ready"));
     ASSERT_EQ(shownResultFiles.size(), 1);
     EXPECT_EQ(shownResultFiles.first(), outputFiles().value(0));
+}
+
+// A result-window helper whose answer's images cannot be written is not announced as a result
+// ready: the first image goes to the clipboard, the text opens (from a copy kept for the session
+// when the outputs folder takes nothing), and the warning names what was lost.
+TEST_F(HelperRunTest, TheResultWindowModeWarnsWhenTheAnswersImagesCannotBeSaved)
+{
+    enum class Outputs { refuseLargeFiles, unwritable };
+    struct Case {
+        const char *name;
+        Outputs outputs;
+        QString text; // empty: an image answer without text
+        int images;
+        const char *detail;
+        bool textInOutputs; // else in the session's copy, or nowhere without text
+    };
+    const Case cases[] = {
+        { "text kept, two images refused", Outputs::refuseLargeFiles, QStringLiteral("Two noisy squares."), 2,
+            "The 2 images could not be saved. Grammar done. The first one is on the clipboard. The text is shown.",
+            true },
+        { "nothing writable, text and an image", Outputs::unwritable, QStringLiteral("A noisy square."), 1,
+            "The image could not be saved. Grammar done. It is on the clipboard. The text is shown.", false },
+        { "nothing writable, an image alone", Outputs::unwritable, QString(), 1,
+            "The result could not be saved. Grammar done. The image is on the clipboard.", false },
+    };
+    const QString outputs = delegate->history.outputStore().rootDirectory();
+    // Each image is larger than this, each text file and the Activity Log far smaller.
+    constexpr rlim_t limit = 1024 * 1024;
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = QStringLiteral("[Clipboard image]\n\nPrompt: shapes %1").arg(++index);
+        QList<OpenAIImageResult> images;
+        for (int i = 0; i < c.images; ++i)
+            images << OpenAIImageResult { noisePng(700 + 10 * i, 700), QStringLiteral("image/png"),
+                QStringLiteral("png") };
+        ASSERT_GT(images.first().data.size(), qsizetype(limit));
+        const OpenAIPromptResult answer = c.text.isEmpty()
+            ? OpenAIPromptResult { OpenAIPromptResult::Image { images.first().data, images.first().mimeType } }
+            : OpenAIPromptResult { OpenAIPromptResult::Multimodal { c.text, images } };
+        shownResultFiles.clear();
+        pasteboard.writeString(QStringLiteral("the user's clipboard"));
+        if (c.outputs == Outputs::unwritable) {
+            QDir(outputs).removeRecursively();
+            writeFile(outputs, "a file where the outputs folder belongs");
+        }
+        Helper helper = helperNamed(QStringLiteral("Grammar"), Helper::Source::voice);
+        helper.outputMode = Helper::OutputMode::popupWindow;
+        {
+            std::optional<FileSizeLimit> refuse;
+            if (c.outputs == Outputs::refuseLargeFiles)
+                refuse.emplace(limit);
+            // Images come back only for a spoken instruction on a copied picture.
+            QCoro::Task<void> finishing = delegate->finishHelperResult(answer, helper,
+                OutputSource::voiceInstructionProcessing, input, QStringLiteral("shapes"), std::nullopt, std::nullopt);
+            ASSERT_TRUE(drive([&] { return finishing.isReady(); }));
+        }
+        processEvents();
+
+        EXPECT_EQ(pasteStrokes(), 0);
+        EXPECT_EQ(panel().phase, StatusPanelPhase::warning);
+        EXPECT_EQ(panel().title, QStringLiteral("Completed with warning"));
+        EXPECT_EQ(panel().detail, QLatin1String(c.detail));
+        EXPECT_EQ(pasteboard.image().width(), 700) << "the first image";
+        const auto entry = entryWithInput(input);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->pipelineState, RunHistoryEntry::PipelineState::completed);
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(shownResultFiles.isEmpty());
+            EXPECT_FALSE(entry->outputFilePath);
+        } else {
+            EXPECT_EQ(entry->outputText, c.text);
+            ASSERT_EQ(shownResultFiles.size(), 1);
+            const QString shown = shownResultFiles.first();
+            EXPECT_TRUE(QString::fromUtf8(readFile(shown)).contains(c.text));
+            // A copy kept only to be shown is never listed as the run's output.
+            EXPECT_EQ(shown.startsWith(outputs + QLatin1Char('/')), c.textInOutputs);
+            EXPECT_EQ(entry->outputFilePath, c.textInOutputs ? std::optional(shown) : std::nullopt);
+        }
+        if (c.outputs == Outputs::unwritable)
+            QFile::remove(outputs);
+        settle();
+    }
 }
 
 TEST_F(HelperRunTest, EachOutputModeDeliversItsOwnWay)
