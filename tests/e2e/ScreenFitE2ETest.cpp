@@ -5,6 +5,7 @@
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
 #include "e2e/support/TrayMenu.h"
+#include "e2e/support/WindowClosing.h"
 #include "e2e/support/WindowE2ETest.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
@@ -30,19 +31,6 @@ protected:
         qputenv("QT_SCALE_FACTOR", "2");
     }
     ~ScreenFitE2ETest() override { qunsetenv("QT_SCALE_FACTOR"); }
-
-    void closeWindow(const QString &pattern)
-    {
-        const QString window = visibleWindowsNamed(pattern).value(0);
-        ASSERT_FALSE(window.isEmpty());
-        ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-            QStringLiteral("alt+F4") }));
-        ASSERT_TRUE(waitUntil([&] { return visibleWindowsNamed(pattern).isEmpty(); }, 5000))
-            << pattern.toStdString() << " did not close";
-        // The application goes back to being a tray program meanwhile, which would close a menu
-        // opened at that instant.
-        pump(1200);
-    }
 };
 
 TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
@@ -103,7 +91,7 @@ TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
             },
             5000);
         EXPECT_TRUE(fitsTheWorkArea(window));
-        ASSERT_NO_FATAL_FAILURE(closeWindow(row.name));
+        ASSERT_NO_FATAL_FAILURE(closeWindowAsAPerson(row.name));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "e2e/support/DesktopWindows.h"
 #include "e2e/support/TrayMenu.h"
 #include "e2e/support/UrlOpenerStandIn.h"
+#include "e2e/support/WindowClosing.h"
 #include "e2e/support/WindowE2ETest.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
@@ -29,21 +30,6 @@ protected:
     TrayMenuRowsE2ETest()
         : WindowE2ETest(QStringLiteral("Quillmot Settings"))
     {
-    }
-
-    // Closes the window whose name matches `pattern` as a person does, with the window manager's
-    // close, until it is gone.
-    void closeWindow(const QString &pattern)
-    {
-        const QString window = visibleWindowsNamed(pattern).value(0);
-        ASSERT_FALSE(window.isEmpty());
-        ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-            QStringLiteral("alt+F4") }));
-        ASSERT_TRUE(waitUntil([&] { return visibleWindowsNamed(pattern).isEmpty(); }, 5000))
-            << pattern.toStdString() << " did not close";
-        // A person takes a moment before the next click: the application goes back to being a
-        // tray program meanwhile, which would close a menu opened at that instant.
-        pump(1200);
     }
 };
 
@@ -95,7 +81,7 @@ TEST_F(TrayMenuRowsE2ETest, EveryRowOpensItsWindowOrActsAndQuitEndsTheProcess)
         ASSERT_TRUE(chooseTrayMenuRow(*app, row.fromBottom));
         ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(row.name).isEmpty(); }, 15000))
             << "no window named " << row.name.toStdString();
-        ASSERT_NO_FATAL_FAILURE(closeWindow(row.name));
+        ASSERT_NO_FATAL_FAILURE(closeWindowAsAPerson(row.name));
     }
 
     // "Feedback": a mail link to the desktop's opener, with the subject filled in.
