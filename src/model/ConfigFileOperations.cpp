@@ -8,17 +8,13 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <cstring>
 #include <cxxabi.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <typeinfo>
-#include <unistd.h>
 
 namespace quillmot::configfiles {
 
@@ -70,46 +66,11 @@ std::optional<QString> irregularEntryReason(const QString &path)
 
 QByteArray readRegularFile(const QString &path, qint64 maxBytes)
 {
-    const auto failure
-        = [&path](const QString &why) { return Error(QStringLiteral("Could not read '%1': %2").arg(path, why)); };
     // Not following a link, and not waiting for a writer: a FIFO put there opens at once and is
     // then refused for what it is.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ELOOP)
-            throw failure(QStringLiteral("it is a symbolic link"));
-        throw failure(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    const std::unique_ptr<int, void (*)(int *)> closer(new int(fd), [](int *descriptor) {
-        ::close(*descriptor);
-        delete descriptor;
-    });
-    struct stat info { };
-    if (::fstat(fd, &info) != 0)
-        throw failure(QString::fromLocal8Bit(std::strerror(errno)));
-    if (S_ISDIR(info.st_mode))
-        throw failure(QString::fromLocal8Bit(std::strerror(EISDIR)));
-    if (!S_ISREG(info.st_mode))
-        throw failure(QStringLiteral("it is not a regular file"));
-    if (info.st_size > maxBytes)
-        throw failure(QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
-
     QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw failure(QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-        // A file that grew while it was read is held to the same limit.
-        if (bytes.size() > maxBytes)
-            throw failure(QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
-    }
+    if (const auto failure = quillmot::readRegularFile(path, bytes, maxBytes, LinkHandling::refuseLinks))
+        throw Error(QStringLiteral("Could not read '%1': %2").arg(path, *failure));
     return bytes;
 }
 
