@@ -65,8 +65,13 @@ protected:
         };
         controller->update(helpers, false, AskWindowActionSettings(), QStringLiteral("Super+Shift+A"), true,
             QStringLiteral("Saved 12 min this week"));
+    }
+
+    // Every test acts on the panel on screen: one that never shows stops the test.
+    void SetUp() override
+    {
         controller->show();
-        QTest::qWaitForWindowExposed(quickWindow());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quickWindow()));
         QTest::qWait(150);
     }
 
@@ -199,9 +204,11 @@ protected:
     {
         controller->update(helpers, false, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
         controller->show();
-        QTest::qWaitForWindowExposed(quickWindow());
-        QTest::qWaitFor(
-            [&] { return quickWindow()->height() < controller->model().measuredListHeight(); }, test::eventualMs);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quickWindow()));
+        // The list is taller than the screen: the panel ends shorter than it.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return quickWindow()->height() < controller->model().measuredListHeight(); }, test::eventualMs))
+            << "the panel stayed as tall as its list";
     }
 
     QQuickWindow *quickWindow() { return static_cast<QuickPanelWindow &>(controller->window()).quickWindow(); }
@@ -228,7 +235,7 @@ TEST_F(LongHelpersListViewTest, ThePanelStaysOnTheScreenAndTheSelectedRowScrolls
         SCOPED_TRACE(appearance ? "dark" : "light");
         dark = appearance;
         controller->hide();
-        show();
+        ASSERT_NO_FATAL_FAILURE(show());
         const QRect frame = controller->window().frame();
         EXPECT_GT(controller->model().measuredListHeight(), area().bottom() - frame.top())
             << "the whole list would fit";
@@ -276,7 +283,7 @@ TEST_F(LongHelpersListViewTest, AThousandHelpersBuildOnlyTheRowsInView)
             .order = i,
             .symbolName = QStringLiteral("sparkles") });
     }
-    show();
+    ASSERT_NO_FATAL_FAILURE(show());
     const auto builtRows = [&] {
         int rows = 0;
         const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
@@ -303,7 +310,7 @@ TEST_F(LongHelpersListViewTest, AThousandHelpersBuildOnlyTheRowsInView)
 
 TEST_F(LongHelpersListViewTest, ASymbolWithoutADrawingShowsTheSparkles)
 {
-    show();
+    ASSERT_NO_FATAL_FAILURE(show());
     QTest::qWait(100);
     const QImage image = test::grabForReview(quickWindow());
     const auto crop = [&](const QString &row) {
@@ -327,7 +334,7 @@ TEST_F(LongHelpersListViewTest, OnAShortScreenTheEditorFitsAndItsFormScrolls)
 {
     if (area().height() >= int(HelpersPanelController::editPanelHeight) + 24)
         GTEST_SKIP() << "the screen is tall enough for the whole editor";
-    show();
+    ASSERT_NO_FATAL_FAILURE(show());
     controller->enterEditMode(helpers[12].id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, test::eventualMs));
     const QRect frame = controller->window().frame();

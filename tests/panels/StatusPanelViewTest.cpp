@@ -80,9 +80,13 @@ protected:
     {
         controller->update(state);
         QQuickWindow *window = quickWindow();
-        if (!window)
+        // An idle status hides the panel: there is nothing on screen to wait for.
+        if (!window || state.phase == StatusPanelPhase::idle)
             return {};
-        QTest::qWaitForWindowExposed(window);
+        if (!QTest::qWaitForWindowExposed(window)) {
+            ADD_FAILURE() << "the status panel never showed on screen";
+            return {};
+        }
         QCoreApplication::processEvents(); // the card's height follows its texts on the next turn
         QCoreApplication::processEvents();
         // A picture for review shows the glyph, which fades in over a third of a second.

@@ -209,7 +209,8 @@ TEST(RunHistoryJson, NumbersTooSmallForADoubleReadAsTheNearestOne)
         { "-0." + QByteArray(400, '0') + "7", -0.0 },
         { "4.9406564584124654e-324", 4.9406564584124654e-324 }, // the smallest subnormal
         { "0." + QByteArray(320, '0') + "5", 5e-321 },
-        { "123e-330", 1.23e-328 },
+        // Less than half the smallest subnormal: zero is the nearest.
+        { "123e-330", 0.0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number.left(40).toStdString());
