@@ -291,7 +291,7 @@ TEST_F(UsageStatisticsWindowViewTest, TabReachesTheRangeChoicesAndSpacePicksOne)
         Theme::instance()->setDark(dark);
         pickedRanges.clear();
         open();
-        settle(false);
+        settle();
         const auto isChoice = [](const QString &title) {
             return [title](const QQuickItem *item) { return accessibleName(const_cast<QQuickItem *>(item)) == title; };
         };

@@ -67,8 +67,10 @@ Basic.AbstractButton {
         shown: thumbnail.hovered
     }
 
-    // Tab reaches it; a click leaves the keyboard where it was.
+    // Tab reaches it; a click leaves the keyboard where it was. Over the ring that rounds the
+    // picture, under the badge.
     FocusRing {
+        z: 1
         shown: thumbnail.visualFocus
         cornerRadius: Theme.radiusField
     }
