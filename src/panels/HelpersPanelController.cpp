@@ -35,6 +35,7 @@ constexpr quint16 keypadEnterKey = 76;
 constexpr quint16 tabKey = 48;
 constexpr quint16 downArrowKey = 125;
 constexpr quint16 upArrowKey = 126;
+constexpr quint16 nKey = 45;
 
 // A number as the shortest decimal that reads back the same, always with a fraction ("280.0").
 QString plain(double value)
@@ -718,7 +719,7 @@ void HelpersPanelController::removeKeyMonitor()
     m_localKeyMonitor = 0;
 }
 
-// Return, Enter, Tab, the arrows, Ctrl+Return and the digit shortcuts drive the list and never reach the
+// Return, Enter, Tab, the arrows, Ctrl+Return, Ctrl+N and the digit shortcuts drive the list and never reach the
 // search field; every other key types into it. In edit mode every key goes to the form. Keys meant
 // for another of the application's windows over the panel (a message box, a file dialog) are
 // theirs: only the panel holding the keyboard acts on them.
@@ -746,6 +747,13 @@ bool HelpersPanelController::handleKeyDown(const KeyEvent &event)
         DebugLogger::log(QStringLiteral("helpers panel key edit selected entry: entry=") + key);
         if (!key.isEmpty())
             m_model->editRow(key);
+        return true;
+    }
+    // Ctrl+N creates a helper, as the Create button does: Tab runs a helper here and never moves
+    // the focus off the search field, so the button is reached with the window keys' modifier.
+    if (event.keyCode == nKey && (event.modifiers & shortcutModifierMask()) == ModifierFlags(ModifierFlag::control)) {
+        DebugLogger::log(QStringLiteral("helpers panel key create helper"));
+        m_model->createHelper();
         return true;
     }
     switch (event.keyCode) {

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using namespace quillmot;
 using namespace quillmot::test;
 
@@ -332,6 +334,103 @@ TEST_F(ChatHandoffE2ETest, AnOpenerThatFailsIsAFailedHandOffAndTheResultWindowCo
     handOffFailsAndTheResultComesBack();
     EXPECT_EQ(opener.links().size(), 1) << "the opener was given the link once";
     EXPECT_EQ(logCount(QStringLiteral("title=ChatGPT opened")), 0);
+}
+
+// A screen reader reads the result window's page as it shows it, heading, paragraph and link each
+// with its own role and text, and every button of the window has a name. The page's elements offer
+// the bus no press of their own (the web view lists only "SetFocus", and that moves no focus), so a
+// person reaches a button with Tab, the bus following the focus, and presses it with the keyboard:
+// Edit shows the Markdown in an editor, and Continue in ChatGPT gives the opener its link.
+TEST_F(ChatHandoffE2ETest, TheResultPageReadsItsHeadingParagraphAndLinkAndItsButtonsWorkFromTheBus)
+{
+    UrlOpenerStandIn opener(*app);
+    launch();
+    if (HasFatalFailure())
+        return;
+    const QString heading = QStringLiteral("Meeting notes");
+    const QString paragraph = QStringLiteral("The meeting is moved to Thursday.");
+    const QString link = QStringLiteral("the shared calendar");
+    const QString answer = QStringLiteral("## %1\n\n%2\n\nSee [%3](https://example.com/calendar) for the room.")
+                               .arg(heading, paragraph, link);
+    if (runFixIntoResultWindow(answer).isEmpty() || HasFatalFailure())
+        return;
+
+    const auto describe = [](const QList<AccessibleElement> &elements) {
+        QStringList lines;
+        for (const AccessibleElement &element : elements)
+            lines << QStringLiteral("%1 \"%2\" [%3] (%4)%5")
+                         .arg(element.role, element.name, element.text, element.actions.join(u','),
+                             element.focused ? QStringLiteral(" focused") : QString());
+        return lines.join(u'\n').toStdString();
+    };
+    // An element of that role read as `text`: by its name, or by the text of its first child (a
+    // paragraph reads its words through the text node inside it).
+    const auto reads = [](const QList<AccessibleElement> &elements, const QString &role, const QString &text) {
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            if (elements[i].role != role)
+                continue;
+            if (elements[i].name == text || elements[i].text.startsWith(text))
+                return true;
+            if (i + 1 < elements.size() && (elements[i + 1].name == text || elements[i + 1].text == text))
+                return true;
+        }
+        return false;
+    };
+    QList<AccessibleElement> elements;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            elements = accessibleElements(m_viewerPid, m_resultTitle);
+            return reads(elements, QStringLiteral("heading"), heading)
+                && reads(elements, QStringLiteral("paragraph"), paragraph)
+                && reads(elements, QStringLiteral("link"), link);
+        },
+        10000))
+        << describe(elements);
+
+    QStringList buttons;
+    for (const AccessibleElement &element : elements) {
+        if (element.role != QLatin1String("push button"))
+            continue;
+        EXPECT_FALSE(element.name.trimmed().isEmpty()) << "a button without a name:\n" << describe(elements);
+        buttons << element.name;
+    }
+    for (const char *name :
+        { "Markdown-it", "Legacy", "Preview", "Edit", "Continue in ChatGPT", "Save HTML", "Copy Markdown", "Copy" })
+        EXPECT_TRUE(buttons.contains(QLatin1String(name)))
+            << name << " not among " << buttons.join(u", ").toStdString();
+
+    // Tab until the bus reports the focus on the element of that name, as a screen reader follows
+    // it (the view around the page keeps a focused state of its own).
+    const auto tabTo = [&](const QString &name) {
+        for (int tab = 0; tab < 20; ++tab) {
+            const QList<AccessibleElement> now = accessibleElements(m_viewerPid, m_resultTitle);
+            if (std::any_of(now.cbegin(), now.cend(),
+                    [&](const AccessibleElement &element) { return element.focused && element.name == name; }))
+                return true;
+            keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+            pump(100);
+        }
+        return false;
+    };
+    ASSERT_TRUE(tabTo(QStringLiteral("Edit"))) << "Tab never brought the focus to Edit:\n"
+                                               << describe(accessibleElements(m_viewerPid, m_resultTitle));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("space") }));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            elements = accessibleElements(m_viewerPid, m_resultTitle);
+            return std::any_of(elements.cbegin(), elements.cend(), [&](const AccessibleElement &element) {
+                return element.role == QLatin1String("text")
+                    && element.text.contains(QStringLiteral("\n## ") + heading + QStringLiteral("\n\n") + paragraph);
+            });
+        },
+        10000))
+        << "Space on Edit showed no editor with the Markdown:\n"
+        << describe(elements);
+
+    ASSERT_TRUE(tabTo(handoffE2EButton));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(waitUntil([&] { return !opener.links().isEmpty(); }, 10000)) << "the opener was given no link";
+    EXPECT_EQ(opener.links().first().host(), QStringLiteral("chatgpt.com"));
 }
 
 // The tray menu's "Feedback" row hands the desktop's opener a mail to the team, with its subject

@@ -68,16 +68,19 @@ protected:
 
     void launch() { WindowE2ETest::launch(QStringLiteral("window:helpersPanel=Super+Shift+H")); }
 
-    // Super+Shift+H, then the panel's Create; until the wizard is mapped, holding the keyboard,
-    // with the panel gone.
-    void openWizardFromHelpersPanel()
+    // Super+Shift+H, then the panel's Create (clicked, or Ctrl+N from the keyboard); until the
+    // wizard is mapped, holding the keyboard, with the panel gone.
+    void openWizardFromHelpersPanel(bool keyboard = false)
     {
         ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
         ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(wizardE2EPanelTitle).isEmpty(); }, 10000));
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(wizardE2EPanelTitle); }, 5000));
         // Drawn at full strength once the panel's fade has ended.
         ASSERT_TRUE(app->waitForLog(QStringLiteral("] helpers panel controller show complete: ")));
-        ASSERT_NO_FATAL_FAILURE(click(wizardE2EPanelTitle, QStringLiteral("Create")));
+        if (keyboard)
+            ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+n") }));
+        else
+            ASSERT_NO_FATAL_FAILURE(click(wizardE2EPanelTitle, QStringLiteral("Create")));
         ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(wizardE2ETitle).isEmpty(); }, 10000))
             << "no \"Create Helper\" window";
         EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(wizardE2EPanelTitle).isEmpty(); }, 5000))
@@ -256,6 +259,16 @@ TEST_F(CreateHelperWizardE2ETest, ACompletedWizardWritesTheHelperAndItsShortcutR
 // A helpers folder that takes no writes when "Create Helper" is pressed: the status says "Could
 // not save helper", the wizard stays open on its setup step with what was typed, and the same
 // button writes the helper once the folder takes writes again.
+// Without the pointer: Ctrl+N in the helpers panel opens the wizard, which takes the keyboard,
+// and the search field was given no "n".
+TEST_F(CreateHelperWizardE2ETest, CtrlNInTheHelpersPanelOpensTheWizard)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openWizardFromHelpersPanel(true));
+    EXPECT_EQ(logCount(QStringLiteral("helpers panel key create helper")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("helpers panel key run")), 0) << "Ctrl+N ran a helper";
+}
+
 TEST_F(CreateHelperWizardE2ETest, AHelperThatCouldNotBeSavedKeepsTheWizardOpenWithItsDraft)
 {
     ASSERT_NO_FATAL_FAILURE(launch());

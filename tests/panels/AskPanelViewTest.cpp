@@ -189,12 +189,8 @@ TEST_F(AskPanelViewTest, EveryStateDrawsWithoutWarningsInLightAndDark)
             EXPECT_EQ(image.size(), expected) << state.name;
             EXPECT_EQ(shown(QStringLiteral("compactBar")), state.compact) << state.name;
             EXPECT_EQ(shown(QStringLiteral("fullLayout")), !state.compact) << state.name;
-            // The panel floats over the application a person works in and takes the keyboard only
-            // for its instruction; its controls are pressed with the pointer or a screen reader.
-            EXPECT_EQ(
-                test::accessibilityFaults(quickWindow(), { .pressablesTakeTabFocus = false }).join(u'\n').toStdString(),
-                "")
-                << state.name;
+            // The panel takes the keyboard while it shows: each of its controls is reached with Tab.
+            EXPECT_EQ(test::accessibilityFaults(quickWindow()).join(u'\n').toStdString(), "") << state.name;
         }
     }
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
@@ -291,6 +287,48 @@ TEST_F(AskPanelViewTest, EachControlReachesItsIntentAndNoneActsWhileRunning)
     click(QStringLiteral("expandToggle"));
     QTest::qWait(150);
     EXPECT_EQ(calls, QStringList { "close" }) << "only the close dot acts while a run is under way";
+}
+
+// Without a mouse: from the typed instruction Tab goes on to the attached picture and its remove
+// badge, each with its ring, Shift+Tab comes back, and Space presses the one with the focus.
+TEST_F(AskPanelViewTest, TabReachesTheAttachedPictureAndItsRemoveBadgeAndSpacePressesThem)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        calls.clear();
+        show({ .name = "capture",
+            .inputMode = RuntimeInputMode::keyboard,
+            .mode = AskCaptureInstructionMode::capture,
+            .preview = true,
+            .instruction = QStringLiteral("What does this chart say?") });
+        // Opened again after Tab left the keyboard on the badge, the panel hands it to the
+        // instruction anew.
+        QQuickItem *editor = item(QStringLiteral("instructionEditor"))->property("editor").value<QQuickItem *>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasActiveFocus(); }, test::eventualMs));
+
+        QTest::keyClick(quickWindow(), Qt::Key_Tab);
+        QQuickItem *thumbnail = item(QStringLiteral("captureThumbnail"));
+        ASSERT_EQ(quickWindow()->activeFocusItem(), thumbnail) << "Tab went elsewhere after the instruction";
+        EXPECT_EQ(model.instruction(), QString("What does this chart say?")) << "Tab typed into the instruction";
+        EXPECT_TRUE(thumbnail->property("visualFocus").toBool());
+        QTest::qWait(50);
+        test::grabForReview(
+            quickWindow(), QStringLiteral("ask-panel-focus-thumbnail-%1").arg(dark ? u"dark" : u"light"));
+        QTest::keyClick(quickWindow(), Qt::Key_Tab);
+        QQuickItem *remove = item(QStringLiteral("removeCapture"));
+        ASSERT_EQ(quickWindow()->activeFocusItem(), remove);
+        EXPECT_TRUE(remove->property("visualFocus").toBool());
+        QTest::keyClick(quickWindow(), Qt::Key_Backtab);
+        EXPECT_EQ(quickWindow()->activeFocusItem(), thumbnail);
+
+        QTest::keyClick(quickWindow(), Qt::Key_Space);
+        QTest::keyClick(quickWindow(), Qt::Key_Tab);
+        QTest::keyClick(quickWindow(), Qt::Key_Space);
+        EXPECT_EQ(calls, (QStringList { "expandCapture", "removeCapture" }));
+        window->orderOut();
+    }
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
 // Keyboard input hands the editor the keyboard and what is typed is the model's instruction (a

@@ -44,6 +44,7 @@ protected:
         };
         callbacks.onOpenCapture = [this] { calls << QStringLiteral("capture"); };
         callbacks.onEditAsk = [this] { calls << QStringLiteral("edit ask"); };
+        callbacks.onCreateHelper = [this] { calls << QStringLiteral("create"); };
         callbacks.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
             calls << QStringLiteral("save ") + helper.name + QLatin1Char('/') + helper.prompt;
             return saveIssue;
@@ -221,6 +222,20 @@ TEST_F(HelpersPanelControllerTest, CtrlReturnEditsTheSelectedRowAndRunsNothingEv
         << "the panel's own editor stands in for the Edit Helper window";
     EXPECT_EQ(calls, QStringList { "edit ask" }) << "nothing ran";
     EXPECT_TRUE(log().contains(QStringLiteral("helpers panel key edit selected entry")));
+}
+
+// Ctrl+N creates a helper, as Create does; N alone or with Shift as well types into the search.
+TEST_F(HelpersPanelControllerTest, CtrlNCreatesAHelperAndNWithoutItTypes)
+{
+    constexpr quint16 nKey = 45;
+    list({ "Fix" });
+    show();
+    EXPECT_FALSE(keys.sendLocal(keyDown(nKey)));
+    EXPECT_FALSE(keys.sendLocal(keyDown(nKey, ModifierFlag::control | ModifierFlag::shift)));
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(u',').toStdString();
+    EXPECT_TRUE(keys.sendLocal(keyDown(nKey, ModifierFlag::control)));
+    EXPECT_EQ(calls, QStringList { "create" });
+    EXPECT_TRUE(log().contains(QStringLiteral("helpers panel key create helper")));
 }
 
 TEST_F(HelpersPanelControllerTest, AClickOutsideClosesItButNotInTheFirstQuarterSecond)

@@ -117,8 +117,9 @@ TEST_F(HelpersPanelViewTest, TheListMeasuresWhatTheEstimatePromisesAndTypingSear
 }
 
 // A screen reader finds every row and action of the list by its name and presses it, in both
-// appearances. The search field keeps the focus so that typing always searches: the rows are
-// reached with the arrows and digits, and Edit with Ctrl+Return, not with Tab.
+// appearances. The search field keeps the focus so that typing always searches, and Tab runs the
+// selected helper: the rows are reached with the arrows and digits, Edit with Ctrl+Return and
+// Create with Ctrl+N, not with Tab.
 TEST_F(HelpersPanelViewTest, EveryControlIsNamedAndPressableInBothAppearances)
 {
     for (const bool dark : { false, true }) {
@@ -128,6 +129,38 @@ TEST_F(HelpersPanelViewTest, EveryControlIsNamedAndPressableInBothAppearances)
         EXPECT_EQ(
             test::accessibilityFaults(quickWindow(), { .pressablesTakeTabFocus = false }).join(u'\n').toStdString(),
             "");
+    }
+}
+
+// Create's hover hint names the key that creates a helper without the mouse, whole inside the
+// panel, in both appearances.
+TEST_F(HelpersPanelViewTest, TheCreateHintNamesItsKey)
+{
+    const std::function<QQuickItem *(QQuickItem *)> shownHint = [&](QQuickItem *parent) -> QQuickItem * {
+        for (QQuickItem *child : parent->childItems()) {
+            if (child->property("text").toString() == QLatin1String("Create helper (Ctrl+N)")
+                && child->property("shown").toBool() && child->isVisible() && child->opacity() > 0)
+                return child;
+            if (QQuickItem *found = shownHint(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem *create = item(QStringLiteral("createButton"));
+    ASSERT_NE(create, nullptr);
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        QTest::mouseMove(quickWindow(), QPoint(1, 1));
+        QTest::mouseMove(
+            quickWindow(), create->mapToScene(QPointF(create->width() / 2, create->height() / 2)).toPoint());
+        QQuickItem *hint = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (hint = shownHint(quickWindow()->contentItem())) != nullptr; }, 2000));
+        QTest::qWait(250); // its fade
+        const QRectF area = hint->mapRectToScene(QRectF(0, 0, hint->width(), hint->height()));
+        EXPECT_TRUE(QRectF(QPointF(0, 0), quickWindow()->size()).contains(area));
+        test::grabForReview(
+            quickWindow(), QStringLiteral("helpers-panel-create-hint-%1").arg(dark ? u"dark" : u"light"));
     }
 }
 

@@ -738,23 +738,44 @@ TEST_F(ActivityLogWindowTest, DeleteTurnsRedOnTheFirstClickAndAnyOtherButtonTake
 
 // Without a mouse: Tab walks from the search field through the pickers, the cards and the
 // detail's actions to Delete, each with its ring, and Return presses it twice to delete. A screen
-// reader finds every control by its name, in both appearances.
+// reader finds every control by its name, and every text area by the title shown for it, on each
+// kind of card (an interrupted run's long source shows folded), in both appearances.
 TEST_F(ActivityLogWindowTest, TabReachesEveryActionAndReturnPressesDeleteTwice)
 {
     const RunHistoryEntry finished = detailFinishedEntry(clock.now());
     const RunHistoryEntry interrupted = detailInterruptedEntry(clock.now());
-    for (const bool dark : { false, true }) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        Theme::instance()->setDark(dark);
-        ASSERT_NO_FATAL_FAILURE(show({ finished, interrupted }));
-        for (const char *name : { "Search", "Helper", "Source", "Activity", "View Outputs Folder", "Copy Source",
-                 "Delete", "Open Settings" })
-            EXPECT_TRUE(findAccessible(quick(), QString::fromLatin1(name)).has_value()) << name;
-        for (const char *area : { "Source", "Prompt", "Result" })
-            EXPECT_TRUE(findAccessible(quick(), QString::fromLatin1(area), QAccessible::EditableText).has_value())
-                << area;
-        EXPECT_EQ(accessibilityFaults(quick()).join(u'\n').toStdString(), "");
-        window.reset();
+    RunHistoryEntry folded = detailInterruptedEntry(clock.now());
+    folded.inputText = QStringList(14, QStringLiteral("A line of the long source.")).join(u'\n');
+    struct Case {
+        const char *name;
+        QList<RunHistoryEntry> entries;
+        QStringList areas;
+    };
+    const Case cases[] = {
+        { "finished run", { finished, interrupted }, { "Search", "Source", "Prompt", "Result" } },
+        { "error", { detailErrorEntry(clock.now()) }, { "Search", "Error Message" } },
+        { "interrupted run, its source folded", { folded }, { "Search", "Interrupted", "Source", "Prompt" } },
+    };
+    for (const Case &each : cases) {
+        for (const bool dark : { false, true }) {
+            SCOPED_TRACE(std::string(each.name) + (dark ? ", dark" : ", light"));
+            Theme::instance()->setDark(dark);
+            ASSERT_NO_FATAL_FAILURE(show(each.entries));
+            for (const char *name :
+                { "Search", "Helper", "Source", "Activity", "View Outputs Folder", "Open Settings" })
+                EXPECT_TRUE(findAccessible(quick(), QString::fromLatin1(name)).has_value()) << name;
+            QStringList named;
+            for (const test::AccessibleNode &node : accessibleNodes(quick())) {
+                if (node.role != QAccessible::EditableText)
+                    continue;
+                EXPECT_FALSE(node.name.isEmpty())
+                    << "a text area without a name: " << node.item->objectName().toStdString();
+                named << node.name;
+            }
+            EXPECT_EQ(named, each.areas);
+            EXPECT_EQ(accessibilityFaults(quick()).join(u'\n').toStdString(), "");
+            window.reset();
+        }
     }
 
     ASSERT_NO_FATAL_FAILURE(show({ finished, interrupted }));

@@ -282,6 +282,32 @@ TEST_F(UsageStatisticsWindowViewTest, EveryStateDrawsInBothAppearances)
     }
 }
 
+// Without a mouse: Tab reaches the range picker's choices, each with its ring, and Space picks the
+// one it is on.
+TEST_F(UsageStatisticsWindowViewTest, TabReachesTheRangeChoicesAndSpacePicksOne)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        pickedRanges.clear();
+        open();
+        settle();
+        const auto isChoice = [](const QString &title) {
+            return [title](const QQuickItem *item) { return accessibleName(const_cast<QQuickItem *>(item)) == title; };
+        };
+        QQuickItem *today = tabUntil(window(), isChoice(QStringLiteral("Today")));
+        ASSERT_NE(today, nullptr) << "Tab never reached the range picker";
+        QTest::qWait(40);
+        picture(QStringLiteral("focus-range"));
+        QQuickItem *month = tabUntil(window(), isChoice(QStringLiteral("30 Days")), 3);
+        ASSERT_NE(month, nullptr) << "the next choices are not the next stops";
+        QTest::keyClick(window(), Qt::Key_Space);
+        EXPECT_EQ(pickedRanges, QList<UsageStatisticsRange> { UsageStatisticsRange::last30 });
+        EXPECT_EQ(model().selectedRange(), UsageStatisticsRange::last30);
+        controller.reset();
+    }
+}
+
 // A screen reader names every heading the window draws: the window's title, each section's
 // title in its own case (the capitals are only drawn), and the overview's two panels.
 TEST_F(UsageStatisticsWindowViewTest, EveryHeadingIsNamedForAScreenReader)

@@ -165,9 +165,11 @@ Column {
             color: Theme.alpha(listColumn.selectionBlue, createArea.pressed ? 0.82 : 0.96)
             border.color: Theme.alpha(Theme.onAccent, 0.30)
             border.width: Theme.borderWidth
+            // Tab runs a helper here and never leaves the search field: the keyboard creates one
+            // with Ctrl+N.
             Accessible.role: Accessible.Button
             Accessible.name: "Create"
-            Accessible.description: "Create helper"
+            Accessible.description: "Create helper (Ctrl+N)"
             Accessible.onPressAction: listColumn.model.createHelper()
 
             Row {
@@ -205,7 +207,7 @@ Column {
                 anchors.top: parent.bottom
                 anchors.topMargin: Theme.spacingTight
                 anchors.right: parent.right
-                text: "Create helper"
+                text: "Create helper (Ctrl+N)"
                 shown: createArea.containsMouse
                 delay: 600
                 textColor: Theme.text

@@ -184,6 +184,33 @@ QStringList accessibleTexts(qint64 pid, const QString &windowTitle)
     return texts;
 }
 
+QList<AccessibleElement> accessibleElements(qint64 pid, const QString &windowTitle)
+{
+    QList<AccessibleElement> elements;
+    accessibleVisitWindow(pid, windowTitle, [&elements](AtspiAccessible *node) {
+        AccessibleElement element;
+        element.role = accessibleTakeText(atspi_accessible_get_role_name(node, nullptr));
+        element.name = accessibleTakeText(atspi_accessible_get_name(node, nullptr));
+        if (AtspiText *text = atspi_accessible_get_text_iface(node)) {
+            const int length = atspi_text_get_character_count(text, nullptr);
+            element.text = accessibleTakeText(atspi_text_get_text(text, 0, length, nullptr));
+            g_object_unref(text);
+        }
+        if (AtspiAction *action = atspi_accessible_get_action_iface(node)) {
+            const int count = atspi_action_get_n_actions(action, nullptr);
+            for (int i = 0; i < count; ++i)
+                element.actions << accessibleTakeText(atspi_action_get_action_name(action, i, nullptr));
+            g_object_unref(action);
+        }
+        if (AtspiStateSet *states = atspi_accessible_get_state_set(node)) {
+            element.focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+            g_object_unref(states);
+        }
+        elements << element;
+    });
+    return elements;
+}
+
 std::optional<QPoint> accessibleElementCentre(qint64 pid, const QString &windowTitle, const QString &name)
 {
     return accessibleCentreOf(pid, windowTitle,

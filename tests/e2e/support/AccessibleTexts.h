@@ -35,6 +35,18 @@ std::optional<QString> accessibleEditorText(qint64 pid, const QString &windowTit
 // The middle of that element, in screen coordinates: where a person clicks to type in it.
 std::optional<QPoint> accessibleEditorCentre(qint64 pid, const QString &windowTitle, const QString &name);
 
+// One showing element as a screen reader meets it: its role as the bus names it ("heading",
+// "paragraph", "link", "push button" …), its name, its text contents and the actions it offers.
+struct AccessibleElement {
+    QString role;
+    QString name;
+    QString text;
+    QStringList actions;
+    bool focused = false; // it has the keyboard now
+};
+// Every showing element of the window, in the order of its tree.
+QList<AccessibleElement> accessibleElements(qint64 pid, const QString &windowTitle);
+
 // Presses the first showing element of that name through its own action ("Press", or "Toggle" for
 // a switch that offers no press), as a screen reader does, with no pointer. False when there is
 // no such element or it offers neither action.

@@ -1,5 +1,5 @@
 // The attached screen capture or image file, small and rounded: a click shows it full screen,
-// the badge on its corner takes it off the instruction.
+// the badge on its corner takes it off the instruction. Tab reaches both, the picture first.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Panels
@@ -22,7 +22,7 @@ Basic.AbstractButton {
     implicitWidth: Theme.askThumbnailSize
     implicitHeight: Theme.askThumbnailSize
     padding: 0
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     enabled: !thumbnail.model.isRunning
     onClicked: thumbnail.model.expandCapture()
@@ -67,6 +67,14 @@ Basic.AbstractButton {
         shown: thumbnail.hovered
     }
 
+    // Tab reaches it; a click leaves the keyboard where it was. Over the ring that rounds the
+    // picture, under the badge.
+    FocusRing {
+        z: 1
+        shown: thumbnail.visualFocus
+        cornerRadius: Theme.radiusField
+    }
+
     Basic.AbstractButton {
         id: remove
         // Qt answers a screen reader's press of a Controls button without clicking it.
@@ -79,7 +87,7 @@ Basic.AbstractButton {
         width: Theme.askRemoveBadgeSize
         height: Theme.askRemoveBadgeSize
         padding: 0
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         hoverEnabled: true
         enabled: !thumbnail.model.isRunning
         Accessible.name: "Remove screenshot"
@@ -105,6 +113,11 @@ Basic.AbstractButton {
         SystemToolTip {
             text: "Remove screenshot"
             shown: remove.hovered
+        }
+
+        FocusRing {
+            shown: remove.visualFocus
+            cornerRadius: remove.width / 2
         }
     }
 }

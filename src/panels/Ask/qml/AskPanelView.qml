@@ -162,6 +162,15 @@ Item {
             keyboardInput.editor.focus = false
     }
     Component.onCompleted: focusKeyboardIfNeeded()
+    // A panel opened again in keyboard input gives the editor the keyboard anew, wherever Tab had
+    // left it when it closed.
+    Connections {
+        target: root.Window.window
+        function onVisibleChanged() {
+            if (!root.Window.window.visible)
+                root.focusedForKeyboard = false
+        }
+    }
     Connections {
         target: root.model
         function onLayoutChanged() {

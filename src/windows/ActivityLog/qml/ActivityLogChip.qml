@@ -14,7 +14,7 @@ Rectangle {
     border.width: Theme.borderWidth
     border.color: Theme.activityLogMutedBorder
 
-    Text {
+    ReadableText {
         id: label
         objectName: "chipText"
         anchors.centerIn: parent

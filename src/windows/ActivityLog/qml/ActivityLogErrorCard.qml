@@ -89,6 +89,7 @@ Rectangle {
         }
         ActivityLogTextPanel {
             objectName: "errorMessage"
+            label: "Error Message"
             Layout.fillWidth: true
             text: card.message
         }

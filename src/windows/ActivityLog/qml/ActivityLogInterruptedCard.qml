@@ -117,6 +117,7 @@ Rectangle {
 
         ActivityLogTextPanel {
             objectName: "cardSummary"
+            label: card.model.cardTitle
             Layout.fillWidth: true
             visible: card.model.cardSummary.length > 0
             text: card.model.cardSummary
@@ -136,6 +137,7 @@ Rectangle {
             }
             ActivityLogTextPanel {
                 objectName: "cardSource"
+                label: "Source"
                 Layout.fillWidth: true
                 text: card.model.cardSourceText
                 shouldCollapse: card.model.cardSourceCollapses
@@ -158,6 +160,7 @@ Rectangle {
             }
             ActivityLogTextPanel {
                 objectName: "cardPrompt"
+                label: "Prompt"
                 Layout.fillWidth: true
                 text: card.model.cardPromptText
             }

@@ -1,6 +1,7 @@
 // A read-only text on a card, as the error and interrupted-run cards show their texts: it grows
 // with its text. A collapsible panel shows ten lines until "Show more" is clicked; the caller says
-// whether the text is long enough to collapse and whether it is expanded now.
+// whether the text is long enough to collapse and whether it is expanded now, and the title the
+// card shows for it, which names the text to a screen reader.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
@@ -9,6 +10,7 @@ Rectangle {
     id: panel
 
     property alias text: body.text
+    property string label
     property bool shouldCollapse: false
     property bool expanded: false
     readonly property bool collapsed: panel.shouldCollapse && !panel.expanded
@@ -39,6 +41,7 @@ Rectangle {
             Basic.TextArea {
                 id: body
                 objectName: "panelText"
+                Accessible.name: panel.label
                 width: parent.width
                 padding: 0
                 leftPadding: 0
@@ -68,6 +71,7 @@ Rectangle {
             id: toggleButton
             // Qt answers a screen reader's press of a Controls button without clicking it.
             Accessible.onPressAction: toggleButton.clicked()
+            Accessible.name: toggleButton.text
             objectName: "showMoreButton"
             visible: panel.shouldCollapse
             focusPolicy: Qt.TabFocus
