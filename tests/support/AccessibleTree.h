@@ -54,14 +54,17 @@ struct SignalProbe : QObject {
     }
 };
 
-// The object `Accessible.*` writes into: Qt parents it to the item it belongs to.
-inline const QObject *accessibleAttached(const QQuickItem *item)
+// The objects `Accessible.*` writes into: Qt parents them to the item they belong to. A control
+// can carry two once a screen reader is listening (the one its own accessibility set-up made and
+// the one its QML wrote into), so each is asked.
+inline QList<const QObject *> accessibleAttached(const QQuickItem *item)
 {
+    QList<const QObject *> attached;
     for (const QObject *child : item->children()) {
         if (child->inherits("QQuickAccessibleAttached"))
-            return child;
+            attached << child;
     }
-    return nullptr;
+    return attached;
 }
 
 // Visible to a person: shown, and neither it nor an ancestor fully transparent.
@@ -187,10 +190,11 @@ inline bool pressReachesCode(const AccessibleNode &node)
         return false;
     if (node.item->metaObject()->indexOfMethod("accessiblePressAction()") >= 0)
         return true;
-    const QObject *attached = detail::accessibleAttached(node.item);
-    return attached
-        && (detail::SignalProbe::connected(attached, "pressAction()")
-            || detail::SignalProbe::connected(attached, "toggleAction()"));
+    const QList<const QObject *> attached = detail::accessibleAttached(node.item);
+    return std::any_of(attached.begin(), attached.end(), [](const QObject *object) {
+        return detail::SignalProbe::connected(object, "pressAction()")
+            || detail::SignalProbe::connected(object, "toggleAction()");
+    });
 }
 
 // The first node shown now with that name (and role, when given).
