@@ -304,7 +304,7 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
             dictations, measured, qPrintable(host), cpuPercent, cpuGoalPercent, qPrintable(load));
         state.counters["main_thread_preemptions_per_s"] = preemptions;
         std::printf("[measure] main-thread wake-ups while recording: %.1f a second (goal <= %.0f); it was also "
-                    "preempted %.1f times a second (the machine's load)\n",
+                    "preempted %.1f times a second (by threads it woke or other programs)\n",
             wakeups, wakeupsGoalPerSecond, preemptions);
         if (statusNotifier) {
             // Counted from the first recording's start to the last one's end, the pauses between

@@ -3,9 +3,10 @@
 // How often a thread of another process wakes up, read from outside through /proc. A thread that
 // sleeps until something wakes it gives up the processor of its own accord each time it goes back
 // to sleep: its voluntary context switches count its wake-ups. Its other switches are
-// preemptions, the scheduler handing its processor to another runnable thread; they say how busy
-// the machine is, not that anything woke the thread. Reading the counters does not wake the
-// process.
+// preemptions: while it runs, the scheduler hands its processor to another thread that has become
+// runnable, one of another program on a busy machine or one it has just woken itself (a message
+// posted to a thread of its own). They cost a switch but are no wake-up. Reading the counters does
+// not wake the process.
 
 #include <QFile>
 #include <QString>
