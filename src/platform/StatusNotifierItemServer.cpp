@@ -123,8 +123,9 @@ void StatusNotifierItemAdaptor::Activate(int, int)
 
 std::unique_ptr<StatusNotifierItemServer> StatusNotifierItemServer::takeOver(QString *why)
 {
-    // The latest of Qt's icons is the one that shows.
+    // The latest of Qt's icons is the one that shows; Qt closes the connection of an icon it drops.
     const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
+    *why = QStringLiteral("Qt made no StatusNotifier item");
     for (int n = qtTrayIconsLooked; n >= 1; --n) {
         const QString name = prefix + QString::number(n);
         const QDBusConnection connection(name);
@@ -133,7 +134,7 @@ std::unique_ptr<StatusNotifierItemServer> StatusNotifierItemServer::takeOver(QSt
         QObject *qtItem = connection.objectRegisteredAt(statusNotifierItemPath);
         if (!qtItem) {
             *why = QStringLiteral("Qt's connection %1 has no item").arg(name);
-            return nullptr;
+            continue;
         }
         std::unique_ptr<StatusNotifierItemServer> server(new StatusNotifierItemServer(name));
         QDBusConnection registered(name);
@@ -145,7 +146,6 @@ std::unique_ptr<StatusNotifierItemServer> StatusNotifierItemServer::takeOver(QSt
         }
         return server;
     }
-    *why = QStringLiteral("Qt made no StatusNotifier item");
     return nullptr;
 }
 
