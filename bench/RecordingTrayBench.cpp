@@ -1,8 +1,9 @@
 // What dictation costs the real binary while it records: its share of a core, its main thread's
-// wake-ups (context switches, read from /proc), and the growth of its resident memory over five
-// minutes of dictation, with the tray icon's waveform animating in the test desktop's tray host
-// and the status panel showing the level of the speech it hears. In a StatusNotifier host it also
-// counts the signals the app sends on the session bus meanwhile (icon and menu), per second.
+// wake-ups (the times it went to sleep and was woken, read from /proc; its preemptions apart), and
+// the growth of its resident memory over five minutes of dictation, with the tray icon's waveform
+// animating in the test desktop's tray host and the status panel showing the level of the speech
+// it hears. In a StatusNotifier host it also counts the signals the app sends on the session bus
+// meanwhile (icon and menu), per second.
 // Run it inside the test desktop (XEmbed tray by default; QUILLMOT_TEST_TRAY_HOST=statusnotifier
 // for a StatusNotifier host):
 //   scripts/with-test-desktop build/test/bench/bench_RecordingTrayBench
@@ -216,7 +217,8 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
         QElapsedTimer monitoredFor;
         double monitoredSeconds = 0;
         double cpuUsed = 0;
-        qint64 mainThreadSwitches = 0;
+        qint64 mainThreadWakeups = 0;
+        qint64 mainThreadPreemptions = 0;
         double recorded = 0;
         std::optional<double> rssBefore;
         std::optional<double> rssAfter;
@@ -231,7 +233,7 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
             }
             QThread::msleep(2000); // the status panel comes up and the first level arrives
             const std::optional<double> cpuBefore = cpuSeconds(app.processId());
-            const std::optional<qint64> switchesBefore = test::mainThreadContextSwitches(app.processId());
+            const std::optional<test::ThreadSwitches> switchesBefore = test::mainThreadSwitches(app.processId());
             if (statusNotifier && dictation == 0) {
                 busMonitor.setStandardOutputFile(monitoredFile);
                 busMonitor.start(
@@ -245,7 +247,7 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
             wall.start();
             QThread::sleep(measured);
             const std::optional<double> cpuAfter = cpuSeconds(app.processId());
-            const std::optional<qint64> switchesAfter = test::mainThreadContextSwitches(app.processId());
+            const std::optional<test::ThreadSwitches> switchesAfter = test::mainThreadSwitches(app.processId());
             if (dictation == dictations - 1 && busMonitor.state() == QProcess::Running) {
                 monitoredSeconds = double(monitoredFor.elapsed()) / 1000.0;
                 busMonitor.terminate();
@@ -259,7 +261,8 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
                 break;
             }
             cpuUsed += *cpuAfter - *cpuBefore;
-            mainThreadSwitches += *switchesAfter - *switchesBefore;
+            mainThreadWakeups += switchesAfter->wakeups - switchesBefore->wakeups;
+            mainThreadPreemptions += switchesAfter->preemptions - switchesBefore->preemptions;
             XTestFakeKeyEvent(display, rightControlKeycode, False, CurrentTime);
             XFlush(display);
             if (dictation + 1 < dictations) {
@@ -290,7 +293,8 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
         }
         const double cpuPercent = 100.0 * cpuUsed / recorded;
         const double growth = *rssAfter - *rssBefore;
-        const double wakeups = double(mainThreadSwitches) / recorded;
+        const double wakeups = double(mainThreadWakeups) / recorded;
+        const double preemptions = double(mainThreadPreemptions) / recorded;
         state.counters["main_thread_wakeups_per_s"] = wakeups;
         state.counters["cpu_percent_of_a_core"] = cpuPercent;
         state.counters["rss_growth_MiB"] = growth;
@@ -298,8 +302,10 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
         std::printf("[measure] %d dictation(s) of %d s with the %s and the status panel: the app used %.1f %% of a "
                     "core while recording (goal <= %.0f %%); load average %s\n",
             dictations, measured, qPrintable(host), cpuPercent, cpuGoalPercent, qPrintable(load));
-        std::printf("[measure] main-thread wake-ups while recording: %.1f a second (goal <= %.0f)\n", wakeups,
-            wakeupsGoalPerSecond);
+        state.counters["main_thread_preemptions_per_s"] = preemptions;
+        std::printf("[measure] main-thread wake-ups while recording: %.1f a second (goal <= %.0f); it was also "
+                    "preempted %.1f times a second (by threads it woke or other programs)\n",
+            wakeups, wakeupsGoalPerSecond, preemptions);
         if (statusNotifier) {
             // Counted from the first recording's start to the last one's end, the pauses between
             // dictations included: the icon animates through them too.

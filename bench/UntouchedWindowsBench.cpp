@@ -1,12 +1,13 @@
 // What a window costs while it is open and nobody touches it: the real binary in the test desktop
 // opens each window the way a person does, waits for its opening animations to end, then its
-// main thread's wake-ups (context switches, read from /proc from outside) and the whole process's
-// share of a core are counted over QUILLMOT_BENCH_SECONDS (10 s). Goal: under one wake-up a
-// second for each.
+// main thread's wake-ups (its voluntary context switches, read from /proc from outside) and the
+// whole process's share of a core are counted over QUILLMOT_BENCH_SECONDS (10 s). Goal: under
+// one wake-up a second for each.
 //   nothing open: the app alone in the tray, as the baseline
 //   Activity Log (2,000 entries), Generate Prompt, Prompt Sandbox, Usage Statistics, Settings:
 //     from the tray menu, in one process
 //   the setup wizard: a new user's first start
+//   Edit Helper: the helpers panel's shortcut, then Ctrl+Return on the row it selects
 //   the Ask panel: its shortcut, in voice mode (it records at once) and in keyboard mode
 // Run it inside the test desktop (XEmbed tray), from the build folder:
 //   ../../scripts/with-test-desktop bench/bench_UntouchedWindowsBench
@@ -60,25 +61,28 @@ std::optional<double> cpuSecondsOf(qint64 pid)
 // not be read.
 bool measureUntouched(qint64 pid, const QString &what, benchmark::State &state)
 {
-    const std::optional<qint64> switchesBefore = mainThreadContextSwitches(pid);
+    const std::optional<ThreadSwitches> switchesBefore = mainThreadSwitches(pid);
     const std::optional<double> cpuBefore = cpuSecondsOf(pid);
     QElapsedTimer wall;
     wall.start();
     spin(measuredSeconds() * 1000);
-    const std::optional<qint64> switchesAfter = mainThreadContextSwitches(pid);
+    const std::optional<ThreadSwitches> switchesAfter = mainThreadSwitches(pid);
     const std::optional<double> cpuAfter = cpuSecondsOf(pid);
     if (!switchesBefore || !switchesAfter || !cpuBefore || !cpuAfter)
         return false;
     const double seconds = double(wall.elapsed()) / 1000.0;
-    const double perSecond = double(*switchesAfter - *switchesBefore) / seconds;
+    const double perSecond = double(switchesAfter->wakeups - switchesBefore->wakeups) / seconds;
+    const double preemptions = double(switchesAfter->preemptions - switchesBefore->preemptions) / seconds;
     const double cpuPercent = 100.0 * (*cpuAfter - *cpuBefore) / seconds;
     state.counters[what.toStdString() + " wakeups/s"] = perSecond;
-    printMeasure(QStringLiteral("%1, untouched for %2 s: %3 main-thread wake-ups a second (goal < %4), %5 % of a core")
+    printMeasure(QStringLiteral("%1, untouched for %2 s: %3 main-thread wake-ups a second (goal < %4), %5 % of a "
+                                "core, %6 preemptions a second")
                      .arg(what)
                      .arg(seconds, 0, 'f', 1)
                      .arg(perSecond, 0, 'f', 2)
                      .arg(goalPerSecond, 0, 'f', 0)
-                     .arg(cpuPercent, 0, 'f', 2));
+                     .arg(cpuPercent, 0, 'f', 2)
+                     .arg(preemptions, 0, 'f', 2));
     return true;
 }
 
@@ -189,6 +193,41 @@ void BM_SetupWizardUntouched(benchmark::State &state)
 }
 BENCHMARK(BM_SetupWizardUntouched)->Iterations(1)->Unit(benchmark::kSecond);
 
+void BM_EditHelperUntouched(benchmark::State &state)
+{
+    if (needsDesktop(state))
+        return;
+    FakeOpenAIServer server;
+    for (auto _ : state) {
+        TempHome home;
+        ApplicationUnderTest app(home.documents());
+        app.start(server.url(), binaryUnderTest());
+        if (!app.waitUntilReady(30000) || !app.waitForLog(QStringLiteral("status dismiss reset"), 30000)) {
+            state.SkipWithError("the application did not get ready");
+            return;
+        }
+        pump(1500);
+        // The helpers panel's shortcut, then Ctrl+Return edits the row it selects (Fix).
+        keys(superShiftHArguments(ReleaseOrder::letterFirst));
+        if (!waitUntil([&] { return !visibleWindowTitled(QStringLiteral("Quillmot helpers")).isEmpty(); }, 15000)) {
+            state.SkipWithError("the helpers panel did not show");
+            return;
+        }
+        pump(1000);
+        keys({ QStringLiteral("key"), QStringLiteral("ctrl+Return") });
+        if (!waitUntil([&] { return !visibleWindowTitled(QStringLiteral("Edit Helper")).isEmpty(); }, 15000)) {
+            state.SkipWithError("Ctrl+Return opened no Edit Helper window");
+            return;
+        }
+        pump(3000);
+        if (!measureUntouched(app.process().processId(), QStringLiteral("Edit Helper"), state)) {
+            state.SkipWithError("the process could not be read");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_EditHelperUntouched)->Iterations(1)->Unit(benchmark::kSecond);
+
 void BM_AskPanelUntouched(benchmark::State &state)
 {
     if (needsDesktop(state))
@@ -198,12 +237,13 @@ void BM_AskPanelUntouched(benchmark::State &state)
         TempHome home;
         ApplicationUnderTest app(home.documents());
         // In voice mode the panel opens recording (the test microphone is silent); in keyboard
-        // mode it waits for typing.
+        // mode it waits for typing. The window actions are read whole: without "capture" beside
+        // "ask" the settings keep their defaults, and the panel would open in voice mode.
         const bool keyboard = state.range(0) == 1;
         writeFile(app.configFolder() + QStringLiteral("/settings.json"),
             QStringLiteral(R"({"askHelperMigrationCompleted": true,
                 "windowHotkeys": {"ask": {"key": "k", "modifiers": ["command", "shift"], "enabled": true}},
-                "singletons": {"ask": {"lastInputMode": "%1"}}})")
+                "singletons": {"ask": {"lastInputMode": "%1"}, "capture": {}}})")
                 .arg(keyboard ? QStringLiteral("keyboard") : QStringLiteral("voice"))
                 .toUtf8());
         app.start(server.url(), binaryUnderTest());
@@ -214,11 +254,18 @@ void BM_AskPanelUntouched(benchmark::State &state)
         }
         pump(1500);
         keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
-        if (!waitUntil([&] { return !visibleWindowsNamed(QStringLiteral("^Quillmot ask$")).isEmpty(); }, 15000)) {
+        if (!waitUntil([&] { return !visibleWindowsNamed(QStringLiteral("^Quillmot Assistant$")).isEmpty(); }, 15000)) {
             state.SkipWithError("the Ask panel did not show");
             return;
         }
         pump(3000);
+        // What the panel shows says which mode it opened in: a recording in voice mode only.
+        const bool recording = app.logSinceStart().contains(QStringLiteral(" instruction recording started"));
+        if (recording == keyboard) {
+            state.SkipWithError(keyboard ? "the Ask panel opened recording in keyboard mode"
+                                         : "the Ask panel did not record in voice mode");
+            return;
+        }
         if (!measureUntouched(app.process().processId(),
                 keyboard ? QStringLiteral("Ask panel, keyboard input")
                          : QStringLiteral("Ask panel, voice input (recording a silent room)"),

@@ -3,6 +3,7 @@
 #include "app/StatusItemImages.h"
 #include "core/DebugLogger.h"
 #include "platform/StatusNotifierHost.h"
+#include "platform/StatusNotifierItemServer.h"
 #include "platform/SymbolImages.h"
 #include "platform/SystemColorScheme.h"
 #include "platform/x11/X11Platform.h"
@@ -245,6 +246,7 @@ void SystemTrayStatusItem::createTray(const QString &why)
     static const bool statusNotifierChosen = StatusNotifierHost::isRegistered();
     m_statusNotifier = statusNotifierChosen;
     m_watcherOwner = m_statusNotifier ? StatusNotifierHost::watcherOwner() : QString();
+    m_itemServer.reset(); // gives the item's place back before Qt's icon goes
     m_tray.reset();
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_tray->setContextMenu(m_menu.get());
@@ -258,6 +260,8 @@ void SystemTrayStatusItem::createTray(const QString &why)
         m_tray->setIcon(m_icon.icon());
     refreshInk(); // the tray that now runs may name the colour of its icons
     m_tray->show();
+    if (m_statusNotifier)
+        answerItemReadsOffTheMainThread();
     // An XEmbed icon is a window of ours inside the tray: once it is painted, the tray's own
     // colour shows beside the figure.
     m_trayBackground.reset();
@@ -418,8 +422,30 @@ void SystemTrayStatusItem::sendIcon()
     if (!m_tray)
         return;
     m_iconSentClock.start();
+    if (m_itemServer) {
+        QList<QImage> images;
+        for (const int side : StatusNotifierItemServer::iconSides())
+            images << m_icon.square(side);
+        m_itemServer->setIcon(images);
+        return;
+    }
     // The same icon again: the tray asks it for the new frame at the size it shows.
     m_tray->setIcon(m_icon.icon());
+}
+
+void SystemTrayStatusItem::answerItemReadsOffTheMainThread()
+{
+    QString why;
+    m_itemServer = StatusNotifierItemServer::takeOver(&why);
+    if (!m_itemServer) {
+        DebugLogger::log(QStringLiteral("status item: Qt's StatusNotifier item answers the host (%1)").arg(why));
+        return;
+    }
+    connect(m_itemServer.get(), &StatusNotifierItemServer::activated, this, [this] { m_menu->popup(QCursor::pos()); });
+    m_itemServer->setToolTip(m_toolTip);
+    if (!m_icon.isNull())
+        sendIcon();
+    DebugLogger::log(QStringLiteral("status item: the StatusNotifier item answers the host on a thread of its own"));
 }
 
 void SystemTrayStatusItem::addCompletionParticles(const QList<CompletionParticle> &particles)
@@ -484,6 +510,8 @@ void SystemTrayStatusItem::setToolTip(const QString &toolTip)
     m_toolTip = toolTip;
     if (m_tray)
         m_tray->setToolTip(toolTip);
+    if (m_itemServer)
+        m_itemServer->setToolTip(toolTip);
 }
 
 void SystemTrayStatusItem::setMenu(const StatusMenuModel &model)
@@ -507,58 +535,69 @@ void SystemTrayStatusItem::populate(const StatusMenuModel &model)
     const bool paletteChanged = !m_shownMenu || m_shownMenu->dark != model.dark;
     if (paletteChanged)
         m_menu->setPalette(palette);
-    const QList<QAction *> actions = m_menu->actions();
-    const auto sameRow = [](const StatusMenuItem &shown, const StatusMenuItem &wanted) {
-        return shown.type == wanted.type && shown.action == wanted.action && shown.tag == wanted.tag;
-    };
-    const bool sameRows = m_shownMenu && m_shownMenu->items.size() == model.items.size()
-        && actions.size() == model.items.size()
-        && std::equal(m_shownMenu->items.cbegin(), m_shownMenu->items.cend(), model.items.cbegin(), sameRow);
-    if (sameRows) {
-        // The same rows with new words or states (a new recent run's title, the saved time): the
-        // actions change in place, which a tray host hears of as changed properties.
-        for (qsizetype i = 0; i < model.items.size(); ++i) {
-            if (paletteChanged || !(m_shownMenu->items[i] == model.items[i]))
-                dress(actions[i], model.items[i], iconColor);
-        }
-        m_shownMenu = model;
-        return;
+    // A StatusNotifier host hears of every row added or removed as a new layout and of every
+    // changed word or state as new properties, each a message it answers by reading the menu
+    // again. The menu object stays (trays keep a pointer to it) and so do its rows, place by
+    // place: a new recent run changes the words of the rows it moves down and adds one row at
+    // the end, instead of replacing every row.
+    QList<QAction *> actions = m_menu->actions();
+    while (actions.size() > model.items.size()) {
+        QAction *extra = actions.takeLast();
+        m_menu->removeAction(extra);
+        delete extra;
     }
-    // The menu object stays (trays keep a pointer to it); its rows are rebuilt from the model.
-    m_menu->clear();
-    for (const StatusMenuItem &item : model.items) {
-        if (item.type == StatusMenuItem::Type::separator) {
-            m_menu->addSeparator();
-            continue;
+    for (qsizetype i = 0; i < model.items.size(); ++i) {
+        const StatusMenuItem &item = model.items[i];
+        const StatusMenuItem *shown = nullptr;
+        if (i < actions.size()) {
+            if (m_shownMenu && i < m_shownMenu->items.size() && !paletteChanged)
+                shown = &m_shownMenu->items[i];
+        } else {
+            auto *action = new QAction(m_menu.get());
+            // The row's place says what it does: the rows shown are the model's, in order.
+            connect(action, &QAction::triggered, this, [this, action] {
+                const qsizetype row = m_menu->actions().indexOf(action);
+                if (!m_shownMenu || row < 0 || row >= m_shownMenu->items.size())
+                    return;
+                const StatusMenuItem &chosen = m_shownMenu->items[row];
+                if (chosen.type != StatusMenuItem::Type::separator && chosen.action != StatusMenuAction::none)
+                    Q_EMIT actionTriggered(chosen.action, chosen.tag);
+            });
+            m_menu->addAction(action);
+            actions << action;
         }
-        QAction *action = m_menu->addAction(QString());
-        dress(action, item, iconColor);
-        if (item.action != StatusMenuAction::none) {
-            const StatusMenuAction what = item.action;
-            const qint64 tag = item.tag;
-            connect(action, &QAction::triggered, this, [this, what, tag] { Q_EMIT actionTriggered(what, tag); });
-        }
+        if (!shown || !(*shown == item))
+            dress(actions[i], item, shown, iconColor);
     }
     m_menu->setToolTipsVisible(true);
     m_shownMenu = model;
 }
 
-void SystemTrayStatusItem::dress(QAction *action, const StatusMenuItem &item, const QColor &iconColor) const
+void SystemTrayStatusItem::dress(
+    QAction *action, const StatusMenuItem &item, const StatusMenuItem *shown, const QColor &iconColor) const
 {
+    action->setSeparator(item.type == StatusMenuItem::Type::separator);
     if (item.type == StatusMenuItem::Type::separator)
         return;
+    // What the row showed before counts only if it was a row: a separator's words are stale.
+    if (shown && shown->type == StatusMenuItem::Type::separator)
+        shown = nullptr;
     QString text = item.title;
     if (item.keyEquivalent)
         text += QLatin1Char('\t') + item.keyEquivalent->displayText();
     action->setText(text);
-    action->setIcon(rowIcon(item, iconColor));
+    // Qt announces every icon it is given, even an equal one: only a new image is handed over.
+    if (!shown || shown->symbolName != item.symbolName || shown->spacerImage != item.spacerImage)
+        action->setIcon(rowIcon(item, iconColor));
     action->setData(item.tag);
     action->setEnabled(item.enabled && item.type == StatusMenuItem::Type::action);
     action->setToolTip(item.subtitle);
     action->setStatusTip(item.subtitle);
-    QFont font = action->font();
-    font.setBold(item.type == StatusMenuItem::Type::header);
-    action->setFont(font);
+    if (!shown || (shown->type == StatusMenuItem::Type::header) != (item.type == StatusMenuItem::Type::header)) {
+        QFont font = action->font();
+        font.setBold(item.type == StatusMenuItem::Type::header);
+        action->setFont(font);
+    }
 }
 
 void SystemTrayStatusItem::setMenuItemTitle(qint64 tag, const QString &title)

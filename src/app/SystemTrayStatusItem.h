@@ -19,6 +19,7 @@ namespace quillmot {
 
 class CompletionBurstWindow;
 class StatusNotifierHost;
+class StatusNotifierItemServer;
 class SystemColorSchemeWatcher;
 
 // The tray icon of the desktop (StatusNotifier or XEmbed, whichever the tray host speaks) with a
@@ -71,13 +72,17 @@ private:
     // Makes the icon once a host that has just registered has settled.
     void createTrayForNewHost(const QString &why);
     void sendIcon();
+    // Puts an item of ours in the place of Qt's, so that the host's reads of the icon after
+    // every frame do not wake the main thread.
+    void answerItemReadsOffTheMainThread();
     // The colour of the tray where it shows through the icon's empty side columns, once the
     // icon is on the screen; none where the tray does not say where the icon is.
     std::optional<QColor> sampledTrayBackground() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void populate(const StatusMenuModel &model);
-    // Gives the action of a row what the row shows: text, image, state, tip.
-    void dress(QAction *action, const StatusMenuItem &item, const QColor &iconColor) const;
+    // Gives the action of a row what the row shows: text, image, state, tip; `shown` is what
+    // the action showed until now (none for a new action or a new palette).
+    void dress(QAction *action, const StatusMenuItem &item, const StatusMenuItem *shown, const QColor &iconColor) const;
     // Chooses the ink from the desktop's colour scheme, the tray's colours or the palette.
     void refreshInk();
     // Hands the tray the icon, with the burst's current frame when it plays inside the icon.
@@ -87,6 +92,8 @@ private:
 
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray; // none until a tray host runs
+    // Answers a StatusNotifier host in place of Qt's item; gone before m_tray.
+    std::unique_ptr<StatusNotifierItemServer> m_itemServer;
     bool m_wanted = false; // show() was called
     bool m_statusNotifier = false; // the icon speaks StatusNotifier
     QString m_watcherOwner; // the StatusNotifier watcher the icon registered with

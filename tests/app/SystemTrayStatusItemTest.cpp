@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 using namespace quillmot;
 
 TEST(SystemTrayStatusItem, TheMenuTakesTheDarkAppearanceWhenTheModelAsksAndTheAppsPaletteOtherwise)
@@ -96,16 +99,19 @@ StatusMenuModel menuWithRecentRuns(const QStringList &runs)
 
 } // namespace
 
-// The menu is rebuilt from the model whenever it opens and after most runs; its rows are
-// replaced only when they change, and a row whose words change keeps its place and its action.
-TEST(SystemTrayStatusItem, RowsAreReplacedOnlyWhenTheMenuChangesItsRows)
+// The menu is rebuilt from the model whenever it opens and after most runs. A tray host hears of
+// each row added or removed as a new layout and of each changed row as new properties: rows keep
+// their place, a new run adds one row instead of replacing them all, and a row whose words change
+// announces only that.
+TEST(SystemTrayStatusItem, RowsKeepTheirPlaceAndOnlyWhatChangesIsAnnounced)
 {
     SystemTrayStatusItem item;
     MenuChanges changes;
     item.menu()->installEventFilter(&changes);
-    int quits = 0;
-    QObject::connect(&item, &StatusItem::actionTriggered, &item,
-        [&](StatusMenuAction action, qint64) { quits += action == StatusMenuAction::quitApp; });
+    QList<std::pair<StatusMenuAction, qint64>> chosen;
+    QObject::connect(&item, &StatusItem::actionTriggered, &item, [&](StatusMenuAction action, qint64 tag) {
+        chosen.append({ action, tag });
+    });
 
     item.setMenu(menuWithRecentRuns({ QStringLiteral("Fix: teh") }));
     EXPECT_EQ(changes.rowsAddedOrRemoved, 4);
@@ -114,26 +120,32 @@ TEST(SystemTrayStatusItem, RowsAreReplacedOnlyWhenTheMenuChangesItsRows)
     struct Step {
         const char *what;
         QStringList runs;
-        bool rowsReplaced;
-        QString secondRowText;
+        int rowsAddedOrRemoved;
+        std::optional<int> rowsChanged; // where the count is the point
     };
     const Step steps[] = {
-        { "the same menu again", { QStringLiteral("Fix: teh") }, false, QStringLiteral("Fix: teh") },
-        { "a run's title changed", { QStringLiteral("Fix: the") }, false, QStringLiteral("Fix: the") },
-        { "a second run", { QStringLiteral("Fix: the"), QStringLiteral("Dictate") }, true, QStringLiteral("Fix: the") },
+        { "the same menu again", { QStringLiteral("Fix: teh") }, 0, 0 },
+        { "a run's title changed", { QStringLiteral("Fix: the") }, 0, 1 },
+        { "a second run", { QStringLiteral("Fix: the"), QStringLiteral("Dictate") }, 1, std::nullopt },
+        { "back to one run", { QStringLiteral("Fix: the") }, 1, std::nullopt },
+        { "the second run again", { QStringLiteral("Fix: the"), QStringLiteral("Dictate") }, 1, std::nullopt },
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         changes.rowsAddedOrRemoved = 0;
         changes.rowsChanged = 0;
         item.setMenu(menuWithRecentRuns(step.runs));
-        EXPECT_EQ(changes.rowsAddedOrRemoved > 0, step.rowsReplaced);
-        EXPECT_EQ(item.menu()->actions().size(), step.runs.size() + 3);
-        EXPECT_EQ(item.menu()->actions().at(1)->text(), step.secondRowText);
-        if (!step.rowsReplaced) {
-            EXPECT_EQ(item.menu()->actions().at(1), firstRun);
-            EXPECT_EQ(changes.rowsChanged > 0, step.runs != QStringList { QStringLiteral("Fix: teh") });
-        }
+        EXPECT_EQ(changes.rowsAddedOrRemoved, step.rowsAddedOrRemoved);
+        if (step.rowsChanged)
+            EXPECT_EQ(changes.rowsChanged, *step.rowsChanged);
+        const QList<QAction *> actions = item.menu()->actions();
+        ASSERT_EQ(actions.size(), step.runs.size() + 3);
+        EXPECT_EQ(actions.at(1), firstRun);
+        for (qsizetype i = 0; i < step.runs.size(); ++i)
+            EXPECT_EQ(actions.at(i + 1)->text(), step.runs[i]);
+        EXPECT_TRUE(actions.at(step.runs.size() + 1)->isSeparator());
+        EXPECT_FALSE(actions.constLast()->isSeparator());
+        EXPECT_EQ(actions.constLast()->text(), QStringLiteral("Quit Quillmot"));
     }
 
     // A title changed in place is what the next identical model is compared with.
@@ -141,6 +153,13 @@ TEST(SystemTrayStatusItem, RowsAreReplacedOnlyWhenTheMenuChangesItsRows)
     item.setMenu(menuWithRecentRuns({ QStringLiteral("Fix: the"), QStringLiteral("Dictate") }));
     EXPECT_EQ(item.menu()->actions().at(1)->text(), QStringLiteral("Fix: the"));
 
+    // Each row does what the row now in its place does, whichever row it was made for.
+    item.menu()->actions().at(2)->trigger();
     item.menu()->actions().constLast()->trigger();
-    EXPECT_EQ(quits, 1);
+    item.menu()->actions().at(0)->trigger(); // the header does nothing
+    const QList<std::pair<StatusMenuAction, qint64>> expected = {
+        { StatusMenuAction::openHistoryEntry, StatusMenuModel::firstActivityTag + 1 },
+        { StatusMenuAction::quitApp, 0 },
+    };
+    EXPECT_EQ(chosen, expected);
 }

@@ -3,6 +3,7 @@
 #include "app/StatusItemImages.h"
 #include "core/AppRuntimeMetadata.h"
 #include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/ThreadWakeups.h"
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -38,9 +39,11 @@
 using quillmot::AppRuntimeMetadata;
 using quillmot::contrastRatio;
 using quillmot::test::dockedIconGeometry;
+using quillmot::test::mainThreadSwitches;
 using quillmot::test::readFile;
 using quillmot::test::sealKeyAndFinishOnboarding;
 using quillmot::test::TempHomeTest;
+using quillmot::test::ThreadSwitches;
 using quillmot::test::waitUntil;
 
 namespace {
@@ -879,13 +882,23 @@ TEST_F(StatusNotifierTrayTest, TheBusyIconMovesAtTenFramesASecondAtMost)
     EXPECT_NE(first, idle) << "the icon did not change for the busy state";
     EXPECT_NE(first, second) << "the busy icon did not move";
     const double cpuBefore = cpuSeconds(driver.processId());
+    const std::optional<ThreadSwitches> switchesBefore = mainThreadSwitches(driver.processId());
+    QElapsedTimer measured;
+    measured.start();
     QTest::qWait(int(10000 - busy.elapsed()));
+    const std::optional<ThreadSwitches> switchesAfter = mainThreadSwitches(driver.processId());
     const int updates = signalsSoFar() - before;
+    ASSERT_TRUE(switchesBefore && switchesAfter);
+    const double wakeups
+        = double(switchesAfter->wakeups - switchesBefore->wakeups) * 1000.0 / double(measured.elapsed());
     std::printf("[measure] icon updates sent to the StatusNotifier host in 10 s of the busy animation: %d; "
-                "CPU of the driver over the last 9.4 s: %.3f s\n",
-        updates, cpuSeconds(driver.processId()) - cpuBefore);
+                "CPU of the driver over the last 9.4 s: %.3f s; its main thread woke %.1f times a second\n",
+        updates, cpuSeconds(driver.processId()) - cpuBefore, wakeups);
     EXPECT_LE(updates, 100);
     EXPECT_GE(updates, 50) << "the busy icon hardly moved";
+    // One wake-up a frame, the host's reads of it answered elsewhere; answered on the main thread
+    // (three reads a frame) they woke it more than thirty times a second.
+    EXPECT_LE(wakeups, 20);
 }
 
 TEST_F(StatusNotifierTrayTest, AnIconMadeBeforeTheHostStartedAppearsOnceItStarts)

@@ -59,17 +59,18 @@ protected:
     {
     }
 
-    // The main thread's wake-ups a second over the measured period.
+    // The main thread's wake-ups a second over the measured period (not its preemptions, which a
+    // loaded machine adds to a thread that never slept).
     double mainThreadWakeupsPerSecond()
     {
-        const std::optional<qint64> before = mainThreadContextSwitches(pid());
+        const std::optional<ThreadSwitches> before = mainThreadSwitches(pid());
         QElapsedTimer measured;
         measured.start();
         pump(untouchedMeasureMs);
-        const std::optional<qint64> after = mainThreadContextSwitches(pid());
+        const std::optional<ThreadSwitches> after = mainThreadSwitches(pid());
         if (!before || !after)
             return -1;
-        return double(*after - *before) * 1000.0 / double(measured.elapsed());
+        return double(after->wakeups - before->wakeups) * 1000.0 / double(measured.elapsed());
     }
 };
 
@@ -122,6 +123,26 @@ TEST_F(UntouchedWindowsE2ETest, EachTrayWindowOpenAndUntouchedLetsTheAppSleep)
         // Back to a tray program before the next click, which would close a menu opened then.
         pump(1200);
     }
+}
+
+// The helper edit form, reached from the keyboard alone: the helpers panel's shortcut, then
+// Ctrl+Return on the row it selects.
+TEST_F(UntouchedWindowsE2ETest, TheHelperEditFormOpenAndUntouchedLetsTheAppSleep)
+{
+    launch(QStringLiteral("status dismiss reset"));
+    pump(1500);
+    ASSERT_TRUE(keys(superShiftHArguments(ReleaseOrder::letterFirst)));
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(QStringLiteral("Quillmot helpers")).isEmpty(); }, 10000))
+        << "no helpers panel";
+    pump(1000);
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+Return") }));
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(QStringLiteral("Edit Helper")).isEmpty(); }, 10000))
+        << "Ctrl+Return opened no \"Edit Helper\" window";
+    pump(5000);
+    const double wakeups = mainThreadWakeupsPerSecond();
+    std::printf("[measure] main-thread wake-ups a second, Edit Helper open and untouched: %.1f\n", wakeups);
+    EXPECT_GE(wakeups, 0) << "the main thread could not be read";
+    EXPECT_LE(wakeups, untouchedWakeupsPerSecondBound);
 }
 
 } // namespace
