@@ -93,8 +93,9 @@ public:
 
 public Q_SLOTS:
     void Activate(int x, int y);
-    // The host shows the menu it reads from Qt's menu object itself.
-    void ContextMenu(int, int) { }
+    // Most hosts show the menu they read from Qt's menu object themselves; one that asks the item
+    // instead gets the same menu a click opens.
+    void ContextMenu(int x, int y) { Activate(x, y); }
     void SecondaryActivate(int, int) { }
     void Scroll(int, const QString &) { }
 

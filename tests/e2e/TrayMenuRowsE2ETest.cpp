@@ -95,7 +95,10 @@ TEST_F(TrayMenuRowsE2ETest, EveryRowOpensItsWindowOrActsAndQuitEndsTheProcess)
 
     // "Quit Quillmot" ends it, cleanly.
     ASSERT_TRUE(chooseTrayMenuRow(*app, 1));
-    ASSERT_TRUE(app->process().waitForFinished(10000)) << "the process did not end";
+    // A quick quit may already be over while the menu's click was being waited on: waitForFinished
+    // answers false for a process that has ended.
+    ASSERT_TRUE(waitUntil([&] { return app->process().state() == QProcess::NotRunning; }, 10000))
+        << "the process did not end";
     EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app->process().exitCode(), 0);
     EXPECT_EQ(opener.links().size(), 1);
