@@ -120,6 +120,32 @@ bool closeWindow(const QString &title)
     return closed;
 }
 
+// Starts the app and waits until its start-up status has gone; false, with the bench's error set,
+// when it never got there.
+bool startUntilSettled(ApplicationUnderTest &app, const FakeOpenAIServer &server, benchmark::State &state,
+    const QString &alsoLogged = QString())
+{
+    app.start(server.url(), binaryUnderTest());
+    if (!app.waitUntilReady(30000) || (!alsoLogged.isEmpty() && !app.waitForLog(alsoLogged, 30000))
+        || !app.waitForLog(QStringLiteral("status dismiss reset"), 30000)) {
+        state.SkipWithError("the application did not get ready");
+        return false;
+    }
+    return true;
+}
+
+// Lets the window just opened end its opening animations, then measures it; false, with the
+// bench's error set, when the process could not be read.
+bool measureOpened(qint64 pid, const QString &what, benchmark::State &state)
+{
+    pump(3000);
+    if (!measureUntouched(pid, what, state)) {
+        state.SkipWithError("the process could not be read");
+        return false;
+    }
+    return true;
+}
+
 void BM_TrayWindowsUntouched(benchmark::State &state)
 {
     if (needsDesktop(state))
@@ -130,11 +156,8 @@ void BM_TrayWindowsUntouched(benchmark::State &state)
         ApplicationUnderTest app(home.documents());
         writeFile(app.configFolder() + QLatin1Char('/') + LogHistoryStore::fileName(),
             LogHistoryStore::encode(benchHistory(2000)));
-        app.start(server.url(), binaryUnderTest());
-        if (!app.waitUntilReady(30000) || !app.waitForLog(QStringLiteral("status dismiss reset"), 30000)) {
-            state.SkipWithError("the application did not get ready");
+        if (!startUntilSettled(app, server, state))
             return;
-        }
         pump(2000);
         const qint64 pid = app.process().processId();
         if (!measureUntouched(pid, QStringLiteral("nothing open"), state)) {
@@ -184,11 +207,8 @@ void BM_SetupWizardUntouched(benchmark::State &state)
             state.SkipWithError("the setup wizard did not show");
             return;
         }
-        pump(3000);
-        if (!measureUntouched(app.process().processId(), QStringLiteral("setup wizard"), state)) {
-            state.SkipWithError("the process could not be read");
+        if (!measureOpened(app.process().processId(), QStringLiteral("setup wizard"), state))
             return;
-        }
     }
 }
 BENCHMARK(BM_SetupWizardUntouched)->Iterations(1)->Unit(benchmark::kSecond);
@@ -201,11 +221,8 @@ void BM_EditHelperUntouched(benchmark::State &state)
     for (auto _ : state) {
         TempHome home;
         ApplicationUnderTest app(home.documents());
-        app.start(server.url(), binaryUnderTest());
-        if (!app.waitUntilReady(30000) || !app.waitForLog(QStringLiteral("status dismiss reset"), 30000)) {
-            state.SkipWithError("the application did not get ready");
+        if (!startUntilSettled(app, server, state))
             return;
-        }
         pump(1500);
         // The helpers panel's shortcut, then Ctrl+Return edits the row it selects (Fix).
         keys(superShiftHArguments(ReleaseOrder::letterFirst));
@@ -219,11 +236,8 @@ void BM_EditHelperUntouched(benchmark::State &state)
             state.SkipWithError("Ctrl+Return opened no Edit Helper window");
             return;
         }
-        pump(3000);
-        if (!measureUntouched(app.process().processId(), QStringLiteral("Edit Helper"), state)) {
-            state.SkipWithError("the process could not be read");
+        if (!measureOpened(app.process().processId(), QStringLiteral("Edit Helper"), state))
             return;
-        }
     }
 }
 BENCHMARK(BM_EditHelperUntouched)->Iterations(1)->Unit(benchmark::kSecond);
@@ -246,12 +260,8 @@ void BM_AskPanelUntouched(benchmark::State &state)
                 "singletons": {"ask": {"lastInputMode": "%1"}, "capture": {}}})")
                 .arg(keyboard ? QStringLiteral("keyboard") : QStringLiteral("voice"))
                 .toUtf8());
-        app.start(server.url(), binaryUnderTest());
-        if (!app.waitUntilReady(30000) || !app.waitForLog(QStringLiteral("window:ask=Super+Shift+K"), 30000)
-            || !app.waitForLog(QStringLiteral("status dismiss reset"), 30000)) {
-            state.SkipWithError("the application did not get ready");
+        if (!startUntilSettled(app, server, state, QStringLiteral("window:ask=Super+Shift+K")))
             return;
-        }
         pump(1500);
         keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
         if (!waitUntil([&] { return !visibleWindowsNamed(QStringLiteral("^Quillmot Assistant$")).isEmpty(); }, 15000)) {
