@@ -16,6 +16,7 @@
 #include "platform/ScreenCapture.h"
 #include "platform/Workspace.h"
 #include "platform/x11/X11Platform.h"
+#include "ui/CaretBlinkRest.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -152,6 +153,7 @@ int main(int argc, char **argv)
     // A tray application: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
+    const quillmot::CaretBlinkRest caretBlinkRest;
 
     // The controller, with the desktop's tray and activation. Everything else starts from its
     // launch, once the event loop runs.
