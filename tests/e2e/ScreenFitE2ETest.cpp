@@ -22,6 +22,20 @@ using namespace quillmot::test;
 
 namespace {
 
+// Whether the window lies within the work area once the window manager framed it and it settled
+// where it goes.
+::testing::AssertionResult settledWithinTheWorkArea(const QString &window)
+{
+    QRect last;
+    waitUntil(
+        [&] {
+            pump(200);
+            return std::exchange(last, framedWindowGeometry(window)) == last;
+        },
+        5000);
+    return fitsTheWorkArea(window);
+}
+
 class ScreenFitE2ETest : public WindowE2ETest {
 protected:
     ScreenFitE2ETest()
@@ -37,26 +51,8 @@ TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
 {
     launch(QStringLiteral("status dismiss reset"));
 
-    // One finished run on a long selection: the menu then has the run's row and the saved time,
-    // which opens the usage statistics.
-    QStringList words;
-    for (int i = 0; i < 120; ++i)
-        words << QStringLiteral("teh");
-    ASSERT_NO_FATAL_FAILURE(openField(words.join(QLatin1Char(' '))));
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("the")));
-    const auto press = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
-    ASSERT_TRUE(field->waitForText(QStringLiteral("the end"), 20000)) << field->text().toStdString();
-    press->waitForFinished(5000);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QJsonArray history = storedHistory(app->configFolder());
-            return !history.isEmpty()
-                && history.first().toObject().value(QStringLiteral("pipelineState")).toString()
-                == QStringLiteral("completed");
-        },
-        10000));
-    field.reset();
-    pump(1200);
+    // The menu then has the run's row and the saved time, which opens the usage statistics.
+    ASSERT_NO_FATAL_FAILURE(finishOneFixRunOnALongSelection());
 
     const struct {
         const char *row;
@@ -82,15 +78,7 @@ TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
             },
             15000))
             << "no window named " << row.name.toStdString();
-        // Once the window manager framed it and the window settled where it goes.
-        QRect last;
-        waitUntil(
-            [&] {
-                pump(200);
-                return std::exchange(last, framedWindowGeometry(window)) == last;
-            },
-            5000);
-        EXPECT_TRUE(fitsTheWorkArea(window));
+        EXPECT_TRUE(settledWithinTheWorkArea(window));
         ASSERT_NO_FATAL_FAILURE(closeWindowAsAPerson(row.name));
     }
 }
@@ -124,14 +112,7 @@ TEST_F(ScreenFitFirstStartE2ETest, TheSetupWizardFitsASmallScreenAtScaleTwo)
     app->start(server.url());
     const QString window = waitForSetupWizard(20000);
     ASSERT_FALSE(window.isEmpty()) << "no setup wizard";
-    QRect last;
-    waitUntil(
-        [&] {
-            pump(200);
-            return std::exchange(last, framedWindowGeometry(window)) == last;
-        },
-        5000);
-    EXPECT_TRUE(fitsTheWorkArea(window));
+    EXPECT_TRUE(settledWithinTheWorkArea(window));
 }
 
 } // namespace

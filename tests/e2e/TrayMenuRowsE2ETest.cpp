@@ -38,26 +38,8 @@ TEST_F(TrayMenuRowsE2ETest, EveryRowOpensItsWindowOrActsAndQuitEndsTheProcess)
     const UrlOpenerStandIn opener(*app);
     launch(QStringLiteral("status dismiss reset"));
 
-    // One run of Fix on a long selection: a recent-activity row, and time saved today.
-    QStringList words;
-    for (int i = 0; i < 120; ++i)
-        words << QStringLiteral("teh");
-    const QString selection = words.join(QLatin1Char(' '));
-    ASSERT_NO_FATAL_FAILURE(openField(selection));
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("the")));
-    const auto press = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
-    ASSERT_TRUE(field->waitForText(QStringLiteral("the end"), 20000)) << field->text().toStdString();
-    press->waitForFinished(5000);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QJsonArray history = storedHistory(app->configFolder());
-            return !history.isEmpty()
-                && history.first().toObject().value(QStringLiteral("pipelineState")).toString()
-                == QStringLiteral("completed");
-        },
-        10000));
-    field.reset();
-    pump(1200);
+    // A recent-activity row, and time saved today.
+    ASSERT_NO_FATAL_FAILURE(finishOneFixRunOnALongSelection());
 
     // From the bottom: Quit, Settings, Feedback, the saved time, Generate Prompt, Prompt
     // Sandbox, Open Activity Log, the run, Show All Helpers (headers cannot be chosen). The run's

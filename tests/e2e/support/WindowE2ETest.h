@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <memory>
@@ -76,6 +79,30 @@ protected:
         field = std::make_unique<TargetApplication>(TargetApplication::Options {
             word + QStringLiteral(" end"), 0, int(word.size()), true, TargetApplication::Kind::gtkEntry });
         ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
+    }
+
+    // One run of Fix on a long selection, finished and stored: the tray menu then has a
+    // recent-activity row and time saved today (its row opens the usage statistics).
+    void finishOneFixRunOnALongSelection()
+    {
+        QStringList words;
+        for (int i = 0; i < 120; ++i)
+            words << QStringLiteral("teh");
+        ASSERT_NO_FATAL_FAILURE(openField(words.join(QLatin1Char(' '))));
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("the")));
+        const auto press = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
+        ASSERT_TRUE(field->waitForText(QStringLiteral("the end"), 20000)) << field->text().toStdString();
+        press->waitForFinished(5000);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QJsonArray history = storedHistory(app->configFolder());
+                return !history.isEmpty()
+                    && history.first().toObject().value(QStringLiteral("pipelineState")).toString()
+                    == QStringLiteral("completed");
+            },
+            10000));
+        field.reset();
+        pump(1200);
     }
 
     // A click at the middle of the first showing element of that name in the window.
