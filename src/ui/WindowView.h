@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMargins>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QSize>
 #include <QString>

@@ -75,17 +75,33 @@ TEST(CommandLineTest, HelpNamesTheDataFoldersAndTheManual)
         EXPECT_TRUE(help.contains(place)) << place.toStdString() << "\n" << help.toStdString();
     EXPECT_TRUE(commandLineVersion().startsWith(
         QStringLiteral("Quillmot ") + AppRuntimeMetadata::shortVersion() + QStringLiteral(" (build ")));
-    EXPECT_TRUE(commandLineVersion().contains(AppRuntimeMetadata::commitHash()));
 }
 
-// Built from a copy of the sources without git: no made-up commit.
-TEST(CommandLineTest, AVersionWithoutGitSaysSoInsteadOfACommit)
+// The version names the commit a git checkout was built from; a copy of the sources without git
+// (a release archive) says so instead of making one up. Both are set here, so the test holds in
+// either kind of copy.
+TEST(CommandLineTest, TheVersionNamesTheCommitOrSaysThereWasNone)
 {
-    AppRuntimeMetadata::setProvider(std::make_shared<FixedBuildMode>(QStringLiteral("release")));
-    const QString version = commandLineVersion();
-    AppRuntimeMetadata::setProvider(nullptr);
-    EXPECT_TRUE(
-        version.endsWith(QStringLiteral(", release build, built from a source copy without version control)\n")))
-        << version.toStdString();
-    EXPECT_FALSE(version.contains(QStringLiteral("commit"))) << version.toStdString();
+    const struct {
+        const char *name;
+        QVariantMap values;
+        const char *ending;
+    } cases[] = {
+        { "git checkout",
+            { { QStringLiteral("QuillmotCommitHash"), QStringLiteral("a4a5db7") },
+                { QStringLiteral("QuillmotGitBranch"), QStringLiteral("main") } },
+            ", release build, commit a4a5db7 on main)\n" },
+        { "copy without git",
+            { { QStringLiteral("QuillmotCommitHash"), QStringLiteral("local") },
+                { QStringLiteral("QuillmotGitBranch"), QStringLiteral("local") } },
+            ", release build, built from a source copy without version control)\n" },
+        { "nothing recorded", {}, ", release build, built from a source copy without version control)\n" },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        AppRuntimeMetadata::setProvider(std::make_shared<FixedBuildMode>(QStringLiteral("release"), row.values));
+        const QString version = commandLineVersion();
+        AppRuntimeMetadata::setProvider(nullptr);
+        EXPECT_TRUE(version.endsWith(QString::fromUtf8(row.ending))) << version.toStdString();
+    }
 }

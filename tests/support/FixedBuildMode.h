@@ -2,18 +2,22 @@
 
 #include "core/AppRuntimeMetadata.h"
 
+#include <QVariantMap>
+
 namespace quillmot::test {
 
-// A build of the given mode ("release" or "dev"), for the folder names that follow it.
+// A build of the given mode ("release" or "dev"), for the folder names that follow it, with any
+// other build values a test needs (the commit, the branch); the rest is unset.
 class FixedBuildMode final : public RuntimeInfoProvider {
 public:
-    explicit FixedBuildMode(QString mode)
+    explicit FixedBuildMode(QString mode, QVariantMap values = {})
         : m_mode(std::move(mode))
+        , m_values(std::move(values))
     {
     }
     QVariant infoValue(const QString &key) const override
     {
-        return key == QLatin1String("QuillmotBuildMode") ? QVariant(m_mode) : QVariant();
+        return key == QLatin1String("QuillmotBuildMode") ? QVariant(m_mode) : m_values.value(key);
     }
     std::optional<QString> bundleIdentifier() const override { return std::nullopt; }
     QString bundlePath() const override { return {}; }
@@ -24,6 +28,7 @@ public:
 
 private:
     QString m_mode;
+    QVariantMap m_values;
 };
 
 } // namespace quillmot::test
