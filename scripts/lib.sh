@@ -125,6 +125,13 @@ configure_and_build() {
   fi
 }
 
+# The build a user makes (scripts/run): optimised, no tests, and each file compiled on its own, as
+# a user's compiler sees it. scripts/test makes it too, first: the unity build below lets a file
+# lean on what a neighbour in its batch included, so a missing include shows only here.
+RELEASE_BUILD_DIR="${QUILLMOT_RELEASE_BUILD_DIR:-$ROOT/build/release}"
+RELEASE_BUILD_ARGS=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=OFF -DQUILLMOT_BUILD_TESTS=OFF
+  "-DQUILLMOT_BUILD_MODE=${QUILLMOT_BUILD_MODE:-release}")
+
 # The build the tests run on (scripts/test). It only has to tell whether the code is right, so it
 # is built for that: light optimisation, no debug information, and each folder compiled a few
 # files at a time as one (a unity build), which more than halves a clean build on two cores.
