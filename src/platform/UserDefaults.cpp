@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "core/AppRuntimeMetadata.h"
+#include "core/AtomicFile.h"
 #include "core/DebugLogger.h"
 #include "core/PrivateFolders.h"
 #include "core/RegularFile.h"
