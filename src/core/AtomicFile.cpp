@@ -127,6 +127,21 @@ bool isAtomicWriteTemporaryName(const QString &fileName)
     return true;
 }
 
+std::optional<QString> readOnlyFileReason(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat existing { };
+    if (::stat(native.constData(), &existing) != 0 || !S_ISREG(existing.st_mode))
+        return std::nullopt;
+    // The folder being writable lets a rename replace any file in it; a file the user made
+    // read-only says they want it kept as it is. Root may write anything, so the mode bits
+    // decide, and access(2) covers a file of someone else's that this user may not write.
+    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+        || (::access(native.constData(), W_OK) != 0 && errno == EACCES))
+        return QStringLiteral("it is read-only (make it writable to save changes to it)");
+    return std::nullopt;
+}
+
 std::optional<QString> writeFileAtomically(const QString &path, const QByteArray &bytes, LinkHandling links)
 {
     if (links == LinkHandling::refuseLinks) {
@@ -142,13 +157,10 @@ std::optional<QString> writeFileAtomically(const QString &path, const QByteArray
 
     struct stat existing { };
     const bool replacesFile = ::stat(nativeTarget.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
-    // The folder being writable lets a rename replace any file in it; a file the user made
-    // read-only says they want it kept as it is. Root may write anything, so the mode bits
-    // decide, and access(2) covers a file of someone else's that this user may not write.
-    if (replacesFile
-        && ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
-            || (::access(nativeTarget.constData(), W_OK) != 0 && errno == EACCES)))
-        return QStringLiteral("it is read-only (make it writable to save changes to it)");
+    if (replacesFile) {
+        if (auto readOnly = readOnlyFileReason(target))
+            return readOnly;
+    }
 
     QByteArray temporary;
     int fd = -1;

@@ -25,6 +25,10 @@ enum class LinkHandling {
 std::optional<QString> writeFileAtomically(
     const QString &path, const QByteArray &bytes, LinkHandling links = LinkHandling::followLinks);
 
+// Why a save must not replace the regular file at `path` (a link is followed): the user made it
+// read-only, or it is not this user's to write. Nothing when it may be replaced or is not there.
+std::optional<QString> readOnlyFileReason(const QString &path);
+
 // Whether a file name is one of the temporary files writeFileAtomically creates (a hidden name
 // of a fixed shape that no one else uses). A process killed between creating such a file and
 // renaming it leaves a complete or partial copy under that name.

@@ -1,6 +1,7 @@
 #include "core/DebugLogSink.h"
 
 #include "core/PrivateFolders.h"
+#include "core/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillmot {
@@ -56,6 +58,12 @@ QString replaceLiterally(const QString &text, const QRegularExpression &pattern,
         return text;
     result += QStringView(text).mid(last);
     return result;
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat entry { };
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISREG(entry.st_mode);
 }
 
 // Cuts to `limit` user-perceived characters (grapheme clusters), or returns the text whole.
@@ -121,11 +129,7 @@ void DebugLogSink::configure(const QString &logDirectory)
         m_configuredRoot.clear();
         return;
     }
-    if (QFileInfo::exists(previousLogFile))
-        QFile::remove(previousLogFile);
-    if (QFileInfo::exists(logFile))
-        QFile::rename(logFile, previousLogFile);
-
+    rotate(logFile, previousLogFile);
     m_logFilePath = logFile;
     m_configuredRoot = root;
     appendRaw(QStringLiteral("\n=== Session ") + timestamp() + QStringLiteral(" ===\n"));
@@ -148,35 +152,50 @@ void DebugLogSink::log(const QString &message)
         m_pending.pop_front();
 }
 
+void DebugLogSink::rotate(const QString &logFile, const QString &previousLogFile)
+{
+    // Only plain files are rotated: a link at either name would have a file of the user's
+    // renamed or deleted, and a FIFO would stop the writer. Such an entry is moved aside first.
+    setAsideIrregularEntry(logFile);
+    setAsideIrregularEntry(previousLogFile);
+    if (!isRegularFile(logFile))
+        return;
+    if (isRegularFile(previousLogFile))
+        QFile::remove(previousLogFile);
+    QFile::rename(logFile, previousLogFile);
+}
+
+int DebugLogSink::openLogFile()
+{
+    // Owner-only from its creation: the log holds helper names, paths and server replies. Never
+    // through a link (a dangling one would have the log created wherever it points), and never
+    // waiting on a FIFO: what stands there is moved aside once, and the log starts afresh.
+    QString failure;
+    int fd = openRegularFile(m_logFilePath, O_WRONLY | O_CREAT | O_APPEND, 0600, failure);
+    if (fd < 0 && setAsideIrregularEntry(m_logFilePath))
+        fd = openRegularFile(m_logFilePath, O_WRONLY | O_CREAT | O_APPEND, 0600, failure);
+    return fd;
+}
+
 void DebugLogSink::appendRaw(const QString &text)
 {
     if (m_logFilePath.isEmpty())
         return;
     const QByteArray bytes = text.toUtf8();
-    QFile file(m_logFilePath);
-    if (file.exists()) {
-        // Append only: a file that cannot be opened loses this line, never its earlier content.
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            if (file.size() + bytes.size() <= m_rotationBytes) {
-                file.write(bytes);
-                return;
-            }
-            file.close();
-            // An app left running for weeks keeps the newest part: the full file becomes the
-            // previous one and the log starts afresh.
-            const QString previous = QFileInfo(m_logFilePath).absolutePath() + QLatin1Char('/') + previousLogFileName;
-            QFile::remove(previous);
-            if (!QFile::rename(m_logFilePath, previous))
-                return;
-        } else {
-            return;
-        }
-    }
-    // Owner-only from its creation: the log holds helper names, paths and server replies.
-    const int fd
-        = ::open(QFile::encodeName(m_logFilePath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Append only: a file that cannot be opened loses this line, never its earlier content.
+    int fd = openLogFile();
     if (fd < 0)
         return;
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size + bytes.size() > m_rotationBytes) {
+        // An app left running for weeks keeps the newest part: the full file becomes the
+        // previous one and the log starts afresh.
+        ::close(fd);
+        rotate(m_logFilePath, QFileInfo(m_logFilePath).absolutePath() + QLatin1Char('/') + previousLogFileName);
+        fd = openLogFile();
+        if (fd < 0)
+            return;
+    }
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t step = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));

@@ -43,6 +43,10 @@ public:
 private:
     QString timestamp() const;
     void appendRaw(const QString &text);
+    // "<log>" becomes "<previous>"; the previous one goes.
+    static void rotate(const QString &logFile, const QString &previousLogFile);
+    // The log file for appending, created when missing: a descriptor, or -1.
+    int openLogFile();
 
     QString m_logFilePath;
     QString m_configuredRoot;

@@ -71,6 +71,13 @@ int openRegularFile(const QString &path, int flags, mode_t mode, QString &failur
         ::close(fd);
         return -1;
     }
+    // A file the user made read-only is kept as it is, as every save keeps one: root's open
+    // succeeds whatever the mode, so the mode bits decide.
+    if ((flags & O_ACCMODE) != O_RDONLY && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        failure = QStringLiteral("it is read-only (make it writable to save changes to it)");
+        ::close(fd);
+        return -1;
+    }
     // A regular file never blocks, but the descriptor is handed on and may be read by code that
     // expects a blocking one.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

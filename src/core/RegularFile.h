@@ -22,8 +22,9 @@ std::optional<QString> irregularEntryReason(const QString &path);
 // Opens the regular file at `path` without following a link (unless `links` says so, for the one
 // file the user may keep elsewhere) and without waiting on a FIFO, in blocking mode once it is
 // known to be a file. `flags` are open(2)'s access flags (O_CREAT and
-// O_APPEND are allowed; a created file gets `mode`). Returns the descriptor (the caller closes
-// it), or -1 with `failure` set to the reason.
+// O_APPEND are allowed; a created file gets `mode`). A read-only file (no write bit) is not
+// opened for writing, by root neither. Returns the descriptor (the caller closes it), or -1 with
+// `failure` set to the reason.
 int openRegularFile(
     const QString &path, int flags, mode_t mode, QString &failure, LinkHandling links = LinkHandling::refuseLinks);
 

@@ -71,6 +71,9 @@ void writeAtomically(const QString &path, const QByteArray &contents,
         throw Error(
             QStringLiteral("Could not write \"%1\": it is a symbolic link, and nothing is written through a link")
                 .arg(path));
+    // A key file the user made read-only is kept as it is, as every other save keeps such a file.
+    if (const auto readOnly = readOnlyFileReason(path))
+        throw Error(QStringLiteral("Could not write \"%1\": %2").arg(path, *readOnly));
     // The shared temporary name: a process killed before the rename leaves a copy that the
     // launch's clean-up removes, as it does for every other save.
     QByteArray temporary;

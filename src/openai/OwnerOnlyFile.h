@@ -21,7 +21,7 @@ void createPrivateDirectory(const QString &path);
 
 // Replaces `path` atomically with `contents`: a temporary file beside it (named as every save's,
 // see isAtomicWriteTemporaryName) is created with mode 0600, filled, flushed to disk and renamed
-// over `path`. The folder must exist. A symbolic link at `path` is refused. Throws
+// over `path`. The folder must exist. A symbolic link or a read-only file at `path` is refused. Throws
 // `quillmot::Error` on failure and leaves no temporary file behind. `beforeFirstByte`, when
 // set, is called with the temporary file's path after it was created and before anything is
 // written to it (tests look at its mode there).

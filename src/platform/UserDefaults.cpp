@@ -1,8 +1,10 @@
 #include "platform/UserDefaults.h"
 
 #include "core/AppRuntimeMetadata.h"
+#include "core/AtomicFile.h"
 #include "core/DebugLogger.h"
 #include "core/PrivateFolders.h"
+#include "core/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +45,72 @@ void prepareOwnerOnlyFile(const QString &filePath)
             QStringLiteral("Preferences file ") + filePath + QStringLiteral(" not created"));
 }
 
+// Far above what window frames and one-shot flags take; a larger file is not ours.
+constexpr qint64 maximumLinkedFileBytes = 1024 * 1024;
+
+// QSettings opens the file by name and waits on a FIFO for good, writes through a link to
+// wherever it leads and creates the target of a dangling one. So what stands at the name is
+// looked at first: a plain file is used; a link only when what it leads to reads as a defaults
+// file of ours (a dotfiles folder keeps it elsewhere); anything else but a folder is moved aside
+// and the app starts on defaults. A folder cannot be moved aside without taking the user's
+// things with it: it stays, and nothing is read from or saved in it, nor in anything that could
+// not be moved aside. Returns why the file at
+// `filePath` is not used, nothing when it is.
+std::optional<QString> admitFile(const QString &filePath)
+{
+    const std::optional<QString> irregular = irregularEntryReason(filePath);
+    if (!irregular)
+        return std::nullopt;
+    QString why = *irregular;
+    if (QFileInfo(filePath).isSymLink()) {
+        QByteArray bytes;
+        const std::optional<QString> unreadable
+            = readRegularFile(filePath, bytes, maximumLinkedFileBytes, LinkHandling::followLinks);
+        if (!unreadable && UserDefaults::readsAsOwnDefaults(bytes))
+            return std::nullopt;
+        why = unreadable ? QStringLiteral("it is a link, and what it leads to cannot be read: ") + *unreadable
+                         : QStringLiteral("it is a link to a file that does not read as this app's preferences");
+    }
+    if (const std::optional<QString> aside = setAsideIrregularEntry(filePath)) {
+        DebugLogger::log(
+            QStringLiteral("Preferences file %1 was set aside as %2 (%3); the app starts on default preferences")
+                .arg(filePath, *aside, why));
+        return std::nullopt;
+    }
+    const QString reason
+        = QStringLiteral("Preferences file %1 is not used (%2); the app starts on default preferences and keeps "
+                         "changes to them until it quits; move it away to have them kept")
+              .arg(filePath, why);
+    DebugLogger::log(reason);
+    return reason;
+}
+
 } // namespace
+
+bool UserDefaults::readsAsOwnDefaults(const QByteArray &bytes)
+{
+    // What QSettings writes for us: keys "Quillmot.<Area>.<Key>", under "[General]" or under a
+    // section that is itself named "Quillmot.…" (a key holding a slash is written so), and
+    // nothing else but blank lines and comments. An empty file is one made and never saved to.
+    // Notes, a shell profile or another program's INI file hold other lines.
+    bool inOwnSection = false;
+    for (const QByteArray &rawLine : bytes.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[') && line.endsWith(']')) {
+            const QByteArray section = line.mid(1, line.size() - 2).trimmed();
+            inOwnSection = section.startsWith("Quillmot.");
+            if (!inOwnSection && section != "General")
+                return false;
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0 || (!inOwnSection && !line.left(equals).trimmed().startsWith("Quillmot.")))
+            return false;
+    }
+    return true;
+}
 
 UserDefaults &UserDefaults::standard()
 {
@@ -53,9 +120,29 @@ UserDefaults &UserDefaults::standard()
 }
 
 UserDefaults::UserDefaults(const QString &filePath)
+    : m_filePath(filePath)
+    , m_failure(admitFile(filePath))
 {
-    prepareOwnerOnlyFile(filePath);
-    m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    if (!m_failure)
+        prepareOwnerOnlyFile(filePath);
+    // A file the user made read-only is kept as it is, as every save of the app keeps one; QSettings
+    // would replace it when run as root. Its values are read once and changes kept in memory.
+    std::optional<QSettings> readOnly;
+    if (!m_failure) {
+        if (const auto reason = readOnlyFileReason(filePath)) {
+            m_failure = QStringLiteral("Preferences file %1 is not saved to: %2; changes to the preferences are "
+                                       "kept until the app quits")
+                            .arg(filePath, *reason);
+            DebugLogger::log(*m_failure);
+            readOnly.emplace(filePath, QSettings::IniFormat);
+        }
+    }
+    // A store without a file keeps its values in memory: QSettings never opens what stands there.
+    m_settings = std::make_unique<QSettings>(m_failure ? QString() : filePath, QSettings::IniFormat);
+    if (readOnly) {
+        for (const QString &key : readOnly->allKeys())
+            m_settings->setValue(key, readOnly->value(key));
+    }
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -140,11 +227,17 @@ void UserDefaults::remove(const QString &key)
 }
 void UserDefaults::sync()
 {
+    if (m_failure)
+        return;
     m_settings->sync();
+    if (m_settings->status() == QSettings::AccessError)
+        DebugLogger::log(
+            QStringLiteral("Preferences not saved to %1: %2")
+                .arg(m_filePath, readOnlyFileReason(m_filePath).value_or(QStringLiteral("it cannot be written"))));
 }
 QString UserDefaults::filePath() const
 {
-    return m_settings->fileName();
+    return m_filePath;
 }
 
 } // namespace quillmot

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -38,8 +39,17 @@ public:
     void sync();
 
     QString filePath() const;
+    // Why the file is not saved to (a folder stands at its name, or it is read-only), nothing
+    // when it is. A link to a file that is not a defaults file of ours, a FIFO or a device there
+    // was moved aside, and a fresh file took its place.
+    const std::optional<QString> &failure() const { return m_failure; }
+
+    // Whether `bytes` read as a defaults file of this app (a link to it is followed).
+    static bool readsAsOwnDefaults(const QByteArray &bytes);
 
 private:
+    QString m_filePath;
+    std::optional<QString> m_failure;
     std::unique_ptr<QSettings> m_settings;
 };
 

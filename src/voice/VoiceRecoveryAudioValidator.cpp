@@ -1,5 +1,6 @@
 #include "voice/VoiceRecoveryAudioValidator.h"
 
+#include "core/RegularFile.h"
 #include "platform/OggOpusReader.h"
 
 #include <QFileInfo>
@@ -10,8 +11,9 @@ bool VoiceRecoveryAudioValidator::isUsableAudioFile(const QString &path)
 {
     if (path.isEmpty())
         return false;
+    // A plain file only: the decoder would follow a link anywhere and wait on a FIFO for good.
     const QFileInfo file(path);
-    if (!file.exists() || !file.isFile() || file.size() < 1)
+    if (irregularEntryReason(path) || !file.exists() || file.size() < 1)
         return false;
     const auto frames = OggOpusReader::frameCount(path);
     return frames && *frames > 0;

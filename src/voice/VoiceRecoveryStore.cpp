@@ -3,6 +3,7 @@
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
 #include "core/PrivateFolders.h"
+#include "core/RegularFile.h"
 #include "platform/OggOpusReader.h"
 #include "storage/StorageJson.h"
 #include "voice/VoiceAudioMergeService.h"
@@ -14,6 +15,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace quillmot {
 namespace {
@@ -22,6 +27,15 @@ using namespace Qt::StringLiterals;
 
 constexpr QLatin1StringView setAsideSuffix { ".unreadable" };
 constexpr QLatin1StringView mergeLeftoverSuffix { ".merge-tmp" };
+
+// The id in a name the store gives its files, "<UUID><rest>", when the name has exactly that
+// shape (the extension in any case): nothing else in the folder is the store's.
+std::optional<QUuid> idInName(const QString &fileName, QStringView rest)
+{
+    if (fileName.size() != 36 + rest.size() || !QStringView(fileName).mid(36).startsWith(rest, Qt::CaseInsensitive))
+        return std::nullopt;
+    return storagejson::parseUuid(QStringView(fileName).left(36));
+}
 
 void removeIfExists(const QString &path)
 {
@@ -75,25 +89,12 @@ VoiceRecoveryEntry VoiceRecoveryStore::loadEntry(const QUuid &id) const
 
 VoiceRecoveryEntry VoiceRecoveryStore::readManifest(const QString &path) const
 {
+    // Never through a link (it may point anywhere; the folder's own files are never links), never
+    // waiting on a FIFO, and never more than the cap, however the file grows while it is read.
+    QByteArray json;
+    if (const auto failure = readRegularFile(path, json, maximumManifestBytes))
+        throw VoiceRecoveryStoreError(u"Could not read the voice recovery manifest %1: %2"_s.arg(path, *failure));
     const QFileInfo info(path);
-    // A link may point anywhere; the folder's own files are never links.
-    if (info.isSymLink())
-        throw VoiceRecoveryStoreError(u"The voice recovery manifest %1 is a link, not a file."_s.arg(path));
-    if (info.exists() && info.size() > maximumManifestBytes)
-        throw VoiceRecoveryStoreError(u"The voice recovery manifest %1 is too large (%2 bytes, at most %3)."_s.arg(
-            path, QString::number(info.size()), QString::number(maximumManifestBytes)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw VoiceRecoveryStoreError(
-            u"Could not read the voice recovery manifest %1: %2"_s.arg(path, file.errorString()));
-    // The file may grow between the size check and the read: never read more than the cap.
-    const QByteArray json = file.read(maximumManifestBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw VoiceRecoveryStoreError(
-            u"Could not read the voice recovery manifest %1: %2"_s.arg(path, file.errorString()));
-    if (json.size() > maximumManifestBytes)
-        throw VoiceRecoveryStoreError(u"The voice recovery manifest %1 is too large (more than %2 bytes)."_s.arg(
-            path, QString::number(maximumManifestBytes)));
     VoiceRecoveryEntry entry;
     try {
         entry = VoiceRecoveryEntry::decode(json);
@@ -140,9 +141,14 @@ QList<VoiceRecoveryEntry> VoiceRecoveryStore::loadAllEntries() const
 {
     ensureRootDirectoryExists();
     QList<VoiceRecoveryEntry> entries;
-    const QFileInfoList files = QDir(m_root).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // FIFOs and links are listed too, so that one at a manifest's name is set aside like any
+    // other manifest that does not read.
+    const QFileInfoList files
+        = QDir(m_root).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &file : files) {
-        if (file.suffix().toLower() != "json"_L1)
+        // The folder may be a link to one the user also keeps other things in (moved to another
+        // disk, a sync tool's folder): only the names the store gives its manifests are read.
+        if (!idInName(file.fileName(), u".json"))
             continue;
         try {
             entries.append(readManifest(file.filePath()));
@@ -157,14 +163,20 @@ QList<VoiceRecoveryEntry> VoiceRecoveryStore::loadAllEntries() const
 
 void VoiceRecoveryStore::setAside(const QString &manifest, const QString &reason) const
 {
-    const QString aside = manifest + setAsideSuffix;
-    QFile::remove(aside);
-    QFile file(manifest);
-    if (file.rename(aside))
+    // Never over an earlier set-aside file: it may be all that is left of a recording.
+    QString aside = manifest + setAsideSuffix;
+    const auto taken = [](const QString &path) {
+        struct stat entry { };
+        return ::lstat(QFile::encodeName(path).constData(), &entry) == 0;
+    };
+    for (int counter = 2; taken(aside) && counter < 1000; ++counter)
+        aside = manifest + setAsideSuffix + u'-' + QString::number(counter);
+    // rename(2) moves a link or a FIFO itself; nothing is opened.
+    if (!taken(aside) && ::rename(QFile::encodeName(manifest).constData(), QFile::encodeName(aside).constData()) == 0)
         DebugLogger::log(u"Voice recovery manifest set aside as %1: %2"_s.arg(QFileInfo(aside).fileName(), reason));
     else
         DebugLogger::log(u"Voice recovery manifest skipped (could not be set aside: %1): %2: %3"_s.arg(
-            file.errorString(), QFileInfo(manifest).fileName(), reason));
+            QString::fromLocal8Bit(std::strerror(errno)), QFileInfo(manifest).fileName(), reason));
 }
 
 void VoiceRecoveryStore::deleteOrSetAside(const VoiceRecoveryEntry &entry) const
@@ -178,16 +190,13 @@ void VoiceRecoveryStore::deleteOrSetAside(const VoiceRecoveryEntry &entry) const
 
 std::optional<QString> VoiceRecoveryStore::bestRecoveryAudioURL(const VoiceRecoveryEntry &entry) const
 {
-    // The audio is found by the id alone, in this folder, and never through a link: what a
-    // manifest names is not trusted to stay inside the folder.
-    const auto usable = [](const QString &path) {
-        return !QFileInfo(path).isSymLink() && VoiceRecoveryAudioValidator::isUsableAudioFile(path);
-    };
+    // The audio is found by the id alone, in this folder, and never through a link (the validator
+    // takes plain files only): what a manifest names is not trusted to stay inside the folder.
     const QString primary = audioFilePath(entry.id);
-    if (usable(primary))
+    if (VoiceRecoveryAudioValidator::isUsableAudioFile(primary))
         return primary;
     const QString checkpoint = checkpointFilePath(entry.id);
-    if (usable(checkpoint))
+    if (VoiceRecoveryAudioValidator::isUsableAudioFile(checkpoint))
         return checkpoint;
     return std::nullopt;
 }
@@ -334,10 +343,14 @@ void VoiceRecoveryStore::joinResumedRecordings() const
 
 void VoiceRecoveryStore::removeMergeLeftovers() const
 {
-    // A merge that died half way leaves its hidden output: speech no entry will ever name.
+    // A merge that died half way leaves its hidden output: speech no entry will ever name. Only
+    // the names the merge gives a recording's audio, ".<UUID>.ogg.merge-tmp", are the store's.
+    const QString leftoverRest = u'.' + voiceRecordingFileExtension + mergeLeftoverSuffix;
     const QFileInfoList files = QDir(m_root).entryInfoList(
         { u".*"_s + mergeLeftoverSuffix }, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QFileInfo &file : files) {
+        if (!file.fileName().startsWith(u'.') || !idInName(file.fileName().mid(1), leftoverRest))
+            continue;
         QFile leftover(file.filePath());
         if (leftover.remove())
             DebugLogger::log(u"Voice recovery merge leftover deleted: %1"_s.arg(file.fileName()));
@@ -370,16 +383,35 @@ void VoiceRecoveryStore::deleteAllEntryFiles() const
 
 void VoiceRecoveryStore::removeSetAsideFiles(const std::optional<QDateTime> &olderThanADayAt) const
 {
-    const QFileInfoList files = QDir(m_root).entryInfoList({ u"*.json"_s + setAsideSuffix }, QDir::Files);
+    const QFileInfoList files = QDir(m_root).entryInfoList(
+        { u"*.json"_s + setAsideSuffix }, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QFileInfo &file : files) {
+        // "<UUID>.json.unreadable": a manifest this store set aside.
+        const std::optional<QUuid> id = idInName(file.fileName(), QString(u".json"_s + setAsideSuffix));
+        if (!id)
+            continue;
         if (olderThanADayAt && file.lastModified().addSecs(voiceRecoveryLifetimeSeconds) > *olderThanADayAt)
             continue;
-        // "<base>.json.unreadable": the audio of that recording is "<base>.ogg" (and its checkpoint).
-        const QString base = file.fileName().chopped(setAsideSuffix.size() + 5);
-        const QString folder = file.absolutePath() + u'/';
+        // Only a file that still reads as a manifest was written by the store (set aside because
+        // its files could not be deleted, or naming audio elsewhere or another id); anything else
+        // may be the user's and stays, with whatever audio shares its name.
+        QByteArray json;
+        std::optional<QString> notOurs = readRegularFile(file.filePath(), json, maximumManifestBytes);
+        if (!notOurs) {
+            try {
+                (void)VoiceRecoveryEntry::decode(json);
+            } catch (const JsonDecodingError &error) {
+                notOurs = error.message();
+            }
+        }
+        if (notOurs) {
+            DebugLogger::log(u"Voice recovery left the set-aside file %1 in place (it is not a manifest of this "
+                             "folder: %2)"_s.arg(file.fileName(), *notOurs));
+            continue;
+        }
         try {
-            removeIfExists(folder + base + u'.' + voiceRecordingFileExtension);
-            removeIfExists(folder + base + u"-checkpoint."_s + voiceRecordingFileExtension);
+            removeIfExists(audioFilePath(*id));
+            removeIfExists(checkpointFilePath(*id));
             removeIfExists(file.filePath());
             DebugLogger::log(u"Voice recovery files of the set-aside manifest %1 deleted"_s.arg(file.fileName()));
         } catch (const Error &error) {

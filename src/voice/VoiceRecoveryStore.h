@@ -33,12 +33,15 @@ struct RecoveredAudioItem {
 // anew, so several stores on one folder always agree. A manifest is changed only by loading it,
 // changing fields and saving it whole.
 //
-// A recording's audio is always "<UUID>.ogg" in this folder, found by the id: a manifest is read
-// only when it is a plain file of at most `maximumManifestBytes`, holds the id of its file name
-// and names its own audio there. Any other manifest, and one that cannot be read, decoded or
-// deleted, is renamed "<name>.unreadable" and logged, and the rest of the folder is handled as
-// usual; such a file and its audio go when they are a day old or when every entry is deleted.
-// Nothing outside the folder is read or deleted.
+// The folder may be a link to one the user keeps other things in, so the store acts only on the
+// names it gives: manifests "<UUID>.json", audio "<UUID>.ogg" and "<UUID>-checkpoint.ogg", and
+// the merge's hidden leftovers. A manifest is read only when it is a plain file of at most
+// `maximumManifestBytes`, holds the id of its file name and names its own audio there. Any other
+// manifest, and one that cannot be read, decoded or deleted, is renamed "<name>.unreadable"
+// (never over an earlier one) and logged, and the rest of the folder is handled as usual. Such a
+// file goes with the audio of its name's id when it is a day old or when every entry is deleted,
+// but only when it still reads as a manifest: a file that does not is never deleted. Nothing
+// outside the folder is read or deleted, and nothing is read through a link or from a FIFO.
 class VoiceRecoveryStore {
 public:
     // No root: "<Documents>/<configuration folder>/voicerecoiver". Creates nothing on disk.

@@ -6,6 +6,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using quillmot::DebugLogSink;
 using quillmot::test::readFile;
@@ -225,4 +229,47 @@ TEST_F(DebugLogSinkTest, RotatesAtTheSizeLimitWhileRunningAndKeepsFilesPrivate)
     EXPECT_EQ(QFileInfo(root() + QStringLiteral("/logs")).permissions()
             & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
         0);
+}
+
+// What stands at the log's names when the app starts or rotates: a link to a file of the user's
+// or to nowhere, a FIFO. The log is never written, rotated or created through a link, and never
+// waits on a FIFO; the entry is moved aside and the log starts afresh as a plain file.
+TEST_F(DebugLogSinkTest, TheLogIsNeverOpenedThroughALinkNorWaitsOnAFifo)
+{
+    ::alarm(20); // a blocking open of a FIFO ends the test program instead of hanging it
+    const QString notes = home.path() + QStringLiteral("/notes/todo.txt");
+    const QByteArray notesBytes = "call the bank\n";
+    writeFile(notes, notesBytes);
+    const QString nowhere = home.path() + QStringLiteral("/elsewhere/quillmot.log");
+    QDir().mkpath(QFileInfo(nowhere).absolutePath());
+    enum class Planted { linkToNotes, danglingLink, fifo };
+    for (const QString &name : { logFile(), previousLogFile() }) {
+        for (const Planted planted : { Planted::linkToNotes, Planted::danglingLink, Planted::fifo }) {
+            SCOPED_TRACE(name.toStdString() + " " + std::to_string(int(planted)));
+            QDir(root()).removeRecursively();
+            QDir().mkpath(root() + QStringLiteral("/logs"));
+            const QByteArray native = QFile::encodeName(name);
+            if (planted == Planted::fifo)
+                ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+            else
+                ASSERT_EQ(::symlink(QFile::encodeName(planted == Planted::linkToNotes ? notes : nowhere).constData(),
+                              native.constData()),
+                    0);
+
+            DebugLogSink sink(steppingClock());
+            sink.setRotationBytes(300);
+            sink.configure(root());
+            for (int i = 1; i <= 10; ++i)
+                sink.log(QStringLiteral("line %1").arg(i));
+
+            EXPECT_EQ(readFile(notes), notesBytes);
+            EXPECT_FALSE(QFileInfo::exists(nowhere));
+            EXPECT_TRUE(QFileInfo(logFile()).isFile() && !QFileInfo(logFile()).isSymLink());
+            EXPECT_TRUE(readFile(logFile()).contains("line 10"));
+            struct stat aside { };
+            ASSERT_EQ(::lstat(QFile::encodeName(name + QStringLiteral(".set-aside")).constData(), &aside), 0);
+            EXPECT_EQ(planted == Planted::fifo ? S_ISFIFO(aside.st_mode) : S_ISLNK(aside.st_mode), true);
+        }
+    }
+    ::alarm(0);
 }

@@ -165,6 +165,16 @@ TEST(RegularFileTest, AReadOnlyFileIsNotReplacedByAnAtomicWrite)
         ASSERT_TRUE(failure.has_value());
         EXPECT_TRUE(failure->contains(QStringLiteral("read-only"))) << failure->toStdString();
     }
+    // Nor appended to (a journal, the log), which root's open would allow.
+    for (const int flags : { O_WRONLY | O_APPEND, O_RDWR | O_CREAT }) {
+        QString failure;
+        EXPECT_EQ(openRegularFile(path, flags, 0600, failure), -1);
+        EXPECT_TRUE(failure.contains(QStringLiteral("read-only"))) << failure.toStdString();
+    }
+    QString failure;
+    const int reader = openRegularFile(path, O_RDONLY, 0, failure);
+    EXPECT_GE(reader, 0);
+    ::close(reader);
     EXPECT_EQ(readFile(path), QByteArray("kept"));
     EXPECT_EQ(permissionsOf(path), mode_t(0444));
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left

@@ -1,8 +1,9 @@
 // The real binary on a home where something other than a file stands at the name of one of its
-// data files: a link to the user's notes at the usage index, a FIFO at "secrets.json" or at
-// "log-history.json". The launch neither writes through the link nor waits on the FIFO: the tray
-// icon docks, "Quit Quillmot" ends the process within five seconds, and the file outside is as it
-// was. Run inside the test desktop (scripts/with-test-desktop).
+// data files: a link to the user's notes at the usage index, a FIFO at "secrets.json", at
+// "log-history.json" or at the preferences file. The launch neither writes through the link nor
+// waits on the FIFO: the tray icon docks, "Quit Quillmot" ends the process within five seconds,
+// and the file outside is as it was. A recordings folder that is a link to a folder of the
+// user's keeps their files as they were. Run inside the test desktop (scripts/with-test-desktop).
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/TrayMenu.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -31,14 +34,26 @@ enum class Planted { linkToNotes, fifo };
 
 struct DataFileCase {
     const char *name;
-    QString (*fileName)();
+    QString (*path)(const QString &configFolder);
     Planted planted;
     const char *launchTitle; // the launch status once the planted entry is out of the way
 };
 
-QString secretsFileName()
+QString secretsFile(const QString &configFolder)
 {
-    return QStringLiteral("secrets.json");
+    return configFolder + QStringLiteral("/secrets.json");
+}
+QString usageIndexFile(const QString &configFolder)
+{
+    return configFolder + u'/' + UsageStatisticsIndexStore::fileName();
+}
+QString historyFile(const QString &configFolder)
+{
+    return configFolder + u'/' + LogHistoryStore::fileName();
+}
+QString preferencesFile(const QString &)
+{
+    return userDefaultsFile();
 }
 
 class DataFilesE2ETest : public TempHomeTest, public ::testing::WithParamInterface<DataFileCase> {
@@ -62,7 +77,7 @@ TEST_P(DataFilesE2ETest, TheLaunchSetsTheEntryAsideDocksAndQuitsWithinFiveSecond
 {
     const DataFileCase &c = GetParam();
     app = std::make_unique<ApplicationUnderTest>(home.documents());
-    const QString path = app->configFolder() + QLatin1Char('/') + c.fileName();
+    const QString path = c.path(app->configFolder());
     const QString notes = home.file(QStringLiteral("notes/todo.txt"));
     const QByteArray notesBytes = "call the bank\nroot:x:0:0:root:/root:/bin/bash\n";
     writeFile(notes, notesBytes);
@@ -78,9 +93,9 @@ TEST_P(DataFilesE2ETest, TheLaunchSetsTheEntryAsideDocksAndQuitsWithinFiveSecond
     ASSERT_TRUE(app->waitForLog(
         QStringLiteral("Set aside ") + path + QStringLiteral(" as ") + path + QStringLiteral(".set-aside")));
 
-    // Without its key the launch opens the setup wizard at the key's step; it is closed first, as
-    // a person who quits from the tray would.
-    if (c.planted == Planted::fifo && c.fileName() == secretsFileName()) {
+    // Without its key or its finished onboarding the launch opens the setup wizard; it is closed
+    // first, as a person who quits from the tray would.
+    if (QString::fromUtf8(c.launchTitle) == QStringLiteral("Setup required")) {
         ASSERT_TRUE(closeSetupWizard());
         // Back to a tray program, which would close a menu opened at that instant.
         pump(1200);
@@ -107,19 +122,59 @@ TEST_P(DataFilesE2ETest, TheLaunchSetsTheEntryAsideDocksAndQuitsWithinFiveSecond
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, DataFilesE2ETest,
-    ::testing::Values(DataFileCase { "link at the usage index", &UsageStatisticsIndexStore::fileName,
-                          Planted::linkToNotes, "Ready to Help" },
-        DataFileCase { "FIFO at the key", &secretsFileName, Planted::fifo, "Setup required" },
-        DataFileCase { "FIFO at the history", &LogHistoryStore::fileName, Planted::fifo, "Ready to Help" }),
+    ::testing::Values(
+        DataFileCase { "link at the usage index", &usageIndexFile, Planted::linkToNotes, "Ready to Help" },
+        DataFileCase { "FIFO at the key", &secretsFile, Planted::fifo, "Setup required" },
+        DataFileCase { "FIFO at the history", &historyFile, Planted::fifo, "Ready to Help" },
+        // The onboarding's progress lives in the preferences: started on defaults, it asks again.
+        DataFileCase { "FIFO at the preferences", &preferencesFile, Planted::fifo, "Setup required" }),
     [](const ::testing::TestParamInfo<DataFileCase> &info) {
         switch (info.index) {
         case 0:
             return std::string("LinkAtUsageIndex");
         case 1:
             return std::string("FifoAtSecrets");
-        default:
+        case 2:
             return std::string("FifoAtHistory");
+        default:
+            return std::string("FifoAtPreferences");
         }
     });
+
+// The recordings folder moved to another disk, or kept in a sync tool's folder, as a link to a
+// folder that also holds the user's own files, dated three days back. The launch's clean-up of
+// old recordings leaves them byte for byte, under their names.
+TEST_F(DataFilesE2ETest, ALinkedRecordingsFolderKeepsTheUsersFiles)
+{
+    app = std::make_unique<ApplicationUnderTest>(home.documents());
+    const QString synced = home.path() + QStringLiteral("/Sync");
+    const QList<std::pair<QString, QByteArray>> userFiles {
+        { QStringLiteral("notes.json"), "{\"todo\": [\"call the bank\"]}\n" },
+        { QStringLiteral("notes.ogg"), "OggS not really a recording" },
+    };
+    for (const auto &[name, bytes] : userFiles) {
+        writeFile(synced + u'/' + name, bytes);
+        QFile file(synced + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime));
+    }
+    const QString recordings = app->configFolder() + QStringLiteral("/voicerecoiver");
+    QDir(recordings).removeRecursively();
+    ASSERT_EQ(::symlink(QFile::encodeName(synced).constData(), QFile::encodeName(recordings).constData()), 0);
+
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady());
+    ASSERT_TRUE(chooseTrayMenuRow(*app, 1)); // "Quit Quillmot"
+    ASSERT_TRUE(waitUntil([&] { return app->process().state() == QProcess::NotRunning; }, 5000))
+        << "the process did not end within 5 s of Quit";
+    EXPECT_EQ(app->process().exitCode(), 0);
+
+    for (const auto &[name, bytes] : userFiles) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(readFile(synced + u'/' + name), bytes);
+    }
+    EXPECT_TRUE(QFileInfo(recordings).isSymLink());
+    EXPECT_FALSE(app->log().contains(QStringLiteral("set aside as notes.json")));
+}
 
 } // namespace

@@ -312,6 +312,26 @@ TEST_F(OpenAIAPIKeyStoreTest, ALinkOrAFifoAtTheSecretsFileIsSetAsideAndNeverUsed
     ::alarm(0);
 }
 
+// A "secrets.json" the user made read-only keeps its key and its mode: the save is refused with
+// the file's name and what to do, as every other save refuses such a file.
+TEST_F(OpenAIAPIKeyStoreTest, AReadOnlySecretsFileIsNotReplaced)
+{
+    store().saveAPIKey(QStringLiteral("sk-kept"));
+    ASSERT_EQ(::chmod(QFile::encodeName(secretsPath()).constData(), 0444), 0);
+    const QByteArray before = readFile(secretsPath());
+    try {
+        store().saveAPIKey(QStringLiteral("sk-new"));
+        ADD_FAILURE() << "a read-only secrets file was replaced";
+    } catch (const Error &error) {
+        EXPECT_EQ(error.message(),
+            QStringLiteral("Could not write \"%1\": it is read-only (make it writable to save changes to it)")
+                .arg(secretsPath()));
+    }
+    EXPECT_EQ(readFile(secretsPath()), before);
+    EXPECT_EQ(permissionsOf(secretsPath()), mode_t(0444));
+    EXPECT_EQ(store().loadAPIKey(), QStringLiteral("sk-kept"));
+}
+
 // A process killed during a key save leaves at most a temporary file beside "secrets.json"; the
 // clean-up of the next launch removes every one, also those older builds named after the file.
 TEST_F(OpenAIAPIKeyStoreTest, KillsDuringKeySavesLeaveNoTemporaryFileAfterTheNextLaunch)

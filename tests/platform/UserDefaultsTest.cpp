@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillmot {
 namespace {
@@ -44,6 +46,126 @@ TEST(UserDefaultsTest, TheFirstSaveIsOwnerOnlyAndAModeTheUserChoseIsKept)
     EXPECT_EQ(modeOf(path), 0640u);
     EXPECT_EQ(UserDefaults(path).integer(QStringLiteral("Quillmot.Panel.Width")), 420);
     ::umask(previousMask);
+}
+
+// What stands at the name of the preferences file at launch. QSettings would wait on a FIFO for
+// good, write through a link and create a dangling link's target: the launch never waits, a file
+// outside is never changed, and the app starts on defaults. A link to a file that reads as our
+// own preferences (a dotfiles folder) is followed and saved through.
+TEST(UserDefaultsTest, OnlyAPlainFileOrALinkToOurOwnPreferencesIsUsed)
+{
+    ::alarm(20); // a blocking open of a FIFO ends the test program instead of hanging it
+    enum class Planted { linkToNotes, linkToOurs, linkToEmpty, danglingLink, fifo, folder, readOnly };
+    struct Case {
+        const char *name;
+        Planted planted;
+        bool usesTheFile; // the value below is read from it, and a change is saved in it
+        const char *setAside; // what is moved to "defaults.conf.set-aside", if anything
+    };
+    const Case cases[] = {
+        { "link to notes", Planted::linkToNotes, false, "link" },
+        { "link to our preferences", Planted::linkToOurs, true, nullptr },
+        { "link to an empty file", Planted::linkToEmpty, true, nullptr },
+        { "dangling link", Planted::danglingLink, false, "link" },
+        { "FIFO", Planted::fifo, false, "fifo" },
+        { "folder", Planted::folder, false, nullptr },
+        { "read-only file", Planted::readOnly, true, nullptr },
+    };
+    const QString key = QStringLiteral("Quillmot.Onboarding.CurrentStep");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        const QString path = home.path() + QStringLiteral("/.config/Quillmot/defaults.conf");
+        const QString elsewhere = home.path() + QStringLiteral("/dotfiles/target");
+        const QString nowhere = home.path() + QStringLiteral("/dotfiles/missing");
+        QByteArray elsewhereBytes;
+        switch (c.planted) {
+        case Planted::linkToNotes:
+            elsewhereBytes = "[General]\nbuy milk\ncolor=blue\n";
+            break;
+        case Planted::linkToOurs:
+            elsewhereBytes = "[General]\nQuillmot.Onboarding.CurrentStep=2\n";
+            break;
+        default:
+            break;
+        }
+        test::writeFile(elsewhere, elsewhereBytes);
+        test::writeFile(path + QStringLiteral(".keep"), {}); // makes the folder
+        QFile::remove(path + QStringLiteral(".keep"));
+        const QByteArray native = QFile::encodeName(path);
+        switch (c.planted) {
+        case Planted::linkToNotes:
+        case Planted::linkToOurs:
+        case Planted::linkToEmpty:
+            ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), native.constData()), 0);
+            break;
+        case Planted::danglingLink:
+            ASSERT_EQ(::symlink(QFile::encodeName(nowhere).constData(), native.constData()), 0);
+            break;
+        case Planted::fifo:
+            ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+            break;
+        case Planted::folder:
+            test::writeFile(path + QStringLiteral("/inside.txt"), "mine");
+            break;
+        case Planted::readOnly:
+            test::writeFile(path, "[General]\nQuillmot.Onboarding.CurrentStep=2\n");
+            ASSERT_EQ(::chmod(native.constData(), 0444), 0);
+            break;
+        }
+        const QByteArray readOnlyBytes = c.planted == Planted::readOnly ? test::readFile(path) : QByteArray();
+
+        {
+            UserDefaults defaults(path);
+            if (c.planted == Planted::linkToOurs || c.planted == Planted::readOnly)
+                EXPECT_EQ(defaults.integer(key), 2);
+            else
+                EXPECT_FALSE(defaults.contains(key));
+            defaults.setInteger(key, 3);
+            defaults.sync();
+            EXPECT_EQ(defaults.integer(key), 3); // kept for this run either way
+            EXPECT_EQ(defaults.failure().has_value(), c.planted == Planted::folder || c.planted == Planted::readOnly);
+        }
+
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+        if (c.planted == Planted::linkToNotes)
+            EXPECT_EQ(test::readFile(elsewhere), elsewhereBytes);
+        if (c.planted == Planted::linkToOurs || c.planted == Planted::linkToEmpty) {
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+            EXPECT_EQ(UserDefaults(path).integer(key), 3);
+            EXPECT_TRUE(test::readFile(elsewhere).contains("Quillmot.Onboarding.CurrentStep=3"));
+        }
+        if (c.planted == Planted::folder)
+            EXPECT_EQ(test::readFile(path + QStringLiteral("/inside.txt")), QByteArray("mine"));
+        if (c.planted == Planted::readOnly)
+            EXPECT_EQ(test::readFile(path), readOnlyBytes);
+        if (c.setAside) {
+            struct stat aside { };
+            ASSERT_EQ(::lstat(QFile::encodeName(path + QStringLiteral(".set-aside")).constData(), &aside), 0);
+            EXPECT_TRUE(std::string(c.setAside) == "fifo" ? S_ISFIFO(aside.st_mode) : S_ISLNK(aside.st_mode));
+            // A fresh file of ours takes the name and keeps what this run saved.
+            EXPECT_FALSE(QFileInfo(path).isSymLink());
+            EXPECT_EQ(UserDefaults(path).integer(key), 3);
+        }
+    }
+    ::alarm(0);
+}
+
+// Only what QSettings writes for us reads as our preferences.
+TEST(UserDefaultsTest, ReadsAsOwnDefaults)
+{
+    const std::pair<QByteArray, bool> cases[] = {
+        { "", true },
+        { "\n\n", true },
+        { "[General]\nQuillmot.Onboarding.CurrentStep=3\nQuillmot.Window.Settings.Frame=\"1, 2, 3, 4\"\n", true },
+        { "; a comment\n[General]\r\nQuillmot.A=1\r\n", true },
+        { "[General]\nbuy milk\n", false },
+        { "[General]\ncolor=blue\n", false },
+        { "export PATH=/usr/bin\n", false },
+        { "Quillmot=1\n", false },
+    };
+    for (const auto &[bytes, ours] : cases)
+        EXPECT_EQ(UserDefaults::readsAsOwnDefaults(bytes), ours) << bytes.constData();
 }
 
 } // namespace

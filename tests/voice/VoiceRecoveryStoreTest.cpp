@@ -7,12 +7,27 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quillmot {
 namespace {
 
 using test::utc;
 using test::writeFile;
 using test::writeToneFile;
+
+// A manifest written by hand: `audio` is what it names as its audio.
+QByteArray manifestJson(const QUuid &id, const QString &audio, const QDateTime &endedAt)
+{
+    VoiceRecoveryEntry e;
+    e.id = id;
+    e.audioFileURL = QUrl(audio);
+    e.createdAt = endedAt.addSecs(-10);
+    e.setRecordingEndedAt(endedAt);
+    e.status = VoiceRecoveryStatus::pendingRetry;
+    return e.encoded();
+}
 
 class VoiceRecoveryStoreTest : public test::VoiceTest {
 protected:
@@ -173,25 +188,34 @@ TEST_F(VoiceRecoveryStoreTest, AnUndecodableManifestIsSetAsideAndTheRestGoOn)
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.first().id(), good.id);
 
-    // A day later the set-aside manifest and its audio expire like any recording.
+    // A file that never read as a manifest may be anybody's: a day later it is still there, and
+    // so is the audio that shares its name.
     QFile file(aside);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(now.addSecs(-voiceRecoveryLifetimeSeconds), QFileDevice::FileModificationTime));
     file.close();
     store().cleanupExpiredEntries(now);
-    EXPECT_FALSE(exists(aside));
-    EXPECT_FALSE(exists(store().audioFilePath(broken)));
+    EXPECT_EQ(test::readFile(aside), QByteArray("{ \"id\": "));
+    EXPECT_TRUE(exists(store().audioFilePath(broken)));
     EXPECT_TRUE(exists(good.audioFilePath()));
 }
 
-TEST_F(VoiceRecoveryStoreTest, DeleteAllTakesSetAsideManifestsAlong)
+// Deleting every recording takes along the set-aside manifests that read as manifests, with their
+// audio, and leaves a file that does not.
+TEST_F(VoiceRecoveryStoreTest, DeleteAllTakesSetAsideManifestsAlongButNotOtherFiles)
 {
     const QUuid broken = QUuid::createUuid();
     writeFile(store().manifestPath(broken), "[]");
     writeToneFile(store().audioFilePath(broken), 0.5);
+    const QUuid foreign = QUuid::createUuid();
+    writeFile(store().manifestPath(foreign), manifestJson(foreign, QStringLiteral("https://example.com/a.ogg"), now));
+    writeToneFile(store().audioFilePath(foreign), 0.5);
     saved(now);
     store().deleteAllEntryFiles();
-    EXPECT_TRUE(QDir(root()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QStringList left { QFileInfo(store().manifestPath(broken)).fileName() + QStringLiteral(".unreadable"),
+        QFileInfo(store().audioFilePath(broken)).fileName() };
+    EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
+    EXPECT_EQ(test::readFile(root() + u'/' + left.first()), QByteArray("[]"));
 }
 
 TEST_F(VoiceRecoveryStoreTest, UnpresentedItemsLeaveOutThoseAlreadyOffered)
@@ -210,18 +234,6 @@ TEST_F(VoiceRecoveryStoreTest, ASavedManifestWithoutAPromptHasNoPromptKey)
     const auto e = saved(now);
     EXPECT_FALSE(test::readFile(store().manifestPath(e.id)).contains("promptContext"));
     EXPECT_EQ(QFileInfo(store().audioFilePath(e.id)).suffix(), QStringLiteral("ogg"));
-}
-
-// A manifest written by hand: `audio` is what it names as its audio.
-QByteArray manifestJson(const QUuid &id, const QString &audio, const QDateTime &endedAt)
-{
-    VoiceRecoveryEntry e;
-    e.id = id;
-    e.audioFileURL = QUrl(audio);
-    e.createdAt = endedAt.addSecs(-10);
-    e.setRecordingEndedAt(endedAt);
-    e.status = VoiceRecoveryStatus::pendingRetry;
-    return e.encoded();
 }
 
 TEST_F(VoiceRecoveryStoreTest, NothingOutsideTheFolderIsReadOrDeleted)
@@ -312,12 +324,15 @@ TEST_F(VoiceRecoveryStoreTest, AManifestIsReadOnlyUpToItsCapAndOnlyForTheIdOfIts
     EXPECT_THROW(store().loadEntry(huge), VoiceRecoveryStoreError);
     EXPECT_TRUE(exists(store().manifestPath(misnamed) + QStringLiteral(".unreadable")));
     EXPECT_TRUE(exists(store().manifestPath(huge) + QStringLiteral(".unreadable")));
-    EXPECT_TRUE(log().contains(QStringLiteral("too large")));
+    EXPECT_TRUE(log().contains(QStringLiteral("it is larger than")));
 
-    // Set aside, each goes by its own file name and takes only its own audio.
+    // Set aside, the one that still reads as a manifest goes by its own file name and takes only
+    // its own audio; the one too large to read was never decoded and stays with its audio.
     store().deleteAllEntryFiles();
     EXPECT_FALSE(exists(store().audioFilePath(misnamed)));
-    EXPECT_FALSE(exists(store().audioFilePath(huge)));
+    EXPECT_FALSE(exists(store().manifestPath(misnamed) + QStringLiteral(".unreadable")));
+    EXPECT_TRUE(exists(store().audioFilePath(huge)));
+    EXPECT_TRUE(exists(store().manifestPath(huge) + QStringLiteral(".unreadable")));
     EXPECT_FALSE(exists(store().manifestPath(other.id)));
 }
 
@@ -374,6 +389,83 @@ TEST_F(VoiceRecoveryStoreTest, AResumedRecordingCutOffByACrashIsJoinedWithTheOne
     store().cleanupExpiredEntries(now);
     EXPECT_FALSE(reloaded(stopped).resumedFromID);
     EXPECT_NEAR(store().recordedAudioSeconds(reloaded(stopped)), 0.5, 0.05);
+}
+
+// The recovery folder may be a link to a folder of the user's (moved to another disk, a sync
+// tool's folder). Launch after launch, three days on, the store acts only on the names it gives:
+// the user's files come out byte for byte, and a "<UUID>.json" of theirs that does not read as a
+// manifest is set aside at most, never deleted, nor is the audio that shares its name.
+TEST_F(VoiceRecoveryStoreTest, InALinkedFolderOnlyTheStoresOwnNamesAreTouched)
+{
+    const QString synced = home.path() + QStringLiteral("/Sync");
+    const QUuid theirs = QUuid::createUuid();
+    const QString theirsName = QFileInfo(store().manifestPath(theirs)).fileName();
+    const QString theirsAudio = QFileInfo(store().audioFilePath(theirs)).fileName();
+    const QList<std::pair<QString, QByteArray>> userFiles {
+        { QStringLiteral("notes.json"), "{\"todo\": [\"call the bank\"]}" },
+        { QStringLiteral("notes.ogg"), "not really audio" },
+        { QStringLiteral("settings.json"), "{ \"theme\": \"dark\" }" },
+        { QStringLiteral("history.json.unreadable"), "kept by hand" },
+        { QStringLiteral(".backup.ogg.merge-tmp"), "half a song" },
+        { theirsName, "my own notes, named oddly" },
+        { theirsAudio, "my own recording" },
+    };
+    for (const auto &[name, bytes] : userFiles) {
+        writeFile(synced + u'/' + name, bytes);
+        QFile file(synced + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(now.addDays(-3), QFileDevice::FileModificationTime));
+    }
+    const QString linked = home.path() + QStringLiteral("/linked-recoveries");
+    ASSERT_TRUE(QFile::link(synced, linked));
+    const VoiceRecoveryStore linkedStore(linked, clock);
+    const VoiceRecoveryEntry own = entry(now.addSecs(-voiceRecoveryLifetimeSeconds - 5));
+    linkedStore.saveEntry(own);
+
+    for (int launch = 0; launch < 3; ++launch) {
+        linkedStore.cleanupExpiredEntries(now.addDays(launch + 3));
+        linkedStore.activeItems(now.addDays(launch + 3));
+    }
+    linkedStore.deleteAllEntryFiles();
+
+    for (const auto &[name, bytes] : userFiles) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = synced + u'/' + (name == theirsName ? name + QStringLiteral(".unreadable") : name);
+        EXPECT_EQ(test::readFile(path), bytes);
+    }
+    EXPECT_FALSE(exists(linkedStore.manifestPath(own.id)));
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+}
+
+// A FIFO where a manifest or its audio should be (named by a resumed recording, or found in the
+// listing) is set aside or passed over, never waited on: the launch's clean-up and the listing
+// end, and the rest of the folder is handled as usual.
+TEST_F(VoiceRecoveryStoreTest, AFifoAtAManifestOrItsAudioIsNeverWaitedOn)
+{
+    struct HangGuard {
+        HangGuard() { ::alarm(20); }
+        ~HangGuard() { ::alarm(0); }
+    } guard;
+    const QUuid earlier = QUuid::createUuid();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store().manifestPath(earlier)).constData(), 0600), 0);
+    VoiceRecoveryEntry resumed = entry(now.addSecs(-30), VoiceRecoveryStatus::recording);
+    resumed.resumedFromID = earlier;
+    writeToneFile(resumed.audioFilePath(), 0.5);
+    store().saveEntry(resumed);
+    const VoiceRecoveryEntry silent = entry(now.addSecs(-20));
+    store().saveEntry(silent);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store().audioFilePath(silent.id)).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store().checkpointFilePath(silent.id)).constData(), 0600), 0);
+
+    store().cleanupExpiredEntries(now);
+    const QList<RecoveredAudioItem> items = store().activeItems(now);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().id(), resumed.id);
+    EXPECT_FALSE(items.first().entry.resumedFromID);
+    EXPECT_EQ(reloaded(silent).status, VoiceRecoveryStatus::unrecoverable);
+    EXPECT_FALSE(store().isRetryable(silent.id, now));
+    EXPECT_THROW(store().loadEntry(earlier), VoiceRecoveryStoreError);
+    EXPECT_TRUE(exists(store().manifestPath(earlier) + QStringLiteral(".unreadable")));
 }
 
 } // namespace
