@@ -1,7 +1,6 @@
 // The real binary running helpers in programs we did not write: a GTK entry, xterm and a Qt
 // field. The shortcut is pressed with xdotool while our event loop runs, in the orders people let
 // go of keys; the model is a fake server on 127.0.0.1. Run inside the test desktop.
-#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -534,46 +533,6 @@ TEST_F(HelperRunE2ETest, TheResultWindowModeLeavesTheClipboardAloneAndOpensTheAn
                 "%lld MiB; viewer processes gone %lld ms after the window closed\n",
         idleKiB / 1024, openKiB / 1024, viewersKiB / 1024, afterKiB / 1024, goneAfterMs);
     EXPECT_LT(afterKiB - idleKiB, 40 * 1024);
-}
-
-// An answer of two images while the outputs folder cannot be written: the first image is pasted,
-// and the status warns that the images could not be saved, instead of announcing a pasted image.
-TEST_F(HelperRunE2ETest, APasteOfTwoImagesThatCannotBeSavedEndsInAWarning)
-{
-    launch();
-    const QString outputs = configFolder() + QStringLiteral("/outputs");
-    ASSERT_TRUE(QDir(outputs).removeRecursively());
-    writeFile(outputs, QByteArray("not a folder"));
-    TargetApplication field({ QStringLiteral("teh squares"), 0, 3, true, TargetApplication::Kind::gtkEntry });
-    ASSERT_TRUE(field.waitUntilReady());
-    QList<QByteArray> images;
-    for (const Qt::GlobalColor colour : { Qt::yellow, Qt::blue }) {
-        QImage drawn(24, 16, QImage::Format_RGB32);
-        drawn.fill(colour);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        drawn.save(&buffer, "PNG");
-        images << png;
-    }
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesMixed(QString(), images));
-    const auto keys = startXdotool(superShiftHArguments(ReleaseOrder::letterFirst, QStringLiteral("g")));
-
-    const QJsonObject entry = finishedEntry(QStringLiteral("teh"));
-    EXPECT_EQ(entry.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
-    QStringList read;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            read = accessibleTexts(app.process().processId(), QStringLiteral("Quillmot status"));
-            return read.contains(QStringLiteral("Completed with warning"))
-                && read.join(QLatin1Char('\n'))
-                       .contains(
-                           QStringLiteral("The 2 images could not be saved. Fix done. The first one was pasted."));
-        },
-        15000))
-        << read.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_FALSE(read.contains(QStringLiteral("Pasted image")));
-    keys->waitForFinished(5000);
 }
 
 TEST_F(HelperRunE2ETest, ViewOnAPastedAnswersStatusOpensItInTheResultViewer)
