@@ -171,6 +171,15 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
         if (!multimodal.images.isEmpty()) {
             const OpenAIImageResult &first = multimodal.images.first();
             const ClipboardImage pasted { first.data, first.mimeType, first.fileExtension };
+            if (pastingLeavesUnsavedParts(multimodal, files)) {
+                // The first image is pasted as ever; the status then warns of the rest, as the
+                // other modes do, instead of announcing the image alone.
+                co_await deliverImageResult(
+                    pasted, helper, std::nullopt, [&](AskCaptureRules::UnsavedFirstImage where) {
+                        endWithUnsavedImages(filing, multimodal, files, where, unsavedImagesOutlet());
+                    });
+                co_return;
+            }
             co_await deliverImageResult(pasted, helper, files.imagesLost ? std::nullopt : files.file);
         } else {
             const QString pasted = multimodal.text.value_or(QString());
@@ -379,8 +388,8 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
     }
 }
 
-QCoro::Task<void> AppDelegate::deliverImageResult(
-    ClipboardImage image, Helper helper, std::optional<QString> outputFile)
+QCoro::Task<void> AppDelegate::deliverImageResult(ClipboardImage image, Helper helper,
+    std::optional<QString> outputFile, std::function<void(AskCaptureRules::UnsavedFirstImage)> endWithUnsaved)
 {
     std::weak_ptr<char> alive = m_alive;
     const qsizetype bytes = image.data.size();
@@ -393,7 +402,8 @@ QCoro::Task<void> AppDelegate::deliverImageResult(
     if (!voiceRuns().helper())
         setActiveStatus(StatusPanelPhase::applying, QStringLiteral("Applying prompt"),
             QStringLiteral("Applying prompt"), helper.name);
-    const std::function<void()> onDispatch = completionSoundAtDispatch();
+    // An answer that lost part of itself ends in a warning, which beeps: no completion sound.
+    const std::function<void()> onDispatch = endWithUnsaved ? std::function<void()>() : completionSoundAtDispatch();
     std::exception_ptr failure;
     try {
         AutoPasteService *autoPaste = trustedAutoPaste();
@@ -409,7 +419,9 @@ QCoro::Task<void> AppDelegate::deliverImageResult(
         DebugLogger::log(QStringLiteral("delivery: image auto-paste succeeded; helper=%1, imageBytes=%2")
                              .arg(helper.name)
                              .arg(bytes));
-        if (outputFile)
+        if (endWithUnsaved)
+            endWithUnsaved(AskCaptureRules::UnsavedFirstImage::pasted);
+        else if (outputFile)
             setResultAvailableStatus(helper.name, fileURL(outputFile), std::nullopt, std::nullopt, std::nullopt, false);
         else
             setResultAvailableStatus(helper.name, std::nullopt, std::nullopt, QStringLiteral("Pasted image"),
@@ -422,6 +434,11 @@ QCoro::Task<void> AppDelegate::deliverImageResult(
                          .arg(helper.name)
                          .arg(bytes)
                          .arg(boolText(didCopyFallback), errorTypeName(failure), errorDescription(failure)));
+    if (endWithUnsaved) {
+        endWithUnsaved(
+            didCopyFallback ? AskCaptureRules::UnsavedFirstImage::copied : AskCaptureRules::UnsavedFirstImage::lost);
+        co_return;
+    }
     showAutoPasteFallbackStatus(failure, helper, didCopyFallback);
 }
 

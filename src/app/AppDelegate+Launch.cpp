@@ -109,8 +109,10 @@ void AppDelegate::applicationDidFinishLaunching()
         stopStatusAnimation();
         applyIdleStatus();
         showLaunchWelcomeStatus();
-        // A helper file that was not read matters more than the greeting, which it replaces.
-        showSkippedHelperFilesIfAny();
+        // A helper file that was not read, or a data file set aside, matters more than the
+        // greeting, which it replaces.
+        if (!showSkippedHelperFilesIfAny())
+            showSetAsideFilesIfAny();
     }
     presentOnboardingIfNeeded(QStringLiteral("launch"));
     openSettingsOnLaunchIfRequested();

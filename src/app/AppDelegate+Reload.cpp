@@ -5,6 +5,7 @@
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
 #include "core/LogText.h"
+#include "core/SetAsideFiles.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperIdentity.h"
 #include "openai/OpenAIAPIKeyStore.h"
@@ -135,6 +136,8 @@ void AppDelegate::reloadRunHistory()
             windows.runHistory->update(history.entries(), makeRunPromptOptions());
         refreshUsageStatisticsWindowIfVisible();
         rebuildStatusItemMenu();
+        // The history, its journal and the usage index are read only now.
+        showSetAsideFilesIfAny();
     });
 }
 
@@ -235,7 +238,8 @@ void AppDelegate::scheduleAutoReload()
         stopStatusAnimation();
         dismissConfigurationFailureStatus();
         applyIdleStatus();
-        showSkippedHelperFilesIfAny();
+        if (!showSkippedHelperFilesIfAny())
+            showSetAsideFilesIfAny();
     });
 }
 
@@ -251,6 +255,27 @@ bool AppDelegate::showSkippedHelperFilesIfAny()
     const QString detail = SkippedHelperFilesNotice::detail(untold);
     DebugLogger::log(QStringLiteral("skipped helper files shown: ") + detail.split(QLatin1Char('\n')).join(u"; "));
     presentStatus(StatusPresenter::warning(title, detail));
+    return true;
+}
+
+bool AppDelegate::showSetAsideFilesIfAny()
+{
+    if (isWorkflowActive())
+        return false;
+    // A status without a countdown waits for the user, and another warning is read first; this
+    // one follows when they are gone (a countdown's end tells it).
+    if (panels.statusPanelController && panels.statusPanelController->isVisible()) {
+        const StatusPanelState &shown = panels.statusPanelController->state();
+        if (shown.phase != StatusPanelPhase::idle && (!shown.countdownSeconds || isTerminalWarningStatusVisible()))
+            return false;
+    }
+    const QList<SetAsideFile> untold = SetAsideFiles::takeUntold();
+    if (untold.isEmpty())
+        return false;
+    const PresentedStatus status = StatusPresenter::filesSetAside(untold);
+    DebugLogger::log(
+        QStringLiteral("set-aside data files shown: ") + status.detail.split(QLatin1Char('\n')).join(u"; "));
+    presentStatus(status);
     return true;
 }
 

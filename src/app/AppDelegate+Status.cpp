@@ -220,7 +220,9 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
         dismissStatusPanel(QStringLiteral("auto-dismiss"));
         stopStatusAnimation();
         applyIdleStatus();
-        offerNextKeptRecording();
+        // A notice that waited for this status comes next; a kept recording is offered after it.
+        if (!showSetAsideFilesIfAny())
+            offerNextKeptRecording();
     });
 }
 

@@ -48,6 +48,7 @@
 #include "windows/Onboarding/OnboardingModel.h"
 #include "windows/PromptSandbox/PromptSandboxTypes.h"
 #include "windows/WindowState.h"
+#include "workflows/AskCapture/AskCaptureRules.h"
 #include "workflows/AskCapture/AskCaptureWorkflow.h"
 #include "workflows/AskCapture/AskRunPorts.h"
 #include "workflows/AskCapture/ScreenshotRunPorts.h"
@@ -254,6 +255,10 @@ public:
     // Tells the user about the helper files the last load skipped that were not told yet, as a
     // warning status; whether one was shown. Nothing while a run owns the status.
     bool showSkippedHelperFilesIfAny();
+    // Tells the user about the data files set aside since last told (SetAsideFiles), as a warning
+    // status; whether one was shown. Nothing while a run owns the status or another status waits
+    // to be read: they are told once it has gone.
+    bool showSetAsideFilesIfAny();
     void configureOpenAIClient();
     void configureFileMonitoring(const LoadedConfig &loaded);
     void scheduleAutoReload();
@@ -748,7 +753,10 @@ public:
     // copied), so that nothing is recorded as delivered before it was.
     QCoro::Task<void> deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile,
         std::function<std::optional<QString>()> writeRecords = {});
-    QCoro::Task<void> deliverImageResult(ClipboardImage image, Helper helper, std::optional<QString> outputFile);
+    // `endWithUnsaved`, when given, ends the run instead of the image's own status, told where the
+    // image went: for an answer of which the image is only a part, the rest of it unsaved.
+    QCoro::Task<void> deliverImageResult(ClipboardImage image, Helper helper, std::optional<QString> outputFile,
+        std::function<void(AskCaptureRules::UnsavedFirstImage)> endWithUnsaved = {});
     void showFallbackOutputPanel(const QString &filePath, const QString &helperName);
     // The status panel's "View": the result viewer for the file, labelled with the status's helper.
     void openResultFromStatusPanel(const QUrl &fileURL);

@@ -197,8 +197,8 @@ void ControllerAskPorts::notDelivered(const QString &helperName)
 
 void ControllerAskPorts::imageNotSaved(const QString &helperName, bool didCopy)
 {
-    imagesNotSaved(
-        AskCaptureRules::unsavedImagesDetail(helperName, 1, AskCaptureRules::UnsavedAnswerText::none, didCopy));
+    imagesNotSaved(AskCaptureRules::unsavedImagesDetail(helperName, 1, AskCaptureRules::UnsavedAnswerText::none,
+        didCopy ? AskCaptureRules::UnsavedFirstImage::copied : AskCaptureRules::UnsavedFirstImage::lost));
 }
 
 void ControllerAskPorts::imagesNotSaved(const QString &detail)

@@ -4,6 +4,7 @@
 #include "core/AtomicFile.h"
 #include "core/DebugLogger.h"
 #include "core/RegularFile.h"
+#include "core/SetAsideFiles.h"
 #include "openai/AESGCM.h"
 #include "openai/OwnerOnlyFile.h"
 #include "openai/StrictBase64.h"
@@ -124,7 +125,7 @@ std::optional<QString> OpenAIAPIKeyStore::loadAPIKey()
 {
     // A link or a FIFO at the name holds no key of ours: moved aside, so the key is neither read
     // from nor saved into a file elsewhere, and the launch never waits on a writer.
-    setAsideIrregularEntry(m_secretsPath);
+    SetAsideFiles::setAside(m_secretsPath);
     if (!QFileInfo::exists(m_secretsPath))
         return std::nullopt;
     const QByteArray contents = readWholeFile(m_secretsPath);
@@ -179,7 +180,7 @@ void OpenAIAPIKeyStore::saveAPIKey(const std::optional<QString> &apiKey)
         throw OpenAIAPIKeyStoreError::encryptionFailed();
     const QJsonObject secrets { { QLatin1String(secretsKey), QString::fromLatin1(sealed->toBase64()) } };
     ownerOnly::createDirectories(QFileInfo(m_secretsPath).absolutePath());
-    setAsideIrregularEntry(m_secretsPath);
+    SetAsideFiles::setAside(m_secretsPath);
     ownerOnly::writeAtomically(m_secretsPath, QJsonDocument(secrets).toJson(QJsonDocument::Compact));
 }
 

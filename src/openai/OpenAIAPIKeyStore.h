@@ -54,8 +54,8 @@ public:
 // sealing key in "secrets.key" (the build's application-support folder). Both files are mode
 // 0600 from their first byte; the key's folder is 0700. Nothing is kept in memory: every call
 // reads the files again. Only regular files are read; a link or a FIFO at "secrets.json" is set
-// aside (setAsideIrregularEntry) and the store goes on without it. Nothing logged here holds the
-// key: only file names reach the debug log.
+// aside (SetAsideFiles, which keeps the move to tell the user) and the store goes on without it.
+// Nothing logged here holds the key: only file names reach the debug log.
 class OpenAIAPIKeyStore final : public OpenAIAPIKeyStoring {
 public:
     static constexpr const char *secretsFileName = "secrets.json";

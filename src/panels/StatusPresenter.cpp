@@ -64,6 +64,11 @@ PresentedStatus warning(const QString &title, const QString &detail)
     return make(StatusKind::warning, StatusPanelPhase::warning, title, detail);
 }
 
+PresentedStatus filesSetAside(const QList<SetAsideFile> &files)
+{
+    return warning(SetAsideFiles::title(files), SetAsideFiles::detail(files));
+}
+
 PresentedStatus completedWithWarning(const QString &detail, bool autoDismiss)
 {
     PresentedStatus status = make(

@@ -4,8 +4,10 @@
 // tray icon's symbol, the sounds, and its kind tag. The controller shows what it is given (the
 // preamble once, then the panel); rules that must know which status stands read the kind.
 
+#include "core/SetAsideFiles.h"
 #include "panels/StatusPanelState.h"
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -50,6 +52,9 @@ PresentedStatus result(const QString &helperName, const QUrl &fileURL, const std
 // The result window opened because the field in front could not take the answer.
 PresentedStatus resultWindowShown(const QString &helperName, bool didCopy);
 PresentedStatus warning(const QString &title, const QString &detail);
+// Something other than the app's own file stood at the name of one of its data files and was
+// moved aside: which files, and where each went.
+PresentedStatus filesSetAside(const QList<SetAsideFile> &files);
 // The run is done but its delivery fell short; `detail` says what to do.
 PresentedStatus completedWithWarning(const QString &detail, bool autoDismiss);
 PresentedStatus error(const QString &title, const QString &detail, const StatusPanelTerminalAction &action);

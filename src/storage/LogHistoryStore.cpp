@@ -4,6 +4,7 @@
 #include "core/LogText.h"
 #include "core/PrivateFolders.h"
 #include "core/RegularFile.h"
+#include "core/SetAsideFiles.h"
 #include "storage/OutputStore.h"
 #include "storage/RunHistoryJson.h"
 #include "storage/StorageError.h"
@@ -77,7 +78,7 @@ QList<RunHistoryEntry> LogHistoryStore::load(QSet<QUuid> *journalled) const
 {
     QList<RunHistoryEntry> entries = loadFile();
     const QString path = journalFilePath();
-    setAsideIrregularEntry(path);
+    SetAsideFiles::setAside(path);
     if (!QFileInfo::exists(path))
         return entries;
     QElapsedTimer timer;
@@ -105,7 +106,7 @@ QList<RunHistoryEntry> LogHistoryStore::loadFile() const
     const QString path = filePath();
     // A link or a FIFO at the history's name holds none of the user's history: it is moved out
     // of the way, and the history starts afresh, instead of being read through or waited on.
-    setAsideIrregularEntry(path);
+    SetAsideFiles::setAside(path);
     const QFileInfo info(path);
     if (!info.exists()) {
         logPerf(QStringLiteral("load skipped missingFile path=") + path);
@@ -327,7 +328,7 @@ void LogHistoryStore::appendToJournal(const QList<LogHistoryChange> &changes) co
     if (createPrivateFolders(m_directoryPath))
         throw StorageError(QStringLiteral("Could not create the folder ") + m_directoryPath
             + QStringLiteral(" for the Activity Log."));
-    setAsideIrregularEntry(path);
+    SetAsideFiles::setAside(path);
     QString failure;
     const int fd = openRegularFile(path, O_RDWR | O_CREAT, 0600, failure);
     if (fd < 0)

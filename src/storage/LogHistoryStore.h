@@ -20,8 +20,8 @@ namespace quillmot {
 // for each use. Every operation throws StorageError on a read, decode or write failure; a file
 // that cannot be read is never overwritten, repaired or moved. A symbolic link, a FIFO or another
 // entry that is not a regular file at the file's or the journal's name is no history: it is set
-// aside (setAsideIrregularEntry) and the history goes on without it; nothing is read or written
-// through it.
+// aside (SetAsideFiles, which keeps the move to tell the user) and the history goes on without
+// it; nothing is read or written through it.
 //
 // Changes save first and delete the files of dropped entries only after the save succeeded,
 // so a failed save never leaves kept entries pointing at deleted files.

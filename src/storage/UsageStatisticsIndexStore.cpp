@@ -1,6 +1,6 @@
 #include "storage/UsageStatisticsIndexStore.h"
 
-#include "core/RegularFile.h"
+#include "core/SetAsideFiles.h"
 #include "storage/StorageError.h"
 #include "storage/StorageJson.h"
 
@@ -51,7 +51,7 @@ std::optional<UsageStatisticsIndex> UsageStatisticsIndexStore::load() const
     const QString path = filePath();
     // The index can always be rebuilt from the history: whatever else stands at its name is
     // moved aside rather than read or written through.
-    setAsideIrregularEntry(path);
+    SetAsideFiles::setAside(path);
     if (!QFileInfo::exists(path))
         return std::nullopt;
     const QByteArray content = storagejson::readWholeFile(path, describeIndex(path));

@@ -22,6 +22,19 @@ template <typename Record> void fill(const AnswerFiling &filing, Record &record)
     record.createdAt = filing.createdAt;
 }
 
+QString word(AskCaptureRules::UnsavedFirstImage first)
+{
+    switch (first) {
+    case AskCaptureRules::UnsavedFirstImage::pasted:
+        return QStringLiteral("pasted");
+    case AskCaptureRules::UnsavedFirstImage::copied:
+        return QStringLiteral("copied");
+    case AskCaptureRules::UnsavedFirstImage::lost:
+        break;
+    }
+    return QStringLiteral("lost");
+}
+
 } // namespace
 
 std::optional<QString> AnswerFiling::saveText(const QString &markdown) const
@@ -107,24 +120,38 @@ MixedAnswerFiles fileMixedAnswer(const AnswerFiling &filing, const OpenAIPromptR
 void endWithUnsavedImages(const AnswerFiling &filing, const OpenAIPromptResult::Multimodal &multimodal,
     const MixedAnswerFiles &files, const UnsavedImagesOutlet &outlet)
 {
+    using AskCaptureRules::UnsavedFirstImage;
+    const OpenAIImageResult &first = multimodal.images.first();
+    const bool didCopy = outlet.copyImage(ClipboardImage { first.data, first.mimeType, first.fileExtension });
+    endWithUnsavedImages(
+        filing, multimodal, files, didCopy ? UnsavedFirstImage::copied : UnsavedFirstImage::lost, outlet);
+}
+
+void endWithUnsavedImages(const AnswerFiling &filing, const OpenAIPromptResult::Multimodal &multimodal,
+    const MixedAnswerFiles &files, AskCaptureRules::UnsavedFirstImage first, const UnsavedImagesOutlet &outlet)
+{
     using AskCaptureRules::UnsavedAnswerText;
     const bool hasText = !multimodal.text.value_or(QString()).trimmed().isEmpty();
     std::optional<QString> shown = files.file;
     if (!shown && hasText)
         shown = filing.saveTextToShow(*multimodal.text);
-    const OpenAIImageResult &first = multimodal.images.first();
-    const bool didCopy = outlet.copyImage(ClipboardImage { first.data, first.mimeType, first.fileExtension });
     DebugLogger::log(QStringLiteral("%1 result: images not saved; helper=%2, images=%3, textChars=%4, "
-                                    "didCopyFallback=%5, shownPath=%6")
+                                    "firstImage=%5, shownPath=%6")
                          .arg(rawValue(filing.source), filing.helperName)
                          .arg(multimodal.images.size())
                          .arg(multimodal.text.value_or(QString()).size())
-                         .arg(boolText(didCopy), shown.value_or(QStringLiteral("nil"))));
+                         .arg(word(first), shown.value_or(QStringLiteral("nil"))));
     const UnsavedAnswerText text
         = !hasText ? UnsavedAnswerText::none : (shown ? UnsavedAnswerText::shown : UnsavedAnswerText::onlyInLog);
-    outlet.warn(AskCaptureRules::unsavedImagesDetail(filing.helperName, multimodal.images.size(), text, didCopy));
+    outlet.warn(AskCaptureRules::unsavedImagesDetail(filing.helperName, multimodal.images.size(), text, first));
     if (shown)
         outlet.show(*shown);
+}
+
+bool pastingLeavesUnsavedParts(const OpenAIPromptResult::Multimodal &multimodal, const MixedAnswerFiles &files)
+{
+    return files.imagesLost
+        && (multimodal.images.size() > 1 || !multimodal.text.value_or(QString()).trimmed().isEmpty());
 }
 
 } // namespace quillmot

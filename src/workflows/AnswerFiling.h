@@ -5,6 +5,7 @@
 
 #include "storage/OutputStore.h"
 #include "triggers/ClipboardImage.h"
+#include "workflows/AskCapture/AskCaptureRules.h"
 
 #include <QDateTime>
 #include <QString>
@@ -60,5 +61,14 @@ struct UnsavedImagesOutlet {
 // a result.
 void endWithUnsavedImages(const AnswerFiling &filing, const OpenAIPromptResult::Multimodal &multimodal,
     const MixedAnswerFiles &files, const UnsavedImagesOutlet &outlet);
+// The same end once the first image went where `first` says (a paste, or the clipboard when the
+// paste failed); the outlet's copy is not used.
+void endWithUnsavedImages(const AnswerFiling &filing, const OpenAIPromptResult::Multimodal &multimodal,
+    const MixedAnswerFiles &files, AskCaptureRules::UnsavedFirstImage first, const UnsavedImagesOutlet &outlet);
+
+// Whether pasting the answer's first image leaves the rest of it nowhere: its images could not be
+// written and it holds more than that image (more images, or text). A lone image pasted is the
+// whole answer delivered.
+bool pastingLeavesUnsavedParts(const OpenAIPromptResult::Multimodal &multimodal, const MixedAnswerFiles &files);
 
 } // namespace quillmot

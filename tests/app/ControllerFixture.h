@@ -7,6 +7,7 @@
 #include "app/FakeStatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
+#include "core/SetAsideFiles.h"
 #include "model/Helper.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
@@ -102,6 +103,8 @@ protected:
         // The launch checks for updates: against a feed of our own, never the real host.
         serveFeed({});
         qputenv("QUILLMOT_UPDATE_FEED_URL", (feedServer.url().toString() + QStringLiteral("/feed.xml")).toUtf8());
+        // A file an earlier test set aside is no news to this one.
+        SetAsideFiles::takeUntold();
     }
 
     ~ControllerFixture() override

@@ -538,6 +538,102 @@ TEST_F(HelperRunTest, TheResultWindowModeWarnsWhenTheAnswersImagesCannotBeSaved)
     }
 }
 
+// A paste puts an answer's first image into the field; when the answer holds more (images, text)
+// that could not be written, the run ends as the other modes do: a warning naming what was lost,
+// the text shown, and no completion sound. A lone image pasted is the whole answer.
+TEST_F(HelperRunTest, APasteWarnsWhenTheRestOfTheAnswerCannotBeSaved)
+{
+    using Mode = Helper::OutputMode;
+    enum class Outputs { refuseLargeFiles, unwritable };
+    struct Case {
+        const char *name;
+        Mode mode;
+        Outputs outputs;
+        QString text; // empty: images without text
+        int images;
+        bool pasteFails;
+        const char *title; // as the panel shows it: a status that names its helper shows the name
+        const char *detail;
+        int completionSounds;
+        int beeps;
+        bool textShown;
+    };
+    const Case cases[] = {
+        { "two images refused", Mode::autoPaste, Outputs::refuseLargeFiles, QString(), 2, false,
+            "Completed with warning", "The 2 images could not be saved. Grammar done. The first one was pasted.", 0, 1,
+            false },
+        { "nothing writable, text and two images", Mode::automatic, Outputs::unwritable,
+            QStringLiteral("Two noisy squares."), 2, false, "Completed with warning",
+            "The 2 images could not be saved. Grammar done. The first one was pasted. The text is shown.", 0, 1, true },
+        { "nothing writable, text and an image", Mode::autoPaste, Outputs::unwritable,
+            QStringLiteral("A noisy square."), 1, false, "Completed with warning",
+            "The image could not be saved. Grammar done. It was pasted. The text is shown.", 0, 1, true },
+        { "two images refused, the paste fails", Mode::autoPaste, Outputs::refuseLargeFiles, QString(), 2, true,
+            "Completed with warning",
+            "The 2 images could not be saved. Grammar done. The first one is on the clipboard.", 0, 1, false },
+        { "nothing writable, an image alone", Mode::autoPaste, Outputs::unwritable, QString(), 1, false, "Grammar",
+            "Grammar completed", 1, 0, false },
+    };
+    const QString outputs = delegate->history.outputStore().rootDirectory();
+    constexpr rlim_t limit = 1024 * 1024;
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = QStringLiteral("[Clipboard image]\n\nPrompt: pasted shapes %1").arg(++index);
+        QList<OpenAIImageResult> images;
+        for (int i = 0; i < c.images; ++i)
+            images << OpenAIImageResult { noisePng(700 + 10 * i, 700), QStringLiteral("image/png"),
+                QStringLiteral("png") };
+        ASSERT_GT(images.first().data.size(), qsizetype(limit));
+        const OpenAIPromptResult answer = c.text.isEmpty() && c.images == 1
+            ? OpenAIPromptResult { OpenAIPromptResult::Image { images.first().data, images.first().mimeType } }
+            : OpenAIPromptResult { OpenAIPromptResult::Multimodal {
+                c.text.isEmpty() ? std::nullopt : std::optional(c.text), images } };
+        accessibility.focusTextField(QStringLiteral("a field"));
+        shownResultFiles.clear();
+        sounds->clear();
+        keyboard.strokes.clear();
+        keyboard.failStrokes = c.pasteFails;
+        pasteboard.writeString(QStringLiteral("the user's clipboard"));
+        if (c.outputs == Outputs::unwritable) {
+            QDir(outputs).removeRecursively();
+            writeFile(outputs, "a file where the outputs folder belongs");
+        }
+        Helper helper = helperNamed(QStringLiteral("Grammar"), Helper::Source::voice);
+        helper.outputMode = c.mode;
+        {
+            std::optional<FileSizeLimit> refuse;
+            if (c.outputs == Outputs::refuseLargeFiles)
+                refuse.emplace(limit);
+            QCoro::Task<void> finishing = delegate->finishHelperResult(answer, helper,
+                OutputSource::voiceInstructionProcessing, input, QStringLiteral("shapes"), std::nullopt, std::nullopt);
+            ASSERT_TRUE(drive([&] { return finishing.isReady(); }));
+        }
+        processEvents();
+
+        EXPECT_EQ(pasteStrokes(), c.pasteFails ? 0 : 1);
+        EXPECT_EQ(panel().title, QLatin1String(c.title));
+        EXPECT_EQ(panel().detail, QLatin1String(c.detail));
+        EXPECT_EQ(completionSounds(), c.completionSounds);
+        EXPECT_EQ(beeps(), c.beeps);
+        if (c.pasteFails)
+            EXPECT_EQ(pasteboard.image().width(), 700) << "the first image";
+        const auto entry = entryWithInput(input);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->pipelineState, RunHistoryEntry::PipelineState::completed);
+        if (c.textShown) {
+            ASSERT_EQ(shownResultFiles.size(), 1);
+            EXPECT_TRUE(QString::fromUtf8(readFile(shownResultFiles.first())).contains(c.text));
+        } else {
+            EXPECT_TRUE(shownResultFiles.isEmpty());
+        }
+        if (c.outputs == Outputs::unwritable)
+            QFile::remove(outputs);
+        settle();
+    }
+    keyboard.failStrokes = false;
+}
+
 TEST_F(HelperRunTest, EachOutputModeDeliversItsOwnWay)
 {
     using Mode = Helper::OutputMode;

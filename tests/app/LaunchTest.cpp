@@ -9,6 +9,7 @@
 #include "windows/WindowControllers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -216,6 +217,44 @@ TEST_F(LaunchTest, TheHistoryIsReadAfterTheLaunchAndEveryReaderSeesItOnceIn)
     EXPECT_TRUE(tray.menu.logEntryIDByMenuTag.values().contains(cut.id));
     delegate->flushRunHistoryWrites();
     EXPECT_EQ(LogHistoryStore(configFolder()).load(), entries);
+}
+
+// Data files set aside are found only once the history is read, after the launch status: the
+// user is told which went where, once, and a warning already on screen is read first.
+TEST_F(LaunchTest, DataFilesSetAsideAreToldOnceTheWarningBeforeThemHasGone)
+{
+    defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+    keyStore->key = QStringLiteral("sk-test");
+    writeSettings(R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 2})");
+    const QString notes = home.file(QStringLiteral("notes/todo.txt"));
+    writeFile(notes, "buy milk\n");
+    const QString history = configFolder() + QLatin1Char('/') + LogHistoryStore::fileName();
+    const QString index = configFolder() + QLatin1Char('/') + UsageStatisticsIndexStore::fileName();
+    for (const QString &link : { helpersFolder() + QStringLiteral("/notes.md"), history, index })
+        ASSERT_TRUE(QFile::link(notes, link)) << link.toStdString();
+
+    make();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(shownStatus().title, QStringLiteral("Helper file skipped"));
+    delegate->history.waitForLoad();
+    EXPECT_EQ(shownStatus().title, QStringLiteral("Helper file skipped"));
+
+    clock.advance(2400ms); // the helper file's warning counts down and goes
+    EXPECT_EQ(shownStatus().phase, StatusPanelPhase::warning);
+    EXPECT_EQ(shownStatus().kind, StatusKind::warning);
+    EXPECT_EQ(shownStatus().title, QStringLiteral("2 data files set aside"));
+    const QString reason = QStringLiteral(": it is a symbolic link, and the app reads and writes its own files only.");
+    EXPECT_EQ(shownStatus().detail,
+        LogHistoryStore::fileName() + reason + QStringLiteral(" Moved to ") + history + QStringLiteral(".set-aside.\n")
+            + UsageStatisticsIndexStore::fileName() + reason + QStringLiteral(" Moved to ") + index
+            + QStringLiteral(".set-aside."));
+
+    clock.advance(2400ms);
+    EXPECT_FALSE(delegate->panels.statusPanelController->isVisible());
+    delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
+    EXPECT_FALSE(delegate->panels.statusPanelController->isVisible()) << "told once";
+    EXPECT_EQ(readFile(notes), "buy milk\n");
 }
 
 TEST_F(LaunchTest, ConfigurationThatCannotBeLoadedFailsTheStartVisibly)

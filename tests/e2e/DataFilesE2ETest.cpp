@@ -4,6 +4,7 @@
 // waits on the FIFO: the tray icon docks, "Quit Quillmot" ends the process within five seconds,
 // and the file outside is as it was. A recordings folder that is a link to a folder of the
 // user's keeps their files as they were. Run inside the test desktop (scripts/with-test-desktop).
+#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/TrayMenu.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -175,6 +177,50 @@ TEST_F(DataFilesE2ETest, ALinkedRecordingsFolderKeepsTheUsersFiles)
     }
     EXPECT_TRUE(QFileInfo(recordings).isSymLink());
     EXPECT_FALSE(app->log().contains(QStringLiteral("set aside as notes.json")));
+}
+
+// The history set aside at launch would look lost: the status says so, naming the file and
+// where it went, as a screen reader reads the panel.
+class DataFileNoticeE2ETest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveDesktop())
+            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
+    }
+    void TearDown() override
+    {
+        if (app && HasFailure())
+            printLogTail(app->log(), 60);
+    }
+
+    FakeOpenAIServer server;
+    std::unique_ptr<ApplicationUnderTest> app;
+};
+
+TEST_F(DataFileNoticeE2ETest, ALinkAtTheHistoryIsToldByAWarningNamingItAndWhereItWent)
+{
+    app = std::make_unique<ApplicationUnderTest>(home.documents());
+    const QString path = app->configFolder() + QLatin1Char('/') + LogHistoryStore::fileName();
+    const QString notes = home.file(QStringLiteral("notes/todo.txt"));
+    writeFile(notes, "call the bank\n");
+    QFile::remove(path);
+    ASSERT_EQ(::symlink(QFile::encodeName(notes).constData(), QFile::encodeName(path).constData()), 0);
+
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady());
+    QStringList read;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read = accessibleTexts(app->process().processId(), QStringLiteral("Quillmot status"));
+            const QString all = read.join(QLatin1Char('\n'));
+            return read.contains(QStringLiteral("Data file set aside"))
+                && all.contains(LogHistoryStore::fileName() + QStringLiteral(": it is a symbolic link"))
+                && all.contains(QStringLiteral("Moved to ") + path + QStringLiteral(".set-aside."));
+        },
+        10000))
+        << read.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(readFile(notes), QByteArray("call the bank\n"));
 }
 
 } // namespace

@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +26,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
 
 #include <atomic>
 #include <chrono>
@@ -515,6 +519,66 @@ TEST_F(VoiceRunE2ETest, EscapeInAnotherApplicationPausesTheDictationOnceAndASeco
     const QJsonObject kept = entryOfRecording(QStringLiteral("recovery"));
     EXPECT_EQ(kept.value(QStringLiteral("kind")).toString(), QStringLiteral("cancelled"));
     EXPECT_EQ(recoveryFiles().size(), 2) << recoveryFiles().join(' ').toStdString();
+}
+
+// A kept spoken instruction on a copied picture, retried while the outputs folder cannot be
+// written: the answer's first image is pasted, and the status warns that its two images could not
+// be saved instead of announcing a pasted image.
+TEST_F(VoiceRunE2ETest, ARetriedInstructionWhoseTwoImagesCannotBeSavedPastesTheFirstAndWarns)
+{
+    QList<QByteArray> images;
+    for (const Qt::GlobalColor colour : { Qt::red, Qt::yellow, Qt::blue }) {
+        QImage drawn(24, 16, QImage::Format_RGB32);
+        drawn.fill(colour);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        drawn.save(&buffer, "PNG");
+        images << png;
+    }
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString audio = recoveryFolder() + QLatin1Char('/') + id + QStringLiteral(".ogg");
+    ASSERT_TRUE(QDir().mkpath(recoveryFolder()));
+    writeToneFile(audio, 1.0);
+    const QJsonObject context { { QStringLiteral("helperName"), QStringLiteral("Draw") },
+        { QStringLiteral("prompt"), QString() },
+        { QStringLiteral("mode"), QStringLiteral("voiceInstructionTransformsSource") },
+        { QStringLiteral("sourceImageData"), QString::fromLatin1(images.first().toBase64()) },
+        { QStringLiteral("sourceImageMimeType"), QStringLiteral("image/png") },
+        { QStringLiteral("sourceImageFileExtension"), QStringLiteral("png") } };
+    const QJsonObject manifest { { QStringLiteral("id"), id },
+        { QStringLiteral("audioFileURL"), QUrl::fromLocalFile(audio).toString() },
+        { QStringLiteral("createdAt"), QStringLiteral("2098-12-31T10:00:00Z") },
+        { QStringLiteral("recordingEndedAt"), QStringLiteral("2098-12-31T10:00:00Z") },
+        { QStringLiteral("expiresAt"), QStringLiteral("2099-01-01T10:00:00Z") },
+        { QStringLiteral("status"), QStringLiteral("pendingRetry") }, { QStringLiteral("promptContext"), context } };
+    writeFile(recoveryFolder() + QLatin1Char('/') + id + QStringLiteral(".json"), QJsonDocument(manifest).toJson());
+    const QString outputs = configFolder() + QStringLiteral("/outputs");
+    QDir(outputs).removeRecursively();
+    writeFile(outputs, QByteArray("not a folder"));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesMixed(QString(), images.mid(1)));
+
+    launch(QStringLiteral("Draw"), QString(), QStringLiteral("title=Recording can be retried"));
+    if (HasFatalFailure())
+        return;
+    retryTheOfferFromTheActivityLog(QStringLiteral("make it yellow and blue"));
+    if (HasFatalFailure())
+        return;
+    QStringList read;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read = accessibleTexts(app.process().processId(), QStringLiteral("Quillmot status"));
+            return read.join(QLatin1Char('\n'))
+                .contains(QStringLiteral("The 2 images could not be saved. Draw done. The first one was pasted."));
+        },
+        20000))
+        << read.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(read.contains(QStringLiteral("Pasted image")));
+    const auto asked = requestsTo(QStringLiteral("/v1/responses"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().body.contains(images.first().toBase64()));
+    EXPECT_EQ(finishedEntryOf(QStringLiteral("Draw")).value(QStringLiteral("pipelineState")).toString(),
+        QStringLiteral("completed"));
 }
 
 TEST_F(VoiceRunE2ETest, ManifestsNamingFilesOutsideTheFolderLeaveThemIntactAndTheLaunchReachesReady)

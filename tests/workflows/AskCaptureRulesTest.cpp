@@ -114,29 +114,37 @@ TEST(AskCaptureRulesTest, ImageArtifactsListTheMarkdownFileFirst)
 TEST(AskCaptureRulesTest, UnsavedImagesSayWhatWasLostAndWhereTheRestWent)
 {
     using Text = UnsavedAnswerText;
+    using First = UnsavedFirstImage;
     struct Case {
         qsizetype images;
         Text text;
-        bool didCopy;
+        UnsavedFirstImage first;
         const char *detail;
     };
     for (const Case &c : {
-             Case { 1, Text::none, true,
+             Case { 1, Text::none, First::copied,
                  "The result could not be saved. Screenshot done. The image is on the clipboard." },
-             Case { 1, Text::none, false, "The result could not be saved or copied. Screenshot done." },
-             Case { 1, Text::shown, true,
+             Case { 1, Text::none, First::lost, "The result could not be saved or copied. Screenshot done." },
+             Case { 1, Text::shown, First::copied,
                  "The image could not be saved. Screenshot done. It is on the clipboard. The text is shown." },
-             Case { 3, Text::none, true,
+             Case { 3, Text::none, First::copied,
                  "The 3 images could not be saved. Screenshot done. The first one is on the clipboard." },
-             Case { 2, Text::shown, false,
+             Case { 2, Text::shown, First::lost,
                  "The 2 images could not be saved or copied. Screenshot done. The text is shown." },
-             Case { 2, Text::onlyInLog, true,
+             Case { 2, Text::onlyInLog, First::copied,
                  "The 2 images could not be saved. Screenshot done. The first one is on the clipboard. Open the text "
                  "from Activity Log." },
+             // A paste puts the first image into the field.
+             Case { 1, Text::none, First::pasted,
+                 "The result could not be saved. Screenshot done. The image was pasted." },
+             Case { 2, Text::shown, First::pasted,
+                 "The 2 images could not be saved. Screenshot done. The first one was pasted. The text is shown." },
+             Case { 1, Text::onlyInLog, First::pasted,
+                 "The image could not be saved. Screenshot done. It was pasted. Open the text from Activity Log." },
          }) {
         SCOPED_TRACE(c.detail);
-        EXPECT_EQ(unsavedImagesDetail(QStringLiteral("Screenshot"), c.images, c.text, c.didCopy),
-            QString::fromUtf8(c.detail));
+        EXPECT_EQ(
+            unsavedImagesDetail(QStringLiteral("Screenshot"), c.images, c.text, c.first), QString::fromUtf8(c.detail));
     }
 }
 

@@ -141,20 +141,37 @@ QStringList imageArtifactPaths(const std::optional<SavedImageOutput> &saved)
     return QStringList { saved->markdownFilePath } + saved->imageFilePaths;
 }
 
-QString unsavedImagesDetail(const QString &helperName, qsizetype imageCount, UnsavedAnswerText text, bool didCopy)
+QString unsavedImagesDetail(
+    const QString &helperName, qsizetype imageCount, UnsavedAnswerText text, UnsavedFirstImage first)
 {
     if (imageCount <= 1 && text == UnsavedAnswerText::none) {
-        return didCopy
-            ? QStringLiteral("The result could not be saved. %1 done. The image is on the clipboard.").arg(helperName)
-            : QStringLiteral("The result could not be saved or copied. %1 done.").arg(helperName);
+        switch (first) {
+        case UnsavedFirstImage::pasted:
+            return QStringLiteral("The result could not be saved. %1 done. The image was pasted.").arg(helperName);
+        case UnsavedFirstImage::copied:
+            return QStringLiteral("The result could not be saved. %1 done. The image is on the clipboard.")
+                .arg(helperName);
+        case UnsavedFirstImage::lost:
+            break;
+        }
+        return QStringLiteral("The result could not be saved or copied. %1 done.").arg(helperName);
     }
     const bool several = imageCount > 1;
     QString detail = several ? QStringLiteral("The %1 images").arg(imageCount) : QStringLiteral("The image");
-    detail += didCopy ? QStringLiteral(" could not be saved. ") : QStringLiteral(" could not be saved or copied. ");
+    detail += first == UnsavedFirstImage::lost ? QStringLiteral(" could not be saved or copied. ")
+                                               : QStringLiteral(" could not be saved. ");
     detail += helperName + QStringLiteral(" done.");
-    if (didCopy)
+    switch (first) {
+    case UnsavedFirstImage::pasted:
+        detail += several ? QStringLiteral(" The first one was pasted.") : QStringLiteral(" It was pasted.");
+        break;
+    case UnsavedFirstImage::copied:
         detail += several ? QStringLiteral(" The first one is on the clipboard.")
                           : QStringLiteral(" It is on the clipboard.");
+        break;
+    case UnsavedFirstImage::lost:
+        break;
+    }
     switch (text) {
     case UnsavedAnswerText::none:
         break;

@@ -60,9 +60,16 @@ enum class UnsavedAnswerText {
     shown, // in the result window
     onlyInLog, // it could not be written either: the Activity Log entry holds it
 };
+// Where the first image of an answer whose images could not be saved went.
+enum class UnsavedFirstImage {
+    pasted, // into the field in front
+    copied, // to the clipboard
+    lost, // neither
+};
 // The warning of an answer whose images could not be saved: what was lost, and where the first
-// image (`didCopy`) and the text are now. A lone image says it as the result not being saved.
-QString unsavedImagesDetail(const QString &helperName, qsizetype imageCount, UnsavedAnswerText text, bool didCopy);
+// image and the text are now. A lone image says it as the result not being saved.
+QString unsavedImagesDetail(
+    const QString &helperName, qsizetype imageCount, UnsavedAnswerText text, UnsavedFirstImage first);
 
 } // namespace AskCaptureRules
 
