@@ -42,16 +42,34 @@ namespace {
     return fitsTheWorkArea(window);
 }
 
-// Whether every showing element of each name lies across the window within its frame's left and
-// right edges: seen without scrolling sideways.
+// Whether every showing element of each name lies across the window within its left and right
+// edges: seen without scrolling sideways.
 ::testing::AssertionResult withinTheWidthOf(
     qint64 pid, const QString &window, const QString &title, const QStringList &names)
 {
-    const QRect frame = framedWindowGeometry(window);
+    // The window as the bus tells it, in the same units as its elements.
+    QRect frame;
+    waitUntil(
+        [&] {
+            frame = accessibleElementRects(pid, title, title).value(0);
+            return !frame.isEmpty();
+        },
+        5000);
+    if (frame.isEmpty())
+        return ::testing::AssertionFailure() << "the window " << window.toStdString() << " is not on the bus";
     for (const QString &name : names) {
-        const QList<QRect> rects = accessibleElementRects(pid, title, name);
+        // The window reaches the bus a moment after it maps.
+        QList<QRect> rects;
+        waitUntil(
+            [&] {
+                rects = accessibleElementRects(pid, title, name);
+                return !rects.isEmpty();
+            },
+            5000);
         if (rects.isEmpty())
-            return ::testing::AssertionFailure() << "no element named " << name.toStdString();
+            return ::testing::AssertionFailure()
+                << "no element named " << name.toStdString()
+                << " in: " << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
         for (const QRect &rect : rects) {
             if (rect.left() < frame.left() || rect.right() > frame.right())
                 return ::testing::AssertionFailure()
@@ -92,7 +110,7 @@ TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
         { "the recent run", 8, QStringLiteral("^Quillmot Result - .*fix") },
         { "Open Activity Log", 7, QStringLiteral("^Quillmot Activity Log$") },
         { "Prompt Sandbox", 6, QStringLiteral("^Quillmot Prompt Sandbox$"),
-            { QStringLiteral("Prompt Library"), QStringLiteral("Search prompts"), QStringLiteral("Run") } },
+            { QStringLiteral("Run"), QStringLiteral("Copy Result") } },
         { "Generate Prompt", 5, QStringLiteral("^Generate Prompt$") },
         { "the saved time", 4, QStringLiteral("^Quillmot Usage Statistics$") },
         { "Settings", 2, QStringLiteral("^Quillmot Settings$"),
