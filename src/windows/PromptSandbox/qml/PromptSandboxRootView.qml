@@ -37,11 +37,13 @@ Rectangle {
             implicitWidth: Theme.borderWidth
             implicitHeight: Theme.borderWidth
             color: Theme.promptSandboxBorder
+            // Lying across the window, between the editors and the library under them.
+            readonly property bool across: paneHandle.width > paneHandle.height
             containmentMask: Item {
-                x: root.stacked ? 0 : (paneHandle.width - width) / 2
-                y: root.stacked ? (paneHandle.height - height) / 2 : 0
-                width: root.stacked ? paneHandle.width : Theme.promptSandboxDividerGrip
-                height: root.stacked ? Theme.promptSandboxDividerGrip : paneHandle.height
+                x: paneHandle.across ? 0 : (paneHandle.width - width) / 2
+                y: paneHandle.across ? (paneHandle.height - height) / 2 : 0
+                width: paneHandle.across ? paneHandle.width : Theme.promptSandboxDividerGrip
+                height: paneHandle.across ? Theme.promptSandboxDividerGrip : paneHandle.height
             }
         }
 
