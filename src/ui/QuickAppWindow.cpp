@@ -174,8 +174,12 @@ void QuickAppWindow::applyPlacement(const WindowPlacement &placement)
         m_view->setMinimumSize(placement.minimum);
     }
     m_view->setGeometry(placement.frame);
-    // The content was laid out for its size (its least size where the window resizes).
-    m_view->keepContentSize(m_options.fixedSize ? m_options.contentSize : m_options.minimumSize);
+    // The content was laid out for its size (its least size where the window resizes); a content
+    // that can narrow lays itself out again on a narrower screen.
+    QSize layout = m_options.fixedSize ? m_options.contentSize : m_options.minimumSize;
+    if (!m_options.narrowLayoutSize.isEmpty() && placement.frame.width() < layout.width())
+        layout = m_options.narrowLayoutSize;
+    m_view->keepContentSize(layout);
 }
 
 void QuickAppWindow::placeAgainWithTheRealFrame()

@@ -38,6 +38,11 @@ public:
         bool fixedSize = false;
         // The least size the user can shrink a resizable window to; empty, no limit.
         QSize minimumSize;
+        // On a screen narrower than the content's least width (its size where fixed, else
+        // `minimumSize`): the content takes the window's width down to this width, and this height
+        // at least, so that it scrolls up and down only. Empty: it keeps its least size and scrolls
+        // both ways.
+        QSize narrowLayoutSize;
         bool minimizable = true;
         // The settings key of the window's position; empty, the window always opens centred.
         QString autosaveName;

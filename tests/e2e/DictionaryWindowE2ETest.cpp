@@ -1,7 +1,9 @@
 // The dictionary window of the real binary on the test desktop: Settings' "Edit dictionary"
 // opens it at its fixed size; a misspelling added there with the keyboard alone is in
 // settings.json at once and corrects the next dictation pasted into a GTK field; a row's delete
-// takes two clicks. Run inside the test desktop (scripts/with-test-desktop).
+// takes two clicks; a word is deleted with the keyboard alone, as a screen reader follows it. Run
+// inside the test desktop (scripts/with-test-desktop).
+#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/SpeakingMicrophone.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -18,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -214,4 +218,49 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedWithTheKeyboardCorrectsTheNextDictatio
     const QStringList remaining = added.mid(1);
     EXPECT_TRUE(waitUntil([&] { return storedWords() == remaining; }, 5000)) << storedWords().join(", ").toStdString();
     picture(window, "dictionary-deleted");
+}
+
+// Without the mouse: Tab from "Add word" past Import… and Export… into the list, Down to the second
+// word, Tab to its "Delete word" and Return twice (the first only arms it). The focus the reader
+// follows is on the bus at each step.
+TEST_F(DictionaryWindowE2ETest, AWordIsDeletedWithTheKeyboardAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString window = openDictionaryFromSettings();
+    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    const qint64 pid = app->process().processId();
+    std::optional<QString> focused;
+    const auto focusReaches = [&](const QString &name) {
+        return waitUntil(
+            [&] {
+                focused = accessibleFocusedName(pid, QStringLiteral("Dictionary"));
+                return focused == name;
+            },
+            5000);
+    };
+    ASSERT_TRUE(focusReaches(QStringLiteral("Add word"))) << focused.value_or(QStringLiteral("(none)")).toStdString();
+
+    keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab") });
+    ASSERT_TRUE(focusReaches(QStringLiteral("quill mot to Quillmot")))
+        << focused.value_or(QStringLiteral("(none)")).toStdString();
+    keys({ QStringLiteral("key"), QStringLiteral("Down") });
+    ASSERT_TRUE(focusReaches(QStringLiteral("Papaya"))) << focused.value_or(QStringLiteral("(none)")).toStdString();
+    keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") });
+    ASSERT_TRUE(focusReaches(QStringLiteral("Delete word")))
+        << focused.value_or(QStringLiteral("(none)")).toStdString();
+    picture(window, "dictionary-keyboard-delete");
+
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(focusReaches(QStringLiteral("Click again to delete")))
+        << focused.value_or(QStringLiteral("(none)")).toStdString();
+    const QStringList words { QStringLiteral("quill mot → Quillmot"), QStringLiteral("Papaya"),
+        QStringLiteral("open a i → OpenAI") };
+    EXPECT_EQ(storedWords(), words) << "the first Return deleted the word";
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    const QStringList remaining { words[0], words[2] };
+    EXPECT_TRUE(waitUntil([&] { return storedWords() == remaining; }, 5000)) << storedWords().join(", ").toStdString();
+    // The keyboard stays in the list, on the word that took the deleted one's place.
+    EXPECT_TRUE(focusReaches(QStringLiteral("open a i to OpenAI")))
+        << focused.value_or(QStringLiteral("(none)")).toStdString();
 }

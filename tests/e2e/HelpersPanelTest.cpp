@@ -28,6 +28,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -231,6 +232,37 @@ TEST_F(HelpersPanelE2ETest, TypingSumPicksSummarizeAndReturnRunsItOnTheSelection
         << log().toStdString();
     ASSERT_GE(server.requests().size(), 1);
     EXPECT_TRUE(server.requests().constLast().body.contains("The quick brown fox jumps over the lazy dog."));
+}
+
+// A screen reader hears the search field: it has the keyboard on the bus when the panel opens, and
+// what is typed into it is read back from there.
+TEST_F(HelpersPanelE2ETest, TheSearchFieldHasTheFocusOnTheBusAndItsTextIsReadFromThere)
+{
+    launch();
+    openFieldInFront(QStringLiteral("hello"));
+    ASSERT_NE(showPanel(), 0u);
+    const qint64 pid = app.processId();
+    const QString panel = QStringLiteral("Quillmot helpers");
+    std::optional<QString> focused;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            focused = accessibleFocusedName(pid, panel);
+            return focused == QStringLiteral("Search helpers");
+        },
+        10000))
+        << focused.value_or(QStringLiteral("(no focused element)")).toStdString();
+
+    xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("sum") });
+    std::optional<QString> read;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read = accessibleEditorText(pid, panel, QStringLiteral("Search helpers"));
+            return read == QStringLiteral("sum");
+        },
+        10000))
+        << read.value_or(QStringLiteral("(no such element)")).toStdString();
+    xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+    EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
 }
 
 TEST_F(HelpersPanelE2ETest, ItsShortcutsLetterHeldDownNeverFillsTheSearchField)

@@ -1,7 +1,10 @@
 // Every window the tray menu opens, and the setup wizard a new user meets, fits a 1280 x 800 screen
 // at a scale factor of 2 (a desktop of 640 x 400 points): the window with the title bar and
 // borders the window manager drew around it lies within the screen's work area, so it can be
-// moved and closed. Run inside the test desktop (scripts/with-test-desktop).
+// moved and closed; Settings and the Prompt Sandbox lay their rows and columns out at the window's
+// width there, so nothing of them waits beyond its right edge. Run inside the test desktop
+// (scripts/with-test-desktop).
+#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
 #include "e2e/support/TrayMenu.h"
@@ -15,6 +18,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QRect>
+#include <QString>
 #include <QStringList>
 
 using namespace quillmot;
@@ -34,6 +40,44 @@ namespace {
         },
         5000);
     return fitsTheWorkArea(window);
+}
+
+// Whether every showing element of each name lies across the window within its left and right
+// edges: seen without scrolling sideways.
+::testing::AssertionResult withinTheWidthOf(
+    qint64 pid, const QString &window, const QString &title, const QStringList &names)
+{
+    // The window as the bus tells it, in the same units as its elements.
+    QRect frame;
+    waitUntil(
+        [&] {
+            frame = accessibleElementRects(pid, title, title).value(0);
+            return !frame.isEmpty();
+        },
+        5000);
+    if (frame.isEmpty())
+        return ::testing::AssertionFailure() << "the window " << window.toStdString() << " is not on the bus";
+    for (const QString &name : names) {
+        // The window reaches the bus a moment after it maps.
+        QList<QRect> rects;
+        waitUntil(
+            [&] {
+                rects = accessibleElementRects(pid, title, name);
+                return !rects.isEmpty();
+            },
+            5000);
+        if (rects.isEmpty())
+            return ::testing::AssertionFailure()
+                << "no element named " << name.toStdString()
+                << " in: " << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+        for (const QRect &rect : rects) {
+            if (rect.left() < frame.left() || rect.right() > frame.right())
+                return ::testing::AssertionFailure()
+                    << name.toStdString() << " lies at x " << rect.left() << ".." << rect.right()
+                    << ", beyond the window's " << frame.left() << ".." << frame.right();
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 class ScreenFitE2ETest : public WindowE2ETest {
@@ -58,14 +102,20 @@ TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
         const char *row;
         int fromBottom;
         QString name;
+        // What lies at the right of the window when it has room: it must be seen without
+        // scrolling sideways.
+        QStringList rightmost = {};
     } windowRows[] = {
         { "Show All Helpers", 9, QStringLiteral("^Quillmot helpers$") },
         { "the recent run", 8, QStringLiteral("^Quillmot Result - .*fix") },
         { "Open Activity Log", 7, QStringLiteral("^Quillmot Activity Log$") },
-        { "Prompt Sandbox", 6, QStringLiteral("^Quillmot Prompt Sandbox$") },
+        { "Prompt Sandbox", 6, QStringLiteral("^Quillmot Prompt Sandbox$"),
+            { QStringLiteral("Run"), QStringLiteral("Copy Result") } },
         { "Generate Prompt", 5, QStringLiteral("^Generate Prompt$") },
         { "the saved time", 4, QStringLiteral("^Quillmot Usage Statistics$") },
-        { "Settings", 2, QStringLiteral("^Quillmot Settings$") },
+        { "Settings", 2, QStringLiteral("^Quillmot Settings$"),
+            { QStringLiteral("Verify API Key"), QStringLiteral("OpenAI Text Model"),
+                QStringLiteral("OpenAI Speech-to-Text Model") } },
     };
     for (const auto &row : windowRows) {
         SCOPED_TRACE(row.row);
@@ -79,6 +129,11 @@ TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
             15000))
             << "no window named " << row.name.toStdString();
         EXPECT_TRUE(settledWithinTheWorkArea(window));
+        if (!row.rightmost.isEmpty()) {
+            // The title without the pattern's anchors.
+            const QString title = row.name.mid(1, row.name.size() - 2);
+            EXPECT_TRUE(withinTheWidthOf(pid(), window, title, row.rightmost));
+        }
         ASSERT_NO_FATAL_FAILURE(closeWindowAsAPerson(row.name));
     }
 }

@@ -8,6 +8,7 @@
 #include "support/AccessibleTree.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -130,6 +131,36 @@ TEST_F(HelpersPanelViewTest, EveryControlIsNamedAndPressableInBothAppearances)
             test::accessibilityFaults(quickWindow(), { .pressablesTakeTabFocus = false }).join(u'\n').toStdString(),
             "");
     }
+}
+
+// A screen reader meets the panel in its search field: the one node with the focus, an editable
+// text named for what it does, whose contents it reads as they are typed.
+TEST_F(HelpersPanelViewTest, TheSearchFieldIsTheFocusedEditableTextOnTheBus)
+{
+    test::AccessibilityOn on;
+    const auto focusedNodes = [&] {
+        QList<test::AccessibleNode> focused;
+        for (const test::AccessibleNode &node : test::accessibleNodes(quickWindow())) {
+            if (node.accessible->state().focused)
+                focused << node;
+        }
+        return focused;
+    };
+    const QList<test::AccessibleNode> focused = focusedNodes();
+    ASSERT_EQ(focused.size(), 1);
+    const test::AccessibleNode &search = focused.first();
+    EXPECT_EQ(search.role, QAccessible::EditableText);
+    EXPECT_EQ(search.name, QStringLiteral("Search helpers"));
+    EXPECT_EQ(search.description, controller->model().placeholder());
+    EXPECT_TRUE(search.accessible->state().editable);
+    ASSERT_NE(search.accessible->textInterface(), nullptr);
+
+    type(quickWindow(), QStringLiteral("sum"));
+    const QList<test::AccessibleNode> typed = focusedNodes();
+    ASSERT_EQ(typed.size(), 1);
+    QAccessibleTextInterface *text = typed.first().accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("sum"));
 }
 
 // Create's hover hint names the key that creates a helper without the mouse, whole inside the

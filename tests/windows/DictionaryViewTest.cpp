@@ -232,14 +232,15 @@ TEST_F(DictionaryViewTest, EmptyAndFullListsTheTwoClickDeleteAndARowsClick)
 
     // Away from the row its controls are hidden; over it they show.
     QQuickItem *remove = inRow(0, "deleteButton");
-    ASSERT_TRUE(remove);
+    QQuickItem *controls = inRow(0, "rowControls");
+    ASSERT_TRUE(remove && controls);
     const QPoint button = centreOf(remove);
     QTest::mouseMove(window(), QPoint(300, 390));
     QTest::qWait(20);
-    EXPECT_EQ(remove->parentItem()->opacity(), 0);
+    EXPECT_EQ(controls->opacity(), 0);
     QTest::mouseMove(window(), button);
     QTest::qWait(20);
-    EXPECT_EQ(remove->parentItem()->opacity(), 1);
+    EXPECT_EQ(controls->opacity(), 1);
 
     const QString first = model().entries().first().id.toString(QUuid::WithoutBraces);
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, button);
@@ -278,4 +279,84 @@ TEST_F(DictionaryViewTest, EmptyAndFullListsTheTwoClickDeleteAndARowsClick)
     QTest::qWait(20);
     EXPECT_FALSE(model().sheetVisible());
     EXPECT_EQ(saved.size(), 1);
+}
+
+// Without the mouse: Tab takes the list, the arrows choose a word whose Edit and delete controls
+// then show and come next with Tab; Return edits the word and the keyboard comes back to it when
+// the sheet goes; Delete arms the word and deletes it at the second press. The reader follows one
+// focused node named by the word.
+TEST_F(DictionaryViewTest, TheKeyboardChoosesAWordEditsItAndDeletesItInTwoPresses)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        show({ DictionaryEntry(QUuid::createUuid(), QStringLiteral("Quillmot"), QStringLiteral("quill mot")),
+            DictionaryEntry(QUuid::createUuid(), QStringLiteral("Papaya")),
+            DictionaryEntry(QUuid::createUuid(), QStringLiteral("OpenAI"), QStringLiteral("open a i")) }));
+    QTest::mouseMove(window(), QPoint(300, 390));
+    const auto focusedNames = [&] {
+        test::AccessibilityOn on;
+        QStringList names;
+        for (const test::AccessibleNode &node : test::accessibleNodes(window())) {
+            if (node.accessible->state().focused)
+                names << node.name;
+        }
+        return names;
+    };
+    const auto controlsShown = [&](int row) { return inRow(row, "rowControls")->opacity() == 1; };
+
+    ASSERT_TRUE(item("addWordButton")->hasActiveFocus());
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(item("wordRows")->hasActiveFocus());
+    EXPECT_EQ(focusedNames(), QStringList { QStringLiteral("quill mot to Quillmot") });
+    EXPECT_TRUE(controlsShown(0));
+    EXPECT_FALSE(controlsShown(1));
+    press(Qt::Key_Down);
+    EXPECT_EQ(focusedNames(), QStringList { QStringLiteral("Papaya") });
+    EXPECT_FALSE(controlsShown(0));
+    EXPECT_TRUE(controlsShown(1));
+    picture(QStringLiteral("focus-word"), false);
+    EXPECT_EQ(test::accessibilityFaults(window()).join(u'\n').toStdString(), "");
+
+    // Tab goes on to the chosen word's Edit, then its delete control; Shift+Tab comes back to the word.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(window()->activeFocusItem(), inRow(1, "editButton"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(window()->activeFocusItem(), inRow(1, "deleteButton"));
+    EXPECT_TRUE(controlsShown(1)) << "the controls stay while the keyboard is on them";
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(item("wordRows")->hasActiveFocus());
+    EXPECT_EQ(focusedNames(), QStringList { QStringLiteral("Papaya") });
+
+    // Return edits the chosen word; Escape comes back to it.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(model().sheetVisible());
+    EXPECT_EQ(item("desiredWordField")->property("text").toString(), QStringLiteral("Papaya"));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(model().sheetVisible());
+    ASSERT_TRUE(item("wordRows")->hasActiveFocus());
+    EXPECT_EQ(focusedNames(), QStringList { QStringLiteral("Papaya") });
+
+    // Delete arms the word (the reader is told to press again), the second press deletes it; the
+    // keyboard stays on the word that took its place.
+    const QString papaya = model().entries().at(1).id.toString(QUuid::WithoutBraces);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(model().armedDeleteEntryID(), papaya);
+    EXPECT_TRUE(saved.isEmpty()) << "the first press only arms";
+    EXPECT_TRUE(inRow(1, "deleteButton")->property("armed").toBool());
+    press(Qt::Key_Delete);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.last().size(), 2);
+    EXPECT_EQ(saved.last().last().preferred, QStringLiteral("OpenAI"));
+    EXPECT_TRUE(item("wordRows")->hasActiveFocus());
+    EXPECT_EQ(focusedNames(), QStringList { QStringLiteral("open a i to OpenAI") });
+
+    // The last words deleted from the keyboard: it goes on from "Add word".
+    press(Qt::Key_Delete);
+    press(Qt::Key_Delete);
+    press(Qt::Key_Delete);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(model().entryCount(), 0);
+    EXPECT_TRUE(item("addWordButton")->hasActiveFocus());
 }

@@ -31,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 using namespace std::chrono_literals;
 using namespace quillmot;
@@ -655,6 +657,13 @@ TEST_F(OnboardingWindowTest, EveryPageWorksFromTheKeyboardAndAScreenReader)
         QTest::keyClick(window, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&model] { return model.apiKeyStateName() == QStringLiteral("verified"); }));
         EXPECT_EQ(model.currentStep(), OnboardingStep::apiKey) << "the check alone, not Next as well";
+        // The reader hears the answer on the field, where the keyboard is, and on Verify.
+        for (const auto &[name, role] : { std::pair(QStringLiteral("OpenAI API key"), QAccessible::EditableText),
+                 std::pair(QStringLiteral("Verify"), QAccessible::Button) }) {
+            const std::optional<AccessibleNode> node = findAccessible(window, name, role);
+            ASSERT_TRUE(node.has_value()) << name.toStdString();
+            EXPECT_EQ(node->description, QStringLiteral("Key verified")) << name.toStdString();
+        }
         QTest::keyClick(window, Qt::Key_Return);
         ASSERT_EQ(model.currentStep(), OnboardingStep::accessibility) << "Return presses the default button";
 

@@ -19,6 +19,7 @@
 #include "ui/QuickAppWindow.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -269,6 +270,34 @@ TEST_F(PromptSandboxWindowViewTest, EveryStateDrawsInBothAppearances)
         EXPECT_FALSE(drawn("errorMessage")->isVisible());
         clock.advance(1s);
         controller.reset();
+    }
+}
+
+// With the keyboard in an editor, a screen reader meets one node with the focus, the editor's
+// text, named by the title over it (not also the unnamed view it scrolls in).
+TEST_F(PromptSandboxWindowViewTest, AnEditorWithTheKeyboardIsOneFocusedNodeNamedByItsTitle)
+{
+    open();
+    test::AccessibilityOn on;
+    const struct {
+        const char *editor;
+        const char *title;
+    } editors[] = { { "sourceEditor", "Source" }, { "promptEditor", "Prompt" }, { "resultEditor", "Result" } };
+    for (const auto &editor : editors) {
+        SCOPED_TRACE(editor.title);
+        ASSERT_NE(drawn(editor.editor), nullptr);
+        drawn(editor.editor)->forceActiveFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QList<AccessibleNode> focused;
+        for (const AccessibleNode &node : accessibleNodes(window())) {
+            if (node.accessible->state().focused)
+                focused << node;
+        }
+        ASSERT_EQ(focused.size(), 1);
+        EXPECT_EQ(focused.first().item, drawn(editor.editor));
+        EXPECT_EQ(focused.first().role, QAccessible::EditableText);
+        EXPECT_EQ(focused.first().name, QString::fromUtf8(editor.title));
+        EXPECT_EQ(test::accessibilityFaults(window()).join(u'\n').toStdString(), "");
     }
 }
 

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace std::chrono_literals;
 using namespace quillmot;
 using namespace quillmot::test;
@@ -222,6 +224,16 @@ TEST_F(SettingsWindowTest, TheRealWindowLoadsInBothAppearancesAndEveryKeyRowMode
         model.setAPIKeyDraft(QStringLiteral("   "));
         model.testAPIKey();
         EXPECT_EQ(model.apiKeyValidationName(), QStringLiteral("rejected"));
+        // A reader hears the answer on Verify, where the keyboard is, not only in the line under it.
+        QTest::qWait(20);
+        {
+            AccessibilityOn on;
+            const std::optional<AccessibleNode> verify
+                = findAccessible(quick->quickWindow(), QStringLiteral("Verify API Key"));
+            ASSERT_TRUE(verify.has_value());
+            EXPECT_FALSE(model.apiKeyRejection().isEmpty());
+            EXPECT_EQ(verify->description, model.apiKeyRejection());
+        }
         model.presentBanner(
             QStringLiteral("Settings save failed"), QStringLiteral("detail"), SettingsBannerSeverity::error, false);
         model.chooseTextModel(QStringLiteral("gpt-4.1"));
@@ -437,11 +449,13 @@ TEST_F(SettingsWindowTest, AScreenReaderPressesTheSidebarAndReadsEachControlByIt
         ASSERT_TRUE(pressAccessible(window, QStringLiteral("System")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return root->property("selectedSection").toString() == "system"; }, 1000))
             << root->property("selectedSection").toString().toStdString();
-        for (const char *name : { "Keep Log History For", "Increase Keep Log History For",
-                 "Decrease Hide Status Panel After", "Completion Sound", "Start on login", "Appearance",
-                 "OpenAI Text Model", "OpenAI Speech-to-Text Model", "Verify API Key" })
+        for (const char *name :
+            { "Keep Log History For", "Increase Keep Log History For", "Decrease Hide Status Panel After",
+                "Completion Sound", "Start on login", "Appearance", "OpenAI Text Model", "OpenAI Speech-to-Text Model",
+                "Verify API Key", "Hold Delay", "Decrease Hold Delay", "Increase Hold Delay", "Ducked Output Volume",
+                "Decrease Ducked Output Volume", "Increase Ducked Output Volume" })
             EXPECT_TRUE(findAccessible(window, QString::fromLatin1(name)).has_value()) << name;
-        for (const char *instruction : { "Click to change", "Click to verify", "−", "+" })
+        for (const char *instruction : { "Click to change", "Click to verify", "−", "+", "Decrease", "Increase" })
             EXPECT_FALSE(findAccessible(window, QString::fromUtf8(instruction)).has_value()) << instruction;
         EXPECT_EQ(test::accessibilityFaults(window).join(u'\n').toStdString(), "");
         // The Hotkeys section's fields start recording when pressed, as a click starts it.

@@ -92,6 +92,11 @@ Column {
                 font.pixelSize: Theme.fontSearch
                 clip: true
                 focus: true
+                // A screen reader knows it by what it does; the placeholder tells what to type.
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "Search helpers"
+                Accessible.description: listColumn.model.placeholder
+                Accessible.editable: true
                 onTextEdited: {
                     listColumn.model.query = text
                     listColumn.model.ensureSelection()

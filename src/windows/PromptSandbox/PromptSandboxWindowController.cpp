@@ -77,6 +77,10 @@ std::unique_ptr<AppWindow> PromptSandboxWindowController::makeQuickWindow(Prompt
         = QSize(Theme::promptSandboxEditorPaneMinWidth() + divider + Theme::promptSandboxLibraryPaneMinWidth(),
             2 * Theme::promptSandboxInset() + 3 * Theme::promptSandboxSectionMinHeight() + Theme::spacingHair()
                 + 2 * Theme::promptSandboxInset() + Theme::spacingTight() + 2 * divider);
+    // Too narrow for both panes side by side, the library lies under the editors, as high as it
+    // is wide beside them, and the page scrolls up and down only.
+    options.narrowLayoutSize = QSize(Theme::promptSandboxEditorPaneMinWidth(),
+        options.minimumSize.height() + divider + Theme::promptSandboxLibraryPaneWidth());
     return std::make_unique<QuickAppWindow>(std::move(options), &model);
 }
 

@@ -74,6 +74,8 @@ std::unique_ptr<AppWindow> SettingsWindowController::makeQuickWindow(SettingsMod
     options.title = QStringLiteral("Quillmot Settings");
     options.contentSize = QSize(contentWidth, contentHeight);
     options.fixedSize = true;
+    // On a narrower screen the value rows take the window's width and the page scrolls itself.
+    options.narrowLayoutSize = QSize(narrowContentWidth, narrowContentHeight);
     options.minimizable = false;
     // Settings is opened now and then, not every minute: its scene is handed back soon after it
     // closes (the model stays), and a reopen still takes well under a tenth of a second.

@@ -23,6 +23,10 @@ class SettingsWindowController : public AppWindowController {
 public:
     static constexpr int contentWidth = 840;
     static constexpr int contentHeight = 740;
+    // The least the page is laid out at on a smaller screen: the sidebar with its rows and a value
+    // row with the widest control beside its title.
+    static constexpr int narrowContentWidth = 600;
+    static constexpr int narrowContentHeight = 320;
 
     struct Setup {
         AppConfig config;

@@ -1,6 +1,8 @@
 // One word of the list: what dictation hears (or a dash for a correct word), the word written,
-// and, while the pointer is over the row, its Edit and delete controls. A click elsewhere on the
-// row edits the word too; with the controls hidden, their places are the row's as well.
+// and, while the pointer is over the row or the keyboard is on it, its Edit and delete controls. A
+// click elsewhere on the row edits the word too; with the controls hidden, their places are the
+// row's as well. With the keyboard on the row, Return edits the word and Delete presses its delete
+// control, which asks for a second press as a click does.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
@@ -13,7 +15,10 @@ Rectangle {
     required property string fromText
     required property bool hasRecognized
     property bool armed: false
+    // The keyboard is on the list and this is the word chosen there.
+    property bool chosen: false
     readonly property bool hovered: pointer.hovered
+    readonly property bool showsControls: row.hovered || row.chosen
 
     signal edit
     signal armDelete
@@ -21,7 +26,13 @@ Rectangle {
 
     implicitHeight: Math.max(from.implicitHeight, to.implicitHeight, actions.implicitHeight)
                     + 2 * Theme.dictionaryRowPadding
-    color: row.hovered ? Theme.dictionaryHoveredRow : Theme.clear
+    color: row.showsControls ? Theme.dictionaryHoveredRow : Theme.clear
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.hasRecognized ? row.fromText + " to " + row.preferred : row.preferred
+    Accessible.description: row.armed ? "Press Delete again to delete" : ""
+    Keys.onReturnPressed: row.edit()
+    Keys.onEnterPressed: row.edit()
+    Keys.onDeletePressed: deleteButton.clicked()
 
     HoverHandler {
         id: pointer
@@ -64,51 +75,71 @@ Rectangle {
         textFormat: Text.PlainText
     }
 
-    Row {
+    // Edit before delete, in reading order as on the screen, at the right of a fixed frame.
+    Item {
         id: actions
+        objectName: "rowControls"
         anchors.right: parent.right
         anchors.rightMargin: Theme.spacingSection
         anchors.verticalCenter: parent.verticalCenter
         width: Theme.dictionaryActionsColumnWidth
-        layoutDirection: Qt.RightToLeft
-        spacing: Theme.spacingMedium
-        opacity: row.hovered ? 1 : 0
-        enabled: row.hovered
+        implicitHeight: controls.implicitHeight
+        height: implicitHeight
+        opacity: row.showsControls ? 1 : 0
+        enabled: row.showsControls
 
-        DictionaryDeleteButton {
-            objectName: "deleteButton"
+        Row {
+            id: controls
+            anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            armed: row.armed
-            onArmDelete: row.armDelete()
-            onConfirmDelete: row.confirmDelete()
-        }
+            spacing: Theme.spacingMedium
 
-        Basic.AbstractButton {
-            id: editButton
-            // Qt answers a screen reader's press of a Controls button without clicking it.
-            Accessible.onPressAction: editButton.clicked()
-            objectName: "editButton"
-            anchors.verticalCenter: parent.verticalCenter
-            focusPolicy: Qt.TabFocus
-            text: "Edit"
-            Keys.onReturnPressed: editButton.clicked()
-            Keys.onEnterPressed: editButton.clicked()
-            onClicked: row.edit()
+            Basic.AbstractButton {
+                id: editButton
+                // Qt answers a screen reader's press of a Controls button without clicking it.
+                Accessible.onPressAction: editButton.clicked()
+                objectName: "editButton"
+                anchors.verticalCenter: parent.verticalCenter
+                focusPolicy: Qt.TabFocus
+                text: "Edit"
+                Accessible.name: editButton.text
+                // Back to the word (Qt's own step back would reach the list, which keeps the
+                // keyboard here).
+                Keys.onBacktabPressed: row.forceActiveFocus(Qt.BacktabFocusReason)
+                Keys.onReturnPressed: editButton.clicked()
+                Keys.onEnterPressed: editButton.clicked()
+                onClicked: row.edit()
 
-            contentItem: Text {
-                text: editButton.text
-                color: Theme.dictionaryAccent
-                font.pixelSize: Theme.fontLabel
-                font.weight: Font.DemiBold
-                textFormat: Text.PlainText
+                contentItem: Text {
+                    text: editButton.text
+                    color: Theme.dictionaryAccent
+                    font.pixelSize: Theme.fontLabel
+                    font.weight: Font.DemiBold
+                    textFormat: Text.PlainText
+                }
+                background: Item { }
+
+                FocusRing {
+                    shown: editButton.visualFocus
+                    cornerRadius: Theme.radiusHint
+                }
             }
-            background: Rectangle {
-                visible: editButton.visualFocus
-                radius: Theme.radiusHint
-                color: Theme.clear
-                border.width: Theme.focusBorder
-                border.color: Theme.selection
+
+            DictionaryDeleteButton {
+                id: deleteButton
+                objectName: "deleteButton"
+                anchors.verticalCenter: parent.verticalCenter
+                armed: row.armed
+                onArmDelete: row.armDelete()
+                onConfirmDelete: row.confirmDelete()
             }
         }
+    }
+
+    // Inside the row: the list clips what lies beyond it.
+    FocusRing {
+        anchors.margins: Theme.focusBorder
+        shown: row.activeFocus
+        cornerRadius: Theme.radiusHint
     }
 }

@@ -13,6 +13,26 @@ Rectangle {
     color: Theme.windowBackground
     clip: true
 
+    // Whether the keyboard was in the word list when it last moved outside the sheet: the sheet
+    // opens with the model, before it takes the keyboard.
+    property bool keyboardInList: false
+    Connections {
+        target: wordRows
+        function onActiveFocusChanged() {
+            if (!root.model.sheetVisible)
+                root.keyboardInList = wordRows.activeFocus
+        }
+    }
+
+    // The last word deleted from the keyboard takes the list away: the keyboard goes on from "Add word".
+    Connections {
+        target: root.model
+        function onEntriesChanged() {
+            if (root.model.entryCount === 0 && !root.model.sheetVisible)
+                addButton.forceActiveFocus()
+        }
+    }
+
     Column {
         id: content
         x: Theme.dictionaryPageMargin
@@ -34,8 +54,9 @@ Rectangle {
             Button {
                 id: addButton
                 objectName: "addWordButton"
-                // The window opens with the caret here, so Space adds a word straight away.
-                focus: !root.model.sheetVisible
+                // The window opens with the caret here, so Space adds a word straight away; a sheet
+                // asked for from the word list gives the keyboard back there.
+                focus: !root.model.sheetVisible && !root.keyboardInList
                 accent: true
                 symbol: "plus"
                 text: "Add word"
@@ -131,6 +152,7 @@ Rectangle {
                 }
 
                 DictionaryWordList {
+                    id: wordRows
                     objectName: "wordRows"
                     visible: root.model.entryCount > 0
                     width: parent.width
@@ -166,9 +188,14 @@ Rectangle {
         anchors.fill: parent
         visible: root.model.sheetVisible
         color: Theme.alpha(Theme.shade, 0.22)
-        // Back to "Add word" once the sheet has gone, so the keyboard goes on from there.
+        // Back where the sheet was asked for once it has gone (the word list, for a word's Return or
+        // Edit; else "Add word"), so the keyboard goes on from there.
         onVisibleChanged: {
-            if (!visible)
+            if (visible)
+                return
+            if (root.keyboardInList && wordRows.visible)
+                wordRows.forceActiveFocus(Qt.OtherFocusReason)
+            else
                 addButton.forceActiveFocus()
         }
 

@@ -13,6 +13,19 @@ ColumnLayout {
     required property OnboardingModel model
     required property OnboardingViewContext context
     readonly property string keyState: page.model.apiKeyState
+    // The check's state in words, for a screen reader: the outline and the check mark only show it.
+    readonly property string keyVerdict: {
+        switch (page.keyState) {
+        case "checking":
+            return "Checking the key"
+        case "verified":
+            return "Key verified"
+        case "rejected":
+            return page.model.apiKeyRejection.length > 0 ? "Key refused: " + page.model.apiKeyRejection
+                                                         : "Key refused"
+        }
+        return ""
+    }
 
     function focusField() {
         keyField.forceActiveFocus(Qt.OtherFocusReason)
@@ -80,7 +93,7 @@ ColumnLayout {
                     activeFocusOnTab: true
                     Accessible.role: Accessible.EditableText
                     Accessible.name: "OpenAI API key"
-                    Accessible.description: "sk-..."
+                    Accessible.description: page.keyVerdict.length > 0 ? page.keyVerdict : "sk-..."
                     Accessible.editable: true
                     // Each edit goes to the model, which runs its edit rule; Return and leaving
                     // the field ask for a check, which the model starts only for a new key.
@@ -103,6 +116,8 @@ ColumnLayout {
                 Image {
                     objectName: "apiKeyVerifiedMark"
                     visible: page.keyState === "verified"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: page.keyVerdict
                     Layout.preferredWidth: Theme.iconLarge
                     Layout.preferredHeight: Theme.iconLarge
                     sourceSize.width: Theme.iconLarge
@@ -120,6 +135,7 @@ ColumnLayout {
             Layout.minimumWidth: Theme.onboardingVerifyMinWidth
             Layout.preferredHeight: keyBox.height
             font.pixelSize: Theme.fontBody
+            Accessible.description: page.keyVerdict
             enabled: page.model.canTriggerVerification
             onClicked: page.model.verifyAPIKey()
         }

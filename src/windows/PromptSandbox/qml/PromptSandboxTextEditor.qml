@@ -54,6 +54,8 @@ Basic.ScrollView {
 
     padding: 0
     clip: true
+    // Only the text inside is a control: the view around it would report the focus as well.
+    Accessible.ignored: true
     Basic.ScrollBar.horizontal.policy: Basic.ScrollBar.AlwaysOff
 
     Basic.TextArea {

@@ -9,6 +9,11 @@ SettingsSection {
 
     required property SettingsModel model
     readonly property string validation: section.model.apiKeyValidation
+    // What the line under the key says of the last check; a screen reader hears it on the key's
+    // field and on Verify, where the keyboard is when the answer comes.
+    readonly property string verdict: section.validation === "checking" ? "Checking API access..."
+                                      : section.validation === "verified" ? "API access verified"
+                                      : section.validation === "rejected" ? section.model.apiKeyRejection : ""
 
     title: "OpenAI"
     subtitle: "Credentials and model defaults for text and speech"
@@ -32,6 +37,7 @@ SettingsSection {
                     width: Theme.settingsKeyFieldWidth
                     placeholderText: "API key"
                     Accessible.name: "OpenAI API Key"
+                    Accessible.description: section.verdict.length > 0 ? section.verdict : placeholderText
                     echoMode: TextInput.Password
                     horizontalAlignment: TextInput.AlignHCenter
                     text: section.model.apiKeyDraft
@@ -73,7 +79,7 @@ SettingsSection {
                     symbol: "checkmark.seal"
                     hint: "Click to verify"
                     Accessible.name: "Verify API Key"
-                    Accessible.description: hint
+                    Accessible.description: section.verdict.length > 0 ? section.verdict : hint
                     onClicked: section.model.testAPIKey()
                 }
             }
@@ -97,9 +103,7 @@ SettingsSection {
                 }
                 ReadableText {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: section.validation === "checking" ? "Checking API access..."
-                          : section.validation === "verified" ? "API access verified"
-                          : section.model.apiKeyRejection
+                    text: section.verdict
                     color: parent.ink
                     font.pixelSize: Theme.fontLabel
                     textFormat: Text.PlainText

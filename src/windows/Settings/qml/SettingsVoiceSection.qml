@@ -41,7 +41,7 @@ SettingsSection {
 
         DecimalSpinBox {
             objectName: "holdDelayStepper"
-            Accessible.name: "Hold Delay"
+            label: "Hold Delay"
             from: 0
             to: 5
             stepSize: 0.1
@@ -65,7 +65,7 @@ SettingsSection {
 
             DecimalSpinBox {
                 objectName: "duckedVolumeStepper"
-                Accessible.name: "Ducked Output Volume"
+                label: "Ducked Output Volume"
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: section.model.ducksOutputWhileRecording
                 from: 0.02
