@@ -6,6 +6,7 @@
 // desktop (scripts/with-test-desktop).
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "platform_e2e/DockedTrayIcon.h"
@@ -25,6 +26,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -345,6 +348,54 @@ TEST_F(SettingsWindowE2ETest, TheSystemRowPressedThroughTheAccessibilityBusShows
         [&] { return accessiblePress(pid, QStringLiteral("Quillmot Settings"), QStringLiteral("System")); }, 5000))
         << "no sidebar row \"System\" that can be pressed";
     EXPECT_TRUE(waitUntil(pickerShown, 3000)) << "the press did not bring the System section";
+}
+
+// A person walking the page with Tab reaches "Start on login", far below the part the window shows
+// when it opens: the page scrolls it into the window, so Space then toggles a switch they can see.
+TEST_F(SettingsWindowE2ETest, TabOntoAControlBelowThePageScrollsItIntoTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help")));
+    const QString window = openFromTray();
+    ASSERT_FALSE(window.isEmpty());
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Quillmot Settings");
+    const QString target = QStringLiteral("Start on login");
+    const QRect shown = windowGeometry(window);
+    ASSERT_FALSE(shown.isEmpty());
+    const auto where = [&] { return accessibleElementRects(pid, title, target).value(0); };
+    QRect before;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            before = where();
+            return !before.isEmpty();
+        },
+        5000))
+        << "no \"Start on login\" on the bus";
+    ASSERT_FALSE(shown.contains(before)) << "it was in view before any Tab";
+
+    std::optional<QString> focused;
+    for (int tab = 0; tab < 60 && focused != target; ++tab) {
+        const std::optional<QString> previous = accessibleFocusedName(pid, title);
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Tab") }));
+        // The next stop may share its neighbour's name; a stop that never changes is caught below.
+        waitUntil(
+            [&] {
+                focused = accessibleFocusedName(pid, title);
+                return focused && focused != previous;
+            },
+            2000);
+    }
+    ASSERT_EQ(focused.value_or(QString()), target) << "Tab never reached it";
+    QRect after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = where();
+            return shown.contains(after);
+        },
+        3000))
+        << "focused at " << after.x() << "," << after.y() << " " << after.width() << "x" << after.height()
+        << ", the window shows " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
 }
 
 // A person with no key yet types one into Settings, verifies it against the service and then runs
