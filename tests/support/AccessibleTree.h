@@ -343,6 +343,12 @@ inline QStringList focusFaults(QQuickWindow *window)
     QStringList faults;
     if (!window)
         return faults;
+    // Only the window in front gives its items the keyboard.
+    if (!window->isActive()) {
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window))
+            return { QStringLiteral("the window never became active, so its focus could not be walked") };
+    }
     QPointer<QQuickItem> wasFocused = window->activeFocusItem();
     const QVariant wasReason = wasFocused ? wasFocused->property("focusReason") : QVariant();
     QList<QPair<QPointer<QQuickItem>, QPointF>> positions;
