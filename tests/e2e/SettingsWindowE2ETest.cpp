@@ -364,15 +364,11 @@ TEST_F(SettingsWindowE2ETest, TabOntoAControlBelowThePageScrollsItIntoTheWindow)
     const QRect shown = windowGeometry(window);
     ASSERT_FALSE(shown.isEmpty());
     const auto where = [&] { return accessibleElementRects(pid, title, target).value(0); };
-    QRect before;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            before = where();
-            return !before.isEmpty();
-        },
-        5000))
-        << "no \"Start on login\" on the bus";
-    ASSERT_FALSE(shown.contains(before)) << "it was in view before any Tab";
+    // The bus lists only what lies on the window: once the sidebar is there, the switch is not.
+    ASSERT_TRUE(
+        waitUntil([&] { return !accessibleElementRects(pid, title, QStringLiteral("System")).isEmpty(); }, 5000))
+        << "the window is not on the bus";
+    EXPECT_TRUE(where().isEmpty()) << "it was on the window before any Tab";
 
     std::optional<QString> focused;
     for (int tab = 0; tab < 60 && focused != target; ++tab) {
