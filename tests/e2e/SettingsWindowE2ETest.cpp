@@ -382,7 +382,10 @@ TEST_F(SettingsWindowE2ETest, TabOntoAControlBelowThePageScrollsItIntoTheWindow)
             },
             2000);
     }
-    ASSERT_EQ(focused.value_or(QString()), target) << "Tab never reached it";
+    // The bus reports the focus only on what lies on the window: a switch focused below it is never
+    // found there.
+    ASSERT_EQ(focused.value_or(QString()).toStdString(), target.toStdString())
+        << "Tab never brought it onto the window";
     QRect after;
     EXPECT_TRUE(waitUntil(
         [&] {
