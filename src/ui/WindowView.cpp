@@ -1,6 +1,8 @@
 #include "ui/WindowView.h"
 
 #include "core/DebugLogger.h"
+#include "ui/FocusInView.h"
+#include "ui/Theme.h"
 #include "ui/UiEngine.h"
 
 #include <QAccessible>
@@ -12,6 +14,7 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +70,8 @@ bool press(QQuickItem *item)
 WindowView::WindowView(QQmlEngine *engine)
     : QQuickView(engine, nullptr)
 {
+    // The window tells once the control has taken the focus and learnt how it came.
+    connect(this, &QQuickWindow::activeFocusItemChanged, this, &WindowView::showFocusedItem);
 }
 
 WindowView::~WindowView()
@@ -139,7 +144,6 @@ void WindowView::fitContent()
         root->setParentItem(scroller->property("contentItem").value<QQuickItem *>());
         root->setPosition(QPointF(0, 0));
         m_scroller = scroller;
-        connect(this, &QQuickWindow::activeFocusItemChanged, this, [this] { scrollIntoView(activeFocusItem()); });
         DebugLogger::log(QStringLiteral("ui: window %1 scrolls its content: window=%2x%3 content=%4x%5")
                              .arg(title())
                              .arg(width())
@@ -154,22 +158,18 @@ void WindowView::fitContent()
     m_scroller->setProperty("contentHeight", content.height());
 }
 
-void WindowView::scrollIntoView(QQuickItem *item)
+void WindowView::showFocusedItem()
 {
-    auto *content = m_scroller ? m_scroller->property("contentItem").value<QQuickItem *>() : nullptr;
-    if (!item || !content || !content->isAncestorOf(item))
+    QQuickItem *item = activeFocusItem();
+    // A click lands on what the person sees; only a focus they cannot see being given (Tab, a page
+    // that moves it) brings its control into view.
+    if (!item || item == contentItem())
         return;
-    const QRectF wanted = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
-    const auto scrolled = [](double at, double start, double length, double visible) {
-        // Brought in by the least move; an item larger than the window shows its start.
-        if (start + length > at + visible)
-            at = start + length - visible;
-        return std::max(0.0, std::min(at, start));
-    };
-    m_scroller->setProperty("contentX",
-        scrolled(m_scroller->property("contentX").toDouble(), wanted.x(), wanted.width(), m_scroller->width()));
-    m_scroller->setProperty("contentY",
-        scrolled(m_scroller->property("contentY").toDouble(), wanted.y(), wanted.height(), m_scroller->height()));
+    if (const QVariant reason = item->property("focusReason");
+        reason.isValid() && reason.toInt() == Qt::MouseFocusReason)
+        return;
+    // The ring stands outside the control; it shows too.
+    bringIntoView(item, 2 * Theme::spacingHair() + Theme::focusBorder());
 }
 
 void WindowView::resizeEvent(QResizeEvent *event)

@@ -36,8 +36,8 @@ public:
     QString errorText() const;
 
     // The content keeps at least `layoutSize` (it was laid out for no less); while the window is
-    // smaller, as on a small screen or at a large scale, it scrolls inside the window, and the
-    // item that takes the keyboard is scrolled into view.
+    // smaller, as on a small screen or at a large scale, it scrolls inside the window. In every
+    // window the item that takes the keyboard is scrolled into view, in whatever scrolls around it.
     void keepContentSize(const QSize &layoutSize);
     bool scrollsContent() const { return bool(m_scroller); }
 
@@ -52,7 +52,7 @@ protected:
 
 private:
     void fitContent();
-    void scrollIntoView(QQuickItem *item);
+    void showFocusedItem();
 
     QElapsedTimer m_exposeTimer;
     bool m_timesExpose = false;

@@ -6,6 +6,7 @@
 // desktop (scripts/with-test-desktop).
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/DesktopWindows.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "platform_e2e/DockedTrayIcon.h"
@@ -25,6 +26,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -345,6 +348,53 @@ TEST_F(SettingsWindowE2ETest, TheSystemRowPressedThroughTheAccessibilityBusShows
         [&] { return accessiblePress(pid, QStringLiteral("Quillmot Settings"), QStringLiteral("System")); }, 5000))
         << "no sidebar row \"System\" that can be pressed";
     EXPECT_TRUE(waitUntil(pickerShown, 3000)) << "the press did not bring the System section";
+}
+
+// A person walking the page with Tab reaches "Start on login", far below the part the window shows
+// when it opens: the page scrolls it into the window, so Space then toggles a switch they can see.
+TEST_F(SettingsWindowE2ETest, TabOntoAControlBelowThePageScrollsItIntoTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help")));
+    const QString window = openFromTray();
+    ASSERT_FALSE(window.isEmpty());
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Quillmot Settings");
+    const QString target = QStringLiteral("Start on login");
+    const QRect shown = windowGeometry(window);
+    ASSERT_FALSE(shown.isEmpty());
+    const auto where = [&] { return accessibleElementRects(pid, title, target).value(0); };
+    // The bus lists only what lies on the window: once the sidebar is there, the switch is not.
+    ASSERT_TRUE(
+        waitUntil([&] { return !accessibleElementRects(pid, title, QStringLiteral("System")).isEmpty(); }, 5000))
+        << "the window is not on the bus";
+    EXPECT_TRUE(where().isEmpty()) << "it was on the window before any Tab";
+
+    std::optional<QString> focused;
+    for (int tab = 0; tab < 60 && focused != target; ++tab) {
+        const std::optional<QString> previous = accessibleFocusedName(pid, title);
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Tab") }));
+        // The next stop may share its neighbour's name; a stop that never changes is caught below.
+        waitUntil(
+            [&] {
+                focused = accessibleFocusedName(pid, title);
+                return focused && focused != previous;
+            },
+            2000);
+    }
+    // The bus reports the focus only on what lies on the window: a switch focused below it is never
+    // found there.
+    ASSERT_EQ(focused.value_or(QString()).toStdString(), target.toStdString())
+        << "Tab never brought it onto the window";
+    QRect after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = where();
+            return shown.contains(after);
+        },
+        3000))
+        << "focused at " << after.x() << "," << after.y() << " " << after.width() << "x" << after.height()
+        << ", the window shows " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
 }
 
 // A person with no key yet types one into Settings, verifies it against the service and then runs

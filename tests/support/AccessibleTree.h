@@ -6,14 +6,19 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMetaMethod>
+#include <QPair>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QVariant>
 
 #include <algorithm>
 #include <functional>
@@ -252,6 +257,153 @@ inline QQuickItem *tabTo(QQuickWindow *window, const QString &objectName, int li
         window, [&](const QQuickItem *item) { return item->objectName() == objectName; }, limit);
 }
 
+// Focus a person can follow: every stop of the Tab chain, given the focus as Tab gives it, lies
+// inside what the window shows of it (a scrolling view follows it) and draws something around it
+// that it did not draw while the focus was elsewhere. Kept apart from the checks above.
+namespace detail {
+
+// The stops Tab walks through, in its order.
+inline QList<QQuickItem *> tabStops(QQuickWindow *window)
+{
+    QList<QQuickItem *> stops;
+    QQuickItem *start = window->contentItem();
+    for (QQuickItem *at = start->nextItemInFocusChain(true); at && at != start && !stops.contains(at);
+         at = at->nextItemInFocusChain(true)) {
+        if (shown(at))
+            stops << at;
+        if (stops.size() > 400)
+            break;
+    }
+    return stops;
+}
+
+inline QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// What of the window the item could show through: the window cut by every ancestor that clips.
+inline QRectF visibleRegion(const QQuickItem *item)
+{
+    QRectF region(0, 0, item->window()->width(), item->window()->height());
+    for (const QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
+        if (at->clip())
+            region &= sceneRect(at);
+    }
+    return region;
+}
+
+// Whole in view, or, for an item larger than the view, filling it.
+inline bool inView(const QQuickItem *item)
+{
+    const QRectF whole = sceneRect(item);
+    const QRectF region = visibleRegion(item);
+    const QRectF seen = whole & region;
+    return !seen.isEmpty() && seen.width() >= std::min(whole.width(), region.width()) - 0.5
+        && seen.height() >= std::min(whole.height(), region.height()) - 0.5;
+}
+
+// The window's pixels around `rect` (a ring stands outside a control, a text area's frame some
+// way outside its text).
+inline QImage pictureAround(QQuickWindow *window, const QRectF &rect)
+{
+    const QImage drawn = window->grabWindow();
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    const qreal margin = 16;
+    const QRectF around = rect.adjusted(-margin, -margin, margin, margin);
+    const QRect pixels = QRectF(around.x() * ratio, around.y() * ratio, around.width() * ratio, around.height() * ratio)
+                             .toAlignedRect()
+        & drawn.rect();
+    return drawn.copy(pixels);
+}
+
+// The caret blinks on its own; it is not what shows the focus.
+inline void hideCaret(QQuickItem *item)
+{
+    if (item->metaObject()->indexOfProperty("cursorVisible") >= 0)
+        item->setProperty("cursorVisible", false);
+}
+
+inline QString describeItem(QQuickItem *item)
+{
+    QString where = QString::fromLatin1(item->metaObject()->className());
+    if (!item->objectName().isEmpty())
+        where += u'#' + item->objectName();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+    const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+    return QStringLiteral("\"%1\" (%2)").arg(name, where);
+}
+
+} // namespace detail
+
+// Every stop of the window's Tab chain that the focus leaves out of view or that draws no focus,
+// one line each. Moves the focus through the window and puts it (and every view's position) back.
+inline QStringList focusFaults(QQuickWindow *window)
+{
+    QStringList faults;
+    if (!window)
+        return faults;
+    // Only the window in front gives its items the keyboard.
+    if (!window->isActive()) {
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window))
+            return { QStringLiteral("the window never became active, so its focus could not be walked") };
+    }
+    QPointer<QQuickItem> wasFocused = window->activeFocusItem();
+    const QVariant wasReason = wasFocused ? wasFocused->property("focusReason") : QVariant();
+    QList<QPair<QPointer<QQuickItem>, QPointF>> positions;
+    const auto remember = [&](auto &self, QQuickItem *item) -> void {
+        if (item->inherits("QQuickFlickable"))
+            positions.append(
+                { item, QPointF(item->property("contentX").toReal(), item->property("contentY").toReal()) });
+        for (QQuickItem *child : item->childItems())
+            self(self, child);
+    };
+    remember(remember, window->contentItem());
+
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    for (QQuickItem *stop : detail::tabStops(window)) {
+        if (!stop || !detail::shown(stop) || !stop->isEnabled())
+            continue;
+        stop->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        QQuickItem *focused = window->activeFocusItem();
+        if (!focused || focused == window->contentItem())
+            continue;
+        if (!detail::inView(focused)) {
+            faults << QStringLiteral("%1 has the focus out of view").arg(detail::describeItem(focused));
+            continue;
+        }
+        const QRectF at = detail::sceneRect(focused);
+        // The focus goes up to the scope around it, which draws nothing of its own.
+        focused->setFocus(false, Qt::OtherFocusReason);
+        settle();
+        const QImage unfocused = detail::pictureAround(window, at);
+        focused->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        detail::hideCaret(focused);
+        const QImage focusedPicture = detail::pictureAround(window, at);
+        if (detail::sceneRect(focused) == at && focusedPicture == unfocused)
+            faults << QStringLiteral("%1 draws no focus").arg(detail::describeItem(focused));
+    }
+
+    if (wasFocused && wasFocused != window->contentItem())
+        wasFocused->forceActiveFocus(wasReason.isValid() ? Qt::FocusReason(wasReason.toInt()) : Qt::OtherFocusReason);
+    else if (QQuickItem *last = window->activeFocusItem(); last && last != window->contentItem())
+        last->setFocus(false, Qt::OtherFocusReason);
+    settle();
+    for (const auto &[view, position] : positions) {
+        if (view) {
+            view->setProperty("contentX", position.x());
+            view->setProperty("contentY", position.y());
+        }
+    }
+    return faults;
+}
+
 // Every fault of the window shown now, one line each; empty when a screen reader and the
 // keyboard can use all of it.
 inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck check = {})
@@ -303,6 +455,7 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
         if (!isRead)
             faults << QStringLiteral("the text \"%1\" is shown but never read").arg(shownText);
     }
+    faults << focusFaults(window);
     return faults;
 }
 

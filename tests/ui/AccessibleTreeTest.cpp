@@ -62,6 +62,7 @@ TEST_F(AccessibleTreeTest, EachFaultAPersonRunsIntoIsListedOnce)
         QStringLiteral("\"Next\" (QQuickRectangle#dead) does nothing when pressed"),
         QStringLiteral("#bare) does nothing when pressed"), QStringLiteral("#unnamed) does nothing when pressed"),
         QStringLiteral("\"Verify\" (QQuickRectangle#mouseOnly) takes no focus with Tab"),
+        QStringLiteral("\"Next\" (QQuickRectangle#dead) draws no focus"),
         QStringLiteral("the text \"How to get key\" is shown but never read") };
     for (const QString &fault : expected) {
         EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
@@ -75,7 +76,7 @@ TEST_F(AccessibleTreeTest, AWindowWithoutFaultsPassesAndItsPressesReachTheirCode
     QQuickWindow *window = show(R"(
         Basic.Button { text: "Save"; onClicked: root.presses += 1
                        Accessible.name: text; Accessible.onPressAction: clicked() }
-        Rectangle { width: 40; height: 20; activeFocusOnTab: true
+        Rectangle { width: 40; height: 20; activeFocusOnTab: true; border.width: activeFocus ? 2 : 0
                     Accessible.role: Accessible.Button; Accessible.name: "Verify"
                     Accessible.onPressAction: root.presses += 10 }
         Text { text: "How to get key"; Accessible.role: Accessible.StaticText; Accessible.name: text })");
@@ -91,4 +92,27 @@ TEST_F(AccessibleTreeTest, AWindowWithoutFaultsPassesAndItsPressesReachTheirCode
         EXPECT_EQ(presses(), before + added) << name;
     }
     EXPECT_FALSE(pressAccessible(window, QStringLiteral("No such control")));
+}
+
+// Focus a person can follow: a stop Tab leaves out of sight, or that looks the same with the focus
+// as without it, is listed; the kit's field and the caret it blinks do not count as either.
+TEST_F(AccessibleTreeTest, AStopOutOfViewOrDrawingNoFocusIsListed)
+{
+    QQuickWindow *window = show(R"(
+        TextField { objectName: "field"; label: "Name"; width: 200 }
+        Basic.TextField { objectName: "bareField"; width: 200; background: null
+                          Accessible.name: "Plain" }
+        Flickable {
+            width: 200; height: 60; clip: true; contentHeight: 400
+            Rectangle { objectName: "below"; y: 300; width: 40; height: 20; activeFocusOnTab: true
+                        border.width: activeFocus ? 2 : 0 }
+        })");
+
+    const QStringList faults = focusFaults(window);
+    const QStringList expected { QStringLiteral("#bareField) draws no focus"),
+        QStringLiteral("(QQuickRectangle#below) has the focus out of view") };
+    for (const QString &fault : expected)
+        EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
+                                                  << faults.join(u'\n').toStdString();
+    EXPECT_EQ(faults.size(), expected.size()) << faults.join(u'\n').toStdString();
 }

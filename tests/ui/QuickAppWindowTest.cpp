@@ -3,6 +3,7 @@
 // reaches its handler. The fake that controller tests use keeps the same lifecycle.
 #include "ui/QuickAppWindow.h"
 #include "platform/UserDefaults.h"
+#include "support/AccessibleTree.h"
 #include "support/FakeAppWindow.h"
 #include "support/VirtualClock.h"
 #include "ui/UiEngine.h"
@@ -191,6 +192,69 @@ TEST_F(QuickAppWindowTest, AWindowLargerThanTheScreenTakesTheRoomAndItsContentSc
             << "the field is in view at " << seen.x() << "," << seen.y();
         large->close();
     }
+}
+
+// A page that scrolls, with a text area (a view of its own) and a list inside it: each stop Tab
+// reaches is brought into the window, through both views where it sits in two; a click that
+// focuses a field half out of view leaves the page where the person put it.
+TEST_F(QuickAppWindowTest, TabBringsEachStopIntoViewThroughEveryViewAroundIt)
+{
+    QFile file(folder.filePath(QStringLiteral("Window.qml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"(import QtQuick
+import Quillmot.Ui
+Item {
+    required property QtObject model
+    Flickable {
+        objectName: "page"
+        anchors.fill: parent
+        clip: true
+        contentHeight: 1400
+        TextField { objectName: "top"; y: 10; width: 200; label: "Top" }
+        TextArea { objectName: "area"; y: 500; width: 200; height: 90; label: "Notes"
+                   text: Array(60).fill("a line of notes").join("\n") }
+        ListView {
+            objectName: "list"; y: 800; width: 200; height: 100; clip: true
+            model: 30
+            delegate: Button { required property int index; text: "Row " + index }
+        }
+        TextField { objectName: "bottom"; y: 1300; width: 200; label: "Bottom" }
+    }
+})");
+    file.close();
+    auto appWindow = window(QStringLiteral("Page"), QSize(320, 300));
+    appWindow->show();
+    QQuickWindow *quick = appWindow->quickWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(quick));
+    auto *page = quick->contentItem()->findChild<QQuickItem *>(QStringLiteral("page"));
+    ASSERT_NE(page, nullptr);
+
+    QStringList reached;
+    for (int tab = 0; tab < 40; ++tab) {
+        QTest::keyClick(quick, Qt::Key_Tab);
+        QQuickItem *focused = quick->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        const QString name
+            = focused->objectName().isEmpty() ? focused->property("text").toString() : focused->objectName();
+        if (reached.contains(name))
+            break;
+        reached << name;
+        EXPECT_TRUE(test::detail::inView(focused)) << name.toStdString() << " out of view";
+    }
+    for (const char *stop : { "top", "Row 0", "Row 5", "bottom" })
+        EXPECT_TRUE(reached.contains(QString::fromLatin1(stop)))
+            << stop << " never reached: " << reached.join(u',').toStdString();
+
+    // A click: the page stays.
+    auto *bottom = quick->contentItem()->findChild<QQuickItem *>(QStringLiteral("bottom"));
+    ASSERT_NE(bottom, nullptr);
+    page->setProperty("contentY", 1300 + bottom->height() / 2 - 300);
+    quick->contentItem()->forceActiveFocus();
+    const qreal before = page->property("contentY").toReal();
+    QTest::mouseClick(quick, Qt::LeftButton, {}, bottom->mapToScene(QPointF(20, 5)).toPoint());
+    EXPECT_TRUE(bottom->hasActiveFocus());
+    EXPECT_EQ(page->property("contentY").toReal(), before);
+    appWindow->close();
 }
 
 TEST_F(QuickAppWindowTest, EscapeGoesToItsHandlerOnlyWhenThereIsOne)

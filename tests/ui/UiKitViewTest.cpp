@@ -36,12 +36,13 @@ protected:
     }
     ~UiKitViewTest() override { Theme::instance()->setDark(false); }
 
-    // Shows `qml` (a root item's body, with the kit imported) in a window of the kit's engine.
+    // Shows `qml` (a root item's body, with the kit imported) in a window of the kit's engine, tall
+    // enough for the longest column of controls: a control below the window is out of reach.
     QQuickItem *show(const QByteArray &qml)
     {
         QFile file(folder.filePath(QStringLiteral("View.qml")));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("import QtQuick\nimport Quillmot.Ui\nItem {\n    id: root\n    width: 420\n    height: 420\n" + qml
+        file.write("import QtQuick\nimport Quillmot.Ui\nItem {\n    id: root\n    width: 420\n    height: 640\n" + qml
             + "\n}\n");
         file.close();
         UiEngine::engine()->clearComponentCache();

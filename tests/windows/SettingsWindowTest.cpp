@@ -424,6 +424,18 @@ TEST_F(SettingsWindowTest, EverySectionThePageListsScrollsIntoViewInBothAppearan
                     .arg(pictures, button->objectName().isEmpty() ? QStringLiteral("button") : button->objectName(),
                         dark ? QStringLiteral("dark") : QStringLiteral("light"))
                     .arg(quick->quickWindow()->devicePixelRatio())));
+        // And on the next menu field and text field, wherever on the page Tab finds them.
+        for (const char *kind : { "QQuickComboBox", "QQuickTextField" }) {
+            QQuickItem *control
+                = test::tabUntil(quick->quickWindow(), [kind](const QQuickItem *item) { return item->inherits(kind); });
+            ASSERT_NE(control, nullptr) << kind;
+            if (!pictures.isEmpty())
+                EXPECT_TRUE(quick->quickWindow()->grabWindow().save(
+                    QStringLiteral("%1/settings-focus-%2-%3@%4x.png")
+                        .arg(pictures, QString::fromLatin1(kind).mid(6).toLower(),
+                            dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                        .arg(quick->quickWindow()->devicePixelRatio())));
+        }
         controller->appWindow()->close();
     }
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();

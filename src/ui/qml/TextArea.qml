@@ -32,7 +32,13 @@ Basic.ScrollView {
         radius: Theme.radiusField
         color: Theme.textBackground
         border.width: Theme.borderWidth
-        border.color: Theme.alpha(Theme.selection, editor.activeFocus ? 0.86 : 0.46)
+        border.color: Theme.line
+
+        // Around the frame while the text inside has the keyboard, as around a one-line field.
+        FocusRing {
+            shown: editor.activeFocus
+            cornerRadius: parent.radius
+        }
     }
 
     Basic.TextArea {

@@ -1,6 +1,7 @@
 // A single-line text field in the kit's look, with the context menu of a text field (cut, copy,
 // paste, select all) under the right button. A screen reader knows it by the `label` the window
-// shows beside it, else by its placeholder.
+// shows beside it, else by its placeholder. While it has the keyboard the kit's focus ring stands
+// around it, however it got it (the caret alone is easy to lose); its frame stays neutral.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
@@ -12,6 +13,8 @@ Basic.TextField {
     property bool warning: false
     // What the window's label beside it says ("Search").
     property string label
+    // The corners of the frame, for a window that draws its own background.
+    property real frameRadius: Theme.radiusField
 
     implicitHeight: Theme.fieldHeight
     leftPadding: Theme.spacingCard
@@ -28,10 +31,15 @@ Basic.TextField {
     Accessible.description: field.label.length > 0 ? field.placeholderText : ""
 
     background: Rectangle {
-        radius: Theme.radiusField
+        radius: field.frameRadius
         color: Theme.textBackground
         border.width: Theme.borderWidth
-        border.color: field.warning ? Theme.warning : Theme.alpha(Theme.selection, field.activeFocus ? 0.86 : 0.46)
+        border.color: field.warning ? Theme.warning : Theme.line
+    }
+
+    FocusRing {
+        shown: field.activeFocus
+        cornerRadius: field.frameRadius
     }
 
     TapHandler {

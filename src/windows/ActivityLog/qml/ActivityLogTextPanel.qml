@@ -23,6 +23,11 @@ Rectangle {
     border.width: Theme.borderWidth
     border.color: Theme.activityLogBorder
 
+    FocusRing {
+        shown: body.activeFocus
+        cornerRadius: panel.radius
+    }
+
     Column {
         id: column
         x: Theme.spacingCard

@@ -11,7 +11,12 @@ TextArea {
 
     // The plate's margin is the area's padding; the text adds none of its own.
     editor.leftPadding: 0
-    background: ActivityLogSurface {}
+    background: ActivityLogSurface {
+        FocusRing {
+            shown: surface.editor.activeFocus
+            cornerRadius: Theme.activityLogSurfaceRadius
+        }
+    }
 
     onResetTokenChanged: surface.scrollToTop()
     Connections {

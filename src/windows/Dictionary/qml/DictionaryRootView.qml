@@ -39,6 +39,8 @@ Rectangle {
         y: Theme.dictionaryPageMargin
         width: root.width - 2 * Theme.dictionaryPageMargin
         spacing: Theme.spacingSection
+        // The sheet is modal: Tab stays in it instead of walking the page hidden under it.
+        enabled: !root.model.sheetVisible
 
         DictionaryInfoCallout {
             width: content.width

@@ -31,6 +31,12 @@ Item {
         view.textViewReady(area)
     }
 
+    // The caret alone is easy to lose in a large text.
+    FocusRing {
+        shown: area.activeFocus
+        cornerRadius: Theme.radiusField
+    }
+
     Basic.ScrollView {
         anchors.fill: parent
         padding: 0

@@ -12,9 +12,10 @@ TextField {
     placeholderText: "Name"
     Accessible.name: "Name"
     font.pixelSize: Theme.fontBody
+    frameRadius: Theme.radiusButton
 
     background: Rectangle {
-        radius: Theme.radiusButton
+        radius: field.frameRadius
         color: Theme.helperField
         border.color: Theme.helperLine
         border.width: Theme.borderWidth

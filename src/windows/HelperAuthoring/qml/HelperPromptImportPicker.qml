@@ -61,6 +61,11 @@ Basic.AbstractButton {
         color: importButton.subdued ? Theme.helperSubduedButton : Theme.helperField
         border.width: Theme.borderWidth
         border.color: importButton.subdued ? Theme.helperSubduedBorder : Theme.helperLine
+
+        FocusRing {
+            shown: importButton.activeFocus && !popover.visible
+            cornerRadius: parent.radius
+        }
     }
 
     Connections {

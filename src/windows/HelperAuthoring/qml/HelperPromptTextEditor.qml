@@ -73,6 +73,13 @@ Item {
         id: finder
     }
 
+    // The caret alone is easy to lose in a large text; the view clips, so the ring stands beside it.
+    FocusRing {
+        anchors.fill: scroll
+        shown: area.activeFocus
+        cornerRadius: Theme.radiusField
+    }
+
     Basic.ScrollView {
         id: scroll
         // Only the text inside is a control: the view around it would report the focus as well.

@@ -77,6 +77,11 @@ Basic.AbstractButton {
         color: Theme.alpha(control.ink, Theme.helperStyleFillOpacity)
         border.color: Theme.alpha(control.ink, Theme.helperStyleOutlineOpacity)
         border.width: Theme.borderWidth
+
+        FocusRing {
+            shown: control.activeFocus && !popover.visible
+            cornerRadius: parent.radius
+        }
     }
 
     Basic.Popup {

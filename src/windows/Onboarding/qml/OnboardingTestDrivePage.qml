@@ -110,6 +110,11 @@ ColumnLayout {
                 color: Theme.textBackground
                 border.width: Theme.hairline
                 border.color: Theme.alpha(Theme.selection, 0.55)
+
+                FocusRing {
+                    shown: transcript.editor.activeFocus
+                    cornerRadius: parent.radius
+                }
             }
         }
 

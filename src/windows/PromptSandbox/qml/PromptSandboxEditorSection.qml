@@ -88,6 +88,12 @@ Item {
                 onUserEdited: text => section.userEdited(text)
                 onSelectionMoved: (start, length) => section.selectionMoved(start, length)
             }
+            // The editor clips what it draws, so its ring stands beside it, on the plate's margin.
+            FocusRing {
+                anchors.fill: editor
+                shown: editor.area.activeFocus
+                cornerRadius: Theme.radiusField
+            }
         }
     }
 }
