@@ -218,12 +218,13 @@ void WindowView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // Return that no control took (a single-line field lets it through once it has reported it)
-    // presses the window's default button, a kit button marked `isDefault`; in a window without
-    // one, the focused button. Space stays with the focused control.
+    // Return that no control took: a focused button of the window's own making that did not take
+    // it is still the one the person pressed; anywhere else (a single-line field lets it through
+    // once it has reported it, a list, a label) it presses the window's default button, a kit
+    // button marked `isDefault`. Space stays with the focused control.
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()
-        && (press(defaultButton(contentItem())) || press(activeFocusItem())))
+        && (press(activeFocusItem()) || press(defaultButton(contentItem()))))
         event->accept();
 }
 

@@ -1,4 +1,5 @@
-// One mode row's radio: a circle filled when chosen, and the mode's title. Clicks only.
+// One mode row's radio: a circle filled when chosen, and the mode's title. A click, Space or
+// Return chooses it.
 import QtQuick
 import Quillmot.Ui
 
@@ -20,6 +21,8 @@ Item {
     Accessible.onToggleAction: radio.chosen()
     activeFocusOnTab: true
     Keys.onSpacePressed: radio.chosen()
+    Keys.onReturnPressed: radio.chosen()
+    Keys.onEnterPressed: radio.chosen()
 
     FocusRing {
         shown: radio.activeFocus
