@@ -265,14 +265,15 @@ inline QQuickItem *tabTo(QQuickWindow *window, const QString &objectName, int li
 
 namespace detail {
 
-// The controls a person presses with Return and Space once they have the focus. A menu field and
-// a list take Space only and leave Return to the default button.
-inline bool pressedByKeys(const AccessibleNode &node)
+// Whether the focused control takes the key itself. Buttons, switches, tabs and links take
+// Return and Space; a choice among several (a radio card), a menu field and a list take Space
+// only, and leave Return to the window's default button, as a dialog's radio buttons do.
+inline bool pressedByKey(const AccessibleNode &node, Qt::Key key)
 {
-    static const QList<QAccessible::Role> roles { QAccessible::Button, QAccessible::CheckBox,
-        QAccessible::RadioButton, QAccessible::PageTab, QAccessible::Link };
-    return node.item && roles.contains(node.role) && !node.accessible->state().disabled
-        && node.item->activeFocusOnTab();
+    static const QList<QAccessible::Role> roles { QAccessible::Button, QAccessible::CheckBox, QAccessible::PageTab,
+        QAccessible::Link };
+    const bool pressed = roles.contains(node.role) || (key == Qt::Key_Space && node.role == QAccessible::RadioButton);
+    return node.item && pressed && !node.accessible->state().disabled && node.item->activeFocusOnTab();
 }
 
 // How opaque the control is drawn: its own opacity and its ancestors', times the faintest of the
@@ -310,17 +311,24 @@ inline bool keyStopsAt(QQuickItem *focused, QQuickItem *control, Qt::Key key)
     return taken;
 }
 
-// Holds back every signal of the window and what it shows, while the check moves the focus and
-// presses keys: the buttons it reaches do not run what they do, and nothing that follows the
-// focus (a scroll, a hint) moves. The key handlers stay connected, since they are what is checked.
+// Holds back every signal of the window and what it shows while the check presses keys, so that
+// the buttons it reaches do not run what they do. The key handlers stay connected, since they are
+// what is checked.
 class WindowHeldStill {
 public:
     explicit WindowHeldStill(QQuickWindow *window)
     {
         QList<QObject *> objects { window };
         objects << window->findChildren<QObject *>();
-        if (window->contentItem())
-            objects << window->contentItem() << window->contentItem()->findChildren<QObject *>();
+        // A view's delegates have no object parent: the walk goes down the items as well.
+        QList<QQuickItem *> items { window->contentItem() };
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            if (!item)
+                continue;
+            objects << item << item->findChildren<QObject *>(Qt::FindDirectChildrenOnly);
+            items << item->childItems();
+        }
         QSet<QObject *> seen;
         for (QObject *object : objects) {
             if (object->inherits("QQuickKeysAttached") || seen.contains(object))
@@ -332,7 +340,7 @@ public:
     }
     ~WindowHeldStill()
     {
-        // An item the focus moves may be let go meanwhile (a delegate out of view).
+        // A key handler may let an item go meanwhile.
         for (const auto &[object, wasBlocked] : m_held) {
             if (object)
                 object->blockSignals(wasBlocked);
@@ -356,8 +364,8 @@ inline QStringList keyAndStateFaults(QQuickWindow *window, const QList<Accessibl
             continue;
         const QAccessible::State state = node.accessible->state();
         // A scroll bar that fades out while unused is resting, not disabled.
-        const bool control = node.role != QAccessible::ScrollBar
-            && (isPressable(node) || node.role == QAccessible::EditableText);
+        const bool control
+            = node.role != QAccessible::ScrollBar && (isPressable(node) || node.role == QAccessible::EditableText);
         if (control && !state.disabled && detail::drawnOpacity(node.item) < 0.7)
             faults << QStringLiteral("%1 is drawn dimmed but reports itself enabled").arg(detail::describe(node));
         if (state.disabled && pressActionOf(node.accessible))
@@ -365,36 +373,24 @@ inline QStringList keyAndStateFaults(QQuickWindow *window, const QList<Accessibl
     }
     if (!window)
         return faults;
-    QPointer<QQuickItem> focusedBefore = window->activeFocusItem();
-    // A control remembers how it got the focus (its ring shows for the keyboard only).
-    const QVariant reason = focusedBefore ? focusedBefore->property("focusReason") : QVariant();
-    const Qt::FocusReason reasonBefore = reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::OtherFocusReason;
-    {
-        detail::WindowHeldStill still(window);
-        QList<std::pair<QPointer<QQuickItem>, AccessibleNode>> controls;
-        for (const AccessibleNode &node : nodes) {
-            if (detail::pressedByKeys(node))
-                controls.append({ node.item, node });
+    // Each control is handed the keys as the window hands them to the focused item, without
+    // moving the focus there: a view would scroll to it and a hint show.
+    detail::WindowHeldStill still(window);
+    QList<std::pair<QPointer<QQuickItem>, AccessibleNode>> controls;
+    for (const AccessibleNode &node : nodes) {
+        if (detail::pressedByKey(node, Qt::Key_Space))
+            controls.append({ node.item, node });
+    }
+    for (const auto &[alive, node] : controls) {
+        if (!alive)
+            continue;
+        for (const auto &[key, name] :
+            { std::pair { Qt::Key_Return, "Return" }, std::pair { Qt::Key_Space, "Space" } }) {
+            if (detail::pressedByKey(node, key) && !detail::keyStopsAt(node.item, node.item, key))
+                faults << QStringLiteral("%1 lets %2 go past it while focused: the window's default button or a "
+                                         "key handler above acts instead")
+                              .arg(detail::describe(node), QLatin1String(name));
         }
-        for (const auto &[alive, node] : controls) {
-            if (!alive)
-                continue;
-            node.item->forceActiveFocus(Qt::TabFocusReason);
-            QQuickItem *focused = window->activeFocusItem();
-            if (!focused || (focused != node.item && !node.item->isAncestorOf(focused)))
-                continue;
-            for (const auto &[key, name] :
-                { std::pair { Qt::Key_Return, "Return" }, std::pair { Qt::Key_Space, "Space" } }) {
-                if (!detail::keyStopsAt(focused, node.item, key))
-                    faults << QStringLiteral("%1 lets %2 go past it while focused: the window's default button or "
-                                             "a key handler above acts instead")
-                                  .arg(detail::describe(node), QLatin1String(name));
-            }
-        }
-        if (focusedBefore)
-            focusedBefore->forceActiveFocus(reasonBefore);
-        else if (QQuickItem *focused = window->activeFocusItem())
-            focused->setFocus(false);
     }
     return faults;
 }

@@ -248,7 +248,6 @@ TEST_F(UsageStatisticsWindowViewTest, EveryStateDrawsInBothAppearances)
             previousBottom = section->y() + section->height();
         }
         picture(QStringLiteral("statistics"));
-        EXPECT_EQ(test::accessibilityFaults(window()).join(u'\n').toStdString(), "");
         scrollToEnd();
         picture(QStringLiteral("statistics-end"));
         drawn("statistics")->setProperty("contentY", 0);

@@ -28,11 +28,9 @@ Rectangle {
     Accessible.checkable: true
     Accessible.checked: card.selected
     Accessible.onPressAction: card.chosen()
-    // Tab reaches every card; Space and Return pick the focused one, as they press a button.
+    // Tab reaches every card and Space picks it; Return stays with the window's default button.
     activeFocusOnTab: true
     Keys.onSpacePressed: card.chosen()
-    Keys.onReturnPressed: card.chosen()
-    Keys.onEnterPressed: card.chosen()
 
     Image {
         anchors.top: parent.top

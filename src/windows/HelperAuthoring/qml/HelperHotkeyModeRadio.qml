@@ -1,5 +1,5 @@
-// One mode row's radio: a circle filled when chosen, and the mode's title. A click, Space or
-// Return chooses it.
+// One mode row's radio: a circle filled when chosen, and the mode's title. A click or Space
+// chooses it; Return stays with the window's default button.
 import QtQuick
 import Quillmot.Ui
 
@@ -21,8 +21,6 @@ Item {
     Accessible.onToggleAction: radio.chosen()
     activeFocusOnTab: true
     Keys.onSpacePressed: radio.chosen()
-    Keys.onReturnPressed: radio.chosen()
-    Keys.onEnterPressed: radio.chosen()
 
     FocusRing {
         shown: radio.activeFocus
