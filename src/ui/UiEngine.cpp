@@ -3,6 +3,7 @@
 #include "core/DebugLogger.h"
 #include "core/ProcessMemory.h"
 #include "platform/SymbolImages.h"
+#include "ui/AccessibleEnabledState.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -154,6 +155,7 @@ QQmlEngine *engine()
     static QQmlEngine *shared = nullptr;
     if (!shared) {
         registerTypes(&qml_register_types_Quillmot_Ui);
+        AccessibleEnabledState::install();
         // Parented to the application: the panels and windows go before it does.
         shared = new QQmlEngine(QCoreApplication::instance());
         shared->addImportPath(QStringLiteral("qrc:/qt/qml"));

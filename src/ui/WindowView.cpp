@@ -47,8 +47,9 @@ QQuickItem *defaultButton(QQuickItem *item)
 }
 
 // A button, or an item the kit makes pressable (a segment, a link): the same press a screen
-// reader gives it, so Return and the reader act as a click does.
-bool press(QQuickItem *item)
+// reader gives it, so Return and the reader act as a click does. A choice among several (a radio
+// card) is pressed only when `choices` says so: Space picks it, Return goes on to the default.
+bool press(QQuickItem *item, bool choices = true)
 {
     if (!canPress(item))
         return false;
@@ -56,9 +57,9 @@ bool press(QQuickItem *item)
     if (!accessible || !accessible->actionInterface())
         return false;
     const QAccessible::Role role = accessible->role();
-    const bool pressable = item->inherits("QQuickAbstractButton") || role == QAccessible::Button
-        || role == QAccessible::RadioButton || role == QAccessible::CheckBox || role == QAccessible::Link
-        || role == QAccessible::PageTab;
+    const bool pressable = (item->inherits("QQuickAbstractButton") && role != QAccessible::RadioButton)
+        || role == QAccessible::Button || (choices && role == QAccessible::RadioButton) || role == QAccessible::CheckBox
+        || role == QAccessible::Link || role == QAccessible::PageTab;
     if (!pressable)
         return false;
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -218,12 +219,13 @@ void WindowView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // Return that no control took (a single-line field lets it through once it has reported it)
-    // presses the window's default button, a kit button marked `isDefault`; in a window without
-    // one, the focused button. Space stays with the focused control.
+    // Return that no control took: a focused button of the window's own making that did not take
+    // it is still the one the person pressed; anywhere else (a single-line field lets it through
+    // once it has reported it, a list, a radio choice, a label) it presses the window's default
+    // button, a kit button marked `isDefault`. Space stays with the focused control.
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()
-        && (press(defaultButton(contentItem())) || press(activeFocusItem())))
+        && (press(activeFocusItem(), false) || press(defaultButton(contentItem()))))
         event->accept();
 }
 

@@ -361,6 +361,44 @@ TEST_F(OnboardingE2ETest, TheSetupIsFinishedWithAScreenReaderAndTheKeyboardAlone
     EXPECT_EQ(onboardingE2EPointer(), pointer) << "the pointer moved";
 }
 
+// Return on the focused "Enable" presses that button, not the wizard's Next: start on login is
+// turned on and the wizard stays on its step, with nothing skipped.
+TEST_F(OnboardingE2ETest, ReturnOnTheFocusedEnableTurnsStartOnLoginOnAndTheWizardStays)
+{
+    app = std::make_unique<ApplicationUnderTest>(
+        home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::firstStart);
+    OpenAIAPIKeyStore(app->configFolder()).saveAPIKey(QStringLiteral("sk-stored-e2e"));
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true})");
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
+    const QString window = waitForSetupWizard();
+    ASSERT_FALSE(window.isEmpty()) << "the wizard did not show";
+    ASSERT_TRUE(wizardShows(QStringLiteral("Enable"))) << wizardDump().toStdString();
+    const QString autostart = LaunchAtLoginService::autostartFilePath();
+    ASSERT_FALSE(QFile::exists(autostart));
+
+    const qint64 pid = app->process().processId();
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    const auto focused = [&] { return accessibleFocusedName(pid, onboardingE2EWizardTitle); };
+    for (int tab = 0; tab < 12 && focused() != QStringLiteral("Enable"); ++tab) {
+        keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+        waitUntil([&] { return focused().has_value(); }, 1000);
+    }
+    ASSERT_EQ(focused(), QStringLiteral("Enable")) << wizardDump().toStdString();
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(autostart); }, 5000)) << autostart.toStdString();
+    EXPECT_TRUE(readFile(autostart).contains("Exec=")) << autostart.toStdString();
+    EXPECT_TRUE(wizardLosesButton(QStringLiteral("Enable"))) << wizardDump().toStdString();
+    EXPECT_TRUE(settings().value(QStringLiteral("startOnLogin")).toBool());
+    EXPECT_FALSE(wizardTexts().contains(QStringLiteral("Right Ctrl"))) << "moved on to the test drive";
+    EXPECT_NE(savedStep(), OnboardingStep::testDrive);
+    UserDefaults defaults(userDefaultsFile());
+    EXPECT_FALSE(OnboardingProgressStore(defaults).loadSkippedSteps().contains(OnboardingStep::startOnLogin));
+    app.reset();
+    QFile::remove(autostart);
+}
+
 // With a key stored but the setup never finished, the wizard opens where the user stands: the
 // first optional step not yet done, or the step the last wizard was left on.
 TEST_F(OnboardingE2ETest, ALaunchWithAKeyButAnUnfinishedSetupOpensOnTheStepTheUserStandsOn)

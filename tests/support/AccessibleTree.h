@@ -7,6 +7,7 @@
 #include <QAccessibleActionInterface>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QPair>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QTest>
 #include <QTextDocument>
@@ -23,6 +25,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quillmot::test {
 
@@ -174,7 +178,7 @@ inline std::optional<QString> pressActionOf(QAccessibleInterface *accessible)
 }
 
 // Whether a person expects to press the node: it offers a press, or it has a pressable role and
-// takes the focus.
+// takes the focus (or would, were it not disabled).
 inline bool isPressable(const AccessibleNode &node)
 {
     static const QList<QAccessible::Role> pressableRoles { QAccessible::Button, QAccessible::CheckBox,
@@ -182,7 +186,8 @@ inline bool isPressable(const AccessibleNode &node)
         QAccessible::ListItem };
     if (pressActionOf(node.accessible))
         return true;
-    return pressableRoles.contains(node.role) && node.accessible->state().focusable;
+    const QAccessible::State state = node.accessible->state();
+    return pressableRoles.contains(node.role) && (state.focusable || state.disabled);
 }
 
 // Whether pressing the node through the bus reaches code: the item needs its own
@@ -399,6 +404,139 @@ inline QStringList focusFaults(QQuickWindow *window)
         if (view) {
             view->setProperty("contentX", position.x());
             view->setProperty("contentY", position.y());
+
+// ---- Return, Space and the enabled state ----------------------------------------------------
+// A focused button takes Return and Space itself: were they to go past it, the window's default
+// button (or a key handler above) would act in its place. A control drawn dimmed tells the bus it
+// is disabled, and a disabled one offers nothing to press.
+
+namespace detail {
+
+// Whether the focused control takes the key itself. Buttons, switches, tabs and links take
+// Return and Space; a choice among several (a radio card), a menu field and a list take Space
+// only, and leave Return to the window's default button, as a dialog's radio buttons do.
+inline bool pressedByKey(const AccessibleNode &node, Qt::Key key)
+{
+    static const QList<QAccessible::Role> roles { QAccessible::Button, QAccessible::CheckBox, QAccessible::PageTab,
+        QAccessible::Link };
+    const bool pressed = roles.contains(node.role) || (key == Qt::Key_Space && node.role == QAccessible::RadioButton);
+    return node.item && pressed && !node.accessible->state().disabled && node.item->activeFocusOnTab();
+}
+
+// How opaque the control is drawn: its own opacity and its ancestors', times the faintest of the
+// parts a control draws itself with (a switch dims its track, a button its plate).
+inline double drawnOpacity(const QQuickItem *item)
+{
+    double opacity = 1.0;
+    for (const QQuickItem *at = item; at; at = at->parentItem())
+        opacity *= at->opacity();
+    double faintestPart = 1.0;
+    for (const char *part : { "background", "contentItem", "indicator" }) {
+        if (const auto *drawn = item->property(part).value<QQuickItem *>(); drawn && drawn->isVisible())
+            faintestPart = std::min(faintestPart, drawn->opacity());
+    }
+    return opacity * faintestPart;
+}
+
+// Whether `key` pressed on `focused` stops at `control` or before (a control can hand the focus to
+// an inner item): the first steps of the window's own delivery, which only passes on a key nobody
+// took. A switch turned over on the way is turned back.
+inline bool keyStopsAt(QQuickItem *focused, QQuickItem *control, Qt::Key key)
+{
+    const QString typed = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+    const QVariant checked = control->property("checked");
+    bool taken = false;
+    for (QQuickItem *at = focused; at && !taken; at = at == control ? nullptr : at->parentItem()) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(at, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(at, &release);
+        taken = press.isAccepted();
+    }
+    if (checked.isValid() && control->property("checked") != checked)
+        control->setProperty("checked", checked);
+    return taken;
+}
+
+// Holds back every signal of the window and what it shows while the check presses keys, so that
+// the buttons it reaches do not run what they do. The key handlers stay connected, since they are
+// what is checked.
+class WindowHeldStill {
+public:
+    explicit WindowHeldStill(QQuickWindow *window)
+    {
+        QList<QObject *> objects { window };
+        objects << window->findChildren<QObject *>();
+        // A view's delegates have no object parent: the walk goes down the items as well.
+        QList<QQuickItem *> items { window->contentItem() };
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            if (!item)
+                continue;
+            objects << item << item->findChildren<QObject *>(Qt::FindDirectChildrenOnly);
+            items << item->childItems();
+        }
+        QSet<QObject *> seen;
+        for (QObject *object : objects) {
+            if (object->inherits("QQuickKeysAttached") || seen.contains(object))
+                continue;
+            seen.insert(object);
+            m_held.push_back({ object, object->signalsBlocked() });
+            object->blockSignals(true);
+        }
+    }
+    ~WindowHeldStill()
+    {
+        // A key handler may let an item go meanwhile.
+        for (const auto &[object, wasBlocked] : m_held) {
+            if (object)
+                object->blockSignals(wasBlocked);
+        }
+    }
+    WindowHeldStill(const WindowHeldStill &) = delete;
+    WindowHeldStill &operator=(const WindowHeldStill &) = delete;
+
+private:
+    std::vector<std::pair<QPointer<QObject>, bool>> m_held;
+};
+
+} // namespace detail
+
+// The faults of the keys and the enabled state among `nodes`, the nodes of `window` shown now.
+inline QStringList keyAndStateFaults(QQuickWindow *window, const QList<AccessibleNode> &nodes)
+{
+    QStringList faults;
+    for (const AccessibleNode &node : nodes) {
+        if (!node.item)
+            continue;
+        const QAccessible::State state = node.accessible->state();
+        // A scroll bar that fades out while unused is resting, not disabled.
+        const bool control
+            = node.role != QAccessible::ScrollBar && (isPressable(node) || node.role == QAccessible::EditableText);
+        if (control && !state.disabled && detail::drawnOpacity(node.item) < 0.7)
+            faults << QStringLiteral("%1 is drawn dimmed but reports itself enabled").arg(detail::describe(node));
+        if (state.disabled && pressActionOf(node.accessible))
+            faults << QStringLiteral("%1 is disabled but still offers a press").arg(detail::describe(node));
+    }
+    if (!window)
+        return faults;
+    // Each control is handed the keys as the window hands them to the focused item, without
+    // moving the focus there: a view would scroll to it and a hint show.
+    detail::WindowHeldStill still(window);
+    QList<std::pair<QPointer<QQuickItem>, AccessibleNode>> controls;
+    for (const AccessibleNode &node : nodes) {
+        if (detail::pressedByKey(node, Qt::Key_Space))
+            controls.append({ node.item, node });
+    }
+    for (const auto &[alive, node] : controls) {
+        if (!alive)
+            continue;
+        for (const auto &[key, name] :
+            { std::pair { Qt::Key_Return, "Return" }, std::pair { Qt::Key_Space, "Space" } }) {
+            if (detail::pressedByKey(node, key) && !detail::keyStopsAt(node.item, node.item, key))
+                faults << QStringLiteral("%1 lets %2 go past it while focused: the window's default button or a "
+                                         "key handler above acts instead")
+                              .arg(detail::describe(node), QLatin1String(name));
         }
     }
     return faults;
@@ -419,6 +557,9 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
             continue;
         if (node.name.trimmed().isEmpty())
             faults << QStringLiteral("%1 can be pressed but has no name").arg(detail::describe(node));
+        // A disabled control offers no press; the key and state rules below hold it to that.
+        if (node.accessible->state().disabled)
+            continue;
         if (!pressActionOf(node.accessible) || !pressReachesCode(node))
             faults << QStringLiteral("%1 does nothing when pressed through its action").arg(detail::describe(node));
         if (check.pressablesTakeTabFocus && node.item && !node.item->activeFocusOnTab())
@@ -455,6 +596,7 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
         if (!isRead)
             faults << QStringLiteral("the text \"%1\" is shown but never read").arg(shownText);
     }
+    faults << keyAndStateFaults(window, nodes);
     faults << focusFaults(window);
     return faults;
 }

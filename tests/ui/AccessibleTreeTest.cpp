@@ -63,7 +63,10 @@ TEST_F(AccessibleTreeTest, EachFaultAPersonRunsIntoIsListedOnce)
         QStringLiteral("#bare) does nothing when pressed"), QStringLiteral("#unnamed) does nothing when pressed"),
         QStringLiteral("\"Verify\" (QQuickRectangle#mouseOnly) takes no focus with Tab"),
         QStringLiteral("\"Next\" (QQuickRectangle#dead) draws no focus"),
-        QStringLiteral("the text \"How to get key\" is shown but never read") };
+        QStringLiteral("the text \"How to get key\" is shown but never read"),
+        // Controls buttons take Space but not Return; a bare rectangle takes neither.
+        QStringLiteral("#unnamed) lets Return go past it"), QStringLiteral("#bare) lets Return go past it"),
+        QStringLiteral("#dead) lets Return go past it"), QStringLiteral("#dead) lets Space go past it") };
     for (const QString &fault : expected) {
         EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
                                                   << faults.join(u'\n').toStdString();
@@ -75,10 +78,12 @@ TEST_F(AccessibleTreeTest, AWindowWithoutFaultsPassesAndItsPressesReachTheirCode
 {
     QQuickWindow *window = show(R"(
         Basic.Button { text: "Save"; onClicked: root.presses += 1
-                       Accessible.name: text; Accessible.onPressAction: clicked() }
+                       Accessible.name: text; Accessible.onPressAction: clicked(); Keys.onReturnPressed: clicked() }
         Rectangle { width: 40; height: 20; activeFocusOnTab: true; border.width: activeFocus ? 2 : 0
+                    signal activated; onActivated: root.presses += 10
                     Accessible.role: Accessible.Button; Accessible.name: "Verify"
-                    Accessible.onPressAction: root.presses += 10 }
+                    Accessible.onPressAction: activated()
+                    Keys.onReturnPressed: activated(); Keys.onSpacePressed: activated() }
         Text { text: "How to get key"; Accessible.role: Accessible.StaticText; Accessible.name: text })");
 
     const QStringList faults = accessibilityFaults(window);
@@ -115,4 +120,44 @@ TEST_F(AccessibleTreeTest, AStopOutOfViewOrDrawingNoFocusIsListed)
         EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
                                                   << faults.join(u'\n').toStdString();
     EXPECT_EQ(faults.size(), expected.size()) << faults.join(u'\n').toStdString();
+}
+
+TEST_F(AccessibleTreeTest, AFocusedButtonThatLetsItsKeysGoOnOrADimmedControlReportedEnabledIsAFault)
+{
+    QQuickWindow *window = show(R"(
+        Basic.Button { objectName: "plain"; text: "Enable"; onClicked: root.presses += 1
+                       Accessible.name: text; Accessible.onPressAction: clicked() }
+        Rectangle { objectName: "spaceless"; width: 40; height: 20; activeFocusOnTab: true
+                    border.width: activeFocus ? 2 : 0
+                    signal activated; onActivated: root.presses += 10
+                    Accessible.role: Accessible.Button; Accessible.name: "Skip"
+                    Accessible.onPressAction: activated(); Keys.onReturnPressed: activated() }
+        Rectangle { objectName: "pale"; width: 40; height: 20; activeFocusOnTab: true; opacity: 0.45
+                    border.width: activeFocus ? 2 : 0
+                    signal activated; onActivated: root.presses += 100
+                    Accessible.role: Accessible.Button; Accessible.name: "Verify"
+                    Accessible.onPressAction: activated()
+                    Keys.onReturnPressed: activated(); Keys.onSpacePressed: activated() }
+        Button { objectName: "save"; text: "Save"; onClicked: root.presses += 1000 }
+        Toggle { objectName: "toggle"; text: "Start on login" }
+        Button { objectName: "next"; text: "Next"; enabled: false; onClicked: root.presses += 10000 }
+        Basic.TextField { objectName: "field"; Accessible.name: "Name" })");
+
+    const QStringList faults = accessibilityFaults(window);
+    const QStringList expected { QStringLiteral("#plain) lets Return go past it"),
+        QStringLiteral("#spaceless) lets Space go past it"),
+        QStringLiteral("#pale) is drawn dimmed but reports itself enabled") };
+    for (const QString &fault : expected) {
+        EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
+                                                  << faults.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(faults.size(), expected.size()) << faults.join(u'\n').toStdString();
+
+    // The check presses nothing, leaves the switch as it was and gives the focus back.
+    EXPECT_EQ(view->rootObject()->property("presses").toInt(), 0);
+    EXPECT_FALSE(view->rootObject()->findChild<QQuickItem *>(QStringLiteral("toggle"))->property("checked").toBool());
+    auto *field = view->rootObject()->findChild<QQuickItem *>(QStringLiteral("field"));
+    field->forceActiveFocus();
+    EXPECT_TRUE(accessibilityFaults(window).size() == expected.size());
+    EXPECT_EQ(window->activeFocusItem(), field);
 }

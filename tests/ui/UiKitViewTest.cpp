@@ -126,7 +126,7 @@ TEST_F(UiKitViewTest, EveryControlIsNamedAndPressedByAScreenReaderAndReachedWith
         SegmentedPicker { model: ["Auto", "Light", "Dark"]; currentIndex: root.picked; onActivated: index => root.picked = index }
         DecimalSpinBox { label: "Hold Delay"; value: root.delay; to: 5; stepSize: 0.5; suffix: "sec"; onEdited: v => root.delay = v }
         MenuField { objectName: "menu"; label: "Microphone"; model: ["System Default", "USB Microphone"]; currentIndex: 1 }
-        IconButton { symbol: "trash"; hint: "Delete"; onClicked: root.deletes += 1 }
+        IconButton { objectName: "deleteIcon"; symbol: "trash"; hint: "Delete"; onClicked: root.deletes += 1 }
         Banner { width: 360; title: "Settings save failed"; detail: "The disk is full"; onDismissed: root.dismissals += 1 }
         ValueRow { width: 400; title: "Hold Delay"; detail: "Delay before hold shortcuts start" }
         Row { SectionHeader { text: "General" } KeyCaps { tokens: ["Ctrl", "K"]; showHold: true } }
@@ -170,7 +170,8 @@ TEST_F(UiKitViewTest, EveryControlIsNamedAndPressedByAScreenReaderAndReachedWith
         QTest::keyClick(view.get(), Qt::Key_Escape);
 
         // Tab goes through every control and out of the text area again; the button it reaches
-        // wears its ring, Space presses the focused control and Return the default button.
+        // wears its ring, Space and Return press the focused control, and Return where the focus
+        // takes no Return presses the default button.
         child("name")->setProperty("focus", true);
         qobject_cast<QQuickItem *>(child("name"))->forceActiveFocus(Qt::TabFocusReason);
         QSet<QQuickItem *> reached;
@@ -197,12 +198,51 @@ TEST_F(UiKitViewTest, EveryControlIsNamedAndPressedByAScreenReaderAndReachedWith
         EXPECT_NE(toggle->property("checked").toBool(), checked) << "Space presses the focused control";
         EXPECT_EQ(value("saves"), saves);
         QTest::keyClick(view.get(), Qt::Key_Return);
-        EXPECT_EQ(value("saves"), saves + 1) << "Return presses the default button";
+        EXPECT_EQ(toggle->property("checked").toBool(), checked) << "Return turns the focused switch back";
+        const double deletes = value("deletes");
+        qobject_cast<QQuickItem *>(child("deleteIcon"))->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        EXPECT_EQ(value("deletes"), deletes + 1) << "Return presses the focused button";
+        EXPECT_EQ(value("saves"), saves) << "and not the default one";
         qobject_cast<QQuickItem *>(child("name"))->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(view.get(), Qt::Key_Return);
-        EXPECT_EQ(value("saves"), saves + 2) << "a single-line field lets Return through to it";
+        EXPECT_EQ(value("saves"), saves + 1) << "a single-line field lets Return through to the default button";
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+TEST_F(UiKitViewTest, ReturnOnAFocusedButtonOfTheWindowsOwnMakingPressesItNotTheDefaultOne)
+{
+    // A pressable of a window's own making that takes no Return itself: the window presses it.
+    show(R"(
+    property int saves: 0
+    property int skips: 0
+    Column {
+        Rectangle { objectName: "skip"; width: 60; height: 20; activeFocusOnTab: true
+                    Accessible.role: Accessible.Button; Accessible.name: "Skip"
+                    Accessible.onPressAction: root.skips += 1 }
+        TextField { objectName: "name"; width: 200; label: "Name" }
+        Button { objectName: "apply"; text: "Apply"; onClicked: root.skips += 10 }
+        Button { text: "Save"; isDefault: true; onClicked: root.saves += 1 }
+    })");
+    test::AccessibilityOn on;
+    qobject_cast<QQuickItem *>(child("skip"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(view->rootObject()->property("skips").toInt(), 1);
+    EXPECT_EQ(view->rootObject()->property("saves").toInt(), 0);
+    qobject_cast<QQuickItem *>(child("name"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(view->rootObject()->property("skips").toInt(), 1);
+    EXPECT_EQ(view->rootObject()->property("saves").toInt(), 1);
+
+    // A kit button takes plain Return itself, and leaves Ctrl+Return to the window.
+    qobject_cast<QQuickItem *>(child("apply"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(view->rootObject()->property("skips").toInt(), 1);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(view->rootObject()->property("skips").toInt(), 21);
+    EXPECT_EQ(view->rootObject()->property("saves").toInt(), 1);
 }
 
 TEST_F(UiKitViewTest, ATextFieldsContextMenuCutsCopiesPastesAndSelectsAll)

@@ -66,6 +66,8 @@ Rectangle {
         Accessible.name: "Close"
         Accessible.onPressAction: banner.dismissed()
         Keys.onSpacePressed: banner.dismissed()
+        Keys.onReturnPressed: banner.dismissed()
+        Keys.onEnterPressed: banner.dismissed()
 
         TapHandler {
             onTapped: banner.dismissed()

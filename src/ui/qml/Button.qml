@@ -1,7 +1,7 @@
 // A push button in the kit's look: a tinted plate with a title and an optional symbol. An accent
-// button is filled with the selection colour; a destructive one draws in the warning colour. The
-// window's default button (`isDefault`) is the one Return presses when the focused control does
-// not take the key itself; Space presses the focused one.
+// button is filled with the selection colour; a destructive one draws in the warning colour.
+// Return and Space press the focused button; the window's default button (`isDefault`) is the one
+// Return presses where the focused control takes no Return (a one-line field, a list).
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
@@ -28,6 +28,18 @@ Basic.Button {
     // Qt's own press of a Controls button reports success and clicks nothing.
     Accessible.onPressAction: {
         if (button.enabled)
+            button.clicked()
+    }
+    // Plain Return presses the focused button, as Space does, and goes no further (not on to the
+    // window's default button); Ctrl+Return and the like stay the window's.
+    Keys.onReturnPressed: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (event.accepted && !event.isAutoRepeat)
+            button.clicked()
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (event.accepted && !event.isAutoRepeat)
             button.clicked()
     }
 

@@ -23,6 +23,18 @@ Basic.AbstractButton {
         if (button.enabled)
             button.clicked()
     }
+    // Plain Return presses the focused button, as Space does, and goes no further (not on to the
+    // window's default button); Ctrl+Return and the like stay the window's.
+    Keys.onReturnPressed: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (event.accepted && !event.isAutoRepeat)
+            button.clicked()
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (event.accepted && !event.isAutoRepeat)
+            button.clicked()
+    }
     font.pixelSize: Theme.helperButtonFont
     font.weight: Font.Medium
     Accessible.name: button.text

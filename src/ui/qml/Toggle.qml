@@ -12,6 +12,18 @@ Basic.Switch {
     Accessible.name: toggle.text
     Accessible.onPressAction: toggle.turnOver()
     Accessible.onToggleAction: toggle.turnOver()
+    // Plain Return turns the focused switch over, as Space does, and goes no further (not on to the
+    // window's default button); Ctrl+Return and the like stay the window's.
+    Keys.onReturnPressed: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (event.accepted && !event.isAutoRepeat)
+            toggle.turnOver()
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (event.accepted && !event.isAutoRepeat)
+            toggle.turnOver()
+    }
 
     function turnOver() {
         if (!toggle.enabled)

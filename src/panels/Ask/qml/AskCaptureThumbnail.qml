@@ -23,6 +23,15 @@ Basic.AbstractButton {
     implicitHeight: Theme.askThumbnailSize
     padding: 0
     focusPolicy: Qt.TabFocus
+    // Return presses the focused control, as Space does, and goes no further.
+    Keys.onReturnPressed: event => {
+        if (!event.isAutoRepeat)
+            thumbnail.clicked()
+    }
+    Keys.onEnterPressed: event => {
+        if (!event.isAutoRepeat)
+            thumbnail.clicked()
+    }
     hoverEnabled: true
     enabled: !thumbnail.model.isRunning
     onClicked: thumbnail.model.expandCapture()
@@ -88,6 +97,15 @@ Basic.AbstractButton {
         height: Theme.askRemoveBadgeSize
         padding: 0
         focusPolicy: Qt.TabFocus
+        // Return presses the focused control, as Space does, and goes no further.
+        Keys.onReturnPressed: event => {
+            if (!event.isAutoRepeat)
+                remove.clicked()
+        }
+        Keys.onEnterPressed: event => {
+            if (!event.isAutoRepeat)
+                remove.clicked()
+        }
         hoverEnabled: true
         enabled: !thumbnail.model.isRunning
         Accessible.name: "Remove screenshot"

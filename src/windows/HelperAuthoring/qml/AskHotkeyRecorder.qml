@@ -28,6 +28,7 @@ Column {
                     : Theme.helperLine
 
         MouseArea {
+            id: recordArea
             anchors.left: parent.left
             anchors.top: parent.top
             anchors.bottom: parent.bottom
@@ -38,16 +39,19 @@ Column {
             Accessible.role: Accessible.Button
             Accessible.name: "Ask window shortcut"
             Accessible.description: recorder.field.placeholder
-            Accessible.onPressAction: recorder.field.beginRecording()
+            Accessible.onPressAction: recordArea.recordRequested()
             Keys.onPressed: event => {
                 if (recorder.field.isRecording || event.modifiers !== Qt.NoModifier)
                     return
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                    recorder.field.beginRecording()
+                    recordArea.recordRequested()
                     event.accepted = true
                 }
             }
-            onClicked: recorder.field.beginRecording()
+            onClicked: recordArea.recordRequested()
+            // A click, a key or a screen reader's press: each begins recording.
+            signal recordRequested
+            onRecordRequested: recorder.field.beginRecording()
 
             FocusRing {
                 shown: parent.activeFocus

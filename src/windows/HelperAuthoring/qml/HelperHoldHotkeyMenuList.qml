@@ -29,6 +29,25 @@ Column {
             color: rowArea.containsMouse ? Theme.alpha(Theme.helperAccent, 0.18) : Theme.clear
             Accessible.role: Accessible.MenuItem
             Accessible.name: row.modelData
+            Accessible.onPressAction: row.picked()
+            activeFocusOnTab: true
+            Keys.onSpacePressed: row.picked()
+            Keys.onReturnPressed: row.picked()
+            Keys.onEnterPressed: row.picked()
+
+            // A click, a key or a screen reader's press: each chooses the row's key.
+            signal picked
+            onPicked: {
+                if (!row.owner)
+                    return
+                row.owner.chosen()
+                row.owner.editor.chooseHoldOption(row.index)
+            }
+
+            FocusRing {
+                shown: row.activeFocus
+                cornerRadius: row.radius
+            }
 
             ReadableText {
                 anchors.left: parent.left
@@ -44,12 +63,7 @@ Column {
                 id: rowArea
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: {
-                    if (!row.owner)
-                        return
-                    row.owner.chosen()
-                    row.owner.editor.chooseHoldOption(row.index)
-                }
+                onClicked: row.picked()
             }
         }
     }

@@ -1,5 +1,6 @@
 // The hold key's menu button. Opening the menu moves the helper to hold mode; the menu lists the
-// keys the editor offers besides the current one.
+// keys the editor offers besides the current one. Its pale title is a placeholder, not a disabled
+// look: a click, Space, Return or a screen reader's press opens the menu.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Quillmot.Ui
@@ -19,6 +20,23 @@ Rectangle {
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Hold key"
     Accessible.description: picker.editor.holdSelectedTitle
+    Accessible.onPressAction: picker.activated()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: picker.activated()
+    Keys.onReturnPressed: picker.activated()
+    Keys.onEnterPressed: picker.activated()
+
+    // A click, a key or a screen reader's press: each opens the menu.
+    signal activated
+    onActivated: {
+        picker.editor.openHoldMenu()
+        menu.open()
+    }
+
+    FocusRing {
+        shown: picker.activeFocus
+        cornerRadius: picker.radius
+    }
 
     ReadableText {
         anchors.left: parent.left
@@ -47,16 +65,15 @@ Rectangle {
 
     MouseArea {
         anchors.fill: parent
-        onClicked: {
-            picker.editor.openHoldMenu()
-            menu.open()
-        }
+        onClicked: picker.activated()
     }
 
     Basic.Popup {
         id: menu
         y: picker.height + Theme.spacingTight
         width: picker.width
+        // Takes the keyboard while open, so that Tab walks its rows and Escape closes it.
+        focus: true
         // The rows fill the menu inside this padding.
         padding: Theme.spacingTight
         background: Rectangle {

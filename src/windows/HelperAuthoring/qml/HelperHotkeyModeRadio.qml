@@ -1,4 +1,5 @@
-// One mode row's radio: a circle filled when chosen, and the mode's title. Clicks only.
+// One mode row's radio: a circle filled when chosen, and the mode's title. A click or Space
+// chooses it; Return stays with the window's default button.
 import QtQuick
 import Quillmot.Ui
 

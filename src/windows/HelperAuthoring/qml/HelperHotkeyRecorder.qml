@@ -19,14 +19,21 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: "Shortcut"
     Accessible.description: recorder.field.placeholder
-    // A screen reader's press, and Space from the keyboard, begin recording as a click does.
-    Accessible.onPressAction: recorder.record()
+    // A screen reader's press, and Space or Return from the keyboard, begin recording as a click
+    // does; while it records, every key belongs to the shortcut.
+    Accessible.onPressAction: recorder.recordRequested()
     activeFocusOnTab: true
-    Keys.onSpacePressed: event => {
-        if (recorder.field.isRecording)
-            event.accepted = false
-        else
-            recorder.record()
+    Keys.onSpacePressed: event => recorder.keyPressed(event)
+    Keys.onReturnPressed: event => recorder.keyPressed(event)
+    Keys.onEnterPressed: event => recorder.keyPressed(event)
+
+    signal recordRequested
+    onRecordRequested: recorder.record()
+
+    function keyPressed(event) {
+        event.accepted = !recorder.field.isRecording && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (event.accepted)
+            recorder.recordRequested()
     }
 
     function record() {
@@ -42,7 +49,7 @@ Rectangle {
 
     MouseArea {
         anchors.fill: parent
-        onClicked: recorder.record()
+        onClicked: recorder.recordRequested()
     }
 
     ReadableText {

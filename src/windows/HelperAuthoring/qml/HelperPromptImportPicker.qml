@@ -20,6 +20,15 @@ Basic.AbstractButton {
     rightPadding: importButton.leftPadding
     // Tab reaches it; a click leaves the keyboard in the prompt.
     focusPolicy: Qt.TabFocus
+    // Return presses the focused control, as Space does, and goes no further.
+    Keys.onReturnPressed: event => {
+        if (!event.isAutoRepeat)
+            importButton.clicked()
+    }
+    Keys.onEnterPressed: event => {
+        if (!event.isAutoRepeat)
+            importButton.clicked()
+    }
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: "Import"

@@ -21,6 +21,15 @@ Basic.AbstractButton {
     rightPadding: Theme.helperStyleButtonInset
     // Tab reaches it; a click leaves the keyboard where it was.
     focusPolicy: Qt.TabFocus
+    // Return presses the focused control, as Space does, and goes no further.
+    Keys.onReturnPressed: event => {
+        if (!event.isAutoRepeat)
+            control.clicked()
+    }
+    Keys.onEnterPressed: event => {
+        if (!event.isAutoRepeat)
+            control.clicked()
+    }
     Accessible.name: "Style"
     Accessible.description: "Abc"
     Accessible.onPressAction: control.togglePopover()

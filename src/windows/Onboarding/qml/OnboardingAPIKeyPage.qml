@@ -153,8 +153,12 @@ ColumnLayout {
         activeFocusOnTab: true
         Accessible.role: Accessible.Link
         Accessible.name: text
-        Accessible.onPressAction: page.context.openAPIKeyPage()
-        Keys.onSpacePressed: page.context.openAPIKeyPage()
+        signal followed
+        onFollowed: page.context.openAPIKeyPage()
+        Accessible.onPressAction: keyLink.followed()
+        Keys.onSpacePressed: keyLink.followed()
+        Keys.onReturnPressed: keyLink.followed()
+        Keys.onEnterPressed: keyLink.followed()
 
         FocusRing {
             shown: keyLink.activeFocus

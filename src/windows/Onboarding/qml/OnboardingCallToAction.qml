@@ -17,6 +17,18 @@ Basic.Button {
         if (button.enabled)
             button.clicked()
     }
+    // Plain Return presses the focused button, as Space does, and goes no further (not on to the
+    // window's default button); Ctrl+Return and the like stay the window's.
+    Keys.onReturnPressed: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (event.accepted && !event.isAutoRepeat)
+            button.clicked()
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (event.accepted && !event.isAutoRepeat)
+            button.clicked()
+    }
 
     contentItem: Text {
         text: button.text

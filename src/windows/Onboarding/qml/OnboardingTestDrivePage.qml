@@ -51,6 +51,8 @@ ColumnLayout {
             Accessible.description: "Hold key"
             Accessible.onPressAction: holdKeyMenu.open()
             onClicked: holdKeyMenu.open()
+            Keys.onReturnPressed: holdKeyButton.clicked()
+            Keys.onEnterPressed: holdKeyButton.clicked()
 
             contentItem: Text {
                 text: holdKeyButton.text

@@ -13,6 +13,18 @@ Basic.Button {
     property bool primary: false
     // The one Return presses when the focused control does not take it.
     property bool isDefault: false
+    // Plain Return presses the focused button, as Space does, and goes no further (not on to the
+    // window's default button); Ctrl+Return and the like stay the window's.
+    Keys.onReturnPressed: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (event.accepted && !event.isAutoRepeat)
+            button.clicked()
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (event.accepted && !event.isAutoRepeat)
+            button.clicked()
+    }
     property bool busy: false
     // A symbol drawn before the title, by its name; none when empty.
     property string symbol

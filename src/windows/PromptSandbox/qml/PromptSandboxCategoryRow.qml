@@ -18,6 +18,15 @@ Basic.AbstractButton {
     // A click leaves the keyboard where it was (the search field keeps its arrows, an editor its
     // caret); Tab still reaches the control.
     focusPolicy: Qt.TabFocus
+    // Return presses the focused control, as Space does, and goes no further.
+    Keys.onReturnPressed: event => {
+        if (!event.isAutoRepeat)
+            header.clicked()
+    }
+    Keys.onEnterPressed: event => {
+        if (!event.isAutoRepeat)
+            header.clicked()
+    }
     text: header.title
     Accessible.name: header.title
     Accessible.role: Accessible.Button

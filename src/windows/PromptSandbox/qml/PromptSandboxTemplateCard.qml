@@ -22,6 +22,15 @@ Basic.AbstractButton {
     // A click leaves the keyboard where it was (the search field keeps its arrows, an editor its
     // caret); Tab still reaches the control.
     focusPolicy: Qt.TabFocus
+    // Return presses the focused control, as Space does, and goes no further.
+    Keys.onReturnPressed: event => {
+        if (!event.isAutoRepeat)
+            card.clicked()
+    }
+    Keys.onEnterPressed: event => {
+        if (!event.isAutoRepeat)
+            card.clicked()
+    }
     Accessible.name: card.text
     Accessible.role: Accessible.Button
     Accessible.checkable: true

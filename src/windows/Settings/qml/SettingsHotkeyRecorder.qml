@@ -29,19 +29,22 @@ Column {
         Accessible.role: Accessible.Button
         Accessible.name: recorder.field.title
         Accessible.description: recorder.field.placeholder
-        Accessible.onPressAction: recorder.field.beginRecording()
+        Accessible.onPressAction: frame.recordRequested()
         Keys.onPressed: event => {
             if (recorder.field.isRecording || event.modifiers !== Qt.NoModifier)
                 return
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                recorder.field.beginRecording()
+                frame.recordRequested()
                 event.accepted = true
             }
         }
+        // A click, a key or a screen reader's press: each begins recording.
+        signal recordRequested
+        onRecordRequested: recorder.field.beginRecording()
 
         MouseArea {
             anchors.fill: parent
-            onClicked: recorder.field.beginRecording()
+            onClicked: frame.recordRequested()
         }
 
         ReadableText {
