@@ -2,6 +2,7 @@
 
 #include "core/PrivateFolders.h"
 #include "core/RegularFile.h"
+#include "core/SetAsideFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -155,9 +156,10 @@ void DebugLogSink::log(const QString &message)
 void DebugLogSink::rotate(const QString &logFile, const QString &previousLogFile)
 {
     // Only plain files are rotated: a link at either name would have a file of the user's
-    // renamed or deleted, and a FIFO would stop the writer. Such an entry is moved aside first.
-    setAsideIrregularEntry(logFile);
-    setAsideIrregularEntry(previousLogFile);
+    // renamed or deleted, and a FIFO would stop the writer. Such an entry is moved aside first,
+    // and the user hears of it as of any other file of theirs set aside.
+    SetAsideFiles::setAside(logFile);
+    SetAsideFiles::setAside(previousLogFile);
     if (!isRegularFile(logFile))
         return;
     if (isRegularFile(previousLogFile))
@@ -172,7 +174,7 @@ int DebugLogSink::openLogFile()
     // waiting on a FIFO: what stands there is moved aside once, and the log starts afresh.
     QString failure;
     int fd = openRegularFile(m_logFilePath, O_WRONLY | O_CREAT | O_APPEND, 0600, failure);
-    if (fd < 0 && setAsideIrregularEntry(m_logFilePath))
+    if (fd < 0 && SetAsideFiles::setAside(m_logFilePath))
         fd = openRegularFile(m_logFilePath, O_WRONLY | O_CREAT | O_APPEND, 0600, failure);
     return fd;
 }

@@ -5,6 +5,7 @@
 #include "core/DebugLogger.h"
 #include "core/PrivateFolders.h"
 #include "core/RegularFile.h"
+#include "core/SetAsideFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +73,7 @@ std::optional<QString> admitFile(const QString &filePath)
                          : QStringLiteral("it is a link to a file that does not read as this app's preferences");
     }
     if (const std::optional<QString> aside = setAsideIrregularEntry(filePath)) {
+        SetAsideFiles::keep({ filePath, *aside, why });
         DebugLogger::log(
             QStringLiteral("Preferences file %1 was set aside as %2 (%3); the app starts on default preferences")
                 .arg(filePath, *aside, why));

@@ -404,6 +404,10 @@ inline QStringList focusFaults(QQuickWindow *window)
         if (view) {
             view->setProperty("contentX", position.x());
             view->setProperty("contentY", position.y());
+        }
+    }
+    return faults;
+}
 
 // ---- Return, Space and the enabled state ----------------------------------------------------
 // A focused button takes Return and Space itself: were they to go past it, the window's default
