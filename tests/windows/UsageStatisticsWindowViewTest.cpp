@@ -1,7 +1,8 @@
 // The Usage Statistics window offscreen, in both appearances, without a QML warning: the loading
 // card before the first figures, the statistics with every section, a range picked through the
 // picker (an empty range, then all time), a range of assistant runs only, the figures counting up
-// (and jumping with reduced motion), the explanation bubble, and the mascot's geometry.
+// (and jumping with reduced motion), the explanation bubble, and the mascot's geometry. In each
+// state a screen reader reads every shown text, and the keyboard reaches every control.
 // QUILLMOT_SCREENSHOT_DIR (scripts/screenshots) keeps a picture of each state.
 #include "windows/UsageStatisticsWindow/UsageStatisticsModel.h"
 #include "windows/UsageStatisticsWindow/UsageStatisticsWindowController.h"
@@ -217,6 +218,7 @@ TEST_F(UsageStatisticsWindowViewTest, EveryStateDrawsInBothAppearances)
         EXPECT_TRUE(shown.contains(QStringLiteral("Usage Statistics")));
         EXPECT_FALSE(shown.contains(QStringLiteral("TOTAL SAVED TIME")));
         picture(QStringLiteral("loading"));
+        EXPECT_EQ(accessibilityFaults(window()).join(u'\n').toStdString(), "");
 
         settle();
         shown = texts();
@@ -248,8 +250,10 @@ TEST_F(UsageStatisticsWindowViewTest, EveryStateDrawsInBothAppearances)
             previousBottom = section->y() + section->height();
         }
         picture(QStringLiteral("statistics"));
+        EXPECT_EQ(accessibilityFaults(window()).join(u'\n').toStdString(), "");
         scrollToEnd();
         picture(QStringLiteral("statistics-end"));
+        EXPECT_EQ(accessibilityFaults(window()).join(u'\n').toStdString(), "");
         drawn("statistics")->setProperty("contentY", 0);
         QTest::qWait(40);
 
@@ -264,6 +268,7 @@ TEST_F(UsageStatisticsWindowViewTest, EveryStateDrawsInBothAppearances)
         EXPECT_TRUE(shown.contains(QStringLiteral("No completed helper activity in this range")));
         EXPECT_FALSE(shown.contains(QStringLiteral("TOTAL SAVED TIME")));
         picture(QStringLiteral("empty"));
+        EXPECT_EQ(accessibilityFaults(window()).join(u'\n').toStdString(), "");
 
         // The empty card keeps the picker, so the range can be changed back.
         const QList<QQuickItem *> pickers = allDrawn("emptyRangePicker");
@@ -354,6 +359,7 @@ TEST_F(UsageStatisticsWindowViewTest, ARangeOfAssistantRunsOnly)
         EXPECT_EQ(drawn("wordsGenerated")->property("valueText").toString(), QStringLiteral("13k"));
         EXPECT_FALSE(shown.contains(QStringLiteral("DICTATION")));
         picture(QStringLiteral("assistant-only"));
+        EXPECT_EQ(accessibilityFaults(window()).join(u'\n').toStdString(), "");
         controller.reset();
     }
 }
@@ -443,6 +449,7 @@ TEST_F(UsageStatisticsWindowViewTest, TheExplanationFollowsThePointer)
         EXPECT_TRUE(shown.contains(model().transformSavedInfoTitle()));
         EXPECT_TRUE(shown.contains(model().transformSavedInfoText()));
         picture(QStringLiteral("explanation"));
+        EXPECT_EQ(accessibilityFaults(window()).join(u'\n').toStdString(), "");
 
         QTest::mouseMove(window(), QPoint(5, 5));
         EXPECT_TRUE(waitUntil([&] { return !bubble->property("opened").toBool(); }));

@@ -15,6 +15,10 @@ Item {
     property int durationMs: 0
 
     implicitHeight: Math.max(labelText.height, words.height, bar.height)
+    // Read as one, the label and its count ("Before", "120 words"); the bar only draws them.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: row.label
+    Accessible.description: row.wordsText
 
     Text {
         id: labelText

@@ -45,7 +45,8 @@ UsageStatisticsCard {
             verticalPadding: Theme.usageStatisticsTotalPadding
             color: Theme.usageStatisticsSavedBlueSoft
             Accessible.role: Accessible.StaticText
-            Accessible.name: "Saved by dictation"
+            // Named as the card reads, so a screen reader says what is drawn.
+            Accessible.name: "You've saved by dictation"
             Accessible.description: dictationFigure.text
 
             Column {
@@ -102,7 +103,7 @@ UsageStatisticsCard {
             }
         }
 
-        Text {
+        ReadableText {
             objectName: "partialNote"
             visible: card.model.speakingDurationIsPartial
             width: parent.width

@@ -36,7 +36,7 @@ Item {
                 // A text given a role of its own no longer names itself after what it shows.
                 Accessible.name: text
             }
-            Text {
+            ReadableText {
                 text: "Local Activity Log"
                 color: Theme.usageStatisticsTextSecondary
                 font.pixelSize: Theme.usageStatisticsLabelFont

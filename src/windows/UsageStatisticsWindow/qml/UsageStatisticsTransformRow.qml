@@ -19,7 +19,8 @@ Row {
         minimumHeight: Theme.usageStatisticsTallCardMinHeight
         color: Theme.usageStatisticsSavedBlueSoft
         Accessible.role: Accessible.StaticText
-        Accessible.name: "Saved by transforms"
+        // Named as the card reads, so a screen reader says what is drawn.
+        Accessible.name: "You've saved by transforms"
         Accessible.description: transformFigure.text
 
         Column {
