@@ -111,7 +111,7 @@ configure_and_build() {
   local cmake_args=("$@")
   say "Configuring in $build_dir"
   configure "$build_dir" "${cmake_args[@]}"
-  say "Building with $JOBS jobs (the first build takes from a few minutes to more than half an hour, depending on the machine; later ones are quick)"
+  say "Building with $JOBS jobs (a first build, with nothing in ccache's cache, takes some ten minutes on 8 cores and more than half an hour on 2; later ones are quick)"
   say "Disk free: $(df -h --output=avail "$build_dir" | tail -1 | tr -d ' '); memory available: $(awk '/^MemAvailable:/ {printf "%.1f GiB", $2/1048576}' /proc/meminfo)"
   # BUILD_TARGETS, when set, names what to build instead of everything.
   local targets=()

@@ -58,7 +58,8 @@ QString preferencesFile(const QString &)
     return userDefaultsFile();
 }
 
-class DataFilesE2ETest : public TempHomeTest, public ::testing::WithParamInterface<DataFileCase> {
+// The app on a fresh home in the test desktop; its log's end is shown when a test fails.
+class DataFileAppTest : public TempHomeTest {
 protected:
     void SetUp() override
     {
@@ -74,6 +75,8 @@ protected:
     FakeOpenAIServer server;
     std::unique_ptr<ApplicationUnderTest> app;
 };
+
+class DataFilesE2ETest : public DataFileAppTest, public ::testing::WithParamInterface<DataFileCase> { };
 
 TEST_P(DataFilesE2ETest, TheLaunchSetsTheEntryAsideDocksAndQuitsWithinFiveSeconds)
 {
@@ -181,22 +184,7 @@ TEST_F(DataFilesE2ETest, ALinkedRecordingsFolderKeepsTheUsersFiles)
 
 // The history set aside at launch would look lost: the status says so, naming the file and
 // where it went, as a screen reader reads the panel.
-class DataFileNoticeE2ETest : public TempHomeTest {
-protected:
-    void SetUp() override
-    {
-        if (!haveDesktop())
-            GTEST_SKIP() << "needs the test desktop (scripts/with-test-desktop)";
-    }
-    void TearDown() override
-    {
-        if (app && HasFailure())
-            printLogTail(app->log(), 60);
-    }
-
-    FakeOpenAIServer server;
-    std::unique_ptr<ApplicationUnderTest> app;
-};
+using DataFileNoticeE2ETest = DataFileAppTest;
 
 TEST_F(DataFileNoticeE2ETest, ALinkAtTheHistoryIsToldByAWarningNamingItAndWhereItWent)
 {
