@@ -12,6 +12,10 @@
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -95,10 +99,24 @@ bool UserDefaults::readsAsOwnDefaults(const QByteArray &bytes)
     // section that is itself named "Quillmot.…" (a key holding a slash is written so), and
     // nothing else but blank lines and comments. An empty file is one made and never saved to.
     // Notes, a shell profile or another program's INI file hold other lines.
+    // QSettings writes text: UTF-8 without control characters, its keys' odd bytes escaped. A file
+    // holding anything else was not written by it, whatever its lines look like.
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if ((code < 0x20 && byte != '\n' && byte != '\r' && byte != '\t') || code == 0x7f)
+            return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(bytes);
+    if (utf8.hasError())
+        return false;
+    // QSettings ends a line at a carriage return as well as at a line feed: so must this reading,
+    // or "Quillmot.\rOther=1" would pass for one of ours and be saved back as "Other=1".
     bool inOwnSection = false;
-    for (const QByteArray &rawLine : bytes.split('\n')) {
+    for (const QByteArray &rawLine : QByteArray(bytes).replace('\r', '\n').split('\n')) {
         const QByteArray line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+        // Only ';' starts a comment for QSettings; a '#' line is a key to it.
+        if (line.isEmpty() || line.startsWith(';'))
             continue;
         if (line.startsWith('[') && line.endsWith(']')) {
             const QByteArray section = line.mid(1, line.size() - 2).trimmed();
@@ -111,7 +129,14 @@ bool UserDefaults::readsAsOwnDefaults(const QByteArray &bytes)
         if (equals < 0 || (!inOwnSection && !line.left(equals).trimmed().startsWith("Quillmot.")))
             return false;
     }
-    return true;
+    // And QSettings itself reads nothing but keys of ours from it: what it reads, not what these
+    // lines look like, is what a save writes back.
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
+        return false;
+    const QStringList keys = QSettings(copy.fileName(), QSettings::IniFormat).allKeys();
+    return std::all_of(
+        keys.cbegin(), keys.cend(), [](const QString &key) { return key.startsWith(QLatin1String("Quillmot.")); });
 }
 
 UserDefaults &UserDefaults::standard()

@@ -163,6 +163,13 @@ TEST(UserDefaultsTest, ReadsAsOwnDefaults)
         { "[General]\ncolor=blue\n", false },
         { "export PATH=/usr/bin\n", false },
         { "Quillmot=1\n", false },
+        // A carriage return ends a line for QSettings: the key after it is not one of ours.
+        { "[General]\nQuillmot.\rOnboarding.CurrentStep=2\n", false },
+        // QSettings reads a '#' line as a key, which it would save back as one.
+        { "# notes=1\n", false },
+        // Bytes QSettings never writes: a control character, a broken UTF-8 sequence.
+        { QByteArray("[Quillmot.A]\nB=\x01\n"), false },
+        { QByteArray("[General]\nQuillmot.A=\xff\n"), false },
     };
     for (const auto &[bytes, ours] : cases)
         EXPECT_EQ(UserDefaults::readsAsOwnDefaults(bytes), ours) << bytes.constData();
