@@ -1,5 +1,7 @@
 #include "core/ResourceLocator.h"
 
+#include "BuildPaths.h" // generated into the build folder
+
 #include <QDir>
 #include <QFileInfo>
 

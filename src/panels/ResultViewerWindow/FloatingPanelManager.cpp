@@ -1,5 +1,7 @@
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
 
+#include "BuildPaths.h" // generated into the build folder
+
 #include "core/DebugLogger.h"
 #include "panels/ResultViewerWindow/ResultViewerProtocol.h"
 #include "platform/Pasteboard.h"

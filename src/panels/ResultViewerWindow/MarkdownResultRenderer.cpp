@@ -1,5 +1,7 @@
 #include "panels/ResultViewerWindow/MarkdownResultRenderer.h"
 
+#include "BuildPaths.h" // generated into the build folder
+
 #include "core/ResourceLocator.h"
 
 #include <QDir>
