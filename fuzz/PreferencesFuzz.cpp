@@ -1,6 +1,7 @@
 // The preferences file a link leads to: whether it reads as ours, and what the typed getters make
-// of one that does. A file that reads as ours still does once a value was saved into it, or the
-// next launch would set aside the user's own linked preferences.
+// of one that does. A file that reads as ours keeps every line of it through a save (but the line
+// of the value saved), or a link to it would lose the user's lines; and it still reads as ours
+// afterwards, or the next launch would set aside the user's own linked preferences.
 
 #include "FuzzSupport.h"
 #include "platform/UserDefaults.h"
@@ -37,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     QFile written(path);
     fuzz::check(written.open(QIODevice::ReadOnly), "the saved file reads");
-    fuzz::check(UserDefaults::readsAsOwnDefaults(written.readAll()), "a file of ours saved again is still ours");
+    const QByteArray saved = written.readAll();
+    const QList<QByteArray> savedLines = saved.split('\n');
+    for (const QByteArray &line : input.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("Quillmot.Onboarding.CurrentStep="))
+            fuzz::check(savedLines.contains(line), "every line of a file of ours survives a save");
+    }
+    fuzz::check(UserDefaults::readsAsOwnDefaults(saved), "a file of ours saved again is still ours");
     return 0;
 }

@@ -12,8 +12,7 @@
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QStringDecoder>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -55,12 +54,13 @@ constexpr qint64 maximumLinkedFileBytes = 1024 * 1024;
 
 // QSettings opens the file by name and waits on a FIFO for good, writes through a link to
 // wherever it leads and creates the target of a dangling one. So what stands at the name is
-// looked at first: a plain file is used; a link only when what it leads to reads as a defaults
-// file of ours (a dotfiles folder keeps it elsewhere); anything else but a folder is moved aside
-// and the app starts on defaults. A folder cannot be moved aside without taking the user's
-// things with it: it stays, and nothing is read from or saved in it, nor in anything that could
-// not be moved aside. Returns why the file at
-// `filePath` is not used, nothing when it is.
+// looked at first: a plain file is used; a link only when what it leads to is a defaults file of
+// ours exactly as a save writes it (a dotfiles folder keeps it elsewhere), since a save rewrites
+// the whole file and would drop the user's comments and blank lines from it; anything else but a
+// folder is moved aside, what it leads to left untouched, and the app starts on defaults. A
+// folder cannot be moved aside without taking the user's things with it: it stays, and nothing is
+// read from or saved in it, nor in anything that could not be moved aside. Returns why the file
+// at `filePath` is not used, nothing when it is.
 std::optional<QString> admitFile(const QString &filePath)
 {
     const std::optional<QString> irregular = irregularEntryReason(filePath);
@@ -74,7 +74,8 @@ std::optional<QString> admitFile(const QString &filePath)
         if (!unreadable && UserDefaults::readsAsOwnDefaults(bytes))
             return std::nullopt;
         why = unreadable ? QStringLiteral("it is a link, and what it leads to cannot be read: ") + *unreadable
-                         : QStringLiteral("it is a link to a file that does not read as this app's preferences");
+                         : QStringLiteral("it is a link to a file with lines that a save of this app's "
+                                          "preferences would not keep");
     }
     if (const std::optional<QString> aside = setAsideIrregularEntry(filePath)) {
         SetAsideFiles::keep({ filePath, *aside, why });
@@ -95,48 +96,43 @@ std::optional<QString> admitFile(const QString &filePath)
 
 bool UserDefaults::readsAsOwnDefaults(const QByteArray &bytes)
 {
-    // What QSettings writes for us: keys "Quillmot.<Area>.<Key>", under "[General]" or under a
-    // section that is itself named "Quillmot.…" (a key holding a slash is written so), and
-    // nothing else but blank lines and comments. An empty file is one made and never saved to.
-    // Notes, a shell profile or another program's INI file hold other lines.
-    // QSettings writes text: UTF-8 without control characters, its keys' odd bytes escaped. A file
-    // holding anything else was not written by it, whatever its lines look like.
-    for (const char byte : bytes) {
-        const auto code = static_cast<unsigned char>(byte);
-        if ((code < 0x20 && byte != '\n' && byte != '\r' && byte != '\t') || code == 0x7f)
+    // A save does not edit the file: QSettings writes it anew from the keys it read. Comments,
+    // blank lines, spacing, a second "[General]", a carriage return or a byte it escapes would all
+    // be gone after the first one. So a file reads as ours only when QSettings reads nothing but
+    // keys "Quillmot.…" from it and a save gives back the very same bytes. Anything else (a
+    // commented dotfile, notes, a shell profile, another program's INI file) is the user's to keep
+    // as it is. An empty file is one made and never saved to.
+    if (bytes.isEmpty())
+        return true;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    const QString path = folder.filePath(QStringLiteral("defaults.conf"));
+    {
+        QFile copy(path);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush())
             return false;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8(bytes);
-    if (utf8.hasError())
-        return false;
-    // QSettings ends a line at a carriage return as well as at a line feed: so must this reading,
-    // or "Quillmot.\rOther=1" would pass for one of ours and be saved back as "Other=1".
-    bool inOwnSection = false;
-    for (const QByteArray &rawLine : QByteArray(bytes).replace('\r', '\n').split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        // Only ';' starts a comment for QSettings; a '#' line is a key to it.
-        if (line.isEmpty() || line.startsWith(';'))
-            continue;
-        if (line.startsWith('[') && line.endsWith(']')) {
-            const QByteArray section = line.mid(1, line.size() - 2).trimmed();
-            inOwnSection = section.startsWith("Quillmot.");
-            if (!inOwnSection && section != "General")
-                return false;
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0 || (!inOwnSection && !line.left(equals).trimmed().startsWith("Quillmot.")))
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        const QStringList keys = settings.allKeys();
+        if (!std::all_of(keys.cbegin(), keys.cend(),
+                [](const QString &key) { return key.startsWith(QLatin1String("Quillmot.")); }))
+            return false;
+        // A change that comes to nothing is not written at all: a key is added and saved, then
+        // taken away and saved, as a real save would rewrite the file.
+        QString probe = QStringLiteral("Quillmot.Probe");
+        while (keys.contains(probe))
+            probe += QLatin1Char('_');
+        settings.setValue(probe, true);
+        settings.sync();
+        settings.remove(probe);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
             return false;
     }
-    // And QSettings itself reads nothing but keys of ours from it: what it reads, not what these
-    // lines look like, is what a save writes back.
-    QTemporaryFile copy;
-    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
-        return false;
-    const QStringList keys = QSettings(copy.fileName(), QSettings::IniFormat).allKeys();
-    return std::all_of(
-        keys.cbegin(), keys.cend(), [](const QString &key) { return key.startsWith(QLatin1String("Quillmot.")); });
+    QFile saved(path);
+    return saved.open(QIODevice::ReadOnly) && saved.readAll() == bytes;
 }
 
 UserDefaults &UserDefaults::standard()

@@ -44,7 +44,8 @@ public:
     // was moved aside, and a fresh file took its place.
     const std::optional<QString> &failure() const { return m_failure; }
 
-    // Whether `bytes` read as a defaults file of this app (a link to it is followed).
+    // Whether `bytes` are a defaults file of this app exactly as a save writes it back (a link to
+    // it is followed then).
     static bool readsAsOwnDefaults(const QByteArray &bytes);
 
 private:

@@ -3,10 +3,12 @@
 // "log-history.json" or at the preferences file. The launch neither writes through the link nor
 // waits on the FIFO: the tray icon docks, "Quit Quillmot" ends the process within five seconds,
 // and the file outside is as it was. A recordings folder that is a link to a folder of the
-// user's keeps their files as they were. Run inside the test desktop (scripts/with-test-desktop).
+// user's keeps their files as they were, and preferences linked to a commented dotfile keep its
+// lines through the setup wizard's save. Run inside the test desktop (scripts/with-test-desktop).
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/TrayMenu.h"
+#include "openai/OpenAIAPIKeyStore.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "storage/LogHistoryStore.h"
 #include "storage/UsageStatisticsIndexStore.h"
@@ -180,6 +182,49 @@ TEST_F(DataFilesE2ETest, ALinkedRecordingsFolderKeepsTheUsersFiles)
     }
     EXPECT_TRUE(QFileInfo(recordings).isSymLink());
     EXPECT_FALSE(app->log().contains(QStringLiteral("set aside as notes.json")));
+}
+
+// Preferences kept in a dotfiles repository: "defaults.conf" is a link to a file holding the
+// user's comments and a blank line besides a key of ours. A save writes the whole file anew, so
+// the link is not followed: it is moved aside with the file it leads to untouched, and the setup
+// wizard's save of its step goes to a file of the app's own. The file keeps every byte, through
+// the quit too.
+using LinkedPreferencesE2ETest = DataFileAppTest;
+
+TEST_F(LinkedPreferencesE2ETest, ACommentedDotfileKeepsItsLinesThroughTheWizardsSave)
+{
+    app = std::make_unique<ApplicationUnderTest>(
+        home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::firstStart);
+    // A key but an unfinished setup: the wizard opens past the key step and saves where it stands.
+    OpenAIAPIKeyStore(app->configFolder()).saveAPIKey(QStringLiteral("sk-e2e-key"));
+    const QString dotfile = home.file(QStringLiteral("dotfiles/quillmot/defaults.conf"));
+    const QByteArray dotfileBytes = "; Quillmot, kept with my dotfiles\n"
+                                    "; the window places differ from machine to machine\n"
+                                    "\n"
+                                    "[General]\n"
+                                    "Quillmot.Window.Settings.Frame=\"10, 20, 640, 480\"\n";
+    writeFile(dotfile, dotfileBytes);
+    const QString path = userDefaultsFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile::remove(path);
+    ASSERT_EQ(::symlink(QFile::encodeName(dotfile).constData(), QFile::encodeName(path).constData()), 0);
+
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
+    ASSERT_FALSE(waitForSetupWizard().isEmpty()) << "the wizard did not show";
+    // The wizard's step, saved in a file of the app's own.
+    ASSERT_TRUE(waitUntil([&] { return readFile(path).contains("Quillmot.Onboarding.CurrentStep="); }, 10000))
+        << readFile(path).constData();
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(QFileInfo(path + QStringLiteral(".set-aside")).symLinkTarget(), dotfile);
+    EXPECT_EQ(readFile(dotfile), dotfileBytes);
+
+    ASSERT_TRUE(closeSetupWizard());
+    pump(1200);
+    ASSERT_TRUE(chooseTrayMenuRow(*app, 1)); // "Quit Quillmot"
+    ASSERT_TRUE(waitUntil([&] { return app->process().state() == QProcess::NotRunning; }, 5000))
+        << "the process did not end within 5 s of Quit";
+    EXPECT_EQ(readFile(dotfile), dotfileBytes);
 }
 
 // The history set aside at launch would look lost: the status says so, naming the file and

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "core/SetAsideFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +52,13 @@ TEST(UserDefaultsTest, TheFirstSaveIsOwnerOnlyAndAModeTheUserChoseIsKept)
 // What stands at the name of the preferences file at launch. QSettings would wait on a FIFO for
 // good, write through a link and create a dangling link's target: the launch never waits, a file
 // outside is never changed, and the app starts on defaults. A link to a file that reads as our
-// own preferences (a dotfiles folder) is followed and saved through.
+// own preferences (a dotfiles folder) is followed and saved through; one whose target also holds
+// comments and blank lines, which a save would drop, is set aside and its target kept as it is.
+// Whatever is set aside is kept to be told to the user.
 TEST(UserDefaultsTest, OnlyAPlainFileOrALinkToOurOwnPreferencesIsUsed)
 {
     ::alarm(20); // a blocking open of a FIFO ends the test program instead of hanging it
-    enum class Planted { linkToNotes, linkToOurs, linkToEmpty, danglingLink, fifo, folder, readOnly };
+    enum class Planted { linkToNotes, linkToOurs, linkToCommented, linkToEmpty, danglingLink, fifo, folder, readOnly };
     struct Case {
         const char *name;
         Planted planted;
@@ -65,6 +68,7 @@ TEST(UserDefaultsTest, OnlyAPlainFileOrALinkToOurOwnPreferencesIsUsed)
     const Case cases[] = {
         { "link to notes", Planted::linkToNotes, false, "link" },
         { "link to our preferences", Planted::linkToOurs, true, nullptr },
+        { "link to our preferences with comments", Planted::linkToCommented, false, "link" },
         { "link to an empty file", Planted::linkToEmpty, true, nullptr },
         { "dangling link", Planted::danglingLink, false, "link" },
         { "FIFO", Planted::fifo, false, "fifo" },
@@ -86,6 +90,9 @@ TEST(UserDefaultsTest, OnlyAPlainFileOrALinkToOurOwnPreferencesIsUsed)
         case Planted::linkToOurs:
             elsewhereBytes = "[General]\nQuillmot.Onboarding.CurrentStep=2\n";
             break;
+        case Planted::linkToCommented:
+            elsewhereBytes = "; my preferences\n; kept in git\n\n[General]\nQuillmot.Onboarding.CurrentStep=2\n";
+            break;
         default:
             break;
         }
@@ -96,6 +103,7 @@ TEST(UserDefaultsTest, OnlyAPlainFileOrALinkToOurOwnPreferencesIsUsed)
         switch (c.planted) {
         case Planted::linkToNotes:
         case Planted::linkToOurs:
+        case Planted::linkToCommented:
         case Planted::linkToEmpty:
             ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), native.constData()), 0);
             break;
@@ -114,6 +122,7 @@ TEST(UserDefaultsTest, OnlyAPlainFileOrALinkToOurOwnPreferencesIsUsed)
             break;
         }
         const QByteArray readOnlyBytes = c.planted == Planted::readOnly ? test::readFile(path) : QByteArray();
+        (void)SetAsideFiles::takeUntold();
 
         {
             UserDefaults defaults(path);
@@ -128,7 +137,7 @@ TEST(UserDefaultsTest, OnlyAPlainFileOrALinkToOurOwnPreferencesIsUsed)
         }
 
         EXPECT_FALSE(QFileInfo::exists(nowhere));
-        if (c.planted == Planted::linkToNotes)
+        if (c.planted == Planted::linkToNotes || c.planted == Planted::linkToCommented)
             EXPECT_EQ(test::readFile(elsewhere), elsewhereBytes);
         if (c.planted == Planted::linkToOurs || c.planted == Planted::linkToEmpty) {
             EXPECT_TRUE(QFileInfo(path).isSymLink());
@@ -147,18 +156,30 @@ TEST(UserDefaultsTest, OnlyAPlainFileOrALinkToOurOwnPreferencesIsUsed)
             EXPECT_FALSE(QFileInfo(path).isSymLink());
             EXPECT_EQ(UserDefaults(path).integer(key), 3);
         }
+        const QList<SetAsideFile> told = SetAsideFiles::takeUntold();
+        EXPECT_EQ(told.size(), c.setAside ? 1 : 0);
+        if (c.setAside && !told.isEmpty())
+            EXPECT_EQ(told.first().movedTo, path + QStringLiteral(".set-aside"));
     }
     ::alarm(0);
 }
 
-// Only what QSettings writes for us reads as our preferences.
+// Only what QSettings writes for us, exactly as it writes it, reads as our preferences: a save
+// rewrites the whole file, so anything else in it would be lost.
 TEST(UserDefaultsTest, ReadsAsOwnDefaults)
 {
     const std::pair<QByteArray, bool> cases[] = {
         { "", true },
-        { "\n\n", true },
         { "[General]\nQuillmot.Onboarding.CurrentStep=3\nQuillmot.Window.Settings.Frame=\"1, 2, 3, 4\"\n", true },
-        { "; a comment\n[General]\r\nQuillmot.A=1\r\n", true },
+        { "[General]\nQuillmot.A=1\n\n[Quillmot.B]\nC=2\n", true },
+        // A dotfile kept in a repository: its comments and blank lines would not survive a save.
+        { "; my preferences\n; kept in git\n\n[General]\nQuillmot.A=1\n", false },
+        { "[General]\nQuillmot.A=1\n; the end\n", false },
+        { "\n\n", false },
+        { "[General]\r\nQuillmot.A=1\r\n", false },
+        { "[General]\nQuillmot.A = 1\n", false },
+        { "[General]\nQuillmot.A=1", false },
+        { "[General]\nQuillmot.A=1\n[General]\nQuillmot.B=2\n", false },
         { "[General]\nbuy milk\n", false },
         { "[General]\ncolor=blue\n", false },
         { "export PATH=/usr/bin\n", false },
@@ -173,6 +194,21 @@ TEST(UserDefaultsTest, ReadsAsOwnDefaults)
     };
     for (const auto &[bytes, ours] : cases)
         EXPECT_EQ(UserDefaults::readsAsOwnDefaults(bytes), ours) << bytes.constData();
+
+    // And what the app saves reads as its own, so a linked file of ours is followed launch after
+    // launch.
+    test::TempHome home;
+    const QString path = home.path() + QStringLiteral("/defaults.conf");
+    {
+        UserDefaults defaults(path);
+        defaults.setInteger(QStringLiteral("Quillmot.Onboarding.CurrentStep"), 2);
+        defaults.setString(QStringLiteral("Quillmot.Onboarding.SkippedSteps"), QStringLiteral("[2, 3]"));
+        defaults.setString(QStringLiteral("Quillmot.Note"), QStringLiteral("a; b = \"c\"\t\u00e9"));
+        defaults.setNumber(QStringLiteral("Quillmot.Window/Scale"), 1.25);
+        defaults.setBoolean(QStringLiteral("Quillmot.Flag"), true);
+        defaults.sync();
+    }
+    EXPECT_TRUE(UserDefaults::readsAsOwnDefaults(test::readFile(path))) << test::readFile(path).constData();
 }
 
 } // namespace
