@@ -37,6 +37,22 @@ std::optional<QUuid> idInName(const QString &fileName, QStringView rest)
     return storagejson::parseUuid(QStringView(fileName).left(36));
 }
 
+// The id in the name of a manifest this store set aside: "<UUID>.json.unreadable", or
+// "<UUID>.json.unreadable-<n>" (n from 2 to 999, as setAside counts) when that name was taken.
+std::optional<QUuid> setAsideManifestId(const QString &fileName)
+{
+    const QString first = u".json"_s + setAsideSuffix;
+    const qsizetype firstSize = 36 + first.size();
+    if (fileName.size() > firstSize) {
+        const QStringView counter = QStringView(fileName).mid(firstSize);
+        bool isNumber = false;
+        const int n = counter.mid(1).toInt(&isNumber);
+        if (!counter.startsWith(u'-') || !isNumber || n < 2 || n > 999 || counter.mid(1) != QString::number(n))
+            return std::nullopt;
+    }
+    return idInName(fileName.left(firstSize), first);
+}
+
 void removeIfExists(const QString &path)
 {
     QFile file(path);
@@ -384,10 +400,10 @@ void VoiceRecoveryStore::deleteAllEntryFiles() const
 void VoiceRecoveryStore::removeSetAsideFiles(const std::optional<QDateTime> &olderThanADayAt) const
 {
     const QFileInfoList files = QDir(m_root).entryInfoList(
-        { u"*.json"_s + setAsideSuffix }, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+        { u"*.json"_s + setAsideSuffix + u'*' }, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QFileInfo &file : files) {
-        // "<UUID>.json.unreadable": a manifest this store set aside.
-        const std::optional<QUuid> id = idInName(file.fileName(), QString(u".json"_s + setAsideSuffix));
+        // A manifest this store set aside, under its first name or a numbered one.
+        const std::optional<QUuid> id = setAsideManifestId(file.fileName());
         if (!id)
             continue;
         if (olderThanADayAt && file.lastModified().addSecs(voiceRecoveryLifetimeSeconds) > *olderThanADayAt)

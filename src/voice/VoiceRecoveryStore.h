@@ -38,9 +38,10 @@ struct RecoveredAudioItem {
 // the merge's hidden leftovers. A manifest is read only when it is a plain file of at most
 // `maximumManifestBytes`, holds the id of its file name and names its own audio there. Any other
 // manifest, and one that cannot be read, decoded or deleted, is renamed "<name>.unreadable"
-// (never over an earlier one) and logged, and the rest of the folder is handled as usual. Such a
-// file goes with the audio of its name's id when it is a day old or when every entry is deleted,
-// but only when it still reads as a manifest: a file that does not is never deleted. Nothing
+// ("<name>.unreadable-2" … when that is taken, never over an earlier one) and logged, and the rest
+// of the folder is handled as usual. Such a file, under any of those names, goes with the audio of
+// its name's id when it is a day old or when every entry is deleted, but only when it still reads
+// as a manifest: a file that does not is never deleted. Nothing
 // outside the folder is read or deleted, and nothing is read through a link or from a FIFO.
 class VoiceRecoveryStore {
 public:

@@ -218,6 +218,71 @@ TEST_F(VoiceRecoveryStoreTest, DeleteAllTakesSetAsideManifestsAlongButNotOtherFi
     EXPECT_EQ(test::readFile(root() + u'/' + left.first()), QByteArray("[]"));
 }
 
+// A manifest set aside when its first set-aside name was taken goes by a numbered one. Each name
+// the store gives is cleaned up by one rule: only once past its day and only when it still reads
+// as a manifest, then with the audio of its id. A name that merely looks like one, and a file
+// that does not read as a manifest, stay with their audio, whatever their age; deleting every
+// recording takes the store's own names whatever their age.
+TEST_F(VoiceRecoveryStoreTest, SetAsideManifestsGoPastTheirDayUnderEveryNameTheStoreGives)
+{
+    struct Case {
+        const char *name;
+        QString suffix; // after "<UUID>"
+        bool pastItsDay;
+        bool manifest;
+        bool goesAtCleanup;
+        bool goesWithDeleteAll;
+    };
+    const Case cases[] = {
+        { "first name", QStringLiteral(".json.unreadable"), true, true, true, true },
+        { "second", QStringLiteral(".json.unreadable-2"), true, true, true, true },
+        { "third", QStringLiteral(".json.unreadable-3"), true, true, true, true },
+        { "last the store counts to", QStringLiteral(".json.unreadable-999"), true, true, true, true },
+        { "capitals, numbered", QStringLiteral(".JSON.unreadable-2"), true, true, true, true },
+        { "not past its day", QStringLiteral(".json.unreadable-2"), false, true, false, true },
+        { "not a manifest", QStringLiteral(".json.unreadable-2"), true, false, false, false },
+        { "looks numbered: zero first", QStringLiteral(".json.unreadable-02"), true, true, false, false },
+        { "looks numbered: one", QStringLiteral(".json.unreadable-1"), true, true, false, false },
+        { "looks numbered: beyond the count", QStringLiteral(".json.unreadable-1000"), true, true, false, false },
+        { "looks numbered: a sign", QStringLiteral(".json.unreadable-+2"), true, true, false, false },
+        { "looks numbered: more after it", QStringLiteral(".json.unreadable-2.bak"), true, true, false, false },
+        { "looks numbered: no dash", QStringLiteral(".json.unreadable2"), true, true, false, false },
+    };
+    struct Planted {
+        QString manifest;
+        QString audio;
+    };
+    QList<Planted> planted;
+    for (const Case &c : cases) {
+        const QUuid id = QUuid::createUuid();
+        const QString manifest = root() + u'/' + QFileInfo(store().manifestPath(id)).completeBaseName() + c.suffix;
+        // A voice instruction's manifest, holding the selected text it was to work on.
+        writeFile(manifest,
+            c.manifest ? manifestJson(id, QUrl::fromLocalFile(store().audioFilePath(id)).toString(), now.addDays(-3))
+                       : QByteArray("my own notes, named oddly"));
+        writeToneFile(store().audioFilePath(id), 0.5);
+        QFile file(manifest);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(c.pastItsDay ? now.addDays(-3) : now.addSecs(-3600), QFileDevice::FileModificationTime));
+        planted.append({ manifest, store().audioFilePath(id) });
+    }
+
+    store().cleanupExpiredEntries(now);
+    for (qsizetype i = 0; i < planted.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(exists(planted[i].manifest), !cases[i].goesAtCleanup);
+        EXPECT_EQ(exists(planted[i].audio), !cases[i].goesAtCleanup);
+    }
+
+    store().deleteAllEntryFiles();
+    for (qsizetype i = 0; i < planted.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(exists(planted[i].manifest), !cases[i].goesWithDeleteAll);
+        EXPECT_EQ(exists(planted[i].audio), !cases[i].goesWithDeleteAll);
+    }
+}
+
 TEST_F(VoiceRecoveryStoreTest, UnpresentedItemsLeaveOutThoseAlreadyOffered)
 {
     VoiceRecoveryEntry offered = saved(now.addSecs(-1));
