@@ -3,7 +3,9 @@
 // belongs (a file where a folder belongs), a read-only file (a read-only folder). For each, on a
 // home set up as a user's would be, one launch, a run recorded and a quit: nothing waits for
 // good, whatever the user had (the planted entry itself, the files it leads to, the files inside
-// it) is still there byte for byte, and a link to nowhere has not been made to lead somewhere.
+// it) is still there byte for byte under its own name, nothing new appears among the user's
+// things but names the app gives in a folder of its own, the planted entry is at most moved aside
+// beside its name, and a link to nowhere has not been made to lead somewhere.
 #include "app/ControllerFixture.h"
 
 #include "model/PromptCatalogLoader.h"
@@ -12,6 +14,8 @@
 #include "storage/UsageStatisticsIndexStore.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 
 #include <sys/stat.h>
@@ -51,6 +55,11 @@ struct Place {
     bool isFolder;
     // The path below the home.
     QString (*path)(const QString &home);
+    // In a folder of the user's linked at the name of this folder of the app's: what the app may
+    // add there, as a pattern of the path inside it. Nothing else new may appear.
+    const char *ownNames = nullptr;
+    // Where the app keeps an earlier copy of this file, beside it, besides its set-aside names.
+    const char *earlierName = nullptr;
 };
 
 QString configFolderIn(const QString &home)
@@ -59,13 +68,15 @@ QString configFolderIn(const QString &home)
 }
 
 const Place places[] = {
-    { "settings", false, [](const QString &h) { return configFolderIn(h) + QStringLiteral("/settings.json"); } },
+    { "settings", false, [](const QString &h) { return configFolderIn(h) + QStringLiteral("/settings.json"); }, nullptr,
+        "invalid.settings.json" },
     { "defaults", false,
         [](const QString &h) {
             return h + QStringLiteral("/.config/") + AppRuntimeMetadata::dataDirectoryName()
                 + QStringLiteral("/defaults.conf");
         } },
-    { "helpers folder", true, [](const QString &h) { return configFolderIn(h) + QStringLiteral("/helpers"); } },
+    { "helpers folder", true, [](const QString &h) { return configFolderIn(h) + QStringLiteral("/helpers"); },
+        R"([^/]+\.md)" },
     { "helper file", false, [](const QString &h) { return configFolderIn(h) + QStringLiteral("/helpers/Polish.md"); } },
     { "prompt library", false, [](const QString &h) { return configFolderIn(h) + QStringLiteral("/library.md"); } },
     { "history", false, [](const QString &h) { return configFolderIn(h) + u'/' + LogHistoryStore::fileName(); } },
@@ -79,15 +90,17 @@ const Place places[] = {
             return h + QStringLiteral("/.local/share/") + AppRuntimeMetadata::dataDirectoryName()
                 + QStringLiteral("/secrets.key");
         } },
-    { "recordings folder", true,
-        [](const QString &h) { return configFolderIn(h) + QStringLiteral("/voicerecoiver"); } },
+    { "recordings folder", true, [](const QString &h) { return configFolderIn(h) + QStringLiteral("/voicerecoiver"); },
+        R"([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}(\.json|\.ogg|-checkpoint\.ogg))" },
     { "recording manifest", false,
         [](const QString &h) {
             return configFolderIn(h) + QStringLiteral("/voicerecoiver/")
                 + earlierRecording.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
         } },
-    { "outputs folder", true, [](const QString &h) { return configFolderIn(h) + QStringLiteral("/outputs"); } },
-    { "debug log", false, [](const QString &h) { return configFolderIn(h) + QStringLiteral("/logs/quillmot.log"); } },
+    { "outputs folder", true, [](const QString &h) { return configFolderIn(h) + QStringLiteral("/outputs"); },
+        R"([0-9]{4}-[0-9]{2}(/[^/]+)?)" },
+    { "debug log", false, [](const QString &h) { return configFolderIn(h) + QStringLiteral("/logs/quillmot.log"); },
+        nullptr, "quillmot.previous.log" },
 };
 
 struct Seen {
@@ -96,10 +109,16 @@ struct Seen {
     friend bool operator==(const Seen &, const Seen &) = default;
 };
 
-// Everything below `folder` by inode, links not followed: what was renamed is still found.
-std::map<ino_t, Seen> inventory(const QString &folder)
+struct Found {
+    QString path;
+    Seen seen;
+};
+
+// Everything below `folder` by inode, links not followed: what was renamed is still found, under
+// its new name.
+std::map<ino_t, Found> inventory(const QString &folder)
 {
-    std::map<ino_t, Seen> seen;
+    std::map<ino_t, Found> seen;
     QDirIterator it(
         folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -107,9 +126,26 @@ std::map<ino_t, Seen> inventory(const QString &folder)
         struct stat entry { };
         if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
             continue;
-        seen[entry.st_ino] = { mode_t(entry.st_mode & S_IFMT), S_ISREG(entry.st_mode) ? readFile(path) : QByteArray() };
+        seen[entry.st_ino]
+            = { path, { mode_t(entry.st_mode & S_IFMT), S_ISREG(entry.st_mode) ? readFile(path) : QByteArray() } };
     }
     return seen;
+}
+
+// Where the app may move what stands at the name of one of its files: beside it, to
+// "<name>.set-aside" or "<name>.unreadable" ("-2" … when taken), or to the name of its earlier copy.
+bool isSetAsideName(const QString &movedTo, const Place &place, const QString &path)
+{
+    const QFileInfo moved(movedTo);
+    const QFileInfo original(path);
+    if (moved.absolutePath() != original.absolutePath())
+        return false;
+    if (place.earlierName && moved.fileName() == QLatin1String(place.earlierName))
+        return true;
+    static const QRegularExpression setAside(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"((.+)\.(set-aside|unreadable)(-[1-9][0-9]*)?)")));
+    const QRegularExpressionMatch match = setAside.match(moved.fileName());
+    return match.hasMatch() && match.captured(1) == original.fileName();
 }
 
 ino_t inodeOf(const QString &path)
@@ -278,26 +314,56 @@ TEST_F(DataFilesAtLaunchTest, NothingAtAnAppsNameIsWaitedOnChangedOrDeleted)
                 return;
 
             // What the user had: the planted entry itself, and everything in it or outside.
-            std::map<ino_t, Seen> users;
-            const std::map<ino_t, Seen> before = inventory(h);
-            for (const auto &[inode, seen] : inventory(outside))
-                users[inode] = seen;
-            users[inodeOf(path)] = before.at(inodeOf(path));
-            if (planted == Planted::folder || (planted == Planted::readOnly && place.isFolder)) {
-                for (const auto &[inode, seen] : inventory(path))
-                    users[inode] = seen;
+            std::map<ino_t, Found> users;
+            const std::map<ino_t, Found> before = inventory(h);
+            for (const auto &[inode, found] : inventory(outside))
+                users[inode] = found;
+            const ino_t plantedInode = inodeOf(path);
+            users[plantedInode] = before.at(plantedInode);
+            const bool plantedFolder = planted == Planted::folder || (planted == Planted::readOnly && place.isFolder);
+            if (plantedFolder) {
+                for (const auto &[inode, found] : inventory(path))
+                    users[inode] = found;
             }
 
             launchAndQuit(h);
 
-            const std::map<ino_t, Seen> after = inventory(h);
-            for (const auto &[inode, seen] : users) {
+            const std::map<ino_t, Found> after = inventory(h);
+            // A planted folder set aside takes what is in it along.
+            const QString plantedNow = after.count(plantedInode) ? after.at(plantedInode).path : path;
+            const auto within = [&](const QString &was) {
+                return plantedFolder && was.startsWith(path + u'/') ? plantedNow + was.mid(path.size()) : was;
+            };
+            QSet<QString> usersPaths;
+            for (const auto &[inode, was] : users) {
+                usersPaths.insert(within(was.path));
                 const auto found = after.find(inode);
-                if (found == after.end())
-                    ADD_FAILURE() << "an entry of the user's was deleted (type " << std::oct << seen.type
-                                  << "): " << seen.bytes.constData();
+                if (found == after.end()) {
+                    ADD_FAILURE() << "an entry of the user's was deleted (type " << std::oct << was.seen.type
+                                  << "): " << was.path.toStdString();
+                    continue;
+                }
+                EXPECT_EQ(found->second.seen, was.seen) << found->second.seen.bytes.constData();
+                if (inode == plantedInode)
+                    EXPECT_TRUE(found->second.path == was.path || isSetAsideName(found->second.path, place, was.path))
+                        << "the planted entry went to " << found->second.path.toStdString();
                 else
-                    EXPECT_EQ(found->second, seen) << found->second.bytes.constData();
+                    EXPECT_EQ(found->second.path.toStdString(), within(was.path).toStdString())
+                        << "an entry of the user's was renamed";
+            }
+            // Nothing new among the user's things but what the app puts in a linked folder of its own.
+            const QString linkedFolder = outside + QStringLiteral("/folder/");
+            const QRegularExpression ownNames(
+                QRegularExpression::anchoredPattern(QString::fromLatin1(place.ownNames ? place.ownNames : "")));
+            for (const auto &[inode, found] : after) {
+                const bool amongTheUsers = found.path.startsWith(outside + u'/')
+                    || (plantedFolder && found.path.startsWith(plantedNow + u'/'));
+                if (!amongTheUsers || usersPaths.contains(found.path))
+                    continue;
+                const bool appsOwn = planted == Planted::linkOutside && place.ownNames
+                    && found.path.startsWith(linkedFolder)
+                    && ownNames.match(found.path.mid(linkedFolder.size())).hasMatch();
+                EXPECT_TRUE(appsOwn) << "a new entry among the user's things: " << found.path.toStdString();
             }
             EXPECT_EQ(inodeOf(outside + QStringLiteral("/missing")), ino_t(0))
                 << "something was created where a link to nowhere leads";
