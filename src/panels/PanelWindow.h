@@ -76,6 +76,9 @@ public:
         QString text; // the field's text
     };
     virtual TextFieldFocus focusFirstTextField() { return {}; }
+    // A button of the content holds the keyboard focus: Return is that button's to press, not the
+    // panel's own key.
+    virtual bool buttonHasFocus() const { return false; }
 
     // The window manager asked to close the window; it stays open (the controller decides).
     std::function<void()> onCloseRequest;

@@ -395,6 +395,12 @@ PanelWindow::TextFieldFocus QuickPanelWindow::focusFirstTextField()
     return result;
 }
 
+bool QuickPanelWindow::buttonHasFocus() const
+{
+    const QQuickItem *focused = m_view ? m_view->activeFocusItem() : nullptr;
+    return focused && focused->inherits("QQuickAbstractButton") && focused->isVisible() && focused->isEnabled();
+}
+
 QQuickWindow *QuickPanelWindow::quickWindow() const
 {
     return m_view.get();

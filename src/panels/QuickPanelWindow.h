@@ -57,6 +57,7 @@ public:
     std::optional<QRect> screenFrame() const override;
     void center() override;
     TextFieldFocus focusFirstTextField() override;
+    bool buttonHasFocus() const override;
 
     // The Qt window once it exists (it is made on the first show).
     QQuickWindow *quickWindow() const;

@@ -4,6 +4,7 @@
 #include "app/VoiceRunFixture.h"
 #include "panels/Ask/AskPanelController.h"
 #include "workflows/AskCapture/AskCaptureWorkflow.h"
+#include "workflows/AskCapture/AskRun.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,72 @@ TEST_F(AskDictationTest, ADictationEndingWithoutTextGivesBackTheTypedInstruction
     EXPECT_TRUE(askPanel()->isVisible());
     EXPECT_EQ(askPanel()->model().instruction(), QStringLiteral("Summarize"));
     EXPECT_EQ(askPanel()->model().inputMode(), RuntimeInputMode::keyboard);
+}
+
+// The panel's own Send (Return) on a dictation, to every end it can meet: none leaves the panel
+// showing "Running". A send that goes on closes the panel; one that comes back gives back the
+// typed text; one whose recording never reached the disk stays open and listens again.
+TEST_F(AskDictationTest, EveryEndOfASpokenSendTakesThePanelOutOfRunning)
+{
+    const QJsonObject refused { { QStringLiteral("error"), QJsonObject { { QStringLiteral("message"), "down" } } } };
+    struct Case {
+        const char *name;
+        std::function<void()> script; // before the recording starts
+        std::chrono::milliseconds length;
+        std::function<void()> meanwhile; // once the send is on its way
+        bool visible;
+        bool listening;
+        QString instruction;
+    };
+    const Case cases[] = {
+        { "an answer",
+            [&] {
+                model.enqueue(
+                    QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("in French")));
+                model.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Résumé.")));
+            },
+            3s, [] {}, false, false, QString() },
+        { "the service refuses",
+            [&] { model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::json(500, refused)); }, 3s,
+            [] {}, true, false, QStringLiteral("Summarize") },
+        { "a recording missing on disk", [&] { recorder->secondsCaptured = 0; }, 3s, [] {}, true, true,
+            QStringLiteral("Summarize ") },
+        { "a recording too short to hold speech", [] {}, 500ms, [] {}, true, false, QStringLiteral("Summarize") },
+        { "the user's cancel", [&] { model.enqueue(QStringLiteral("/v1/audio/transcriptions"), FakeReply::hang()); },
+            3s, [&] { delegate->cancelCurrentWorkflow(); }, true, false, QStringLiteral("Summarize") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.clear();
+        recorder->secondsCaptured = 2;
+        c.script();
+        AskPanelOpening opening;
+        opening.inputMode = RuntimeInputMode::voice;
+        askPanel()->show(opening, false, std::nullopt);
+        askPanel()->model().setInstruction(QStringLiteral("Summarize "));
+        delegate->startAskInstructionRecording();
+        ASSERT_TRUE(askPanel()->isRecording());
+        clock.advance(c.length);
+        spoke();
+
+        askPanel()->submitRecording();
+        c.meanwhile();
+        ASSERT_TRUE(drive(
+            [&] { return !delegate->workflows().processingTask().current() && !delegate->askRun().isRunning(); }));
+        processEvents();
+        ASSERT_TRUE(finish());
+        EXPECT_FALSE(askPanel()->isRunning());
+        EXPECT_FALSE(askPanel()->model().submitLabel() == QStringLiteral("Running"));
+        EXPECT_EQ(askPanel()->isVisible(), c.visible);
+        if (c.visible)
+            EXPECT_EQ(askPanel()->model().instruction(), c.instruction);
+        clock.advance(10ms);
+        processEvents();
+        EXPECT_EQ(askPanel()->isRecording(), c.listening) << "a panel left open in voice input listens again";
+        EXPECT_EQ(askPanel()->model().submitEnabled(), c.visible);
+        delegate->hideAskCaptureInstructionPanel();
+        clock.advance(2s);
+    }
 }
 
 TEST_F(AskDictationTest, SwitchingTheInputModeThrowsTheRunningDictationAway)

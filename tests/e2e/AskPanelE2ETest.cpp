@@ -2,6 +2,7 @@
 // freezes, an instruction typed or dictated (espeak into the test microphone) and sent with the
 // selection to a fake model on 127.0.0.1, and the answer delivered as the Ask action's output mode
 // says. Run inside the test desktop (scripts/with-test-desktop).
+#include "e2e/support/AccessibleStates.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
@@ -149,6 +150,48 @@ protected:
         return entryOf(instruction, [](const QJsonObject &entry) {
             return entry.value(QStringLiteral("pipelineState")).toString() != QStringLiteral("processing");
         });
+    }
+
+    // Tab until the panel's element of that name has the keyboard, as the bus tells it.
+    ::testing::AssertionResult tabTo(const QString &name)
+    {
+        std::optional<QString> focused;
+        for (int tab = 0; tab < 14; ++tab) {
+            keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+            if (waitUntil(
+                    [&] {
+                        focused = accessibleFocusedName(app.process().processId(), askPanelTitle);
+                        return focused == name;
+                    },
+                    600))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << name.toStdString() << " never took the keyboard; last "
+                                             << focused.value_or(QStringLiteral("(nothing)")).toStdString();
+    }
+
+    // The panel shows ready: not "Running", Send enabled, and one of its elements holding the
+    // keyboard in the window that holds it.
+    ::testing::AssertionResult panelReady()
+    {
+        const qint64 pid = app.process().processId();
+        std::optional<AccessibleElementStates> send;
+        std::optional<QString> focused;
+        const bool ready = waitUntil(
+            [&] {
+                send = accessibleElementStates(pid, askPanelTitle, QStringLiteral("Send"));
+                focused = accessibleFocusedName(pid, askPanelTitle);
+                return send && send->enabled && focused && askPanelVisible()
+                    && activeWindow() == visibleWindowsNamed(QLatin1Char('^') + askPanelTitle + '$').value(0);
+            },
+            10000);
+        if (ready)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+            << "visible " << askPanelVisible() << ", Send "
+            << (send ? (send->enabled ? "enabled" : "disabled") : "missing") << ", focus on "
+            << focused.value_or(QStringLiteral("(nothing)")).toStdString()
+            << "; the panel reads: " << accessibleTexts(pid, askPanelTitle).join(QStringLiteral(" | ")).toStdString();
     }
 
     QJsonObject storedAskSettings() const
@@ -363,4 +406,100 @@ TEST_F(AskPanelE2ETest, LeavingVoiceWhileDictatingPutsTheTrayIconAtRestAtOnce)
     pump(1000);
     EXPECT_TRUE(still(&shown) && shown == idle) << "the icon moved again once the panel closed";
     microphone.stop();
+}
+
+// Return presses the button Tab reached, as everywhere on the desktop: "Keyboard input" switches a
+// dictating panel to typing, and nothing is sent; "Close" closes it. In the field Return still sends.
+TEST_F(AskPanelE2ETest, ReturnOnAFocusedButtonPressesThatButtonAndSendsNothing)
+{
+    launch();
+    openFieldInFront(QStringLiteral("Deploy on Friday."));
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    keys({ QStringLiteral("key"), QStringLiteral("ctrl+k") });
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return storedAskSettings().value(QStringLiteral("lastInputMode")).toString(QStringLiteral("voice"))
+                == QStringLiteral("voice");
+        },
+        5000));
+
+    ASSERT_TRUE(tabTo(QStringLiteral("Keyboard input")));
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return storedAskSettings().value(QStringLiteral("lastInputMode")).toString() == QStringLiteral("keyboard");
+        },
+        5000))
+        << readFile(configFolder() + QStringLiteral("/settings.json")).toStdString();
+    EXPECT_TRUE(askPanelVisible());
+    EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty()) << "the recording was sent";
+    EXPECT_FALSE(log().contains(QStringLiteral("ask instruction transcription skipped")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Ask instruction stop failed")));
+
+    // Typing goes to the instruction now, and Return there sends it.
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::hang());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return accessibleFocusedName(app.process().processId(), askPanelTitle) != QStringLiteral("Keyboard input");
+        },
+        5000));
+    keys({ QStringLiteral("type"), QStringLiteral("Shorten") });
+    ASSERT_TRUE(tabTo(QStringLiteral("Close")));
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    EXPECT_TRUE(waitUntil([&] { return !askPanelVisible(); }, 5000));
+    pump(500);
+    EXPECT_TRUE(requestsTo(QStringLiteral("/v1/responses")).isEmpty()) << "Close sent the instruction";
+}
+
+// A typed send the model refuses (an error status): the failure is told and logged, the panel that
+// closed with the send is not left "Running", and the keyboard is back in the field in front. The
+// panel opens again ready.
+TEST_F(AskPanelE2ETest, ATypedSendTheModelRefusesLeavesThePanelReady)
+{
+    launch();
+    openFieldInFront(QStringLiteral("The fox jumps over the dog."));
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::apiError(500, QStringLiteral("The model is down.")));
+    keys({ QStringLiteral("type"), QStringLiteral("Summarize") });
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    const QJsonObject failed = finishedEntryOf(QStringLiteral("Summarize"));
+    EXPECT_EQ(failed.value(QStringLiteral("pipelineState")).toString(), QStringLiteral("failed"))
+        << QJsonDocument(failed).toJson().toStdString();
+    EXPECT_TRUE(waitForLog(QStringLiteral("Ask action failed: ")));
+    EXPECT_FALSE(askPanelVisible());
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == QString::number(field->window()); }, 5000));
+
+    pump(600); // past the shortcut's debounce
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(2, QStringLiteral("Ask AI")));
+    keys({ QStringLiteral("type"), QStringLiteral("Again") });
+    EXPECT_TRUE(panelReady());
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("# Summary\n\nFox.\n")));
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    EXPECT_EQ(finishedEntryOf(QStringLiteral("Again")).value(QStringLiteral("pipelineState")).toString(),
+        QStringLiteral("completed"));
+}
+
+// A spoken send with no audio behind it (the microphone delivered nothing): the failure is told,
+// and the panel stays open ready, listening again, Send enabled and holding the keyboard; never
+// a disabled "Running" with nothing focused.
+TEST_F(AskPanelE2ETest, ASpokenSendWithNoAudioLeavesThePanelReady)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+        GTEST_SKIP() << "needs the test desktop's microphone";
+    launch();
+    openFieldInFront(QStringLiteral("Deploy on Friday."));
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    keys({ QStringLiteral("key"), QStringLiteral("ctrl+k") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("assistant instruction recording started")));
+    pump(1500); // nothing reaches the microphone
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("Ask instruction stop failed: ")));
+    EXPECT_TRUE(panelReady());
+    EXPECT_EQ(accessibleFocusedName(app.process().processId(), askPanelTitle), QStringLiteral("Send"));
+    EXPECT_FALSE(accessibleTexts(app.process().processId(), askPanelTitle).contains(QStringLiteral("Running")));
+    EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
 }

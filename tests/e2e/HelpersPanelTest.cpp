@@ -4,6 +4,7 @@
 // opens the edit window, whose edit reaches that helper's file and no other. Run inside the test desktop
 // (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
+#include "e2e/support/AccessibleStates.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
@@ -261,6 +262,48 @@ TEST_F(HelpersPanelE2ETest, TheSearchFieldHasTheFocusOnTheBusAndItsTextIsReadFro
         },
         10000))
         << read.value_or(QStringLiteral("(no such element)")).toStdString();
+    xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+    EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+}
+
+// The arrows move the highlight while the keyboard stays in the search field: the highlighted row
+// is the one selected element on the bus, and a screen reader hears the selection move, so it can
+// tell which helper Return or Tab would run.
+TEST_F(HelpersPanelE2ETest, DownMovesTheSelectionTheBusReportsAndTheFocusStaysInTheSearch)
+{
+    launch();
+    openFieldInFront(QStringLiteral("hello"));
+    ASSERT_NE(showPanel(), 0u);
+    const qint64 pid = app.processId();
+    const QString panel = QStringLiteral("Quillmot helpers");
+    QStringList selected;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            selected = accessibleSelectedNames(pid, panel);
+            return selected.size() == 1;
+        },
+        10000))
+        << selected.join(QStringLiteral(" | ")).toStdString();
+    const QString first = selected.constFirst();
+
+    AccessibleSelectionWatch watch { pid };
+    xdotool({ QStringLiteral("key"), QStringLiteral("Down") });
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            selected = accessibleSelectedNames(pid, panel);
+            return selected.size() == 1 && selected.constFirst() != first;
+        },
+        5000))
+        << selected.join(QStringLiteral(" | ")).toStdString();
+    const QString second = selected.value(0);
+    EXPECT_TRUE(waitUntil([&] { return watch.heard().contains(qMakePair(second, true)); }, 5000))
+        << "the bus did not hear " << second.toStdString() << " become selected";
+    EXPECT_TRUE(watch.heard().contains(qMakePair(first, false)))
+        << "the bus did not hear " << first.toStdString() << " lose the selection";
+    EXPECT_EQ(accessibleFocusedName(pid, panel), QStringLiteral("Search helpers"));
+
+    xdotool({ QStringLiteral("key"), QStringLiteral("Up") });
+    EXPECT_TRUE(waitUntil([&] { return accessibleSelectedNames(pid, panel) == QStringList { first }; }, 5000));
     xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
     EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
 }

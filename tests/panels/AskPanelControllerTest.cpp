@@ -57,7 +57,11 @@ protected:
         callbacks.onLoadImage = [this](const QString &instruction) { calls << "image " + instruction; };
         callbacks.onEditHelper = [this] { calls << QStringLiteral("edit"); };
         callbacks.onStartVoice = [this] { calls << QStringLiteral("start voice"); };
-        callbacks.onStopVoice = [this](bool autoSubmit) { calls << QStringLiteral("stop voice %1").arg(autoSubmit); };
+        callbacks.onStopVoice = [this](bool autoSubmit) {
+            calls << QStringLiteral("stop voice %1").arg(autoSubmit);
+            if (stopping)
+                stopping();
+        };
         callbacks.onCancelVoice = [this] { calls << QStringLiteral("cancel voice"); };
         callbacks.onInputModeChanged = [this](Input mode) { calls << "input " + toString(mode); };
         callbacks.onCompactViewChanged = [this](bool compact) { calls << QStringLiteral("compact %1").arg(compact); };
@@ -93,6 +97,8 @@ protected:
     std::shared_ptr<FakePanelWindow::Record> window = std::make_shared<FakePanelWindow::Record>();
     std::unique_ptr<AskPanelController> controller;
     QStringList calls;
+    // What the application does when the panel stops its dictation to send it.
+    std::function<void()> stopping;
 };
 
 TEST_F(AskPanelControllerTest, OpensInTheLayoutOfItsInputModeCentredBelowTheTopOfTheScreen)
@@ -185,6 +191,7 @@ TEST_F(AskPanelControllerTest, KeyTable)
         ModifierFlags modifiers;
         bool consumed;
         QStringList calls;
+        bool onButton = false; // Tab has put the keyboard on one of the panel's buttons
     };
     const Case cases[] = {
         { "Return submits typed text", Input::keyboard, askTestReturn, askNoModifier, true,
@@ -206,16 +213,22 @@ TEST_F(AskPanelControllerTest, KeyTable)
         { "Ctrl+M picks voice", Input::keyboard, askTestM, askCtrl, true,
             { "cancel voice", "input voice", "start voice" } },
         { "Ctrl+A goes to the field", Input::keyboard, askTestA, askCtrl, false, {} },
+        { "Return on a focused button presses it", Input::voice, askTestReturn, askNoModifier, false, {}, true },
+        { "so does keypad Enter", Input::keyboard, askTestEnter, askNoModifier, false, {}, true },
+        { "Ctrl+K is still the panel's there", Input::voice, askTestK, askCtrl, true,
+            { "cancel voice", "input keyboard" }, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         show(c.input);
         controller->model().setInstruction(QStringLiteral(" Summarize\n"));
+        window->buttonFocused = c.onButton;
         calls.clear();
         EXPECT_EQ(keys.sendLocal(askKey(c.key, c.modifiers)), c.consumed);
         EXPECT_EQ(calls, c.calls);
         controller->hide();
     }
+    window->buttonFocused = false;
     EXPECT_EQ(keys.localMonitorCount(), 0) << "the monitor lives only while the panel shows";
     EXPECT_FALSE(keys.sendLocal(askKey(askTestReturn)));
 
@@ -255,6 +268,47 @@ TEST_F(AskPanelControllerTest, SubmitsTheTrimmedInstructionOnceAndBeepsAtABlankO
     controller->submitFromHotkey();
     controller->submitFromHotkey();
     EXPECT_EQ(calls, QStringList { "stop voice 1" });
+}
+
+// Send on a dictation hands the recording to the application; however that stop ends, the panel
+// is not left "Running". A panel the stop left open in voice input listens again.
+TEST_F(AskPanelControllerTest, EveryEndOfASpokenSendTakesThePanelOutOfRunning)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> stop;
+        bool visible;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        { "the recording goes on to be sent: the panel closes", [&] { controller->hide(); }, false,
+            { "stop voice 1" } },
+        { "the recording never reached the disk: the panel stays", [] {}, true, { "stop voice 1", "start voice" } },
+        { "nothing was said: the typed text comes back",
+            [&] {
+                controller->hide();
+                controller->appendInstruction(QStringLiteral("Summarize"));
+            },
+            true, { "stop voice 1" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(Input::voice);
+        controller->setRecording(true);
+        stopping = [&] {
+            EXPECT_TRUE(controller->isRunning()) << "a second Send meanwhile does nothing";
+            c.stop();
+        };
+        calls.clear();
+        keys.sendLocal(askKey(askTestReturn));
+        stopping = nullptr;
+        EXPECT_FALSE(controller->isRunning());
+        EXPECT_NE(controller->model().submitLabel(), QStringLiteral("Running"));
+        EXPECT_EQ(window->visible, c.visible);
+        clock.advance(0ms);
+        EXPECT_EQ(calls, c.calls);
+        controller->hide();
+    }
 }
 
 TEST_F(AskPanelControllerTest, VoiceStartsOnceOnTheNextTurnAndNotWhenThePanelIsGone)

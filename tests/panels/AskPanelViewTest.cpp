@@ -358,6 +358,57 @@ TEST_F(AskPanelViewTest, KeyboardInputTakesTheKeyboardAndTypingWritesTheInstruct
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
+// "Running" disables every control and the keyboard goes with the one that held it. A send that
+// ends with the panel still open gives it back where the user goes on: the editor when typing, and
+// Send once a voice panel listens again (the full panel's or the bar's), with its ring showing.
+TEST_F(AskPanelViewTest, ASendEndingWithThePanelOpenGivesTheKeyboardBack)
+{
+    struct Case {
+        AskViewState state;
+        const char *focused; // the control's object name, or the editor's
+        bool listensAgain;
+    };
+    const Case cases[] = {
+        { { .name = "typed", .inputMode = RuntimeInputMode::keyboard, .instruction = QStringLiteral("Translate") },
+            "instructionEditor", false },
+        { { .name = "spoken", .recording = true }, "submitButton", true },
+        { { .name = "spoken-compact", .compact = true, .recording = true }, "compactSend", true },
+    };
+    for (const bool dark : { false, true }) {
+        Theme::instance()->setDark(dark);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.state.name);
+            show(c.state);
+            model.setRunning(true);
+            QTest::qWait(50);
+            ASSERT_FALSE(item(QStringLiteral("submitButton"))->isEnabled());
+            // The send came back: the recording never reached the disk, or the run was refused.
+            model.setRecording(false);
+            model.setRunning(false);
+            if (c.listensAgain) {
+                QTest::qWait(50);
+                model.setRecording(true);
+                model.setRecordingProgress(1, 0.5);
+            }
+            QQuickItem *expected = item(QLatin1String(c.focused));
+            ASSERT_NE(expected, nullptr);
+            if (c.state.inputMode == RuntimeInputMode::keyboard)
+                expected = expected->property("editor").value<QQuickItem *>();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return expected->hasActiveFocus(); }, test::eventualMs))
+                << (quickWindow()->activeFocusItem() ? quickWindow()->activeFocusItem()->objectName().toStdString()
+                                                     : std::string("nothing focused"));
+            EXPECT_NE(model.submitLabel(), QStringLiteral("Running"));
+            QTest::qWait(300);
+            test::grabForReview(quickWindow(),
+                QStringLiteral("ask-panel-after-failed-send-%1-%2")
+                    .arg(QLatin1String(c.state.name), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            EXPECT_EQ(test::accessibilityFaults(quickWindow()).join(u'\n').toStdString(), "");
+            window->orderOut();
+        }
+    }
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
 // While a dictation runs the waveform follows the level, and the clock counts against the limit.
 TEST_F(AskPanelViewTest, ADictationDrawsItsLevelAndClock)
 {

@@ -163,6 +163,36 @@ TEST_F(HelpersPanelViewTest, TheSearchFieldIsTheFocusedEditableTextOnTheBus)
     EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("sum"));
 }
 
+// The arrows move a highlight while the keyboard stays in the search field: a screen reader reads
+// the highlighted row as the list's one selected item (that it hears the move is the end-to-end
+// test's to show: the offscreen platform has no bus to tell).
+TEST_F(HelpersPanelViewTest, TheHighlightedRowIsTheListsSelectedItemOnTheBus)
+{
+    test::AccessibilityOn on;
+    const auto selectedRows = [&] {
+        QStringList rows;
+        for (const test::AccessibleNode &node : test::accessibleNodes(quickWindow())) {
+            if (node.role == QAccessible::ListItem && node.accessible->state().selected)
+                rows << node.name;
+        }
+        return rows;
+    };
+    controller->model().ensureSelection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedRows().size() == 1; }, test::eventualMs));
+    const QString first = selectedRows().constFirst();
+    const std::optional<test::AccessibleNode> list = test::findAccessible(quickWindow(), QStringLiteral("Helpers"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role, QAccessible::List);
+
+    controller->model().moveSelection(1);
+    ASSERT_EQ(selectedRows().size(), 1);
+    EXPECT_NE(selectedRows().constFirst(), first);
+    EXPECT_TRUE(selectedRows().constFirst().startsWith(QStringLiteral("Fix")))
+        << selectedRows().join(", ").toStdString();
+    // Still the search field's keyboard: the selection is not a focus move.
+    EXPECT_TRUE(item(QStringLiteral("searchInput"))->hasActiveFocus());
+}
+
 // Create's hover hint names the key that creates a helper without the mouse, whole inside the
 // panel, in both appearances.
 TEST_F(HelpersPanelViewTest, TheCreateHintNamesItsKey)

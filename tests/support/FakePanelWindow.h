@@ -32,6 +32,7 @@ public:
         // Every screen's usable area when there are several; else `area` alone.
         std::optional<QList<QRect>> areas;
         int centred = 0; // center calls
+        bool buttonFocused = false; // a button of the content holds the keyboard
     };
 
     // The record outlives the window, so a test still reads it after the panel is gone.
@@ -97,6 +98,8 @@ public:
         m_record->textFieldFocused = m_record->visible;
         return { true, m_record->visible, QStringLiteral("searchInput"), QString() };
     }
+
+    bool buttonHasFocus() const override { return m_record->visible && m_record->buttonFocused; }
 
     Record &record() { return *m_record; }
 

@@ -213,6 +213,10 @@ void AskPanelController::submit()
     }
 }
 
+// A recording that goes on to be transcribed and sent closes the panel at the stop (the close ends
+// "Running" with the rest of the use). A stop that sends nothing on (the recording missing or
+// empty on disk, nothing left to stop) leaves the panel open, and nothing else would ever take
+// "Running" down: the panel does, and listens again, as when it opened.
 void AskPanelController::submitRecording()
 {
     if (m_model->isRunning() || !m_model->isRecording())
@@ -220,6 +224,12 @@ void AskPanelController::submitRecording()
     m_model->setRunning(true);
     if (m_callbacks.onStopVoice)
         m_callbacks.onStopVoice(true);
+    if (!m_window->isVisible() || !m_model->isRunning())
+        return;
+    DebugLogger::log(QStringLiteral("ask panel send ended without a run: ready again"));
+    m_model->setRunning(false);
+    m_model->setRecording(false);
+    resumeVoiceIfNeeded();
 }
 
 void AskPanelController::submitFromHotkey()
@@ -538,15 +548,18 @@ void AskPanelController::removeKeyMonitor()
 
 // Return submits (or starts or finishes a dictation), Shift+Return is a new line in the field,
 // Ctrl+K switches between typing and speaking and Ctrl+M picks speaking; everything else types
-// into the field. Escape is the window's own (`escapeHandler`), so that it closes the panel once.
-// Keys meant for another of the application's windows over the panel ("Add Image", a message
-// box) are theirs: only the panel holding the keyboard acts on them.
+// into the field. Return on a button that Tab reached presses that button instead, as anywhere
+// else on the desktop. Escape is the window's own (`escapeHandler`), so that it closes the panel
+// once. Keys meant for another of the application's windows over the panel ("Add Image", a
+// message box) are theirs: only the panel holding the keyboard acts on them.
 bool AskPanelController::handleKeyDown(const KeyEvent &event)
 {
     if (!m_window->isVisible() || !m_window->isKeyWindow())
         return false;
     switch (AskPanelRules::keyAction(event, m_model->isCompactView())) {
     case AskPanelRules::KeyAction::submit:
+        if (m_window->buttonHasFocus())
+            return false;
         submitOrStartVoice();
         return true;
     case AskPanelRules::KeyAction::toggleInputMode:

@@ -33,8 +33,11 @@ Item {
     // A helper row reads as one element: its name, and the digit that runs it while digits do.
     readonly property bool digitInForce: hasDigit && showsDigit
     // A system action does not run from the list; pressed by a screen reader it opens its editor,
-    // the one thing the row offers.
-    Accessible.role: Accessible.Button
+    // the one thing the row offers. The row the arrows highlight is the list's selected item, the
+    // one Return and Tab run, while the keyboard stays in the search field.
+    Accessible.role: Accessible.ListItem
+    Accessible.selectable: true
+    Accessible.selected: row.selected
     Accessible.name: systemAction ? entry.name : entry.name + (digitInForce ? ", shortcut " + entry.digit : "")
     Accessible.description: systemAction ? "Edit system action" : (digitInForce ? "Press " + entry.digit + " to run" : "Double-tap to run")
     Accessible.onPressAction: {
@@ -50,6 +53,11 @@ Item {
             duration: 120
             easing.type: Easing.OutQuad
         }
+    }
+
+    AccessibleSelection {
+        target: row
+        selected: row.selected
     }
 
     function fillColor() {

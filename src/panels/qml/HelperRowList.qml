@@ -28,6 +28,9 @@ ListView {
         return item ? item.entry.key : ""
     }
 
+    Accessible.role: Accessible.List
+    Accessible.name: "Helpers"
+
     width: parent.width
     height: Math.max(0, Math.min(rowsHeight, availableHeight))
     clip: true

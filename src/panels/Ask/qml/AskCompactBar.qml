@@ -14,6 +14,8 @@ RowLayout {
     objectName: "compactBar"
     spacing: Theme.spacingSmall
 
+    readonly property Item sendButton: send
+
     MascotGlyph {
         objectName: "mascot"
         Layout.preferredWidth: Theme.askMascotSize
@@ -60,6 +62,7 @@ RowLayout {
     }
 
     AskTextButton {
+        id: send
         objectName: "compactSend"
         text: bar.model.compactSendLabel
         symbol: "return"

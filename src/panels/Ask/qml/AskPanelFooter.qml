@@ -12,6 +12,8 @@ Item {
 
     implicitHeight: footer.model.hasCapturePreview ? Theme.askThumbnailSize : Theme.buttonHeight
 
+    readonly property Item sendButton: submit
+
     AskCaptureThumbnail {
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
@@ -84,6 +86,7 @@ Item {
     }
 
     AskTextButton {
+        id: submit
         objectName: "submitButton"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter

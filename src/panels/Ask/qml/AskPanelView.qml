@@ -28,6 +28,7 @@ Item {
     }
 
     AskCompactBar {
+        id: compactBar
         anchors.fill: parent
         anchors.margins: Theme.spacingTight
         visible: root.compact
@@ -141,6 +142,7 @@ Item {
         }
 
         AskPanelFooter {
+            id: footer
             objectName: "footer"
             z: 20
             Layout.fillWidth: true
@@ -167,14 +169,39 @@ Item {
     Connections {
         target: root.Window.window
         function onVisibleChanged() {
-            if (!root.Window.window.visible)
+            if (!root.Window.window.visible) {
                 root.focusedForKeyboard = false
+                root.refocusAfterRun = false
+            }
         }
     }
     Connections {
         target: root.model
         function onLayoutChanged() {
             root.focusKeyboardIfNeeded()
+        }
+        function onSubmitStateChanged() {
+            if (root.model.isRunning)
+                root.refocusAfterRun = true
+            else
+                root.refocusIfNeeded()
+        }
+    }
+
+    // "Running" disables every control, and the keyboard goes with the control that held it. A
+    // send that ends with the panel still open gives it back where the user goes on: the editor
+    // when typing, Send once the panel listens again.
+    property bool refocusAfterRun: false
+    readonly property Item sendButton: root.compact ? compactBar.sendButton : footer.sendButton
+    function refocusIfNeeded() {
+        if (!root.refocusAfterRun || root.model.isRunning || !root.Window.window || !root.Window.window.visible)
+            return
+        if (root.model.keyboardInput) {
+            root.refocusAfterRun = false
+            Qt.callLater(() => keyboardInput.editor.forceActiveFocus(Qt.TabFocusReason))
+        } else if (root.sendButton.enabled) {
+            root.refocusAfterRun = false
+            root.sendButton.forceActiveFocus(Qt.TabFocusReason)
         }
     }
 }
