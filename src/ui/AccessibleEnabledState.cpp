@@ -58,7 +58,16 @@ public:
     QAccessibleInterface *child(int index) const override { return m_inner->child(index); }
     int childCount() const override { return m_inner->childCount(); }
     int indexOfChild(const QAccessibleInterface *child) const override { return m_inner->indexOfChild(child); }
-    QString text(QAccessible::Text type) const override { return m_inner->text(type); }
+    QString text(QAccessible::Text type) const override
+    {
+        const QString text = m_inner->text(type);
+        // Qt Quick hides a password field's name along with its text. The name is what the label
+        // beside the field says (the kit's text field keeps it in `label`), no secret, and without
+        // it a screen reader cannot tell what the field is for.
+        if (type == QAccessible::Name && text.isEmpty() && m_item && m_inner->state().passwordEdit)
+            return m_item->property("label").toString();
+        return text;
+    }
     void setText(QAccessible::Text type, const QString &text) override { m_inner->setText(type, text); }
     QRect rect() const override { return m_inner->rect(); }
     QAccessible::Role role() const override { return m_inner->role(); }

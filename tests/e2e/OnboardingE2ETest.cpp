@@ -211,6 +211,37 @@ TEST_F(OnboardingE2ETest, AFirstStartOpensTheWizardAndDictationWorksOnceItIsClos
     EXPECT_TRUE(uploadedWithTheWizardsKey);
 }
 
+// A finished setup whose key file the user made read-only and that holds no key: the wizard opens
+// on its key step, the service accepts the key typed there, and the page and the bus say why it
+// was not stored, which is what keeps Next off.
+TEST_F(OnboardingE2ETest, AKeyTheReadOnlyKeyFileCannotKeepIsToldOnThePageAndTheBus)
+{
+    app = std::make_unique<ApplicationUnderTest>(
+        home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::none);
+    const QString secrets = app->configFolder() + QStringLiteral("/secrets.json");
+    writeFile(secrets, "{}");
+    ASSERT_TRUE(
+        QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
+    const QString window = waitForSetupWizard();
+    ASSERT_FALSE(window.isEmpty()) << "the wizard did not show";
+    ASSERT_TRUE(wizardShows(QStringLiteral("Verify"))) << wizardDump().toStdString();
+
+    giveTheKey(window, QStringLiteral("sk-readonly-e2e"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: api key save failed"), 10000));
+    const QString told = QStringLiteral("The key works, but it could not be saved: Could not write \"%1\": it is "
+                                        "read-only (make it writable to save changes to it)")
+                             .arg(secrets);
+    EXPECT_TRUE(wizardShows(told)) << wizardDump().toStdString();
+    EXPECT_EQ(accessibleElementDescription(
+                  app->process().processId(), onboardingE2EWizardTitle, QStringLiteral("OpenAI API key")),
+        told);
+    EXPECT_EQ(readFile(secrets), QByteArray("{}"));
+    EXPECT_EQ(OpenAIAPIKeyStore(app->configFolder()).loadAPIKey(), std::nullopt);
+    QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 // Every step as a person takes it, on a desktop whose accessibility support is off; the test
 // drive's words go through the dictionary and stay out of the Activity Log; after "Finish setup"
 // the next launch opens no wizard and a helper works.

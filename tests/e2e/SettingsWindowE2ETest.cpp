@@ -448,6 +448,64 @@ TEST_F(SettingsWindowE2ETest, AKeyTypedInSettingsIsVerifiedStoredTrimmedAndTheNe
     EXPECT_EQ(runs[0].header("Authorization"), QByteArray("Bearer sk-typed-e2e"));
 }
 
+// A stored key replaced by keyboard alone: Return on "Change API Key" hands the keyboard to the
+// field that opens (named as its label says), the key typed there is verified with Return on
+// Verify; a read-only key file first keeps it from being stored and the line under the key says
+// why, then, writable again, the same press stores it.
+TEST_F(SettingsWindowE2ETest, TheKeyIsChangedByKeyboardAloneAndAReadOnlyKeyFileSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help")));
+    const QString window = openFromTray();
+    ASSERT_FALSE(window.isEmpty()) << "the tray row did not open Settings";
+    ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Quillmot Settings");
+    const auto focused = [&] { return accessibleFocusedName(pid, title).value_or(QStringLiteral("(nothing)")); };
+    const auto focusGoesTo = [&](const QString &name) { return waitUntil([&] { return focused() == name; }, 3000); };
+    const auto press = [&](const QString &key) { return keys({ QStringLiteral("key"), key }); };
+    ASSERT_TRUE(waitUntil([&] { return !accessibleTexts(pid, title).isEmpty(); }, 5000)) << "not on the bus";
+
+    for (int tab = 0; tab < 30 && focused() != QStringLiteral("Change API Key"); ++tab) {
+        const QString before = focused();
+        ASSERT_TRUE(press(QStringLiteral("Tab")));
+        waitUntil([&] { return focused() != before; }, 2000);
+    }
+    ASSERT_EQ(focused(), QStringLiteral("Change API Key"));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(focusGoesTo(QStringLiteral("OpenAI API Key"))) << focused().toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+        QStringLiteral("sk-keyboard-e2e") }));
+    ASSERT_TRUE(press(QStringLiteral("Tab")));
+    ASSERT_TRUE(focusGoesTo(QStringLiteral("Cancel Editing API Key"))) << focused().toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Tab")));
+    ASSERT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focused().toStdString();
+
+    const QString secrets = app->configFolder() + QStringLiteral("/secrets.json");
+    const QByteArray stored = readFile(secrets);
+    ASSERT_TRUE(
+        QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return app->log().contains(QStringLiteral("settings: api key save failed")); }, 10000));
+    const QString reason
+        = QStringLiteral("Could not write \"%1\": it is read-only (make it writable to save changes to it)")
+              .arg(secrets);
+    EXPECT_TRUE(waitUntil([&] { return accessibleTexts(pid, title).contains(reason); }, 5000))
+        << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(accessibleElementDescription(pid, title, QStringLiteral("Verify API Key")), reason);
+    EXPECT_EQ(readFile(secrets), stored);
+
+    ASSERT_TRUE(QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focused().toStdString();
+    server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(
+        waitUntil([&] { return app->log().contains(QStringLiteral("settings: api key test verified")); }, 10000));
+    EXPECT_EQ(OpenAIAPIKeyStore(app->configFolder()).loadAPIKey(), QStringLiteral("sk-keyboard-e2e"));
+    // The field closed under the keyboard's feet: it is still somewhere a person can see.
+    EXPECT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focused().toStdString();
+}
+
 // Ctrl+, is the menu's key for Settings: it acts in the open tray menu and in the app's windows.
 TEST_F(SettingsWindowE2ETest, CtrlCommaOpensSettingsFromTheTrayMenuAndFromItsOwnWindow)
 {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quillmot;
 using namespace quillmot::test;
 
@@ -327,6 +329,7 @@ TEST_F(OnboardingModelTest, ARefusedKeyShowsTheServiceAnswerAndIsNotStored)
         server.enqueue(QStringLiteral("/v1/models"), row.reply);
         verify(QStringLiteral("sk-refused"));
         EXPECT_EQ(model->apiKeyState(), APIKeyValidationState::rejected(row.message));
+        EXPECT_EQ(model->apiKeySaveFailure(), QString()) << "the page shows a refusal only in the outline";
         EXPECT_EQ(model->lastVerifiedKey(), std::nullopt);
         // The same key may be tried again as it is.
         EXPECT_TRUE(model->canTriggerVerification());
@@ -351,15 +354,65 @@ TEST_F(OnboardingModelTest, ABlankKeySendsNothing)
     EXPECT_FALSE(server.waitForRequests(1, 200));
 }
 
-TEST_F(OnboardingModelTest, AKeyThatCannotBeStoredIsRefusedWithTheReason)
+// The service accepts the key but the store cannot keep it: the user cannot go on, so the page is
+// given the reason, until the state it belongs to ends.
+TEST_F(OnboardingModelTest, AKeyThatCannotBeStoredIsRefusedWithTheReasonThePageShows)
 {
-    writeFile(configFolder, "a file where the folder should be");
-    make();
+    const QString secrets = configFolder + QStringLiteral("/secrets.json");
+    const struct {
+        const char *name;
+        std::function<void()> breakTheStore;
+        QString reason;
+    } rows[] = {
+        { "a file where the folder should be", [&] { writeFile(configFolder, "a file where the folder should be"); },
+            QString() },
+        { "a read-only key file",
+            [&] {
+                writeFile(secrets, "{}");
+                ASSERT_TRUE(QFile::setPermissions(
+                    secrets, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            },
+            QStringLiteral("Could not write \"%1\": it is read-only (make it writable to save changes to it)")
+                .arg(secrets) },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(configFolder);
+        QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QDir(configFolder).removeRecursively();
+        keyChanges = 0;
+        row.breakTheStore();
+        make();
+        verify(QStringLiteral("sk-good"));
+        EXPECT_EQ(model->apiKeyState().kind, APIKeyValidationState::Kind::rejected);
+        EXPECT_FALSE(model->apiKeyRejection().isEmpty());
+        EXPECT_EQ(model->apiKeySaveFailure(), model->apiKeyRejection());
+        if (!row.reason.isEmpty())
+            EXPECT_EQ(model->apiKeySaveFailure(), row.reason);
+        EXPECT_EQ(model->lastVerifiedKey(), std::nullopt);
+        EXPECT_TRUE(model->isPrimaryDisabled());
+        EXPECT_EQ(keyChanges, 0);
+
+        // It holds while the key is edited, as the red outline does, and goes with it.
+        model->setAPIKeyDraft(QStringLiteral("sk-good2"));
+        EXPECT_FALSE(model->apiKeySaveFailure().isEmpty());
+        model->setAPIKeyDraft(QString());
+        EXPECT_EQ(model->apiKeySaveFailure(), QString());
+        // A new check starts without it.
+        model->setAPIKeyDraft(QStringLiteral("sk-good"));
+        model->verifyAPIKey();
+        EXPECT_EQ(model->apiKeySaveFailure(), QString());
+        ASSERT_TRUE(waitUntil([&] { return model->apiKeyState().kind != APIKeyValidationState::Kind::checking; }));
+        EXPECT_FALSE(model->apiKeySaveFailure().isEmpty());
+    }
+
+    // Once the file is writable again the same key is stored and the reason is gone.
+    ASSERT_TRUE(QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     verify(QStringLiteral("sk-good"));
-    EXPECT_EQ(model->apiKeyState().kind, APIKeyValidationState::Kind::rejected);
-    EXPECT_FALSE(model->apiKeyRejection().isEmpty());
-    EXPECT_EQ(model->lastVerifiedKey(), std::nullopt);
-    EXPECT_EQ(keyChanges, 0);
+    EXPECT_EQ(model->apiKeyState(), APIKeyValidationState::verified());
+    EXPECT_EQ(model->apiKeySaveFailure(), QString());
+    EXPECT_EQ(store->loadAPIKey(), QStringLiteral("sk-good"));
+    EXPECT_EQ(keyChanges, 1);
 }
 
 TEST_F(OnboardingModelTest, AKeyEditedWhileItsCheckRanIsNotShownAsVerified)

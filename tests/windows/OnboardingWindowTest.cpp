@@ -348,9 +348,36 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         EXPECT_EQ(item("apiKeyVerifiedMark"), nullptr);
         EXPECT_FALSE(item("primaryButton")->isEnabled());
         EXPECT_EQ(store->loadAPIKey(), std::nullopt);
+        EXPECT_EQ(item("apiKeySaveFailure"), nullptr) << "a refused key shows no message";
         picture(QStringLiteral("api-key-rejected"));
-        // … and accepts it the second, asked by Return in one appearance and by leaving the
-        // field in the other: green outline and check mark, the key stored.
+        // … accepts it the second, but the read-only key file cannot keep it: the page and a
+        // reader are told why, since nothing else says why Next stays off…
+        const QString secrets = folder + QStringLiteral("/secrets.json");
+        writeFile(secrets, "{}");
+        ASSERT_TRUE(
+            QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&model] { return !model.apiKeySaveFailure().isEmpty(); }));
+        QTest::qWait(20);
+        const QString notSaved = QStringLiteral("The key works, but it could not be saved: Could not write \"%1\": it "
+                                                "is read-only (make it writable to save changes to it)")
+                                     .arg(secrets);
+        ASSERT_NE(item("apiKeySaveFailure"), nullptr);
+        EXPECT_TRUE(shows(notSaved));
+        EXPECT_FALSE(item("primaryButton")->isEnabled());
+        {
+            AccessibilityOn on;
+            EXPECT_TRUE(findAccessible(window, notSaved, QAccessible::StaticText).has_value());
+            const std::optional<AccessibleNode> field
+                = findAccessible(window, QStringLiteral("OpenAI API key"), QAccessible::EditableText);
+            ASSERT_TRUE(field.has_value());
+            EXPECT_EQ(field->description, notSaved);
+        }
+        EXPECT_EQ(accessibilityFaults(window).join(u'\n').toStdString(), "");
+        picture(QStringLiteral("api-key-not-saved"));
+        ASSERT_TRUE(QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        // … and stores it the third, asked by Return in one appearance and by leaving the field
+        // in the other: green outline and check mark, the key stored, the reason gone.
         if (dark)
             QTest::keyClick(window, Qt::Key_Tab);
         else
@@ -358,6 +385,7 @@ TEST_F(OnboardingWindowTest, EverySetupPageShowsItsStatesInBothAppearances)
         ASSERT_TRUE(waitUntil([&model] { return model.apiKeyStateName() == QStringLiteral("verified"); }));
         QTest::qWait(20);
         EXPECT_EQ(store->loadAPIKey(), QStringLiteral("sk-typed"));
+        EXPECT_EQ(item("apiKeySaveFailure"), nullptr);
         EXPECT_NE(item("apiKeyVerifiedMark"), nullptr);
         EXPECT_EQ(item("apiKeyFieldBox")->property("border").value<QObject *>()->property("width").toReal(), 2);
         EXPECT_FALSE(item("verifyButton")->isEnabled());

@@ -594,6 +594,36 @@ TEST_F(SettingsModelTest, ARejectedKeyIsNotStoredAndStaysInTheField)
     EXPECT_EQ(beeps, 1);
 }
 
+// The service accepts the key but a read-only key file keeps it from being stored: the field
+// stays open with the key, and the line under it and the banner say why.
+TEST_F(SettingsModelTest, AKeyTheServiceAcceptsButThatCannotBeStoredSaysWhyAndStaysInTheField)
+{
+    const QString secrets = folder + QStringLiteral("/secrets.json");
+    writeFile(secrets, "{}");
+    ASSERT_TRUE(
+        QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    make();
+    ASSERT_TRUE(model->isEditingAPIKey());
+    model->setAPIKeyDraft(QStringLiteral("sk-good"));
+    model->testAPIKey();
+    waitForOutcomes(1);
+
+    const QString reason
+        = QStringLiteral("Could not write \"%1\": it is read-only (make it writable to save changes to it)")
+              .arg(secrets);
+    EXPECT_EQ(model->apiKeyValidationState(), APIKeyValidationState::rejected(reason));
+    EXPECT_EQ(model->apiKeyRejection(), reason);
+    EXPECT_EQ(model->bannerTitle(), QStringLiteral("API key save failed"));
+    EXPECT_EQ(model->bannerDetail(), reason);
+    EXPECT_TRUE(log().contains(QStringLiteral("settings: api key save failed error=") + reason));
+    EXPECT_TRUE(model->isEditingAPIKey());
+    EXPECT_FALSE(model->hasStoredAPIKey());
+    EXPECT_EQ(model->apiKeyDraft(), QStringLiteral("sk-good"));
+    EXPECT_EQ(keyChanges, 0);
+    EXPECT_EQ(beeps, 1);
+    QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TEST_F(SettingsModelTest, ABlankKeyAsksForOneWithoutARequest)
 {
     make();

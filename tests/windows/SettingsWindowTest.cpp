@@ -7,9 +7,12 @@
 #include "core/DebugLogger.h"
 #include "model/ConfigLoader.h"
 #include "openai/OpenAIAPIKeyStore.h"
+#include "openai/OpenAIAPIKeyValidator.h"
 #include "support/AccessibleTree.h"
 #include "support/FakeAppWindow.h"
+#include "support/FakeOpenAIServer.h"
 #include "support/QmlWarnings.h"
+#include "support/ReviewPicture.h"
 #include "support/ShownTexts.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
@@ -20,6 +23,7 @@
 #include "ui/UiEngine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
@@ -30,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 
 using namespace std::chrono_literals;
 using namespace quillmot;
@@ -66,6 +71,7 @@ protected:
             = [](AppAppearancePreference preference) { Theme::instance()->setAppearancePreference(preference); };
         setup.environment.clock = &clock;
         setup.environment.apiKeyStore = store;
+        setup.environment.apiKeyTester = std::make_shared<OpenAIAPIKeyValidator>(nullptr, server.url());
         setup.environment.audioDevices = microphones;
         setup.callbacks.onEditDictionary = [this] { ++dictionaryHandOvers; };
         setup.environment.keyEventMonitor = &keys;
@@ -77,6 +83,7 @@ protected:
         make([this](SettingsModel &) { return std::make_unique<FakeAppWindow>(clock, window); });
     }
 
+    FakeOpenAIServer server;
     QString folder = home.path() + QStringLiteral("/config");
     QString settingsFile = folder + QStringLiteral("/settings.json");
     VirtualClock clock;
@@ -480,6 +487,109 @@ TEST_F(SettingsWindowTest, AScreenReaderPressesTheSidebarAndReadsEachControlByIt
                 return field && field->description == QStringLiteral("Press shortcut...");
             },
             1000));
+        controller->appWindow()->close();
+    }
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();
+}
+
+// The key row by keyboard alone, in both appearances: each of its controls that hides itself when
+// pressed hands the keyboard to what takes its place, so typing goes on where it should; a key the
+// service accepts but a read-only key file cannot keep says why under the field and to a reader.
+// QUILLMOT_SCREENSHOT_DIR (scripts/screenshots) keeps the row with that reason for a look.
+TEST_F(SettingsWindowTest, TheKeyRowWorksByKeyboardAloneAndTellsAKeyNotStoredInBothAppearances)
+{
+    server.setDefaultReply(QStringLiteral("/v1/models"), FakeReply::models());
+    const QString secrets = folder + QStringLiteral("/secrets.json");
+    make(&SettingsWindowController::makeQuickWindow);
+    auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
+    SettingsModel &model = controller->model();
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        store->saveAPIKey(QStringLiteral("sk-stored"));
+        model.refreshAPIKeyPresence();
+        model.cancelEditingAPIKey();
+        controller->showWindow();
+        QQuickWindow *window = quick->quickWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        AccessibilityOn on;
+        const auto focusedName = [window]() -> QString {
+            QQuickItem *focused = window->activeFocusItem();
+            QAccessibleInterface *accessible
+                = focused && focused->isVisible() ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+            return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("(nothing)");
+        };
+        const auto focusGoesTo
+            = [&](const QString &name) { return QTest::qWaitFor([&] { return focusedName() == name; }, 1000); };
+        const auto type = [window](std::string_view text) {
+            for (const char key : text)
+                QTest::keyClick(window, key);
+        };
+
+        // Change API Key opens the field and the field takes the keyboard, named by its label.
+        ASSERT_NE(
+            tabUntil(window, [&](QQuickItem *) { return focusedName() == QStringLiteral("Change API Key"); }), nullptr);
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(model.isEditingAPIKey());
+        EXPECT_TRUE(focusGoesTo(QStringLiteral("OpenAI API Key"))) << focusedName().toStdString();
+        const std::optional<AccessibleNode> field
+            = findAccessible(window, QStringLiteral("OpenAI API Key"), QAccessible::EditableText);
+        ASSERT_TRUE(field.has_value()) << "the field has its label's name";
+        type("sk-other");
+        EXPECT_EQ(model.apiKeyDraft(), QStringLiteral("sk-other"));
+        // Cancel closes it and hands the keyboard back to Change API Key; so does a press
+        // through the bus, the other way round.
+        QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_EQ(focusedName(), QStringLiteral("Cancel Editing API Key"));
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_FALSE(model.isEditingAPIKey());
+        EXPECT_TRUE(focusGoesTo(QStringLiteral("Change API Key"))) << focusedName().toStdString();
+        ASSERT_TRUE(pressAccessible(window, QStringLiteral("Change API Key")));
+        EXPECT_TRUE(focusGoesTo(QStringLiteral("OpenAI API Key"))) << focusedName().toStdString();
+        EXPECT_EQ(accessibilityFaults(window).join(u'\n').toStdString(), "");
+
+        // A key the service accepts, which the read-only key file cannot keep.
+        ASSERT_TRUE(
+            QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        type("sk-new");
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_EQ(focusedName(), QStringLiteral("Verify API Key"));
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.apiKeyValidationName() == QStringLiteral("rejected"); }, 5000));
+        const QString reason
+            = QStringLiteral("Could not write \"%1\": it is read-only (make it writable to save changes to it)")
+                  .arg(secrets);
+        EXPECT_EQ(model.apiKeyRejection(), reason);
+        QTest::qWait(20);
+        EXPECT_TRUE(findAccessible(window, reason, QAccessible::StaticText).has_value()) << "the line under the key";
+        const std::optional<AccessibleNode> refused
+            = findAccessible(window, QStringLiteral("OpenAI API Key"), QAccessible::EditableText);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->description, reason);
+        EXPECT_TRUE(shownTexts(window->contentItem()).contains(reason));
+        EXPECT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focusedName().toStdString();
+        EXPECT_EQ(accessibilityFaults(window).join(u'\n').toStdString(), "");
+        // For a look: the section at the top of the page, with the banner, then once it is gone.
+        QQuickItem *root = window->contentItem()->childItems().value(0);
+        ASSERT_NE(root, nullptr);
+        ASSERT_TRUE(QMetaObject::invokeMethod(root, "scrollTo", Q_ARG(QString, QStringLiteral("openAI"))));
+        QTest::qWait(50);
+        keepReviewPicture(window, QStringLiteral("settings"), QStringLiteral("openai-not-saved-banner"));
+        clock.advance(6s);
+        QTest::qWait(50);
+        EXPECT_TRUE(findAccessible(window, reason, QAccessible::StaticText).has_value())
+            << "the line outlives the banner";
+        keepReviewPicture(window, QStringLiteral("settings"), QStringLiteral("openai-not-saved"));
+
+        // Writable again: the same press stores the key and closes the field.
+        ASSERT_TRUE(QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.apiKeyValidationName() == QStringLiteral("verified"); }, 5000));
+        EXPECT_EQ(store->loadAPIKey(), QStringLiteral("sk-new"));
+        EXPECT_FALSE(model.isEditingAPIKey());
+        EXPECT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focusedName().toStdString();
         controller->appWindow()->close();
     }
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();

@@ -246,6 +246,7 @@ void OnboardingModel::setAPIKeyState(const APIKeyValidationState &state)
     if (state == m_apiKeyState)
         return;
     m_apiKeyState = state;
+    m_apiKeySaveFailure.clear();
     emit apiKeyChanged();
     emit stateChanged();
 }
@@ -290,6 +291,8 @@ void OnboardingModel::finishAPIKeyCheck(const QString &key, const OpenAIAPIKeyTe
     } catch (const std::exception &error) {
         DebugLogger::log(error, QStringLiteral("onboarding: api key save failed"));
         setAPIKeyState(APIKeyValidationState::rejected(onboardingErrorText(error)));
+        m_apiKeySaveFailure = onboardingErrorText(error);
+        emit apiKeyChanged();
         return;
     }
     onboardingLog(QStringLiteral("api key verified and stored"));

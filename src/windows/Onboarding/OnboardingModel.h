@@ -47,6 +47,9 @@ class OnboardingModel : public QObject {
     // "idle", "checking", "verified" or "rejected"; the reason in apiKeyRejection.
     Q_PROPERTY(QString apiKeyState READ apiKeyStateName NOTIFY apiKeyChanged FINAL)
     Q_PROPERTY(QString apiKeyRejection READ apiKeyRejection NOTIFY apiKeyChanged FINAL)
+    // Why a key the service accepted could not be stored; empty otherwise. The page shows it: the
+    // user cannot go on and nothing else says why. A refused key's reason is not in it.
+    Q_PROPERTY(QString apiKeySaveFailure READ apiKeySaveFailure NOTIFY apiKeyChanged FINAL)
     Q_PROPERTY(bool canTriggerVerification READ canTriggerVerification NOTIFY apiKeyChanged FINAL)
     Q_PROPERTY(bool accessibilityTrusted READ accessibilityTrusted NOTIFY permissionsChanged FINAL)
     Q_PROPERTY(bool microphoneAuthorized READ microphoneAuthorized NOTIFY permissionsChanged FINAL)
@@ -167,6 +170,7 @@ public:
     const APIKeyValidationState &apiKeyState() const { return m_apiKeyState; }
     QString apiKeyStateName() const { return m_apiKeyState.name(); }
     QString apiKeyRejection() const { return m_apiKeyState.message; }
+    const QString &apiKeySaveFailure() const { return m_apiKeySaveFailure; }
     const std::optional<QString> &lastVerifiedKey() const { return m_lastVerifiedKey; }
     // The number of the newest key check.
     quint64 verificationRequestID() const { return m_keyCheck.latest(); }
@@ -245,6 +249,8 @@ private:
     Step m_currentStep = Step::apiKey;
     QString m_apiKeyDraft;
     APIKeyValidationState m_apiKeyState;
+    // Set with the rejected state a failed save leaves; every other state clears it.
+    QString m_apiKeySaveFailure;
     bool m_accessibilityTrusted = false;
     bool m_microphoneAuthorized = false;
     bool m_startOnLoginEnabled = false;

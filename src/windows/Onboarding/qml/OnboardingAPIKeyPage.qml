@@ -1,7 +1,9 @@
 // The API Key step: the key in clear in a monospaced field whose outline tells the check's state
 // (grey, blue while checking, green with a check mark once verified, red when refused), the Verify
 // button, a link to where keys are made, and why the key is the user's own. The field takes the
-// keyboard whenever the page shows, so a key can be pasted or typed at once.
+// keyboard whenever the page shows, so a key can be pasted or typed at once. A refused key shows
+// only in the outline; a key the service accepted but that could not be stored says why under
+// the row, since the user can go no further and nothing else tells them what to mend.
 import QtQuick
 import QtQuick.Layouts
 import Quillmot.Ui
@@ -13,6 +15,9 @@ ColumnLayout {
     required property OnboardingModel model
     required property OnboardingViewContext context
     readonly property string keyState: page.model.apiKeyState
+    readonly property string saveFailureText: page.model.apiKeySaveFailure.length > 0
+                                              ? "The key works, but it could not be saved: "
+                                                + page.model.apiKeySaveFailure : ""
     // The check's state in words, for a screen reader: the outline and the check mark only show it.
     readonly property string keyVerdict: {
         switch (page.keyState) {
@@ -21,6 +26,8 @@ ColumnLayout {
         case "verified":
             return "Key verified"
         case "rejected":
+            if (page.model.apiKeySaveFailure.length > 0)
+                return page.saveFailureText
             return page.model.apiKeyRejection.length > 0 ? "Key refused: " + page.model.apiKeyRejection
                                                          : "Key refused"
         }
@@ -138,6 +145,35 @@ ColumnLayout {
             Accessible.description: page.keyVerdict
             enabled: page.model.canTriggerVerification
             onClicked: page.model.verifyAPIKey()
+        }
+    }
+
+    // Under the field, in the red of its outline, as wide as the key row.
+    RowLayout {
+        objectName: "apiKeySaveFailure"
+        visible: page.saveFailureText.length > 0
+        Layout.fillWidth: true
+        Layout.maximumWidth: Theme.onboardingKeyFieldMaxWidth + Theme.spacingLarge + Theme.onboardingVerifyMinWidth
+        spacing: Theme.spacingMedium
+
+        Image {
+            Layout.alignment: Qt.AlignTop
+            // Centred on the first line of a text that may wrap.
+            Layout.topMargin: Math.max(0, (failureText.height / Math.max(1, failureText.lineCount) - Theme.iconSmall) / 2)
+            Layout.preferredWidth: Theme.iconSmall
+            Layout.preferredHeight: Theme.iconSmall
+            sourceSize.width: Theme.iconSmall
+            sourceSize.height: Theme.iconSmall
+            source: "image://quillmot-symbols/xmark.circle.fill?weight=semibold&color="
+                    + encodeURIComponent(String(Theme.warning))
+        }
+        ReadableText {
+            id: failureText
+            Layout.fillWidth: true
+            text: page.saveFailureText
+            color: Theme.warning
+            font.pixelSize: Theme.fontBody
+            wrapMode: Text.Wrap
         }
     }
 

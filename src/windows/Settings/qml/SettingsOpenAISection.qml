@@ -15,10 +15,21 @@ SettingsSection {
                                       : section.validation === "verified" ? "API access verified"
                                       : section.validation === "rejected" ? section.model.apiKeyRejection : ""
 
+    // The key row's controls come and go as the field opens and closes; when the one with the
+    // keyboard goes, what took its place takes it, or typing would go nowhere and the next Tab
+    // would start past the field.
+    function handOverKeyRowFocus() {
+        if (keyField.visible)
+            keyField.forceActiveFocus(Qt.OtherFocusReason)
+        else if (changeKeyButton.visible)
+            changeKeyButton.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     title: "OpenAI"
     subtitle: "Credentials and model defaults for text and speech"
 
     ValueRow {
+        id: keyValueRow
         width: parent.width
         title: "OpenAI API Key"
         detail: "Stored encrypted"
@@ -36,14 +47,19 @@ SettingsSection {
                     visible: section.model.isEditingAPIKey
                     width: Theme.settingsKeyFieldWidth
                     placeholderText: "API key"
-                    Accessible.name: "OpenAI API Key"
+                    label: "OpenAI API Key"
                     Accessible.description: section.verdict.length > 0 ? section.verdict : placeholderText
                     echoMode: TextInput.Password
                     horizontalAlignment: TextInput.AlignHCenter
                     text: section.model.apiKeyDraft
                     onTextEdited: section.model.apiKeyDraft = keyField.text
+                    onVisibleChanged: {
+                        if (!keyField.visible && keyField.activeFocus)
+                            Qt.callLater(section.handOverKeyRowFocus)
+                    }
                 }
                 IconButton {
+                    id: cancelKeyButton
                     anchors.verticalCenter: parent.verticalCenter
                     visible: section.model.isEditingAPIKey && section.model.hasStoredAPIKey
                     symbol: "xmark"
@@ -51,6 +67,10 @@ SettingsSection {
                     Accessible.name: "Cancel Editing API Key"
                     Accessible.description: hint
                     onClicked: section.model.cancelEditingAPIKey()
+                    onVisibleChanged: {
+                        if (!cancelKeyButton.visible && cancelKeyButton.activeFocus)
+                            Qt.callLater(section.handOverKeyRowFocus)
+                    }
                 }
                 ReadableText {
                     anchors.verticalCenter: parent.verticalCenter
@@ -65,13 +85,18 @@ SettingsSection {
                     textFormat: Text.PlainText
                 }
                 IconButton {
+                    id: changeKeyButton
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !section.model.isEditingAPIKey
                     symbol: "square.and.pencil"
                     hint: "Click to change"
                     Accessible.name: "Change API Key"
                     Accessible.description: hint
-                    onClicked: section.model.beginEditingAPIKey()
+                    // The field that opens is where the new key goes, by keyboard or by mouse.
+                    onClicked: {
+                        section.model.beginEditingAPIKey()
+                        keyField.forceActiveFocus(Qt.OtherFocusReason)
+                    }
                 }
                 IconButton {
                     anchors.verticalCenter: parent.verticalCenter
@@ -84,6 +109,8 @@ SettingsSection {
                 }
             }
 
+            // A long reason (a file's path and what to do about it) wraps, leaving the row's
+            // title its room.
             Row {
                 anchors.right: parent.right
                 visible: section.validation !== "idle"
@@ -92,7 +119,7 @@ SettingsSection {
                 readonly property color ink: section.validation === "rejected" ? Theme.warning : Theme.success
 
                 Image {
-                    anchors.verticalCenter: parent.verticalCenter
+                    y: Math.max(0, (verdictText.height / Math.max(1, verdictText.lineCount) - height) / 2)
                     width: Theme.iconTiny
                     height: Theme.iconTiny
                     sourceSize.width: Theme.iconTiny
@@ -102,11 +129,20 @@ SettingsSection {
                             + "?weight=semibold&color=" + encodeURIComponent(String(parent.ink))
                 }
                 ReadableText {
-                    anchors.verticalCenter: parent.verticalCenter
+                    id: verdictText
+                    width: Math.min(Math.ceil(verdictMetrics.advanceWidth) + 1,
+                                    keyValueRow.width - Theme.settingsMenuWidth - Theme.iconTiny - parent.spacing)
                     text: section.verdict
                     color: parent.ink
                     font.pixelSize: Theme.fontLabel
+                    wrapMode: Text.Wrap
                     textFormat: Text.PlainText
+
+                    TextMetrics {
+                        id: verdictMetrics
+                        font: verdictText.font
+                        text: verdictText.text
+                    }
                 }
             }
         }
