@@ -103,6 +103,10 @@ configure() {
     # folder let another checkout of the project (CI's clone) reuse the cache.
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;CCACHE_BASEDIR=$ROOT;ccache")
   fi
+  # rcc writes each resource file's modification time into the code it generates: a fresh checkout
+  # then differs in those files alone, and misses in ccache. One fixed time (Qt's reproducible-build
+  # switch; nothing here reads a resource's time) makes them the same. The builds run in this shell.
+  export QT_RCC_SOURCE_DATE_OVERRIDE=1
   cmake -S "$ROOT" -B "$build_dir" -G Ninja "${launcher[@]}" "$@"
 }
 
