@@ -6,6 +6,7 @@
 #include "core/AppRuntimeMetadata.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
+#include "support/TestPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,7 +104,7 @@ inline bool needsDesktop(benchmark::State &state)
 inline QString binaryUnderTest()
 {
     const QString chosen = qEnvironmentVariable("QUILLMOT_BENCH_BINARY");
-    return chosen.isEmpty() ? QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot") : chosen;
+    return chosen.isEmpty() ? test::testBuildPath(QStringLiteral("quillmot")) : chosen;
 }
 
 // The environment of the real binary started in a home of its own, `home`: its configuration,

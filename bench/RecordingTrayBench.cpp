@@ -19,6 +19,7 @@
 #include "e2e/support/ThreadWakeups.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/UserDefaults.h"
+#include "support/TestPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -152,7 +153,7 @@ void BM_RecordingWithTrayAndStatusPanel(benchmark::State &state)
         ? QStringLiteral("StatusNotifier host")
         : QStringLiteral("XEmbed tray");
     const QString binary = qEnvironmentVariableIsEmpty("QUILLMOT_BENCH_BINARY")
-        ? QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/quillmot")
+        ? test::testBuildPath(QStringLiteral("quillmot"))
         : qEnvironmentVariable("QUILLMOT_BENCH_BINARY");
     Display *display = XOpenDisplay(nullptr);
     if (!display) {

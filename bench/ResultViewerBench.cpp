@@ -19,6 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <benchmark/benchmark.h>
@@ -250,7 +251,7 @@ public:
         environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.toString());
         environment.insert(QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.toString() + QStringLiteral("/feed"));
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        m_process.start(test::quillmotExecutable(), {});
     }
     ~Application()
     {

@@ -103,6 +103,10 @@ configure() {
     # folder let another checkout of the project (CI's clone) reuse the cache.
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;CCACHE_BASEDIR=$ROOT;ccache")
   fi
+  # rcc writes each resource file's modification time into the code it generates: a fresh checkout
+  # then differs in those files alone, and misses in ccache. One fixed time (Qt's reproducible-build
+  # switch; nothing here reads a resource's time) makes them the same. The builds run in this shell.
+  export QT_RCC_SOURCE_DATE_OVERRIDE=1
   cmake -S "$ROOT" -B "$build_dir" -G Ninja "${launcher[@]}" "$@"
 }
 
@@ -111,7 +115,7 @@ configure_and_build() {
   local cmake_args=("$@")
   say "Configuring in $build_dir"
   configure "$build_dir" "${cmake_args[@]}"
-  say "Building with $JOBS jobs (a first build, with nothing in ccache's cache, takes some ten minutes on 8 cores and more than half an hour on 2; later ones are quick)"
+  say "Building with $JOBS jobs (a first build, with nothing in ccache's cache, takes some ten minutes on 8 cores and more than half an hour on 2; later ones compile what changed, and in a second copy of the source also the code Qt generates from the QML files)"
   say "Disk free: $(df -h --output=avail "$build_dir" | tail -1 | tr -d ' '); memory available: $(awk '/^MemAvailable:/ {printf "%.1f GiB", $2/1048576}' /proc/meminfo)"
   # BUILD_TARGETS, when set, names what to build instead of everything.
   local targets=()

@@ -14,6 +14,7 @@
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <QGuiApplication>
@@ -215,8 +216,7 @@ protected:
     static void picture(const QString &window, const char *name)
     {
         QProcess::execute(QStringLiteral("import"),
-            { QStringLiteral("-window"), window,
-                QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/") + QLatin1String(name) + QStringLiteral(".png") });
+            { QStringLiteral("-window"), window, testBuildPath(QLatin1String(name) + QStringLiteral(".png")) });
     }
 
     // The size the window opens at on this screen: all of it, or what fits below the title bar.

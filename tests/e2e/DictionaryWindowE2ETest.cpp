@@ -10,6 +10,7 @@
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <QJsonArray>
@@ -149,8 +150,7 @@ protected:
     void picture(const QString &window, const char *name)
     {
         QProcess::execute(QStringLiteral("import"),
-            { QStringLiteral("-window"), window,
-                QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/") + QLatin1String(name) + QStringLiteral(".png") });
+            { QStringLiteral("-window"), window, testBuildPath(QLatin1String(name) + QStringLiteral(".png")) });
     }
 
     FakeOpenAIServer server;

@@ -6,6 +6,7 @@
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -490,7 +491,7 @@ TEST_F(HelperRunE2ETest, TheResultWindowModeLeavesTheClipboardAloneAndOpensTheAn
     EXPECT_TRUE(waitForLog(QStringLiteral("perf: result viewer shown durationMs=")));
     const QString window = visibleWindowsNamed(title).value(0);
     const QImage shot = settledScreenshot(window);
-    shot.save(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/result-window-mode.png"));
+    shot.save(testBuildPath(QStringLiteral("result-window-mode.png")));
     // On the screen: a heading (a line of large text), then two list items.
     const QList<InkLine> lines = inkLines(shot);
     bool headingThenList = false;
@@ -566,7 +567,7 @@ TEST_F(HelperRunE2ETest, ViewOnAPastedAnswersStatusOpensItInTheResultViewer)
     EXPECT_TRUE(waitUntil([&] { return visibleWindowsNamed(QStringLiteral("^Quillmot status$")).isEmpty(); }, 5000))
         << "the status stays after View";
     const QImage shot = settledScreenshot(visibleWindowsNamed(title).value(0));
-    shot.save(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/result-view-from-status.png"));
+    shot.save(testBuildPath(QStringLiteral("result-view-from-status.png")));
     EXPECT_FALSE(inkLines(shot).isEmpty()) << "see result-view-from-status.png";
     EXPECT_FALSE(log().contains(QStringLiteral("status panel: could not open result")));
 }
@@ -605,7 +606,7 @@ TEST_F(HelperRunE2ETest, ARateLimitShowsItsTitleAndTheWholeMessageStaysReachable
         5000))
         << card.height();
     EXPECT_LT(card.height(), 168) << "the message was cut short";
-    card.save(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/rate-limit-status.png"));
+    card.save(testBuildPath(QStringLiteral("rate-limit-status.png")));
     // Red text in bands, line by line: the title at the top (the error's red, 0.68, 0.20, 0.24 in
     // the light appearance), then the detail's lines down to near the card's bottom.
     const auto red = [&](int y) {

@@ -11,6 +11,7 @@
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ protected:
         environment.insert(
             QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed.xml"));
         app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        app.start(quillmotExecutable(), {});
         ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
         ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
         ASSERT_TRUE(waitForLog(QStringLiteral("registrations=window:helpersPanel=Super+Shift+H\n")));
@@ -440,7 +441,7 @@ TEST_F(HelpersPanelE2ETest, ThirteenHelpersStayOnTheScreenAndTheArrowsReachTheLa
     const QImage shot = QGuiApplication::primaryScreen()
                             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
                             .toImage();
-    shot.save(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/helpers-panel-scrolled-e2e.png"));
+    shot.save(testBuildPath(QStringLiteral("helpers-panel-scrolled-e2e.png")));
     const auto selectionRows = [&] {
         QList<int> rows;
         for (int y = 14 + 48 + 22; y < shot.height() - 30; ++y) {

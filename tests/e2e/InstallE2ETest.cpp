@@ -4,6 +4,7 @@
 #include "DockedTrayIcon.h"
 #include "core/AppRuntimeMetadata.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ protected:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(cmake,
-            { QStringLiteral("--install"), QFileInfo(QStringLiteral(QUILLMOT_EXECUTABLE)).absolutePath(),
-                QStringLiteral("--prefix"), prefix.path() });
+            { QStringLiteral("--install"), QFileInfo(quillmotExecutable()).absolutePath(), QStringLiteral("--prefix"),
+                prefix.path() });
         if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             return ::testing::AssertionFailure() << process.readAll().constData();
         return ::testing::AssertionSuccess();

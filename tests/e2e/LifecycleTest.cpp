@@ -9,6 +9,7 @@
 #include "platform/x11/X11Platform.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 #include "system/HotKeyManager.h"
 
@@ -197,9 +198,9 @@ protected:
             QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed.xml"));
         app.setProcessEnvironment(environment);
         if (wrapper.isEmpty())
-            app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+            app.start(quillmotExecutable(), {});
         else
-            app.start(wrapper.first(), wrapper.mid(1) + QStringList { QStringLiteral(QUILLMOT_EXECUTABLE) });
+            app.start(wrapper.first(), wrapper.mid(1) + QStringList { quillmotExecutable() });
         ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
     }
 
@@ -290,8 +291,9 @@ TEST_F(LifecycleTest, AnotherWindowsActivationIsSeenAtOnceWithoutPolling)
                 { QStringLiteral("search"), QStringLiteral("--classname"), name, QStringLiteral("windowactivate") });
             announced = watch.waitForActive(name.toLatin1(), 4000);
             xdotool.waitForFinished(5000);
-            requests << QStringLiteral("exit %1 %2").arg(xdotool.exitCode()).arg(
-                QString::fromLocal8Bit(xdotool.readAllStandardError()).trimmed());
+            requests << QStringLiteral("exit %1 %2")
+                            .arg(xdotool.exitCode())
+                            .arg(QString::fromLocal8Bit(xdotool.readAllStandardError()).trimmed());
         }
         ASSERT_TRUE(announced) << "the window manager did not activate " << name.toStdString()
                                << "; it announced: " << watch.trail().toStdString()
@@ -374,8 +376,8 @@ TEST_F(LifecycleTest, StartOnLoginWritesTheAutostartEntryAndTurningItOffRemovesI
     launch();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(entry); }, 15000)) << log().toStdString();
     const QString desktopEntry = QString::fromUtf8(readFile(entry));
-    EXPECT_TRUE(desktopEntry.contains(QStringLiteral("\nExec=\"")
-        + QFileInfo(QStringLiteral(QUILLMOT_EXECUTABLE)).canonicalFilePath() + QStringLiteral("\"\n")))
+    EXPECT_TRUE(desktopEntry.contains(
+        QStringLiteral("\nExec=\"") + QFileInfo(quillmotExecutable()).canonicalFilePath() + QStringLiteral("\"\n")))
         << desktopEntry.toStdString();
 
     ASSERT_TRUE(waitForLog(QStringLiteral("] configureFileMonitoring: watchedURLs=")));
@@ -546,8 +548,7 @@ TEST_F(LifecycleTest, TwoLaunchesKeepEveryUserFile)
     writeFile(helpers + QStringLiteral("capture-meeting-notes.md"), meeting);
     writeFile(helpers + QStringLiteral("shot.md"), shot);
     // The history fixture, dated recently so that no retention applies.
-    QByteArray history
-        = readFile(QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/tests/storage/fixtures/history-tiny-duration.json"));
+    QByteArray history = readFile(testSourcePath(QStringLiteral("tests/storage/fixtures/history-tiny-duration.json")));
     const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-3600);
     history.replace("2026-03-05T14:07:09Z", now.toString(Qt::ISODate).toUtf8());
     history.replace("2026-03-04T09:00:00Z", now.addSecs(-60).toString(Qt::ISODate).toUtf8());

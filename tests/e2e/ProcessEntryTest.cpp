@@ -2,6 +2,7 @@
 #include "core/AppRuntimeMetadata.h"
 #include "core/SingleInstanceGuard.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 using quillmot::AppRuntimeMetadata;
 using quillmot::SingleInstanceGuard;
+using quillmot::test::quillmotExecutable;
 using quillmot::test::readFile;
 using quillmot::test::TempHomeTest;
 using quillmot::test::waitUntil;
@@ -44,7 +46,7 @@ protected:
         environment.insert(
             QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/quillmot-appcast.xml"));
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        process.start(quillmotExecutable(), {});
         ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
     }
 
@@ -154,7 +156,7 @@ TEST_F(ProcessEntryTest, HelpVersionAndAMistypedOptionAnswerAndStartNothing)
         process.setProcessEnvironment(environment);
         QElapsedTimer elapsed;
         elapsed.start();
-        process.start(QStringLiteral(QUILLMOT_EXECUTABLE), row.arguments);
+        process.start(quillmotExecutable(), row.arguments);
         ASSERT_TRUE(process.waitForFinished(10000));
         std::printf("[measure] quillmot %s answered in %lld ms\n", qPrintable(row.arguments.join(u' ')),
             qlonglong(elapsed.elapsed()));

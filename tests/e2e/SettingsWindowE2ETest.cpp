@@ -12,6 +12,7 @@
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 #include "ui/ThemeColors.h"
 
@@ -171,7 +172,7 @@ TEST_F(SettingsWindowE2ETest, TheTrayRowOpensSettingsAtItsSizeAndEscapeClosesIt)
     EXPECT_TRUE(waitUntil([&] { return app->log().contains(QStringLiteral("status dismiss reset")); }, 10000));
     QTest::qWait(300);
     QProcess::execute(QStringLiteral("import"),
-        { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-window.png") });
+        { QStringLiteral("-window"), window, testBuildPath(QStringLiteral("settings-window.png")) });
     EXPECT_TRUE(waitUntil(
         [&] { return app->log().contains(QStringLiteral("perf: window shown name=Quillmot.SettingsWindow")); }, 5000));
 
@@ -228,7 +229,7 @@ TEST_F(SettingsWindowE2ETest, TheMicrophoneMenuOffersTheDesktopMicrophoneAndNoMo
     ASSERT_TRUE(pick(1)) << "choosing a microphone saved nothing";
     EXPECT_EQ(storedVoice().value(QStringLiteral("selectedMicrophoneID")).toString(), QStringLiteral("testmic"));
     QProcess::execute(QStringLiteral("import"),
-        { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-voice.png") });
+        { QStringLiteral("-window"), window, testBuildPath(QStringLiteral("settings-voice.png")) });
 
     // Nothing comes after it: no monitor of an output.
     ASSERT_TRUE(pick(1));
@@ -292,7 +293,7 @@ TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAt
     }
     ASSERT_TRUE(found) << "no sidebar row shows the System section";
     QProcess::execute(QStringLiteral("import"),
-        { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-system.png") });
+        { QStringLiteral("-window"), window, testBuildPath(QStringLiteral("settings-system.png")) });
 
     const QString settings = app->configFolder() + QStringLiteral("/settings.json");
     const auto stored = [&](const char *key) {
@@ -324,7 +325,7 @@ TEST_F(SettingsWindowE2ETest, AChosenSoundIsHeardAndDarkTurnsTheOpenWindowDarkAt
     EXPECT_TRUE(waitUntil([&] { return stored("appearancePreference") == QStringLiteral("dark"); }, 5000))
         << readFile(settings).toStdString();
     QProcess::execute(QStringLiteral("import"),
-        { QStringLiteral("-window"), window, QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/settings-system-dark.png") });
+        { QStringLiteral("-window"), window, testBuildPath(QStringLiteral("settings-system-dark.png")) });
 }
 
 // A screen reader reaches the System section through its sidebar row's press action, without the

@@ -11,6 +11,7 @@
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 #include "system/HotKeyManager.h"
 #include "ui/ThemeColors.h"
@@ -121,7 +122,7 @@ protected:
         environment.insert(
             QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed.xml"));
         app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        app.start(quillmotExecutable(), {});
         ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
     }
 

@@ -6,6 +6,7 @@
 #include "e2e/support/ThreadWakeups.h"
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +41,13 @@ using quillmot::AppRuntimeMetadata;
 using quillmot::contrastRatio;
 using quillmot::test::dockedIconGeometry;
 using quillmot::test::mainThreadSwitches;
+using quillmot::test::quillmotExecutable;
 using quillmot::test::readFile;
 using quillmot::test::sealKeyAndFinishOnboarding;
 using quillmot::test::TempHomeTest;
+using quillmot::test::testBuildPath;
 using quillmot::test::ThreadSwitches;
+using quillmot::test::trayDriverExecutable;
 using quillmot::test::waitUntil;
 
 namespace {
@@ -324,7 +328,7 @@ protected:
         return result;
     }
 
-    QString artifact(const QString &name) const { return QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/") + name; }
+    QString artifact(const QString &name) const { return testBuildPath(name); }
 
     QProcess app;
 };
@@ -336,7 +340,7 @@ TEST_F(TrayTest, IconDocksInTheTrayAndQuitFromTheMenuEndsCleanly)
     QElapsedTimer sinceStart;
     sinceStart.start();
     app.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+    app.start(quillmotExecutable(), {});
     ASSERT_TRUE(app.waitForStarted(10000));
 
     // Docked, and placed: the tray host first maps an icon off-screen, then moves it into place.
@@ -422,7 +426,7 @@ TEST_F(TrayTest, WithoutATrayHostItStartsSaysSoAndDocksOnceOneStarts)
     QProcessEnvironment bare = environment();
     bare.insert(QStringLiteral("DISPLAY"), display);
     app.setProcessEnvironment(bare);
-    app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+    app.start(quillmotExecutable(), {});
     ASSERT_TRUE(app.waitForStarted(10000));
     EXPECT_TRUE(waitUntil([&] { return readFile(logFile()).contains("no system tray is available"); }, 15000))
         << readFile(logFile()).constData();
@@ -495,7 +499,7 @@ TEST_F(TrayTest, IdleIconStandsOutOnLightAndDarkPanels)
 
         QFile::remove(logFile());
         app.setProcessEnvironment(desktop);
-        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        app.start(quillmotExecutable(), {});
         ASSERT_TRUE(app.waitForStarted(10000));
         ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("status item: icon ink"); }, 15000));
         EXPECT_TRUE(waitUntil([&] { return readFile(logFile()).contains(c.inkFrom); }, 5000))
@@ -538,7 +542,7 @@ TEST_F(TrayTest, IconAnimatesWhileWorkingAndIsStillOnceIdle)
 {
     QProcess driver;
     driver.setProcessEnvironment(environment());
-    driver.start(QStringLiteral(QUILLMOT_TRAY_DRIVER), {});
+    driver.start(trayDriverExecutable(), {});
     ASSERT_TRUE(driver.waitForStarted(10000));
     const auto send = [&](const char *command) {
         driver.write(QByteArray(command) + '\n');
@@ -641,7 +645,7 @@ TEST_F(TrayTest, BurstFliesOutOfTheIconWhereACompositorRuns)
         },
         10000))
         << "trayer did not start";
-    ASSERT_TRUE(startOn(driver, QStringLiteral(QUILLMOT_TRAY_DRIVER), {}));
+    ASSERT_TRUE(startOn(driver, trayDriverExecutable(), {}));
     const auto stop = qScopeGuard([&] {
         driver.write("quit\n");
         if (!driver.waitForFinished(5000))
@@ -774,7 +778,7 @@ TEST_F(StatusNotifierTrayTest, TheIconFillsItsCellInLightAndDarkBarsAndItsMenuOp
     });
 
     app.setProcessEnvironment(environment());
-    app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+    app.start(quillmotExecutable(), {});
     ASSERT_TRUE(app.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return registeredItems().contains(QStringLiteral("string \"")); }, 15000))
         << readFile(logFile()).constData();
@@ -846,7 +850,7 @@ TEST_F(StatusNotifierTrayTest, TheBusyIconMovesAtTenFramesASecondAtMost)
     ASSERT_TRUE(monitor.waitForStarted(5000));
     QProcess driver;
     driver.setProcessEnvironment(environment());
-    driver.start(QStringLiteral(QUILLMOT_TRAY_DRIVER), {});
+    driver.start(trayDriverExecutable(), {});
     ASSERT_TRUE(driver.waitForStarted(10000));
     const auto stop = qScopeGuard([&] {
         driver.write("quit\n");
@@ -918,7 +922,7 @@ TEST_F(StatusNotifierTrayTest, AnIconMadeBeforeTheHostStartedAppearsOnceItStarts
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder.filePath(QStringLiteral("bus"))); }, 5000));
 
     app.setProcessEnvironment(own);
-    app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+    app.start(quillmotExecutable(), {});
     ASSERT_TRUE(app.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return readFile(logFile()).contains("the icon appears when one starts"); }, 15000))
         << readFile(logFile()).constData();
@@ -984,7 +988,7 @@ TEST_F(StatusNotifierTrayTest, AHostStartedAfterTheAppShowsTheIconOnce)
         ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder.filePath(QStringLiteral("bus"))); }, 5000));
 
         app.setProcessEnvironment(own);
-        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        app.start(quillmotExecutable(), {});
         ASSERT_TRUE(app.waitForStarted(10000));
         QTest::qWait(5000);
 

@@ -9,6 +9,7 @@
 #include "storage/StorageTestSupport.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ protected:
         environment.insert(
             QStringLiteral("QUILLMOT_UPDATE_FEED_URL"), server.url().toString() + QStringLiteral("/feed"));
         app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(QUILLMOT_EXECUTABLE), {});
+        app.start(quillmotExecutable(), {});
         ASSERT_TRUE(app.waitForStarted(10000));
         ASSERT_TRUE(waitForLog(readyRegistration));
         ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));

@@ -3,6 +3,7 @@
 #include "model/ConfigError.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperMarkdownParser.h"
+#include "support/TestPaths.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,7 +76,7 @@ protected:
 
 QString sourceSeedsFolder()
 {
-    return QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/resources/default-data/helpers");
+    return testSourcePath(QStringLiteral("resources/default-data/helpers"));
 }
 
 } // namespace
@@ -158,7 +159,7 @@ TEST_F(ConfigLoaderTest, UnreadableSettingsAreSetAsideAndReplacedByDefaults)
 {
     writeFile(settingsFile(), "not json");
     writeFile(helperFileIn(QStringLiteral("mine.md")), "---\nname: Mine\n---\nMy prompt.");
-    ConfigLoader seeded(configFolder(), QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/resources/default-data/helpers"));
+    ConfigLoader seeded(configFolder(), testSourcePath(QStringLiteral("resources/default-data/helpers")));
 
     const LoadedConfig loaded = seeded.loadWithSource();
     EXPECT_TRUE(loaded.configExists);

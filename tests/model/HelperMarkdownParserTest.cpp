@@ -1,5 +1,6 @@
 #include "model/HelperMarkdownParser.h"
 #include "model/ConfigError.h"
+#include "support/TestPaths.h"
 #include "triggers/HotKeyError.h"
 
 #include <gtest/gtest.h>
@@ -326,7 +327,7 @@ TEST(HelperMarkdownParserTest, LineEndsReadAndWriteTheSame)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
-        QFile file(QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/tests/model/fixtures/") + QLatin1String(c.fixture));
+        QFile file(test::testSourcePath(QStringLiteral("tests/model/fixtures/")) + QLatin1String(c.fixture));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const Helper read = HelperMarkdownParser::parse(QString::fromUtf8(file.readAll()), "f");
         EXPECT_EQ(read.prompt, c.prompt);

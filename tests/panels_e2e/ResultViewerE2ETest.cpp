@@ -7,6 +7,7 @@
 #include "panels/ResultViewerWindow/MarkdownResultRenderer.h"
 #include "platform/UserDefaults.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -318,7 +319,7 @@ TEST_F(ResultViewerE2ETest, OpensWithTheRenderedAnswer)
     const QRect heading = pageRect(id, QStringLiteral("#preview h1")).translated(client.topLeft());
     const QRect item = pageRect(id, QStringLiteral("#preview li")).translated(client.topLeft());
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    screen.save(QStringLiteral(QUILLMOT_TEST_BINARY_DIR "/result-viewer-e2e.png"));
+    screen.save(testBuildPath(QStringLiteral("result-viewer-e2e.png")));
     EXPECT_GT(darkPixels(screen, heading), 40) << "heading at " << heading.x() << "," << heading.y();
     EXPECT_GT(darkPixels(screen, item), 15) << "list item at " << item.x() << "," << item.y();
 

@@ -4,6 +4,7 @@
 #include "platform/Workspace.h"
 #include "platform/x11/X11Platform.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <QCoreApplication>
@@ -28,9 +29,8 @@
 namespace quillmot::test {
 namespace {
 
-const QString gtkTarget = QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/tests/platform_e2e/target-app/gtk-target.py");
-const QString xtermRecorder
-    = QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/tests/platform_e2e/target-app/xterm-recorder.py");
+const QString gtkTarget = testSourcePath(QStringLiteral("tests/platform_e2e/target-app/gtk-target.py"));
+const QString xtermRecorder = testSourcePath(QStringLiteral("tests/platform_e2e/target-app/xterm-recorder.py"));
 
 // Without an accessibility bus a program cannot expose anything.
 void withoutAccessibility(QProcessEnvironment &environment)
@@ -214,7 +214,7 @@ TargetApplication::TargetApplication(const Options &options)
         arguments << QStringLiteral("--select") << QString::number(options.selectStart)
                   << QString::number(options.selectLength);
     if (options.kind == Kind::qtLineEdit) {
-        m_process.start(QStringLiteral(QUILLMOT_TEST_TARGET), arguments);
+        m_process.start(testTargetExecutable(), arguments);
     } else {
         arguments << QStringLiteral("--widget")
                   << (options.kind == Kind::gtkEntry ? QStringLiteral("entry") : QStringLiteral("textview"));
@@ -270,7 +270,7 @@ std::unique_ptr<ClipboardOwner> ClipboardOwner::qt(const QString &text, const QB
     if (file.open(QIODevice::WriteOnly))
         file.write(png);
     file.close();
-    owner->start(QStringLiteral(QUILLMOT_TEST_TARGET), { QStringLiteral("--own-clipboard"), text, owner->m_pngPath });
+    owner->start(testTargetExecutable(), { QStringLiteral("--own-clipboard"), text, owner->m_pngPath });
     return owner;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/RunHistoryEntry.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ inline RunHistoryEntry makeEntry(const QDateTime &createdAt, const QString &inpu
 // The bytes of a file of tests/storage/fixtures (also seeds of the readers' fuzzing corpus).
 inline QByteArray storageFixture(const char *name)
 {
-    QFile file(QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/tests/storage/fixtures/") + QLatin1String(name));
+    QFile file(testSourcePath(QStringLiteral("tests/storage/fixtures/")) + QLatin1String(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
 }

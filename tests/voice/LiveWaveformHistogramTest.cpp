@@ -2,6 +2,7 @@
 #include "voice/LiveWaveformHistogram.h"
 #include "voice/LiveWaveformHistogramModel.h"
 
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST(LiveWaveformHistogramTest, TheQmlViewDrawsTheModelsBars)
     LiveWaveformHistogramModel model;
     model.setBarCount(6);
     QQmlComponent component(
-        &engine, QUrl::fromLocalFile(QStringLiteral(QUILLMOT_TEST_SOURCE_DIR "/src/voice/LiveWaveformHistogram.qml")));
+        &engine, QUrl::fromLocalFile(test::testSourcePath(QStringLiteral("src/voice/LiveWaveformHistogram.qml"))));
     std::unique_ptr<QObject> object(
         component.createWithInitialProperties({ { QStringLiteral("histogram"), QVariant::fromValue(&model) } }));
     ASSERT_TRUE(object) << component.errorString().toStdString();

@@ -3,6 +3,7 @@
 // default sink and the device snapshot.
 #include "platform/OggOpusReader.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "voice/MicrophonePermissionService.h"
 #include "voice/OutputVolumeDucker.h"
 #include "voice/VoiceAudioDiagnostics.h"
@@ -116,7 +117,7 @@ protected:
     // Starts the probe and waits until it records; returns the audio file's path.
     QString startProbe()
     {
-        probe.setProgram(QStringLiteral(QUILLMOT_VOICE_PROBE));
+        probe.setProgram(test::voiceProbeExecutable());
         probe.setArguments({ root() });
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         probe.start();

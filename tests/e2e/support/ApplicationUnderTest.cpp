@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "storage/LogHistoryStore.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <QProcessEnvironment>
@@ -106,7 +107,7 @@ void AppProcess::start(const QUrl &server, const QString &executable)
             QStringLiteral("PATH"), m_firstOnPath + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
     m_process.setProcessEnvironment(environment);
     m_logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
-    m_process.start(executable.isEmpty() ? QStringLiteral(QUILLMOT_EXECUTABLE) : executable, {});
+    m_process.start(executable.isEmpty() ? quillmotExecutable() : executable, {});
 }
 
 void AppProcess::stop()
