@@ -247,6 +247,12 @@ TEST_F(HelperAuthoringGalleryTest, EveryControlDrawsInBothAppearancesAndThePicke
                  "Paste the result where you're already typing" })
             EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
         picture(QStringLiteral("gallery"));
+        // The chosen segments with the keyboard on one: its ring stands apart from the accent fill.
+        for (QQuickItem *segment : item("tall")->findChildren<QQuickItem *>()) {
+            if (segment->activeFocusOnTab() && segment->objectName().startsWith(QStringLiteral("segment")))
+                segment->forceActiveFocus(Qt::TabFocusReason);
+        }
+        picture(QStringLiteral("gallery-focus"));
         click(item("stylePicker"));
         ASSERT_TRUE(popoverShown());
         const QStringList inPopover = shownTexts(popover());
