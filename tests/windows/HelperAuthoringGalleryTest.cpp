@@ -248,10 +248,12 @@ TEST_F(HelperAuthoringGalleryTest, EveryControlDrawsInBothAppearancesAndThePicke
             EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
         picture(QStringLiteral("gallery"));
         // The chosen segments with the keyboard on one: its ring stands apart from the accent fill.
-        for (QQuickItem *segment : item("tall")->findChildren<QQuickItem *>()) {
-            if (segment->activeFocusOnTab() && segment->objectName().startsWith(QStringLiteral("segment")))
-                segment->forceActiveFocus(Qt::TabFocusReason);
-        }
+        window->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QQuickItem *hold = findDrawn(item("short"), QStringLiteral("segment1"));
+        ASSERT_NE(hold, nullptr);
+        hold->forceActiveFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
         picture(QStringLiteral("gallery-focus"));
         click(item("stylePicker"));
         ASSERT_TRUE(popoverShown());
