@@ -304,3 +304,70 @@ TEST_F(CreateHelperWizardE2ETest, AHelperThatCouldNotBeSavedKeepsTheWizardOpenWi
     EXPECT_EQ(helper->prompt.trimmed(), QStringLiteral("Summarize the text."));
     EXPECT_EQ(responsesRequests().size(), 1) << "the kept draft asked for its improvement again";
 }
+
+// By keyboard alone: Ctrl+N in the helpers panel opens the wizard with its chosen card focused;
+// Right moves the choice and the focus to Dictate together and Return goes on as Dictate. After the
+// prompt, the setup step opens on the name; Tab reaches the shortcut's mode, Down moves it to
+// "Hold to talk", a key comes from its menu, and Return on the mode creates the helper: a Dictate
+// helper held down on that key, in its file.
+TEST_F(CreateHelperWizardE2ETest, TheKeyboardAloneMakesADictateHelperHeldDown)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openWizardFromHelpersPanel(true));
+    const auto focused
+        = [&] { return accessibleFocusedName(pid(), wizardE2ETitle).value_or(QStringLiteral("(none)")); };
+    const auto focusReaches = [&](const QString &name) { return waitUntil([&] { return focused() == name; }, 5000); };
+    // Tab, a step at a time, until the control of that name has the keyboard.
+    const auto tabTo = [&](const QString &name, const QString &key = QStringLiteral("Tab")) {
+        for (int tab = 0; tab < 30; ++tab) {
+            if (!keys({ QStringLiteral("key"), key }))
+                return false;
+            if (waitUntil([&] { return focused() == name; }, 400))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(focusReaches(QStringLiteral("Transform"))) << "the wizard opened with " << focused().toStdString();
+
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Right") }));
+    ASSERT_TRUE(focusReaches(QStringLiteral("Dictate"))) << focused().toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleTexts(pid(), wizardE2ETitle).contains(QStringLiteral("Helper prompt")); }, 5000));
+
+    server.enqueue(
+        QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("Clean up the dictation.")));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("Clean up") }));
+    ASSERT_TRUE(
+        waitUntil([&] { return accessibleTexts(pid(), wizardE2ETitle).contains(QStringLiteral("Clean up")); }, 5000))
+        << "the typing did not reach the prompt";
+    ASSERT_TRUE(tabTo(QStringLiteral("Next"))) << focused().toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(focusReaches(QStringLiteral("Name"))) << "the setup step opened with " << focused().toStdString();
+
+    ASSERT_TRUE(tabTo(QStringLiteral("Press to talk"))) << focused().toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Down") }));
+    ASSERT_TRUE(focusReaches(QStringLiteral("Hold to talk"))) << focused().toStdString();
+    // The key from the hold key's menu (Space opens it, Tab walks its rows, Return picks); the
+    // keyboard comes back to the menu's button, and Shift+Tab goes back to the mode.
+    ASSERT_TRUE(tabTo(QStringLiteral("Hold key"))) << focused().toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("space") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Tab") }));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(focusReaches(QStringLiteral("Hold key")))
+        << "the closed menu left the keyboard on " << focused().toStdString();
+    const std::optional<QString> key = accessibleElementDescription(pid(), wizardE2ETitle, QStringLiteral("Hold key"));
+    std::printf("[seen] hold key %s\n", qPrintable(key.value_or(QStringLiteral("(none)"))));
+    ASSERT_TRUE(tabTo(QStringLiteral("Hold to talk"), QStringLiteral("shift+Tab"))) << focused().toStdString();
+
+    const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(wizardE2ETitle).isEmpty(); }, 10000))
+        << "Return on the mode did not create the helper";
+    const std::optional<Helper> helper = newHelper(before);
+    ASSERT_TRUE(helper) << "no new helper file";
+    EXPECT_EQ(helper->source, Helper::Source::voice);
+    EXPECT_EQ(helper->hotkeyMode, Helper::HotkeyMode::hold);
+    EXPECT_TRUE(helper->holdKey.has_value() && !helper->holdKey->isEmpty());
+    EXPECT_FALSE(helper->pressKey.has_value());
+}

@@ -218,6 +218,70 @@ inline std::optional<AccessibleNode> findAccessible(
     return std::nullopt;
 }
 
+// ---- The focus after a press -----------------------------------------------------------------
+// A press through the bus leaves the keyboard somewhere in the window: a control that hides or
+// replaces itself hands the focus to what takes its place, else the next typed key goes nowhere
+// and the next Tab starts over. `pressAccessible` notes each press that took the focus the window
+// had and left nothing with it; the window's check reports them.
+namespace detail {
+
+// The item that has the window's keyboard, or will have it once the window is active: the focus
+// followed down from the window through every scope.
+inline QQuickItem *keyboardItem(QQuickWindow *window)
+{
+    QQuickItem *at = window ? window->contentItem() : nullptr;
+    for (int depth = 0; at && at->isFocusScope() && at->scopedFocusItem() && depth < 64; ++depth)
+        at = at->scopedFocusItem();
+    return at && at != window->contentItem() && shown(at) ? at : nullptr;
+}
+
+inline QList<QPair<QPointer<QQuickWindow>, QString>> &pressesLeavingNoFocus()
+{
+    static QList<QPair<QPointer<QQuickWindow>, QString>> presses;
+    return presses;
+}
+
+// Around a press: what was pressed, and whether its window still has something with the focus.
+class PressFocusNote {
+public:
+    explicit PressFocusNote(const AccessibleNode &node)
+        : m_window(node.item ? node.item->window() : nullptr)
+        , m_what(QStringLiteral("pressing \"%1\"").arg(node.name))
+        , m_hadFocus(keyboardItem(m_window) != nullptr)
+    {
+    }
+    ~PressFocusNote()
+    {
+        // What the press put off to the event loop (a page that takes the focus once it shows).
+        QCoreApplication::processEvents();
+        if (m_hadFocus && m_window && m_window->isVisible() && !keyboardItem(m_window))
+            pressesLeavingNoFocus().append({ m_window, m_what });
+    }
+    PressFocusNote(const PressFocusNote &) = delete;
+    PressFocusNote &operator=(const PressFocusNote &) = delete;
+
+private:
+    QPointer<QQuickWindow> m_window;
+    QString m_what;
+    bool m_hadFocus;
+};
+
+} // namespace detail
+
+// Every press through the bus since the last check of the window that left nothing in it with
+// the focus (a panel that never takes the keyboard is let off).
+inline QStringList pressFocusFaults(QQuickWindow *window, bool takesKeyboard)
+{
+    QStringList faults;
+    auto &presses = detail::pressesLeavingNoFocus();
+    for (const auto &[pressed, what] : std::as_const(presses)) {
+        if (pressed == window && takesKeyboard)
+            faults << QStringLiteral("%1 left nothing in the window with the focus").arg(what);
+    }
+    presses.removeIf([&](const auto &press) { return !press.first || press.first == window; });
+    return faults;
+}
+
 // Presses the node as a screen reader does and lets what it started run; false when the node
 // offers no press at all.
 inline bool pressAccessible(const AccessibleNode &node)
@@ -225,6 +289,7 @@ inline bool pressAccessible(const AccessibleNode &node)
     const std::optional<QString> action = pressActionOf(node.accessible);
     if (!action)
         return false;
+    const detail::PressFocusNote note(node);
     node.accessible->actionInterface()->doAction(*action);
     QCoreApplication::processEvents();
     return true;
@@ -546,6 +611,132 @@ inline QStringList keyAndStateFaults(QQuickWindow *window, const QList<Accessibl
     return faults;
 }
 
+// ---- Radio and card groups ------------------------------------------------------------------
+// A group of choices is one Tab stop, at the chosen choice, and the arrows move the choice and the
+// focus together: Return then confirms the choice the person sees. The walk moves the choice for
+// real (the owner's model follows) and presses the choices chosen before back through the bus.
+namespace detail {
+
+inline bool isChecked(QQuickItem *item)
+{
+    QAccessibleInterface *accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return accessible && accessible->state().checked;
+}
+
+inline bool isRadio(QQuickItem *item)
+{
+    QAccessibleInterface *accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return accessible && accessible->role() == QAccessible::RadioButton;
+}
+
+// The choices the arrows reach from `start` (Down, else Right, until they come round), or the
+// first step that moved the focus without the choice.
+inline QList<QQuickItem *> walkChoices(QQuickWindow *window, QQuickItem *start, QString &fault)
+{
+    QList<QQuickItem *> walked { start };
+    start->forceActiveFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    for (int step = 0; step < 32; ++step) {
+        QQuickItem *from = window->activeFocusItem();
+        QQuickItem *to = from;
+        for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Right }) {
+            QTest::keyClick(window, key);
+            QCoreApplication::processEvents();
+            to = window->activeFocusItem();
+            if (to != from)
+                break;
+        }
+        if (to == from || !isRadio(to) || walked.contains(to))
+            break;
+        walked << to;
+        if (!isChecked(to) || isChecked(from)) {
+            fault = QStringLiteral("an arrow moves the focus from %1 to %2 but not the choice")
+                        .arg(describeItem(from), describeItem(to));
+            break;
+        }
+    }
+    return walked;
+}
+
+} // namespace detail
+
+inline QStringList radioGroupFaults(QQuickWindow *window, const QList<AccessibleNode> &nodes)
+{
+    QStringList faults;
+    QList<QPointer<QQuickItem>> radios;
+    for (const AccessibleNode &node : nodes) {
+        if (node.item && node.role == QAccessible::RadioButton && !node.accessible->state().disabled)
+            radios << node.item;
+    }
+    if (radios.isEmpty() || !window)
+        return faults;
+    if (!window->isActive()) {
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window))
+            return { QStringLiteral("the window never became active, so its choices could not be walked") };
+    }
+    QPointer<QQuickItem> wasFocused = window->activeFocusItem();
+    QList<QPointer<QQuickItem>> chosen;
+    for (const QPointer<QQuickItem> &radio : std::as_const(radios)) {
+        if (detail::isChecked(radio))
+            chosen << radio;
+    }
+
+    QList<QList<QQuickItem *>> groups;
+    QSet<QQuickItem *> walked;
+    for (const QPointer<QQuickItem> &radio : std::as_const(radios)) {
+        if (!radio || walked.contains(radio) || !radio->activeFocusOnTab())
+            continue;
+        QString fault;
+        const QList<QQuickItem *> group = detail::walkChoices(window, radio, fault);
+        if (!fault.isEmpty())
+            faults << fault;
+        groups << group;
+        for (QQuickItem *member : group)
+            walked.insert(member);
+    }
+    QSet<QQuickItem *> grouped;
+    for (const QList<QQuickItem *> &group : std::as_const(groups)) {
+        if (group.size() > 1)
+            grouped.unite(QSet<QQuickItem *>(group.begin(), group.end()));
+    }
+    for (const QList<QQuickItem *> &group : std::as_const(groups)) {
+        QStringList stops;
+        for (QQuickItem *member : group) {
+            if (member->activeFocusOnTab())
+                stops << detail::describeItem(member);
+        }
+        if (stops.size() > 1)
+            faults
+                << QStringLiteral("a group of choices has %1 Tab stops: %2").arg(stops.size()).arg(stops.join(u", "));
+        // A choice alone is a fault only where another choice is left that no arrow reaches.
+        const bool others = std::any_of(radios.cbegin(), radios.cend(), [&](const QPointer<QQuickItem> &radio) {
+            return radio && detail::shown(radio) && radio != group.constFirst() && !grouped.contains(radio);
+        });
+        if (group.size() == 1 && others)
+            faults
+                << QStringLiteral("the arrows do not move the choice from %1").arg(detail::describeItem(group.first()));
+    }
+    for (const QPointer<QQuickItem> &radio : std::as_const(radios)) {
+        // A choice the walk hid (its group gave way to another) is not counted.
+        if (radio && detail::shown(radio) && !walked.contains(radio) && !radio->activeFocusOnTab())
+            faults << QStringLiteral("%1 is reached neither with Tab nor with the arrows")
+                          .arg(detail::describeItem(radio));
+    }
+
+    for (const QPointer<QQuickItem> &radio : std::as_const(chosen)) {
+        QAccessibleInterface *accessible = radio ? QAccessible::queryAccessibleInterface(radio) : nullptr;
+        if (accessible && !accessible->state().checked && pressActionOf(accessible))
+            accessible->actionInterface()->doAction(*pressActionOf(accessible));
+    }
+    if (wasFocused && wasFocused != window->contentItem())
+        wasFocused->forceActiveFocus(Qt::OtherFocusReason);
+    else if (QQuickItem *last = window->activeFocusItem(); last && last != window->contentItem())
+        last->setFocus(false, Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    return faults;
+}
+
 // Every fault of the window shown now, one line each; empty when a screen reader and the
 // keyboard can use all of it.
 inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck check = {})
@@ -566,7 +757,9 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
             continue;
         if (!pressActionOf(node.accessible) || !pressReachesCode(node))
             faults << QStringLiteral("%1 does nothing when pressed through its action").arg(detail::describe(node));
-        if (check.pressablesTakeTabFocus && node.item && !node.item->activeFocusOnTab())
+        // A choice of a group is reached with the arrows; radioGroupFaults holds it to that.
+        if (check.pressablesTakeTabFocus && node.item && !node.item->activeFocusOnTab()
+            && node.role != QAccessible::RadioButton)
             faults << QStringLiteral("%1 takes no focus with Tab").arg(detail::describe(node));
     }
     if (focused.size() > 1)
@@ -600,8 +793,10 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
         if (!isRead)
             faults << QStringLiteral("the text \"%1\" is shown but never read").arg(shownText);
     }
+    faults << pressFocusFaults(window, check.pressablesTakeTabFocus);
     faults << keyAndStateFaults(window, nodes);
     faults << focusFaults(window);
+    faults << radioGroupFaults(window, nodes);
     return faults;
 }
 

@@ -34,6 +34,9 @@ protected:
         EXPECT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        // As a window opens: the keyboard on its first control.
+        if (QQuickItem *first = view->contentItem()->nextItemInFocusChain(true); first && first != view->contentItem())
+            first->forceActiveFocus(Qt::OtherFocusReason);
         return view.get();
     }
 
@@ -160,4 +163,85 @@ TEST_F(AccessibleTreeTest, AFocusedButtonThatLetsItsKeysGoOnOrADimmedControlRepo
     field->forceActiveFocus();
     EXPECT_TRUE(accessibilityFaults(window).size() == expected.size());
     EXPECT_EQ(window->activeFocusItem(), field);
+}
+
+// Choices: a group is one Tab stop and its arrows move the choice with the focus (the kit's group
+// does); every Tab stop a choice, arrows that do nothing, or arrows that move the focus alone are
+// each listed. The walk leaves every group's choice as it found it.
+TEST_F(AccessibleTreeTest, AGroupOfChoicesIsOneTabStopMovedByTheArrows)
+{
+    // Three choices of `root.presses` (0, 1, 2), drawn with a ring while focused; Space and the bus
+    // choose through a signal, as the kit's choices do.
+    const auto choices = [](const char *extra) {
+        QByteArray body;
+        for (int at = 0; at < 3; ++at) {
+            const QByteArray n = QByteArray::number(at);
+            body += "Rectangle { id: c" + n + "; objectName: \"c" + n + "\"; width: 40; height: 20\n"
+                + "  border.width: activeFocus ? 2 : 0; signal picked; onPicked: root.presses = " + n + "\n"
+                + "  Accessible.role: Accessible.RadioButton; Accessible.name: \"Choice " + n + "\"\n"
+                + "  Accessible.checkable: true; Accessible.checked: root.presses === " + n + "\n"
+                + "  Accessible.onPressAction: picked(); Keys.onSpacePressed: picked(); " + extra + " }\n";
+        }
+        return body;
+    };
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QStringList expected;
+    };
+    const QList<Case> cases {
+        { "the kit's group", R"(
+            ChoiceGroup { id: choices }
+            Repeater { model: 3
+                RadioChoice { required property int index; objectName: "c" + index; width: 40; height: 20
+                              group: choices; order: index; title: "Choice " + index
+                              selected: root.presses === index; onChosen: root.presses = index } })",
+            {} },
+        { "every choice a Tab stop",
+            choices("activeFocusOnTab: true"
+                    "; Keys.onDownPressed: { root.presses = (root.presses + 1) % 3; "
+                    "[c0, c1, c2][root.presses].forceActiveFocus() }"),
+            { QStringLiteral("a group of choices has 3 Tab stops") } },
+        { "arrows that do nothing", choices("activeFocusOnTab: true"),
+            { QStringLiteral("the arrows do not move the choice from \"Choice 0\""),
+                QStringLiteral("the arrows do not move the choice from \"Choice 1\""),
+                QStringLiteral("the arrows do not move the choice from \"Choice 2\"") } },
+        { "arrows that move the focus alone",
+            choices("activeFocusOnTab: objectName === \"c0\"; KeyNavigation.down: c1"),
+            { QStringLiteral("an arrow moves the focus from \"Choice 0\""),
+                QStringLiteral("#c2) is reached neither with Tab nor with the arrows") } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickWindow *window = show(c.body);
+        const QStringList faults = accessibilityFaults(window);
+        for (const QString &fault : c.expected)
+            EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
+                                                      << faults.join(u'\n').toStdString();
+        EXPECT_EQ(faults.size(), c.expected.size()) << faults.join(u'\n').toStdString();
+        EXPECT_EQ(view->rootObject()->property("presses").toInt(), 0) << "the walk did not put the choice back";
+    }
+}
+
+// The keyboard after a press through the bus: a button that hides itself leaves nothing with the
+// focus (listed, with the press), one that hands the focus to the field taking its place does not.
+TEST_F(AccessibleTreeTest, APressThatLeavesNothingWithTheFocusIsListed)
+{
+    QQuickWindow *window = show(R"(
+        Button { objectName: "change"; text: "Change Key"; visible: root.presses === 0
+                 onClicked: root.presses = 1 }
+        Button { objectName: "edit"; text: "Edit Name"; visible: root.presses < 2
+                 onClicked: { root.presses = 2; field.forceActiveFocus() } }
+        TextField { id: field; objectName: "field"; label: "Key" })");
+
+    ASSERT_TRUE(pressAccessible(window, QStringLiteral("Change Key")));
+    const QStringList faults = accessibilityFaults(window);
+    const QStringList expected { QStringLiteral("pressing \"Change Key\" left nothing in the window with the focus") };
+    for (const QString &fault : expected)
+        EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
+                                                  << faults.join(u'\n').toStdString();
+    EXPECT_EQ(faults.size(), expected.size()) << faults.join(u'\n').toStdString();
+
+    ASSERT_TRUE(pressAccessible(window, QStringLiteral("Edit Name")));
+    EXPECT_TRUE(accessibilityFaults(window).isEmpty()) << accessibilityFaults(window).join(u'\n').toStdString();
 }

@@ -179,8 +179,8 @@ TEST_F(UiKitViewTest, EveryControlIsNamedAndPressedByAScreenReaderAndReachedWith
             reached << view->activeFocusItem();
             QTest::keyClick(view.get(), Qt::Key_Tab);
         }
-        EXPECT_GE(reached.size(), 14) << "text field, text area, button, toggle, 3 + 2 segments, 2 steppers, menu, "
-                                         "icon button, banner close, delete";
+        EXPECT_GE(reached.size(), 11) << "text field, text area, button, toggle, a stop in each picker, 2 steppers, "
+                                         "menu, icon button, banner close, delete";
         QQuickItem *save = qobject_cast<QQuickItem *>(child("save"));
         QQuickItem *prompt = qobject_cast<QQuickItem *>(child("prompt"))->property("editor").value<QQuickItem *>();
         prompt->forceActiveFocus(Qt::TabFocusReason);

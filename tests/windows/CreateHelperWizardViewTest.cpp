@@ -58,7 +58,10 @@ protected:
             co_await sleepFor(std::chrono::seconds(1), token, clock);
             co_return prompt;
         };
-        setup.callbacks.onCreate = [this](const GeneratedPromptResult &) { return saveAnswer; };
+        setup.callbacks.onCreate = [this](const GeneratedPromptResult &result) {
+            created = result;
+            return saveAnswer;
+        };
         setup.environment.clock = &clock;
         setup.environment.keyEventMonitor = &keys;
         setup.environment.isAccessibilityTrusted = [] { return true; };
@@ -85,6 +88,7 @@ protected:
     FakeKeyEventMonitor keys;
     QmlWarnings warnings;
     std::optional<HelperSaveProblem> saveAnswer;
+    std::optional<GeneratedPromptResult> created;
     std::unique_ptr<CreateHelperWizardWindowController> controller;
 };
 
@@ -189,29 +193,44 @@ TEST_F(CreateHelperWizardViewTest, ACreationUnderWayAndARefusedSaveShowInTheFoot
 
 } // namespace
 
-// From the keyboard alone: Tab reaches a type card, Space picks it and Return presses Next; the
-// prompt then has the keyboard, so the first words typed land in it. The same holds on a return to
-// the page after Back, and when Next is pressed through the screen reader instead.
-TEST_F(CreateHelperWizardViewTest, ThePromptTakesTheKeyboardWheneverItsPageShows)
+// From the keyboard alone: the window opens with the chosen card focused, the cards are one Tab
+// stop, an arrow moves the choice and the focus together, and Return goes on with the card the
+// person sees; the prompt then has the keyboard, so the first words typed land in it. The same holds
+// on a return to the page after Back (the focus back on the chosen card, Back being gone), and when
+// Next is pressed through the screen reader instead. On the last step the name has the keyboard, an
+// arrow moves the shortcut to Hold and Return creates the helper with that mode.
+TEST_F(CreateHelperWizardViewTest, TheKeyboardMovesTheChoiceItSeesAndEveryPageTakesIt)
 {
     make();
     QQuickWindow *window = quick().quickWindow();
     window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem *transform = drawn("typeCard-transform");
     QQuickItem *dictate = drawn("typeCard-dictate");
-    ASSERT_NE(dictate, nullptr);
-    for (int tab = 0; tab < 12 && window->activeFocusItem() != dictate; ++tab)
-        QTest::keyClick(window, Qt::Key_Tab);
-    ASSERT_EQ(window->activeFocusItem(), dictate) << "Tab reaches the type cards";
+    ASSERT_TRUE(transform && dictate);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() == transform; }, 2000))
+        << "the window opens with the chosen card focused";
+    int cardStops = 0;
+    for (const char *card : { "typeCard-transform", "typeCard-dictate", "typeCard-universal", "typeCard-assistant" })
+        cardStops += drawn(card)->activeFocusOnTab() ? 1 : 0;
+    EXPECT_EQ(cardStops, 1);
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(window->activeFocusItem(), dictate);
+    EXPECT_EQ(model().selectedCard(), 1);
+    // The chosen card with the keyboard on it, and without.
     for (const bool dark : { false, true }) {
         Theme::instance()->setDark(dark);
         QTest::qWait(20);
         picture(QStringLiteral("type-focused"));
+        dictate->setFocus(false);
+        QTest::qWait(20);
+        picture(QStringLiteral("type-chosen"));
+        dictate->forceActiveFocus(Qt::TabFocusReason);
     }
     Theme::instance()->setDark(false);
-    QTest::keyClick(window, Qt::Key_Space);
-    EXPECT_EQ(model().selectedCard(), 1);
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_EQ(model().stepIndex(), 1);
+    EXPECT_EQ(model().selectedCard(), 1) << "Return went on with another card than the one focused";
 
     QQuickItem *editor = drawn("promptEditor");
     ASSERT_NE(editor, nullptr);
@@ -225,10 +244,34 @@ TEST_F(CreateHelperWizardViewTest, ThePromptTakesTheKeyboardWheneverItsPageShows
 
     ASSERT_TRUE(pressAccessible(window, QStringLiteral("Back")));
     ASSERT_EQ(model().stepIndex(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() == dictate; }, 2000))
+        << "Back left the focus nowhere";
     ASSERT_TRUE(pressAccessible(window, QStringLiteral("Next")));
     ASSERT_EQ(model().stepIndex(), 1);
     EXPECT_TRUE(promptHasTheKeyboard());
     for (const char key : std::string_view("!"))
         QTest::keyClick(window, key);
     EXPECT_TRUE(model().prompt().contains(u'!')) << model().prompt().toStdString();
+
+    ASSERT_TRUE(pressAccessible(window, QStringLiteral("Next")));
+    ASSERT_EQ(model().stepIndex(), 2);
+    QQuickItem *name = drawn("nameField");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->hasActiveFocus(); }, 2000)) << "the last step took no focus";
+    const auto named = [](const QString &title) {
+        return [title](QQuickItem *item) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+            return accessible && accessible->text(QAccessible::Name) == title;
+        };
+    };
+    AccessibilityOn on;
+    ASSERT_TRUE(tabUntil(window, named(QStringLiteral("Press to talk")))) << "Tab reaches the shortcut's mode";
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_TRUE(named(QStringLiteral("Hold to talk"))(window->activeFocusItem()));
+    EXPECT_TRUE(model().hotkeyEditor()->isHoldMode());
+    QTest::keyClick(window, Qt::Key_Return);
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return created.has_value(); }, 2000)) << "Return did not create the helper";
+    EXPECT_EQ(created->draft.source, Helper::Source::voice);
+    EXPECT_EQ(created->draft.hotkeyMode, Helper::HotkeyMode::hold);
 }

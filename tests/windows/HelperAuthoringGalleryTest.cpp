@@ -247,6 +247,14 @@ TEST_F(HelperAuthoringGalleryTest, EveryControlDrawsInBothAppearancesAndThePicke
                  "Paste the result where you're already typing" })
             EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
         picture(QStringLiteral("gallery"));
+        // The chosen segments with the keyboard on one: its ring stands apart from the accent fill.
+        window->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QQuickItem *hold = findDrawn(item("short"), QStringLiteral("segment1"));
+        ASSERT_NE(hold, nullptr);
+        hold->forceActiveFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        picture(QStringLiteral("gallery-focus"));
         click(item("stylePicker"));
         ASSERT_TRUE(popoverShown());
         const QStringList inPopover = shownTexts(popover());

@@ -257,7 +257,9 @@ TEST_F(UsageStatisticsWindowViewTest, EveryStateDrawsInBothAppearances)
         drawn("statistics")->setProperty("contentY", 0);
         QTest::qWait(40);
 
-        // "Today" through the picker: the owner hears of it, and the range holds nothing.
+        // "Today" through the picker: the owner hears of it, and the range holds nothing. (The
+        // checks above walked the picker with the arrows and put its range back.)
+        pickedRanges.clear();
         QQuickItem *today = rangeChoice(QStringLiteral("Today"));
         ASSERT_NE(today, nullptr) << "the range picker's choices are named for a screen reader";
         click(today);
@@ -274,8 +276,9 @@ TEST_F(UsageStatisticsWindowViewTest, EveryStateDrawsInBothAppearances)
         const QList<QQuickItem *> pickers = allDrawn("emptyRangePicker");
         EXPECT_TRUE(std::any_of(pickers.begin(), pickers.end(), [](QQuickItem *p) { return p->isVisible(); }));
         // Picking the range already shown tells nobody.
+        pickedRanges.clear();
         click(rangeChoice(QStringLiteral("Today")));
-        EXPECT_EQ(pickedRanges.size(), 1);
+        EXPECT_TRUE(pickedRanges.isEmpty());
 
         // All time: the statistics again, counting up anew.
         click(rangeChoice(QStringLiteral("All Time")));
@@ -287,9 +290,9 @@ TEST_F(UsageStatisticsWindowViewTest, EveryStateDrawsInBothAppearances)
     }
 }
 
-// Without a mouse: Tab reaches the range picker's choices, each with its ring, and Space picks the
-// one it is on.
-TEST_F(UsageStatisticsWindowViewTest, TabReachesTheRangeChoicesAndSpacePicksOne)
+// Without a mouse: Tab reaches the range picker once, at the chosen range, with its ring; an arrow
+// moves the choice and the keyboard together, and Space keeps the one it is on.
+TEST_F(UsageStatisticsWindowViewTest, TabReachesTheChosenRangeAndTheArrowsMoveIt)
 {
     for (const bool dark : { false, true }) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -297,18 +300,21 @@ TEST_F(UsageStatisticsWindowViewTest, TabReachesTheRangeChoicesAndSpacePicksOne)
         pickedRanges.clear();
         open();
         settle();
-        const auto isChoice = [](const QString &title) {
-            return [title](const QQuickItem *item) { return accessibleName(const_cast<QQuickItem *>(item)) == title; };
-        };
-        QQuickItem *today = tabUntil(window(), isChoice(QStringLiteral("Today")));
-        ASSERT_NE(today, nullptr) << "Tab never reached the range picker";
+        const QStringList titles { QStringLiteral("Today"), QStringLiteral("7 Days"), QStringLiteral("30 Days"),
+            QStringLiteral("All Time") };
+        QQuickItem *chosen = tabUntil(window(),
+            [&](const QQuickItem *item) { return titles.contains(accessibleName(const_cast<QQuickItem *>(item))); });
+        ASSERT_NE(chosen, nullptr) << "Tab never reached the range picker";
+        const int at = titles.indexOf(accessibleName(chosen));
+        EXPECT_EQ(at, int(model().selectedRange())) << "Tab stopped at a range not chosen";
         QTest::qWait(40);
         picture(QStringLiteral("focus-range"));
-        QQuickItem *month = tabUntil(window(), isChoice(QStringLiteral("30 Days")), 3);
-        ASSERT_NE(month, nullptr) << "the next choices are not the next stops";
+        QTest::keyClick(window(), Qt::Key_Left);
+        const int before = (at + titles.size() - 1) % titles.size();
+        EXPECT_EQ(accessibleName(window()->activeFocusItem()), titles.at(before));
+        EXPECT_EQ(int(model().selectedRange()), before);
         QTest::keyClick(window(), Qt::Key_Space);
-        EXPECT_EQ(pickedRanges, QList<UsageStatisticsRange> { UsageStatisticsRange::last30 });
-        EXPECT_EQ(model().selectedRange(), UsageStatisticsRange::last30);
+        EXPECT_EQ(pickedRanges, QList<UsageStatisticsRange> { UsageStatisticsRange(before) });
         controller.reset();
     }
 }

@@ -1,7 +1,7 @@
 // The helper forms' own segmented picker: segments that share the width, divided by short rules,
 // the selected one filled with the accent. Like the kit's picker it shows `currentIndex` and
-// reports a click through `activated`, so the owner's value stays the one truth; an index that
-// is none of the segments shows none selected.
+// reports a choice through `activated`, so the owner's value stays the one truth; an index that
+// is none of the segments shows none selected. The segments are a radio group (RadioChoice).
 import QtQuick
 import Quillmot.Ui
 
@@ -12,6 +12,8 @@ Rectangle {
     property int currentIndex: -1
     // The height of a segment; the picker adds its rim around it.
     property real segmentHeight: Theme.helperSegmentedHeight
+    // The segments, one Tab stop moved by the arrows.
+    readonly property ChoiceGroup choices: ChoiceGroup {}
     signal activated(int index)
 
     // Every segment takes the same share of the width, wide enough for the longest title.
@@ -53,13 +55,10 @@ Rectangle {
                 readonly property bool selected: owner !== null && index === owner.currentIndex
                 readonly property real segmentHeight: owner !== null ? owner.segmentHeight : 0
 
-                function choose() {
-                    if (slot.owner !== null && slot.owner.enabled)
-                        slot.owner.activated(slot.index)
-                }
-
                 width: parent && owner !== null && owner.titles.length > 0 ? parent.width / owner.titles.length : 0
                 height: parent ? parent.height : 0
+                // The focused segment's ring lies over its neighbours.
+                z: segment.activeFocus ? 1 : 0
 
                 // Before every segment but the first.
                 Rectangle {
@@ -70,7 +69,8 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     color: Theme.helperLineStrong
                 }
-                Rectangle {
+                RadioChoice {
+                    id: segment
                     objectName: "segment" + slot.index
                     x: slot.index > 0 ? Theme.borderWidth : 0
                     width: parent.width - x
@@ -78,21 +78,13 @@ Rectangle {
                     radius: Theme.radiusBadge
                     color: slot.selected ? Theme.helperAccent : Theme.clear
                     // A screen reader (and an end-to-end test) finds each choice by its title.
-                    Accessible.role: Accessible.RadioButton
-                    Accessible.name: slot.modelData
-                    Accessible.checkable: true
-                    Accessible.checked: slot.selected
-                    Accessible.onPressAction: slot.choose()
-                    Accessible.onToggleAction: slot.choose()
-                    // Reached with Tab like any control, chosen with Space or Return.
-                    activeFocusOnTab: slot.owner !== null && slot.owner.enabled
-                    Keys.onSpacePressed: slot.choose()
-                    Keys.onReturnPressed: slot.choose()
-                    Keys.onEnterPressed: slot.choose()
-
-                    FocusRing {
-                        shown: parent.activeFocus
-                        cornerRadius: parent.radius
+                    group: slot.owner !== null ? slot.owner.choices : null
+                    order: slot.index
+                    selected: slot.selected
+                    title: slot.modelData
+                    onChosen: {
+                        if (slot.owner !== null)
+                            slot.owner.activated(slot.index)
                     }
 
                     Text {
@@ -106,8 +98,7 @@ Rectangle {
                     }
 
                     TapHandler {
-                        enabled: slot.owner !== null && slot.owner.enabled
-                        onTapped: slot.choose()
+                        onTapped: segment.choose()
                     }
                 }
             }

@@ -1,8 +1,8 @@
 // One choice out of a few, shown side by side as segments (Qt Quick Controls has none). The
 // picker shows `currentIndex` and reports a user's choice through `activated`; it never changes
-// what it shows on its own, so the owner's value stays the one truth. Each segment is a choice of
-// its own for the keyboard (Tab, then Space or Return) and for a screen reader, which names it by
-// its title and presses it as a click would.
+// what it shows on its own, so the owner's value stays the one truth. The segments are a radio
+// group (RadioChoice): one Tab stop at the chosen segment, the arrows to move the choice; a screen
+// reader names each by its title and presses it as a click would.
 import QtQuick
 import Quillmot.Ui
 
@@ -11,6 +11,8 @@ Rectangle {
 
     property list<string> model
     property int currentIndex: -1
+    // The segments, one Tab stop moved by the arrows.
+    readonly property ChoiceGroup choices: ChoiceGroup {}
     signal activated(int index)
 
     implicitWidth: segments.implicitWidth + 2 * Theme.spacingHair
@@ -29,7 +31,7 @@ Rectangle {
         Repeater {
             model: picker.model
 
-            Rectangle {
+            RadioChoice {
                 id: segment
 
                 required property int index
@@ -37,36 +39,23 @@ Rectangle {
                 // The picker, reached through the row the repeater puts a segment in before its
                 // bindings run; a segment let go has none and shows unselected.
                 readonly property SegmentedPicker owner: (parent ? parent.parent : null) as SegmentedPicker
-                readonly property bool selected: owner !== null && index === owner.currentIndex
 
                 objectName: "segment" + index
-                implicitWidth: title.implicitWidth + 2 * Theme.spacingLarge
+                group: owner !== null ? owner.choices : null
+                order: index
+                selected: owner !== null && index === owner.currentIndex
+                title: segment.modelData
+                implicitWidth: label.implicitWidth + 2 * Theme.spacingLarge
                 height: parent ? parent.height : 0
                 radius: Theme.radiusSmallButton - 1
                 color: selected ? Theme.alpha(Theme.selection, 0.96) : Theme.clear
-                activeFocusOnTab: owner !== null && owner.enabled
-                Accessible.role: Accessible.RadioButton
-                Accessible.name: segment.modelData
-                Accessible.checkable: true
-                Accessible.checked: segment.selected
-                Accessible.onPressAction: segment.choose()
-                Accessible.onToggleAction: segment.choose()
-                Keys.onSpacePressed: segment.choose()
-                Keys.onReturnPressed: segment.choose()
-                Keys.onEnterPressed: segment.choose()
-
-                function choose() {
-                    if (segment.owner !== null && segment.owner.enabled)
+                onChosen: {
+                    if (segment.owner !== null)
                         segment.owner.activated(segment.index)
                 }
 
-                FocusRing {
-                    shown: segment.activeFocus
-                    cornerRadius: parent.radius
-                }
-
                 Text {
-                    id: title
+                    id: label
                     anchors.centerIn: parent
                     text: segment.modelData
                     color: segment.selected ? Theme.onAccent : Theme.muted
@@ -76,7 +65,6 @@ Rectangle {
                 }
 
                 TapHandler {
-                    enabled: segment.owner !== null && segment.owner.enabled
                     onTapped: segment.choose()
                 }
             }

@@ -11,6 +11,15 @@ ColumnLayout {
     required property CreateHelperWizardModel model
 
     spacing: Theme.createWizardSetupSpacing
+    // Whenever the page shows, the keyboard goes to the name, its first control: the control that
+    // had it (the prompt, a pressed Next) is gone or is the button that now creates the helper.
+    onVisibleChanged: Qt.callLater(page.focusName)
+    Component.onCompleted: Qt.callLater(page.focusName)
+
+    function focusName() {
+        if (page.visible && page.model.step === 2)
+            nameField.forceActiveFocus(Qt.OtherFocusReason)
+    }
 
     ReadableText {
         Accessible.role: Accessible.Heading
@@ -33,6 +42,7 @@ ColumnLayout {
                 width: Theme.createWizardColumnWidth
                 title: "NAME"
                 HelperNameField {
+                    id: nameField
                     objectName: "nameField"
                     Layout.fillWidth: true
                     text: page.model.name

@@ -72,8 +72,14 @@ Rectangle {
         id: menu
         y: picker.height + Theme.spacingTight
         width: picker.width
-        // Takes the keyboard while open, so that Tab walks its rows and Escape closes it.
+        // Takes the keyboard while open, so that Tab walks its rows and Escape closes it; once it
+        // closes, the keyboard is back on the button that opened it, not nowhere.
         focus: true
+        onClosed: {
+            const focused = picker.Window.activeFocusItem
+            if (picker.visible && (focused === null || focused === picker.Window.contentItem))
+                picker.forceActiveFocus(Qt.OtherFocusReason)
+        }
         // The rows fill the menu inside this padding.
         padding: Theme.spacingTight
         background: Rectangle {

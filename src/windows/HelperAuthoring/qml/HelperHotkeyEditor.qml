@@ -18,6 +18,11 @@ Row {
 
     spacing: 2 * Theme.spacingCard
 
+    // Press and Hold: one Tab stop, the arrows switch the mode.
+    ChoiceGroup {
+        id: modes
+    }
+
     TextMetrics {
         id: pressTitle
         font.pixelSize: Theme.fontBody
@@ -39,7 +44,9 @@ Row {
 
             HelperHotkeyModeRadio {
                 width: editorView.radioWidth
-                isSelected: !editorView.editor.isHoldMode
+                group: modes
+                order: 0
+                selected: !editorView.editor.isHoldMode
                 title: editorView.editor.pressTitle
                 onChosen: editorView.editor.switchToPress()
             }
@@ -56,7 +63,9 @@ Row {
 
             HelperHotkeyModeRadio {
                 width: editorView.radioWidth
-                isSelected: editorView.editor.isHoldMode
+                group: modes
+                order: 1
+                selected: editorView.editor.isHoldMode
                 title: editorView.editor.holdTitle
                 onChosen: editorView.editor.switchToHold()
             }

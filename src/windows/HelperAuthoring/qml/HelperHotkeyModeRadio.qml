@@ -1,31 +1,14 @@
-// One mode row's radio: a circle filled when chosen, and the mode's title. A click or Space
-// chooses it; Return stays with the window's default button.
+// One mode row's radio: a circle filled when chosen, and the mode's title. The two modes are one
+// radio group (the arrows move the choice); a click chooses too.
 import QtQuick
 import Quillmot.Ui
 
-Item {
+RadioChoice {
     id: radio
-
-    required property bool isSelected
-    required property string title
-
-    signal chosen
 
     implicitWidth: circle.width + Theme.spacingMedium + label.implicitWidth
     implicitHeight: Theme.settingsRecorderHeight
-    Accessible.role: Accessible.RadioButton
-    Accessible.name: radio.title
-    Accessible.checked: radio.isSelected
-    Accessible.checkable: true
-    Accessible.onPressAction: radio.chosen()
-    Accessible.onToggleAction: radio.chosen()
-    activeFocusOnTab: true
-    Keys.onSpacePressed: radio.chosen()
-
-    FocusRing {
-        shown: radio.activeFocus
-        cornerRadius: Theme.radiusSmallButton
-    }
+    ringRadius: Theme.radiusSmallButton
 
     Rectangle {
         id: circle
@@ -34,8 +17,8 @@ Item {
         width: Theme.iconTiny
         height: Theme.iconTiny
         radius: width / 2
-        color: radio.isSelected ? Theme.helperAccent : Theme.clear
-        border.width: radio.isSelected ? 0 : Theme.focusBorder
+        color: radio.selected ? Theme.helperAccent : Theme.clear
+        border.width: radio.selected ? 0 : Theme.focusBorder
         border.color: Theme.soft
     }
 
@@ -52,6 +35,6 @@ Item {
 
     MouseArea {
         anchors.fill: parent
-        onClicked: radio.chosen()
+        onClicked: radio.choose()
     }
 }
