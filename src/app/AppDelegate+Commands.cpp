@@ -82,24 +82,26 @@ void AppDelegate::ensurePanels()
             else if (voiceRuns().pendingResume())
                 cancelPendingVoiceResume(std::nullopt);
             else {
-                // A kept recording's offer closed unanswered waits for the next launch.
-                if (!voiceRuns().keptRecordingOffers().isEmpty()
-                    && panels.statusPanelController->state().secondaryTerminalAction
-                        == StatusPanelTerminalAction::dismissVoiceRecovery(voiceRuns().keptRecordingOffers().first()))
-                    voiceRuns().keptRecordingOffers().removeFirst();
+                forgetShownKeptRecordingOffer();
                 dismissStatusPanel(QStringLiteral("ensurePanels()"));
-                offerNextKeptRecording();
+                showNextWaitingStatus();
             }
         });
         callbacks.onStopRecording = guarded([this] { stopVoiceRecordingAndTranscribe(); });
         callbacks.onOpenAccessibilitySettings = guarded([this] { openAccessibilitySettingsFromStatusPanel(); });
         callbacks.onOpenScreenRecordingSettings = guarded([this] { openScreenRecordingSettingsFromStatusPanel(); });
-        callbacks.onOpenActivityLog = guarded([this] { openHistoryWindowSelectingEntry(std::nullopt); });
+        callbacks.onOpenActivityLog = guarded([this] {
+            forgetShownKeptRecordingOffer();
+            openHistoryWindowSelectingEntry(std::nullopt);
+            showNextWaitingStatus();
+        });
         callbacks.onOpenAPIKeySetup = guarded([this] { openAPIKeySetupFromStatusPanel(); });
         callbacks.onOpenActivityLogEntry = guardedWithID([this](const QUuid &id) {
             DebugLogger::log(QStringLiteral("status panel: open Activity Log at entry ")
                 + id.toString(QUuid::WithoutBraces).toUpper());
+            forgetShownKeptRecordingOffer();
             openHistoryWindowSelectingEntry(id);
+            showNextWaitingStatus();
         });
         callbacks.onRetryVoiceRecovery
             = guardedWithID([this](const QUuid &id) { retryRecoveredVoiceEntry(id, std::nullopt); });

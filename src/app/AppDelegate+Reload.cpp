@@ -1,7 +1,9 @@
 // Reading the configuration from disk and making the running system follow it, again whenever
 // the files change from outside.
 #include "app/AppDelegate.h"
+#include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
+#include "app/WaitingStatusPolicy.h"
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
 #include "core/LogText.h"
@@ -258,17 +260,20 @@ bool AppDelegate::showSkippedHelperFilesIfAny()
     return true;
 }
 
+StatusPanelState AppDelegate::statusPanelShown() const
+{
+    return panels.statusPanelController && panels.statusPanelController->isVisible()
+        ? panels.statusPanelController->state()
+        : StatusPanelState::idle();
+}
+
 bool AppDelegate::showSetAsideFilesIfAny()
 {
-    if (isWorkflowActive())
+    // A status the user has to answer or read first keeps the panel; the notice follows when it
+    // has gone (showNextWaitingStatus, at every way a status goes).
+    if (WaitingStatusPolicy::next(statusPanelShown(), isWorkflowActive(), SetAsideFiles::hasUntold(), false)
+        != WaitingStatus::setAsideNotice)
         return false;
-    // A status without a countdown waits for the user, and another warning is read first; this
-    // one follows when they are gone (a countdown's end tells it).
-    if (panels.statusPanelController && panels.statusPanelController->isVisible()) {
-        const StatusPanelState &shown = panels.statusPanelController->state();
-        if (shown.phase != StatusPanelPhase::idle && (!shown.countdownSeconds || isTerminalWarningStatusVisible()))
-            return false;
-    }
     const QList<SetAsideFile> untold = SetAsideFiles::takeUntold();
     if (untold.isEmpty())
         return false;
@@ -277,6 +282,21 @@ bool AppDelegate::showSetAsideFilesIfAny()
         QStringLiteral("set-aside data files shown: ") + status.detail.split(QLatin1Char('\n')).join(u"; "));
     presentStatus(status);
     return true;
+}
+
+void AppDelegate::showNextWaitingStatus()
+{
+    switch (WaitingStatusPolicy::next(statusPanelShown(), isWorkflowActive(), SetAsideFiles::hasUntold(),
+        !voiceRuns().keptRecordingOffers().isEmpty())) {
+    case WaitingStatus::setAsideNotice:
+        showSetAsideFilesIfAny();
+        break;
+    case WaitingStatus::keptRecordingOffer:
+        offerNextKeptRecording();
+        break;
+    case WaitingStatus::none:
+        break;
+    }
 }
 
 void AppDelegate::dismissConfigurationFailureStatus()

@@ -221,8 +221,7 @@ void AppDelegate::startTerminalStatus(const TerminalStatus &terminal)
         stopStatusAnimation();
         applyIdleStatus();
         // A notice that waited for this status comes next; a kept recording is offered after it.
-        if (!showSetAsideFilesIfAny())
-            offerNextKeptRecording();
+        showNextWaitingStatus();
     });
 }
 

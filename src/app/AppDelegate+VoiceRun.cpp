@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
+#include "panels/StatusPanelController.h"
 #include "voice/VoiceRecoveryStore.h"
 #include "workflows/VoiceRecordingRules.h"
 
@@ -114,6 +115,19 @@ void AppDelegate::retryRecoveredVoiceEntry(const QUuid &id, const std::optional<
 void AppDelegate::dismissRecoveredVoiceEntry(const QUuid &id)
 {
     voiceRuns().dismissKeptRecording(id);
+    // A notice that waited for the offer comes now, the next recording's offer after it.
+    showNextWaitingStatus();
+}
+
+void AppDelegate::forgetShownKeptRecordingOffer()
+{
+    // Closed unanswered, or answered in the Activity Log: the recording waits there and for the
+    // next launch, not for this launch's next free panel.
+    QList<QUuid> &offers = voiceRuns().keptRecordingOffers();
+    if (!offers.isEmpty() && panels.statusPanelController
+        && panels.statusPanelController->state().secondaryTerminalAction
+            == StatusPanelTerminalAction::dismissVoiceRecovery(offers.first()))
+        offers.removeFirst();
 }
 
 void AppDelegate::removeVoiceRecoveryHistoryEntries(const QUuid &recoveryEntryID)

@@ -259,6 +259,12 @@ public:
     // status; whether one was shown. Nothing while a run owns the status or another status waits
     // to be read: they are told once it has gone.
     bool showSetAsideFilesIfAny();
+    // Gives the status panel, once it is free, what waits for it (WaitingStatusPolicy): the
+    // notice of data files set aside, else the next kept recording's offer. Called at every way
+    // a status goes: its countdown's end, its close, its offer dismissed or answered.
+    void showNextWaitingStatus();
+    // What the status panel shows; idle when it is hidden.
+    StatusPanelState statusPanelShown() const;
     void configureOpenAIClient();
     void configureFileMonitoring(const LoadedConfig &loaded);
     void scheduleAutoReload();
@@ -792,6 +798,9 @@ public:
     void showKeptRecordingOffer(const VoiceRecoveryEntry &offered);
     void retryRecoveredVoiceEntry(const QUuid &id, const std::optional<QUuid> &replacingHistoryEntryID);
     void dismissRecoveredVoiceEntry(const QUuid &id);
+    // The offer on the panel was closed or answered in the Activity Log: this launch offers it
+    // no more.
+    void forgetShownKeptRecordingOffer();
     void removeVoiceRecoveryHistoryEntries(const QUuid &recoveryEntryID);
 
     // ---- Retry, re-run and the sandbox run (AppDelegate+RunHistory.cpp) ----

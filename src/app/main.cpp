@@ -4,6 +4,7 @@
 #include "app/SystemTrayStatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
+#include "core/SetAsideFiles.h"
 #include "core/SingleInstanceGuard.h"
 #include "platform/AccessibilityClient.h"
 #include "platform/ApplicationActivation.h"
@@ -150,6 +151,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppRuntimeMetadata::appName());
     QApplication::setApplicationVersion(AppRuntimeMetadata::shortVersion());
+    // Before any file of the app's is opened (the preferences are, as the controller is made): a
+    // file set aside by this launch is told at the next one should this one end before telling
+    // it, and what an earlier launch set aside and never told is told now.
+    quillmot::SetAsideFiles::keepRecordIn(
+        AppRuntimeMetadata::applicationSupportDirectory() + QStringLiteral("/set-aside-files.json"));
     // A tray application: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);

@@ -1,26 +1,131 @@
 #include "core/SetAsideFiles.h"
 
+#include "core/AtomicFile.h"
+#include "core/DebugLogger.h"
+#include "core/Error.h"
+#include "core/PrivateFolders.h"
 #include "core/RegularFile.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace quillmot::SetAsideFiles {
 namespace {
 
+// Far above what a hundred entries take; a larger record is not ours.
+constexpr qint64 maximumRecordBytes = 256 * 1024;
+constexpr qsizetype maximumPathLength = 4096;
+constexpr qsizetype maximumReasonLength = 1000;
+
 struct Untold {
     QMutex mutex;
     QList<SetAsideFile> files;
+    QString recordPath;
 };
 
 Untold &untold()
 {
     static Untold instance;
     return instance;
+}
+
+bool holdsControlCharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+// Why a text read from the record is not one the app would have written there.
+std::optional<QString> refusedPath(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return QStringLiteral("it is not an absolute path");
+    if (path.size() > maximumPathLength)
+        return QStringLiteral("it is longer than %1 characters").arg(maximumPathLength);
+    if (holdsControlCharacter(path))
+        return QStringLiteral("it holds a control character");
+    return std::nullopt;
+}
+
+std::optional<QString> refusedEntry(const SetAsideFile &file)
+{
+    if (const auto why = refusedPath(file.path))
+        return QStringLiteral("its path: ") + *why;
+    if (file.movedTo) {
+        if (const auto why = refusedPath(*file.movedTo))
+            return QStringLiteral("where it went: ") + *why;
+        // Things are only ever moved to a name beside their own.
+        if (!file.movedTo->startsWith(file.path + QStringLiteral(".set-aside")))
+            return QStringLiteral("where it went is not a set-aside name beside it");
+    }
+    if (file.reason.trimmed().isEmpty())
+        return QStringLiteral("it gives no reason");
+    if (file.reason.size() > maximumReasonLength)
+        return QStringLiteral("its reason is longer than %1 characters").arg(maximumReasonLength);
+    if (holdsControlCharacter(file.reason))
+        return QStringLiteral("its reason holds a control character");
+    return std::nullopt;
+}
+
+// With the board's lock held: the record follows the board, written whole so that a launch
+// killed half way leaves the record before or after, never a part of it. Nothing to tell, no
+// record.
+void writeRecord(const Untold &board)
+{
+    if (board.recordPath.isEmpty())
+        return;
+    if (board.files.isEmpty()) {
+        if (QFileInfo(board.recordPath).isFile() && !QFile::remove(board.recordPath))
+            DebugLogger::log(QStringLiteral("Could not remove the record of data files set aside ") + board.recordPath);
+        return;
+    }
+    std::optional<QString> failure = createPrivateFolders(QFileInfo(board.recordPath).absolutePath());
+    if (!failure)
+        failure = writeFileAtomically(board.recordPath, encodeRecord(board.files), LinkHandling::refuseLinks);
+    if (failure)
+        DebugLogger::log(QStringLiteral("Could not write the record of data files set aside %1 (%2): a launch that "
+                                        "ends before telling them leaves them untold")
+                             .arg(board.recordPath, *failure));
+}
+
+// What an earlier launch recorded and never told; a record that cannot be read is left as it is
+// (said in the log) until a new one replaces it.
+QList<SetAsideFile> readRecord(const QString &path)
+{
+    QByteArray bytes;
+    if (const auto failure = readRegularFile(path, bytes, maximumRecordBytes)) {
+        DebugLogger::log(QStringLiteral("The record of data files set aside %1 was not read: %2").arg(path, *failure));
+        return {};
+    }
+    QStringList leftOut;
+    QList<SetAsideFile> files;
+    try {
+        files = decodeRecord(bytes, leftOut);
+    } catch (const Error &error) {
+        DebugLogger::log(QStringLiteral("The record of data files set aside %1 was not read: %2; nothing of it is told")
+                             .arg(path, error.message()));
+        return {};
+    }
+    for (const QString &why : std::as_const(leftOut))
+        DebugLogger::log(QStringLiteral("The record of data files set aside %1: %2").arg(path, why));
+    if (!files.isEmpty())
+        DebugLogger::log(QStringLiteral("Data files set aside by an earlier launch and not told yet: %1 (from %2)")
+                             .arg(files.size())
+                             .arg(path));
+    return files;
+}
+
+void addUnlessKept(QList<SetAsideFile> &files, const SetAsideFile &file)
+{
+    if (!files.contains(file))
+        files.append(file);
 }
 
 } // namespace
@@ -43,28 +148,121 @@ void keep(const SetAsideFile &file)
 {
     Untold &board = untold();
     const QMutexLocker lock(&board.mutex);
+    if (board.files.contains(file))
+        return;
     board.files.append(file);
+    writeRecord(board);
+}
+
+bool hasUntold()
+{
+    Untold &board = untold();
+    const QMutexLocker lock(&board.mutex);
+    return !board.files.isEmpty();
 }
 
 QList<SetAsideFile> takeUntold()
 {
     Untold &board = untold();
     const QMutexLocker lock(&board.mutex);
-    return std::exchange(board.files, {});
+    QList<SetAsideFile> taken = std::exchange(board.files, {});
+    if (!taken.isEmpty())
+        writeRecord(board);
+    return taken;
+}
+
+void keepRecordIn(const QString &recordPath)
+{
+    Untold &board = untold();
+    const QMutexLocker lock(&board.mutex);
+    board.recordPath = recordPath;
+    if (recordPath.isEmpty())
+        return;
+    QList<SetAsideFile> files;
+    // A link or a FIFO at the record's name is moved aside like one at any file of the app's.
+    const std::optional<QString> irregular = irregularEntryReason(recordPath);
+    if (const std::optional<QString> movedTo = irregular ? setAsideIrregularEntry(recordPath) : std::nullopt)
+        files.append({ recordPath, *movedTo, *irregular });
+    else if (QFileInfo::exists(recordPath))
+        files = readRecord(recordPath);
+    // A record that could not be read stays as it is until there is something to write.
+    if (files.isEmpty() && board.files.isEmpty())
+        return;
+    for (const SetAsideFile &file : std::as_const(board.files))
+        addUnlessKept(files, file);
+    board.files = files;
+    writeRecord(board);
+}
+
+QByteArray encodeRecord(const QList<SetAsideFile> &files)
+{
+    QJsonArray entries;
+    for (const SetAsideFile &file : files) {
+        QJsonObject entry { { QStringLiteral("path"), file.path }, { QStringLiteral("reason"), file.reason } };
+        if (file.movedTo)
+            entry.insert(QStringLiteral("movedTo"), *file.movedTo);
+        entries.append(entry);
+    }
+    return QJsonDocument(QJsonObject { { QStringLiteral("files"), entries } }).toJson(QJsonDocument::Indented);
+}
+
+QList<SetAsideFile> decodeRecord(const QByteArray &bytes, QStringList &leftOut)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw Error(QStringLiteral("it is not valid JSON (") + parseError.errorString() + QLatin1Char(')'));
+    const QJsonValue entries = document.object().value(QStringLiteral("files"));
+    if (!document.isObject() || !entries.isArray())
+        throw Error(QStringLiteral("it holds no list of files"));
+    QList<SetAsideFile> files;
+    qsizetype number = 0;
+    for (const QJsonValue &value : entries.toArray()) {
+        ++number;
+        if (files.size() == maximumRecordedFiles) {
+            leftOut.append(QStringLiteral("entries after the first %1 are left out").arg(maximumRecordedFiles));
+            break;
+        }
+        const QJsonObject entry = value.toObject();
+        const QJsonValue movedTo = entry.value(QStringLiteral("movedTo"));
+        std::optional<QString> why;
+        if (!value.isObject() || !entry.value(QStringLiteral("path")).isString()
+            || !entry.value(QStringLiteral("reason")).isString() || !(movedTo.isUndefined() || movedTo.isString()))
+            why = QStringLiteral("it is not an object of texts \"path\", \"reason\" and \"movedTo\"");
+        const SetAsideFile file { entry.value(QStringLiteral("path")).toString(),
+            movedTo.isString() ? std::optional(movedTo.toString()) : std::nullopt,
+            entry.value(QStringLiteral("reason")).toString() };
+        if (!why)
+            why = refusedEntry(file);
+        if (why)
+            leftOut.append(QStringLiteral("entry %1 is left out: %2").arg(number).arg(*why));
+        else
+            addUnlessKept(files, file);
+    }
+    return files;
 }
 
 QString title(const QList<SetAsideFile> &files)
 {
-    return files.size() == 1 ? QStringLiteral("Data file set aside")
-                             : QStringLiteral("%1 data files set aside").arg(files.size());
+    const auto moved = std::count_if(files.cbegin(), files.cend(), [](const SetAsideFile &f) { return f.movedTo; });
+    if (moved == files.size())
+        return files.size() == 1 ? QStringLiteral("Data file set aside")
+                                 : QStringLiteral("%1 data files set aside").arg(files.size());
+    if (moved == 0)
+        return files.size() == 1 ? QStringLiteral("Data file not used")
+                                 : QStringLiteral("%1 data files not used").arg(files.size());
+    return QStringLiteral("%1 data files set aside or not used").arg(files.size());
 }
 
 QString detail(const QList<SetAsideFile> &files)
 {
     QStringList lines;
     for (const SetAsideFile &file : files) {
-        lines.append(QFileInfo(file.path).fileName() + QStringLiteral(": ") + file.reason
-            + QStringLiteral(". Moved to ") + file.movedTo + QLatin1Char('.'));
+        const QString fate = file.movedTo
+            ? QStringLiteral("Moved to ") + *file.movedTo + QLatin1Char('.')
+            : QStringLiteral("Left where it is: move it away and the app makes its own file there.");
+        lines.append(
+            QFileInfo(file.path).fileName() + QStringLiteral(": ") + file.reason + QStringLiteral(". ") + fate);
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -1,17 +1,21 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace quillmot {
 
 // One of the app's files that something else stood in place of (a link, a FIFO …): what stood
-// there was moved to `movedTo`, and the app went on with a fresh file.
+// there was moved to `movedTo`, and the app went on with a fresh file. A folder is never moved
+// (the user's things are in it): it stays, `movedTo` is empty, and the app goes on without the
+// file.
 struct SetAsideFile {
     QString path; // where the app keeps the file
-    QString movedTo;
+    std::optional<QString> movedTo;
     QString reason; // "it is a FIFO, not a regular file"
 
     friend bool operator==(const SetAsideFile &, const SetAsideFile &) = default;
@@ -26,14 +30,33 @@ namespace SetAsideFiles {
 // one call, in place of setAsideIrregularEntry, is all a file whose loss the user should hear of
 // needs. Returns the move, if one was made.
 std::optional<SetAsideFile> setAside(const QString &path);
-// Keeps a move made elsewhere to be told.
+// Keeps a move made elsewhere (or a file left where it is) to be told; one already kept is not
+// kept twice.
 void keep(const SetAsideFile &file);
+// Whether anything kept waits to be told.
+bool hasUntold();
 // The moves kept and not told yet, oldest first; they count as told from now on.
 QList<SetAsideFile> takeUntold();
 
-// "Data file set aside" or "<n> data files set aside".
+// From now on what waits to be told is also written to `recordPath`, so that a launch killed
+// before it could tell the user leaves it to the next one; what an earlier launch left there is
+// taken up now, to be told first. The record goes once everything in it was taken. An empty path
+// stops the record (tests).
+void keepRecordIn(const QString &recordPath);
+
+// The record's content: JSON, an object with a "files" array of {"path", "movedTo", "reason"}.
+QByteArray encodeRecord(const QList<SetAsideFile> &files);
+// Reads a record as encodeRecord writes it. The record lies beside the user's data, where anyone
+// may have written anything: an entry that is not one the app would write (no absolute path, a
+// control character, an overlong text) is left out and said in `leftOut`; at most
+// `maximumRecordedFiles` are read. Throws Error when the whole is not such a record.
+QList<SetAsideFile> decodeRecord(const QByteArray &bytes, QStringList &leftOut);
+inline constexpr qsizetype maximumRecordedFiles = 100;
+
+// "Data file set aside", "<n> data files set aside", "Data file not used" (nothing was moved) …
 QString title(const QList<SetAsideFile> &files);
-// One line per file: "<file name>: <reason>. Moved to <new path>."
+// One line per file: "<file name>: <reason>. Moved to <new path>." or, for a file left where it
+// is, "<file name>: <reason>. Left where it is: …".
 QString detail(const QList<SetAsideFile> &files);
 
 } // namespace SetAsideFiles

@@ -89,6 +89,13 @@ std::optional<QString> admitFile(const QString &filePath)
                          "changes to them until it quits; move it away to have them kept")
               .arg(filePath, why);
     DebugLogger::log(reason);
+    // The user hears of it with the files set aside: without it the setup would ask again at
+    // every launch with no word of why.
+    const bool folder = QFileInfo(filePath).isDir() && !QFileInfo(filePath).isSymLink();
+    SetAsideFiles::keep({ filePath, std::nullopt,
+        (folder ? QStringLiteral("it is a folder") : why)
+            + QStringLiteral(", so the preferences (the finished setup among them) are not kept from one launch to "
+                             "the next") });
     return reason;
 }
 

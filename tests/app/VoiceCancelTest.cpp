@@ -7,6 +7,7 @@
 #include "panels/StatusPanelController.h"
 #include "panels/StatusPanelPresentation.h"
 #include "platform/OggOpusReader.h"
+#include "storage/UsageStatisticsIndexStore.h"
 #include "system/GlobalKeyMonitor.h"
 #include "voice/VoiceRecordingSession.h"
 #include "voice/VoiceRecoveryStore.h"
@@ -377,6 +378,52 @@ TEST_F(VoiceCancelTest, TheLaunchOffersEveryKeptRecordingOneAfterAnotherUntilEac
     relaunch();
     EXPECT_EQ(panel().title, QStringLiteral("Ready to Help"));
     EXPECT_TRUE(QFile::exists(store().manifestPath(newer)));
+}
+
+// A launch that offers a kept recording and set a data file aside: the offer waits for its
+// answer, and the notice comes once it went, whichever way (Dismiss, the panel closed, Open Log).
+// An offer answered is not made again by this launch.
+TEST_F(VoiceCancelTest, TheNoticeOfAFileSetAsideFollowsTheKeptRecordingsOfferHoweverItGoes)
+{
+    const QString notes = home.file(QStringLiteral("notes/todo.txt"));
+    writeFile(notes, "buy milk\n");
+    const QString index = configFolder() + QLatin1Char('/') + UsageStatisticsIndexStore::fileName();
+    enum class Answer { dismiss, close, openLog };
+    for (const Answer answer : { Answer::dismiss, Answer::close, Answer::openLog }) {
+        SCOPED_TRACE(int(answer));
+        const QUuid kept = keptRecording(3);
+        QFile::remove(index);
+        ASSERT_TRUE(QFile::link(notes, index));
+        relaunch(); // the history and its index are read by now
+        ASSERT_EQ(panel().title, QStringLiteral("Recording can be retried"));
+        EXPECT_FALSE(panel().countdownSeconds);
+        EXPECT_TRUE(SetAsideFiles::hasUntold()) << "the notice waits for the offer";
+
+        switch (answer) {
+        case Answer::dismiss:
+            tap(StatusPanelTerminalAction::dismissVoiceRecovery(kept));
+            break;
+        case Answer::close:
+            delegate->panels.statusPanelController->windowShouldClose();
+            break;
+        case Answer::openLog:
+            tap(panel().terminalAction);
+            EXPECT_TRUE(activityLogWindow->visible);
+            break;
+        }
+        EXPECT_EQ(panel().phase, StatusPanelPhase::warning);
+        EXPECT_EQ(panel().title, QStringLiteral("Data file set aside"));
+        EXPECT_TRUE(panel().detail.startsWith(
+            UsageStatisticsIndexStore::fileName() + QStringLiteral(": it is a symbolic link")))
+            << panel().detail.toStdString();
+        EXPECT_TRUE(panel().countdownSeconds);
+
+        ASSERT_TRUE(drive([&] { return panel().phase == StatusPanelPhase::idle; }));
+        clock.advance(1s);
+        EXPECT_EQ(panel().phase, StatusPanelPhase::idle) << panel().title.toStdString();
+        EXPECT_EQ(QFile::exists(store().manifestPath(kept)), answer != Answer::dismiss);
+    }
+    EXPECT_EQ(readFile(notes), "buy milk\n");
 }
 
 TEST_F(VoiceCancelTest, ARetryFromThePanelTranscribesTheKeptRecordingAndADismissalDeletesIt)

@@ -1,9 +1,11 @@
 #include "core/SetAsideFiles.h"
 
+#include "core/DebugLogger.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,26 @@ namespace {
 class SetAsideFilesTest : public TempHomeTest {
 protected:
     void SetUp() override { SetAsideFiles::takeUntold(); }
+    void TearDown() override
+    {
+        SetAsideFiles::keepRecordIn(QString());
+        SetAsideFiles::takeUntold();
+    }
+
+    // The debug log, pointed at this test's home; its lines so far.
+    QString logLines()
+    {
+        DebugLogger::flush();
+        return QString::fromUtf8(readFile(home.path() + QStringLiteral("/Log/logs/quillmot.log")));
+    }
+    void logToHome() { DebugLogger::configure(home.path() + QStringLiteral("/Log")); }
+
+    const SetAsideFile history { QStringLiteral("/c/log-history.json"), QStringLiteral("/c/log-history.json.set-aside"),
+        QStringLiteral("it is a FIFO, not a regular file") };
+    const SetAsideFile key { QStringLiteral("/c/secrets.json"), QStringLiteral("/c/secrets.json.set-aside-2"),
+        QStringLiteral("it is a device, not a regular file") };
+    const SetAsideFile preferences { QStringLiteral("/p/defaults.conf"), std::nullopt,
+        QStringLiteral("it is a folder, so the preferences are not kept") };
 };
 
 // Only what was moved is told, each move once, whichever thread made it; the app's own file, a
@@ -58,16 +80,155 @@ TEST_F(SetAsideFilesTest, EachMoveIsToldOnceAndNothingElse)
 
 TEST_F(SetAsideFilesTest, TheNoticeNamesEachFileAndWhereItWent)
 {
-    const SetAsideFile history { QStringLiteral("/c/log-history.json"), QStringLiteral("/c/log-history.json.set-aside"),
-        QStringLiteral("it is a FIFO, not a regular file") };
-    const SetAsideFile key { QStringLiteral("/c/secrets.json"), QStringLiteral("/c/secrets.json.set-aside-2"),
-        QStringLiteral("it is a device, not a regular file") };
     EXPECT_EQ(SetAsideFiles::title({ history }), QStringLiteral("Data file set aside"));
     EXPECT_EQ(SetAsideFiles::detail({ history }),
         QStringLiteral("log-history.json: it is a FIFO, not a regular file. Moved to /c/log-history.json.set-aside."));
     EXPECT_EQ(SetAsideFiles::title({ history, key }), QStringLiteral("2 data files set aside"));
     EXPECT_EQ(SetAsideFiles::detail({ history, key }).split(QLatin1Char('\n')).last(),
         QStringLiteral("secrets.json: it is a device, not a regular file. Moved to /c/secrets.json.set-aside-2."));
+    // A folder is never moved: the notice says it stays and what to do.
+    EXPECT_EQ(SetAsideFiles::title({ preferences }), QStringLiteral("Data file not used"));
+    EXPECT_EQ(SetAsideFiles::detail({ preferences }),
+        QStringLiteral("defaults.conf: it is a folder, so the preferences are not kept. Left where it is: move it "
+                       "away and the app makes its own file there."));
+    EXPECT_EQ(SetAsideFiles::title({ preferences, preferences }), QStringLiteral("2 data files not used"));
+    EXPECT_EQ(SetAsideFiles::title({ history, preferences }), QStringLiteral("2 data files set aside or not used"));
+}
+
+// A launch killed after moving files and before telling them leaves them in the record; the next
+// launch tells them first, then its own, each once, and the record goes once they are told.
+TEST_F(SetAsideFilesTest, WhatALaunchDidNotTellIsToldByTheNext)
+{
+    const QString record = home.path() + QStringLiteral("/share/Quillmot/set-aside-files.json");
+    const QString nextLaunchRecord = home.file(QStringLiteral("next/set-aside-files.json"));
+    SetAsideFiles::keepRecordIn(record);
+    EXPECT_FALSE(QFileInfo::exists(record)) << "nothing to tell, no record";
+    SetAsideFiles::keep(history);
+    std::thread worker([&] { SetAsideFiles::keep(preferences); });
+    worker.join();
+    SetAsideFiles::keep(history); // the same file again is no news
+    ASSERT_TRUE(QFileInfo::exists(record));
+    EXPECT_EQ(permissionsOf(record), 0600u);
+    EXPECT_EQ(permissionsOf(QFileInfo(record).absolutePath()), 0700u);
+    QStringList leftOut;
+    EXPECT_EQ(SetAsideFiles::decodeRecord(readFile(record), leftOut), QList<SetAsideFile>({ history, preferences }));
+    EXPECT_TRUE(leftOut.isEmpty());
+
+    // Killed here: the record is all the next launch has. It sets aside a file of its own (the
+    // preferences' folder again among them) before it takes the record up.
+    writeFile(nextLaunchRecord, readFile(record));
+    SetAsideFiles::keepRecordIn(QString());
+    SetAsideFiles::takeUntold();
+    SetAsideFiles::keep(preferences);
+    SetAsideFiles::keep(key);
+    SetAsideFiles::keepRecordIn(nextLaunchRecord);
+    EXPECT_TRUE(SetAsideFiles::hasUntold());
+    EXPECT_EQ(SetAsideFiles::takeUntold(), QList<SetAsideFile>({ history, preferences, key }));
+    EXPECT_FALSE(QFileInfo::exists(nextLaunchRecord)) << "told: the record goes";
+    EXPECT_FALSE(SetAsideFiles::hasUntold());
+
+    // Told, nothing is left for the launch after.
+    SetAsideFiles::keepRecordIn(QString());
+    SetAsideFiles::keepRecordIn(nextLaunchRecord);
+    EXPECT_FALSE(SetAsideFiles::hasUntold());
+}
+
+TEST_F(SetAsideFilesTest, ARecordWrittenReadsBackAsItWas)
+{
+    QStringList leftOut;
+    for (const QList<SetAsideFile> &files :
+        { QList<SetAsideFile> {}, QList<SetAsideFile> { history }, QList<SetAsideFile> { preferences, key } }) {
+        EXPECT_EQ(SetAsideFiles::decodeRecord(SetAsideFiles::encodeRecord(files), leftOut), files);
+    }
+    EXPECT_TRUE(leftOut.isEmpty());
+}
+
+// The record lies beside the user's data, where anything may stand or be written. What is not
+// a record the app wrote is said in the debug log and told of nothing, the entries that are still
+// are told, no read waits, and nothing of the user's changes.
+TEST_F(SetAsideFilesTest, ABadOrHostileRecordIsSaidInTheLogAndLosesNothing)
+{
+    logToHome();
+    const QByteArray entry = R"({"path": "/c/log-history.json", "movedTo": "/c/log-history.json.set-aside",
+        "reason": "it is a FIFO, not a regular file"})";
+    QByteArray many;
+    QList<SetAsideFile> firstHundred;
+    for (int i = 0; i < 150; ++i) {
+        const QString path = QStringLiteral("/c/%1.json").arg(i);
+        const SetAsideFile file { path, path + QStringLiteral(".set-aside"), QStringLiteral("it is a FIFO") };
+        many += (i ? "," : "")
+            + QStringLiteral(R"({"path": "%1", "movedTo": "%1.set-aside", "reason": "it is a FIFO"})")
+                  .arg(path)
+                  .toUtf8();
+        if (i < 100)
+            firstHundred.append(file);
+    }
+    many = "{\"files\": [" + many + "]}";
+    struct Case {
+        const char *name;
+        QByteArray bytes; // empty: a folder stands at the name
+        QList<SetAsideFile> told;
+        const char *logged;
+    };
+    const QList<Case> cases {
+        { "not JSON", "{\"files\": [", {}, "was not read: it is not valid JSON" },
+        { "no list", R"({"files": {"path": "/c/x"}})", {}, "was not read: it holds no list of files" },
+        { "an array", "[" + entry + "]", {}, "was not read: it holds no list of files" },
+        { "too large", "{\"files\": [" + entry + "]," + QByteArray(300 * 1024, ' ') + "}", {}, "was not read:" },
+        { "bad entries among good ones",
+            R"({"files": [42, {"path": "relative/x", "reason": "r"}, {"path": "/c/a\nb", "reason": "r"},
+               {"path": "/c/x", "movedTo": "/home/user/.ssh/id_rsa", "reason": "r"},
+               {"path": "/c/x", "reason": ""}, {"path": "/c/x", "reason": ["r"]}, )"
+                + entry + "]}",
+            { history }, "entry 4 is left out: where it went is not a set-aside name beside it" },
+        { "more entries than launches make", many, firstHundred, "entries after the first 100 are left out" },
+        { "a folder", {}, {}, "was not read:" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString record = home.file(QStringLiteral("share/%1/set-aside-files.json").arg(c.name));
+        if (c.bytes.isEmpty())
+            ASSERT_TRUE(QDir().mkpath(record));
+        else
+            writeFile(record, c.bytes);
+        SetAsideFiles::keepRecordIn(record);
+        EXPECT_EQ(SetAsideFiles::takeUntold(), c.told);
+        SetAsideFiles::keepRecordIn(QString());
+        EXPECT_TRUE(logLines().contains(QString::fromUtf8(c.logged))) << logLines().toStdString();
+        // A record nothing could be read from is left as it was.
+        if (c.told.isEmpty() && !c.bytes.isEmpty())
+            EXPECT_EQ(readFile(record), c.bytes);
+    }
+    for (const char *reason : { "entry 1 is left out: it is not an object",
+             "entry 2 is left out: its path: it is "
+             "not an absolute path",
+             "entry 3 is left out: its path: it holds a control character", "entry 5 is left out: it gives no reason",
+             "entry 6 is left out: it is not an object" })
+        EXPECT_TRUE(logLines().contains(QString::fromUtf8(reason))) << reason;
+
+    // A link or a FIFO at the record's name is moved aside like one at any file of the app's, and
+    // told; what a link leads to is neither read nor written, and a FIFO is not waited on.
+    ::alarm(20);
+    const QString notes = home.file(QStringLiteral("notes.txt"));
+    const QByteArray notesBytes = "{\"files\": [{\"path\": \"/c/history.json\", \"reason\": \"planted\"}]}";
+    writeFile(notes, notesBytes);
+    for (const bool fifo : { false, true }) {
+        const QString record = home.file(QStringLiteral("share/%1/set-aside-files.json")
+                                             .arg(fifo ? QStringLiteral("fifo") : QStringLiteral("link")));
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(notes, record));
+        SetAsideFiles::keepRecordIn(record);
+        const QList<SetAsideFile> told = SetAsideFiles::takeUntold();
+        SetAsideFiles::keepRecordIn(QString());
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].path, record);
+        EXPECT_EQ(told[0].movedTo, record + QStringLiteral(".set-aside"));
+        EXPECT_FALSE(QFileInfo::exists(record)) << "told: no record is left";
+    }
+    ::alarm(0);
+    EXPECT_EQ(readFile(notes), notesBytes);
 }
 
 } // namespace

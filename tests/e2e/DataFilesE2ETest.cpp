@@ -5,6 +5,8 @@
 // and the file outside is as it was. A recordings folder that is a link to a folder of the
 // user's keeps their files as they were, and preferences linked to a commented dotfile keep its
 // lines through the setup wizard's save. Run inside the test desktop (scripts/with-test-desktop).
+#include "core/AppRuntimeMetadata.h"
+#include "core/SetAsideFiles.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/TrayMenu.h"
@@ -15,6 +17,7 @@
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "support/platform/FakeAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +27,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
+#include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -254,6 +260,109 @@ TEST_F(DataFileNoticeE2ETest, ALinkAtTheHistoryIsToldByAWarningNamingItAndWhereI
         10000))
         << read.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(readFile(notes), QByteArray("call the bank\n"));
+}
+
+// A recording kept from the run before is offered at the same launch, and that offer waits for an
+// answer: the notice comes once it is dismissed, read over the bus within 20 s of the start.
+TEST_F(DataFileNoticeE2ETest, ANoticeWaitingBehindAKeptRecordingsOfferShowsOnceTheOfferIsDismissed)
+{
+    app = std::make_unique<ApplicationUnderTest>(home.documents());
+    const QString index = usageIndexFile(app->configFolder());
+    const QString notes = home.file(QStringLiteral("notes/todo.txt"));
+    writeFile(notes, "call the bank\n");
+    QFile::remove(index);
+    ASSERT_EQ(::symlink(QFile::encodeName(notes).constData(), QFile::encodeName(index).constData()), 0);
+    const QString recordings = app->configFolder() + QStringLiteral("/voicerecoiver");
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString audio = recordings + u'/' + id + QStringLiteral(".ogg");
+    ASSERT_TRUE(QDir().mkpath(recordings));
+    writeToneFile(audio, 1.0);
+    writeFile(recordings + u'/' + id + QStringLiteral(".json"),
+        QStringLiteral(R"({"id": "%1", "audioFileURL": "%2", "createdAt": "2098-12-31T10:00:00Z",
+            "recordingEndedAt": "2098-12-31T10:00:01Z", "expiresAt": "2099-01-01T10:00:00Z",
+            "status": "pendingRetry"})")
+            .arg(id, QUrl::fromLocalFile(audio).toString())
+            .toUtf8());
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Recording can be retried")));
+    // The index is set aside while the offer is up.
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Set aside ") + index + QStringLiteral(" as ")));
+    const qint64 pid = app->process().processId();
+    const QString panel = QStringLiteral("Quillmot status");
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleTexts(pid, panel).contains(QStringLiteral("Recording can be retried")); }, 10000));
+    ASSERT_TRUE(accessiblePress(pid, panel, QStringLiteral("Dismiss")));
+
+    QStringList read;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read = accessibleTexts(pid, panel);
+            const QString all = read.join(u'\n');
+            return read.contains(QStringLiteral("Data file set aside"))
+                && all.contains(UsageStatisticsIndexStore::fileName() + QStringLiteral(": it is a symbolic link"))
+                && all.contains(QStringLiteral("Moved to ") + index + QStringLiteral(".set-aside."));
+        },
+        int(std::max<qint64>(0, 20000 - sinceStart.elapsed()))))
+        << read.join(QStringLiteral(" | ")).toStdString();
+    std::printf("[measure] start to the notice read over the bus, the offer dismissed: %lld ms\n",
+        static_cast<long long>(sinceStart.elapsed()));
+    EXPECT_FALSE(read.contains(QStringLiteral("Recording can be retried")));
+    EXPECT_EQ(readFile(notes), QByteArray("call the bank\n"));
+    EXPECT_FALSE(QFileInfo::exists(audio)) << "Dismiss deletes the kept recording";
+}
+
+// A folder at the preferences' name cannot be moved aside, so the setup asks again at every
+// launch: the status panel says why, beside the wizard.
+TEST_F(DataFileNoticeE2ETest, AFolderAtThePreferencesIsToldWhyTheSetupAsksAgain)
+{
+    app = std::make_unique<ApplicationUnderTest>(home.documents());
+    const QString preferences = userDefaultsFile();
+    QFile::remove(preferences);
+    writeFile(preferences + QStringLiteral("/mine.txt"), "my notes\n");
+
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
+    QStringList read;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read = accessibleTexts(app->process().processId(), QStringLiteral("Quillmot status"));
+            const QString all = read.join(u'\n');
+            return read.contains(QStringLiteral("Data file not used"))
+                && all.contains(QStringLiteral("defaults.conf: it is a folder, so the preferences (the finished setup "
+                                               "among them) are not kept from one launch to the next."));
+        },
+        20000))
+        << read.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(readFile(preferences + QStringLiteral("/mine.txt")), QByteArray("my notes\n"));
+}
+
+// A launch killed after it set a file aside and before it told it leaves the record of it: the next
+// launch tells it, and the record goes.
+TEST_F(DataFileNoticeE2ETest, AFileSetAsideByAKilledLaunchIsToldByTheNext)
+{
+    app = std::make_unique<ApplicationUnderTest>(home.documents());
+    const QString history = historyFile(app->configFolder());
+    const QString record = AppRuntimeMetadata::applicationSupportDirectory() + QStringLiteral("/set-aside-files.json");
+    writeFile(history + QStringLiteral(".set-aside"), "{}");
+    writeFile(record,
+        SetAsideFiles::encodeRecord({ { history, history + QStringLiteral(".set-aside"),
+            QStringLiteral("it is a FIFO, not a regular file") } }));
+
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady());
+    QStringList read;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read = accessibleTexts(app->process().processId(), QStringLiteral("Quillmot status"));
+            return read.contains(QStringLiteral("Data file set aside"))
+                && read.join(u'\n').contains(LogHistoryStore::fileName() + QStringLiteral(": it is a FIFO"));
+        },
+        20000))
+        << read.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(record); }, 5000)) << "told: the record goes";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -47,6 +48,37 @@ TEST(UserDefaultsTest, TheFirstSaveIsOwnerOnlyAndAModeTheUserChoseIsKept)
     EXPECT_EQ(modeOf(path), 0640u);
     EXPECT_EQ(UserDefaults(path).integer(QStringLiteral("Quillmot.Panel.Width")), 420);
     ::umask(previousMask);
+}
+
+// A folder at the preferences' name cannot be moved aside without what it holds: the app starts
+// on default preferences and so asks for the setup again at every launch. Each launch tells the
+// user why, as it tells the files set aside; the folder stays as it is.
+TEST(UserDefaultsTest, AFolderAtThePreferencesIsToldAtEveryLaunch)
+{
+    test::TempHome home;
+    const QString path = home.path() + QStringLiteral("/.config/Quillmot/defaults.conf");
+    test::writeFile(path + QStringLiteral("/inside.txt"), "mine");
+    SetAsideFiles::takeUntold();
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        const UserDefaults defaults(path);
+        EXPECT_TRUE(defaults.failure());
+        const QList<SetAsideFile> told = SetAsideFiles::takeUntold();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].path, path);
+        EXPECT_FALSE(told[0].movedTo);
+        EXPECT_EQ(SetAsideFiles::title(told), QStringLiteral("Data file not used"));
+        EXPECT_EQ(SetAsideFiles::detail(told),
+            QStringLiteral("defaults.conf: it is a folder, so the preferences (the finished setup among them) are not "
+                           "kept from one launch to the next. Left where it is: move it away and the app makes its "
+                           "own file there."));
+    }
+    EXPECT_EQ(test::readFile(path + QStringLiteral("/inside.txt")), QByteArray("mine"));
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    const UserDefaults plain(path);
+    EXPECT_FALSE(plain.failure());
+    EXPECT_FALSE(SetAsideFiles::hasUntold()) << "a file of the app's own is no news";
 }
 
 // What stands at the name of the preferences file at launch. QSettings would wait on a FIFO for

@@ -159,7 +159,6 @@ void VoiceRunWorkflow::dismissKeptRecording(const QUuid &id)
     m_keptRecordingOffers.removeAll(id);
     removeRecordingEntries(id);
     m_ports.panel->clear(QStringLiteral("dismissRecoveredVoiceEntry(id:)"));
-    offerNextKeptRecording();
 }
 
 void VoiceRunWorkflow::removeRecordingEntries(const QUuid &recoveryEntryID)

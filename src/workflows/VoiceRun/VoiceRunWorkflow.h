@@ -126,6 +126,8 @@ public:
     void offerNextKeptRecording();
     void showKeptRecordingOffer(const VoiceRecoveryEntry &offered);
     void retryKeptRecording(const QUuid &id, const std::optional<QUuid> &replacingHistoryEntryID);
+    // Deletes it with its entries and clears the panel; what the panel takes next is the
+    // caller's to say (a notice may come before the next offer).
     void dismissKeptRecording(const QUuid &id);
     void removeRecordingEntries(const QUuid &recoveryEntryID);
     // The two statuses a cancel leaves (the ports' `showResumeOffer` and `showKeptRecording`).
