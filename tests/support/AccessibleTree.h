@@ -546,6 +546,40 @@ inline QStringList keyAndStateFaults(QQuickWindow *window, const QList<Accessibl
     return faults;
 }
 
+// ---- Within the window's width -----------------------------------------------------------------
+// On a small screen at a large scale (1280 x 800 at 2 is 640 x 400 points) a window is narrower
+// than the page was drawn for. Every control still lies within the window's width where the page
+// puts it: beyond the right edge it is cut or unseen, and Tab would give it the focus nobody sees.
+
+// Every control shown now (a pressable or editable node, or a stop of the Tab chain) that reaches
+// beyond the window's left or right edge, one line each.
+inline QStringList widthFaults(QQuickWindow *window, const QList<AccessibleNode> &nodes)
+{
+    QStringList faults;
+    if (!window)
+        return faults;
+    QList<QQuickItem *> controls;
+    for (const AccessibleNode &node : nodes) {
+        if (node.item && (isPressable(node) || node.role == QAccessible::EditableText))
+            controls << node.item;
+    }
+    for (QQuickItem *stop : detail::tabStops(window)) {
+        if (!controls.contains(stop))
+            controls << stop;
+    }
+    const double width = window->width();
+    for (QQuickItem *control : std::as_const(controls)) {
+        const QRectF at = detail::sceneRect(control);
+        if (at.width() > 0 && (at.left() < -0.5 || at.right() > width + 0.5))
+            faults << QStringLiteral("%1 lies at x %2..%3, beyond the window's width %4")
+                          .arg(detail::describeItem(control))
+                          .arg(at.left())
+                          .arg(at.right())
+                          .arg(width);
+    }
+    return faults;
+}
+
 // Every fault of the window shown now, one line each; empty when a screen reader and the
 // keyboard can use all of it.
 inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck check = {})
@@ -601,6 +635,7 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
             faults << QStringLiteral("the text \"%1\" is shown but never read").arg(shownText);
     }
     faults << keyAndStateFaults(window, nodes);
+    faults << widthFaults(window, nodes);
     faults << focusFaults(window);
     return faults;
 }
