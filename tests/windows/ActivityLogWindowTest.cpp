@@ -835,6 +835,17 @@ TEST_F(ActivityLogWindowTest, OnASmallScreenThePageWorksFromTheKeyboardAndAScree
             SCOPED_TRACE(std::string(each.name) + (dark ? ", dark" : ", light"));
             Theme::instance()->setDark(dark);
             ASSERT_NO_FATAL_FAILURE(show(each.entries));
+            // With the room it was drawn for, each header's buttons stand on one line.
+            for (const QStringList &line : { QStringList { "copySourceButton", "runPromptButton", "deleteButton" },
+                     QStringList { "viewResultButton", "copyResultButton" } }) {
+                QList<double> tops;
+                for (const QString &name : line) {
+                    if (QQuickItem *button = item(name.toLatin1().constData()); button && button->isVisible())
+                        tops << button->mapToScene({}).y();
+                }
+                EXPECT_EQ(QSet<double>(tops.begin(), tops.end()).size(), tops.isEmpty() ? 0 : 1)
+                    << line.join(u' ').toStdString();
+            }
             quick()->resize(placed.frame.size());
             QTest::qWait(50);
             ASSERT_EQ(quick()->width(), placed.frame.width());

@@ -44,6 +44,7 @@ Rectangle {
             Accessible.name: "Search"
             Accessible.description: placeholderText
             Layout.fillWidth: true
+            Layout.preferredWidth: Theme.activityLogSearchWidth
             Layout.maximumWidth: Theme.activityLogSearchWidth
             // The window opens with the caret here, so typing searches and the arrows walk the list.
             focus: true

@@ -7,7 +7,8 @@ import QtQuick.Layouts
 Flow {
     id: row
 
-    // The width of every shown item side by side.
+    // The width of every shown item side by side, in whole points: the layout rounds the width it
+    // gives, and a hair less than one line would wrap the last item.
     readonly property real oneLineWidth: {
         let width = 0
         let shown = 0
@@ -18,7 +19,7 @@ Flow {
                 shown += 1
             }
         }
-        return width + Math.max(0, shown - 1) * row.spacing
+        return Math.ceil(width + Math.max(0, shown - 1) * row.spacing)
     }
     readonly property real widestItem: {
         let widest = 0
@@ -27,7 +28,7 @@ Flow {
             if (item.visible)
                 widest = Math.max(widest, item.implicitWidth)
         }
-        return widest
+        return Math.ceil(widest)
     }
 
     Layout.fillWidth: true
