@@ -116,10 +116,12 @@ QRect accessibleWindowRect(qint64 pid, const QString &title)
                 return focus && (!before || std::pair { focus->name, focus->rect } != *before);
             },
             3000);
+        // A stop wholly beyond the window's edge is no showing element: the focus is nowhere seen.
         if (!focus)
             return ::testing::AssertionFailure()
-                << "after " << tab + 1 << " Tabs nothing in the window has the focus; reached: "
-                << reached.join(QStringLiteral(" | ")).toStdString();
+                << "after " << tab + 1 << " Tabs nothing shown in the window has the focus; reached: "
+                << reached.join(QStringLiteral(" | ")).toStdString()
+                << "; outside the window: " << faults.join(QStringLiteral("; ")).toStdString();
         pump(150);
         if (const std::optional<AccessibleFocus> settled = accessibleFocusedElement(pid, title))
             focus = settled;
