@@ -1,8 +1,9 @@
 // Every window the tray menu opens, and the setup wizard a new user meets, fits a 1280 x 800 screen
 // at a scale factor of 2 (a desktop of 640 x 400 points): the window with the title bar and
 // borders the window manager drew around it lies within the screen's work area, so it can be
-// moved and closed; Settings and the Prompt Sandbox lay their rows and columns out at the window's
-// width there, so nothing of them waits beyond its right edge. Run inside the test desktop
+// moved and closed; Settings, the Prompt Sandbox and the Activity Log lay their rows and columns
+// out at the window's width there, so nothing of them waits beyond its right edge, and every stop
+// Tab gives the focus to lies inside the window, where its ring shows. Run inside the test desktop
 // (scripts/with-test-desktop).
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
@@ -23,10 +24,28 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 using namespace quillmot;
 using namespace quillmot::test;
 
 namespace {
+
+// The window's own area as the bus tells it, in the same units as its elements; empty while the
+// window is not on the bus.
+QRect accessibleWindowRect(qint64 pid, const QString &title)
+{
+    QRect frame;
+    waitUntil(
+        [&] {
+            frame = accessibleElementRects(pid, title, title).value(0);
+            return !frame.isEmpty();
+        },
+        5000);
+    return frame;
+}
 
 // Whether the window lies within the work area once the window manager framed it and it settled
 // where it goes.
@@ -47,14 +66,7 @@ namespace {
 ::testing::AssertionResult withinTheWidthOf(
     qint64 pid, const QString &window, const QString &title, const QStringList &names)
 {
-    // The window as the bus tells it, in the same units as its elements.
-    QRect frame;
-    waitUntil(
-        [&] {
-            frame = accessibleElementRects(pid, title, title).value(0);
-            return !frame.isEmpty();
-        },
-        5000);
+    const QRect frame = accessibleWindowRect(pid, title);
     if (frame.isEmpty())
         return ::testing::AssertionFailure() << "the window " << window.toStdString() << " is not on the bus";
     for (const QString &name : names) {
@@ -78,6 +90,65 @@ namespace {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// Tab from where the window put the focus, round its whole chain: every stop the focus reaches lies
+// across the window within its left and right edges, and within its top and bottom (a stop taller
+// than the window fills it), so the ring shows where the person looks. `reached` gets the name of
+// each stop, in Tab's order.
+::testing::AssertionResult everyTabStopWithin(qint64 pid, const QString &title, QStringList &reached)
+{
+    const QRect frame = accessibleWindowRect(pid, title);
+    if (frame.isEmpty())
+        return ::testing::AssertionFailure() << "the window " << title.toStdString() << " is not on the bus";
+    QList<std::pair<QString, QRect>> stops;
+    QStringList faults;
+    for (int tab = 0; tab < 80; ++tab) {
+        const std::optional<std::pair<QString, QRect>> before
+            = stops.isEmpty() ? std::nullopt : std::optional(stops.last());
+        if (!keys({ QStringLiteral("key"), QStringLiteral("Tab") }))
+            return ::testing::AssertionFailure() << "xdotool did not press Tab";
+        // The bus hears of the new focus, and of the view scrolled to it, a moment later.
+        std::optional<AccessibleFocus> focus;
+        waitUntil(
+            [&] {
+                focus = accessibleFocusedElement(pid, title);
+                return focus && (!before || std::pair { focus->name, focus->rect } != *before);
+            },
+            3000);
+        // A stop wholly beyond the window's edge is no showing element: the focus is nowhere seen.
+        if (!focus)
+            return ::testing::AssertionFailure()
+                << "after " << tab + 1 << " Tabs nothing shown in the window has the focus; reached: "
+                << reached.join(QStringLiteral(" | ")).toStdString()
+                << "; outside the window: " << faults.join(QStringLiteral("; ")).toStdString();
+        pump(150);
+        if (const std::optional<AccessibleFocus> settled = accessibleFocusedElement(pid, title))
+            focus = settled;
+        const std::pair stop { focus->name, focus->rect };
+        // Round the chain once: the first stop comes again (or a lone stop stays).
+        if (!stops.isEmpty() && (stop == stops.first() || stop == stops.last()))
+            break;
+        stops << stop;
+        reached << focus->name;
+        const QRect &at = focus->rect;
+        const QRect seen = at & frame;
+        const bool across = at.left() >= frame.left() && at.right() <= frame.right();
+        const bool upDown = !seen.isEmpty() && seen.height() >= std::min(at.height(), frame.height());
+        if (at.isEmpty() || !across || !upDown)
+            faults << QStringLiteral("\"%1\" at x %2..%3, y %4..%5")
+                          .arg(focus->name)
+                          .arg(at.left())
+                          .arg(at.right())
+                          .arg(at.top())
+                          .arg(at.bottom());
+    }
+    if (!faults.isEmpty())
+        return ::testing::AssertionFailure()
+            << faults.size() << " of " << stops.size() << " Tab stops lie outside the window's " << frame.left() << ".."
+            << frame.right() << ", " << frame.top() << ".." << frame.bottom() << ": "
+            << faults.join(QStringLiteral("; ")).toStdString();
+    return ::testing::AssertionSuccess() << stops.size() << " Tab stops within the window";
 }
 
 class ScreenFitE2ETest : public WindowE2ETest {
@@ -105,10 +176,22 @@ TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
         // What lies at the right of the window when it has room: it must be seen without
         // scrolling sideways.
         QStringList rightmost = {};
+        // Walked with Tab: every stop lies inside the window, these among them. The helpers panel
+        // is not: Tab there runs the highlighted helper.
+        bool tabbed = true;
+        QStringList mustReach = {};
     } windowRows[] = {
-        { "Show All Helpers", 9, QStringLiteral("^Quillmot helpers$") },
+        { "Show All Helpers", 9, QStringLiteral("^Quillmot helpers$"), {}, false },
         { "the recent run", 8, QStringLiteral("^Quillmot Result - .*fix") },
-        { "Open Activity Log", 7, QStringLiteral("^Quillmot Activity Log$") },
+        // The run's entry is selected: its source, prompt and result with their buttons show (the
+        // result below the fold, scrolled to when Tab reaches it).
+        { "Open Activity Log", 7, QStringLiteral("^Quillmot Activity Log$"),
+            { QStringLiteral("Copy Source"), QStringLiteral("Run Prompt"), QStringLiteral("Delete"),
+                QStringLiteral("Copy Prompt") },
+            true,
+            { QStringLiteral("Search"), QStringLiteral("Copy Source"), QStringLiteral("Run Prompt"),
+                QStringLiteral("Delete"), QStringLiteral("Source"), QStringLiteral("Prompt"), QStringLiteral("Result"),
+                QStringLiteral("Copy Result"), QStringLiteral("Open Settings") } },
         { "Prompt Sandbox", 6, QStringLiteral("^Quillmot Prompt Sandbox$"),
             { QStringLiteral("Run"), QStringLiteral("Copy Result") } },
         { "Generate Prompt", 5, QStringLiteral("^Generate Prompt$") },
@@ -129,10 +212,18 @@ TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
             15000))
             << "no window named " << row.name.toStdString();
         EXPECT_TRUE(settledWithinTheWorkArea(window));
-        if (!row.rightmost.isEmpty()) {
-            // The title without the pattern's anchors.
-            const QString title = row.name.mid(1, row.name.size() - 2);
-            EXPECT_TRUE(withinTheWidthOf(pid(), window, title, row.rightmost));
+        // The window's title and process as the bus knows them (the result viewer runs apart).
+        const QString title = xdotoolOutput({ QStringLiteral("getwindowname"), window }).trimmed();
+        const qint64 owner = xdotoolOutput({ QStringLiteral("getwindowpid"), window }).toLongLong();
+        if (!row.rightmost.isEmpty())
+            EXPECT_TRUE(withinTheWidthOf(owner, window, title, row.rightmost));
+        if (row.tabbed) {
+            QStringList reached;
+            EXPECT_TRUE(everyTabStopWithin(owner, title, reached));
+            for (const QString &name : row.mustReach)
+                EXPECT_TRUE(reached.contains(name))
+                    << name.toStdString()
+                    << " not reached by Tab: " << reached.join(QStringLiteral(" | ")).toStdString();
         }
         ASSERT_NO_FATAL_FAILURE(closeWindowAsAPerson(row.name));
     }

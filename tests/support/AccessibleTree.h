@@ -734,6 +734,37 @@ inline QStringList radioGroupFaults(QQuickWindow *window, const QList<Accessible
     else if (QQuickItem *last = window->activeFocusItem(); last && last != window->contentItem())
         last->setFocus(false, Qt::OtherFocusReason);
     QCoreApplication::processEvents();
+// ---- Within the window's width -----------------------------------------------------------------
+// On a small screen at a large scale (1280 x 800 at 2 is 640 x 400 points) a window is narrower
+// than the page was drawn for. Every control still lies within the window's width where the page
+// puts it: beyond the right edge it is cut or unseen, and Tab would give it the focus nobody sees.
+
+// Every control shown now (a pressable or editable node, or a stop of the Tab chain) that reaches
+// beyond the window's left or right edge, one line each.
+inline QStringList widthFaults(QQuickWindow *window, const QList<AccessibleNode> &nodes)
+{
+    QStringList faults;
+    if (!window)
+        return faults;
+    QList<QQuickItem *> controls;
+    for (const AccessibleNode &node : nodes) {
+        if (node.item && (isPressable(node) || node.role == QAccessible::EditableText))
+            controls << node.item;
+    }
+    for (QQuickItem *stop : detail::tabStops(window)) {
+        if (!controls.contains(stop))
+            controls << stop;
+    }
+    const double width = window->width();
+    for (QQuickItem *control : std::as_const(controls)) {
+        const QRectF at = detail::sceneRect(control);
+        if (at.width() > 0 && (at.left() < -0.5 || at.right() > width + 0.5))
+            faults << QStringLiteral("%1 lies at x %2..%3, beyond the window's width %4")
+                          .arg(detail::describeItem(control))
+                          .arg(at.left())
+                          .arg(at.right())
+                          .arg(width);
+    }
     return faults;
 }
 
@@ -795,6 +826,7 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
     }
     faults << pressFocusFaults(window, check.pressablesTakeTabFocus);
     faults << keyAndStateFaults(window, nodes);
+    faults << widthFaults(window, nodes);
     faults << focusFaults(window);
     faults << radioGroupFaults(window, nodes);
     return faults;

@@ -237,6 +237,25 @@ TEST_F(AccessibleTreeTest, APressThatLeavesNothingWithTheFocusIsListed)
     ASSERT_TRUE(pressAccessible(window, QStringLiteral("Change Key")));
     const QStringList faults = accessibilityFaults(window);
     const QStringList expected { QStringLiteral("pressing \"Change Key\" left nothing in the window with the focus") };
+// A window narrower than its page: a control cut at the right edge, or wholly beyond it, is listed
+// wherever it stands (a Tab stop or not); one inside, or hidden, is not.
+TEST_F(AccessibleTreeTest, AControlBeyondTheWindowsWidthIsAFault)
+{
+    QQuickWindow *window = show(R"(
+        Row {
+            spacing: 8
+            Button { objectName: "inside"; text: "Copy"; width: 260 }
+            Button { objectName: "cut"; text: "Run Prompt"; width: 160 }
+            Button { objectName: "beyond"; text: "Delete"; width: 120 }
+            Button { objectName: "hidden"; text: "Retry"; visible: false }
+        }
+        Rectangle { objectName: "busOnly"; x: 380; width: 60; height: 20
+                    Accessible.role: Accessible.Button; Accessible.name: "Play"
+                    Accessible.onPressAction: root.presses += 1 })");
+
+    const QStringList faults = widthFaults(window, accessibleNodes(window));
+    const QStringList expected { QStringLiteral("#cut) lies at x 268..428, beyond the window's width 400"),
+        QStringLiteral("#beyond) lies at x 436..556"), QStringLiteral("#busOnly) lies at x 380..440") };
     for (const QString &fault : expected)
         EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
                                                   << faults.join(u'\n').toStdString();
@@ -244,4 +263,5 @@ TEST_F(AccessibleTreeTest, APressThatLeavesNothingWithTheFocusIsListed)
 
     ASSERT_TRUE(pressAccessible(window, QStringLiteral("Edit Name")));
     EXPECT_TRUE(accessibilityFaults(window).isEmpty()) << accessibilityFaults(window).join(u'\n').toStdString();
+    EXPECT_EQ(accessibilityFaults(window).filter(QStringLiteral("beyond the window's width")).size(), expected.size());
 }

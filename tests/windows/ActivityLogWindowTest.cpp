@@ -3,9 +3,9 @@
 // narrowing the list, "Load more", the keyboard (arrows, Escape while typing), and the grip that
 // drags the list's width within its limits. The detail pane: each content (nothing selected, a
 // finished run's sections, the error card, the interrupted-run card), the two-click Delete, the
-// run-prompt popover by mouse and keys, the result editor and the grip between two sections.
-// QUILLMOT_SCREENSHOT_DIR (scripts/screenshots) keeps pictures of a 120-entry history and of each
-// content of the detail.
+// run-prompt popover by mouse and keys, the result editor and the grip between two sections. The
+// page at the width a small screen at scale 2 leaves it. QUILLMOT_SCREENSHOT_DIR
+// (scripts/screenshots) keeps pictures of a 120-entry history and of each content of the detail.
 #include "windows/ActivityLog/ActivityLogDetailModel.h"
 #include "windows/ActivityLog/ActivityLogModel.h"
 
@@ -17,6 +17,7 @@
 #include "ui/QuickAppWindow.h"
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
+#include "ui/WindowPlacement.h"
 #include "voice/VoiceRecoveryStore.h"
 
 #include <QDir>
@@ -802,6 +803,76 @@ TEST_F(ActivityLogWindowTest, TabReachesEveryActionAndReturnPressesDeleteTwice)
     press(Qt::Key_Return);
     ASSERT_EQ(deletions.size(), 1);
     EXPECT_EQ(deletions[0][0].value<RunHistoryEntry>().id, finished.id);
+}
+
+// A 1280 x 800 screen at scale 2 gives the window 640 x 400 points less its frame. The page lays
+// itself out at that width: the detail's buttons wrap under one another rather than running past
+// the edge, so every control lies within the window, Tab reaches Delete where its ring shows, and
+// nothing scrolls sideways; on each kind of card, in both appearances. (Run once more at scale 2.)
+TEST_F(ActivityLogWindowTest, OnASmallScreenThePageWorksFromTheKeyboardAndAScreenReader)
+{
+    const WindowPlacement placed
+        = placeWindow({ QRect(0, 0, 640, 400), QMargins(2, 15, 2, 2), QSize(1240, 860), QSize(), true, std::nullopt });
+    ASSERT_LT(placed.frame.width(), 640);
+    runPromptOptions = detailRunPromptOptions();
+    const RunHistoryEntry finished = detailFinishedEntry(clock.now());
+    RunHistoryEntry folded = detailInterruptedEntry(clock.now());
+    folded.inputText = QStringList(14, QStringLiteral("A line of the long source.")).join(u'\n');
+    RunHistoryEntry failed = activityLogEntry(clock.now().addSecs(-1200), Kind::workflow, State::failed,
+        QStringLiteral("Dictation"), QStringLiteral("Voice"), QStringLiteral("Recording interrupted."), QString());
+    failed.transcript = QStringLiteral("Remind me to send the quarterly report to Dana before Friday.");
+    const struct {
+        const char *name;
+        QList<RunHistoryEntry> entries;
+    } cases[] = {
+        { "finished run", { finished, detailInterruptedEntry(clock.now()) } },
+        { "error", { detailErrorEntry(clock.now()) } },
+        { "interrupted run, its source folded", { folded } },
+        { "failed after its transcript", { failed } },
+    };
+    for (const auto &each : cases) {
+        for (const bool dark : { false, true }) {
+            SCOPED_TRACE(std::string(each.name) + (dark ? ", dark" : ", light"));
+            Theme::instance()->setDark(dark);
+            ASSERT_NO_FATAL_FAILURE(show(each.entries));
+            // With the room it was drawn for, each header's buttons stand on one line.
+            for (const QStringList &line : { QStringList { "copySourceButton", "runPromptButton", "deleteButton" },
+                     QStringList { "viewResultButton", "copyResultButton" } }) {
+                QList<double> tops;
+                for (const QString &name : line) {
+                    if (QQuickItem *button = item(name.toLatin1().constData()); button && button->isVisible())
+                        tops << button->mapToScene({}).y();
+                }
+                EXPECT_EQ(QSet<double>(tops.begin(), tops.end()).size(), tops.isEmpty() ? 0 : 1)
+                    << line.join(u' ').toStdString();
+            }
+            quick()->resize(placed.frame.size());
+            QTest::qWait(50);
+            ASSERT_EQ(quick()->width(), placed.frame.width());
+            // The page takes the window's width: nothing of it waits beyond the right edge.
+            EXPECT_LE(root()->width(), quick()->width());
+            EXPECT_EQ(accessibilityFaults(quick()).join(u'\n').toStdString(), "");
+            if (std::string(each.name) == "finished run")
+                picture(QStringLiteral("small-screen"), dark);
+            window.reset();
+        }
+    }
+
+    // Tab reaches Delete inside the window, and Return there arms it.
+    ASSERT_NO_FATAL_FAILURE(show({ finished }));
+    quick()->resize(placed.frame.size());
+    QTest::qWait(50);
+    QQuickItem *remove = tabTo(quick(), QStringLiteral("deleteButton"));
+    ASSERT_TRUE(remove);
+    const QRectF at = remove->mapRectToScene(QRectF(0, 0, remove->width(), remove->height()));
+    EXPECT_GE(at.left(), 0);
+    EXPECT_LE(at.right(), quick()->width());
+    EXPECT_GE(at.top(), 0);
+    EXPECT_LE(at.bottom(), quick()->height());
+    EXPECT_TRUE(remove->property("visualFocus").toBool());
+    picture(QStringLiteral("small-screen-focus-delete"), false);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(detail->deleteArmed());
 }
 
 TEST_F(ActivityLogWindowTest, TheRunPromptPopoverListsBothGroupsAndRunsTheRowUnderTheMouseOnReturn)

@@ -290,6 +290,30 @@ std::optional<QString> accessibleFocusedName(qint64 pid, const QString &windowTi
     return focused;
 }
 
+std::optional<AccessibleFocus> accessibleFocusedElement(qint64 pid, const QString &windowTitle)
+{
+    std::optional<AccessibleFocus> focus;
+    accessibleVisitWindow(pid, windowTitle, [&](AtspiAccessible *node) {
+        if (focus)
+            return;
+        AtspiStateSet *states = atspi_accessible_get_state_set(node);
+        const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+        if (states)
+            g_object_unref(states);
+        if (!focused)
+            return;
+        focus = AccessibleFocus { accessibleTakeText(atspi_accessible_get_name(node, nullptr)), QRect() };
+        if (AtspiComponent *component = atspi_accessible_get_component_iface(node)) {
+            if (AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                focus->rect = QRect(rect->x, rect->y, rect->width, rect->height);
+                g_free(rect);
+            }
+            g_object_unref(component);
+        }
+    });
+    return focus;
+}
+
 struct AccessibleMenuWatch::Listener {
     qint64 pid = 0;
     QStringList rows;

@@ -56,6 +56,13 @@ bool accessiblePress(qint64 pid, const QString &windowTitle, const QString &name
 bool accessibleFocus(qint64 pid, const QString &windowTitle, const QString &name);
 // The name of the showing element that has the keyboard now; none when no element of the window has.
 std::optional<QString> accessibleFocusedName(qint64 pid, const QString &windowTitle);
+// The showing element that has the keyboard now, by its name, and where it is in screen
+// coordinates; none when no element of the window has it.
+struct AccessibleFocus {
+    QString name;
+    QRect rect;
+};
+std::optional<AccessibleFocus> accessibleFocusedElement(qint64 pid, const QString &windowTitle);
 
 // Watches the accessibility bus, for as long as it lives, for a row of a pop-up menu of the
 // process taking the keyboard, as when a person moves through an open menu with the arrow keys.

@@ -1,10 +1,11 @@
 // The buttons of a detail section's header, in the order the model names them: the plain actions
 // (Play, Retry, the copies, View in popup), then Run Prompt and Delete. A click reports the action
-// by its name; the popover Run Prompt opens belongs to the pane, below `runPromptButton`.
+// by its name; the popover Run Prompt opens belongs to the pane, below `runPromptButton`. Given
+// less than one line's width (a narrow window), the buttons wrap onto further lines.
 import QtQuick
 import Quillmot.Ui
 
-Row {
+ActivityLogWrappingRow {
     id: row
 
     property list<string> actions

@@ -52,6 +52,8 @@ ColumnLayout {
             Text {
                 objectName: "sectionTitle"
                 Layout.fillWidth: true
+                // The buttons wrap before the title is cut.
+                Layout.minimumWidth: implicitWidth
                 text: section.title
                 color: Theme.activityLogText
                 font.pixelSize: Theme.fontHeadline
@@ -59,7 +61,7 @@ ColumnLayout {
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }
-            Row {
+            ActivityLogWrappingRow {
                 visible: section.isSource
                 spacing: Theme.spacingMedium
 
@@ -83,7 +85,7 @@ ColumnLayout {
             onTriggered: action => section.triggered(action)
         }
         // The state's chips stand after its buttons.
-        Row {
+        ActivityLogWrappingRow {
             visible: !section.isSource && section.chips.length > 0
             spacing: Theme.spacingMedium
 

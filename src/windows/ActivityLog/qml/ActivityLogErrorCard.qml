@@ -39,6 +39,8 @@ Rectangle {
             Text {
                 objectName: "cardTitle"
                 Layout.fillWidth: true
+                // The buttons wrap before the title is cut.
+                Layout.minimumWidth: implicitWidth
                 text: "Error Message"
                 color: Theme.activityLogText
                 font.pixelSize: Theme.fontHeadline
@@ -46,25 +48,31 @@ Rectangle {
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }
-            ActivityLogActionButton {
-                objectName: "playButton"
-                visible: card.model.hasRecording
-                symbol: card.model.playButtonIcon
-                text: card.model.playButtonTitle
-                onClicked: card.model.triggerAction("play")
-            }
-            ActivityLogActionButton {
-                objectName: "retryButton"
-                visible: card.model.canRetry
-                symbol: "arrow.clockwise"
-                text: "Retry"
-                onClicked: card.model.triggerAction("retry")
-            }
-            ActivityLogActionButton {
-                objectName: "copyErrorButton"
-                symbol: "doc.on.doc"
-                text: "Copy Error"
-                onClicked: card.copyMessage()
+            // Wrapping onto further lines in a narrow window.
+            ActivityLogWrappingRow {
+                Layout.alignment: Qt.AlignVCenter
+                spacing: Theme.spacingLarge
+
+                ActivityLogActionButton {
+                    objectName: "playButton"
+                    visible: card.model.hasRecording
+                    symbol: card.model.playButtonIcon
+                    text: card.model.playButtonTitle
+                    onClicked: card.model.triggerAction("play")
+                }
+                ActivityLogActionButton {
+                    objectName: "retryButton"
+                    visible: card.model.canRetry
+                    symbol: "arrow.clockwise"
+                    text: "Retry"
+                    onClicked: card.model.triggerAction("retry")
+                }
+                ActivityLogActionButton {
+                    objectName: "copyErrorButton"
+                    symbol: "doc.on.doc"
+                    text: "Copy Error"
+                    onClicked: card.copyMessage()
+                }
             }
         }
         RowLayout {

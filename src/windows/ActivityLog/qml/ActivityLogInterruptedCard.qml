@@ -35,6 +35,8 @@ Rectangle {
             Text {
                 objectName: "cardTitle"
                 Layout.fillWidth: true
+                // The buttons wrap before the title is cut.
+                Layout.minimumWidth: implicitWidth
                 text: card.model.cardTitle
                 color: Theme.activityLogText
                 font.pixelSize: Theme.fontHeadline
@@ -42,24 +44,30 @@ Rectangle {
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }
-            ActivityLogActionButton {
-                objectName: "playButton"
-                visible: card.model.hasRecording
-                symbol: card.model.playButtonIcon
-                text: card.model.playButtonTitle
-                onClicked: card.model.triggerAction("play")
-            }
-            ActivityLogActionButton {
-                objectName: "retryButton"
-                visible: card.model.canRetry
-                symbol: "arrow.clockwise"
-                text: "Retry"
-                onClicked: card.model.triggerAction("retry")
-            }
-            ActivityLogDeleteButton {
-                objectName: "deleteButton"
-                armed: card.model.deleteArmed
-                onClicked: card.model.triggerAction("delete")
+            // Wrapping onto further lines in a narrow window.
+            ActivityLogWrappingRow {
+                Layout.alignment: Qt.AlignVCenter
+                spacing: Theme.spacingLarge
+
+                ActivityLogActionButton {
+                    objectName: "playButton"
+                    visible: card.model.hasRecording
+                    symbol: card.model.playButtonIcon
+                    text: card.model.playButtonTitle
+                    onClicked: card.model.triggerAction("play")
+                }
+                ActivityLogActionButton {
+                    objectName: "retryButton"
+                    visible: card.model.canRetry
+                    symbol: "arrow.clockwise"
+                    text: "Retry"
+                    onClicked: card.model.triggerAction("retry")
+                }
+                ActivityLogDeleteButton {
+                    objectName: "deleteButton"
+                    armed: card.model.deleteArmed
+                    onClicked: card.model.triggerAction("delete")
+                }
             }
         }
 
