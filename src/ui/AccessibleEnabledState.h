@@ -5,7 +5,8 @@ namespace quillmot::AccessibleEnabledState {
 // Qt 6.4 tells the desktop's accessibility bus that every Qt Quick item is enabled, however the
 // item was disabled: a screen reader then announces a dimmed button as one that works, and its
 // press "succeeds" doing nothing. After this, a disabled item (or one under a disabled parent)
-// reports the disabled state, offers no action, and the bus hears when it turns on or off.
+// reports the disabled state, offers no action (not even a step of its value), and the bus hears
+// when it turns on or off; and a label no longer reports itself focusable.
 // Installs once however often it is asked; call before the first item reaches the bus.
 void install();
 
