@@ -22,6 +22,9 @@ Basic.AbstractButton {
     hoverEnabled: true
     opacity: !enabled ? 0.45 : down ? 0.82 : 1
     Accessible.name: hint
+    // A screen reader tells which mode is on, as the plate does.
+    Accessible.checkable: true
+    Accessible.checked: button.selected
 
     background: Rectangle {
         radius: Theme.radiusSmallButton
