@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QStringList>
+#include <QTimer>
 
 namespace quillmot::AccessibleEnabledState {
 
@@ -35,6 +36,23 @@ public:
             QAccessibleStateChangeEvent event(item, changed);
             QAccessible::updateAccessibility(&event);
         });
+        // Qt Quick puts a control's `Accessible.checked` on the bus but never says it changed: a
+        // screen reader would not hear the other switch of a pair turn on. Changes made at once
+        // (one switch off, the other on) are told together, once the control has settled.
+        m_checkedHeard.setSingleShot(true);
+        m_checkedHeard.setInterval(0);
+        QObject::connect(&m_checkedHeard, &QTimer::timeout, item, [item] {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent event(item, changed);
+            QAccessible::updateAccessibility(&event);
+        });
+        const int start = QTimer::staticMetaObject.indexOfSlot("start()");
+        for (QObject *child : item->children()) {
+            const int checkedChanged = child->metaObject()->indexOfSignal("checkedChanged(bool)");
+            if (child->inherits("QQuickAccessibleAttached") && checkedChanged >= 0)
+                QMetaObject::connect(child, checkedChanged, &m_checkedHeard, start);
+        }
     }
 
     ~EnabledAwareNode() override
@@ -81,6 +99,8 @@ public:
             state.disabled = true;
             state.focusable = false;
         }
+        if (isLabel())
+            state.focusable = false;
         return state;
     }
 
@@ -94,7 +114,10 @@ public:
         case QAccessible::EditableTextInterface:
             return m_inner->editableTextInterface() ? static_cast<QAccessibleEditableTextInterface *>(this) : nullptr;
         case QAccessible::ValueInterface:
-            return m_inner->valueInterface() ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+            // The bus offers Increase and Decrease on whatever has a value, and answers them by
+            // writing the value, whatever the control's own actions say: a disabled spin box or
+            // slider has no value to step (the kit's spin box still says it in its description).
+            return enabled() && m_inner->valueInterface() ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
         default:
             return m_inner->interface_cast(type);
         }
@@ -104,7 +127,12 @@ public:
     // reporting a success that changed nothing.
     QStringList actionNames() const override
     {
-        return enabled() ? m_inner->actionInterface()->actionNames() : QStringList();
+        if (!enabled())
+            return {};
+        QStringList names = m_inner->actionInterface()->actionNames();
+        if (isLabel())
+            names.removeAll(QAccessibleActionInterface::setFocusAction());
+        return names;
     }
     QString localizedActionName(const QString &name) const override
     {
@@ -116,7 +144,7 @@ public:
     }
     void doAction(const QString &name) override
     {
-        if (enabled())
+        if (enabled() && !(isLabel() && name == QAccessibleActionInterface::setFocusAction()))
             m_inner->actionInterface()->doAction(name);
     }
     QStringList keyBindingsForAction(const QString &name) const override
@@ -182,12 +210,16 @@ public:
 private:
     bool innerAlive() const { return QAccessible::accessibleInterface(m_innerId) == m_inner; }
     bool enabled() const { return m_item && m_item->isEnabled(); }
+    // Qt makes every text with the label's role focusable, so a tool that asks the first node of
+    // a name for the keyboard lands on the label beside the control. A label is read, not focused.
+    bool isLabel() const { return m_item && !m_item->activeFocusOnTab() && m_inner->role() == QAccessible::StaticText; }
     QAccessibleTextInterface *texts() const { return m_inner->textInterface(); }
 
     QPointer<QQuickItem> m_item;
     QAccessibleInterface *m_inner;
     QAccessible::Id m_innerId;
     QMetaObject::Connection m_enabledWatch;
+    QTimer m_checkedHeard;
 };
 
 bool askingQtQuick = false;

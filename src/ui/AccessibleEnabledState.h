@@ -5,8 +5,9 @@ namespace quillmot::AccessibleEnabledState {
 // Qt 6.4 tells the desktop's accessibility bus that every Qt Quick item is enabled, however the
 // item was disabled: a screen reader then announces a dimmed button as one that works, and its
 // press "succeeds" doing nothing. After this, a disabled item (or one under a disabled parent)
-// reports the disabled state, offers no action, and the bus hears when it turns on or off. A
-// password field, which Qt Quick leaves nameless, is named by its label.
+// reports the disabled state, offers no action (not even a step of its value), and the bus hears
+// when it turns on or off; a label no longer reports itself focusable; and a password field, which
+// Qt Quick leaves nameless, is named by its label.
 // Installs once however often it is asked; call before the first item reaches the bus.
 void install();
 

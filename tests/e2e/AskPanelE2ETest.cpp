@@ -503,3 +503,36 @@ TEST_F(AskPanelE2ETest, ASpokenSendWithNoAudioLeavesThePanelReady)
     EXPECT_FALSE(accessibleTexts(app.process().processId(), askPanelTitle).contains(QStringLiteral("Running")));
     EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
 }
+
+// The two input switches tell a screen reader which mode is on, and follow a switch made through
+// the bus.
+TEST_F(AskPanelE2ETest, TheInputSwitchesSayWhichModeIsOn)
+{
+    launch();
+    openFieldInFront(QStringLiteral("Deploy on Friday."));
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    const qint64 pid = app.process().processId();
+    QString seen;
+    const auto modesAre = [&](bool voice, bool keyboard) {
+        return waitUntil(
+            [&] {
+                seen.clear();
+                for (const AccessibleElement &element : accessibleElements(pid, askPanelTitle)) {
+                    if (element.name == QStringLiteral("Voice input")
+                        || element.name == QStringLiteral("Keyboard input"))
+                        seen += element.name + (element.checked ? QStringLiteral(" on; ") : QStringLiteral(" off; "));
+                }
+                return seen
+                    == QStringLiteral("Voice input %1; Keyboard input %2; ")
+                           .arg(voice ? QStringLiteral("on") : QStringLiteral("off"),
+                               keyboard ? QStringLiteral("on") : QStringLiteral("off"));
+            },
+            5000);
+    };
+    EXPECT_TRUE(modesAre(false, true)) << seen.toStdString();
+    ASSERT_TRUE(accessiblePress(pid, askPanelTitle, QStringLiteral("Voice input")));
+    EXPECT_TRUE(modesAre(true, false)) << seen.toStdString();
+    ASSERT_TRUE(accessiblePress(pid, askPanelTitle, QStringLiteral("Keyboard input")));
+    EXPECT_TRUE(modesAre(false, true)) << seen.toStdString();
+}

@@ -222,7 +222,7 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedWithTheKeyboardCorrectsTheNextDictatio
 
 // Without the mouse: Tab from "Add word" past Import… and Export… into the list, Down to the second
 // word, Tab to its "Delete word" and Return twice (the first only arms it). The focus the reader
-// follows is on the bus at each step.
+// follows is on the bus at each step, and each word's row can be focused and pressed there.
 TEST_F(DictionaryWindowE2ETest, AWordIsDeletedWithTheKeyboardAlone)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -244,6 +244,17 @@ TEST_F(DictionaryWindowE2ETest, AWordIsDeletedWithTheKeyboardAlone)
     keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab") });
     ASSERT_TRUE(focusReaches(QStringLiteral("quill mot to Quillmot")))
         << focused.value_or(QStringLiteral("(none)")).toStdString();
+    // A word's row is on the bus as what the keyboard makes it: something to focus and to press.
+    int rows = 0;
+    for (const AccessibleElement &element : accessibleElements(pid, QStringLiteral("Dictionary"))) {
+        if (element.role != QStringLiteral("list item"))
+            continue;
+        ++rows;
+        EXPECT_TRUE(element.focusable) << element.name.toStdString();
+        EXPECT_TRUE(element.actions.contains(QStringLiteral("Press"), Qt::CaseInsensitive))
+            << element.name.toStdString() << ": " << element.actions.join(u' ').toStdString();
+    }
+    EXPECT_EQ(rows, 3);
     keys({ QStringLiteral("key"), QStringLiteral("Down") });
     ASSERT_TRUE(focusReaches(QStringLiteral("Papaya"))) << focused.value_or(QStringLiteral("(none)")).toStdString();
     keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") });
@@ -263,4 +274,13 @@ TEST_F(DictionaryWindowE2ETest, AWordIsDeletedWithTheKeyboardAlone)
     // The keyboard stays in the list, on the word that took the deleted one's place.
     EXPECT_TRUE(focusReaches(QStringLiteral("open a i to OpenAI")))
         << focused.value_or(QStringLiteral("(none)")).toStdString();
+
+    // A screen reader's press on a word edits it, as Return does.
+    ASSERT_TRUE(accessiblePress(pid, QStringLiteral("Dictionary"), QStringLiteral("open a i to OpenAI")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return accessibleTexts(pid, QStringLiteral("Dictionary")).contains(QStringLiteral("Edit dictionary word"));
+        },
+        5000))
+        << accessibleTexts(pid, QStringLiteral("Dictionary")).join(QStringLiteral(" | ")).toStdString();
 }

@@ -351,6 +351,53 @@ TEST_F(SettingsWindowE2ETest, TheSystemRowPressedThroughTheAccessibilityBusShows
     EXPECT_TRUE(waitUntil(pickerShown, 3000)) << "the press did not bring the System section";
 }
 
+// With ducking off, a screen reader meets the dimmed "Ducked Output Volume" as a disabled spin
+// button with nothing to step, and every label as text to read: asking the first node of a name
+// for the keyboard lands on the label beside its control, and the label refuses it.
+TEST_F(SettingsWindowE2ETest, TheDimmedSpinButtonOffersNothingAndNoLabelTakesTheKeyboard)
+{
+    app = std::make_unique<ApplicationUnderTest>(
+        home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::sealed);
+    writeFile(app->configFolder() + QStringLiteral("/settings.json"),
+        R"({"askHelperMigrationCompleted": true, "voice": {"ducksOutputWhileRecording": false}})");
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Ready to Help")));
+    ASSERT_FALSE(openFromTray().isEmpty());
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Quillmot Settings");
+    const QString ducked = QStringLiteral("Ducked Output Volume");
+    QList<AccessibleElement> elements;
+    const auto spin = [&]() -> std::optional<AccessibleElement> {
+        for (const AccessibleElement &element : elements) {
+            if (element.name == ducked && element.role.contains(QLatin1String("spin")))
+                return element;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            elements = accessibleElements(pid, title);
+            return spin().has_value();
+        },
+        5000));
+    EXPECT_FALSE(spin()->enabled);
+    EXPECT_EQ(spin()->actions, QStringList()) << "a step through the bus would report a success";
+
+    int labels = 0;
+    for (const AccessibleElement &element : elements) {
+        if (element.role != QLatin1String("label") && element.role != QLatin1String("static"))
+            continue;
+        ++labels;
+        EXPECT_FALSE(element.focusable) << element.name.toStdString();
+        EXPECT_FALSE(element.actions.contains(QStringLiteral("SetFocus"))) << element.name.toStdString();
+    }
+    EXPECT_GT(labels, 20);
+    // The section's title comes before its switch of the same name.
+    const QString duck = QStringLiteral("Duck Output While Recording");
+    EXPECT_FALSE(accessibleFocus(pid, title, duck)) << "the label took the keyboard";
+    EXPECT_NE(accessibleFocusedName(pid, title), std::optional<QString>(duck));
+}
+
 // A person walking the page with Tab reaches "Start on login", far below the part the window shows
 // when it opens: the page scrolls it into the window, so Space then toggles a switch they can see.
 TEST_F(SettingsWindowE2ETest, TabOntoAControlBelowThePageScrollsItIntoTheWindow)

@@ -196,6 +196,24 @@ TEST_F(AskPanelViewTest, EveryStateDrawsWithoutWarningsInLightAndDark)
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
+// The input switches say on the bus which mode is on, also when a screen reader listened before
+// the panel was made, and follow a change of mode.
+TEST_F(AskPanelViewTest, TheInputSwitchesSayWhichModeIsOn)
+{
+    test::AccessibilityOn on;
+    const auto isOn = [&](const QString &name) {
+        const std::optional<test::AccessibleNode> node = test::findAccessible(quickWindow(), name);
+        return node && node->accessible->state().checkable && node->accessible->state().checked;
+    };
+    for (const RuntimeInputMode mode :
+        { RuntimeInputMode::voice, RuntimeInputMode::keyboard, RuntimeInputMode::voice }) {
+        show({ .name = "mode", .inputMode = mode });
+        EXPECT_EQ(isOn(QStringLiteral("Voice input")), mode == RuntimeInputMode::voice) << toString(mode).toStdString();
+        EXPECT_EQ(isOn(QStringLiteral("Keyboard input")), mode == RuntimeInputMode::keyboard)
+            << toString(mode).toStdString();
+    }
+}
+
 // Which layout shows follows the model, whatever the compact flag says: the bar only for an Ask
 // in voice input.
 TEST_F(AskPanelViewTest, TheFooterFollowsTheAttachmentAndTheMode)

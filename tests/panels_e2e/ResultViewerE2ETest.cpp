@@ -490,6 +490,26 @@ TEST_F(ResultViewerE2ETest, AppearanceChangeShowsTheEditedTextAfreshInPreview)
     EXPECT_EQ(readFile(path), edited.toUtf8());
 }
 
+// Each switch of the two pairs tells a screen reader whether it is the one on, and a click moves
+// that with the switch's colour.
+TEST_F(ResultViewerE2ETest, EachSwitchOfAPairSaysWhetherItIsOn)
+{
+    const int id = open(writeResult(header + QStringLiteral("\n\n# Heading\n")));
+    const QString pressed = QStringLiteral(
+        "['markdownItRendererButton', 'legacyRendererButton', 'previewButton', 'editButton'].map(name => {"
+        " const button = document.getElementById(name);"
+        " return button.getAttribute('aria-pressed') + '/' + button.classList.contains('active'); }).join(' ')");
+    EXPECT_EQ(evaluate(id, pressed).toString(), QStringLiteral("true/true false/false true/true false/false"));
+    click(id, QStringLiteral("#legacyRendererButton"));
+    EXPECT_TRUE(waitUntil([&] {
+        return evaluate(id, pressed).toString() == QStringLiteral("false/false true/true true/true false/false");
+    })) << evaluate(id, pressed).toString().toStdString();
+    click(id, QStringLiteral("#editButton"));
+    EXPECT_TRUE(waitUntil([&] {
+        return evaluate(id, pressed).toString() == QStringLiteral("false/false true/true false/false true/true");
+    })) << evaluate(id, pressed).toString().toStdString();
+}
+
 TEST_F(ResultViewerE2ETest, FailedHandOffReopensTheEditedText)
 {
     const QString path = writeResult(header + QStringLiteral("\n\nOriginal answer\n"));

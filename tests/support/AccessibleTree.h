@@ -120,6 +120,18 @@ inline void collectTexts(const QQuickItem *item, QList<const QQuickItem *> &text
         collectTexts(child, texts);
 }
 
+// Whether the keyboard reaches the item: Tab stops at it, or at the list it is a row of, whose
+// arrows then move to it.
+inline bool reachedByKeyboard(const QQuickItem *item)
+{
+    if (item->activeFocusOnTab())
+        return true;
+    // A row lies in the view's content item.
+    const QQuickItem *view = item->parentItem() ? item->parentItem()->parentItem() : nullptr;
+    return view && view->inherits("QQuickItemView") && view->activeFocusOnTab()
+        && view->property("keyNavigationEnabled").toBool();
+}
+
 inline QString describe(const AccessibleNode &node)
 {
     QString where = node.item ? QString::fromLatin1(node.item->metaObject()->className()) : QStringLiteral("?");
@@ -768,6 +780,62 @@ inline QStringList widthFaults(QQuickWindow *window, const QList<AccessibleNode>
     return faults;
 }
 
+// ---- Values and labels ---------------------------------------------------------------------
+// A dimmed spin box or slider offers nothing to step: the bus adds Increase and Decrease to any
+// node with a value and answers them with a success that changed nothing. A label is read, never
+// focused: a tool that asks the first node of a name for the keyboard would land on the label.
+
+namespace detail {
+
+// What the bus offers to do with the node: its own actions, and Increase and Decrease wherever it
+// has a value, which the bus then steps by writing the value itself.
+inline QStringList busActionsOf(QAccessibleInterface *accessible)
+{
+    QStringList actions;
+    if (QAccessibleActionInterface *own = accessible->actionInterface())
+        actions = own->actionNames();
+    if (accessible->valueInterface()) {
+        for (const QString &step :
+            { QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction() }) {
+            if (!actions.contains(step))
+                actions << step;
+        }
+    }
+    return actions;
+}
+
+} // namespace detail
+
+inline QStringList disabledValueFaults(const QList<AccessibleNode> &nodes)
+{
+    static const QList<QAccessible::Role> valueRoles { QAccessible::SpinBox, QAccessible::Slider, QAccessible::Dial,
+        QAccessible::ScrollBar };
+    QStringList faults;
+    for (const AccessibleNode &node : nodes) {
+        if (!node.accessible->state().disabled
+            || !(valueRoles.contains(node.role) || node.accessible->valueInterface()))
+            continue;
+        if (const QStringList actions = detail::busActionsOf(node.accessible); !actions.isEmpty())
+            faults << QStringLiteral("%1 is disabled but still offers %2")
+                          .arg(detail::describe(node), actions.join(u", "));
+    }
+    return faults;
+}
+
+inline QStringList focusableLabelFaults(const QList<AccessibleNode> &nodes)
+{
+    QStringList faults;
+    for (const AccessibleNode &node : nodes) {
+        if (node.role != QAccessible::StaticText)
+            continue;
+        const bool takesFocus = node.accessible->state().focusable
+            || detail::busActionsOf(node.accessible).contains(QAccessibleActionInterface::setFocusAction());
+        if (takesFocus)
+            faults << QStringLiteral("%1 is a label but reports itself focusable").arg(detail::describe(node));
+    }
+    return faults;
+}
+
 // Every fault of the window shown now, one line each; empty when a screen reader and the
 // keyboard can use all of it.
 inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck check = {})
@@ -789,7 +857,7 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
         if (!pressActionOf(node.accessible) || !pressReachesCode(node))
             faults << QStringLiteral("%1 does nothing when pressed through its action").arg(detail::describe(node));
         // A choice of a group is reached with the arrows; radioGroupFaults holds it to that.
-        if (check.pressablesTakeTabFocus && node.item && !node.item->activeFocusOnTab()
+        if (check.pressablesTakeTabFocus && node.item && !detail::reachedByKeyboard(node.item)
             && node.role != QAccessible::RadioButton)
             faults << QStringLiteral("%1 takes no focus with Tab").arg(detail::describe(node));
     }
@@ -826,6 +894,7 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
     }
     faults << pressFocusFaults(window, check.pressablesTakeTabFocus);
     faults << keyAndStateFaults(window, nodes);
+    faults << disabledValueFaults(nodes) << focusableLabelFaults(nodes);
     faults << widthFaults(window, nodes);
     faults << focusFaults(window);
     faults << radioGroupFaults(window, nodes);

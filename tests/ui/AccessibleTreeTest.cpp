@@ -3,6 +3,7 @@
 #include "support/AccessibleTree.h"
 #include "ui/UiEngine.h"
 
+#include <QAccessibleValueInterface>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -264,4 +265,65 @@ TEST_F(AccessibleTreeTest, AControlBeyondTheWindowsWidthIsAFault)
     ASSERT_TRUE(pressAccessible(window, QStringLiteral("Edit Name")));
     EXPECT_TRUE(accessibilityFaults(window).isEmpty()) << accessibilityFaults(window).join(u'\n').toStdString();
     EXPECT_EQ(accessibilityFaults(window).filter(QStringLiteral("beyond the window's width")).size(), expected.size());
+namespace {
+
+// A slider that says it is disabled yet keeps its value on the bus, as Qt's own node does.
+class DisabledSlider final : public QAccessibleInterface, public QAccessibleValueInterface {
+public:
+    bool isValid() const override { return true; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return nullptr; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text) const override { return QStringLiteral("Volume"); }
+    void setText(QAccessible::Text, const QString &) override { }
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Slider; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.disabled = true;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+    }
+    QVariant currentValue() const override { return 0.5; }
+    void setCurrentValue(const QVariant &) override { }
+    QVariant maximumValue() const override { return 1.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 0.1; }
+};
+
+} // namespace
+
+// A disabled value control the bus could still step, and a label that takes the keyboard, are
+// faults; the kit's dimmed spin box and its labels are not.
+TEST_F(AccessibleTreeTest, ADisabledValueControlThatStillStepsOrAFocusableLabelIsAFault)
+{
+    QQuickWindow *window = show(R"(
+        ReadableText { text: "Ducked Output Volume" }
+        DecimalSpinBox { label: "Ducked Output Volume"; enabled: false; value: 0.2; from: 0; to: 1; stepSize: 0.1 }
+        Text { objectName: "tabbed"; text: "Tabbed"; activeFocusOnTab: true
+               Accessible.role: Accessible.StaticText; Accessible.name: text })");
+
+    const QStringList faults = accessibilityFaults(window);
+    const QStringList expected { QStringLiteral(
+                                     "\"Tabbed\" (QQuickText#tabbed) is a label but reports itself focusable"),
+        QStringLiteral("\"Tabbed\" (QQuickText#tabbed) draws no focus") };
+    for (const QString &fault : expected) {
+        EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
+                                                  << faults.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(faults.size(), expected.size()) << faults.join(u'\n').toStdString();
+
+    DisabledSlider slider;
+    AccessibleNode node { &slider, nullptr, slider.role(), slider.text(QAccessible::Name) };
+    EXPECT_EQ(disabledValueFaults({ node }),
+        QStringList { QStringLiteral("role %1 \"Volume\" (?) is disabled but still offers Increase, Decrease")
+                          .arg(int(QAccessible::Slider)) });
 }

@@ -204,6 +204,9 @@ QList<AccessibleElement> accessibleElements(qint64 pid, const QString &windowTit
         }
         if (AtspiStateSet *states = atspi_accessible_get_state_set(node)) {
             element.focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+            element.focusable = atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
+            element.enabled = atspi_state_set_contains(states, ATSPI_STATE_ENABLED);
+            element.checked = atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
             g_object_unref(states);
         }
         elements << element;

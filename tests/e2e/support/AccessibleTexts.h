@@ -43,6 +43,9 @@ struct AccessibleElement {
     QString text;
     QStringList actions;
     bool focused = false; // it has the keyboard now
+    bool focusable = false; // it says it can take the keyboard
+    bool enabled = true;
+    bool checked = false; // the one on of a pair of switches, say
 };
 // Every showing element of the window, in the order of its tree.
 QList<AccessibleElement> accessibleElements(qint64 pid, const QString &windowTitle);

@@ -22,6 +22,12 @@ Basic.AbstractButton {
     hoverEnabled: true
     opacity: !enabled ? 0.45 : down ? 0.82 : 1
     Accessible.name: hint
+    // A screen reader tells which mode is on, as the plate does. The button's own `checked` says
+    // it too: the button writes that over `Accessible.checked` once a screen reader connects. Not
+    // checkable, so a click leaves it to the panel.
+    checked: button.selected
+    Accessible.checkable: true
+    Accessible.checked: button.selected
 
     background: Rectangle {
         radius: Theme.radiusSmallButton

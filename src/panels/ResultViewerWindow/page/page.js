@@ -59,9 +59,21 @@ function refreshPreview() {
   notifyContentHeight();
 }
 
+// Each switch of a pair says on the accessibility bus whether it is the one on, as its colour
+// says on the screen.
+function showPressed(button, pressed) {
+  button.classList.toggle('active', pressed);
+  button.setAttribute('aria-pressed', pressed ? 'true' : 'false');
+}
+
+function updateModeButtons() {
+  showPressed(previewButton, mode === 'preview');
+  showPressed(editButton, mode === 'edit');
+}
+
 function updateRendererButtons() {
-  markdownItRendererButton.classList.toggle('active', rendererMode === 'markdown-it');
-  legacyRendererButton.classList.toggle('active', rendererMode === 'legacy');
+  showPressed(markdownItRendererButton, rendererMode === 'markdown-it');
+  showPressed(legacyRendererButton, rendererMode === 'legacy');
   markdownItRendererButton.disabled = mode === 'edit' || !markdownItAvailable;
   legacyRendererButton.disabled = mode === 'edit';
 }
@@ -76,8 +88,7 @@ function setMode(requested) {
   const leavingEditor = mode === 'edit' && requested !== 'edit';
   mode = requested === 'edit' ? 'edit' : 'preview';
   document.body.classList.toggle('editing', mode === 'edit');
-  previewButton.classList.toggle('active', mode === 'preview');
-  editButton.classList.toggle('active', mode === 'edit');
+  updateModeButtons();
   updateRendererButtons();
   if (mode === 'edit') {
     editor.focus();
@@ -165,8 +176,7 @@ function showResult(result) {
   }
   mode = 'preview';
   document.body.classList.remove('editing');
-  previewButton.classList.add('active');
-  editButton.classList.remove('active');
+  updateModeButtons();
   updateRendererButtons();
   resultShown = true;
   applyThemeMode();
@@ -205,4 +215,5 @@ if (!resultShown) {
   window.addEventListener('load', function () { window.setTimeout(warmUpRendering, 200); });
 }
 
+updateModeButtons();
 updateRendererButtons();

@@ -30,6 +30,10 @@ Rectangle {
     Accessible.role: Accessible.ListItem
     Accessible.name: row.hasRecognized ? row.fromText + " to " + row.preferred : row.preferred
     Accessible.description: row.armed ? "Press Delete again to delete" : ""
+    // The list hands the keyboard to its rows, so a screen reader may too; its press edits the
+    // word, as Return does.
+    Accessible.focusable: true
+    Accessible.onPressAction: row.edit()
     Keys.onReturnPressed: row.edit()
     Keys.onEnterPressed: row.edit()
     Keys.onDeletePressed: deleteButton.clicked()

@@ -48,6 +48,12 @@ ListView {
 
         width: row.list ? row.list.width : 0
         Keys.onBacktabPressed: row.list.leaveBackward()
+        // A screen reader may give a row the keyboard directly: it becomes the chosen word, as
+        // the arrows would make it.
+        onActiveFocusChanged: {
+            if (row.activeFocus && row.list)
+                row.list.currentIndex = row.index
+        }
         chosen: row.ListView.isCurrentItem && row.list !== null && row.list.activeFocus
         armed: row.list !== null && row.list.editor.armedDeleteEntryID === entryID
         onEdit: row.list.editor.presentEditSheet(entryID)
