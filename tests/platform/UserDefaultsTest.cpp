@@ -188,10 +188,13 @@ TEST(UserDefaultsTest, OnlyAPlainFileOrALinkToOurOwnPreferencesIsUsed)
             EXPECT_FALSE(QFileInfo(path).isSymLink());
             EXPECT_EQ(UserDefaults(path).integer(key), 3);
         }
+        // A folder is left where it is, and told as a file not used.
         const QList<SetAsideFile> told = SetAsideFiles::takeUntold();
-        EXPECT_EQ(told.size(), c.setAside ? 1 : 0);
+        EXPECT_EQ(told.size(), c.setAside || c.planted == Planted::folder ? 1 : 0);
         if (c.setAside && !told.isEmpty())
             EXPECT_EQ(told.first().movedTo, path + QStringLiteral(".set-aside"));
+        if (c.planted == Planted::folder && !told.isEmpty())
+            EXPECT_FALSE(told.first().movedTo.has_value());
     }
     ::alarm(0);
 }

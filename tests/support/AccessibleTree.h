@@ -746,6 +746,9 @@ inline QStringList radioGroupFaults(QQuickWindow *window, const QList<Accessible
     else if (QQuickItem *last = window->activeFocusItem(); last && last != window->contentItem())
         last->setFocus(false, Qt::OtherFocusReason);
     QCoreApplication::processEvents();
+    return faults;
+}
+
 // ---- Within the window's width -----------------------------------------------------------------
 // On a small screen at a large scale (1280 x 800 at 2 is 640 x 400 points) a window is narrower
 // than the page was drawn for. Every control still lies within the window's width where the page

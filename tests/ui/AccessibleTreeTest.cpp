@@ -238,6 +238,15 @@ TEST_F(AccessibleTreeTest, APressThatLeavesNothingWithTheFocusIsListed)
     ASSERT_TRUE(pressAccessible(window, QStringLiteral("Change Key")));
     const QStringList faults = accessibilityFaults(window);
     const QStringList expected { QStringLiteral("pressing \"Change Key\" left nothing in the window with the focus") };
+    for (const QString &fault : expected)
+        EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
+                                                  << faults.join(u'\n').toStdString();
+    EXPECT_EQ(faults.size(), expected.size()) << faults.join(u'\n').toStdString();
+
+    ASSERT_TRUE(pressAccessible(window, QStringLiteral("Edit Name")));
+    EXPECT_TRUE(accessibilityFaults(window).isEmpty()) << accessibilityFaults(window).join(u'\n').toStdString();
+}
+
 // A window narrower than its page: a control cut at the right edge, or wholly beyond it, is listed
 // wherever it stands (a Tab stop or not); one inside, or hidden, is not.
 TEST_F(AccessibleTreeTest, AControlBeyondTheWindowsWidthIsAFault)
@@ -262,9 +271,9 @@ TEST_F(AccessibleTreeTest, AControlBeyondTheWindowsWidthIsAFault)
                                                   << faults.join(u'\n').toStdString();
     EXPECT_EQ(faults.size(), expected.size()) << faults.join(u'\n').toStdString();
 
-    ASSERT_TRUE(pressAccessible(window, QStringLiteral("Edit Name")));
-    EXPECT_TRUE(accessibilityFaults(window).isEmpty()) << accessibilityFaults(window).join(u'\n').toStdString();
     EXPECT_EQ(accessibilityFaults(window).filter(QStringLiteral("beyond the window's width")).size(), expected.size());
+}
+
 namespace {
 
 // A slider that says it is disabled yet keeps its value on the bus, as Qt's own node does.
