@@ -499,7 +499,14 @@ TEST_F(AskPanelE2ETest, ASpokenSendWithNoAudioLeavesThePanelReady)
     keys({ QStringLiteral("key"), QStringLiteral("Return") });
     ASSERT_TRUE(waitForLog(QStringLiteral("Ask instruction stop failed: ")));
     EXPECT_TRUE(panelReady());
-    EXPECT_EQ(accessibleFocusedName(app.process().processId(), askPanelTitle), QStringLiteral("Send"));
+    std::optional<QString> focused;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            focused = accessibleFocusedName(app.process().processId(), askPanelTitle);
+            return focused == QStringLiteral("Send");
+        },
+        5000))
+        << focused.value_or(QStringLiteral("(nothing)")).toStdString();
     EXPECT_FALSE(accessibleTexts(app.process().processId(), askPanelTitle).contains(QStringLiteral("Running")));
     EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
 }

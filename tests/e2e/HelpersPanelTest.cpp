@@ -241,9 +241,12 @@ TEST_F(HelpersPanelE2ETest, TypingSumPicksSummarizeAndReturnRunsItOnTheSelection
 TEST_F(HelpersPanelE2ETest, TheSearchFieldHasTheFocusOnTheBusAndItsTextIsReadFromThere)
 {
     launch();
+    const qint64 pid = app.processId();
+    // Listening from before the panel opens: the app learns of a new listener through the bus's
+    // registry, some time after the registration returns, and tells it nothing until then.
+    AccessibleSelectionWatch watch { pid };
     openFieldInFront(QStringLiteral("hello"));
     ASSERT_NE(showPanel(), 0u);
-    const qint64 pid = app.processId();
     const QString panel = QStringLiteral("Quillmot helpers");
     std::optional<QString> focused;
     EXPECT_TRUE(waitUntil(
@@ -273,9 +276,12 @@ TEST_F(HelpersPanelE2ETest, TheSearchFieldHasTheFocusOnTheBusAndItsTextIsReadFro
 TEST_F(HelpersPanelE2ETest, DownMovesTheSelectionTheBusReportsAndTheFocusStaysInTheSearch)
 {
     launch();
+    const qint64 pid = app.processId();
+    // Listening from before the panel opens: the app learns of a new listener through the bus's
+    // registry, some time after the registration returns, and tells it nothing until then.
+    AccessibleSelectionWatch watch { pid };
     openFieldInFront(QStringLiteral("hello"));
     ASSERT_NE(showPanel(), 0u);
-    const qint64 pid = app.processId();
     const QString panel = QStringLiteral("Quillmot helpers");
     QStringList selected;
     ASSERT_TRUE(waitUntil(
@@ -287,7 +293,6 @@ TEST_F(HelpersPanelE2ETest, DownMovesTheSelectionTheBusReportsAndTheFocusStaysIn
         << selected.join(QStringLiteral(" | ")).toStdString();
     const QString first = selected.constFirst();
 
-    AccessibleSelectionWatch watch { pid };
     xdotool({ QStringLiteral("key"), QStringLiteral("Down") });
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -299,7 +304,7 @@ TEST_F(HelpersPanelE2ETest, DownMovesTheSelectionTheBusReportsAndTheFocusStaysIn
     const QString second = selected.value(0);
     EXPECT_TRUE(waitUntil([&] { return watch.heard().contains(qMakePair(second, true)); }, 5000))
         << "the bus did not hear " << second.toStdString() << " become selected";
-    EXPECT_TRUE(watch.heard().contains(qMakePair(first, false)))
+    EXPECT_TRUE(waitUntil([&] { return watch.heard().contains(qMakePair(first, false)); }, 5000))
         << "the bus did not hear " << first.toStdString() << " lose the selection";
     EXPECT_EQ(accessibleFocusedName(pid, panel), QStringLiteral("Search helpers"));
 
