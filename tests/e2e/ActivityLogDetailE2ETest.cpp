@@ -148,13 +148,8 @@ protected:
     // Clicks the window's element of that caption where it is on the screen.
     bool click(const QString &caption) const
     {
-        std::optional<QPoint> at;
-        waitUntil(
-            [&] {
-                at = accessibleElementCentre(app->process().processId(), detailE2ETitle, caption);
-                return at.has_value();
-            },
-            5000);
+        const std::optional<QPoint> at
+            = accessibleElementSettledCentre(app->process().processId(), detailE2ETitle, caption);
         return at
             && keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
                 QStringLiteral("click"), QStringLiteral("1") });

@@ -117,14 +117,8 @@ protected:
             QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(transcript).withDelay(2500));
         const qsizetype opened = log().count(QStringLiteral("status panel: open Activity Log at entry "));
         // Where the accessibility bus puts the button, else where the compact layout has it.
-        std::optional<QPoint> openLog;
-        waitUntil(
-            [&] {
-                openLog = accessibleElementCentre(
-                    app.process().processId(), QStringLiteral("Quillmot status"), QStringLiteral("Open Log"));
-                return openLog.has_value();
-            },
-            3000);
+        const std::optional<QPoint> openLog = accessibleElementSettledCentre(
+            app.process().processId(), QStringLiteral("Quillmot status"), QStringLiteral("Open Log"), 3000);
         if (openLog)
             ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(openLog->x()),
                 QString::number(openLog->y()), QStringLiteral("click"), QStringLiteral("1") }));
@@ -132,15 +126,9 @@ protected:
             clickStatusButton({ QStringLiteral("Open Log"), QStringLiteral("Dismiss") }, 1);
         ASSERT_TRUE(waitUntil(
             [&] { return log().count(QStringLiteral("status panel: open Activity Log at entry ")) > opened; }, 5000));
-        std::optional<QPoint> retry;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                retry = accessibleElementCentre(
-                    app.process().processId(), QStringLiteral("Quillmot Activity Log"), QStringLiteral("Retry"));
-                return retry.has_value();
-            },
-            10000))
-            << "the Activity Log offers no Retry";
+        const std::optional<QPoint> retry = accessibleElementSettledCentre(
+            app.process().processId(), QStringLiteral("Quillmot Activity Log"), QStringLiteral("Retry"), 10000);
+        ASSERT_TRUE(retry) << "the Activity Log offers no Retry";
         const qsizetype started = log().count(QStringLiteral("Voice recovery retry started: id="));
         ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(retry->x()), QString::number(retry->y()),
             QStringLiteral("click"), QStringLiteral("1") }));

@@ -7,6 +7,10 @@
 
 #include "e2e/support/AccessibleTexts.h"
 
+#include "support/VirtualClock.h"
+
+#include <QElapsedTimer>
+
 namespace quillmot::test {
 namespace {
 
@@ -218,6 +222,22 @@ std::optional<QPoint> accessibleElementCentre(qint64 pid, const QString &windowT
 {
     return accessibleCentreOf(pid, windowTitle,
         [&](AtspiAccessible *node) { return accessibleTakeText(atspi_accessible_get_name(node, nullptr)) == name; });
+}
+
+std::optional<QPoint> accessibleElementSettledCentre(
+    qint64 pid, const QString &windowTitle, const QString &name, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<QPoint> before;
+    while (waited.elapsed() < timeoutMs) {
+        const std::optional<QPoint> now = accessibleElementCentre(pid, windowTitle, name);
+        if (now && now == before)
+            return now;
+        before = now;
+        waitUntil([] { return false; }, 250);
+    }
+    return std::nullopt;
 }
 
 std::optional<QPoint> accessibleTextCentre(qint64 pid, const QString &windowTitle, const QString &text)

@@ -19,6 +19,11 @@ QStringList accessibleTexts(qint64 pid, const QString &windowTitle);
 // The middle of the first showing element of that name (a button's caption) in the window, in
 // screen coordinates: where a person clicks it. None while there is no such element.
 std::optional<QPoint> accessibleElementCentre(qint64 pid, const QString &windowTitle, const QString &name);
+// As `accessibleElementCentre`, once the element is there and has stayed in one place for a moment:
+// a window just shown may still be placed by the window manager or lay its rows out again, and a
+// click at where the element was a moment before lands beside it. None if that takes `timeoutMs`.
+std::optional<QPoint> accessibleElementSettledCentre(
+    qint64 pid, const QString &windowTitle, const QString &name, int timeoutMs = 5000);
 // The middle of the first showing text element (a text field or area) whose contents start with
 // `text`: where a person clicks to edit it. None while there is no such element.
 std::optional<QPoint> accessibleTextCentre(qint64 pid, const QString &windowTitle, const QString &text);
