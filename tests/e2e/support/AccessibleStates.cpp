@@ -6,6 +6,7 @@
 #pragma pop_macro("signals")
 
 #include "e2e/support/AccessibleStates.h"
+#include "e2e/support/AccessibleEventListener.h"
 
 #include <functional>
 
@@ -98,37 +99,23 @@ QStringList accessibleSelectedNames(qint64 pid, const QString &windowTitle)
 }
 
 struct AccessibleSelectionWatch::Listener {
-    qint64 pid = 0;
-    QList<QPair<QString, bool>> heard;
-    AtspiEventListener *listener = nullptr;
-
-    static void onSelected(AtspiEvent *event, void *data)
+    explicit Listener(qint64 pid)
+        : events(pid, "object:state-changed:selected", [this](AtspiAccessible *source, int detail1) {
+            heard << qMakePair(accessibleStatesName(source), detail1 == 1);
+        })
     {
-        auto *self = static_cast<Listener *>(data);
-        if (event->source && qint64(atspi_accessible_get_process_id(event->source, nullptr)) == self->pid)
-            self->heard << qMakePair(accessibleStatesName(event->source), event->detail1 == 1);
-        g_boxed_free(atspi_event_get_type(), event);
     }
+
+    QList<QPair<QString, bool>> heard;
+    AccessibleEventListener events;
 };
 
 AccessibleSelectionWatch::AccessibleSelectionWatch(qint64 pid)
-    : m_listener(std::make_unique<Listener>())
+    : m_listener(std::make_unique<Listener>(pid))
 {
-    static const bool ready = atspi_init() >= 0;
-    m_listener->pid = pid;
-    if (!ready)
-        return;
-    m_listener->listener = atspi_event_listener_new(&Listener::onSelected, m_listener.get(), nullptr);
-    atspi_event_listener_register(m_listener->listener, "object:state-changed:selected", nullptr);
 }
 
-AccessibleSelectionWatch::~AccessibleSelectionWatch()
-{
-    if (m_listener->listener) {
-        atspi_event_listener_deregister(m_listener->listener, "object:state-changed:selected", nullptr);
-        g_object_unref(m_listener->listener);
-    }
-}
+AccessibleSelectionWatch::~AccessibleSelectionWatch() = default;
 
 QList<QPair<QString, bool>> AccessibleSelectionWatch::heard() const
 {

@@ -6,6 +6,7 @@
 #pragma pop_macro("signals")
 
 #include "e2e/support/AccessibleTexts.h"
+#include "e2e/support/AccessibleEventListener.h"
 
 #include "support/VirtualClock.h"
 
@@ -338,55 +339,45 @@ std::optional<AccessibleFocus> accessibleFocusedElement(qint64 pid, const QStrin
 }
 
 struct AccessibleMenuWatch::Listener {
-    qint64 pid = 0;
-    QStringList rows;
-    AtspiEventListener *listener = nullptr;
+    explicit Listener(qint64 pid)
+        : events(pid, "object:state-changed:focused",
+              [this](AtspiAccessible *source, int detail1) { onFocus(source, detail1); })
+    {
+    }
 
     // A row taking the keyboard: its menu's rows, as they stand now.
-    static void onFocus(AtspiEvent *event, void *data)
+    void onFocus(AtspiAccessible *source, int detail1)
     {
-        auto *self = static_cast<Listener *>(data);
-        if (event->detail1 == 1 && event->source
-            && qint64(atspi_accessible_get_process_id(event->source, nullptr)) == self->pid
-            && atspi_accessible_get_role(event->source, nullptr) == ATSPI_ROLE_MENU_ITEM) {
-            if (AtspiAccessible *menu = atspi_accessible_get_parent(event->source, nullptr)) {
-                QStringList rows;
-                const int items = atspi_accessible_get_child_count(menu, nullptr);
-                for (int i = 0; i < items; ++i) {
-                    AtspiAccessible *item = atspi_accessible_get_child_at_index(menu, i, nullptr);
-                    if (!item)
-                        continue;
-                    const QString caption = accessibleTakeText(atspi_accessible_get_name(item, nullptr));
-                    if (!caption.isEmpty() && atspi_accessible_get_role(item, nullptr) != ATSPI_ROLE_SEPARATOR)
-                        rows << caption;
-                    g_object_unref(item);
-                }
-                g_object_unref(menu);
-                self->rows = rows;
-            }
+        if (detail1 != 1 || atspi_accessible_get_role(source, nullptr) != ATSPI_ROLE_MENU_ITEM)
+            return;
+        AtspiAccessible *menu = atspi_accessible_get_parent(source, nullptr);
+        if (!menu)
+            return;
+        QStringList captions;
+        const int items = atspi_accessible_get_child_count(menu, nullptr);
+        for (int i = 0; i < items; ++i) {
+            AtspiAccessible *item = atspi_accessible_get_child_at_index(menu, i, nullptr);
+            if (!item)
+                continue;
+            const QString caption = accessibleTakeText(atspi_accessible_get_name(item, nullptr));
+            if (!caption.isEmpty() && atspi_accessible_get_role(item, nullptr) != ATSPI_ROLE_SEPARATOR)
+                captions << caption;
+            g_object_unref(item);
         }
-        g_boxed_free(atspi_event_get_type(), event);
+        g_object_unref(menu);
+        rows = captions;
     }
+
+    QStringList rows;
+    AccessibleEventListener events;
 };
 
 AccessibleMenuWatch::AccessibleMenuWatch(qint64 pid)
-    : m_listener(std::make_unique<Listener>())
+    : m_listener(std::make_unique<Listener>(pid))
 {
-    static const bool ready = atspi_init() >= 0;
-    m_listener->pid = pid;
-    if (!ready)
-        return;
-    m_listener->listener = atspi_event_listener_new(&Listener::onFocus, m_listener.get(), nullptr);
-    atspi_event_listener_register(m_listener->listener, "object:state-changed:focused", nullptr);
 }
 
-AccessibleMenuWatch::~AccessibleMenuWatch()
-{
-    if (m_listener->listener) {
-        atspi_event_listener_deregister(m_listener->listener, "object:state-changed:focused", nullptr);
-        g_object_unref(m_listener->listener);
-    }
-}
+AccessibleMenuWatch::~AccessibleMenuWatch() = default;
 
 QStringList AccessibleMenuWatch::rows() const
 {
