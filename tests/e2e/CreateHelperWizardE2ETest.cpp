@@ -308,8 +308,9 @@ TEST_F(CreateHelperWizardE2ETest, AHelperThatCouldNotBeSavedKeepsTheWizardOpenWi
 // By keyboard alone: Ctrl+N in the helpers panel opens the wizard with its chosen card focused;
 // Right moves the choice and the focus to Dictate together and Return goes on as Dictate. After the
 // prompt, the setup step opens on the name; Tab reaches the shortcut's mode, Down moves it to
-// "Hold to talk", a key comes from its menu, and Return on the mode creates the helper: a Dictate
-// helper held down on that key, in its file.
+// "Hold to talk", a key comes from its menu; back on the mode, Up and Down move the choice over
+// "Press to talk" and back, and Return on the mode creates the helper: a Dictate helper held down
+// on the key chosen, in its file.
 TEST_F(CreateHelperWizardE2ETest, TheKeyboardAloneMakesADictateHelperHeldDown)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -356,9 +357,18 @@ TEST_F(CreateHelperWizardE2ETest, TheKeyboardAloneMakesADictateHelperHeldDown)
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
     ASSERT_TRUE(focusReaches(QStringLiteral("Hold key")))
         << "the closed menu left the keyboard on " << focused().toStdString();
-    const std::optional<QString> key = accessibleElementDescription(pid(), wizardE2ETitle, QStringLiteral("Hold key"));
+    const auto holdKeyShown
+        = [&] { return accessibleElementDescription(pid(), wizardE2ETitle, QStringLiteral("Hold key")); };
+    const std::optional<QString> key = holdKeyShown();
     std::printf("[seen] hold key %s\n", qPrintable(key.value_or(QStringLiteral("(none)"))));
+    ASSERT_TRUE(key && *key != QStringLiteral("No Hotkey")) << "no hold key was chosen";
     ASSERT_TRUE(tabTo(QStringLiteral("Hold to talk"), QStringLiteral("shift+Tab"))) << focused().toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Up") }));
+    ASSERT_TRUE(focusReaches(QStringLiteral("Press to talk"))) << focused().toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Down") }));
+    ASSERT_TRUE(focusReaches(QStringLiteral("Hold to talk"))) << focused().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return holdKeyShown() == key; }, 5000))
+        << "the hold key shows " << holdKeyShown().value_or(QStringLiteral("(nothing)")).toStdString();
 
     const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
@@ -368,6 +378,7 @@ TEST_F(CreateHelperWizardE2ETest, TheKeyboardAloneMakesADictateHelperHeldDown)
     ASSERT_TRUE(helper) << "no new helper file";
     EXPECT_EQ(helper->source, Helper::Source::voice);
     EXPECT_EQ(helper->hotkeyMode, Helper::HotkeyMode::hold);
-    EXPECT_TRUE(helper->holdKey.has_value() && !helper->holdKey->isEmpty());
+    EXPECT_EQ(Helper::holdKeyTitle(helper->holdKey.value_or(QString())), key)
+        << "hold key in the file: " << helper->holdKey.value_or(QStringLiteral("(none)")).toStdString();
     EXPECT_FALSE(helper->pressKey.has_value());
 }

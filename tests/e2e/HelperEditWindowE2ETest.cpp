@@ -200,6 +200,23 @@ protected:
                 QStringLiteral("click"), QStringLiteral("1") });
     }
 
+    std::optional<QString> focused() const { return accessibleFocusedName(pid(), editE2ETitle); }
+    // Tab, a step at a time, until the control of that name has the keyboard.
+    bool tabTo(const QString &name)
+    {
+        for (int tab = 0; tab < 30; ++tab) {
+            if (!keys({ QStringLiteral("key"), QStringLiteral("Tab") }))
+                return false;
+            if (waitUntil([&] { return focused() == name; }, 400))
+                return true;
+        }
+        return false;
+    }
+    std::optional<QString> shortcutShows() const
+    {
+        return accessibleElementDescription(pid(), editE2ETitle, QStringLiteral("Shortcut"));
+    }
+
     QString immutableFolder;
 };
 
@@ -402,6 +419,46 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.constFirst().body.contains("recieve"));
     EXPECT_TRUE(asked.constFirst().body.contains("Gently. Correct the spelling of the text."));
+}
+
+// By keyboard alone, as someone who listens to the other choice: the panel's shortcut and
+// Ctrl+Return open Fix; Tab reaches its shortcut's mode at "Press", Right moves the choice to
+// "Hold" (no shortcut shown) and Left back to "Press", which shows Fix's shortcut again; Escape
+// closes the window. Fix's file is byte for byte as it was, and nothing was written to it.
+TEST_F(HelperEditWindowE2ETest, TheShortcutModeMovedAndMovedBackByTheArrowsLeavesTheFileAsItWas)
+{
+    const QString fix = helperFile(QStringLiteral("fix.md"));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(showHelpersPanel());
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+Return") }));
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(editE2ETitle).isEmpty(); }, 10000))
+        << "Ctrl+Return opened no \"Edit Helper\" window";
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleTextCentre(pid(), editE2ETitle, QStringLiteral("Correct the spelling")).has_value(); },
+        5000))
+        << "the window does not edit Fix";
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2ETitle); }, 5000));
+    ASSERT_EQ(shortcutShows(), QString()) << "Fix's shortcut is not shown";
+
+    ASSERT_TRUE(tabTo(QStringLiteral("Press"))) << focused().value_or(QStringLiteral("(none)")).toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Right") }));
+    ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Hold"); }, 5000))
+        << focused().value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shortcutShows() == QStringLiteral("No hotkey"); }, 5000));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Left") }));
+    ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Press"); }, 5000))
+        << focused().value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shortcutShows() == QString(); }, 5000))
+        << "the form shows " << shortcutShows().value_or(QStringLiteral("(nothing)")).toStdString();
+
+    const qsizetype closed = logCount(QStringLiteral("helper edit close callback: session="));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
+    ASSERT_TRUE(
+        waitUntil([&] { return logCount(QStringLiteral("helper edit close callback: session=")) > closed; }, 5000));
+    EXPECT_EQ(readFile(fix), editE2EFixFile);
+    EXPECT_EQ(logCount(QStringLiteral("helper edit immediate save begin")), 0);
+    EXPECT_EQ(logCount(QStringLiteral("helper edit pending save flush begin")), 0);
 }
 
 // The footer's Delete asks for a second click; then the helper's file is gone, the window closes,

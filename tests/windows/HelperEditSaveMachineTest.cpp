@@ -85,14 +85,18 @@ public:
         edit([&](Helper &h) { h.prompt = prompt; });
     }
     // The hotkey editor: the candidate goes into the form only when nothing refused it.
-    std::optional<HelperSaveProblem> recordShortcut(const QString &key)
+    std::optional<HelperSaveProblem> commitHotkey(const Helper &candidate)
     {
-        Helper candidate = form;
-        candidate.pressKey = key;
         std::optional<HelperSaveProblem> problem = machine->commitHelperHotkeyChange(candidate);
         if (!problem)
             edit([&](Helper &h) { h = candidate; });
         return problem;
+    }
+    std::optional<HelperSaveProblem> recordShortcut(const QString &key)
+    {
+        Helper candidate = form;
+        candidate.pressKey = key;
+        return commitHotkey(candidate);
     }
 
     static QString logText()
@@ -268,6 +272,62 @@ TEST_F(HelperEditSaveMachineTest, ANewShortcutIsSavedAtOnceWithTheEditsThatWait)
     editPrompt(u"Again."_s);
     clock.advance(450ms);
     EXPECT_EQ(savedHelpers.size(), 2u);
+}
+
+// A change of mode that leaves no shortcut waits; the change back to the stored helper then writes
+// nothing at all. Kept, it is written by the close, by the next edit's save, or with the hold key
+// chosen after it, without any press shortcut.
+TEST_F(HelperEditSaveMachineTest, ABareModeChangeWaitsAndAChangeBackWritesNothing)
+{
+    const Helper saved = savedMachineHelper();
+    Helper bare = saved;
+    bare.hotkeyMode = Helper::HotkeyMode::hold;
+    bare.pressKey.reset();
+    bare.pressModifiers.clear();
+    bare.key.reset();
+    bare.modifiers.clear();
+    Helper bareWithPrompt = bare;
+    bareWithPrompt.prompt = u"Fix it, kindly."_s;
+    Helper heldKey = bare;
+    heldKey.assignHoldHotkey(u"right_option"_s);
+    struct Case {
+        const char *name;
+        std::function<void(HelperEditSaveMachineTest &)> then;
+        std::vector<Helper> written;
+    };
+    const Case cases[] = {
+        { "moved back", [&](HelperEditSaveMachineTest &t) { EXPECT_EQ(t.commitHotkey(saved), std::nullopt); }, {} },
+        { "kept till the close", [](HelperEditSaveMachineTest &) {}, { bare } },
+        { "carried by the next edit",
+            [](HelperEditSaveMachineTest &t) {
+                t.editPrompt(u"Fix it, kindly."_s);
+                t.clock.advance(450ms);
+            },
+            { bareWithPrompt } },
+        { "a hold key chosen after it",
+            [&](HelperEditSaveMachineTest &t) { EXPECT_EQ(t.commitHotkey(heldKey), std::nullopt); }, { heldKey } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        savedHelpers.clear();
+        makeCustom();
+        EXPECT_EQ(commitHotkey(bare), std::nullopt);
+        clock.advance(5s);
+        EXPECT_TRUE(savedHelpers.empty());
+        EXPECT_TRUE(machine->hasUnsavedChanges());
+        c.then(*this);
+        machine->flushPendingSaves(u"viewDisappear"_s);
+        clock.advance(5s);
+        EXPECT_EQ(savedHelpers, c.written);
+        EXPECT_FALSE(machine->hasUnsavedChanges());
+        if (c.written.empty()) {
+            EXPECT_EQ(form, saved);
+            EXPECT_EQ(logLines(),
+                QStringList(
+                    { u"helper edit save skipped reason=hotkeyModeChangeWaits helperID=%1"_s.arg(machineHelperID),
+                        u"helper edit save skipped reason=hotkeyAsSaved helperID=%1"_s.arg(machineHelperID) }));
+        }
+    }
 }
 
 TEST_F(HelperEditSaveMachineTest, ARefusedShortcutSavesNothing)

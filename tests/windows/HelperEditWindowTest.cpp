@@ -263,10 +263,13 @@ TEST_F(HelperEditFormTest, AClearedNameIsShownBlankButNeverSaved)
 TEST_F(HelperEditFormTest, AShortcutThatCouldNotBeWrittenStaysAsStoredAndSaysSo)
 {
     saveAnswer = HelperSaveProblem::saveFailed(QStringLiteral("Permission denied"));
-    make(HelperEditTarget::custom(helperEditSample(Helper::Source::selectedText)));
+    Helper pressed = helperEditSample(Helper::Source::selectedText);
+    pressed.pressKey = QStringLiteral("t");
+    pressed.pressModifiers = { HotkeyModifier::control, HotkeyModifier::shift };
+    make(HelperEditTarget::custom(pressed));
     ASSERT_NE(model->hotkeyEditor(), nullptr);
-    model->hotkeyEditor()->switchToHold();
-    EXPECT_EQ(model->helper().hotkeyMode, Helper::HotkeyMode::press);
+    model->hotkeyEditor()->recorder()->clearHotkey();
+    EXPECT_EQ(model->helper(), pressed);
     EXPECT_EQ(model->hotkeyEditor()->statusMessage(), QStringLiteral("Could not save helper"));
 
     const WindowHotkey stored(QStringLiteral("space"), { HotkeyModifier::command }, true);

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 void qml_register_types_Quillmot_Windows();
@@ -80,7 +81,8 @@ protected:
         HelperHotkeyEditorModel::Callbacks callbacks;
         callbacks.onChange = [this](const Helper &copy) {
             proposals << copy;
-            return answer ? std::optional(HelperSaveProblem::shortcut(*answer)) : std::nullopt;
+            return answer && (!refuses || refuses(copy)) ? std::optional(HelperSaveProblem::shortcut(*answer))
+                                                         : std::nullopt;
         };
         callbacks.onRecorderExit = [this] { ++exits; };
         callbacks.beep = [this] { ++beeps; };
@@ -92,6 +94,8 @@ protected:
     VirtualClock clock;
     std::unique_ptr<HelperHotkeyEditorModel> editor;
     std::optional<ShortcutRecordingIssue> answer;
+    // Which copies `answer` refuses: all when unset.
+    std::function<bool(const Helper &)> refuses;
     QList<Helper> proposals;
     int exits = 0;
     int beeps = 0;
@@ -307,6 +311,105 @@ TEST_F(HelperHotkeyEditorTest, AModeSwitchWipesEveryShortcutAndTheSameModeCallsN
     editor->switchToHold();
     EXPECT_EQ(editor->helper(), before);
     EXPECT_EQ(editor->statusMessage(), answer->title());
+}
+
+// A mode chosen again gets back the shortcut it had when the helper left it, so moving the choice
+// there and back (the arrows over the radios, the hold menu opened, a click on the press field)
+// leaves the helper as it was; what was chosen in the other mode meanwhile stays with that mode.
+TEST_F(HelperHotkeyEditorTest, AModeChosenAgainGetsItsShortcutBack)
+{
+    using Mode = Helper::HotkeyMode;
+    enum class Step { press, hold, holdMenu, pressField, rightSuper };
+    const Helper pressed = helperWith(Helper::Source::selectedText, Mode::press, QStringLiteral("g"), superShift);
+    const Helper held = helperWith(Helper::Source::voice, Mode::hold, QStringLiteral("right_option"));
+    const auto onRightSuper = [](const Helper &helper) {
+        Helper copy = HelperHotkeyRecorderField::withoutShortcuts(helper, Mode::hold);
+        copy.assignHoldHotkey(QStringLiteral("right_command"));
+        return copy;
+    };
+    struct Case {
+        const char *name;
+        Helper start;
+        QList<Step> steps;
+        Helper end;
+    };
+    const QList<Case> cases {
+        { "press, hold, press", pressed, { Step::hold, Step::press }, pressed },
+        { "hold, press, hold", held, { Step::press, Step::hold }, held },
+        { "there and back twice", pressed, { Step::hold, Step::press, Step::hold, Step::press }, pressed },
+        { "the hold menu opened, then press", pressed, { Step::holdMenu, Step::press }, pressed },
+        { "hold, a click on the press field, hold", held, { Step::pressField, Step::hold }, held },
+        { "press, hold, a click on the press field", pressed, { Step::hold, Step::pressField }, pressed },
+        { "a hold key chosen meanwhile stays with hold", pressed, { Step::hold, Step::rightSuper, Step::press },
+            pressed },
+        { "and comes back with hold", pressed, { Step::hold, Step::rightSuper, Step::press, Step::hold },
+            onRightSuper(pressed) },
+        { "a hold key changed after a return", held,
+            { Step::press, Step::hold, Step::rightSuper, Step::press, Step::hold }, onRightSuper(held) },
+        // A switch kept leaves no shortcut, as ever.
+        { "press, hold kept", pressed, { Step::hold },
+            HelperHotkeyRecorderField::withoutShortcuts(pressed, Mode::hold) },
+        { "hold, press kept", held, { Step::press }, HelperHotkeyRecorderField::withoutShortcuts(held, Mode::press) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.start);
+        for (const Step step : c.steps) {
+            switch (step) {
+            case Step::press:
+                editor->switchToPress();
+                break;
+            case Step::hold:
+                editor->switchToHold();
+                break;
+            case Step::holdMenu:
+                editor->openHoldMenu();
+                break;
+            case Step::pressField:
+                field().beginRecording();
+                field().stopRecording();
+                break;
+            case Step::rightSuper:
+                editor->chooseHoldOption(int(editor->holdMenuTitles().indexOf(QStringLiteral("Right Super"))));
+                break;
+            }
+        }
+        EXPECT_EQ(editor->helper(), c.end);
+        EXPECT_EQ(beeps, 0);
+    }
+    // The recorder shows the shortcut that came back.
+    make(pressed);
+    editor->switchToHold();
+    EXPECT_EQ(field().placeholder(), QStringLiteral("No hotkey"));
+    editor->switchToPress();
+    EXPECT_EQ(
+        field().keyCaps(), (QStringList { QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("G") }));
+}
+
+// A shortcut kept for a mode that the host no longer takes (another helper has it by now): the mode
+// still changes, without a shortcut, and the message says why; a host that refuses the bare switch
+// too keeps the helper where it was.
+TEST_F(HelperHotkeyEditorTest, AShortcutThatCannotComeBackLeavesTheModeChangedAndSaysWhy)
+{
+    const Helper pressed
+        = helperWith(Helper::Source::selectedText, Helper::HotkeyMode::press, QStringLiteral("g"), superShift);
+    make(pressed);
+    editor->switchToHold();
+    answer = ShortcutRecordingIssue::duplicateShortcut(QStringLiteral("Super+Shift+G"), QStringLiteral("Translate"));
+    refuses = [](const Helper &copy) { return copy.pressKey.has_value(); };
+    proposals.clear();
+    EXPECT_TRUE(editor->switchHotkeyMode(Helper::HotkeyMode::press));
+    ASSERT_EQ(proposals.size(), 2);
+    EXPECT_EQ(proposals[0], pressed);
+    const Helper bare = HelperHotkeyRecorderField::withoutShortcuts(pressed, Helper::HotkeyMode::press);
+    EXPECT_EQ(editor->helper(), bare);
+    EXPECT_EQ(editor->statusMessage(), QStringLiteral("Super+Shift+G is already used by Translate"));
+    EXPECT_EQ(beeps, 1);
+
+    refuses = nullptr;
+    EXPECT_FALSE(editor->switchHotkeyMode(Helper::HotkeyMode::hold));
+    EXPECT_EQ(editor->helper(), bare);
+    EXPECT_EQ(beeps, 2);
 }
 
 TEST_F(HelperHotkeyEditorTest, TheHoldMenuListsTheKeysBesidesTheCurrentOne)

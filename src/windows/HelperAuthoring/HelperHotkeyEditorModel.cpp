@@ -15,6 +15,7 @@ HelperHotkeyEditorModel::HelperHotkeyEditorModel(
     field.onChange
         = [this](const Helper &copy) { return m_callbacks.onChange ? m_callbacks.onChange(copy) : std::nullopt; };
     field.onIssue = [this](const std::optional<QString> &message) { showIssue(message); };
+    field.switchMode = [this](Helper::HotkeyMode mode) { return switchHotkeyMode(mode); };
     field.onRecorderExit = [this] {
         if (m_callbacks.onRecorderExit)
             m_callbacks.onRecorderExit();
@@ -31,6 +32,7 @@ void HelperHotkeyEditorModel::setHelper(const Helper &helper)
 {
     if (helper == m_helper)
         return;
+    m_modes.follow(m_helper, helper);
     m_helper = helper;
     emit changed();
     emit m_recorder->changed();
@@ -70,18 +72,27 @@ HelperHotkeyStatus HelperHotkeyEditorModel::status() const
     return helperHotkeyStatus(m_helper, m_holdKeysAvailable, shown);
 }
 
-void HelperHotkeyEditorModel::switchHotkeyMode(Helper::HotkeyMode mode)
+bool HelperHotkeyEditorModel::switchHotkeyMode(Helper::HotkeyMode mode)
 {
     if (m_helper.hotkeyMode == mode)
-        return;
-    propose(HelperHotkeyRecorderField::withoutShortcuts(m_helper, mode));
+        return true;
+    const Helper bare = HelperHotkeyRecorderField::withoutShortcuts(m_helper, mode);
+    const Helper returning = m_modes.switched(m_helper, mode);
+    const std::optional<HelperSaveProblem> refused = offer(returning);
+    if (!refused || returning == bare) {
+        showIssue(refused ? std::optional(refused->title()) : std::nullopt);
+        return !refused;
+    }
+    // The shortcut kept for that mode may have been taken meanwhile: the mode still changes, and
+    // the message says why the shortcut did not come back.
+    const std::optional<HelperSaveProblem> bareRefused = offer(bare);
+    showIssue(bareRefused ? bareRefused->title() : refused->title());
+    return !bareRefused;
 }
 
 void HelperHotkeyEditorModel::openHoldMenu()
 {
-    if (isHoldMode())
-        return;
-    propose(HelperHotkeyRecorderField::withoutShortcuts(m_helper, Helper::HotkeyMode::hold));
+    switchHotkeyMode(Helper::HotkeyMode::hold);
 }
 
 void HelperHotkeyEditorModel::chooseHoldOption(int index)
@@ -92,15 +103,18 @@ void HelperHotkeyEditorModel::chooseHoldOption(int index)
     propose(helperChoosingHoldOption(m_helper, options[index]));
 }
 
+std::optional<HelperSaveProblem> HelperHotkeyEditorModel::offer(const Helper &copy)
+{
+    std::optional<HelperSaveProblem> answer = m_callbacks.onChange ? m_callbacks.onChange(copy) : std::nullopt;
+    if (!answer)
+        setHelper(copy);
+    return answer;
+}
+
 void HelperHotkeyEditorModel::propose(const Helper &copy)
 {
-    const auto answer = m_callbacks.onChange ? m_callbacks.onChange(copy) : std::nullopt;
-    if (answer) {
-        showIssue(answer->title());
-        return;
-    }
-    setHelper(copy);
-    showIssue(std::nullopt);
+    const std::optional<HelperSaveProblem> answer = offer(copy);
+    showIssue(answer ? std::optional(answer->title()) : std::nullopt);
 }
 
 void HelperHotkeyEditorModel::cancelDismissal()

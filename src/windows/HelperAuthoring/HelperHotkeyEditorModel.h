@@ -70,10 +70,12 @@ public:
     bool isErrorStatus() const { return status().isError; }
     const std::optional<QString> &issueText() const { return m_issueText; }
 
-    // The radios: a mode change leaves the helper without any shortcut.
+    // The radios: a mode change leaves the helper without any shortcut, unless it had one in that
+    // mode before it left it while the editor was open: that one comes back. False when the host
+    // refused the change.
     Q_INVOKABLE void switchToPress() { switchHotkeyMode(Helper::HotkeyMode::press); }
     Q_INVOKABLE void switchToHold() { switchHotkeyMode(Helper::HotkeyMode::hold); }
-    void switchHotkeyMode(Helper::HotkeyMode mode);
+    bool switchHotkeyMode(Helper::HotkeyMode mode);
     // The hold menu opens: a helper not yet in hold mode moves there, chosen key or not.
     Q_INVOKABLE void openHoldMenu();
     // An entry of holdMenuTitles was chosen.
@@ -87,12 +89,15 @@ signals:
 
 private:
     HelperHotkeyStatus status() const;
-    // Hands a copy to the host; an accepted one becomes the helper.
+    // Hands a copy to the host; an accepted one becomes the helper. The host's answer.
+    std::optional<HelperSaveProblem> offer(const Helper &copy);
+    // As `offer`, then shows the refusal or clears the message.
     void propose(const Helper &copy);
     void cancelDismissal();
 
     Clock &m_clock;
     Helper m_helper;
+    HelperHotkeyModeMemory m_modes;
     Callbacks m_callbacks;
     bool m_holdKeysAvailable = true;
     std::optional<QString> m_issueText;

@@ -96,4 +96,28 @@ HelperHotkeyStatus helperHotkeyStatus(
         false };
 }
 
+Helper HelperHotkeyModeMemory::switched(const Helper &helper, Helper::HotkeyMode mode) const
+{
+    if (helper.hotkeyMode == mode)
+        return helper;
+    const std::optional<Shortcuts> &kept = mode == Helper::HotkeyMode::hold ? m_hold : m_press;
+    const Shortcuts shortcuts = kept.value_or(Shortcuts());
+    Helper copy = helper;
+    copy.hotkeyMode = mode;
+    copy.pressKey = shortcuts.pressKey;
+    copy.pressModifiers = shortcuts.pressModifiers;
+    copy.holdKey = shortcuts.holdKey;
+    copy.key = shortcuts.key;
+    copy.modifiers = shortcuts.modifiers;
+    return copy;
+}
+
+void HelperHotkeyModeMemory::follow(const Helper &before, const Helper &after)
+{
+    if (before.hotkeyMode == after.hotkeyMode)
+        return;
+    std::optional<Shortcuts> &kept = before.hotkeyMode == Helper::HotkeyMode::hold ? m_hold : m_press;
+    kept = Shortcuts { before.pressKey, before.pressModifiers, before.holdKey, before.key, before.modifiers };
+}
+
 } // namespace quillmot

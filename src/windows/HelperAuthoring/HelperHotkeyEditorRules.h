@@ -50,4 +50,28 @@ struct HelperHotkeyStatus {
 HelperHotkeyStatus helperHotkeyStatus(
     const Helper &helper, bool holdKeysAvailable, const std::optional<QString> &displayedIssue);
 
+// What an open helper editor keeps of the modes the helper left: every shortcut field as it was
+// when the helper last left each mode. A switch still leaves the helper without a shortcut, but a
+// mode chosen again gets its own back, so a choice moved (with the arrows, say, to hear the other
+// one) and moved back leaves the helper exactly as it was.
+class HelperHotkeyModeMemory {
+public:
+    // `helper` moved to `mode`: as it is when already there; else with the shortcut fields it had
+    // when it last left `mode`, none when it has not left it yet.
+    Helper switched(const Helper &helper, Helper::HotkeyMode mode) const;
+    // The editor's helper went from `before` to `after`: a mode left is kept as `before` had it.
+    void follow(const Helper &before, const Helper &after);
+
+private:
+    struct Shortcuts {
+        std::optional<QString> pressKey;
+        QList<HotkeyModifier> pressModifiers;
+        std::optional<QString> holdKey;
+        std::optional<QString> key;
+        QList<HotkeyModifier> modifiers;
+    };
+    std::optional<Shortcuts> m_press;
+    std::optional<Shortcuts> m_hold;
+};
+
 } // namespace quillmot

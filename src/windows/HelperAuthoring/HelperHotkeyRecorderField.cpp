@@ -136,6 +136,8 @@ bool HelperHotkeyRecorderField::activateTargetModeIfNeeded()
     const Helper helper = current();
     if (helper.hotkeyMode == m_targetMode)
         return true;
+    if (m_callbacks.switchMode)
+        return m_callbacks.switchMode(m_targetMode);
     return !propose(withoutShortcuts(helper, m_targetMode));
 }
 

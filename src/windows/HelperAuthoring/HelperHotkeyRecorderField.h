@@ -40,6 +40,9 @@ public:
         // A message to show, or none to clear the one shown.
         std::function<void(const std::optional<QString> &)> onIssue;
         std::function<void()> onRecorderExit;
+        // Moves the helper to another mode as the editor's radios do; false when the host refused.
+        // Without it the field empties every shortcut itself.
+        std::function<bool(Helper::HotkeyMode)> switchMode;
     };
 
     HelperHotkeyRecorderField(
@@ -63,8 +66,8 @@ public:
     bool hasHotkey() const { return hasHotkey(current(), m_targetMode); }
     HotkeyRecorderSession &session() { return *m_session; }
 
-    // A click on the field: moves the helper to this field's mode first (wiping its shortcuts),
-    // and does not record when the host refuses that.
+    // A click on the field: moves the helper to this field's mode first (as the mode's radio
+    // does), and does not record when the host refuses that.
     Q_INVOKABLE void beginRecording();
     Q_INVOKABLE void stopRecording() { m_session->stop(); }
     Q_INVOKABLE void clearHotkey();

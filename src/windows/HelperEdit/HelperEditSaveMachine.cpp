@@ -37,6 +37,13 @@ QString saveLogDuration(const Clock &clock, qint64 beganMs)
 
 const QString hotkeyReason = u"hotkey"_s;
 
+bool hasNoShortcut(const Helper &helper)
+{
+    const auto blank = [](const std::optional<QString> &key) { return !key || key->isEmpty(); };
+    return blank(helper.pressKey) && blank(helper.holdKey) && blank(helper.key) && helper.pressModifiers.isEmpty()
+        && helper.modifiers.isEmpty();
+}
+
 } // namespace
 
 HelperEditSaveMachine::HelperEditSaveMachine(
@@ -74,10 +81,8 @@ void HelperEditSaveMachine::helperChanged(const Helper &oldValue, const Helper &
         return;
     if (m_skipNextHelperChange == newValue) {
         m_skipNextHelperChange.reset();
-        m_lastSavedHelper = newValue;
-        changeHotkeyIssueText(std::nullopt);
-        DebugLogger::log(u"helper edit save skipped reason=immediateHotkeyAlreadySaved helperID="_s
-            + storagejson::uuidString(newValue.id));
+        DebugLogger::log(u"helper edit save skipped reason=%1 helperID=%2"_s.arg(
+            m_skipReason, storagejson::uuidString(newValue.id)));
         return;
     }
     m_skipNextHelperChange.reset();
@@ -167,7 +172,7 @@ void HelperEditSaveMachine::scheduleHelperSave(const Helper &helper, const QStri
 
 void HelperEditSaveMachine::flushPendingSaves(const QString &reason)
 {
-    if (!m_pendingSave && !m_refusedSaveOutstanding)
+    if (!m_pendingSave && !m_refusedSaveOutstanding && !m_modeChangeWaits)
         return;
     cancelPendingSave();
     const qint64 began = m_clock.elapsedMs();
@@ -178,6 +183,7 @@ void HelperEditSaveMachine::flushPendingSaves(const QString &reason)
         const std::optional<HelperSaveProblem> problem = saveHelper(m_helper);
         // Reported once: the host owns the refusal from here on.
         m_refusedSaveOutstanding = false;
+        m_modeChangeWaits = false;
         if (problem) {
             DebugLogger::log(
                 u"helper edit pending save flush issue target=custom reason=%1 helperID=%2 issue=%3 %4"_s.arg(
@@ -222,6 +228,23 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::commitHelperHotkeyChange
     if (m_usesDeferredPanelSave)
         return std::nullopt;
 
+    if (candidate == m_lastSavedHelper) {
+        // Back to what is stored (a mode chosen and then left again): the file already holds it.
+        cancelPendingSave();
+        m_modeChangeWaits = false;
+        skipNextHelperChange(candidate, u"hotkeyAsSaved"_s);
+        changeHotkeyIssueText(std::nullopt);
+        return std::nullopt;
+    }
+    if (candidate.hotkeyMode != m_helper.hotkeyMode && hasNoShortcut(candidate)) {
+        // The waiting edits wait with it: the close or the next save writes the helper whole.
+        cancelPendingSave();
+        m_modeChangeWaits = true;
+        skipNextHelperChange(candidate, u"hotkeyModeChangeWaits"_s);
+        changeHotkeyIssueText(std::nullopt);
+        return std::nullopt;
+    }
+
     const qint64 began = m_clock.elapsedMs();
     DebugLogger::log(u"helper edit immediate save begin reason=hotkey helperID=%1 mode=%2"_s.arg(
         id, toString(candidate.hotkeyMode)));
@@ -234,7 +257,7 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::commitHelperHotkeyChange
     }
     // The candidate carried every waiting edit, so the waiting save has nothing left to do.
     cancelPendingSave();
-    m_skipNextHelperChange = candidate;
+    skipNextHelperChange(candidate, u"immediateHotkeyAlreadySaved"_s);
     m_lastSavedHelper = candidate;
     changeHotkeyIssueText(std::nullopt);
     DebugLogger::log(
@@ -249,7 +272,13 @@ void HelperEditSaveMachine::setHotkeyIssueText(const std::optional<QString> &tex
 
 bool HelperEditSaveMachine::hasUnsavedChanges() const
 {
-    return m_pendingSave != 0 || m_refusedSaveOutstanding;
+    return m_pendingSave != 0 || m_refusedSaveOutstanding || m_modeChangeWaits;
+}
+
+void HelperEditSaveMachine::skipNextHelperChange(const Helper &helper, const QString &reason)
+{
+    m_skipNextHelperChange = helper;
+    m_skipReason = reason;
 }
 
 std::optional<HelperSaveProblem> HelperEditSaveMachine::saveHelper(const Helper &helper)
@@ -263,6 +292,7 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::saveHelper(const Helper 
             problem->detail(), u"helper edit save failed helperID="_s + storagejson::uuidString(helper.id));
     else if (!problem) {
         m_refusedSaveOutstanding = false;
+        m_modeChangeWaits = false;
         changeSaveProblem(std::nullopt);
     }
     return problem;
@@ -271,6 +301,7 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::saveHelper(const Helper 
 void HelperEditSaveMachine::restoreLastSavedHelper()
 {
     m_helper = m_lastSavedHelper;
+    m_modeChangeWaits = false;
     if (!m_callbacks.restoreHelper)
         return;
     // The form reports the restored value as a change; it is the stored one, so nothing to save.

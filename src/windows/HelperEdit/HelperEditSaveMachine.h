@@ -17,8 +17,12 @@ namespace quillmot {
 // When the helper edit form saves. The form has no Save button: an ordinary edit of the target
 // is saved 450 ms after the last change (each change restarts the wait), a custom helper's new
 // shortcut is checked and saved at once, and whatever still waits when the form goes away is
-// saved then. In the helpers panel (`usesDeferredPanelSave`) it saves nothing: the panel commits
-// its draft itself, and a shortcut change is only checked.
+// saved then. A change of shortcut mode that leaves the helper without a shortcut waits for the
+// form to go away (or for the next save, which carries it): the person may only be listening to
+// the other choice, and a choice moved back (which gives the helper its shortcut again) then has
+// nothing to write, where a save there and back would have rewritten the user's file. In the helpers panel
+// (`usesDeferredPanelSave`) it saves nothing: the panel commits its draft itself, and a shortcut change is only
+// checked.
 //
 // Every step writes its line to the debug log. A save the host refuses is never dropped: a
 // refused shortcut puts the last saved helper back and shows why under the shortcut; any other
@@ -59,7 +63,8 @@ public:
     // The form goes away: what waits (or was refused) is saved now.
     void flushPendingSaves(const QString &reason);
     // The hotkey editor's change: checked, then (outside the panel) saved at once with every
-    // pending edit, since `candidate` carries them. A problem refuses the change.
+    // pending edit, since `candidate` carries them; a bare mode change waits, and a change back
+    // to the stored helper writes nothing. A problem refuses the change.
     std::optional<HelperSaveProblem> commitHelperHotkeyChange(const Helper &candidate);
 
     // The headline of the last shortcut problem, shown by the hotkey editor; the editor writes
@@ -74,6 +79,7 @@ public:
 
 private:
     void cancelPendingSave();
+    void skipNextHelperChange(const Helper &helper, const QString &reason);
     void scheduleHelperSave(const Helper &helper, const QString &reason);
     // Hands the helper to the host; a success clears any refusal still outstanding.
     std::optional<HelperSaveProblem> saveHelper(const Helper &helper);
@@ -89,12 +95,16 @@ private:
     Helper m_lastSavedHelper;
     AskWindowActionSettings m_askSettings;
     CaptureWindowActionSettings m_captureSettings;
+    // The hotkey editor's change the form reports next, and why it is not saved again.
     std::optional<Helper> m_skipNextHelperChange;
+    QString m_skipReason;
     std::optional<QString> m_hotkeyIssueText;
     std::optional<HelperSaveProblem> m_saveProblem;
     // The one waiting save of the target (0: none) and whether a refused save still needs one.
     Clock::TimerId m_pendingSave = 0;
     bool m_refusedSaveOutstanding = false;
+    // A mode change without a shortcut is not saved yet.
+    bool m_modeChangeWaits = false;
     bool m_restoringHelper = false;
 };
 
