@@ -378,7 +378,8 @@ TEST_F(CreateHelperWizardE2ETest, TheKeyboardAloneMakesADictateHelperHeldDown)
     ASSERT_TRUE(helper) << "no new helper file";
     EXPECT_EQ(helper->source, Helper::Source::voice);
     EXPECT_EQ(helper->hotkeyMode, Helper::HotkeyMode::hold);
-    EXPECT_EQ(Helper::holdKeyTitle(helper->holdKey.value_or(QString())), key)
-        << "hold key in the file: " << helper->holdKey.value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_EQ(
+        Helper::holdKeyTitle(helper->holdKey.value_or(QString())).value_or(QStringLiteral("(none)")).toStdString(),
+        key->toStdString());
     EXPECT_FALSE(helper->pressKey.has_value());
 }

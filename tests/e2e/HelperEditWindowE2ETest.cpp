@@ -424,7 +424,8 @@ TEST_F(HelperEditWindowE2ETest, AnEditedPromptAndShortcutReachTheFileAndTheNewSh
 // By keyboard alone, as someone who listens to the other choice: the panel's shortcut and
 // Ctrl+Return open Fix; Tab reaches its shortcut's mode at "Press", Right moves the choice to
 // "Hold" (no shortcut shown) and Left back to "Press", which shows Fix's shortcut again; Escape
-// closes the window. Fix's file is byte for byte as it was, and nothing was written to it.
+// closes the window. Fix's file is byte for byte as it was, and nothing was written to it. A move
+// to "Hold" that is kept still reaches the file.
 TEST_F(HelperEditWindowE2ETest, TheShortcutModeMovedAndMovedBackByTheArrowsLeavesTheFileAsItWas)
 {
     const QString fix = helperFile(QStringLiteral("fix.md"));
@@ -456,9 +457,24 @@ TEST_F(HelperEditWindowE2ETest, TheShortcutModeMovedAndMovedBackByTheArrowsLeave
     EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
     ASSERT_TRUE(
         waitUntil([&] { return logCount(QStringLiteral("helper edit close callback: session=")) > closed; }, 5000));
-    EXPECT_EQ(readFile(fix), editE2EFixFile);
+    EXPECT_EQ(readFile(fix).toStdString(), editE2EFixFile.toStdString());
     EXPECT_EQ(logCount(QStringLiteral("helper edit immediate save begin")), 0);
     EXPECT_EQ(logCount(QStringLiteral("helper edit pending save flush begin")), 0);
+
+    // Moved to "Hold" and kept: the close writes Fix in hold mode without its shortcut, each line
+    // in its place.
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2EPanelTitle); }, 5000))
+        << "the helpers panel did not come back";
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+Return") }));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2ETitle); }, 10000));
+    ASSERT_TRUE(tabTo(QStringLiteral("Press"))) << focused().value_or(QStringLiteral("(none)")).toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Right") }));
+    ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Hold"); }, 5000));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    const QByteArray kept = QByteArray(editE2EFixFile)
+                                .replace("hotkeyMode: press\n", "hotkeyMode: hold\n")
+                                .replace("pressHotkey: command + shift + g\n", "");
+    EXPECT_TRUE(waitUntil([&] { return readFile(fix) == kept; }, 5000)) << readFile(fix).toStdString();
 }
 
 // The footer's Delete asks for a second click; then the helper's file is gone, the window closes,

@@ -313,19 +313,19 @@ TEST_F(HelperEditSaveMachineTest, ABareModeChangeWaitsAndAChangeBackWritesNothin
         makeCustom();
         EXPECT_EQ(commitHotkey(bare), std::nullopt);
         clock.advance(5s);
-        EXPECT_TRUE(savedHelpers.empty());
+        EXPECT_TRUE(savedHelpers.empty()) << "written at once";
         EXPECT_TRUE(machine->hasUnsavedChanges());
         c.then(*this);
         machine->flushPendingSaves(u"viewDisappear"_s);
         clock.advance(5s);
-        EXPECT_EQ(savedHelpers, c.written);
+        EXPECT_EQ(savedHelpers, c.written) << savedHelpers.size() << " written";
         EXPECT_FALSE(machine->hasUnsavedChanges());
         if (c.written.empty()) {
             EXPECT_EQ(form, saved);
-            EXPECT_EQ(logLines(),
-                QStringList(
-                    { u"helper edit save skipped reason=hotkeyModeChangeWaits helperID=%1"_s.arg(machineHelperID),
-                        u"helper edit save skipped reason=hotkeyAsSaved helperID=%1"_s.arg(machineHelperID) }));
+            EXPECT_EQ(logLines().join(u'\n').toStdString(),
+                u"helper edit save skipped reason=hotkeyModeChangeWaits helperID=%1\n"
+                "helper edit save skipped reason=hotkeyAsSaved helperID=%1"_s.arg(machineHelperID)
+                    .toStdString());
         }
     }
 }

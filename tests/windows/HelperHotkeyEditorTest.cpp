@@ -65,6 +65,17 @@ Helper helperWith(Helper::Source source, Helper::HotkeyMode mode, std::optional<
     return Helper(fields);
 }
 
+// A helper's mode and shortcuts, to read in a failure.
+std::string shortcutsOf(const Helper &helper)
+{
+    using Mode = Helper::HotkeyMode;
+    return QStringLiteral("%1 (press %2, hold %3)")
+        .arg(toString(helper.hotkeyMode),
+            HelperHotkeyRecorderField::hotkeyDisplay(helper, Mode::press).value_or(QStringLiteral("none")),
+            helper.holdKey.value_or(QStringLiteral("none")))
+        .toStdString();
+}
+
 // The hotkey editor as a helper editor hosts it: the host keeps the helper, answers every changed
 // copy (or refuses it) and counts the beeps and recordings that end.
 class HelperHotkeyEditorTest : public ::testing::Test {
@@ -374,7 +385,7 @@ TEST_F(HelperHotkeyEditorTest, AModeChosenAgainGetsItsShortcutBack)
                 break;
             }
         }
-        EXPECT_EQ(editor->helper(), c.end);
+        EXPECT_EQ(editor->helper(), c.end) << shortcutsOf(editor->helper()) << " where " << shortcutsOf(c.end);
         EXPECT_EQ(beeps, 0);
     }
     // The recorder shows the shortcut that came back.
