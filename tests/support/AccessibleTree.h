@@ -513,9 +513,10 @@ inline QStringList focusFaults(QQuickWindow *window)
 // ---- The focus as a window opens ------------------------------------------------------------
 // A window that opens takes the keyboard onto one of its controls: with nothing focused, the first
 // key a person types goes nowhere and nothing tells a screen reader where they are. Every Qt Quick
-// window of a test program that checks windows is watched from the start: at its first activation
-// after each show, once what the activation set off has run, the window is noted when no control
-// has the keyboard. The window's check reports it.
+// window of a test program that checks windows is watched from the start: as it becomes active
+// after each show (once what it does on activation has run) and, where nothing had the keyboard
+// then, once more after the work the activation put off, the window is noted when no control has
+// the keyboard. The window's check reports it.
 namespace detail {
 
 struct OpeningWithoutFocus {
@@ -535,9 +536,9 @@ inline QList<QPointer<QQuickWindow>> &openingsToSettle()
     return windows;
 }
 
-// Notes each window activated since the last call whose keyboard no control has. Run once the
-// activation's own work is done, and before anything a test does next through this walk (a press
-// that hides its button would otherwise read as an opening without focus).
+// Notes each window that opened with no control holding its keyboard and still has none. Run once
+// the work the activation put off has run, and before anything a test does next through this walk
+// (a press that hides its button would otherwise read as an opening without focus).
 inline void settleOpenings()
 {
     const QList<QPointer<QQuickWindow>> windows = std::exchange(openingsToSettle(), {});
@@ -555,26 +556,25 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::Show && type != QEvent::FocusIn)
+        if (event->type() != QEvent::Show)
             return false;
         auto *window = qobject_cast<QQuickWindow *>(watched);
         if (!window)
             return false;
-        m_shown.removeAll(nullptr);
-        if (type == QEvent::Show) {
-            if (!m_shown.contains(window))
-                m_shown << window;
-        } else if (m_shown.removeAll(window) > 0) {
-            // The window hands its content the keyboard after its filters saw the event.
+        // Connected after everything the window's content connected when it was made, so that the
+        // content's own answer to the activation has run when this one runs.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(window, &QWindow::activeChanged, this, [window, connection] {
+            if (!window->isActive())
+                return;
+            disconnect(*connection);
+            if (keyboardItem(window) || openingsToSettle().contains(window))
+                return;
             openingsToSettle() << window;
             QTimer::singleShot(0, window, &settleOpenings);
-        }
+        });
         return false;
     }
-
-private:
-    QList<QPointer<QQuickWindow>> m_shown;
 };
 
 inline void watchOpenings()
