@@ -169,9 +169,10 @@ TEST_F(AccessibleTreeTest, AFocusedButtonThatLetsItsKeysGoOnOrADimmedControlRepo
     EXPECT_EQ(window->activeFocusItem(), field);
 }
 
-// Choices: a group is one Tab stop and its arrows move the choice with the focus (the kit's group
-// does); every Tab stop a choice, arrows that do nothing, or arrows that move the focus alone are
-// each listed. The walk leaves every group's choice as it found it.
+// Choices: a group is one Tab stop, at the chosen choice, and its arrows move the choice with the
+// focus (the kit's group does); every choice a Tab stop, the Tab stop at a choice not chosen, arrows
+// that do nothing or that move the focus alone are each listed, whatever role the choices report.
+// Switches side by side are no group. The walk leaves every group's choice as it found it.
 TEST_F(AccessibleTreeTest, AGroupOfChoicesIsOneTabStopMovedByTheArrows)
 {
     // Three choices of `root.presses` (0, 1, 2) with the role given, drawn with a ring while
@@ -207,7 +208,7 @@ TEST_F(AccessibleTreeTest, AGroupOfChoicesIsOneTabStopMovedByTheArrows)
                               group: choices; order: index; title: "Choice " + index
                               selected: root.presses === index; onChosen: root.presses = index } })",
             {} },
-        // Qt keeps a focused item a Tab stop.
+        // The Tab stop follows the choice (a focused choice stays one, as Qt keeps it so).
         { "one Tab stop, at the chosen choice",
             choices(QByteArray("activeFocusOnTab: root.presses === @ || activeFocus") + arrows), {} },
         { "every choice a Tab stop", choices(QByteArray("activeFocusOnTab: true") + arrows),
@@ -221,7 +222,7 @@ TEST_F(AccessibleTreeTest, AGroupOfChoicesIsOneTabStopMovedByTheArrows)
                 QStringLiteral("#c2) is reached neither with Tab nor with the arrows") } },
         // Two switches side by side: choosing one lets go of nothing, so they are no group.
         { "switches side by side", R"(
-            Rectangle { id: bold; width: 40; height: 20; activeFocusOnTab: true; border.width: activeFocus ? 2 : 0
+            Rectangle { width: 40; height: 20; activeFocusOnTab: true; border.width: activeFocus ? 2 : 0
                         signal picked; onPicked: root.presses ^= 1
                         Accessible.role: Accessible.Button; Accessible.name: "Bold"
                         Accessible.checkable: true; Accessible.checked: !(root.presses & 1)
