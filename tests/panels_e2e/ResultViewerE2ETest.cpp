@@ -3,6 +3,7 @@
 // clicks, the clipboard, the exported file, the window's size, and the web engine's processes
 // ending with the last viewer. Run inside scripts/with-test-desktop.
 #include "core/DebugLogger.h"
+#include "e2e/support/AccessibleStates.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "panels/ResultViewerWindow/MarkdownResultRenderer.h"
 #include "platform/UserDefaults.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -491,23 +493,54 @@ TEST_F(ResultViewerE2ETest, AppearanceChangeShowsTheEditedTextAfreshInPreview)
 }
 
 // Each switch of the two pairs tells a screen reader whether it is the one on, and a click moves
-// that with the switch's colour.
+// that with the switch's colour: on the bus, each is checked while on, and the change is heard.
 TEST_F(ResultViewerE2ETest, EachSwitchOfAPairSaysWhetherItIsOn)
 {
     const int id = open(writeResult(header + QStringLiteral("\n\n# Heading\n")));
-    const QString pressed = QStringLiteral(
+    const QString onInPage = QStringLiteral(
         "['markdownItRendererButton', 'legacyRendererButton', 'previewButton', 'editButton'].map(name => {"
         " const button = document.getElementById(name);"
-        " return button.getAttribute('aria-pressed') + '/' + button.classList.contains('active'); }).join(' ')");
-    EXPECT_EQ(evaluate(id, pressed).toString(), QStringLiteral("true/true false/false true/true false/false"));
+        " return button.getAttribute('aria-checked') + '/' + button.classList.contains('active'); }).join(' ')");
+    const qint64 viewer = manager->viewerProcessIdentifiers().value(0);
+    const QString window = QStringLiteral("Quillmot Result - ") + resultName;
+    // Each switch as the bus has it: 1 checked, 0 not, - not found.
+    const auto onOverTheBus = [&] {
+        QString said;
+        for (const char *name : { "Markdown-it", "Legacy", "Preview", "Edit" }) {
+            const std::optional<AccessibleElementStates> states
+                = accessibleElementStates(viewer, window, QString::fromLatin1(name));
+            said += states ? (states->checked ? u'1' : u'0') : u'-';
+        }
+        return said;
+    };
+    const AccessibleStateWatch heard(viewer, QStringLiteral("checked"));
+    EXPECT_EQ(evaluate(id, onInPage).toString().toStdString(), "true/true false/false true/true false/false");
+    EXPECT_TRUE(waitUntil([&] { return onOverTheBus() == QStringLiteral("1010"); })) << onOverTheBus().toStdString();
+
     click(id, QStringLiteral("#legacyRendererButton"));
     EXPECT_TRUE(waitUntil([&] {
-        return evaluate(id, pressed).toString() == QStringLiteral("false/false true/true true/true false/false");
-    })) << evaluate(id, pressed).toString().toStdString();
+        return evaluate(id, onInPage).toString() == QStringLiteral("false/false true/true true/true false/false");
+    })) << evaluate(id, onInPage).toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return onOverTheBus() == QStringLiteral("0110"); })) << onOverTheBus().toStdString();
     click(id, QStringLiteral("#editButton"));
     EXPECT_TRUE(waitUntil([&] {
-        return evaluate(id, pressed).toString() == QStringLiteral("false/false true/true false/false true/true");
-    })) << evaluate(id, pressed).toString().toStdString();
+        return evaluate(id, onInPage).toString() == QStringLiteral("false/false true/true false/false true/true");
+    })) << evaluate(id, onInPage).toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return onOverTheBus() == QStringLiteral("0101"); })) << onOverTheBus().toStdString();
+    // Each switch turned on or off was heard so, as it changed.
+    const QList<QPair<QString, bool>> changes { { QStringLiteral("Legacy"), true },
+        { QStringLiteral("Markdown-it"), false }, { QStringLiteral("Edit"), true },
+        { QStringLiteral("Preview"), false } };
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(
+            changes.cbegin(), changes.cend(), [&](const auto &change) { return heard.heard().contains(change); });
+    })) <<
+        [&] {
+            QStringList said;
+            for (const auto &[name, on] : heard.heard())
+                said << name + (on ? QStringLiteral(" on") : QStringLiteral(" off"));
+            return said.join(QStringLiteral(", ")).toStdString();
+        }();
 }
 
 TEST_F(ResultViewerE2ETest, FailedHandOffReopensTheEditedText)

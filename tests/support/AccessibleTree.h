@@ -6,12 +6,14 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCoreApplication>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QPair>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QRectF>
 #include <QRegularExpression>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -237,14 +240,30 @@ inline std::optional<AccessibleNode> findAccessible(
 // had and left nothing with it; the window's check reports them.
 namespace detail {
 
-// The item that has the window's keyboard, or will have it once the window is active: the focus
-// followed down from the window through every scope.
+// What holds a window's content rather than being a control of it: the window's content item,
+// the root of what it shows, and whatever the window puts between them (a scroller around a page
+// larger than the window). The keyboard there is with nothing a person can see or use.
+inline bool holdsNoControl(QQuickWindow *window, const QQuickItem *item)
+{
+    if (!item || item == window->contentItem())
+        return true;
+    const auto *view = qobject_cast<const QQuickView *>(window);
+    for (const QQuickItem *at = view ? view->rootObject() : nullptr; at; at = at->parentItem()) {
+        if (at == item)
+            return true;
+    }
+    return false;
+}
+
+// The control that has the window's keyboard, or will have it once the window is active: the
+// focus followed down from the window through every scope. A control hidden or disabled while it
+// had the focus keeps its place in its scope, but Qt gave the keyboard to the scope around it.
 inline QQuickItem *keyboardItem(QQuickWindow *window)
 {
     QQuickItem *at = window ? window->contentItem() : nullptr;
     for (int depth = 0; at && at->isFocusScope() && at->scopedFocusItem() && depth < 64; ++depth)
         at = at->scopedFocusItem();
-    return at && at != window->contentItem() && shown(at) ? at : nullptr;
+    return at && !holdsNoControl(window, at) && shown(at) && at->isEnabled() ? at : nullptr;
 }
 
 inline QList<QPair<QPointer<QQuickWindow>, QString>> &pressesLeavingNoFocus()
@@ -294,6 +313,10 @@ inline QStringList pressFocusFaults(QQuickWindow *window, bool takesKeyboard)
     return faults;
 }
 
+namespace detail {
+inline void settleOpenings();
+} // namespace detail
+
 // Presses the node as a screen reader does and lets what it started run; false when the node
 // offers no press at all.
 inline bool pressAccessible(const AccessibleNode &node)
@@ -301,6 +324,7 @@ inline bool pressAccessible(const AccessibleNode &node)
     const std::optional<QString> action = pressActionOf(node.accessible);
     if (!action)
         return false;
+    detail::settleOpenings();
     const detail::PressFocusNote note(node);
     node.accessible->actionInterface()->doAction(*action);
     QCoreApplication::processEvents();
@@ -486,6 +510,101 @@ inline QStringList focusFaults(QQuickWindow *window)
     return faults;
 }
 
+// ---- The focus as a window opens ------------------------------------------------------------
+// A window that opens takes the keyboard onto one of its controls: with nothing focused, the first
+// key a person types goes nowhere and nothing tells a screen reader where they are. Every Qt Quick
+// window of a test program that checks windows is watched from the start: as it becomes active
+// after each show (once what it does on activation has run) and, where nothing had the keyboard
+// then, once more after the work the activation put off, the window is noted when no control has
+// the keyboard. The window's check reports it.
+namespace detail {
+
+struct OpeningWithoutFocus {
+    QPointer<QQuickWindow> window;
+    QString keyboardAt;
+};
+
+inline QList<OpeningWithoutFocus> &openingsWithoutFocus()
+{
+    static QList<OpeningWithoutFocus> openings;
+    return openings;
+}
+
+inline QList<QPointer<QQuickWindow>> &openingsToSettle()
+{
+    static QList<QPointer<QQuickWindow>> windows;
+    return windows;
+}
+
+// Notes each window that opened with no control holding its keyboard and still has none. Run once
+// the work the activation put off has run, and before anything a test does next through this walk
+// (a press that hides its button would otherwise read as an opening without focus).
+inline void settleOpenings()
+{
+    const QList<QPointer<QQuickWindow>> windows = std::exchange(openingsToSettle(), {});
+    for (const QPointer<QQuickWindow> &window : windows) {
+        if (!window || !window->isVisible() || keyboardItem(window))
+            continue;
+        QQuickItem *at = window->activeFocusItem();
+        openingsWithoutFocus().append({ window, at ? describeItem(at) : QStringLiteral("nothing") });
+    }
+}
+
+class OpeningFocusWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto *window = qobject_cast<QQuickWindow *>(watched);
+        if (!window)
+            return false;
+        // Connected after everything the window's content connected when it was made, so that the
+        // content's own answer to the activation has run when this one runs.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(window, &QWindow::activeChanged, this, [window, connection] {
+            if (!window->isActive())
+                return;
+            disconnect(*connection);
+            if (keyboardItem(window) || openingsToSettle().contains(window))
+                return;
+            openingsToSettle() << window;
+            QTimer::singleShot(0, window, &settleOpenings);
+        });
+        return false;
+    }
+};
+
+inline void watchOpenings()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    application->installEventFilter(new OpeningFocusWatch(application));
+}
+
+// Set up as the program's application is made (at once where it already is), before any window.
+inline const bool openingsWatched = (qAddPreRoutine(&watchOpenings), true);
+
+} // namespace detail
+
+// The window's openings since its last check that left no control of it with the keyboard (a
+// panel that never takes the keyboard is let off).
+inline QStringList openingFocusFaults(QQuickWindow *window, bool takesKeyboard)
+{
+    detail::settleOpenings();
+    QStringList faults;
+    auto &openings = detail::openingsWithoutFocus();
+    for (const detail::OpeningWithoutFocus &opening : std::as_const(openings)) {
+        if (opening.window == window && takesKeyboard)
+            faults << QStringLiteral("the window opened with nothing focused (the keyboard was with %1)")
+                          .arg(opening.keyboardAt);
+    }
+    openings.removeIf(
+        [&](const detail::OpeningWithoutFocus &opening) { return !opening.window || opening.window == window; });
+    return faults;
+}
+
 // ---- Return, Space and the enabled state ----------------------------------------------------
 // A focused button takes Return and Space itself: were they to go past it, the window's default
 // button (or a key handler above) would act in its place. A control drawn dimmed tells the bus it
@@ -625,9 +744,32 @@ inline QStringList keyAndStateFaults(QQuickWindow *window, const QList<Accessibl
 
 // ---- Radio and card groups ------------------------------------------------------------------
 // A group of choices is one Tab stop, at the chosen choice, and the arrows move the choice and the
-// focus together: Return then confirms the choice the person sees. The walk moves the choice for
-// real (the owner's model follows) and presses the choices chosen before back through the bus.
+// focus together: Return then confirms the choice the person sees. A group is known by what makes
+// it one, whatever role its choices report (radio buttons, cards, page tabs, rows of a list): its
+// checkable choices share a Tab stop (the arrows go from one to the next), or choosing one lets go
+// of another. The walk moves the choice for real (the owner's model follows) and presses the
+// choices chosen before back through the bus.
 namespace detail {
+
+// Whether the node may be a choice of a group: it can be checked, or it is a radio button or a page
+// tab (Qt tells the bus nothing of a tab's checked state). A check box or a switch stands alone, as
+// its role says, and a menu's checked row is reached with the arrows and picked with Return, as
+// menus are.
+inline bool mayBeChoice(QAccessibleInterface *accessible)
+{
+    if (!accessible)
+        return false;
+    const QAccessible::State state = accessible->state();
+    const QAccessible::Role role = accessible->role();
+    const bool choiceRole = role == QAccessible::RadioButton || role == QAccessible::PageTab;
+    return (state.checkable || choiceRole) && role != QAccessible::CheckBox && role != QAccessible::MenuItem
+        && !state.disabled;
+}
+
+inline bool isChoice(QQuickItem *item)
+{
+    return item && mayBeChoice(QAccessible::queryAccessibleInterface(item));
+}
 
 inline bool isChecked(QQuickItem *item)
 {
@@ -635,30 +777,59 @@ inline bool isChecked(QQuickItem *item)
     return accessible && accessible->state().checked;
 }
 
-inline bool isRadio(QQuickItem *item)
+// Chooses the item through the bus, as a screen reader would.
+inline void pressChoice(QQuickItem *item)
 {
     QAccessibleInterface *accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return accessible && accessible->role() == QAccessible::RadioButton;
+    if (const std::optional<QString> action = pressActionOf(accessible)) {
+        accessible->actionInterface()->doAction(*action);
+        QCoreApplication::processEvents();
+    }
 }
 
-// The choices the arrows reach from `start` (Down, else Right, until they come round), or the
-// first step that moved the focus without the choice.
-inline QList<QQuickItem *> walkChoices(QQuickWindow *window, QQuickItem *start, QString &fault)
+// Where Tab stops for the choice: at the choice, or at the list it is a row of; null when Tab
+// never reaches it.
+inline QQuickItem *tabStopOf(QQuickItem *choice)
 {
-    QList<QQuickItem *> walked { start };
-    start->forceActiveFocus(Qt::TabFocusReason);
+    if (choice->activeFocusOnTab())
+        return choice;
+    QQuickItem *view = choice->parentItem() ? choice->parentItem()->parentItem() : nullptr;
+    return view && reachedByKeyboard(choice) ? view : nullptr;
+}
+
+// The choice the keyboard is at: the focused item, or a focused list's current row.
+inline QQuickItem *choiceWithKeyboard(QQuickWindow *window)
+{
+    QQuickItem *at = window->activeFocusItem();
+    if (at && at->inherits("QQuickItemView")) {
+        if (auto *current = at->property("currentItem").value<QQuickItem *>())
+            return current;
+    }
+    return at;
+}
+
+// The choices the arrows reach once Tab gave `stop` the keyboard (Down, else Right, until they come
+// round), the first being where Tab landed; `fault` names the first step that moved the focus
+// without the choice.
+inline QList<QQuickItem *> walkChoices(QQuickWindow *window, QQuickItem *stop, QString &fault)
+{
+    stop->forceActiveFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
+    QQuickItem *landed = choiceWithKeyboard(window);
+    if (!landed)
+        return {};
+    QList<QQuickItem *> walked { landed };
     for (int step = 0; step < 32; ++step) {
-        QQuickItem *from = window->activeFocusItem();
+        QQuickItem *from = choiceWithKeyboard(window);
         QQuickItem *to = from;
         for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Right }) {
             QTest::keyClick(window, key);
             QCoreApplication::processEvents();
-            to = window->activeFocusItem();
+            to = choiceWithKeyboard(window);
             if (to != from)
                 break;
         }
-        if (to == from || !isRadio(to) || walked.contains(to))
+        if (to == from || !isChoice(to) || walked.contains(to))
             break;
         walked << to;
         if (!isChecked(to) || isChecked(from)) {
@@ -670,17 +841,42 @@ inline QList<QQuickItem *> walkChoices(QQuickWindow *window, QQuickItem *start, 
     return walked;
 }
 
+// Whether choosing `other` lets go of `chosen`; each is put back as it was.
+inline bool chosenAlone(QQuickItem *chosen, QQuickItem *other)
+{
+    const QPointer<QQuickItem> alive = other;
+    pressChoice(other);
+    const bool exclusive = chosen && alive && !isChecked(chosen) && isChecked(alive);
+    if (exclusive)
+        pressChoice(chosen);
+    else if (alive && isChecked(alive))
+        pressChoice(alive);
+    return exclusive;
+}
+
+// The nearest ancestor that holds another of `choices` besides `choice`.
+inline QQuickItem *sharedHolder(QQuickItem *choice, const QList<QPointer<QQuickItem>> &choices)
+{
+    for (QQuickItem *at = choice->parentItem(); at; at = at->parentItem()) {
+        const bool holdsAnother = std::any_of(choices.cbegin(), choices.cend(),
+            [&](const QPointer<QQuickItem> &other) { return other && other != choice && at->isAncestorOf(other); });
+        if (holdsAnother)
+            return at;
+    }
+    return nullptr;
+}
+
 } // namespace detail
 
 inline QStringList radioGroupFaults(QQuickWindow *window, const QList<AccessibleNode> &nodes)
 {
     QStringList faults;
-    QList<QPointer<QQuickItem>> radios;
+    QList<QPointer<QQuickItem>> choices;
     for (const AccessibleNode &node : nodes) {
-        if (node.item && node.role == QAccessible::RadioButton && !node.accessible->state().disabled)
-            radios << node.item;
+        if (node.item && detail::mayBeChoice(node.accessible) && !choices.contains(node.item))
+            choices << node.item;
     }
-    if (radios.isEmpty() || !window)
+    if (choices.isEmpty() || !window)
         return faults;
     if (!window->isActive()) {
         window->requestActivate();
@@ -688,58 +884,139 @@ inline QStringList radioGroupFaults(QQuickWindow *window, const QList<Accessible
             return { QStringLiteral("the window never became active, so its choices could not be walked") };
     }
     QPointer<QQuickItem> wasFocused = window->activeFocusItem();
+    // What the person meets before the walk: the choices chosen, and where Tab stops for each.
     QList<QPointer<QQuickItem>> chosen;
-    for (const QPointer<QQuickItem> &radio : std::as_const(radios)) {
-        if (detail::isChecked(radio))
-            chosen << radio;
+    QHash<QQuickItem *, QPointer<QQuickItem>> stopOf;
+    QList<QPointer<QQuickItem>> stops;
+    for (const QPointer<QQuickItem> &choice : std::as_const(choices)) {
+        if (detail::isChecked(choice))
+            chosen << choice;
+        QQuickItem *stop = detail::tabStopOf(choice);
+        stopOf.insert(choice, stop);
+        if (stop && !stops.contains(stop))
+            stops << stop;
     }
 
-    QList<QList<QQuickItem *>> groups;
+    // The groups as sets of choices, joined by the arrows and then by choices that let go of
+    // each other.
+    QHash<QQuickItem *, int> groupOf;
+    int groups = 0;
+    const auto join = [&](const QList<QQuickItem *> &members) {
+        QSet<int> joined;
+        for (QQuickItem *member : members) {
+            if (groupOf.contains(member))
+                joined.insert(groupOf.value(member));
+        }
+        const int into = groups++;
+        for (auto at = groupOf.begin(); at != groupOf.end(); ++at) {
+            if (joined.contains(at.value()))
+                at.value() = into;
+        }
+        for (QQuickItem *member : members)
+            groupOf.insert(member, into);
+    };
+    struct Walk {
+        QPointer<QQuickItem> stop;
+        QList<QPointer<QQuickItem>> walked;
+    };
+    QList<Walk> walks;
     QSet<QQuickItem *> walked;
-    for (const QPointer<QQuickItem> &radio : std::as_const(radios)) {
-        if (!radio || walked.contains(radio) || !radio->activeFocusOnTab())
+    for (const QPointer<QQuickItem> &stop : std::as_const(stops)) {
+        if (!stop || walked.contains(stop))
             continue;
         QString fault;
-        const QList<QQuickItem *> group = detail::walkChoices(window, radio, fault);
+        const QList<QQuickItem *> reached = detail::walkChoices(window, stop, fault);
         if (!fault.isEmpty())
             faults << fault;
-        groups << group;
-        for (QQuickItem *member : group)
-            walked.insert(member);
-    }
-    QSet<QQuickItem *> grouped;
-    for (const QList<QQuickItem *> &group : std::as_const(groups)) {
-        if (group.size() > 1)
-            grouped.unite(QSet<QQuickItem *>(group.begin(), group.end()));
-    }
-    for (const QList<QQuickItem *> &group : std::as_const(groups)) {
-        QStringList stops;
-        for (QQuickItem *member : group) {
-            if (member->activeFocusOnTab())
-                stops << detail::describeItem(member);
+        Walk walk { stop, {} };
+        QList<QQuickItem *> members;
+        for (QQuickItem *choice : reached) {
+            if (!choices.contains(choice))
+                continue;
+            walk.walked << choice;
+            members << choice;
+            walked.insert(choice);
         }
-        if (stops.size() > 1)
-            faults
-                << QStringLiteral("a group of choices has %1 Tab stops: %2").arg(stops.size()).arg(stops.join(u", "));
-        // A choice alone is a fault only where another choice is left that no arrow reaches.
-        const bool others = std::any_of(radios.cbegin(), radios.cend(), [&](const QPointer<QQuickItem> &radio) {
-            return radio && detail::shown(radio) && radio != group.constFirst() && !grouped.contains(radio);
-        });
-        if (group.size() == 1 && others)
-            faults
-                << QStringLiteral("the arrows do not move the choice from %1").arg(detail::describeItem(group.first()));
+        if (!members.isEmpty())
+            join(members);
+        walks << walk;
     }
-    for (const QPointer<QQuickItem> &radio : std::as_const(radios)) {
-        // A choice the walk hid (its group gave way to another) is not counted.
-        if (radio && detail::shown(radio) && !walked.contains(radio) && !radio->activeFocusOnTab())
-            faults << QStringLiteral("%1 is reached neither with Tab nor with the arrows")
-                          .arg(detail::describeItem(radio));
+    for (const QPointer<QQuickItem> &choice : std::as_const(choices)) {
+        if (choice && !groupOf.contains(choice))
+            join({ choice });
+    }
+    // Choices side by side that the arrows did not join: a radio button or a page tab says it is
+    // one of a group; of others, choosing one must let go of another that was chosen.
+    QHash<QQuickItem *, QList<QQuickItem *>> byHolder;
+    for (const QPointer<QQuickItem> &choice : std::as_const(choices)) {
+        if (QQuickItem *holder = choice ? detail::sharedHolder(choice, choices) : nullptr)
+            byHolder[holder] << choice;
+    }
+    for (const QList<QQuickItem *> &side : std::as_const(byHolder)) {
+        QSet<int> sets;
+        for (QQuickItem *choice : side)
+            sets.insert(groupOf.value(choice));
+        if (sets.size() < 2)
+            continue;
+        const bool saysGroup = std::any_of(side.cbegin(), side.cend(), [](QQuickItem *choice) {
+            const QAccessible::Role role = QAccessible::queryAccessibleInterface(choice)->role();
+            return role == QAccessible::RadioButton || role == QAccessible::PageTab;
+        });
+        QQuickItem *checked = nullptr;
+        QQuickItem *other = nullptr;
+        for (QQuickItem *choice : side) {
+            if (chosen.contains(choice) && !checked)
+                checked = choice;
+        }
+        for (QQuickItem *choice : side) {
+            if (checked && !other && groupOf.value(choice) != groupOf.value(checked) && !detail::isChecked(choice))
+                other = choice;
+        }
+        if (saysGroup || (checked && other && detail::chosenAlone(checked, other)))
+            join(side);
     }
 
-    for (const QPointer<QQuickItem> &radio : std::as_const(chosen)) {
-        QAccessibleInterface *accessible = radio ? QAccessible::queryAccessibleInterface(radio) : nullptr;
-        if (accessible && !accessible->state().checked && pressActionOf(accessible))
-            accessible->actionInterface()->doAction(*pressActionOf(accessible));
+    for (int group = 0; group < groups; ++group) {
+        QList<QQuickItem *> members;
+        for (const QPointer<QQuickItem> &choice : std::as_const(choices)) {
+            if (choice && groupOf.value(choice, -1) == group)
+                members << choice;
+        }
+        if (members.size() < 2)
+            continue;
+        QStringList groupStops;
+        for (QQuickItem *member : members) {
+            QQuickItem *stop = stopOf.value(member);
+            if (stop && !groupStops.contains(detail::describeItem(stop)))
+                groupStops << detail::describeItem(stop);
+        }
+        if (groupStops.size() > 1)
+            faults << QStringLiteral("a group of choices has %1 Tab stops: %2")
+                          .arg(groupStops.size())
+                          .arg(groupStops.join(u", "));
+        for (const Walk &walk : std::as_const(walks)) {
+            if (walk.walked.isEmpty() || !members.contains(walk.walked.constFirst()))
+                continue;
+            QQuickItem *landed = walk.walked.constFirst();
+            const auto chosenHere = std::find_if(chosen.cbegin(), chosen.cend(),
+                [&](const QPointer<QQuickItem> &choice) { return choice && members.contains(choice); });
+            if (groupStops.size() == 1 && chosenHere != chosen.cend() && !chosen.contains(landed))
+                faults << QStringLiteral("Tab stops at %1 of a group of choices, not at the chosen %2")
+                              .arg(detail::describeItem(landed), detail::describeItem(*chosenHere));
+            if (walk.walked.size() == 1)
+                faults << QStringLiteral("the arrows do not move the choice from %1").arg(detail::describeItem(landed));
+        }
+    }
+    for (const QPointer<QQuickItem> &choice : std::as_const(choices)) {
+        // A choice the walk hid (its group gave way to another) is not counted.
+        if (choice && detail::shown(choice) && !walked.contains(choice) && !stopOf.value(choice))
+            faults << QStringLiteral("%1 is reached neither with Tab nor with the arrows")
+                          .arg(detail::describeItem(choice));
+    }
+
+    for (const QPointer<QQuickItem> &choice : std::as_const(chosen)) {
+        if (choice && !detail::isChecked(choice))
+            detail::pressChoice(choice);
     }
     if (wasFocused && wasFocused != window->contentItem())
         wasFocused->forceActiveFocus(Qt::OtherFocusReason);
@@ -861,7 +1138,7 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
             faults << QStringLiteral("%1 does nothing when pressed through its action").arg(detail::describe(node));
         // A choice of a group is reached with the arrows; radioGroupFaults holds it to that.
         if (check.pressablesTakeTabFocus && node.item && !detail::reachedByKeyboard(node.item)
-            && node.role != QAccessible::RadioButton)
+            && !detail::mayBeChoice(node.accessible))
             faults << QStringLiteral("%1 takes no focus with Tab").arg(detail::describe(node));
     }
     if (focused.size() > 1)
@@ -895,6 +1172,7 @@ inline QStringList accessibilityFaults(QQuickWindow *window, AccessibilityCheck 
         if (!isRead)
             faults << QStringLiteral("the text \"%1\" is shown but never read").arg(shownText);
     }
+    faults << openingFocusFaults(window, check.pressablesTakeTabFocus);
     faults << pressFocusFaults(window, check.pressablesTakeTabFocus);
     faults << keyAndStateFaults(window, nodes);
     faults << disabledValueFaults(nodes) << focusableLabelFaults(nodes);

@@ -20,7 +20,9 @@ namespace {
 
 class AccessibleTreeTest : public ::testing::Test {
 protected:
-    QQuickWindow *show(const QByteArray &body)
+    // Shows the body in a window that opens, as the kit's windows do, with the keyboard on its first
+    // control (or, with `focusFirst` false, wherever the body leaves it).
+    QQuickWindow *show(const QByteArray &body, bool focusFirst = true)
     {
         QFile file(folder.filePath(QStringLiteral("View.qml")));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -33,11 +35,12 @@ protected:
         view = std::make_unique<QQuickView>(UiEngine::engine(), nullptr);
         view->setSource(QUrl::fromLocalFile(file.fileName()));
         EXPECT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        // As a window opens: the keyboard on its first control.
-        if (QQuickItem *first = view->contentItem()->nextItemInFocusChain(true); first && first != view->contentItem())
+        QQuickItem *first = view->contentItem()->nextItemInFocusChain(true);
+        if (focusFirst && first && first != view->contentItem())
             first->forceActiveFocus(Qt::OtherFocusReason);
+        view->show();
+        view->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
         return view.get();
     }
 
@@ -166,31 +169,38 @@ TEST_F(AccessibleTreeTest, AFocusedButtonThatLetsItsKeysGoOnOrADimmedControlRepo
     EXPECT_EQ(window->activeFocusItem(), field);
 }
 
-// Choices: a group is one Tab stop and its arrows move the choice with the focus (the kit's group
-// does); every Tab stop a choice, arrows that do nothing, or arrows that move the focus alone are
-// each listed. The walk leaves every group's choice as it found it.
+// Choices: a group is one Tab stop, at the chosen choice, and its arrows move the choice with the
+// focus (the kit's group does); every choice a Tab stop, the Tab stop at a choice not chosen, arrows
+// that do nothing or that move the focus alone are each listed, whatever role the choices report.
+// Switches side by side are no group. The walk leaves every group's choice as it found it.
 TEST_F(AccessibleTreeTest, AGroupOfChoicesIsOneTabStopMovedByTheArrows)
 {
-    // Three choices of `root.presses` (0, 1, 2), drawn with a ring while focused; Space and the bus
-    // choose through a signal, as the kit's choices do.
-    const auto choices = [](const char *extra) {
+    // Three choices of `root.presses` (0, 1, 2) with the role given, drawn with a ring while
+    // focused; Space, Return and the bus choose through a signal, as the kit's choices do. An `@`
+    // in `extra` stands for the choice's own number.
+    const auto choices = [](const char *extra, const char *role = "RadioButton") {
         QByteArray body;
         for (int at = 0; at < 3; ++at) {
             const QByteArray n = QByteArray::number(at);
             body += "Rectangle { id: c" + n + "; objectName: \"c" + n + "\"; width: 40; height: 20\n"
                 + "  border.width: activeFocus ? 2 : 0; signal picked; onPicked: root.presses = " + n + "\n"
-                + "  Accessible.role: Accessible.RadioButton; Accessible.name: \"Choice " + n + "\"\n"
+                + "  Accessible.role: Accessible." + role + "; Accessible.name: \"Choice " + n + "\"\n"
                 + "  Accessible.checkable: true; Accessible.checked: root.presses === " + n + "\n"
-                + "  Accessible.onPressAction: picked(); Keys.onSpacePressed: picked(); " + extra + " }\n";
+                + "  Accessible.onPressAction: picked(); Keys.onSpacePressed: picked(); Keys.onReturnPressed: "
+                  "picked()\n"
+                + "  " + QByteArray(extra).replace('@', n) + " }\n";
         }
         return body;
     };
+    // Arrows that choose the next choice and take the focus there.
+    const char *arrows
+        = "; Keys.onDownPressed: { root.presses = (@ + 1) % 3; [c0, c1, c2][root.presses].forceActiveFocus() }";
     struct Case {
-        const char *name;
+        QByteArray name;
         QByteArray body;
         QStringList expected;
     };
-    const QList<Case> cases {
+    QList<Case> cases {
         { "the kit's group", R"(
             ChoiceGroup { id: choices }
             Repeater { model: 3
@@ -198,22 +208,60 @@ TEST_F(AccessibleTreeTest, AGroupOfChoicesIsOneTabStopMovedByTheArrows)
                               group: choices; order: index; title: "Choice " + index
                               selected: root.presses === index; onChosen: root.presses = index } })",
             {} },
-        { "every choice a Tab stop",
-            choices("activeFocusOnTab: true"
-                    "; Keys.onDownPressed: { root.presses = (root.presses + 1) % 3; "
-                    "[c0, c1, c2][root.presses].forceActiveFocus() }"),
+        // The Tab stop follows the choice (a focused choice stays one, as Qt keeps it so).
+        { "one Tab stop, at the chosen choice",
+            choices(QByteArray("activeFocusOnTab: root.presses === @ || activeFocus") + arrows), {} },
+        { "every choice a Tab stop", choices(QByteArray("activeFocusOnTab: true") + arrows),
             { QStringLiteral("a group of choices has 3 Tab stops") } },
-        { "arrows that do nothing", choices("activeFocusOnTab: true"),
-            { QStringLiteral("the arrows do not move the choice from \"Choice 0\""),
-                QStringLiteral("the arrows do not move the choice from \"Choice 1\""),
-                QStringLiteral("the arrows do not move the choice from \"Choice 2\"") } },
+        { "one Tab stop, at a choice not chosen",
+            choices(QByteArray("activeFocusOnTab: objectName === \"c1\"") + arrows),
+            { QStringLiteral("#c1) of a group of choices, not at the chosen \"Choice 0\"") } },
         { "arrows that move the focus alone",
             choices("activeFocusOnTab: objectName === \"c0\"; KeyNavigation.down: c1"),
             { QStringLiteral("an arrow moves the focus from \"Choice 0\""),
                 QStringLiteral("#c2) is reached neither with Tab nor with the arrows") } },
+        // Two switches side by side: choosing one lets go of nothing, so they are no group.
+        { "switches side by side", R"(
+            Rectangle { width: 40; height: 20; activeFocusOnTab: true; border.width: activeFocus ? 2 : 0
+                        signal picked; onPicked: root.presses ^= 1
+                        Accessible.role: Accessible.Button; Accessible.name: "Bold"
+                        Accessible.checkable: true; Accessible.checked: !(root.presses & 1)
+                        Accessible.onPressAction: picked(); Keys.onSpacePressed: picked(); Keys.onReturnPressed: picked() }
+            Rectangle { width: 40; height: 20; activeFocusOnTab: true; border.width: activeFocus ? 2 : 0
+                        signal picked; onPicked: root.presses ^= 2
+                        Accessible.role: Accessible.Button; Accessible.name: "Italic"
+                        Accessible.checkable: true; Accessible.checked: root.presses & 2
+                        Accessible.onPressAction: picked(); Keys.onSpacePressed: picked(); Keys.onReturnPressed: picked() })",
+            {} },
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    // Whatever role the choices report (cards, page tabs, rows of a list), each a Tab stop whose
+    // arrows do nothing: the group is found by its shared choice, and each fault is listed.
+    for (const char *role : { "RadioButton", "Button", "PageTab", "ListItem" }) {
+        cases.append({ QByteArray("arrows that do nothing, as ") + role, choices("activeFocusOnTab: true", role),
+            { QStringLiteral("a group of choices has 3 Tab stops"),
+                QStringLiteral("the arrows do not move the choice from \"Choice 0\""),
+                QStringLiteral("the arrows do not move the choice from \"Choice 1\""),
+                QStringLiteral("the arrows do not move the choice from \"Choice 2\"") } });
+    }
+    // Qt's own radio buttons and tabs: each a Tab stop, none moved by the arrows.
+    for (const char *control : { "RadioButton", "TabButton" }) {
+        QByteArray body;
+        for (const char *name : { "General", "Keys", "Voice" }) {
+            const QByteArray id = QByteArray(name).toLower();
+            body += QByteArray("Basic.") + control + " { id: " + id + "; text: \"" + name + "\"\n"
+                + "  checked: text === \"General\"; Accessible.name: text; Accessible.onPressAction: checked = true\n"
+                + "  Keys.onReturnPressed: checked = true\n"
+                + "  background: Rectangle { implicitWidth: 60; implicitHeight: 20; border.width: " + id
+                + ".activeFocus ? 2 : 0 } }\n";
+        }
+        cases.append({ QByteArray("Qt's ") + control, body,
+            { QStringLiteral("a group of choices has 3 Tab stops"),
+                QStringLiteral("the arrows do not move the choice from \"General\""),
+                QStringLiteral("the arrows do not move the choice from \"Keys\""),
+                QStringLiteral("the arrows do not move the choice from \"Voice\"") } });
+    }
+    for (const Case &c : std::as_const(cases)) {
+        SCOPED_TRACE(c.name.toStdString());
         QQuickWindow *window = show(c.body);
         const QStringList faults = accessibilityFaults(window);
         for (const QString &fault : c.expected)
@@ -224,27 +272,71 @@ TEST_F(AccessibleTreeTest, AGroupOfChoicesIsOneTabStopMovedByTheArrows)
     }
 }
 
-// The keyboard after a press through the bus: a button that hides itself leaves nothing with the
-// focus (listed, with the press), one that hands the focus to the field taking its place does not.
+// The keyboard after a press through the bus: a button that hides or disables itself leaves
+// nothing with the focus (listed, with the press; Qt gives a disabled item's keyboard to the scope
+// around it), one that hands the focus to the field taking its place does not.
 TEST_F(AccessibleTreeTest, APressThatLeavesNothingWithTheFocusIsListed)
 {
-    QQuickWindow *window = show(R"(
-        Button { objectName: "change"; text: "Change Key"; visible: root.presses === 0
-                 onClicked: root.presses = 1 }
-        Button { objectName: "edit"; text: "Edit Name"; visible: root.presses < 2
-                 onClicked: { root.presses = 2; field.forceActiveFocus() } }
-        TextField { id: field; objectName: "field"; label: "Key" })");
+    struct Case {
+        const char *name;
+        QByteArray button;
+        QStringList expected;
+    };
+    const QString leftNothing = QStringLiteral("pressing \"Change Key\" left nothing in the window with the focus");
+    const QList<Case> cases {
+        { "hides itself", "visible: root.presses === 0; onClicked: root.presses = 1", { leftNothing } },
+        { "disables itself", "enabled: root.presses === 0; onClicked: root.presses = 1", { leftNothing } },
+        { "hides itself and hands the focus on",
+            "visible: root.presses === 0; onClicked: { root.presses = 1; field.forceActiveFocus() }", {} },
+        { "disables itself and hands the focus on",
+            "enabled: root.presses === 0; onClicked: { root.presses = 1; field.forceActiveFocus() }", {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickWindow *window = show("Button { objectName: \"change\"; text: \"Change Key\"; " + c.button + " }\n"
+            + "TextField { id: field; objectName: \"field\"; label: \"Key\" }");
+        ASSERT_TRUE(pressAccessible(window, QStringLiteral("Change Key")));
+        ASSERT_EQ(view->rootObject()->property("presses").toInt(), 1);
+        const QStringList faults = accessibilityFaults(window);
+        for (const QString &fault : c.expected)
+            EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
+                                                      << faults.join(u'\n').toStdString();
+        EXPECT_EQ(faults.size(), c.expected.size()) << faults.join(u'\n').toStdString();
+    }
+}
 
-    ASSERT_TRUE(pressAccessible(window, QStringLiteral("Change Key")));
-    const QStringList faults = accessibilityFaults(window);
-    const QStringList expected { QStringLiteral("pressing \"Change Key\" left nothing in the window with the focus") };
-    for (const QString &fault : expected)
-        EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
-                                                  << faults.join(u'\n').toStdString();
-    EXPECT_EQ(faults.size(), expected.size()) << faults.join(u'\n').toStdString();
-
-    ASSERT_TRUE(pressAccessible(window, QStringLiteral("Edit Name")));
-    EXPECT_TRUE(accessibilityFaults(window).isEmpty()) << accessibilityFaults(window).join(u'\n').toStdString();
+// A window opens with the keyboard on a control: opened with nothing focused, or with only its root,
+// it is listed once; a panel that never takes the keyboard is let off.
+TEST_F(AccessibleTreeTest, AWindowThatOpensWithNothingFocusedIsListed)
+{
+    struct Case {
+        const char *name;
+        QByteArray body;
+        bool focusFirst;
+        AccessibilityCheck check;
+        QStringList expected;
+    };
+    const QByteArray controls = R"(
+        Button { text: "Save" }
+        TextField { label: "Name" })";
+    const QString opened = QStringLiteral("the window opened with nothing focused");
+    const QList<Case> cases {
+        { "nothing focused", controls, false, {}, { opened } },
+        { "its root focused", controls + "\nItem { Component.onCompleted: root.forceActiveFocus() }", false, {},
+            { opened + QStringLiteral(" (the keyboard was with \"\" (View_QMLTYPE") } },
+        { "its first control focused", controls, true, {}, {} },
+        { "a panel that never takes the keyboard", controls, false, { .pressablesTakeTabFocus = false }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickWindow *window = show(c.body, c.focusFirst);
+        const QStringList faults = accessibilityFaults(window, c.check);
+        for (const QString &fault : c.expected)
+            EXPECT_EQ(faults.filter(fault).size(), 1) << fault.toStdString() << "\nin:\n"
+                                                      << faults.join(u'\n').toStdString();
+        EXPECT_EQ(faults.size(), c.expected.size()) << faults.join(u'\n').toStdString();
+        EXPECT_TRUE(accessibilityFaults(window, c.check).isEmpty()) << "listed again";
+    }
 }
 
 // A window narrower than its page: a control cut at the right edge, or wholly beyond it, is listed

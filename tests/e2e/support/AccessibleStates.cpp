@@ -5,8 +5,8 @@
 #include <atspi/atspi.h>
 #pragma pop_macro("signals")
 
-#include "e2e/support/AccessibleStates.h"
 #include "e2e/support/AccessibleEventListener.h"
+#include "e2e/support/AccessibleStates.h"
 
 #include <functional>
 
@@ -83,7 +83,9 @@ std::optional<AccessibleElementStates> accessibleElementStates(
             return;
         found = AccessibleElementStates { atspi_state_set_contains(states, ATSPI_STATE_SENSITIVE) != FALSE,
             atspi_state_set_contains(states, ATSPI_STATE_FOCUSED) != FALSE,
-            atspi_state_set_contains(states, ATSPI_STATE_SELECTED) != FALSE };
+            atspi_state_set_contains(states, ATSPI_STATE_SELECTED) != FALSE,
+            atspi_state_set_contains(states, ATSPI_STATE_CHECKED) != FALSE,
+            atspi_state_set_contains(states, ATSPI_STATE_PRESSED) != FALSE };
     });
     return found;
 }
@@ -118,6 +120,31 @@ AccessibleSelectionWatch::AccessibleSelectionWatch(qint64 pid)
 AccessibleSelectionWatch::~AccessibleSelectionWatch() = default;
 
 QList<QPair<QString, bool>> AccessibleSelectionWatch::heard() const
+{
+    return m_listener->heard;
+}
+
+struct AccessibleStateWatch::Listener {
+    Listener(qint64 pid, const QString &state)
+        : events(pid, (QByteArray("object:state-changed:") + state.toLatin1()).constData(),
+            [this](AtspiAccessible *source, int detail1) {
+                heard << qMakePair(accessibleStatesName(source), detail1 == 1);
+            })
+    {
+    }
+
+    QList<QPair<QString, bool>> heard;
+    AccessibleEventListener events;
+};
+
+AccessibleStateWatch::AccessibleStateWatch(qint64 pid, const QString &state)
+    : m_listener(std::make_unique<Listener>(pid, state))
+{
+}
+
+AccessibleStateWatch::~AccessibleStateWatch() = default;
+
+QList<QPair<QString, bool>> AccessibleStateWatch::heard() const
 {
     return m_listener->heard;
 }

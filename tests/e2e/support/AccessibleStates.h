@@ -17,6 +17,8 @@ struct AccessibleElementStates {
     bool enabled = false; // sensitive: a press would act
     bool focused = false;
     bool selected = false;
+    bool checked = false; // a switch or a choice that is on
+    bool pressed = false; // a toggle button that is down
 };
 std::optional<AccessibleElementStates> accessibleElementStates(
     qint64 pid, const QString &windowTitle, const QString &name);
@@ -34,6 +36,23 @@ public:
     AccessibleSelectionWatch &operator=(const AccessibleSelectionWatch &) = delete;
 
     // Each change heard so far: the element's name and whether it is selected now.
+    QList<QPair<QString, bool>> heard() const;
+
+private:
+    struct Listener;
+    std::unique_ptr<Listener> m_listener;
+};
+
+// Listens on the bus, for as long as it lives, for elements of the process whose `state` ("checked",
+// "pressed" …) turns on or off, as a screen reader hears a switch change.
+class AccessibleStateWatch {
+public:
+    AccessibleStateWatch(qint64 pid, const QString &state);
+    ~AccessibleStateWatch();
+    AccessibleStateWatch(const AccessibleStateWatch &) = delete;
+    AccessibleStateWatch &operator=(const AccessibleStateWatch &) = delete;
+
+    // Each change heard so far: the element's name and whether the state is on now.
     QList<QPair<QString, bool>> heard() const;
 
 private:

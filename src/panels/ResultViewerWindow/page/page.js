@@ -60,10 +60,11 @@ function refreshPreview() {
 }
 
 // Each switch of a pair says on the accessibility bus whether it is the one on, as its colour
-// says on the screen.
+// says on the screen. A switch's checked state, not a toggle button's pressed one: the bus hears a
+// toggle button's change as a change of its checked state, which it always reports off.
 function showPressed(button, pressed) {
   button.classList.toggle('active', pressed);
-  button.setAttribute('aria-pressed', pressed ? 'true' : 'false');
+  button.setAttribute('aria-checked', pressed ? 'true' : 'false');
 }
 
 function updateModeButtons() {
