@@ -554,10 +554,10 @@ TEST_F(SettingsWindowE2ETest, TheKeyIsChangedByKeyboardAloneAndAReadOnlyKeyFileS
     EXPECT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focused().toStdString();
 }
 
-// A key typed into the secure field reaches no accessibility client: a listener on the bus from
-// before the field opened hears no four characters in a row of it, neither in what the events
-// carry nor in what their sources say then, and the window reads none of it while it is typed;
-// the field tells its length in bullets. The key typed is still the one verified and stored.
+// A key typed and pasted into the secure field reaches no accessibility client: a listener on the
+// bus from before the field opened hears no four characters in a row of it, neither in what the
+// events carry nor in what their sources say then, and the window reads none of it while it is
+// typed; the field tells its length in bullets. The key typed is still the one verified and stored.
 TEST_F(SettingsWindowE2ETest, TheKeyTypedInTheSecureFieldNeverReachesTheAccessibilityBus)
 {
     ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help")));
@@ -607,8 +607,34 @@ TEST_F(SettingsWindowE2ETest, TheKeyTypedInTheSecureFieldNeverReachesTheAccessib
     // The window as a reader finds it after each part of the key.
     QStringList read;
     qsizetype typed = 0;
-    for (const QString &chunk : chunks) {
-        ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), chunk }));
+    // The third part comes from the clipboard with Ctrl+V, the last from the selection with the
+    // middle button at the field's end, each held by another program as a person's copy is.
+    QProcess holder;
+    const auto hold = [&](const QString &selection, const QString &text) {
+        holder.kill();
+        holder.waitForFinished(2000);
+        holder.start(QStringLiteral("xclip"), { QStringLiteral("-quiet"), QStringLiteral("-selection"), selection });
+        if (!holder.waitForStarted(5000))
+            return false;
+        holder.write(text.toUtf8());
+        holder.closeWriteChannel();
+        return waitUntil([&] { return xclipRead(selection, QStringLiteral("UTF8_STRING")) == text.toUtf8(); }, 5000);
+    };
+    for (qsizetype part = 0; part < chunks.size(); ++part) {
+        const QString &chunk = chunks.at(part);
+        if (part == 2) {
+            ASSERT_TRUE(hold(QStringLiteral("clipboard"), chunk));
+            ASSERT_TRUE(press(QStringLiteral("ctrl+v")));
+        } else if (part == 3) {
+            ASSERT_TRUE(hold(QStringLiteral("primary"), chunk));
+            const std::optional<QPoint> centre = accessibleEditorCentre(pid, title, fieldName);
+            ASSERT_TRUE(centre.has_value());
+            // Right of the centred bullets, where a press puts the caret after the last one.
+            ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(centre->x() + 70),
+                QString::number(centre->y()), QStringLiteral("click"), QStringLiteral("2") }));
+        } else {
+            ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), chunk }));
+        }
         typed += chunk.size();
         EXPECT_TRUE(waitUntil(
             [&] { return accessibleEditorText(pid, title, fieldName).value_or(QString()).size() == typed; }, 3000))
@@ -617,6 +643,8 @@ TEST_F(SettingsWindowE2ETest, TheKeyTypedInTheSecureFieldNeverReachesTheAccessib
         read << accessibleReadableTexts(pid, title);
     }
     QTest::qWait(300); // the last events of the typing
+    holder.kill();
+    holder.waitForFinished(2000);
     EXPECT_EQ(accessibleEditorText(pid, title, fieldName).value_or(QString()).toStdString(),
         QString(key.size(), QChar(0x2022)).toStdString());
     EXPECT_GE(watch.heard(QStringLiteral("object:text-caret-moved")), int(key.size()))
