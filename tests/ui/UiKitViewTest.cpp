@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -289,10 +290,10 @@ TEST_F(UiKitViewTest, ATextFieldsContextMenuCutsCopiesPastesAndSelectsAll)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
-// A secure field typed in, pasted into (by key and from its menu), edited in the middle and typed
-// over: the secret is what was typed, a screen reader is told it is a password field, and the
-// field's node never reads four characters in a row of the secret. (Qt tells changes only to a
-// bus, which this platform has not: the end-to-end test of Settings listens to those.)
+// A secure field typed in, pasted into (by key and from its menu), edited in the middle, typed
+// over and given an input method's text: the secret is what was typed, a screen reader is told it is a password field,
+// and the field's node never reads four characters in a row of the secret. (Qt tells changes only to a bus, which this
+// platform has not: the end-to-end test of Settings listens to those.)
 TEST_F(UiKitViewTest, ASecureFieldKeepsWhatIsTypedAndGivesTheBusOnlyBullets)
 {
     show(R"(
@@ -340,7 +341,16 @@ TEST_F(UiKitViewTest, ASecureFieldKeepsWhatIsTypedAndGivesTheBusOnlyBullets)
     QGuiApplication::clipboard()->setText(QStringLiteral("Mn7Rt4"));
     QMetaObject::invokeMethod(paste, "triggered");
     EXPECT_EQ(secret(), "Mn7Rt4");
-    EXPECT_EQ(view->rootObject()->property("edits").toInt(), 16);
+    read << test::accessibleNodeTexts(QAccessible::queryAccessibleInterface(field));
+    // An input method's composing is never shown; what it commits is typed.
+    QInputMethodEvent composing(QStringLiteral("Pq8"), {});
+    QCoreApplication::sendEvent(field, &composing);
+    read << test::accessibleNodeTexts(QAccessible::queryAccessibleInterface(field));
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("Pq8Lw"));
+    QCoreApplication::sendEvent(field, &committed);
+    EXPECT_EQ(secret(), "Mn7Rt4Pq8Lw");
+    EXPECT_EQ(view->rootObject()->property("edits").toInt(), 17);
     read << test::accessibleNodeTexts(QAccessible::queryAccessibleInterface(field));
 
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(field);
@@ -349,10 +359,11 @@ TEST_F(UiKitViewTest, ASecureFieldKeepsWhatIsTypedAndGivesTheBusOnlyBullets)
     EXPECT_TRUE(node->state().passwordEdit);
     EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("API Key"));
     ASSERT_NE(node->textInterface(), nullptr);
-    EXPECT_EQ(node->textInterface()->characterCount(), 6) << "the length may be told";
+    EXPECT_EQ(node->textInterface()->characterCount(), 11) << "the length may be told";
 
     QStringList leaks;
-    for (const QString &typed : { QStringLiteral("sk-proj-Ab3"), QStringLiteral("Xy9Qw"), QStringLiteral("Mn7Rt4") }) {
+    for (const QString &typed :
+        { QStringLiteral("sk-proj-Ab3"), QStringLiteral("Xy9Qw"), QStringLiteral("Mn7Rt4"), QStringLiteral("Pq8Lw") }) {
         for (qsizetype at = 0; at + 4 <= typed.size(); ++at) {
             for (const QString &text : std::as_const(read)) {
                 if (text.contains(typed.mid(at, 4)))
@@ -366,7 +377,7 @@ TEST_F(UiKitViewTest, ASecureFieldKeepsWhatIsTypedAndGivesTheBusOnlyBullets)
     // A secret set from outside (a window clearing its draft) shows as bullets and is no edit.
     field->setProperty("secret", QStringLiteral("abc"));
     EXPECT_EQ(field->property("text").toString(), QString(3, QChar(0x2022)));
-    EXPECT_EQ(view->rootObject()->property("edits").toInt(), 16);
+    EXPECT_EQ(view->rootObject()->property("edits").toInt(), 17);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
