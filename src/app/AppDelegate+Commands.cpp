@@ -7,6 +7,7 @@
 #include "app/StatusItem.h"
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
+#include "core/SetAsideFiles.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "panels/Ask/AskPanelController.h"
 #include "panels/HelpersPanelController.h"
@@ -27,6 +28,8 @@
 
 #include <QFileInfo>
 #include <QTimer>
+
+#include <utility>
 
 namespace quillmot {
 namespace {
@@ -83,6 +86,8 @@ void AppDelegate::ensurePanels()
                 cancelPendingVoiceResume(std::nullopt);
             else {
                 forgetShownKeptRecordingOffer();
+                if (status.setAsideNoticeSequence == status.presentationSequence)
+                    SetAsideFiles::told(std::exchange(status.setAsideNoticeFiles, {}));
                 dismissStatusPanel(QStringLiteral("ensurePanels()"));
                 showNextWaitingStatus();
             }

@@ -277,10 +277,15 @@ bool AppDelegate::showSetAsideFilesIfAny()
     const QList<SetAsideFile> untold = SetAsideFiles::takeUntold();
     if (untold.isEmpty())
         return false;
-    const PresentedStatus status = StatusPresenter::filesSetAside(untold);
+    PresentedStatus notice = StatusPresenter::filesSetAside(untold);
+    // Read once it has counted down (or been dismissed, in the panel's callbacks): a launch that
+    // ends while it shows leaves the files to the next launch's notice.
+    notice.onAutoDismiss = [untold] { SetAsideFiles::told(untold); };
     DebugLogger::log(
-        QStringLiteral("set-aside data files shown: ") + status.detail.split(QLatin1Char('\n')).join(u"; "));
-    presentStatus(status);
+        QStringLiteral("set-aside data files shown: ") + notice.detail.split(QLatin1Char('\n')).join(u"; "));
+    presentStatus(notice);
+    status.setAsideNoticeSequence = status.presentationSequence;
+    status.setAsideNoticeFiles = untold;
     return true;
 }
 

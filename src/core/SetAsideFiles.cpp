@@ -28,6 +28,8 @@ constexpr qsizetype maximumReasonLength = 1000;
 struct Untold {
     QMutex mutex;
     QList<SetAsideFile> files;
+    // Taken for a notice that is not read yet: no longer given, still recorded.
+    QList<SetAsideFile> showing;
     QString recordPath;
 };
 
@@ -74,6 +76,12 @@ std::optional<QString> refusedEntry(const SetAsideFile &file)
     return std::nullopt;
 }
 
+void addUnlessKept(QList<SetAsideFile> &files, const SetAsideFile &file)
+{
+    if (!files.contains(file))
+        files.append(file);
+}
+
 // With the board's lock held: the record follows the board, written whole so that a launch
 // killed half way leaves the record before or after, never a part of it. Nothing to tell, no
 // record.
@@ -81,14 +89,17 @@ void writeRecord(const Untold &board)
 {
     if (board.recordPath.isEmpty())
         return;
-    if (board.files.isEmpty()) {
+    QList<SetAsideFile> recorded = board.showing;
+    for (const SetAsideFile &file : board.files)
+        addUnlessKept(recorded, file);
+    if (recorded.isEmpty()) {
         if (QFileInfo(board.recordPath).isFile() && !QFile::remove(board.recordPath))
             DebugLogger::log(QStringLiteral("Could not remove the record of data files set aside ") + board.recordPath);
         return;
     }
     std::optional<QString> failure = createPrivateFolders(QFileInfo(board.recordPath).absolutePath());
     if (!failure)
-        failure = writeFileAtomically(board.recordPath, encodeRecord(board.files), LinkHandling::refuseLinks);
+        failure = writeFileAtomically(board.recordPath, encodeRecord(recorded), LinkHandling::refuseLinks);
     if (failure)
         DebugLogger::log(QStringLiteral("Could not write the record of data files set aside %1 (%2): a launch that "
                                         "ends before telling them leaves them untold")
@@ -120,12 +131,6 @@ QList<SetAsideFile> readRecord(const QString &path)
                              .arg(files.size())
                              .arg(path));
     return files;
-}
-
-void addUnlessKept(QList<SetAsideFile> &files, const SetAsideFile &file)
-{
-    if (!files.contains(file))
-        files.append(file);
 }
 
 } // namespace
@@ -166,9 +171,18 @@ QList<SetAsideFile> takeUntold()
     Untold &board = untold();
     const QMutexLocker lock(&board.mutex);
     QList<SetAsideFile> taken = std::exchange(board.files, {});
-    if (!taken.isEmpty())
-        writeRecord(board);
+    for (const SetAsideFile &file : std::as_const(taken))
+        addUnlessKept(board.showing, file);
     return taken;
+}
+
+void told(const QList<SetAsideFile> &files)
+{
+    Untold &board = untold();
+    const QMutexLocker lock(&board.mutex);
+    const qsizetype removed = board.showing.removeIf([&](const SetAsideFile &file) { return files.contains(file); });
+    if (removed > 0)
+        writeRecord(board);
 }
 
 void keepRecordIn(const QString &recordPath)
@@ -176,8 +190,11 @@ void keepRecordIn(const QString &recordPath)
     Untold &board = untold();
     const QMutexLocker lock(&board.mutex);
     board.recordPath = recordPath;
-    if (recordPath.isEmpty())
+    if (recordPath.isEmpty()) {
+        // Without a record, what a notice shows is kept for nothing.
+        board.showing.clear();
         return;
+    }
     QList<SetAsideFile> files;
     // A link or a FIFO at the record's name is moved aside like one at any file of the app's.
     const std::optional<QString> irregular = irregularEntryReason(recordPath);
@@ -186,7 +203,7 @@ void keepRecordIn(const QString &recordPath)
     else if (QFileInfo::exists(recordPath))
         files = readRecord(recordPath);
     // A record that could not be read stays as it is until there is something to write.
-    if (files.isEmpty() && board.files.isEmpty())
+    if (files.isEmpty() && board.files.isEmpty() && board.showing.isEmpty())
         return;
     for (const SetAsideFile &file : std::as_const(board.files))
         addUnlessKept(files, file);

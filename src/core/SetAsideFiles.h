@@ -35,13 +35,17 @@ std::optional<SetAsideFile> setAside(const QString &path);
 void keep(const SetAsideFile &file);
 // Whether anything kept waits to be told.
 bool hasUntold();
-// The moves kept and not told yet, oldest first; they count as told from now on.
+// The moves kept and not told yet, oldest first, for the notice that tells them: this launch does
+// not give them again, but the record keeps them until `told` says the notice was read.
 QList<SetAsideFile> takeUntold();
+// The notice of `files` (as takeUntold gave them) was read: it counted down or the user dismissed
+// it. They leave the record.
+void told(const QList<SetAsideFile> &files);
 
 // From now on what waits to be told is also written to `recordPath`, so that a launch killed
-// before it could tell the user leaves it to the next one; what an earlier launch left there is
-// taken up now, to be told first. The record goes once everything in it was taken. An empty path
-// stops the record (tests).
+// before the user read of it (the notice not shown yet, or still on the screen) leaves it to the
+// next one; what an earlier launch left there is taken up now, to be told first. The record goes
+// once everything in it was told. An empty path stops the record (tests).
 void keepRecordIn(const QString &recordPath);
 
 // The record's content: JSON, an object with a "files" array of {"path", "movedTo", "reason"}.

@@ -5,6 +5,7 @@
 
 #include "core/CancellableTask.h"
 #include "core/Clock.h"
+#include "core/SetAsideFiles.h"
 #include "storage/OutputSource.h"
 
 #include <QList>
@@ -23,6 +24,10 @@ struct StatusState {
     quint64 presentationSequence = 0;
     quint64 interactionGeneration = 0;
     std::optional<OutputSource> pendingResultPanelSource;
+    // The notice of data files set aside, by the presentation that showed it, and the files it
+    // names: they stay recorded for the next launch until it counted down or was dismissed.
+    quint64 setAsideNoticeSequence = 0;
+    QList<SetAsideFile> setAsideNoticeFiles;
     std::optional<StatusAnimationKind> animationKind;
     int animationStep = 0;
     double animationStartTime = 0; // seconds on the clock's monotonic scale

@@ -1,8 +1,10 @@
 // The launch sequence: what the user sees first, and how a failed start is reported.
 #include "app/ControllerFixture.h"
 
+#include "core/SetAsideFiles.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
+#include "panels/StatusPanelModel.h"
 #include "storage/LogHistoryStore.h"
 #include "storage/StorageTestSupport.h"
 #include "storage/UsageStatisticsIndexStore.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -255,6 +258,54 @@ TEST_F(LaunchTest, DataFilesSetAsideAreToldOnceTheWarningBeforeThemHasGone)
     delegate->history.waitForLoad();
     EXPECT_FALSE(delegate->panels.statusPanelController->isVisible()) << "told once";
     EXPECT_EQ(readFile(notes), "buy milk\n");
+}
+
+// The record of data files set aside is what a launch that ends before the user read the notice
+// leaves to the next: it keeps the files while their notice shows, and lets them go once the
+// notice was dismissed, or for a later notice, once that one counted down.
+TEST_F(LaunchTest, TheRecordOfFilesSetAsideKeepsThemUntilTheirNoticeWasRead)
+{
+    const QString record = home.file(QStringLiteral("support/set-aside-files.json"));
+    SetAsideFiles::keepRecordIn(record);
+    const auto recorded = [&] {
+        QStringList leftOut;
+        return QFileInfo::exists(record) ? SetAsideFiles::decodeRecord(readFile(record), leftOut)
+                                         : QList<SetAsideFile>();
+    };
+    defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);
+    keyStore->key = QStringLiteral("sk-test");
+    writeSettings(R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 2})");
+    const QString notes = home.file(QStringLiteral("notes/todo.txt"));
+    writeFile(notes, "buy milk\n");
+    const QString history = configFolder() + QLatin1Char('/') + LogHistoryStore::fileName();
+    ASSERT_TRUE(QFile::link(notes, history));
+
+    make();
+    delegate->applicationDidFinishLaunching();
+    delegate->history.waitForLoad();
+    ASSERT_EQ(shownStatus().title, QStringLiteral("Data file set aside"));
+    ASSERT_EQ(recorded().size(), 1);
+    EXPECT_EQ(recorded().first().path, history);
+    clock.advance(1000ms);
+    EXPECT_EQ(recorded().size(), 1) << "still on the screen, not yet read";
+    delegate->panels.statusPanelController->model().press(0); // Dismiss
+    EXPECT_FALSE(delegate->panels.statusPanelController->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(record)) << "dismissed: read";
+
+    const SetAsideFile index { configFolder() + QLatin1Char('/') + UsageStatisticsIndexStore::fileName(),
+        configFolder() + QLatin1Char('/') + UsageStatisticsIndexStore::fileName() + QStringLiteral(".set-aside"),
+        QStringLiteral("it is a FIFO, not a regular file") };
+    SetAsideFiles::keep(index);
+    delegate->reloadConfiguration();
+    delegate->history.waitForLoad();
+    ASSERT_EQ(shownStatus().title, QStringLiteral("Data file set aside"));
+    EXPECT_EQ(recorded(), QList<SetAsideFile>({ index }));
+    clock.advance(1000ms);
+    EXPECT_EQ(recorded(), QList<SetAsideFile>({ index })) << "counting down, not yet read";
+    clock.advance(1400ms);
+    EXPECT_FALSE(delegate->panels.statusPanelController->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(record)) << "counted down: read";
+    SetAsideFiles::keepRecordIn(QString());
 }
 
 TEST_F(LaunchTest, ConfigurationThatCannotBeLoadedFailsTheStartVisibly)

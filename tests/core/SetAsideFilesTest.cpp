@@ -95,8 +95,9 @@ TEST_F(SetAsideFilesTest, TheNoticeNamesEachFileAndWhereItWent)
     EXPECT_EQ(SetAsideFiles::title({ history, preferences }), QStringLiteral("2 data files set aside or not used"));
 }
 
-// A launch killed after moving files and before telling them leaves them in the record; the next
-// launch tells them first, then its own, each once, and the record goes once they are told.
+// A launch killed after moving files and before the user read of them leaves them in the record;
+// the next launch tells them first, then its own, each once, and the record goes once the notice
+// of them was read.
 TEST_F(SetAsideFilesTest, WhatALaunchDidNotTellIsToldByTheNext)
 {
     const QString record = home.path() + QStringLiteral("/share/Quillmot/set-aside-files.json");
@@ -123,9 +124,17 @@ TEST_F(SetAsideFilesTest, WhatALaunchDidNotTellIsToldByTheNext)
     SetAsideFiles::keep(key);
     SetAsideFiles::keepRecordIn(nextLaunchRecord);
     EXPECT_TRUE(SetAsideFiles::hasUntold());
-    EXPECT_EQ(SetAsideFiles::takeUntold(), QList<SetAsideFile>({ history, preferences, key }));
-    EXPECT_FALSE(QFileInfo::exists(nextLaunchRecord)) << "told: the record goes";
+    const QList<SetAsideFile> taken = SetAsideFiles::takeUntold();
+    EXPECT_EQ(taken, QList<SetAsideFile>({ history, preferences, key }));
     EXPECT_FALSE(SetAsideFiles::hasUntold());
+    // Killed while the notice shows: the record still holds all it names.
+    ASSERT_TRUE(QFileInfo::exists(nextLaunchRecord)) << "the notice shows, not read yet";
+    EXPECT_EQ(SetAsideFiles::decodeRecord(readFile(nextLaunchRecord), leftOut), taken);
+    SetAsideFiles::told({ history });
+    EXPECT_EQ(
+        SetAsideFiles::decodeRecord(readFile(nextLaunchRecord), leftOut), QList<SetAsideFile>({ preferences, key }));
+    SetAsideFiles::told(taken);
+    EXPECT_FALSE(QFileInfo::exists(nextLaunchRecord)) << "told: the record goes";
 
     // Told, nothing is left for the launch after.
     SetAsideFiles::keepRecordIn(QString());
@@ -221,6 +230,7 @@ TEST_F(SetAsideFilesTest, ABadOrHostileRecordIsSaidInTheLogAndLosesNothing)
             ASSERT_TRUE(QFile::link(notes, record));
         SetAsideFiles::keepRecordIn(record);
         const QList<SetAsideFile> told = SetAsideFiles::takeUntold();
+        SetAsideFiles::told(told);
         SetAsideFiles::keepRecordIn(QString());
         ASSERT_EQ(told.size(), 1);
         EXPECT_EQ(told[0].path, record);

@@ -31,6 +31,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -339,8 +340,9 @@ TEST_F(DataFileNoticeE2ETest, AFolderAtThePreferencesIsToldWhyTheSetupAsksAgain)
     EXPECT_EQ(readFile(preferences + QStringLiteral("/mine.txt")), QByteArray("my notes\n"));
 }
 
-// A launch killed after it set a file aside and before it told it leaves the record of it: the next
-// launch tells it, and the record goes.
+// A launch killed after it set a file aside and before the user read of it leaves the record of
+// it: killed while the notice shows, within a second of it, the next launch tells the file again,
+// and the record goes once that notice has counted down.
 TEST_F(DataFileNoticeE2ETest, AFileSetAsideByAKilledLaunchIsToldByTheNext)
 {
     app = std::make_unique<ApplicationUnderTest>(home.documents());
@@ -350,19 +352,32 @@ TEST_F(DataFileNoticeE2ETest, AFileSetAsideByAKilledLaunchIsToldByTheNext)
     writeFile(record,
         SetAsideFiles::encodeRecord({ { history, history + QStringLiteral(".set-aside"),
             QStringLiteral("it is a FIFO, not a regular file") } }));
+    const auto noticeShows = [&] {
+        QStringList read;
+        const bool shown = waitUntil(
+            [&] {
+                read = accessibleTexts(app->process().processId(), QStringLiteral("Quillmot status"));
+                return read.contains(QStringLiteral("Data file set aside"))
+                    && read.join(u'\n').contains(LogHistoryStore::fileName() + QStringLiteral(": it is a FIFO"));
+            },
+            20000);
+        if (!shown)
+            std::fprintf(stderr, "the status panel reads: %s\n", qPrintable(read.join(QStringLiteral(" | "))));
+        return shown;
+    };
 
     app->start(server.url());
     ASSERT_TRUE(app->waitUntilReady());
-    QStringList read;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            read = accessibleTexts(app->process().processId(), QStringLiteral("Quillmot status"));
-            return read.contains(QStringLiteral("Data file set aside"))
-                && read.join(u'\n').contains(LogHistoryStore::fileName() + QStringLiteral(": it is a FIFO"));
-        },
-        20000))
-        << read.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(record); }, 5000)) << "told: the record goes";
+    ASSERT_TRUE(noticeShows());
+    EXPECT_TRUE(QFileInfo::exists(record)) << "shown, not read yet: the record stays";
+    ASSERT_EQ(::kill(static_cast<pid_t>(app->process().processId()), SIGKILL), 0);
+    ASSERT_TRUE(app->process().waitForFinished(5000));
+    ASSERT_TRUE(QFileInfo::exists(record)) << "killed while the notice showed";
+
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady());
+    EXPECT_TRUE(noticeShows()) << "the next launch tells it again";
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(record); }, 15000)) << "counted down: the record goes";
 }
 
 } // namespace

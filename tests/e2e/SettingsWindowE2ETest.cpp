@@ -554,6 +554,119 @@ TEST_F(SettingsWindowE2ETest, TheKeyIsChangedByKeyboardAloneAndAReadOnlyKeyFileS
     EXPECT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focused().toStdString();
 }
 
+// A key typed and pasted into the secure field reaches no accessibility client: a listener on the
+// bus from before the field opened hears no four characters in a row of it, neither in what the
+// events carry nor in what their sources say then, and the window reads none of it while it is
+// typed; the field tells its length in bullets. The key typed is still the one verified and stored.
+TEST_F(SettingsWindowE2ETest, TheKeyTypedInTheSecureFieldNeverReachesTheAccessibilityBus)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help")));
+    const QString window = openFromTray();
+    ASSERT_FALSE(window.isEmpty()) << "the tray row did not open Settings";
+    ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Quillmot Settings");
+    const QString fieldName = QStringLiteral("OpenAI API Key");
+    const auto focused = [&] { return accessibleFocusedName(pid, title).value_or(QStringLiteral("(nothing)")); };
+    const auto focusGoesTo = [&](const QString &name) { return waitUntil([&] { return focused() == name; }, 3000); };
+    const auto press = [&](const QString &key) { return keys({ QStringLiteral("key"), key }); };
+    ASSERT_TRUE(waitUntil([&] { return !accessibleTexts(pid, title).isEmpty(); }, 5000)) << "not on the bus";
+
+    const QStringList chunks { QStringLiteral("sk-proj-Qx7V"), QStringLiteral("w2Lm9Tb4"), QStringLiteral("Rk8Zp3"),
+        QStringLiteral("Hy6Jc5") };
+    const QString key = chunks.join(QString());
+    QStringList runs;
+    for (qsizetype at = 0; at + 4 <= key.size(); ++at)
+        runs << key.mid(at, 4);
+    // Each text holding a run of the key, with the first run it holds; empty when none does.
+    const auto leaks = [&](const QStringList &texts) {
+        QStringList found;
+        for (const QString &text : texts) {
+            for (const QString &run : std::as_const(runs)) {
+                if (text.contains(run)) {
+                    found << QStringLiteral("\"%1\" in \"%2\"").arg(run, text);
+                    break;
+                }
+            }
+        }
+        found.removeDuplicates();
+        return found.join(QLatin1Char('\n')).toStdString();
+    };
+    ASSERT_EQ(leaks(accessibleReadableTexts(pid, title)), "") << "the window says these before the typing";
+
+    const AccessibleEventTextsWatch watch(pid);
+    for (int tab = 0; tab < 30 && focused() != QStringLiteral("Change API Key"); ++tab) {
+        const QString before = focused();
+        ASSERT_TRUE(press(QStringLiteral("Tab")));
+        waitUntil([&] { return focused() != before; }, 2000);
+    }
+    ASSERT_EQ(focused(), QStringLiteral("Change API Key"));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(focusGoesTo(fieldName)) << focused().toStdString();
+
+    // The window as a reader finds it after each part of the key.
+    QStringList read;
+    qsizetype typed = 0;
+    // The third part comes from the clipboard with Ctrl+V, the last from the selection with the
+    // middle button at the field's end, each held by another program as a person's copy is.
+    QProcess holder;
+    const auto hold = [&](const QString &selection, const QString &text) {
+        holder.kill();
+        holder.waitForFinished(2000);
+        holder.start(QStringLiteral("xclip"), { QStringLiteral("-quiet"), QStringLiteral("-selection"), selection });
+        if (!holder.waitForStarted(5000))
+            return false;
+        holder.write(text.toUtf8());
+        holder.closeWriteChannel();
+        return waitUntil([&] { return xclipRead(selection, QStringLiteral("UTF8_STRING")) == text.toUtf8(); }, 5000);
+    };
+    for (qsizetype part = 0; part < chunks.size(); ++part) {
+        const QString &chunk = chunks.at(part);
+        if (part == 2) {
+            ASSERT_TRUE(hold(QStringLiteral("clipboard"), chunk));
+            ASSERT_TRUE(press(QStringLiteral("ctrl+v")));
+        } else if (part == 3) {
+            ASSERT_TRUE(hold(QStringLiteral("primary"), chunk));
+            const std::optional<QPoint> centre = accessibleEditorCentre(pid, title, fieldName);
+            ASSERT_TRUE(centre.has_value());
+            // Right of the centred bullets, where a press puts the caret after the last one.
+            ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(centre->x() + 70),
+                QString::number(centre->y()), QStringLiteral("click"), QStringLiteral("2") }));
+        } else {
+            ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), chunk }));
+        }
+        typed += chunk.size();
+        EXPECT_TRUE(waitUntil(
+            [&] { return accessibleEditorText(pid, title, fieldName).value_or(QString()).size() == typed; }, 3000))
+            << "the field tells " << accessibleEditorText(pid, title, fieldName).value_or(QString()).size()
+            << " characters after " << typed;
+        read << accessibleReadableTexts(pid, title);
+    }
+    QTest::qWait(300); // the last events of the typing
+    holder.kill();
+    holder.waitForFinished(2000);
+    EXPECT_EQ(accessibleEditorText(pid, title, fieldName).value_or(QString()).toStdString(),
+        QString(key.size(), QChar(0x2022)).toStdString());
+    EXPECT_GE(watch.heard(QStringLiteral("object:text-caret-moved")), int(key.size()))
+        << "the listener heard the typing";
+    EXPECT_EQ(leaks(read), "") << "read from the window while the key was typed";
+    EXPECT_EQ(leaks(watch.texts()), "") << "heard on the bus while the key was typed";
+
+    ASSERT_TRUE(press(QStringLiteral("Tab")));
+    ASSERT_TRUE(focusGoesTo(QStringLiteral("Cancel Editing API Key"))) << focused().toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Tab")));
+    ASSERT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focused().toStdString();
+    server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(
+        waitUntil([&] { return app->log().contains(QStringLiteral("settings: api key test verified")); }, 10000));
+    EXPECT_EQ(OpenAIAPIKeyStore(app->configFolder()).loadAPIKey(), key);
+    const QList<RecordedRequest> asked = server.requests();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last().header("Authorization"), QByteArray("Bearer ") + key.toUtf8());
+    EXPECT_EQ(leaks(watch.texts() + accessibleReadableTexts(pid, title)), "") << "after the check";
+}
+
 // Ctrl+, is the menu's key for Settings: it acts in the open tray menu and in the app's windows.
 TEST_F(SettingsWindowE2ETest, CtrlCommaOpensSettingsFromTheTrayMenuAndFromItsOwnWindow)
 {

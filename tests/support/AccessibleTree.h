@@ -5,6 +5,8 @@
 // nodes with the focus at once). View tests walk their windows through it in both appearances.
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleTextInterface>
+#include <QAccessibleValueInterface>
 #include <QCoreApplication>
 #include <QHash>
 #include <QImage>
@@ -168,6 +170,20 @@ public:
 private:
     bool m_wasActive;
 };
+
+// Every text a node gives a screen reader: its name, description and value, and its text contents.
+inline QStringList accessibleNodeTexts(QAccessibleInterface *accessible)
+{
+    if (!accessible || !accessible->isValid())
+        return {};
+    QStringList texts { accessible->text(QAccessible::Name), accessible->text(QAccessible::Description),
+        accessible->text(QAccessible::Value) };
+    if (QAccessibleTextInterface *text = accessible->textInterface())
+        texts << text->text(0, text->characterCount());
+    if (QAccessibleValueInterface *value = accessible->valueInterface())
+        texts << value->currentValue().toString();
+    return texts;
+}
 
 // Every node of the window shown now, in reading order (depth first, as the bus lists them).
 inline QList<AccessibleNode> accessibleNodes(QQuickWindow *window)

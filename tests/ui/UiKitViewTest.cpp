@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -286,6 +287,97 @@ TEST_F(UiKitViewTest, ATextFieldsContextMenuCutsCopiesPastesAndSelectsAll)
     EXPECT_FALSE(cut->property("enabled").toBool()) << "a read-only field keeps its text";
     EXPECT_TRUE(copy->property("enabled").toBool());
     EXPECT_FALSE(paste->property("enabled").toBool());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// A secure field typed in, pasted into (by key and from its menu), edited in the middle, typed
+// over and given an input method's text: the secret is what was typed, a screen reader is told it is a password field,
+// and the field's node never reads four characters in a row of the secret. (Qt tells changes only to a bus, which this
+// platform has not: the end-to-end test of Settings listens to those.)
+TEST_F(UiKitViewTest, ASecureFieldKeepsWhatIsTypedAndGivesTheBusOnlyBullets)
+{
+    show(R"(
+    property int edits: 0
+    SecureTextField { objectName: "field"; width: 300; label: "API Key"; onSecretEdited: root.edits += 1 })");
+    auto *field = qobject_cast<QQuickItem *>(child("field"));
+    ASSERT_NE(field, nullptr);
+    QObject *paste = child("pasteItem");
+    ASSERT_NE(paste, nullptr);
+    test::AccessibilityOn on;
+    QStringList read;
+    const auto secret = [&] { return field->property("secret").toString().toStdString(); };
+    const auto type = [&](const QString &text) {
+        for (const QChar c : text)
+            QTest::keyClick(view.get(), c.toLatin1());
+        read << test::accessibleNodeTexts(QAccessible::queryAccessibleInterface(field));
+    };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(view.get(), key, modifiers);
+        read << test::accessibleNodeTexts(QAccessible::queryAccessibleInterface(field));
+    };
+    field->forceActiveFocus();
+    ASSERT_TRUE(field->hasActiveFocus());
+
+    type(QStringLiteral("sk-proj-Ab3"));
+    EXPECT_EQ(secret(), "sk-proj-Ab3");
+    QGuiApplication::clipboard()->setText(QStringLiteral("Xy9Qw"));
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(secret(), "sk-proj-Ab3Xy9Qw");
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(secret(), "sk-proj-Ab3XyQw");
+    press(Qt::Key_Delete);
+    EXPECT_EQ(secret(), "sk-proj-Ab3Xyw");
+    press(Qt::Key_Left, Qt::ShiftModifier);
+    type(QStringLiteral("Z"));
+    EXPECT_EQ(secret(), "sk-proj-Ab3XZw");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(secret(), "sk-proj-Ab3XZw") << "nothing to undo";
+    EXPECT_EQ(field->property("text").toString(), QString(14, QChar(0x2022)));
+
+    // All of it replaced from the menu.
+    press(Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Mn7Rt4"));
+    QMetaObject::invokeMethod(paste, "triggered");
+    EXPECT_EQ(secret(), "Mn7Rt4");
+    read << test::accessibleNodeTexts(QAccessible::queryAccessibleInterface(field));
+    // An input method's composing is never shown; what it commits is typed.
+    QInputMethodEvent composing(QStringLiteral("Pq8"), {});
+    QCoreApplication::sendEvent(field, &composing);
+    read << test::accessibleNodeTexts(QAccessible::queryAccessibleInterface(field));
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("Pq8Lw"));
+    QCoreApplication::sendEvent(field, &committed);
+    EXPECT_EQ(secret(), "Mn7Rt4Pq8Lw");
+    EXPECT_EQ(view->rootObject()->property("edits").toInt(), 17);
+    read << test::accessibleNodeTexts(QAccessible::queryAccessibleInterface(field));
+
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::EditableText);
+    EXPECT_TRUE(node->state().passwordEdit);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("API Key"));
+    ASSERT_NE(node->textInterface(), nullptr);
+    EXPECT_EQ(node->textInterface()->characterCount(), 11) << "the length may be told";
+
+    QStringList leaks;
+    for (const QString &typed :
+        { QStringLiteral("sk-proj-Ab3"), QStringLiteral("Xy9Qw"), QStringLiteral("Mn7Rt4"), QStringLiteral("Pq8Lw") }) {
+        for (qsizetype at = 0; at + 4 <= typed.size(); ++at) {
+            for (const QString &text : std::as_const(read)) {
+                if (text.contains(typed.mid(at, 4)))
+                    leaks << QStringLiteral("\"%1\" in \"%2\"").arg(typed.mid(at, 4), text);
+            }
+        }
+    }
+    leaks.removeDuplicates();
+    EXPECT_EQ(leaks.join(u'\n').toStdString(), "");
+
+    // A secret set from outside (a window clearing its draft) shows as bullets and is no edit.
+    field->setProperty("secret", QStringLiteral("abc"));
+    EXPECT_EQ(field->property("text").toString(), QString(3, QChar(0x2022)));
+    EXPECT_EQ(view->rootObject()->property("edits").toInt(), 17);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -15,6 +15,9 @@ Basic.TextField {
     property string label
     // The corners of the frame, for a window that draws its own background.
     property real frameRadius: Theme.radiusField
+    // A secure field's keeper of its text (SecureTextField): a paste from the menu goes to it, so
+    // that the clipboard's text never passes through the field.
+    property SecureTextKeeper secretKeeper: null
 
     implicitHeight: Theme.fieldHeight
     leftPadding: Theme.spacingCard
@@ -55,7 +58,7 @@ Basic.TextField {
         canPaste: field.canPaste
         onCut: field.cut()
         onCopy: field.copy()
-        onPaste: field.paste()
+        onPaste: field.secretKeeper ? field.secretKeeper.paste() : field.paste()
         onSelectAll: field.selectAll()
     }
 }

@@ -5,12 +5,13 @@
 #include <atspi/atspi.h>
 #pragma pop_macro("signals")
 
-#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/AccessibleEventListener.h"
+#include "e2e/support/AccessibleTexts.h"
 
 #include "support/VirtualClock.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 
 namespace quillmot::test {
 namespace {
@@ -102,6 +103,19 @@ std::optional<QPoint> accessibleCentreOf(qint64 pid, const QString &windowTitle,
     return centre;
 }
 
+// A node's name, description and text contents.
+QStringList accessibleNodeTexts(AtspiAccessible *node)
+{
+    QStringList texts { accessibleTakeText(atspi_accessible_get_name(node, nullptr)),
+        accessibleTakeText(atspi_accessible_get_description(node, nullptr)) };
+    if (AtspiText *text = atspi_accessible_get_text_iface(node)) {
+        const int length = atspi_text_get_character_count(text, nullptr);
+        texts << accessibleTakeText(atspi_text_get_text(text, 0, length, nullptr));
+        g_object_unref(text);
+    }
+    return texts;
+}
+
 bool accessibleIsEditor(AtspiAccessible *node, const QString &name)
 {
     if (accessibleTakeText(atspi_accessible_get_name(node, nullptr)) != name)
@@ -186,6 +200,14 @@ QStringList accessibleTexts(qint64 pid, const QString &windowTitle)
             g_object_unref(text);
         }
     });
+    return texts;
+}
+
+QStringList accessibleReadableTexts(qint64 pid, const QString &windowTitle)
+{
+    QStringList texts;
+    accessibleVisitWindow(pid, windowTitle, [&texts](AtspiAccessible *node) { texts << accessibleNodeTexts(node); });
+    texts.removeAll(QString());
     return texts;
 }
 
@@ -341,7 +363,7 @@ std::optional<AccessibleFocus> accessibleFocusedElement(qint64 pid, const QStrin
 struct AccessibleMenuWatch::Listener {
     explicit Listener(qint64 pid)
         : events(pid, "object:state-changed:focused",
-              [this](AtspiAccessible *source, int detail1) { onFocus(source, detail1); })
+            [this](AtspiAccessible *source, int detail1) { onFocus(source, detail1); })
     {
     }
 
@@ -387,6 +409,60 @@ QStringList AccessibleMenuWatch::rows() const
 void AccessibleMenuWatch::forget()
 {
     m_listener->rows.clear();
+}
+
+struct AccessibleEventTextsWatch::Listener {
+    explicit Listener(qint64 pid)
+        : objects(pid, "object:", [this](const AtspiEvent &event) { onEvent(event); })
+        , windows(pid, "window:", [this](const AtspiEvent &event) { onEvent(event); })
+        , focus(pid, "focus:", [this](const AtspiEvent &event) { onEvent(event); })
+    {
+    }
+
+    void onEvent(const AtspiEvent &event)
+    {
+        const QString type = QString::fromUtf8(event.type);
+        ++counts[type];
+        QStringList carried;
+        if (G_VALUE_HOLDS_STRING(&event.any_data))
+            carried << QString::fromUtf8(g_value_get_string(&event.any_data));
+        else if (G_VALUE_HOLDS(&event.any_data, ATSPI_TYPE_ACCESSIBLE)) {
+            if (auto *other = static_cast<AtspiAccessible *>(g_value_get_object(&event.any_data)))
+                carried << accessibleNodeTexts(other);
+        }
+        if (event.source) {
+            // What the library kept of the source from earlier events would hide what it says now.
+            atspi_accessible_clear_cache(event.source);
+            carried << accessibleNodeTexts(event.source);
+        }
+        for (const QString &text : std::as_const(carried)) {
+            if (!text.isEmpty())
+                texts << type + QStringLiteral(": ") + text;
+        }
+    }
+
+    QStringList texts;
+    QHash<QString, int> counts;
+    AccessibleEventListener objects;
+    AccessibleEventListener windows;
+    AccessibleEventListener focus;
+};
+
+AccessibleEventTextsWatch::AccessibleEventTextsWatch(qint64 pid)
+    : m_listener(std::make_unique<Listener>(pid))
+{
+}
+
+AccessibleEventTextsWatch::~AccessibleEventTextsWatch() = default;
+
+QStringList AccessibleEventTextsWatch::texts() const
+{
+    return m_listener->texts;
+}
+
+int AccessibleEventTextsWatch::heard(const QString &eventType) const
+{
+    return m_listener->counts.value(eventType);
 }
 
 } // namespace quillmot::test

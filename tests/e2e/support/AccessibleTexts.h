@@ -72,6 +72,32 @@ struct AccessibleFocus {
 };
 std::optional<AccessibleFocus> accessibleFocusedElement(qint64 pid, const QString &windowTitle);
 
+// Every text a screen reader can read of the window's showing elements: each one's name,
+// description and text contents, in the order of its tree (empty ones left out).
+QStringList accessibleReadableTexts(qint64 pid, const QString &windowTitle);
+
+// Listens on the accessibility bus, for as long as it lives, to every event of the process a
+// client can hear ("object:", "window:" and "focus:" ones: text changes and caret moves, name,
+// description and value changes, states, children …), and keeps each text an event carries with
+// the name, description and text contents of its source at that moment, as a client hears them.
+// The bus's events arrive while the event loop runs.
+class AccessibleEventTextsWatch {
+public:
+    explicit AccessibleEventTextsWatch(qint64 pid);
+    ~AccessibleEventTextsWatch();
+    AccessibleEventTextsWatch(const AccessibleEventTextsWatch &) = delete;
+    AccessibleEventTextsWatch &operator=(const AccessibleEventTextsWatch &) = delete;
+
+    // Each as "<event type>: <text>", in the order heard.
+    QStringList texts() const;
+    // How many events of that type ("object:text-changed:insert") were heard.
+    int heard(const QString &eventType) const;
+
+private:
+    struct Listener;
+    std::unique_ptr<Listener> m_listener;
+};
+
 // Watches the accessibility bus, for as long as it lives, for a row of a pop-up menu of the
 // process taking the keyboard, as when a person moves through an open menu with the arrow keys.
 // An open menu (the tray's, say) is no window of the application on the bus, so its rows are

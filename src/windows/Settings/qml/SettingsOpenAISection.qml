@@ -41,7 +41,7 @@ SettingsSection {
                 anchors.right: parent.right
                 spacing: Theme.spacingMedium
 
-                TextField {
+                SecureTextField {
                     id: keyField
                     anchors.verticalCenter: parent.verticalCenter
                     visible: section.model.isEditingAPIKey
@@ -49,10 +49,9 @@ SettingsSection {
                     placeholderText: "API key"
                     label: "OpenAI API Key"
                     Accessible.description: section.verdict.length > 0 ? section.verdict : placeholderText
-                    echoMode: TextInput.Password
                     horizontalAlignment: TextInput.AlignHCenter
-                    text: section.model.apiKeyDraft
-                    onTextEdited: section.model.apiKeyDraft = keyField.text
+                    secret: section.model.apiKeyDraft
+                    onSecretEdited: section.model.apiKeyDraft = keyField.secret
                     onVisibleChanged: {
                         if (!keyField.visible && keyField.activeFocus)
                             Qt.callLater(section.handOverKeyRowFocus)
