@@ -412,17 +412,22 @@ TEST_F(AskPanelE2ETest, LeavingVoiceWhileDictatingPutsTheTrayIconAtRestAtOnce)
 // dictating panel to typing, and nothing is sent; "Close" closes it. In the field Return still sends.
 TEST_F(AskPanelE2ETest, ReturnOnAFocusedButtonPressesThatButtonAndSendsNothing)
 {
+    // Speech goes in, so a Return taken as the panel's own would send a recording worth sending.
+    SpeakingMicrophone microphone { home.path() };
+    if (!microphone.isReady() || qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+        GTEST_SKIP() << "needs espeak-ng, sox and the test desktop's microphone";
     launch();
     openFieldInFront(QStringLiteral("Deploy on Friday."));
     keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
     ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    microphone.start(6.0);
     keys({ QStringLiteral("key"), QStringLiteral("ctrl+k") });
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return storedAskSettings().value(QStringLiteral("lastInputMode")).toString(QStringLiteral("voice"))
-                == QStringLiteral("voice");
-        },
-        5000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("assistant instruction recording started")));
+    pump(2000); // some speech recorded
+    // Stopped while the recording still drains the microphone: nothing is left in it for a later
+    // recording.
+    microphone.stop();
+    pump(300);
 
     ASSERT_TRUE(tabTo(QStringLiteral("Keyboard input")));
     keys({ QStringLiteral("key"), QStringLiteral("Return") });
