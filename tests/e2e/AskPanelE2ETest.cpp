@@ -594,6 +594,5 @@ TEST_F(AskPanelE2ETest, EscapeFromTheImagePickerOrTheCaptureBringsThePanelBackWi
     server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("# Kept\n\nYes.\n")));
     ASSERT_TRUE(tabTo(QStringLiteral("Send")));
     keys({ QStringLiteral("key"), QStringLiteral("Return") });
-    EXPECT_EQ(finishedEntryOf(question).value(QStringLiteral("pipelineState")).toString(),
-        QStringLiteral("completed"));
+    EXPECT_EQ(finishedEntryOf(question).value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
 }

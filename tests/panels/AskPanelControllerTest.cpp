@@ -443,7 +443,8 @@ TEST_F(AskPanelControllerTest, APanelThatStepsAsideComesBackAsItWas)
         EXPECT_EQ(controller->model().instruction(), QStringLiteral("Kept question"));
         EXPECT_EQ(controller->model().inputMode(), input);
         EXPECT_EQ(controller->mode(), Mode::ask);
-        EXPECT_EQ(calls.contains(QStringLiteral("start voice")), input == Input::voice) << calls.join(", ").toStdString();
+        EXPECT_EQ(calls.contains(QStringLiteral("start voice")), input == Input::voice)
+            << calls.join(", ").toStdString();
 
         controller->hide();
         EXPECT_EQ(hiddens, 2);

@@ -308,7 +308,8 @@ TEST_F(AskRegionCaptureTest, AnOpenAskPanelLeavesFirstAndACancelMeanwhileKeepsTh
     ASSERT_TRUE(capture.start(std::nullopt));
     coordinator.cancelAll(); // Escape while the panel leaves
     clock.advance(AskRegionCapture::panelHideDelay);
-    EXPECT_EQ(said(host.calls), said(QStringList { QStringLiteral("hide Ask panel"), QStringLiteral("Ask panel back") }))
+    EXPECT_EQ(
+        said(host.calls), said(QStringList { QStringLiteral("hide Ask panel"), QStringLiteral("Ask panel back") }))
         << "the panel the capture was asked from is lost";
     EXPECT_TRUE(host.overlay.expired());
     EXPECT_FALSE(coordinator.isBusy());

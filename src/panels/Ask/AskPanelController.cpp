@@ -160,11 +160,11 @@ void AskPanelController::comeBack()
 {
     if (m_window->isVisible())
         return;
-    DebugLogger::log(QStringLiteral("ask panel back: mode=%1, inputMode=%2, instructionChars=%3")
-                         .arg(m_model->mode() == AskCaptureInstructionMode::ask ? QStringLiteral("ask")
-                                                                                  : QStringLiteral("capture"),
-                             toString(m_model->inputMode()))
-                         .arg(m_model->instruction().size()));
+    DebugLogger::log(
+        QStringLiteral("ask panel back: mode=%1, inputMode=%2, instructionChars=%3")
+            .arg(m_model->mode() == AskCaptureInstructionMode::ask ? QStringLiteral("ask") : QStringLiteral("capture"),
+                toString(m_model->inputMode()))
+            .arg(m_model->instruction().size()));
     resizeToCurrentLayout();
     positionDefault();
     bringToFront();
