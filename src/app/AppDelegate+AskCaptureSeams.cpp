@@ -93,6 +93,10 @@ std::shared_ptr<AskPanelController> AppDelegate::makeAskPanelController()
         if (alive.lock())
             persistActiveAskCompactView(compact);
     };
+    callbacks.onHidden = guarded([this] {
+        if (panels.closeAskImagePicker)
+            panels.closeAskImagePicker();
+    });
     callbacks.beep = guarded([this] { beep(); });
     AskPanelController::Environment environment;
     environment.clock = &clock();
@@ -584,11 +588,14 @@ void AppDelegate::loadImageFromFileForAsk(const QString &instruction)
     if (activation().policy() != ActivationPolicy::regular)
         activation().setPolicy(ActivationPolicy::regular);
     activation().activateIgnoringOtherApps();
-    const std::optional<QString> file
-        = panels.chooseAskImageFile ? panels.chooseAskImageFile() : chooseAskImageFileWithDialog();
+    const std::optional<QString> file = panels.chooseAskImageFile
+        ? panels.chooseAskImageFile(panels.closeAskImagePicker)
+        : chooseAskImageFileWithDialog(panels.closeAskImagePicker);
+    panels.closeAskImagePicker = nullptr;
     if (!file) {
+        DebugLogger::log(QStringLiteral("ask panel: Add Image closed without a file"));
         if (AskPanelController *current = askPanel())
-            current->resumeVoiceIfNeeded();
+            current->returnFromImagePicker();
         return;
     }
     loadImageFileForAsk(instruction, *file);

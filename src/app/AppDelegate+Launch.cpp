@@ -186,6 +186,10 @@ void AppDelegate::configureEscapeCancellationMonitor()
     shell.localEscapeMonitor = monitor->addLocalMonitor([this, alive](const KeyEvent &event) {
         if (event.type != KeyEvent::Type::keyDown || !alive.lock())
             return false;
+        // "Add Image" is modal: a key pressed in our windows meanwhile is its own, and its Escape
+        // cancels it, not the Ask panel under it.
+        if (panels.closeAskImagePicker)
+            return false;
         return handleEscapeForHoldWorkflow(event.keyCode);
     });
     if (!shell.globalEscapeMonitor)

@@ -118,8 +118,18 @@ bool ControllerCapturePorts::isAskPanelVisible() const
 
 void ControllerCapturePorts::hideAskPanel()
 {
+    if (AskPanelController *panel = m_app.askPanel()) {
+        panel->stepAside();
+        return;
+    }
     if (const std::shared_ptr<AskCaptureInstructionPanelController> &panel = m_app.askCaptureRuns().instructionPanel())
         panel->hide();
+}
+
+void ControllerCapturePorts::bringAskPanelBack()
+{
+    if (AskPanelController *panel = m_app.askPanel())
+        panel->comeBack();
 }
 
 void ControllerCapturePorts::refreshPanels()

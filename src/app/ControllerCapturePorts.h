@@ -32,6 +32,7 @@ public:
     void hideHelpersPanel() override;
     bool isAskPanelVisible() const override;
     void hideAskPanel() override;
+    void bringAskPanelBack() override;
     void refreshPanels() override;
     std::shared_ptr<CaptureRegionController> makeRegionOverlay(
         std::function<void(const CaptureRegionSelection &)> onSelect, std::function<void()> onCancel) override;

@@ -27,8 +27,10 @@ struct PanelState {
     std::function<std::unique_ptr<PanelWindow>()> makeHelpersPanelWindow;
     std::function<std::unique_ptr<PanelWindow>()> makeAskPanelWindow;
     // The Ask panel's "Add Image" choice (a file path, none when cancelled); unset, the desktop's
-    // dialog.
-    std::function<std::optional<QString>()> chooseAskImageFile;
+    // dialog. While it runs, the function it is given takes it down unchosen.
+    std::function<std::optional<QString>(std::function<void()> &close)> chooseAskImageFile;
+    // Set only while "Add Image" runs: the dialog belongs to the Ask panel and goes with it.
+    std::function<void()> closeAskImagePicker;
 };
 
 } // namespace quillmot

@@ -3,6 +3,7 @@
 // file that is refused changes nothing but says why.
 #include "app/VoiceRunFixture.h"
 #include "panels/Ask/AskPanelController.h"
+#include "triggers/KeyMapper.h"
 #include "workflows/AskCapture/AskCaptureWorkflow.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ protected:
         startWith({});
         // Typed to: a spoken action would start a dictation as the image shows.
         delegate->shell.config.windowActions.ask.lastInputMode = RuntimeInputMode::keyboard;
-        delegate->panels.chooseAskImageFile = [this] {
+        delegate->panels.chooseAskImageFile = [this](std::function<void()> &) {
             ++dialogs;
             return chosen;
         };
@@ -150,6 +151,40 @@ TEST_F(AskImageLoadTest, ARefusedFileOrACancelledDialogChangesNothing)
     EXPECT_EQ(panel().title, QStringLiteral("Ask AI is busy"));
     EXPECT_EQ(panel().detail, QStringLiteral("Finish the active workflow before loading an image."));
     delegate->askCaptureRuns().setCaptureStartPending(false);
+}
+
+// "Add Image" belongs to the panel it was opened from. Its Escape is its own: the panel stays with
+// its question and takes the keyboard back when the dialog closes. Should the panel go while the
+// dialog is open (Escape pressed in another application), the dialog goes with it.
+TEST_F(AskImageLoadTest, AddImageIsLeftWithEscapeAndGoesWithThePanel)
+{
+    KeyEvent escape;
+    escape.keyCode = quint16(escapeKeyCode);
+    bool swallowed = true;
+    delegate->panels.chooseAskImageFile = [&](std::function<void()> &close) {
+        close = [] {};
+        askWindow->key = false; // the dialog holds the keyboard
+        // Our own windows see the key before the dialog's content does.
+        swallowed = keys.sendLocal(escape);
+        return std::optional<QString>();
+    };
+    delegate->loadImageFromFileForAsk(QStringLiteral("What is this?"));
+    EXPECT_FALSE(swallowed) << "the dialog never sees its Escape";
+    EXPECT_TRUE(askPanel()->isVisible());
+    EXPECT_TRUE(askWindow->key) << "the panel does not take the keyboard back";
+    EXPECT_EQ(askPanel()->model().instruction(), QStringLiteral("  What is this?  "));
+
+    int closes = 0;
+    delegate->panels.chooseAskImageFile = [&](std::function<void()> &close) {
+        close = [&] { ++closes; };
+        keys.sendGlobal(escape);
+        EXPECT_FALSE(askPanel()->isVisible());
+        return std::optional<QString>();
+    };
+    delegate->loadImageFromFileForAsk(QStringLiteral("What is this?"));
+    EXPECT_EQ(closes, 1) << "the dialog outlived its panel";
+    EXPECT_FALSE(delegate->panels.closeAskImagePicker);
+    EXPECT_FALSE(keys.sendLocal(escape)) << "no dialog is open any more, but Escape is still kept for one";
 }
 
 } // namespace

@@ -412,17 +412,22 @@ TEST_F(AskPanelE2ETest, LeavingVoiceWhileDictatingPutsTheTrayIconAtRestAtOnce)
 // dictating panel to typing, and nothing is sent; "Close" closes it. In the field Return still sends.
 TEST_F(AskPanelE2ETest, ReturnOnAFocusedButtonPressesThatButtonAndSendsNothing)
 {
+    // Speech goes in, so a Return taken as the panel's own would send a recording worth sending.
+    SpeakingMicrophone microphone { home.path() };
+    if (!microphone.isReady() || qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+        GTEST_SKIP() << "needs espeak-ng, sox and the test desktop's microphone";
     launch();
     openFieldInFront(QStringLiteral("Deploy on Friday."));
     keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
     ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    microphone.start(6.0);
     keys({ QStringLiteral("key"), QStringLiteral("ctrl+k") });
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return storedAskSettings().value(QStringLiteral("lastInputMode")).toString(QStringLiteral("voice"))
-                == QStringLiteral("voice");
-        },
-        5000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("assistant instruction recording started")));
+    pump(2000); // some speech recorded
+    // Stopped while the recording still drains the microphone: nothing is left in it for a later
+    // recording.
+    microphone.stop();
+    pump(300);
 
     ASSERT_TRUE(tabTo(QStringLiteral("Keyboard input")));
     keys({ QStringLiteral("key"), QStringLiteral("Return") });
@@ -542,4 +547,52 @@ TEST_F(AskPanelE2ETest, TheInputSwitchesSayWhichModeIsOn)
     EXPECT_TRUE(modesAre(true, false)) << seen.toStdString();
     ASSERT_TRUE(accessiblePress(pid, askPanelTitle, QStringLiteral("Keyboard input")));
     EXPECT_TRUE(modesAre(false, true)) << seen.toStdString();
+}
+
+// A question typed, then "Add File" or "Capture" reached with Tab and left with Escape: the picker
+// or the region overlay goes, and the panel is back in front holding the keyboard, the question
+// still in it; it stays so a moment later, when every watcher of the key has had its say. The
+// panel then sends that question.
+TEST_F(AskPanelE2ETest, EscapeFromTheImagePickerOrTheCaptureBringsThePanelBackWithTheQuestion)
+{
+    launch();
+    openFieldInFront(QStringLiteral("Leave me as I am."));
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    const QString question = QStringLiteral("Kept question");
+    keys({ QStringLiteral("type"), question });
+    const qint64 pid = app.process().processId();
+
+    struct Way {
+        const char *button;
+        QString window; // what it puts on screen, by name
+        int grace; // ms before its Escape counts
+    };
+    const Way ways[] = {
+        { "Add File", QStringLiteral("^Add Image$"), 0 },
+        { "Capture", QStringLiteral("^Quillmot Capture Region$"), 500 },
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.button);
+        ASSERT_TRUE(tabTo(QString::fromLatin1(way.button)));
+        keys({ QStringLiteral("key"), QStringLiteral("Return") });
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(way.window).isEmpty(); }, 10000))
+            << way.window.toStdString() << " did not show";
+        pump(way.grace);
+        keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+        EXPECT_TRUE(waitUntil([&] { return visibleWindowsNamed(way.window).isEmpty(); }, 5000))
+            << way.window.toStdString() << " is still on screen";
+        for (int look = 0; look < 2; ++look) {
+            EXPECT_TRUE(panelReady()) << (look == 0 ? "at once" : "a moment later");
+            EXPECT_TRUE(accessibleTexts(pid, askPanelTitle).contains(question))
+                << accessibleTexts(pid, askPanelTitle).join(QStringLiteral(" | ")).toStdString();
+            pump(1000);
+        }
+        EXPECT_TRUE(visibleWindowsNamed(QStringLiteral("^Add Image$")).isEmpty()) << "a picker outlived its use";
+    }
+
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("# Kept\n\nYes.\n")));
+    ASSERT_TRUE(tabTo(QStringLiteral("Send")));
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    EXPECT_EQ(finishedEntryOf(question).value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
 }

@@ -67,6 +67,7 @@ protected:
         callbacks.onCompactViewChanged = [this](bool compact) { calls << QStringLiteral("compact %1").arg(compact); };
         callbacks.onClose = [this] { calls << QStringLiteral("close"); };
         callbacks.beep = [this] { calls << QStringLiteral("beep"); };
+        callbacks.onHidden = [this] { ++hiddens; };
         AskPanelController::Environment environment;
         environment.clock = &clock;
         environment.keyEventMonitor = &keys;
@@ -97,6 +98,7 @@ protected:
     std::shared_ptr<FakePanelWindow::Record> window = std::make_shared<FakePanelWindow::Record>();
     std::unique_ptr<AskPanelController> controller;
     QStringList calls;
+    int hiddens = 0; // times the panel told it left the screen
     // What the application does when the panel stops its dictation to send it.
     std::function<void()> stopping;
 };
@@ -410,6 +412,44 @@ TEST_F(AskPanelControllerTest, EscapeClosesTheFullPanelOnlyAndTheKeyboardGoesBac
     workspace.bringToFront(200, QStringLiteral("Firefox"), 0x3c00001);
     controller->hide();
     EXPECT_EQ(workspace.activated.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Stepping aside for a screen capture keeps what the user put in the panel; coming back shows it
+// as it was, holding the keyboard, and a spoken panel listens again. Both this and the close tell
+// the owner the panel left the screen (what was opened over it goes too).
+TEST_F(AskPanelControllerTest, APanelThatStepsAsideComesBackAsItWas)
+{
+    for (const Input input : { Input::keyboard, Input::voice }) {
+        SCOPED_TRACE(toString(input).toStdString());
+        show(input);
+        controller->model().setInstruction(QStringLiteral("Kept question"));
+        calls.clear();
+        hiddens = 0;
+
+        controller->stepAside();
+        EXPECT_FALSE(window->visible);
+        EXPECT_EQ(hiddens, 1);
+        EXPECT_FALSE(keys.sendLocal(askKey(askTestReturn))) << "keys still reach a panel off screen";
+
+        calls.clear();
+        controller->comeBack();
+        clock.advance(0ms);
+        EXPECT_TRUE(window->visible);
+        EXPECT_TRUE(window->key) << "back without the keyboard";
+        EXPECT_EQ(controller->model().instruction(), QStringLiteral("Kept question"));
+        EXPECT_EQ(controller->model().inputMode(), input);
+        EXPECT_EQ(controller->mode(), Mode::ask);
+        EXPECT_EQ(calls.contains(QStringLiteral("start voice")), input == Input::voice)
+            << calls.join(", ").toStdString();
+
+        controller->hide();
+        EXPECT_EQ(hiddens, 2);
+        EXPECT_EQ(controller->model().instruction(), QString()) << "a close keeps what belongs to one use";
+    }
 }
 
 } // namespace

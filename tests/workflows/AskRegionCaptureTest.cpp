@@ -72,6 +72,11 @@ struct RegionCaptureHost final : AskRegionCaptureHost {
             calls << QStringLiteral("hide Ask panel");
         askPanelVisible = false;
     }
+    void bringAskPanelBack() override
+    {
+        calls << QStringLiteral("Ask panel back");
+        askPanelVisible = true;
+    }
     void refreshPanels() override { }
     std::shared_ptr<CaptureRegionController> makeRegionOverlay(
         std::function<void(const CaptureRegionSelection &)> onSelect, std::function<void()> onCancel) override
@@ -303,9 +308,61 @@ TEST_F(AskRegionCaptureTest, AnOpenAskPanelLeavesFirstAndACancelMeanwhileKeepsTh
     ASSERT_TRUE(capture.start(std::nullopt));
     coordinator.cancelAll(); // Escape while the panel leaves
     clock.advance(AskRegionCapture::panelHideDelay);
-    EXPECT_EQ(said(host.calls), said(QStringList { QStringLiteral("hide Ask panel") }));
+    EXPECT_EQ(
+        said(host.calls), said(QStringList { QStringLiteral("hide Ask panel"), QStringLiteral("Ask panel back") }))
+        << "the panel the capture was asked from is lost";
     EXPECT_TRUE(host.overlay.expired());
     EXPECT_FALSE(coordinator.isBusy());
+}
+
+// The user's cancel at any stage brings back the Ask panel the capture was asked from, once; an
+// image opens the panel over it instead, and a capture that fails leaves it to the error.
+TEST_F(AskRegionCaptureTest, AnAskPanelThatLeftForTheCaptureComesBackWhenTheUserCancels)
+{
+    const QString back = QStringLiteral("Ask panel back");
+    struct Case {
+        const char *name;
+        bool panelOpen;
+        std::function<void()> act;
+        bool comesBack;
+    };
+    const QList<Case> cases {
+        { "Escape on the overlay", true, [this] { host.overlay.lock()->finish(std::nullopt); }, true },
+        { "the cancel while the overlay shows", true, [this] { coordinator.cancelAll(); }, true },
+        { "the cancel while the region is read", true,
+            [this] {
+                host.readingClock = &clock;
+                host.overlay.lock()->finish(wideSelection());
+                coordinator.cancelAll();
+                clock.advance(1ms);
+                host.readingClock = nullptr;
+            },
+            true },
+        { "no panel was open", false, [this] { host.overlay.lock()->finish(std::nullopt); }, false },
+        { "a region taken", true, [this] { host.overlay.lock()->finish(wideSelection()); }, false },
+        { "a region that cannot be encoded", true,
+            [this] {
+                host.captureFailure = ScreenRegionCaptureError::Kind::jpegEncodingFailed;
+                host.overlay.lock()->finish(wideSelection());
+            },
+            false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.captureFailure.reset();
+        host.askPanelVisible = c.panelOpen;
+        ASSERT_TRUE(capture.start(QStringLiteral("What is this?")));
+        clock.advance(AskRegionCapture::panelHideDelay);
+        ASSERT_TRUE(overlayShows());
+        host.calls.clear();
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return !coordinator.processingTask().isActive(); }));
+        clock.advance(0ms);
+        EXPECT_EQ(host.calls.count(back), c.comesBack ? 1 : 0) << said(host.calls);
+        coordinator.cancelAll();
+        EXPECT_EQ(host.calls.count(back), c.comesBack ? 1 : 0) << "a later cancel brings it back again";
+        clock.advance(1s);
+    }
 }
 
 TEST_F(AskRegionCaptureTest, EveryOtherEndLeavesNoImageAndFreesTheEntryPoints)

@@ -5,11 +5,12 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace quillmot {
 
-std::optional<QString> chooseAskImageFileWithDialog()
+std::optional<QString> chooseAskImageFileWithDialog(std::function<void()> &close)
 {
     QFileDialog dialog(
         nullptr, QStringLiteral("Add Image"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
@@ -20,7 +21,13 @@ std::optional<QString> chooseAskImageFileWithDialog()
     // The dialog has no line of its own for the limit: the file-type row carries it.
     dialog.setLabelText(QFileDialog::FileType, AskImageFilePolicy::fileDialogMessage());
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    while (dialog.exec() == QDialog::Accepted) {
+    bool closed = false;
+    close = [&dialog, &closed] {
+        closed = true;
+        dialog.reject();
+    };
+    const auto forget = qScopeGuard([&close] { close = nullptr; });
+    while (!closed && dialog.exec() == QDialog::Accepted) {
         const QStringList files = dialog.selectedFiles();
         if (files.isEmpty())
             return std::nullopt;

@@ -137,6 +137,47 @@ void AskPanelController::hide()
     m_model->resetAfterClose();
     handFocusBack();
     m_window->orderOut();
+    callAsk(m_callbacks.onHidden);
+}
+
+// The window that had the keyboard before the panel is still the one to return to at the close:
+// the capture's overlay holds the keyboard meanwhile.
+void AskPanelController::stepAside()
+{
+    if (!m_window->isVisible())
+        return;
+    if (m_fullscreenPreview)
+        m_fullscreenPreview->dismiss();
+    removeKeyMonitor();
+    // A queued start of a dictation gives way; comeBack() queues its own.
+    ++m_voiceStartGeneration;
+    m_model->setVoiceStartPending(false);
+    m_window->orderOut();
+    callAsk(m_callbacks.onHidden);
+}
+
+void AskPanelController::comeBack()
+{
+    if (m_window->isVisible())
+        return;
+    DebugLogger::log(
+        QStringLiteral("ask panel back: mode=%1, inputMode=%2, instructionChars=%3")
+            .arg(m_model->mode() == AskCaptureInstructionMode::ask ? QStringLiteral("ask") : QStringLiteral("capture"),
+                toString(m_model->inputMode()))
+            .arg(m_model->instruction().size()));
+    resizeToCurrentLayout();
+    positionDefault();
+    bringToFront();
+    installKeyMonitorIfNeeded();
+    resumeVoiceIfNeeded();
+}
+
+void AskPanelController::returnFromImagePicker()
+{
+    if (!m_window->isVisible())
+        return;
+    bringToFront();
+    resumeVoiceIfNeeded();
 }
 
 void AskPanelController::bringToFront()

@@ -53,6 +53,8 @@ public:
         std::function<void()> onEditHelper;
         std::function<void()> onClose;
         std::function<void(bool isCompactView)> onCompactViewChanged;
+        // The panel left the screen, closed or stepping aside: what was opened over it goes too.
+        std::function<void()> onHidden;
         // The system beep of a blank submit.
         std::function<void()> beep;
     };
@@ -96,6 +98,13 @@ public:
     // Closes the panel and resets what belongs to one use; neither reports the close nor cancels a
     // dictation (the caller does that).
     void hide() override;
+    // Leaves the screen for a moment (a screen capture asked from it), keeping everything the
+    // user put in it; comeBack() shows it again as it was, holding the keyboard.
+    void stepAside();
+    void comeBack();
+    // After "Add Image" closed without a file: the panel holds the keyboard again, and an idle
+    // spoken panel listens again.
+    void returnFromImagePicker();
     void submitFromHotkey() override;
     void addCapture() override;
     void setRecording(bool recording) override;

@@ -9,6 +9,8 @@
 #include "workflows/HelperRunRules.h"
 #include "workflows/WorkflowCoordinator.h"
 
+#include <utility>
+
 namespace quillmot {
 namespace {
 
@@ -78,6 +80,7 @@ bool AskRegionCapture::start(const std::optional<QString> &initialInstruction)
     host.hideHelpersPanel();
     const bool askPanelWasVisible = host.isAskPanelVisible();
     host.hideAskPanel();
+    m_askPanelAside = askPanelWasVisible;
     host.dismissStaleStatus();
     host.dismissStatus(QStringLiteral("startCaptureWorkflow(initialInstruction:)"));
     family.setCaptureStartPending(true);
@@ -117,8 +120,10 @@ void AskRegionCapture::beginRegionSelection(const std::optional<QString> &initia
 {
     AskCaptureWorkflow &family = *m_env.family;
     // The user cancelled while the Ask panel was leaving.
-    if (!family.isCaptureStartPending())
+    if (!family.isCaptureStartPending()) {
+        bringAskPanelBackIfAside();
         return;
+    }
     const std::weak_ptr<char> alive = m_alive;
     std::shared_ptr<CaptureRegionController> overlay = m_env.host->makeRegionOverlay(
         [this, alive, initialInstruction](const CaptureRegionSelection &selection) {
@@ -140,6 +145,7 @@ void AskRegionCapture::beginRegionSelection(const std::optional<QString> &initia
         DebugLogger::log(QStringLiteral("Capture region failed: ") + description);
         family.setCaptureRegionController(nullptr);
         family.clearCaptureEscapeSuppression();
+        m_askPanelAside = false;
         m_env.host->captureFailed(description);
         m_env.host->refreshPanels();
         return;
@@ -157,7 +163,16 @@ void AskRegionCapture::regionSelectionCancelled()
     family.setCaptureRegionController(nullptr);
     family.clearCaptureEscapeSuppression();
     m_env.host->settleIdle(QStringLiteral("beginCaptureRegionSelection(initialInstruction:)"));
+    bringAskPanelBackIfAside();
     m_env.host->refreshPanels();
+}
+
+void AskRegionCapture::bringAskPanelBackIfAside()
+{
+    if (!std::exchange(m_askPanelAside, false))
+        return;
+    DebugLogger::log(QStringLiteral("capture workflow cancelled: the Ask panel comes back"));
+    m_env.host->bringAskPanelBack();
 }
 
 void AskRegionCapture::captureSelectedRegion(
@@ -203,7 +218,9 @@ QCoro::Task<void> AskRegionCapture::captureTask(
     if (failure) {
         if (isCancellation(failure)) {
             m_env.host->settleIdle(regionCaptureSelectedSource);
+            bringAskPanelBackIfAside();
         } else {
+            m_askPanelAside = false;
             const QString description = errorDescription(failure);
             DebugLogger::log(QStringLiteral("Capture region failed: ") + description);
             m_env.family->setPendingCaptureImage(std::nullopt);
@@ -220,6 +237,8 @@ void AskRegionCapture::captureSucceeded(const CaptureRegionSelection &selection,
     const ScreenRegionCaptureResult &capture, const std::optional<QString> &instruction)
 {
     AskRegionCaptureHost &host = *m_env.host;
+    // The panel opens over the image instead.
+    m_askPanelAside = false;
     m_env.family->setPendingCaptureImage(capture.image);
     m_env.family->setPendingCaptureRegion(QRectF(selection.rect));
     const RuntimeInputMode inputMode = host.askInputMode();

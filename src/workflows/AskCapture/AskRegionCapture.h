@@ -6,7 +6,8 @@
 // key that asked may still repeat then, so Escape does not cancel the fresh overlay for a short
 // grace. The chosen region is cut from the still the overlay showed and the Ask panel opens in
 // Screenshot mode with it; the panel's content is prepared while the user drags. The user's cancel
-// (the family's) ends any stage quietly; a capture that fails says why and leaves no image behind.
+// (the family's) ends any stage quietly, and an Ask panel that left for the capture comes back as
+// it was, question and all; a capture that fails says why and leaves no image behind.
 
 #include "core/Cancellation.h"
 #include "core/Clock.h"
@@ -66,12 +67,17 @@ public:
 
 private:
     void regionSelectionCancelled();
+    // The capture ended without an image at the user's word: the Ask panel it was asked from
+    // returns.
+    void bringAskPanelBackIfAside();
     QCoro::Task<void> captureTask(
         CaptureRegionSelection selection, std::optional<QString> instruction, CancellationToken token);
     void captureSucceeded(const CaptureRegionSelection &selection, const ScreenRegionCaptureResult &capture,
         const std::optional<QString> &instruction);
 
     Environment m_env;
+    // The Ask panel left the screen for this capture and has not come back or been replaced yet.
+    bool m_askPanelAside = false;
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 

@@ -57,7 +57,10 @@ public:
     virtual void dismissStatus(const QString &source) = 0;
     virtual void hideHelpersPanel() = 0;
     virtual bool isAskPanelVisible() const = 0;
+    // The open Ask panel leaves the screen for the overlay, keeping what the user put in it, and
+    // comes back as it was when the capture ends without an image.
     virtual void hideAskPanel() = 0;
+    virtual void bringAskPanelBack() = 0;
     virtual void refreshPanels() = 0;
 
     // The region overlay, not begun yet; its callbacks run once, after its windows are gone.
