@@ -33,8 +33,15 @@ Basic.AbstractButton {
     }
     Accessible.name: card.text
     Accessible.role: Accessible.Button
-    Accessible.checkable: true
-    Accessible.checked: card.selected
+    // The card whose template the editor shows reads as selected, as a list's current row does:
+    // each card is a button that loads its template, not one choice of a group.
+    Accessible.selectable: true
+    Accessible.selected: card.selected
+
+    AccessibleSelection {
+        target: card
+        selected: card.selected
+    }
 
     contentItem: ColumnLayout {
         spacing: Theme.spacingSmall
