@@ -2,13 +2,17 @@
 
 #include "core/DebugLogger.h"
 #include "ui/FocusInView.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QByteArrayView>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QList>
+#include <QMetaObject>
 #include <QQmlComponent>
 #include <QQmlError>
 #include <QQuickItem>
@@ -19,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace quillmot {
 
@@ -66,6 +71,78 @@ bool press(QQuickItem *item, bool choices = true)
     return true;
 }
 
+// Able to hold this window's keyboard: in it, shown and enabled (its parents too).
+bool canHoldKeyboard(const QQuickItem *item, const QQuickWindow *window)
+{
+    return item && item->window() == window && item->isVisible() && item->isEnabled();
+}
+
+// The stops Tab walks through, in its order.
+QList<QQuickItem *> tabStops(QQuickWindow *window)
+{
+    QList<QQuickItem *> stops;
+    QQuickItem *start = window->contentItem();
+    for (QQuickItem *at = start->nextItemInFocusChain(true); at && at != start && !stops.contains(at);
+         at = at->nextItemInFocusChain(true)) {
+        if (canHoldKeyboard(at, window))
+            stops << at;
+    }
+    return stops;
+}
+
+// Where the item stands in its window's tree, as Tab walks it: its ancestors' places among their
+// siblings, from the top.
+QList<int> treePlace(const QQuickItem *item)
+{
+    QList<int> place;
+    for (; item && item->parentItem(); item = item->parentItem())
+        place.prepend(int(item->parentItem()->childItems().indexOf(item)));
+    return place;
+}
+
+// The stop Tab would reach next from where `gone` stands, though it is hidden or off now; round
+// the end, the first.
+QQuickItem *stopAfter(QQuickWindow *window, const QQuickItem *gone)
+{
+    const QList<QQuickItem *> stops = tabStops(window);
+    const QList<int> from = treePlace(gone);
+    for (QQuickItem *stop : stops) {
+        if (!gone->isAncestorOf(stop) && from < treePlace(stop))
+            return stop;
+    }
+    return stops.value(0);
+}
+
+// A ring of the kit's drawn under `item`, leaving out the branch `skip`.
+QQuickItem *shownRingUnder(QQuickItem *item, const QQuickItem *skip)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child == skip || !child->isVisible())
+            continue;
+        if (QByteArrayView(child->metaObject()->className()).startsWith("FocusRing"))
+            return child;
+        if (QQuickItem *found = shownRingUnder(child, nullptr))
+            return found;
+    }
+    return nullptr;
+}
+
+// The ring that shows the focus of `focused`: inside it (a button's), or a few levels up in the
+// control it is part of (a text area's around its frame, beside the view its text scrolls in).
+QQuickItem *focusRingOf(QQuickItem *focused)
+{
+    const QQuickItem *from = nullptr;
+    QQuickItem *at = focused;
+    for (int depth = 0; at && depth < 4; ++depth, from = at, at = at->parentItem()) {
+        // Past another control, a ring is that one's.
+        if (at != focused && at->activeFocusOnTab())
+            break;
+        if (QQuickItem *ring = shownRingUnder(at, from))
+            return ring;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 WindowView::WindowView(QQmlEngine *engine)
@@ -73,12 +150,20 @@ WindowView::WindowView(QQmlEngine *engine)
 {
     // The window tells once the control has taken the focus and learnt how it came.
     connect(this, &QQuickWindow::activeFocusItemChanged, this, &WindowView::showFocusedItem);
+    connect(this, &QQuickWindow::activeFocusItemChanged, this, &WindowView::noteFocus);
+    connect(this, &QWindow::activeChanged, this, [this] {
+        if (!isActive())
+            return;
+        m_checkNothingFocused = true;
+        queueKeepFocus();
+    });
 }
 
 WindowView::~WindowView()
 {
     // The window's own destructor still moves the focus off its items, after ours has run.
     disconnect(this, &QQuickWindow::activeFocusItemChanged, this, nullptr);
+    disconnect(this, &QWindow::activeChanged, this, nullptr);
 }
 
 void WindowView::timeNextExpose(const QElapsedTimer &since)
@@ -171,6 +256,97 @@ void WindowView::showFocusedItem()
         return;
     // The ring stands outside the control; it shows too.
     bringIntoView(item, 2 * Theme::spacingHair() + Theme::focusBorder());
+    // The whole control shows where it fits, not only the part that took the keyboard (the text
+    // of a text area, without its frame): what its ring surrounds. The ring follows the focus
+    // once the control's bindings have run, and a layout the focus changed has settled then.
+    QMetaObject::invokeMethod(
+        this,
+        [this, focused = QPointer<QQuickItem>(item)] {
+            if (!focused || focused != activeFocusItem())
+                return;
+            if (QQuickItem *ring = focusRingOf(focused); ring && !focused->isAncestorOf(ring))
+                bringIntoView(ring, 0);
+        },
+        Qt::QueuedConnection);
+}
+
+bool WindowView::isOnNothing(const QQuickItem *item) const
+{
+    if (!canHoldKeyboard(item, this) || item == contentItem())
+        return true;
+    // The content's own frame and the scroller around it are where a keyboard nobody holds rests.
+    const QQuickItem *scrolled = m_scroller ? m_scroller->property("contentItem").value<QQuickItem *>() : nullptr;
+    return !item->activeFocusOnTab() && (item == rootObject() || item == m_scroller || item == scrolled);
+}
+
+bool WindowView::fellFromLastFocused(const QQuickItem *item) const
+{
+    // Qt Quick leaves the keyboard with an item that hides (keys typed then go nowhere) and gives
+    // that of an item turned off to the scope around it (where no key does anything either, and
+    // the next Tab starts from the top).
+    return m_lastFocused && !canHoldKeyboard(m_lastFocused, this)
+        && (item == m_lastFocused || !item || item == contentItem()
+            || (item->isAncestorOf(m_lastFocused) && !item->activeFocusOnTab()));
+}
+
+void WindowView::noteFocus()
+{
+    QQuickItem *item = activeFocusItem();
+    if (item != m_lastFocused && !fellFromLastFocused(item) && !isOnNothing(item)) {
+        if (m_lastFocused)
+            disconnect(m_lastFocused, nullptr, this, nullptr);
+        m_lastFocused = item;
+        // Whatever hides it or turns it off (itself, a parent, a page) is heard here.
+        for (const auto changed : { &QQuickItem::visibleChanged, &QQuickItem::enabledChanged })
+            connect(item, changed, this, &WindowView::queueKeepFocus);
+        connect(item, &QQuickItem::windowChanged, this, &WindowView::queueKeepFocus);
+    }
+    queueKeepFocus();
+}
+
+void WindowView::queueKeepFocus()
+{
+    // Two turns later: the control that takes the place of the one gone shows by then, and a page
+    // that puts the keyboard somewhere itself (a turn later too, as QML's callLater does) has done
+    // so; this rule is what is left when nothing else placed it.
+    if (m_keepFocusQueued)
+        return;
+    m_keepFocusQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { QMetaObject::invokeMethod(this, &WindowView::keepFocus, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+}
+
+void WindowView::keepFocus()
+{
+    m_keepFocusQueued = false;
+    // A window in the background holds no keyboard; it is looked at again when it comes to the front.
+    if (!isVisible() || !isActive())
+        return;
+    // Only a window coming to the front gives its first control the keyboard: one its content
+    // took from a control on purpose (to end an edit, say) stays so.
+    const bool coming = std::exchange(m_checkNothingFocused, false);
+    QQuickItem *item = activeFocusItem();
+    const bool fell = fellFromLastFocused(item);
+    if (!fell && !(coming && isOnNothing(item)))
+        return;
+    QQuickItem *to = nullptr;
+    if (fell) {
+        const KeyboardFocus *named = KeyboardFocus::of(m_lastFocused);
+        to = named && canHoldKeyboard(named->replacement(), this) ? named->replacement()
+                                                                  : stopAfter(this, m_lastFocused);
+    }
+    if (!to) {
+        const KeyboardFocus *named = KeyboardFocus::of(qobject_cast<QQuickItem *>(rootObject()));
+        to = named && canHoldKeyboard(named->first(), this) ? named->first() : tabStops(this).value(0);
+    }
+    if (!to)
+        return;
+    DebugLogger::log(QStringLiteral("ui: window %1 keyboard %2 to %3")
+                         .arg(title(), fell ? QStringLiteral("handed on") : QStringLiteral("given"),
+                             QString::fromLatin1(to->metaObject()->className())
+                                 + (to->objectName().isEmpty() ? QString() : u' ' + to->objectName())));
+    to->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 void WindowView::resizeEvent(QResizeEvent *event)
@@ -187,6 +363,12 @@ void WindowView::resizeEvent(QResizeEvent *event)
 
 bool WindowView::event(QEvent *event)
 {
+    // A window shown again starts afresh: a control that went away while it was closed is no place
+    // to go on from.
+    if (event->type() == QEvent::Show && m_lastFocused) {
+        disconnect(m_lastFocused, nullptr, this, nullptr);
+        m_lastFocused = nullptr;
+    }
     if (event->type() == QEvent::Close) {
         event->ignore();
         if (onCloseRequest)

@@ -18,6 +18,8 @@ namespace quillmot {
 // the owner, which decides; Escape goes to the content first (an open menu closes) and then to the
 // owner where it takes the key; and the first frame
 // on screen after `timeNextExpose` is reported with the time since, for the performance log.
+// While the window has the keyboard a control of it holds it (see KeyboardFocus): a control that
+// hides or turns itself off hands it on, and a window that opens with none gives it to its first.
 class WindowView final : public QQuickView {
 public:
     explicit WindowView(QQmlEngine *engine);
@@ -53,11 +55,25 @@ protected:
 private:
     void fitContent();
     void showFocusedItem();
+    // Notes the control the keyboard went to, and listens for it going away.
+    void noteFocus();
+    void queueKeepFocus();
+    // A turn later, when the content settled: the keyboard back on a control if it is on none.
+    void keepFocus();
+    // Whether the keyboard, now with `item`, is on no control.
+    bool isOnNothing(const QQuickItem *item) const;
+    // Whether it is there because the last control that held it hid or turned off.
+    bool fellFromLastFocused(const QQuickItem *item) const;
 
     QElapsedTimer m_exposeTimer;
     bool m_timesExpose = false;
     QSize m_layoutSize;
     QPointer<QQuickItem> m_scroller;
+    // The last control that held the keyboard.
+    QPointer<QQuickItem> m_lastFocused;
+    bool m_keepFocusQueued = false;
+    // The window came to the front: it gives the keyboard to its first control if none holds it.
+    bool m_checkNothingFocused = false;
 };
 
 } // namespace quillmot

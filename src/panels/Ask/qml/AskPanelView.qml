@@ -14,6 +14,8 @@ Item {
     required property bool translucent
 
     readonly property bool compact: root.model.showsCompactLayout
+    // Opened for voice input, the panel has the keyboard on Send, where a spoken send leaves it.
+    KeyboardFocus.first: root.sendButton
 
     width: root.compact ? Theme.askCompactWidth : Theme.askPanelWidth
     height: root.compact ? Theme.askCompactHeight : Theme.askPanelHeight

@@ -83,6 +83,8 @@ Rectangle {
         visible: recorder.field.hasHotkey && !recorder.field.isRecording
         symbol: "xmark.circle.fill"
         hint: "Clear shortcut"
+        // It goes with the shortcut it clears; the keyboard stays with the field.
+        KeyboardFocus.replacement: recorder
         onClicked: recorder.field.clearHotkey()
     }
 }

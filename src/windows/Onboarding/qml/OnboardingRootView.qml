@@ -1,8 +1,7 @@
 // The setup wizard's content: the step bar on top, the current step's page in the middle, and a
 // footer with Back and the primary button ("Next", "Finish setup"). The optional steps carry
 // their own Skip on the page. The primary button is the window's default, pressed by Return; the
-// key page puts the keyboard in its field, and a page that took away the focused control (a
-// granted step's call to action) hands the focus to the primary button.
+// key page puts the keyboard in its field.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
@@ -40,26 +39,17 @@ Rectangle {
         }
     }
 
-    // Where the keyboard goes when a page shows, or loses the control that had it.
+    // The key page puts the keyboard in its field when it shows. On the other pages it stays
+    // where it is, and a control a page takes away (a granted step's call to action) hands it on
+    // to the next one, as in every window.
     function showPage() {
         if (root.model.currentStep === 0)
             apiKeyPage.focusField()
-        else
-            root.keepFocus()
-    }
-    function keepFocus() {
-        // A window in the background has no focused item; it gets its own back when it returns.
-        if (!root.visible || !root.Window.active)
-            return
-        const focused = root.Window.activeFocusItem
-        if (focused === null || !focused.visible || focused === root || !focused.enabled)
-            primaryButton.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     color: Theme.windowBackground
     clip: true
     Component.onCompleted: Qt.callLater(root.showPage)
-    Window.onActiveFocusItemChanged: Qt.callLater(root.keepFocus)
 
     Connections {
         target: root.model

@@ -73,6 +73,8 @@ Column {
             visible: recorder.field.showsClearButton
             symbol: "xmark"
             hint: "Clear shortcut"
+            // It goes with the shortcut it clears; the keyboard stays with the field.
+            KeyboardFocus.replacement: frame
             onClicked: recorder.field.clearHotkey()
         }
     }

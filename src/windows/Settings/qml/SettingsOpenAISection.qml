@@ -10,20 +10,10 @@ SettingsSection {
     required property SettingsModel model
     readonly property string validation: section.model.apiKeyValidation
     // What the line under the key says of the last check; a screen reader hears it on the key's
-    // field and on Verify, where the keyboard is when the answer comes.
+    // field and on Verify.
     readonly property string verdict: section.validation === "checking" ? "Checking API access..."
                                       : section.validation === "verified" ? "API access verified"
                                       : section.validation === "rejected" ? section.model.apiKeyRejection : ""
-
-    // The key row's controls come and go as the field opens and closes; when the one with the
-    // keyboard goes, what took its place takes it, or typing would go nowhere and the next Tab
-    // would start past the field.
-    function handOverKeyRowFocus() {
-        if (keyField.visible)
-            keyField.forceActiveFocus(Qt.OtherFocusReason)
-        else if (changeKeyButton.visible)
-            changeKeyButton.forceActiveFocus(Qt.OtherFocusReason)
-    }
 
     title: "OpenAI"
     subtitle: "Credentials and model defaults for text and speech"
@@ -52,13 +42,8 @@ SettingsSection {
                     horizontalAlignment: TextInput.AlignHCenter
                     secret: section.model.apiKeyDraft
                     onSecretEdited: section.model.apiKeyDraft = keyField.secret
-                    onVisibleChanged: {
-                        if (!keyField.visible && keyField.activeFocus)
-                            Qt.callLater(section.handOverKeyRowFocus)
-                    }
                 }
                 IconButton {
-                    id: cancelKeyButton
                     anchors.verticalCenter: parent.verticalCenter
                     visible: section.model.isEditingAPIKey && section.model.hasStoredAPIKey
                     symbol: "xmark"
@@ -66,10 +51,6 @@ SettingsSection {
                     Accessible.name: "Cancel Editing API Key"
                     Accessible.description: hint
                     onClicked: section.model.cancelEditingAPIKey()
-                    onVisibleChanged: {
-                        if (!cancelKeyButton.visible && cancelKeyButton.activeFocus)
-                            Qt.callLater(section.handOverKeyRowFocus)
-                    }
                 }
                 ReadableText {
                     anchors.verticalCenter: parent.verticalCenter
