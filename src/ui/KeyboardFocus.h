@@ -18,7 +18,8 @@ class KeyboardFocus : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("KeyboardFocus is only attached to an item")
-    QML_ATTACHED(KeyboardFocus)
+    // Named whole: the tools that read the types look the attached type up by its full name.
+    QML_ATTACHED(quillmot::KeyboardFocus)
     Q_PROPERTY(QQuickItem *replacement READ replacement WRITE setReplacement NOTIFY replacementChanged FINAL)
     Q_PROPERTY(QQuickItem *first READ first WRITE setFirst NOTIFY firstChanged FINAL)
 

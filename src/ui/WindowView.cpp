@@ -154,6 +154,10 @@ WindowView::WindowView(QQmlEngine *engine)
     connect(this, &QWindow::activeChanged, this, [this] {
         if (!isActive())
             return;
+        // At once, so that the window is never in front with no control holding the keyboard, and
+        // again once its content settled (a page may put the keyboard somewhere itself meanwhile).
+        m_checkNothingFocused = true;
+        keepFocus();
         m_checkNothingFocused = true;
         queueKeepFocus();
     });
@@ -340,13 +344,36 @@ void WindowView::keepFocus()
         const KeyboardFocus *named = KeyboardFocus::of(qobject_cast<QQuickItem *>(rootObject()));
         to = named && canHoldKeyboard(named->first(), this) ? named->first() : tabStops(this).value(0);
     }
-    if (!to)
+    if (!to) {
+        if (coming)
+            awaitFirstControl();
         return;
+    }
     DebugLogger::log(QStringLiteral("ui: window %1 keyboard %2 to %3")
                          .arg(title(), fell ? QStringLiteral("handed on") : QStringLiteral("given"),
                              QString::fromLatin1(to->metaObject()->className())
                                  + (to->objectName().isEmpty() ? QString() : u' ' + to->objectName())));
     to->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void WindowView::awaitFirstControl()
+{
+    // A window whose content is still on its way (figures loading) has no control yet: the first
+    // frame that shows one gives it the keyboard. Frames are drawn only while something changes,
+    // and the watch ends with the first control or the keyboard placed, so nothing runs idle.
+    if (m_awaitingControl)
+        return;
+    m_awaitingControl = connect(this, &QQuickWindow::afterAnimating, this, [this] {
+        if (!isActive() || !isOnNothing(activeFocusItem())) {
+            disconnect(std::exchange(m_awaitingControl, {}));
+            return;
+        }
+        if (tabStops(this).isEmpty())
+            return;
+        disconnect(std::exchange(m_awaitingControl, {}));
+        m_checkNothingFocused = true;
+        queueKeepFocus();
+    });
 }
 
 void WindowView::resizeEvent(QResizeEvent *event)

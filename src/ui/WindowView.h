@@ -60,6 +60,8 @@ private:
     void queueKeepFocus();
     // A turn later, when the content settled: the keyboard back on a control if it is on none.
     void keepFocus();
+    // The window came to the front before any of its controls showed: the first to show takes it.
+    void awaitFirstControl();
     // Whether the keyboard, now with `item`, is on no control.
     bool isOnNothing(const QQuickItem *item) const;
     // Whether it is there because the last control that held it hid or turned off.
@@ -74,6 +76,7 @@ private:
     bool m_keepFocusQueued = false;
     // The window came to the front: it gives the keyboard to its first control if none holds it.
     bool m_checkNothingFocused = false;
+    QMetaObject::Connection m_awaitingControl;
 };
 
 } // namespace quillmot

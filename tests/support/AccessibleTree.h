@@ -249,6 +249,15 @@ inline std::optional<AccessibleNode> findAccessible(
     return std::nullopt;
 }
 
+// What a key or a press put off to the event loop, run as it is before a person's next key: a page
+// that takes the focus once it shows, and the window's hand-over of a keyboard its control left
+// (a few turns later, after the content placed it where it would).
+inline void letTheWindowSettle()
+{
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+}
+
 // ---- The focus after a press -----------------------------------------------------------------
 // A press through the bus leaves the keyboard somewhere in the window: a control that hides or
 // replaces itself hands the focus to what takes its place, else the next typed key goes nowhere
@@ -299,8 +308,7 @@ public:
     }
     ~PressFocusNote()
     {
-        // What the press put off to the event loop (a page that takes the focus once it shows).
-        QCoreApplication::processEvents();
+        letTheWindowSettle();
         if (m_hadFocus && m_window && m_window->isVisible() && !keyboardItem(m_window))
             pressesLeavingNoFocus().append({ m_window, m_what });
     }
@@ -490,6 +498,12 @@ inline QStringList focusFaults(QQuickWindow *window)
     for (QQuickItem *stop : detail::tabStops(window)) {
         if (!stop || !detail::shown(stop) || !stop->isEnabled())
             continue;
+        // As Tab arriving from another control: the one the window opened on first lets go, so
+        // that it comes into view as Tab brings it.
+        if (stop->hasActiveFocus()) {
+            stop->setFocus(false, Qt::OtherFocusReason);
+            settle();
+        }
         stop->forceActiveFocus(Qt::TabFocusReason);
         settle();
         QQuickItem *focused = window->activeFocusItem();
@@ -552,15 +566,46 @@ inline QList<QPointer<QQuickWindow>> &openingsToSettle()
     return windows;
 }
 
+// Windows that opened with no control at all to take the keyboard (a page still loading): the
+// first controls that show take it.
+inline QList<QPointer<QQuickWindow>> &openingsAwaitingAControl()
+{
+    static QList<QPointer<QQuickWindow>> windows;
+    return windows;
+}
+
+inline bool hasAControlToFocus(QQuickWindow *window)
+{
+    const QList<QQuickItem *> stops = tabStops(window);
+    return std::any_of(stops.cbegin(), stops.cend(), [](QQuickItem *stop) { return shown(stop) && stop->isEnabled(); });
+}
+
 // Notes each window that opened with no control holding its keyboard and still has none. Run once
 // the work the activation put off has run, and before anything a test does next through this walk
 // (a press that hides its button would otherwise read as an opening without focus).
 inline void settleOpenings()
 {
-    const QList<QPointer<QQuickWindow>> windows = std::exchange(openingsToSettle(), {});
+    QList<QPointer<QQuickWindow>> windows = std::exchange(openingsToSettle(), {});
+    // A window that waited for its first controls is looked at once they show, and the window had
+    // its turns to give one of them the keyboard.
+    bool controlsShowed = false;
+    for (const QPointer<QQuickWindow> &window : std::exchange(openingsAwaitingAControl(), {})) {
+        if (window && window->isVisible() && hasAControlToFocus(window)) {
+            windows << window;
+            controlsShowed = true;
+        } else if (window && window->isVisible()) {
+            openingsAwaitingAControl() << window;
+        }
+    }
+    if (controlsShowed)
+        letTheWindowSettle();
     for (const QPointer<QQuickWindow> &window : windows) {
         if (!window || !window->isVisible() || keyboardItem(window))
             continue;
+        if (!hasAControlToFocus(window)) {
+            openingsAwaitingAControl() << window;
+            continue;
+        }
         QQuickItem *at = window->activeFocusItem();
         openingsWithoutFocus().append({ window, at ? describeItem(at) : QStringLiteral("nothing") });
     }
@@ -799,7 +844,7 @@ inline void pressChoice(QQuickItem *item)
     QAccessibleInterface *accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
     if (const std::optional<QString> action = pressActionOf(accessible)) {
         accessible->actionInterface()->doAction(*action);
-        QCoreApplication::processEvents();
+        letTheWindowSettle();
     }
 }
 
@@ -830,7 +875,7 @@ inline QQuickItem *choiceWithKeyboard(QQuickWindow *window)
 inline QList<QQuickItem *> walkChoices(QQuickWindow *window, QQuickItem *stop, QString &fault)
 {
     stop->forceActiveFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
+    letTheWindowSettle();
     QQuickItem *landed = choiceWithKeyboard(window);
     if (!landed)
         return {};
@@ -840,7 +885,7 @@ inline QList<QQuickItem *> walkChoices(QQuickWindow *window, QQuickItem *stop, Q
         QQuickItem *to = from;
         for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Right }) {
             QTest::keyClick(window, key);
-            QCoreApplication::processEvents();
+            letTheWindowSettle();
             to = choiceWithKeyboard(window);
             if (to != from)
                 break;
@@ -934,9 +979,18 @@ inline QStringList radioGroupFaults(QQuickWindow *window, const QList<Accessible
     struct Walk {
         QPointer<QQuickItem> stop;
         QList<QPointer<QQuickItem>> walked;
+        // The arrows moved the choice, within the group or into one that took its place.
+        bool moved = false;
     };
     QList<Walk> walks;
     QSet<QQuickItem *> walked;
+    // Choices of a group that took the place of the one walked (a card that shows another picker
+    // for the range chosen), by name: the arrows reached the choice of that name there.
+    QSet<QString> reachedInAStandIn;
+    const auto nameOf = [](QQuickItem *item) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
     for (const QPointer<QQuickItem> &stop : std::as_const(stops)) {
         if (!stop || walked.contains(stop))
             continue;
@@ -944,11 +998,13 @@ inline QStringList radioGroupFaults(QQuickWindow *window, const QList<Accessible
         const QList<QQuickItem *> reached = detail::walkChoices(window, stop, fault);
         if (!fault.isEmpty())
             faults << fault;
-        Walk walk { stop, {} };
+        Walk walk { stop, {}, reached.size() > 1 };
         QList<QQuickItem *> members;
         for (QQuickItem *choice : reached) {
-            if (!choices.contains(choice))
+            if (!choices.contains(choice)) {
+                reachedInAStandIn.insert(nameOf(choice));
                 continue;
+            }
             walk.walked << choice;
             members << choice;
             walked.insert(choice);
@@ -1019,13 +1075,14 @@ inline QStringList radioGroupFaults(QQuickWindow *window, const QList<Accessible
             if (groupStops.size() == 1 && chosenHere != chosen.cend() && !chosen.contains(landed))
                 faults << QStringLiteral("Tab stops at %1 of a group of choices, not at the chosen %2")
                               .arg(detail::describeItem(landed), detail::describeItem(*chosenHere));
-            if (walk.walked.size() == 1)
+            if (!walk.moved)
                 faults << QStringLiteral("the arrows do not move the choice from %1").arg(detail::describeItem(landed));
         }
     }
     for (const QPointer<QQuickItem> &choice : std::as_const(choices)) {
         // A choice the walk hid (its group gave way to another) is not counted.
-        if (choice && detail::shown(choice) && !walked.contains(choice) && !stopOf.value(choice))
+        if (choice && detail::shown(choice) && !walked.contains(choice) && !stopOf.value(choice)
+            && !reachedInAStandIn.contains(nameOf(choice)))
             faults << QStringLiteral("%1 is reached neither with Tab nor with the arrows")
                           .arg(detail::describeItem(choice));
     }

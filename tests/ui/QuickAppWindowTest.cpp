@@ -184,8 +184,10 @@ TEST_F(QuickAppWindowTest, AWindowLargerThanTheScreenTakesTheRoomAndItsContentSc
         auto *content = field->parentItem();
         EXPECT_EQ(QSizeF(content->size()).toSize(), row.size) << "laid out at its own size";
 
-        // The field moves to the far corner and takes the keyboard, as Tab would give it.
+        // The field moves to the far corner and takes the keyboard, as Tab would give it. (The
+        // window's only control, it has held the keyboard since the window opened.)
         field->setPosition(QPointF(row.size.width() - field->width(), row.size.height() - field->height()));
+        field->setFocus(false, Qt::OtherFocusReason);
         field->forceActiveFocus(Qt::TabFocusReason);
         const QRectF seen = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
         EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(large->frame().size())).contains(seen))

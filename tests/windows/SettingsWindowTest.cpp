@@ -569,7 +569,8 @@ TEST_F(SettingsWindowTest, TheKeyRowWorksByKeyboardAloneAndTellsAKeyNotStoredInB
         ASSERT_TRUE(refused.has_value());
         EXPECT_EQ(refused->description, reason);
         EXPECT_TRUE(shownTexts(window->contentItem()).contains(reason));
-        EXPECT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focusedName().toStdString();
+        // Verify dimmed itself while the key was checked: the keyboard went to the key's field.
+        EXPECT_TRUE(focusGoesTo(QStringLiteral("OpenAI API Key"))) << focusedName().toStdString();
         EXPECT_EQ(accessibilityFaults(window).join(u'\n').toStdString(), "");
         // For a look: the section at the top of the page, with the banner, then once it is gone.
         QQuickItem *root = window->contentItem()->childItems().value(0);
@@ -583,13 +584,17 @@ TEST_F(SettingsWindowTest, TheKeyRowWorksByKeyboardAloneAndTellsAKeyNotStoredInB
             << "the line outlives the banner";
         keepReviewPicture(window, QStringLiteral("settings"), QStringLiteral("openai-not-saved"));
 
-        // Writable again: the same press stores the key and closes the field.
+        // Writable again: the same button stores the key and closes the field.
         ASSERT_TRUE(QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_EQ(focusedName(), QStringLiteral("Verify API Key"));
         QTest::keyClick(window, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return model.apiKeyValidationName() == QStringLiteral("verified"); }, 5000));
         EXPECT_EQ(store->loadAPIKey(), QStringLiteral("sk-new"));
         EXPECT_FALSE(model.isEditingAPIKey());
-        EXPECT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focusedName().toStdString();
+        // The field closed with the check: the keyboard is on the button that opens it again.
+        EXPECT_TRUE(focusGoesTo(QStringLiteral("Change API Key"))) << focusedName().toStdString();
         controller->appWindow()->close();
     }
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();

@@ -85,6 +85,9 @@ SettingsSection {
                     hint: "Click to verify"
                     Accessible.name: "Verify API Key"
                     Accessible.description: section.verdict.length > 0 ? section.verdict : hint
+                    // Dimmed while the key is checked: the keyboard stays in the key's row, on the
+                    // field being checked, else on the button that changes the key.
+                    KeyboardFocus.replacement: section.model.isEditingAPIKey ? keyField as Item : changeKeyButton as Item
                     onClicked: section.model.testAPIKey()
                 }
             }
