@@ -13,18 +13,25 @@
 #include "e2e/support/WindowE2ETest.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
+#include "ui/ThemeColors.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -92,11 +99,49 @@ QRect accessibleWindowRect(qint64 pid, const QString &title)
     return ::testing::AssertionSuccess();
 }
 
+// The window's content as the screen shows it, in its pixels; null when it cannot be grabbed.
+QImage windowPicture(const QString &window)
+{
+    const QString file = QDir::temp().filePath(QStringLiteral("quillmot-screen-fit-%1.png").arg(window));
+    if (QProcess::execute(QStringLiteral("import"), { QStringLiteral("-window"), window, file }) != 0)
+        return {};
+    QImage picture(file);
+    QFile::remove(file);
+    return picture;
+}
+
+// Whether the window's edges cut the focus ring of a control lying at `control` (the bus's extents,
+// in units of `frame`, the window's): the ring's left and right sides both reach the window's top
+// row or its bottom row, and not both (a control taller than the window fills it). The bus's
+// extents of a text area are those of its text, not of its frame and ring: a field whose frame the
+// window's edge cuts still lies inside the window there, while its ring's sides reach that edge.
+bool ringCutByTheEdge(const QImage &picture, const QRect &frame, const QRect &control)
+{
+    const QColor ring = ThemeColors::selection();
+    const auto isRing = [&](QRgb pixel) {
+        return std::abs(qRed(pixel) - ring.red()) < 24 && std::abs(qGreen(pixel) - ring.green()) < 24
+            && std::abs(qBlue(pixel) - ring.blue()) < 24;
+    };
+    const double scale = double(picture.width()) / frame.width();
+    // A text's extents lie inside its frame by the field's padding; the ring stands outside it.
+    const int slack = int(24 * scale);
+    const auto sideOnRow = [&](int y, int side) {
+        const int at = int((side - frame.left()) * scale);
+        for (int x = std::max(0, at - slack); x <= std::min(picture.width() - 1, at + slack); ++x)
+            if (isRing(picture.pixel(x, y)))
+                return true;
+        return false;
+    };
+    const auto cutOnRow = [&](int y) { return sideOnRow(y, control.left()) && sideOnRow(y, control.right()); };
+    return cutOnRow(0) != cutOnRow(picture.height() - 1);
+}
+
 // Tab from where the window put the focus, round its whole chain: every stop the focus reaches lies
 // across the window within its left and right edges, and within its top and bottom (a stop taller
 // than the window fills it), so the ring shows where the person looks. `reached` gets the name of
 // each stop, in Tab's order.
-::testing::AssertionResult everyTabStopWithin(qint64 pid, const QString &title, QStringList &reached)
+::testing::AssertionResult everyTabStopWithin(
+    qint64 pid, const QString &window, const QString &title, QStringList &reached)
 {
     const QRect frame = accessibleWindowRect(pid, title);
     if (frame.isEmpty())
@@ -126,8 +171,8 @@ QRect accessibleWindowRect(qint64 pid, const QString &title)
         if (const std::optional<AccessibleFocus> settled = accessibleFocusedElement(pid, title))
             focus = settled;
         const std::pair stop { focus->name, focus->rect };
-        // Round the chain once: the first stop comes again (or a lone stop stays).
-        if (!stops.isEmpty() && (stop == stops.first() || stop == stops.last()))
+        // Round the chain once: a stop reached before comes again (or a lone stop stays).
+        if (stops.contains(stop))
             break;
         stops << stop;
         reached << focus->name;
@@ -142,6 +187,15 @@ QRect accessibleWindowRect(qint64 pid, const QString &title)
                           .arg(at.right())
                           .arg(at.top())
                           .arg(at.bottom());
+        // Its frame and ring, as drawn: the ring cut by the window's top or bottom edge shows there.
+        const QImage picture = windowPicture(window);
+        if (picture.isNull())
+            return ::testing::AssertionFailure() << "the window " << window.toStdString() << " could not be grabbed";
+        if (ringCutByTheEdge(picture, frame, at)) {
+            const QString file = testBuildPath(QStringLiteral("screen-fit-cut-ring-%1.png").arg(stops.size()));
+            picture.save(file);
+            faults << QStringLiteral("\"%1\" has its ring cut by the window's edge (see %2)").arg(focus->name, file);
+        }
     }
     if (!faults.isEmpty())
         return ::testing::AssertionFailure()
@@ -219,7 +273,7 @@ TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
             EXPECT_TRUE(withinTheWidthOf(owner, window, title, row.rightmost));
         if (row.tabbed) {
             QStringList reached;
-            EXPECT_TRUE(everyTabStopWithin(owner, title, reached));
+            EXPECT_TRUE(everyTabStopWithin(owner, window, title, reached));
             for (const QString &name : row.mustReach)
                 EXPECT_TRUE(reached.contains(name))
                     << name.toStdString()
