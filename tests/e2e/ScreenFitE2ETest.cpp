@@ -15,7 +15,6 @@
 #include "support/FakeOpenAIServer.h"
 #include "support/TestPaths.h"
 #include "support/VirtualClock.h"
-#include "ui/ThemeColors.h"
 
 #include <gtest/gtest.h>
 
@@ -110,30 +109,51 @@ QImage windowPicture(const QString &window)
     return picture;
 }
 
-// Whether the window's edges cut the focus ring of a control lying at `control` (the bus's extents,
-// in units of `frame`, the window's): the ring's left and right sides both reach the window's top
-// row or its bottom row, and not both (a control taller than the window fills it). The bus's
-// extents of a text area are those of its text, not of its frame and ring: a field whose frame the
-// window's edge cuts still lies inside the window there, while its ring's sides reach that edge.
-bool ringCutByTheEdge(const QImage &picture, const QRect &frame, const QRect &control)
+// Whether the window's top or bottom edge cuts the frame or ring drawn round a control whose bus
+// extents are `control` (in the units of `frame`, the window's). The bus's extents of a text area
+// are those of its text, not of the frame round it: a field whose frame the window's edge cuts
+// still lies inside the window there. Its frame's (or ring's) sides then run on to that edge: a
+// line down the picture crosses the edge's row near both the left and the right of the control,
+// which reaches to within a frame's padding of that edge. A control taller than the window fills
+// it, cut at both edges.
+bool frameCutByTheEdge(const QImage &picture, const QRect &frame, const QRect &control)
 {
-    const QColor ring = ThemeColors::selection();
-    const auto isRing = [&](QRgb pixel) {
-        return std::abs(qRed(pixel) - ring.red()) < 24 && std::abs(qGreen(pixel) - ring.green()) < 24
-            && std::abs(qBlue(pixel) - ring.blue()) < 24;
-    };
     const double scale = double(picture.width()) / frame.width();
-    // A text's extents lie inside its frame by the field's padding; the ring stands outside it.
-    const int slack = int(24 * scale);
-    const auto sideOnRow = [&](int y, int side) {
+    const int padding = 24; // wider than any field's frame round its text, in the window's units
+    const int slack = int(padding * scale);
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 12;
+    };
+    // A line down the picture at (x, y) all along the control, from the edge's row to the control's
+    // far end (`rows` of it): the side of its frame, not of another control's below it.
+    const auto lineDownAt = [&](int x, int y, int inward, int rows) {
+        const QRgb colour = picture.pixel(x, y);
+        if (x < 3 || x + 3 >= picture.width() || near(picture.pixel(x - 3, y), colour)
+            || near(picture.pixel(x + 3, y), colour))
+            return false;
+        for (int step = 1; step <= rows; ++step)
+            if (!near(picture.pixel(x, y + inward * step), colour))
+                return false;
+        return true;
+    };
+    const auto sideCrosses = [&](int y, int inward, int side) {
+        const int farEnd = int(((inward > 0 ? control.bottom() : control.top()) - frame.top()) * scale);
+        const int rows = std::clamp(std::abs(farEnd - y), 6, picture.height() - 1);
         const int at = int((side - frame.left()) * scale);
-        for (int x = std::max(0, at - slack); x <= std::min(picture.width() - 1, at + slack); ++x)
-            if (isRing(picture.pixel(x, y)))
+        for (int x = std::max(3, at - slack); x <= std::min(picture.width() - 4, at + slack); ++x)
+            if (lineDownAt(x, y, inward, rows))
                 return true;
         return false;
     };
-    const auto cutOnRow = [&](int y) { return sideOnRow(y, control.left()) && sideOnRow(y, control.right()); };
-    return cutOnRow(0) != cutOnRow(picture.height() - 1);
+    // The control ends at the edge or a frame's padding inside it; one that runs on well beyond it
+    // (the text of a long field, scrolled in its frame) is told by the rows above.
+    const auto reachesWithin = [&](int distance) { return distance > -4 && distance < padding; };
+    const auto cut = [&](int y, int inward, bool reaches) {
+        return reaches && sideCrosses(y, inward, control.left()) && sideCrosses(y, inward, control.right());
+    };
+    const bool top = cut(0, 1, reachesWithin(control.top() - frame.top()));
+    const bool bottom = cut(picture.height() - 1, -1, reachesWithin(frame.bottom() - control.bottom()));
+    return top != bottom;
 }
 
 // Tab from where the window put the focus, round its whole chain: every stop the focus reaches lies
@@ -187,14 +207,14 @@ bool ringCutByTheEdge(const QImage &picture, const QRect &frame, const QRect &co
                           .arg(at.right())
                           .arg(at.top())
                           .arg(at.bottom());
-        // Its frame and ring, as drawn: the ring cut by the window's top or bottom edge shows there.
+        // Its frame and ring, as drawn: cut by the window's top or bottom edge, they show there.
         const QImage picture = windowPicture(window);
         if (picture.isNull())
             return ::testing::AssertionFailure() << "the window " << window.toStdString() << " could not be grabbed";
-        if (ringCutByTheEdge(picture, frame, at)) {
-            const QString file = testBuildPath(QStringLiteral("screen-fit-cut-ring-%1.png").arg(stops.size()));
+        if (frameCutByTheEdge(picture, frame, at)) {
+            const QString file = testBuildPath(QStringLiteral("screen-fit-cut-frame-%1.png").arg(stops.size()));
             picture.save(file);
-            faults << QStringLiteral("\"%1\" has its ring cut by the window's edge (see %2)").arg(focus->name, file);
+            faults << QStringLiteral("\"%1\" has its frame cut by the window's edge (see %2)").arg(focus->name, file);
         }
     }
     if (!faults.isEmpty())
