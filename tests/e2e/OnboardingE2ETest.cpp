@@ -393,7 +393,7 @@ TEST_F(OnboardingE2ETest, TheSetupIsFinishedWithAScreenReaderAndTheKeyboardAlone
 }
 
 // Return on the focused "Enable" presses that button, not the wizard's Next: start on login is
-// turned on and the wizard stays on its step, with nothing skipped.
+// turned on and the wizard stays on its step, with nothing skipped, and the keyboard with it.
 TEST_F(OnboardingE2ETest, ReturnOnTheFocusedEnableTurnsStartOnLoginOnAndTheWizardStays)
 {
     app = std::make_unique<ApplicationUnderTest>(
@@ -421,6 +421,20 @@ TEST_F(OnboardingE2ETest, ReturnOnTheFocusedEnableTurnsStartOnLoginOnAndTheWizar
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(autostart); }, 5000)) << autostart.toStdString();
     EXPECT_TRUE(readFile(autostart).contains("Exec=")) << autostart.toStdString();
     EXPECT_TRUE(wizardLosesButton(QStringLiteral("Enable"))) << wizardDump().toStdString();
+    // The pressed button went with the step done: the keyboard stays on the page, and Tab from
+    // there goes on to Next.
+    std::optional<QString> after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = focused();
+            return after.has_value();
+        },
+        3000))
+        << "nothing has the keyboard: " << wizardDump().toStdString();
+    keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+    EXPECT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Next"); }, 2000))
+        << "Tab from " << after.value_or(QStringLiteral("<nothing>")).toStdString() << " went to "
+        << focused().value_or(QStringLiteral("<nothing>")).toStdString();
     EXPECT_TRUE(settings().value(QStringLiteral("startOnLogin")).toBool());
     EXPECT_FALSE(wizardTexts().contains(QStringLiteral("Right Ctrl"))) << "moved on to the test drive";
     EXPECT_NE(savedStep(), OnboardingStep::testDrive);

@@ -13,18 +13,24 @@
 #include "e2e/support/WindowE2ETest.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -92,11 +98,70 @@ QRect accessibleWindowRect(qint64 pid, const QString &title)
     return ::testing::AssertionSuccess();
 }
 
+// The window's content as the screen shows it, in its pixels; null when it cannot be grabbed.
+QImage windowPicture(const QString &window)
+{
+    const QString file = QDir::temp().filePath(QStringLiteral("quillmot-screen-fit-%1.png").arg(window));
+    if (QProcess::execute(QStringLiteral("import"), { QStringLiteral("-window"), window, file }) != 0)
+        return {};
+    QImage picture(file);
+    QFile::remove(file);
+    return picture;
+}
+
+// Whether the window's top or bottom edge cuts the frame or ring drawn round a control whose bus
+// extents are `control` (in the units of `frame`, the window's). The bus's extents of a text area
+// are those of its text, not of the frame round it: a field whose frame the window's edge cuts
+// still lies inside the window there. Its frame's (or ring's) sides then run on to that edge: a
+// line down the picture crosses the edge's row near both the left and the right of the control,
+// which reaches to within a frame's padding of that edge. A control taller than the window fills
+// it, cut at both edges.
+bool frameCutByTheEdge(const QImage &picture, const QRect &frame, const QRect &control)
+{
+    const double scale = double(picture.width()) / frame.width();
+    const int padding = 24; // wider than any field's frame round its text, in the window's units
+    const int slack = int(padding * scale);
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 12;
+    };
+    // A line down the picture at (x, y) all along the control, from the edge's row to the control's
+    // far end (`rows` of it): the side of its frame, not of another control's below it.
+    const auto lineDownAt = [&](int x, int y, int inward, int rows) {
+        const QRgb colour = picture.pixel(x, y);
+        if (x < 3 || x + 3 >= picture.width() || near(picture.pixel(x - 3, y), colour)
+            || near(picture.pixel(x + 3, y), colour))
+            return false;
+        for (int step = 1; step <= rows; ++step)
+            if (!near(picture.pixel(x, y + inward * step), colour))
+                return false;
+        return true;
+    };
+    const auto sideCrosses = [&](int y, int inward, int side) {
+        const int farEnd = int(((inward > 0 ? control.bottom() : control.top()) - frame.top()) * scale);
+        const int rows = std::clamp(std::abs(farEnd - y), 6, picture.height() - 1);
+        const int at = int((side - frame.left()) * scale);
+        for (int x = std::max(3, at - slack); x <= std::min(picture.width() - 4, at + slack); ++x)
+            if (lineDownAt(x, y, inward, rows))
+                return true;
+        return false;
+    };
+    // The control ends at the edge or a frame's padding inside it; one that runs on well beyond it
+    // (the text of a long field, scrolled in its frame) is told by the rows above.
+    const auto reachesWithin = [&](int distance) { return distance > -4 && distance < padding; };
+    const auto cut = [&](int y, int inward, bool reaches) {
+        return reaches && sideCrosses(y, inward, control.left()) && sideCrosses(y, inward, control.right());
+    };
+    const bool top = cut(0, 1, reachesWithin(control.top() - frame.top()));
+    const bool bottom = cut(picture.height() - 1, -1, reachesWithin(frame.bottom() - control.bottom()));
+    return top != bottom;
+}
+
 // Tab from where the window put the focus, round its whole chain: every stop the focus reaches lies
 // across the window within its left and right edges, and within its top and bottom (a stop taller
 // than the window fills it), so the ring shows where the person looks. `reached` gets the name of
 // each stop, in Tab's order.
-::testing::AssertionResult everyTabStopWithin(qint64 pid, const QString &title, QStringList &reached)
+::testing::AssertionResult everyTabStopWithin(
+    qint64 pid, const QString &window, const QString &title, QStringList &reached)
 {
     const QRect frame = accessibleWindowRect(pid, title);
     if (frame.isEmpty())
@@ -126,8 +191,8 @@ QRect accessibleWindowRect(qint64 pid, const QString &title)
         if (const std::optional<AccessibleFocus> settled = accessibleFocusedElement(pid, title))
             focus = settled;
         const std::pair stop { focus->name, focus->rect };
-        // Round the chain once: the first stop comes again (or a lone stop stays).
-        if (!stops.isEmpty() && (stop == stops.first() || stop == stops.last()))
+        // Round the chain once: a stop reached before comes again (or a lone stop stays).
+        if (stops.contains(stop))
             break;
         stops << stop;
         reached << focus->name;
@@ -142,6 +207,15 @@ QRect accessibleWindowRect(qint64 pid, const QString &title)
                           .arg(at.right())
                           .arg(at.top())
                           .arg(at.bottom());
+        // Its frame and ring, as drawn: cut by the window's top or bottom edge, they show there.
+        const QImage picture = windowPicture(window);
+        if (picture.isNull())
+            return ::testing::AssertionFailure() << "the window " << window.toStdString() << " could not be grabbed";
+        if (frameCutByTheEdge(picture, frame, at)) {
+            const QString file = testBuildPath(QStringLiteral("screen-fit-cut-frame-%1.png").arg(stops.size()));
+            picture.save(file);
+            faults << QStringLiteral("\"%1\" has its frame cut by the window's edge (see %2)").arg(focus->name, file);
+        }
     }
     if (!faults.isEmpty())
         return ::testing::AssertionFailure()
@@ -219,7 +293,7 @@ TEST_F(ScreenFitE2ETest, EveryWindowOfTheTrayMenuFitsASmallScreenAtScaleTwo)
             EXPECT_TRUE(withinTheWidthOf(owner, window, title, row.rightmost));
         if (row.tabbed) {
             QStringList reached;
-            EXPECT_TRUE(everyTabStopWithin(owner, title, reached));
+            EXPECT_TRUE(everyTabStopWithin(owner, window, title, reached));
             for (const QString &name : row.mustReach)
                 EXPECT_TRUE(reached.contains(name))
                     << name.toStdString()

@@ -748,3 +748,44 @@ TEST_F(SettingsWindowE2ETest, ARecordedWindowShortcutIsSavedAndOpensItsWindow)
         [&] { return app->log().contains(QStringLiteral("helpers panel show request: visibleBefore=false")); }, 5000))
         << "the recorded shortcut did not open the helpers panel";
 }
+
+// A shortcut cleared from the keyboard: Tab onto its clear button and Return removes the shortcut,
+// and the keyboard stays on that row's field (where the next shortcut is recorded), not on the
+// next row's.
+TEST_F(SettingsWindowE2ETest, ReturnOnClearShortcutLeavesTheKeyboardOnItsField)
+{
+    app = std::make_unique<ApplicationUnderTest>(home.documents());
+    writeFile(app->configFolder() + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true,
+        "windowHotkeys": {"helpersPanel": {"key": "j", "modifiers": ["command", "shift"], "enabled": true}}})");
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady());
+    const QString window = openFromTray();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Quillmot Settings");
+    const QString field = QStringLiteral("Helpers Panel");
+    const QString clear = QStringLiteral("Clear shortcut");
+
+    std::optional<QString> focused;
+    for (int tab = 0; tab < 60 && focused != clear; ++tab) {
+        const std::optional<QString> previous = accessibleFocusedName(pid, title);
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Tab") }));
+        waitUntil(
+            [&] {
+                focused = accessibleFocusedName(pid, title);
+                return focused && focused != previous;
+            },
+            2000);
+    }
+    ASSERT_EQ(focused.value_or(QString()).toStdString(), clear.toStdString()) << "Tab never reached it";
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(
+        waitUntil([&] { return app->log().contains(QStringLiteral("settings: window hotkey save end")); }, 5000))
+        << "the shortcut was not cleared";
+    EXPECT_TRUE(savedWindowHotkey(QStringLiteral("helpersPanel")).value(QStringLiteral("key")).toString().isEmpty());
+    // The keyboard is handed on a moment after the button hides.
+    waitUntil([&] { return accessibleFocusedName(pid, title) == field; }, 3000);
+    EXPECT_EQ(
+        accessibleFocusedName(pid, title).value_or(QStringLiteral("<nothing>")).toStdString(), field.toStdString());
+}
