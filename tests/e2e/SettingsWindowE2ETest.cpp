@@ -544,14 +544,18 @@ TEST_F(SettingsWindowE2ETest, TheKeyIsChangedByKeyboardAloneAndAReadOnlyKeyFileS
     EXPECT_EQ(readFile(secrets), stored);
 
     ASSERT_TRUE(QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    // Verify dimmed itself while the key was checked: the keyboard waited in the key's field.
+    ASSERT_TRUE(focusGoesTo(QStringLiteral("OpenAI API Key"))) << focused().toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Tab")));
+    ASSERT_TRUE(press(QStringLiteral("Tab")));
     ASSERT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focused().toStdString();
     server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
     ASSERT_TRUE(press(QStringLiteral("Return")));
     ASSERT_TRUE(
         waitUntil([&] { return app->log().contains(QStringLiteral("settings: api key test verified")); }, 10000));
     EXPECT_EQ(OpenAIAPIKeyStore(app->configFolder()).loadAPIKey(), QStringLiteral("sk-keyboard-e2e"));
-    // The field closed under the keyboard's feet: it is still somewhere a person can see.
-    EXPECT_TRUE(focusGoesTo(QStringLiteral("Verify API Key"))) << focused().toStdString();
+    // The field closed under the keyboard's feet: it is on the button that opens it again.
+    EXPECT_TRUE(focusGoesTo(QStringLiteral("Change API Key"))) << focused().toStdString();
 }
 
 // A key typed and pasted into the secure field reaches no accessibility client: a listener on the
