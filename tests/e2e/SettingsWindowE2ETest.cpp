@@ -36,6 +36,26 @@ using namespace quillmot::test;
 namespace {
 
 // xdotool's answer (window ids, geometry).
+// Presses Tab, each time until the bus names another focused element, until the one named `name`
+// has the focus (60 presses at most); the element focused last. The next stop may share its
+// neighbour's name: the caller tells a stop that never changes.
+std::optional<QString> tabUntilFocused(qint64 pid, const QString &title, const QString &name)
+{
+    std::optional<QString> focused;
+    for (int tab = 0; tab < 60 && focused != name; ++tab) {
+        const std::optional<QString> previous = accessibleFocusedName(pid, title);
+        if (!runXdotool({ QStringLiteral("key"), QStringLiteral("Tab") }))
+            return focused;
+        waitUntil(
+            [&] {
+                focused = accessibleFocusedName(pid, title);
+                return focused && focused != previous;
+            },
+            2000);
+    }
+    return focused;
+}
+
 QString visibleWindowNamed(const QString &pattern)
 {
     return xdotoolOutput(
@@ -418,18 +438,7 @@ TEST_F(SettingsWindowE2ETest, TabOntoAControlBelowThePageScrollsItIntoTheWindow)
         << "the window is not on the bus";
     EXPECT_TRUE(where().isEmpty()) << "it was on the window before any Tab";
 
-    std::optional<QString> focused;
-    for (int tab = 0; tab < 60 && focused != target; ++tab) {
-        const std::optional<QString> previous = accessibleFocusedName(pid, title);
-        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Tab") }));
-        // The next stop may share its neighbour's name; a stop that never changes is caught below.
-        waitUntil(
-            [&] {
-                focused = accessibleFocusedName(pid, title);
-                return focused && focused != previous;
-            },
-            2000);
-    }
+    const std::optional<QString> focused = tabUntilFocused(pid, title, target);
     // The bus reports the focus only on what lies on the window: a switch focused below it is never
     // found there.
     ASSERT_EQ(focused.value_or(QString()).toStdString(), target.toStdString())
@@ -771,17 +780,7 @@ TEST_F(SettingsWindowE2ETest, ReturnOnClearShortcutLeavesTheKeyboardOnItsField)
     const QString field = QStringLiteral("Helpers Panel");
     const QString clear = QStringLiteral("Clear shortcut");
 
-    std::optional<QString> focused;
-    for (int tab = 0; tab < 60 && focused != clear; ++tab) {
-        const std::optional<QString> previous = accessibleFocusedName(pid, title);
-        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Tab") }));
-        waitUntil(
-            [&] {
-                focused = accessibleFocusedName(pid, title);
-                return focused && focused != previous;
-            },
-            2000);
-    }
+    const std::optional<QString> focused = tabUntilFocused(pid, title, clear);
     ASSERT_EQ(focused.value_or(QString()).toStdString(), clear.toStdString()) << "Tab never reached it";
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
     ASSERT_TRUE(
