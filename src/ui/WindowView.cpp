@@ -296,6 +296,13 @@ bool WindowView::fellFromLastFocused(const QQuickItem *item) const
 void WindowView::noteFocus()
 {
     QQuickItem *item = activeFocusItem();
+    if (m_lastFocused && item != m_lastFocused && (!item || item->isAncestorOf(m_lastFocused))
+        && canHoldKeyboard(m_lastFocused, this)) {
+        // The content took the keyboard from a control that is still there (up to the scope around
+        // it), on purpose: that control going away later hands nothing on.
+        disconnect(m_lastFocused, nullptr, this, nullptr);
+        m_lastFocused = nullptr;
+    }
     if (item != m_lastFocused && !fellFromLastFocused(item) && !isOnNothing(item)) {
         if (m_lastFocused)
             disconnect(m_lastFocused, nullptr, this, nullptr);
@@ -332,6 +339,12 @@ void WindowView::keepFocus()
     const bool coming = std::exchange(m_checkNothingFocused, false);
     QQuickItem *item = activeFocusItem();
     const bool fell = fellFromLastFocused(item);
+    if (!fell && m_lastFocused && isOnNothing(item) && item != m_lastFocused) {
+        // The content took the keyboard from a control that is still there, on purpose: that
+        // control going away later hands nothing on.
+        disconnect(m_lastFocused, nullptr, this, nullptr);
+        m_lastFocused = nullptr;
+    }
     if (!fell && !(coming && isOnNothing(item)))
         return;
     QQuickItem *to = nullptr;

@@ -154,17 +154,31 @@ Item {
     }
 
     // The editor takes the keyboard once keyboard input is on (the next turn, when it shows), and
-    // lets go of it at once for voice input.
+    // lets go of it at once for voice input, to Send, where Return sends what is said.
     property bool focusedForKeyboard: false
     function focusKeyboardIfNeeded() {
         if (root.model.keyboardInput === root.focusedForKeyboard)
             return
         root.focusedForKeyboard = root.model.keyboardInput
-        if (root.model.keyboardInput)
+        root.sendAwaitsKeyboard = false
+        if (root.model.keyboardInput) {
             Qt.callLater(() => keyboardInput.editor.forceActiveFocus())
-        else
+        } else if (keyboardInput.editor.activeFocus) {
             keyboardInput.editor.focus = false
+            root.sendAwaitsKeyboard = true
+            root.focusSendIfAwaited()
+        }
     }
+    // Send takes the keyboard the editor gave up once it can (the recording it sends has started).
+    property bool sendAwaitsKeyboard: false
+    function focusSendIfAwaited() {
+        if (!root.sendAwaitsKeyboard || root.model.keyboardInput || !root.sendButton.enabled)
+            return
+        root.sendAwaitsKeyboard = false
+        root.sendButton.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    readonly property bool sendEnabled: root.sendButton.enabled
+    onSendEnabledChanged: root.focusSendIfAwaited()
     Component.onCompleted: focusKeyboardIfNeeded()
     // A panel opened again in keyboard input gives the editor the keyboard anew, wherever Tab had
     // left it when it closed.
@@ -174,6 +188,7 @@ Item {
             if (!root.Window.window.visible) {
                 root.focusedForKeyboard = false
                 root.refocusAfterRun = false
+                root.sendAwaitsKeyboard = false
             }
         }
     }
