@@ -168,6 +168,10 @@ WindowView::~WindowView()
     // The window's own destructor still moves the focus off its items, after ours has run.
     disconnect(this, &QQuickWindow::activeFocusItemChanged, this, nullptr);
     disconnect(this, &QWindow::activeChanged, this, nullptr);
+    // Its items leave it as the base class goes: the control last focused tells of that no more.
+    if (m_lastFocused)
+        disconnect(m_lastFocused, nullptr, this, nullptr);
+    disconnect(std::exchange(m_awaitingControl, {}));
 }
 
 void WindowView::timeNextExpose(const QElapsedTimer &since)
