@@ -1,5 +1,7 @@
 #include "ui/AccessibleEnabledState.h"
 
+#include "ui/WindowView.h"
+
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleEditableTextInterface>
@@ -101,6 +103,12 @@ public:
         }
         if (isLabel())
             state.focusable = false;
+        // A control dimmed with the keyboard keeps it (the window holds it for the control, Qt
+        // gave it to the scope around): the control has the focus, not the scope.
+        if (const auto *view = m_item ? dynamic_cast<const WindowView *>(m_item->window()) : nullptr) {
+            if (const QQuickItem *kept = view->keyboardKeptFor())
+                state.focused = m_item == kept && view->isActive();
+        }
         return state;
     }
 

@@ -6,8 +6,9 @@ namespace quillmot::AccessibleEnabledState {
 // item was disabled: a screen reader then announces a dimmed button as one that works, and its
 // press "succeeds" doing nothing. After this, a disabled item (or one under a disabled parent)
 // reports the disabled state, offers no action (not even a step of its value), and the bus hears
-// when it turns on or off; a label no longer reports itself focusable; and a password field, which
-// Qt Quick leaves nameless, is named by its label.
+// when it turns on or off; a label no longer reports itself focusable; a password field, which
+// Qt Quick leaves nameless, is named by its label; and a control dimmed with the keyboard, which
+// its window keeps the keyboard for, has the focus in place of the scope Qt gave it to.
 // Installs once however often it is asked; call before the first item reaches the bus.
 void install();
 

@@ -8,11 +8,15 @@
 namespace quillmot {
 
 // Where the keyboard goes when a window cannot leave it where it was. Every window of the kit
-// keeps it somewhere (WindowView): a control that hides or turns itself off while it has the
-// keyboard hands it to its `replacement`, else to the next control Tab reaches; a window that
-// opens, or comes back, with no control holding the keyboard gives it to the `first` its content
-// names, else to the first control Tab reaches.
+// keeps it somewhere (WindowView): a control that hides while it has the keyboard hands it to its
+// `replacement`, else to the next control Tab reaches; one that dims (its own press turned it off,
+// or the work it started runs) hands it to its `replacement`, else keeps it: its keys then do
+// nothing (a repeated Return presses no other control) but Tab, and it has the keyboard back when
+// it works again. A control that names itself keeps it that way while it is hidden too. A window
+// that opens, or comes back, with no control holding the keyboard gives it to the `first` its
+// content names, else to the first control Tab reaches.
 //   IconButton { KeyboardFocus.replacement: recorder }   // a clear button hands on to its field
+//   Button { id: run; KeyboardFocus.replacement: run }   // waits with the keyboard while it runs
 //   Item { KeyboardFocus.first: sendButton }             // on a window's root item
 class KeyboardFocus : public QObject {
     Q_OBJECT

@@ -113,6 +113,44 @@ QQuickItem *stopAfter(QQuickWindow *window, const QQuickItem *gone)
     return stops.value(0);
 }
 
+// The stop Shift+Tab would reach from where `gone` stands; round the start, the last.
+QQuickItem *stopBefore(QQuickWindow *window, const QQuickItem *gone)
+{
+    const QList<QQuickItem *> stops = tabStops(window);
+    const QList<int> from = treePlace(gone);
+    for (auto stop = stops.crbegin(); stop != stops.crend(); ++stop) {
+        if (!gone->isAncestorOf(*stop) && treePlace(*stop) < from)
+            return *stop;
+    }
+    return stops.value(stops.size() - 1);
+}
+
+// Shown in the window but turned off: by its own press, or while the work it started runs.
+bool isDimmed(const QQuickItem *item, const QQuickWindow *window)
+{
+    return item && item->window() == window && item->isVisible() && !item->isEnabled();
+}
+
+// How the keyboard came to a control, where the control keeps it (Qt Quick's controls do): a ring
+// shows for a keyboard that came by Tab.
+Qt::FocusReason focusReasonOf(const QQuickItem *item)
+{
+    const QVariant reason = item ? item->property("focusReason") : QVariant();
+    return reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::OtherFocusReason;
+}
+
+void setFocusReason(QQuickItem *item, Qt::FocusReason reason)
+{
+    if (item->metaObject()->indexOfProperty("focusReason") >= 0)
+        item->setProperty("focusReason", int(reason));
+}
+
+QString describe(const QQuickItem *item)
+{
+    return QString::fromLatin1(item->metaObject()->className())
+        + (item->objectName().isEmpty() ? QString() : u' ' + item->objectName());
+}
+
 // A ring of the kit's drawn under `item`, leaving out the branch `skip`.
 QQuickItem *shownRingUnder(QQuickItem *item, const QQuickItem *skip)
 {
@@ -172,6 +210,7 @@ WindowView::~WindowView()
     if (m_lastFocused)
         disconnect(m_lastFocused, nullptr, this, nullptr);
     disconnect(std::exchange(m_awaitingControl, {}));
+    stopKeeping();
 }
 
 void WindowView::timeNextExpose(const QElapsedTimer &since)
@@ -300,6 +339,13 @@ bool WindowView::fellFromLastFocused(const QQuickItem *item) const
 void WindowView::noteFocus()
 {
     QQuickItem *item = activeFocusItem();
+    if (m_kept && item != m_kept && !isOnNothing(item))
+        stopKeeping(); // another control took the keyboard (Tab, a click, a page placing it)
+    else if (m_kept && item == m_kept && canHoldKeyboard(item, this)) {
+        // Qt gives a control that works again the keyboard it had; the ring comes back with it.
+        setFocusReason(item, m_keptReason);
+        stopKeeping();
+    }
     if (m_lastFocused && item != m_lastFocused && (!item || item->isAncestorOf(m_lastFocused))
         && canHoldKeyboard(m_lastFocused, this)) {
         // The content took the keyboard from a control that is still there (up to the scope around
@@ -312,8 +358,8 @@ void WindowView::noteFocus()
             disconnect(m_lastFocused, nullptr, this, nullptr);
         m_lastFocused = item;
         // Whatever hides it or turns it off (itself, a parent, a page) is heard here.
-        for (const auto changed : { &QQuickItem::visibleChanged, &QQuickItem::enabledChanged })
-            connect(item, changed, this, &WindowView::queueKeepFocus);
+        connect(item, &QQuickItem::visibleChanged, this, &WindowView::queueKeepFocus);
+        connect(item, &QQuickItem::enabledChanged, this, &WindowView::lastFocusedEnabledChanged);
         connect(item, &QQuickItem::windowChanged, this, &WindowView::queueKeepFocus);
     }
     queueKeepFocus();
@@ -341,6 +387,8 @@ void WindowView::keepFocus()
     // Only a window coming to the front gives its first control the keyboard: one its content
     // took from a control on purpose (to end an edit, say) stays so.
     const bool coming = std::exchange(m_checkNothingFocused, false);
+    if (m_kept && giveKeptBack())
+        return;
     QQuickItem *item = activeFocusItem();
     const bool fell = fellFromLastFocused(item);
     if (!fell && m_lastFocused && isOnNothing(item) && item != m_lastFocused) {
@@ -354,6 +402,13 @@ void WindowView::keepFocus()
     QQuickItem *to = nullptr;
     if (fell) {
         const KeyboardFocus *named = KeyboardFocus::of(m_lastFocused);
+        // A control that names itself waits with the keyboard while it is away; one that dimmed
+        // (heard at once as a rule, here when that could not act) keeps it unless it names another.
+        const bool waits = named && named->replacement() == m_lastFocused && m_lastFocused->window() == this;
+        if (waits || (isDimmed(m_lastFocused, this) && !(named && canHoldKeyboard(named->replacement(), this)))) {
+            keepFor(m_lastFocused);
+            return;
+        }
         to = named && canHoldKeyboard(named->replacement(), this) ? named->replacement()
                                                                   : stopAfter(this, m_lastFocused);
     }
@@ -367,10 +422,142 @@ void WindowView::keepFocus()
         return;
     }
     DebugLogger::log(QStringLiteral("ui: window %1 keyboard %2 to %3")
-                         .arg(title(), fell ? QStringLiteral("handed on") : QStringLiteral("given"),
-                             QString::fromLatin1(to->metaObject()->className())
-                                 + (to->objectName().isEmpty() ? QString() : u' ' + to->objectName())));
+                         .arg(title(), fell ? QStringLiteral("handed on") : QStringLiteral("given"), describe(to)));
     to->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void WindowView::lastFocusedEnabledChanged()
+{
+    QQuickItem *control = m_lastFocused;
+    QQuickItem *item = activeFocusItem();
+    // Qt gave the keyboard of a control turned off to the scope around it. Decided now: the work
+    // its press started (a check of a key on a near server) may end before the window settles, and
+    // Qt would then give the keyboard straight back to it, past what it names.
+    if (!m_kept && isVisible() && isActive() && isDimmed(control, this) && item != control
+        && (isOnNothing(item) || item->isAncestorOf(control))) {
+        const KeyboardFocus *named = KeyboardFocus::of(control);
+        QQuickItem *replacement = named ? named->replacement() : nullptr;
+        if (replacement && replacement != control && canHoldKeyboard(replacement, this)) {
+            DebugLogger::log(
+                QStringLiteral("ui: window %1 keyboard handed on to %2").arg(title(), describe(replacement)));
+            replacement->forceActiveFocus(Qt::OtherFocusReason);
+        } else {
+            keepFor(control);
+        }
+        return;
+    }
+    queueKeepFocus();
+}
+
+QQuickItem *WindowView::keyboardKeptFor() const
+{
+    return m_kept && m_kept->window() == this ? m_kept.data() : nullptr;
+}
+
+void WindowView::keepFor(QQuickItem *control)
+{
+    stopKeeping();
+    m_kept = control;
+    // The key that dimmed it came while it had the keyboard; a press through the bus, no key.
+    m_keptReason = control == m_focusedAtKey ? m_focusReasonAtKey : focusReasonOf(control);
+    if (m_keptReason != Qt::TabFocusReason && m_keptReason != Qt::BacktabFocusReason)
+        m_keptReason = Qt::OtherFocusReason;
+    if (const KeyboardFocus *named = KeyboardFocus::of(control))
+        m_keptWatch << connect(named, &KeyboardFocus::replacementChanged, this, &WindowView::queueKeepFocus);
+    DebugLogger::log(QStringLiteral("ui: window %1 keyboard kept for %2").arg(title(), describe(control)));
+    // A screen reader hears where the person still is: on the control, dimmed.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent focus(control, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void WindowView::stopKeeping()
+{
+    for (const QMetaObject::Connection &watch : std::as_const(m_keptWatch))
+        disconnect(watch);
+    m_keptWatch.clear();
+    m_kept = nullptr;
+}
+
+bool WindowView::giveKeptBack()
+{
+    QQuickItem *control = m_kept;
+    QQuickItem *item = activeFocusItem();
+    if (!control || control->window() != this) {
+        stopKeeping();
+        return false; // gone from the window: the usual hand-over
+    }
+    if (item != control && !isOnNothing(item)) {
+        stopKeeping();
+        return true;
+    }
+    if (canHoldKeyboard(control, this)) {
+        if (item != control)
+            control->forceActiveFocus(m_keptReason);
+        else
+            setFocusReason(control, m_keptReason);
+        stopKeeping();
+        return true;
+    }
+    const KeyboardFocus *named = KeyboardFocus::of(control);
+    QQuickItem *replacement = named ? named->replacement() : nullptr;
+    if (replacement && replacement != control) {
+        if (canHoldKeyboard(replacement, this)) {
+            DebugLogger::log(
+                QStringLiteral("ui: window %1 keyboard handed on to %2").arg(title(), describe(replacement)));
+            stopKeeping();
+            replacement->forceActiveFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        // What it names may show a moment later (a result's buttons once the result is in).
+        for (const auto changed : { &QQuickItem::visibleChanged, &QQuickItem::enabledChanged })
+            m_keptWatch << connect(replacement, changed, this, &WindowView::queueKeepFocus, Qt::UniqueConnection);
+    }
+    if (!control->isVisible() && replacement != control) {
+        // It dimmed, then went (a page that turned off went): on as for any control that goes.
+        stopKeeping();
+        return false;
+    }
+    return true;
+}
+
+bool WindowView::keyForKept(QKeyEvent *event)
+{
+    // Back at work before the window settled: the key is its own again.
+    if (m_kept && canHoldKeyboard(m_kept, this))
+        giveKeptBack();
+    QQuickItem *item = activeFocusItem();
+    if (!m_kept || (item != m_kept && !isOnNothing(item)) || event->key() == Qt::Key_Escape)
+        return false;
+    if (event->type() == QEvent::KeyPress && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier) {
+        const bool back = event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier);
+        QQuickItem *control = m_kept;
+        QQuickItem *to = back ? stopBefore(this, control) : stopAfter(this, control);
+        stopKeeping();
+        if (to)
+            to->forceActiveFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    }
+    // Every other key is the person's repeat of the one that dimmed the control, or one more: it
+    // acts on nothing, neither on the next control nor on the window's default button.
+    event->accept();
+    return true;
+}
+
+void WindowView::forgetFocus()
+{
+    // The focus followed down from the window, through every scope, to the control that held it;
+    // each lets go, up to the root of the content (which keeps its own).
+    QList<QQuickItem *> chain;
+    for (QQuickItem *at = contentItem(); at && at->isFocusScope() && at->scopedFocusItem() && chain.size() < 64;
+         at = at->scopedFocusItem())
+        chain << at->scopedFocusItem();
+    const QQuickItem *root = qobject_cast<QQuickItem *>(rootObject());
+    for (auto held = chain.crbegin(); held != chain.crend(); ++held) {
+        if (root && root->isAncestorOf(*held))
+            (*held)->setFocus(false);
+    }
 }
 
 void WindowView::awaitFirstControl()
@@ -413,6 +600,12 @@ bool WindowView::event(QEvent *event)
         disconnect(m_lastFocused, nullptr, this, nullptr);
         m_lastFocused = nullptr;
     }
+    // Every opening starts as a fresh one does: the control that had the keyboard as the window
+    // went (Close, a button Tab reached) is not where the next opening puts it.
+    if (event->type() == QEvent::Hide) {
+        stopKeeping();
+        forgetFocus();
+    }
     if (event->type() == QEvent::Close) {
         event->ignore();
         if (onCloseRequest)
@@ -434,6 +627,12 @@ bool WindowView::event(QEvent *event)
 
 void WindowView::keyPressEvent(QKeyEvent *event)
 {
+    if (QQuickItem *focused = activeFocusItem(); focused && !isOnNothing(focused)) {
+        m_focusedAtKey = focused;
+        m_focusReasonAtKey = focusReasonOf(focused);
+    }
+    if (keyForKept(event))
+        return;
     // The content sees Escape first: an open menu or popup takes it to close itself, and only a
     // key nobody inside wanted reaches the owner (which closes the window). The event arrives
     // accepted, and the delivery leaves it so when no item has the focus: start from ignored.
@@ -453,6 +652,13 @@ void WindowView::keyPressEvent(QKeyEvent *event)
     if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()
         && (press(activeFocusItem(), false) || press(defaultButton(contentItem()))))
         event->accept();
+}
+
+void WindowView::keyReleaseEvent(QKeyEvent *event)
+{
+    if (keyForKept(event))
+        return;
+    QQuickView::keyReleaseEvent(event);
 }
 
 } // namespace quillmot

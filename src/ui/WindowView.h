@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QMargins>
 #include <QPointer>
 #include <QQuickItem>
@@ -19,7 +20,8 @@ namespace quillmot {
 // owner where it takes the key; and the first frame
 // on screen after `timeNextExpose` is reported with the time since, for the performance log.
 // While the window has the keyboard a control of it holds it (see KeyboardFocus): a control that
-// hides or turns itself off hands it on, and a window that opens with none gives it to its first.
+// hides hands it on, one that dims keeps it (its keys doing nothing) until it works again, and a
+// window that opens with none gives it to its first; every opening starts as a fresh one does.
 class WindowView final : public QQuickView {
 public:
     explicit WindowView(QQmlEngine *engine);
@@ -47,9 +49,15 @@ public:
     // was on screen to tell; before that a guess on X11, none elsewhere.
     static QMargins expectedFrameMargins(const QScreen *screen);
 
+    // The control the window keeps the keyboard for while it cannot hold it (dimmed while its work
+    // runs, at the end of what it does): a screen reader is told it has the focus, and keys do
+    // nothing until it has the keyboard back. Null when a control holds the keyboard itself.
+    QQuickItem *keyboardKeptFor() const;
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -66,6 +74,19 @@ private:
     bool isOnNothing(const QQuickItem *item) const;
     // Whether it is there because the last control that held it hid or turned off.
     bool fellFromLastFocused(const QQuickItem *item) const;
+    // The last focused control turned on or off: one that dimmed with the keyboard is dealt with at
+    // once, before the work its press started can end.
+    void lastFocusedEnabledChanged();
+    // Keeps the keyboard for `control` until it works again, or its named replacement can take it.
+    void keepFor(QQuickItem *control);
+    void stopKeeping();
+    // While the keyboard is kept: whether the control (or what it names) can have it back now;
+    // gives it there when so.
+    bool giveKeptBack();
+    // Tab and Shift+Tab go on from the kept control's place; every other key does nothing.
+    bool keyForKept(QKeyEvent *event);
+    // Drops the focus the content held, so that the next opening places it as the first did.
+    void forgetFocus();
 
     QElapsedTimer m_exposeTimer;
     bool m_timesExpose = false;
@@ -77,6 +98,15 @@ private:
     // The window came to the front: it gives the keyboard to its first control if none holds it.
     bool m_checkNothingFocused = false;
     QMetaObject::Connection m_awaitingControl;
+    // The control the keyboard is kept for, how it had come to it (a ring shows again only where
+    // the keyboard had come by Tab), and the item it names to go to instead, watched as it changes.
+    QPointer<QQuickItem> m_kept;
+    Qt::FocusReason m_keptReason = Qt::OtherFocusReason;
+    QList<QMetaObject::Connection> m_keptWatch;
+    // The control that had the keyboard when the last key came, and how it had come to it: the key
+    // that dims a control is the one it was pressed with.
+    QPointer<QQuickItem> m_focusedAtKey;
+    Qt::FocusReason m_focusReasonAtKey = Qt::OtherFocusReason;
 };
 
 } // namespace quillmot

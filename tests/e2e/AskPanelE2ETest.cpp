@@ -516,6 +516,49 @@ TEST_F(AskPanelE2ETest, ASpokenSendWithNoAudioLeavesThePanelReady)
     EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
 }
 
+// Every opening starts as a fresh one does: a panel closed with the keyboard on another of its
+// buttons (Tab moved it off Send) opens again in voice mode with the keyboard on Send, where Space
+// and Return act on what is said, not on "Close".
+TEST_F(AskPanelE2ETest, APanelOpenedAgainInVoiceModeHasTheKeyboardOnSend)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+        GTEST_SKIP() << "needs the test desktop's microphone";
+    launch();
+    openFieldInFront(QStringLiteral("Deploy on Friday."));
+    const qint64 pid = app.process().processId();
+    std::optional<QString> focused;
+    const auto focusOnSend = [&] {
+        return waitUntil(
+            [&] {
+                focused = accessibleFocusedName(pid, askPanelTitle);
+                return focused == QStringLiteral("Send");
+            },
+            5000);
+    };
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    keys({ QStringLiteral("key"), QStringLiteral("ctrl+k") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("assistant instruction recording started")));
+    ASSERT_TRUE(focusOnSend()) << focused.value_or(QStringLiteral("(nothing)")).toStdString();
+    for (int opening = 2; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+        ASSERT_TRUE(
+            waitUntil([&] { return accessibleFocusedName(pid, askPanelTitle) != QStringLiteral("Send"); }, 3000));
+        keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+        ASSERT_TRUE(waitUntil([&] { return !askPanelVisible(); }, 5000)) << "Escape left the panel open";
+        pump(600); // past the shortcut's debounce
+        keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+        ASSERT_TRUE(waitForPanel(opening, QStringLiteral("Ask AI")));
+        EXPECT_TRUE(waitForLog(QStringLiteral("ask panel show: mode=ask, inputMode=voice")));
+        EXPECT_TRUE(focusOnSend()) << "the keyboard is on "
+                                   << focused.value_or(QStringLiteral("(nothing)")).toStdString();
+        pump(300);
+        EXPECT_EQ(accessibleFocusedName(pid, askPanelTitle), QStringLiteral("Send")) << "and stays there";
+    }
+    EXPECT_TRUE(requestsTo(QStringLiteral("/v1/responses")).isEmpty());
+}
+
 // The two input switches tell a screen reader which mode is on, and follow a switch made through
 // the bus.
 TEST_F(AskPanelE2ETest, TheInputSwitchesSayWhichModeIsOn)

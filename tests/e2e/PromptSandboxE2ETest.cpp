@@ -229,6 +229,51 @@ TEST_F(PromptSandboxE2ETest, ARunShowsRunningThenItsAnswerAndABlankSourceIsRefus
     EXPECT_FALSE(sandboxE2EWindow().isEmpty());
 }
 
+// Run reached with Tab and pressed with Return dims while it runs and keeps the keyboard: what is
+// typed meanwhile, Return among it, goes into no field, and once the answer is in the keyboard is
+// back on Run, so Return runs the prompt again. Two requests, the prompt as it was typed.
+TEST_F(PromptSandboxE2ETest, RunPressedByKeyboardKeepsTheKeyboardSoReturnRunsAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    const QString source = QStringLiteral("Teh meeting is tomorow.");
+    const QString prompt = QStringLiteral("Correct the spelling.");
+    ASSERT_NO_FATAL_FAILURE(replaceEditorText(QStringLiteral("Source"), source));
+    ASSERT_NO_FATAL_FAILURE(replaceEditorText(QStringLiteral("Prompt"), prompt));
+    const auto focused
+        = [&] { return accessibleFocusedName(pid(), sandboxE2ETitle).value_or(QStringLiteral("(nothing)")); };
+    const auto press = [&](const QString &key) { return keys({ QStringLiteral("key"), key }); };
+    for (int tab = 0; tab < 30 && focused() != QStringLiteral("Run"); ++tab) {
+        const QString before = focused();
+        ASSERT_TRUE(press(QStringLiteral("Tab")));
+        waitUntil([&] { return focused() != before; }, 2000);
+    }
+    ASSERT_EQ(focused(), QStringLiteral("Run"));
+
+    const QString answer = QStringLiteral("The meeting is tomorrow.");
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(answer).withDelay(1500));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(answer));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Running")); }, 5000)) << "the run did not start";
+    // A person holding Return, and typing on, while the answer is on its way.
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Return"),
+        QStringLiteral("Return"), QStringLiteral("x"), QStringLiteral("space"), QStringLiteral("Return") }));
+    EXPECT_EQ(focused(), QStringLiteral("Running")) << "the dimmed button gave the keyboard away";
+    ASSERT_TRUE(waitUntil([&] { return editorText(QStringLiteral("Result")) == answer; }, 10000))
+        << "the answer did not reach the result";
+    EXPECT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Run"); }, 3000))
+        << "the keyboard is on " << focused().toStdString();
+    EXPECT_EQ(responsesRequests().size(), 1) << "a key typed during the run sent another request";
+
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    EXPECT_TRUE(waitUntil([&] { return responsesRequests().size() == 2; }, 5000))
+        << "Return once the answer was in did not run the prompt again";
+    EXPECT_EQ(editorText(QStringLiteral("Prompt")), prompt) << "the keys typed during the run went into the prompt";
+    EXPECT_EQ(editorText(QStringLiteral("Source")), source);
+    pump(500);
+    EXPECT_EQ(responsesRequests().size(), 2);
+}
+
 // "Save as Helper" on the first template: a new helper file named after the template's title with
 // its prompt, and no model request (the template names it); the helpers panel opens on the new
 // helper's editor. The file then given a shortcut works: the shortcut runs the new helper on a GTK

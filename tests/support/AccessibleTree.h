@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMetaMethod>
 #include <QPair>
 #include <QPointer>
@@ -20,12 +21,15 @@
 #include <QRectF>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVariant>
+
+#include "ui/WindowView.h"
 
 #include <algorithm>
 #include <functional>
@@ -285,6 +289,9 @@ inline bool holdsNoControl(QQuickWindow *window, const QQuickItem *item)
 // had the focus keeps its place in its scope, but Qt gave the keyboard to the scope around it.
 inline QQuickItem *keyboardItem(QQuickWindow *window)
 {
+    // A control dimmed with the keyboard, which its window keeps it for until it works again.
+    if (const auto *view = dynamic_cast<const WindowView *>(window); view && view->keyboardKeptFor())
+        return shown(view->keyboardKeptFor()) ? view->keyboardKeptFor() : nullptr;
     QQuickItem *at = window ? window->contentItem() : nullptr;
     for (int depth = 0; at && at->isFocusScope() && at->scopedFocusItem() && depth < 64; ++depth)
         at = at->scopedFocusItem();
@@ -536,6 +543,85 @@ inline QStringList focusFaults(QQuickWindow *window)
             view->setProperty("contentX", position.x());
             view->setProperty("contentY", position.y());
         }
+    }
+    return faults;
+}
+
+// ---- A key pressed again after it dimmed its control --------------------------------------------
+// A person repeats a key (holds Return, presses once more at a stepper's end): where the key dimmed
+// the control it was pressed on (its end reached, its work running), the same key again changes
+// nothing else, neither another control's state or value nor a press of another control (the
+// window's default button among them).
+namespace detail {
+
+// The controls a key could change, but `except` and what it holds: what the bus says of each.
+inline QStringList otherControlStates(QQuickWindow *window, const QQuickItem *except)
+{
+    QStringList states;
+    for (const AccessibleNode &node : accessibleNodes(window)) {
+        if (node.item && (node.item == except || except->isAncestorOf(node.item)))
+            continue;
+        const QAccessible::State state = node.accessible->state();
+        if (!isPressable(node) && !state.checkable && !node.accessible->valueInterface()
+            && !node.accessible->editableTextInterface())
+            continue;
+        QString text;
+        if (QAccessibleTextInterface *texts = node.accessible->textInterface())
+            text = texts->text(0, texts->characterCount());
+        states << QStringLiteral("%1 checked %2, disabled %3, value \"%4\", text \"%5\"")
+                      .arg(describe(node))
+                      .arg(state.checked)
+                      .arg(state.disabled)
+                      .arg(node.value, text);
+    }
+    return states;
+}
+
+} // namespace detail
+
+// Presses `key` on the control that has the window's keyboard and, where that dimmed it, `repeats`
+// times more, as a person holding the key does; lists what else the repeats changed, one line
+// each. Empty when nothing else changed, or when the first press left the control working.
+inline QStringList repeatedKeyFaults(QQuickWindow *window, Qt::Key key, int repeats = 3)
+{
+    AccessibilityOn on;
+    QQuickItem *control = detail::keyboardItem(window);
+    if (!control)
+        return { QStringLiteral("no control has the keyboard to press %1 on").arg(QKeySequence(key).toString()) };
+    const QString name = QAccessible::queryAccessibleInterface(control)
+        ? QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name)
+        : control->objectName();
+    QTest::keyClick(window, key);
+    letTheWindowSettle();
+    if (!control->isVisible() || control->isEnabled())
+        return {};
+    const QStringList before = detail::otherControlStates(window, control);
+    // A press that changes nothing shown (a link opened, a dialog asked for) is heard as a click.
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
+    QStringList clickable;
+    QList<QQuickItem *> items { window->contentItem() };
+    for (qsizetype at = 0; at < items.size(); ++at) {
+        QQuickItem *item = items[at];
+        items << item->childItems();
+        if (item == control || control->isAncestorOf(item) || item->metaObject()->indexOfSignal("clicked()") < 0)
+            continue;
+        clicks.push_back(std::make_unique<QSignalSpy>(item, SIGNAL(clicked())));
+        clickable << detail::describeItem(item);
+    }
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        QTest::keyClick(window, key);
+        letTheWindowSettle();
+    }
+    QStringList faults;
+    const QString what = QStringLiteral("%1 pressed again after it dimmed \"%2\"").arg(QKeySequence(key).toString(), name);
+    const QStringList after = detail::otherControlStates(window, control);
+    for (const QString &state : after) {
+        if (!before.contains(state))
+            faults << QStringLiteral("%1 changed %2").arg(what, state);
+    }
+    for (size_t at = 0; at < clicks.size(); ++at) {
+        if (!clicks[at]->isEmpty())
+            faults << QStringLiteral("%1 pressed %2").arg(what, clickable[qsizetype(at)]);
     }
     return faults;
 }

@@ -428,3 +428,37 @@ TEST_F(AccessibleTreeTest, ADisabledValueControlThatStillStepsOrAFocusableLabelI
         QStringList { QStringLiteral("role %1 \"Volume\" (?) is disabled but still offers Increase, Decrease")
                           .arg(int(QAccessible::Slider)) });
 }
+
+// A key repeated on a control it dimmed (a stepper at its end) changes nothing else: a control
+// that then hands the keyboard to a switch or a button is listed with what the repeat did there.
+TEST_F(AccessibleTreeTest, AKeyThatDimmedItsControlAndThenChangesAnotherIsListed)
+{
+    struct Case {
+        const char *name;
+        QByteArray handOver; // what the stepper does with the keyboard as it dims
+        QString expected;
+    };
+    const QString repeated = QStringLiteral("Return pressed again after it dimmed \"Decrease Delay\" ");
+    const QList<Case> cases {
+        { "to the switch beside it", "duck.forceActiveFocus()", repeated + QStringLiteral("pressed \"Duck Output\"") },
+        { "to the next button", "docs.forceActiveFocus()",
+            repeated + QStringLiteral("pressed \"View documentation\"") },
+        { "nowhere a key acts", "", QString() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickWindow *window = show(R"(
+        Button { objectName: "decrease"; text: "Decrease Delay"; property int value: 1; enabled: value > 0
+                 onClicked: value -= 1; onEnabledChanged: if (!enabled) { )"
+            + c.handOver + R"( } }
+        Toggle { id: duck; text: "Duck Output"; checked: true; onToggled: checked = !checked }
+        Button { id: docs; text: "View documentation"; onClicked: root.presses += 1 })");
+        const QStringList faults = repeatedKeyFaults(window, Qt::Key_Return);
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+            continue;
+        }
+        EXPECT_FALSE(faults.filter(c.expected).isEmpty()) << c.expected.toStdString() << "\nin:\n"
+                                                          << faults.join(u'\n').toStdString();
+    }
+}

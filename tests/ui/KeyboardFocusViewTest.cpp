@@ -50,10 +50,11 @@ protected:
     }
 
     QQuickItem *item(const QString &name) { return view->rootObject()->findChild<QQuickItem *>(name); }
-    // What has the keyboard: a control by its name, else what Qt left it with.
+    // What has the keyboard: a control by its name (one dimmed that the window keeps it for), else
+    // what Qt left it with.
     std::string focusedName()
     {
-        const QQuickItem *focused = view->activeFocusItem();
+        const QQuickItem *focused = view->keyboardKeptFor() ? view->keyboardKeptFor() : view->activeFocusItem();
         if (!focused)
             return "<nothing>";
         if (focused->objectName().isEmpty())
@@ -81,7 +82,7 @@ TEST_F(KeyboardFocusViewTest, AControlThatGoesAwayWithTheKeyboardHandsItOn)
         Column {
             id: column
             spacing: 8
-            TextField { objectName: "name"; width: 200; label: "Name" }
+            TextField { id: nameField; objectName: "name"; width: 200; label: "Name" }
             Button { objectName: "enable"; text: "Enable"; onClicked: visible = false }
             Button { objectName: "verify"; text: "Verify"; onClicked: enabled = false }
             Row {
@@ -92,6 +93,9 @@ TEST_F(KeyboardFocusViewTest, AControlThatGoesAwayWithTheKeyboardHandsItOn)
                              KeyboardFocus.replacement: parent.children[0]; onClicked: visible = false }
             }
             Button { objectName: "next"; text: "Next" }
+            // A check that ends at once, before the window settles.
+            Button { objectName: "quick"; text: "Check"; KeyboardFocus.replacement: nameField
+                     onClicked: { enabled = false; Qt.callLater(() => enabled = true) } }
         }
     })";
     const struct {
@@ -100,8 +104,9 @@ TEST_F(KeyboardFocusViewTest, AControlThatGoesAwayWithTheKeyboardHandsItOn)
         const char *afterTab; // and after one Tab more
     } cases[] = {
         { "enable", "verify", "recorder" }, // hidden: on to the next control
-        { "verify", "recorder", "clear" }, // turned off: the same
+        { "verify", "verify", "recorder" }, // dimmed: kept there, Tab going on from it
         { "clear", "recorder", "next" }, // hidden, naming its replacement
+        { "quick", "name", "enable" }, // dimmed, naming its replacement, back before the window settled
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pressed);
@@ -111,7 +116,8 @@ TEST_F(KeyboardFocusViewTest, AControlThatGoesAwayWithTheKeyboardHandsItOn)
         ASSERT_NE(pressed, nullptr);
         QTest::qWait(20);
         QTest::keyClick(view.get(), Qt::Key_Return);
-        ASSERT_FALSE(pressed->isVisible() && pressed->isEnabled()) << "the press took the control away";
+        ASSERT_TRUE(c.pressed == std::string("quick") || !(pressed->isVisible() && pressed->isEnabled()))
+            << "the press took the control away";
         EXPECT_TRUE(QTest::qWaitFor([&] { return focusedName() == c.then; }, 1000)) << focusedName();
         QTest::keyClick(view.get(), Qt::Key_Tab);
         EXPECT_EQ(focusedName(), c.afterTab);
@@ -196,4 +202,67 @@ TEST_F(KeyboardFocusViewTest, AFocusedControlThatFitsTheViewScrollingItIsShownWh
     QTest::keyClick(view.get(), Qt::Key_Tab);
     QTest::qWait(20);
     EXPECT_TRUE(test::detail::inView(ring)) << "reached from above";
+}
+
+// A control that dims because of the person's own key (its work runs, its end is reached) keeps
+// the keyboard: the same key pressed again, as a person holding it does, changes no other control
+// and presses neither the next one nor the window's default button; Tab goes on from its place;
+// and a control that works again has the keyboard back, its ring showing, so that the key presses
+// it again. One that hides while it works, naming itself, waits the same way.
+TEST_F(KeyboardFocusViewTest, AControlThatDimsWithTheKeyboardKeepsItAndItsKeyChangesNothingElse)
+{
+    const QByteArray page = R"(
+    property int runs: 0
+    property int saves: 0
+    property bool working: false
+    Timer { id: work; interval: 300; onTriggered: root.working = false }
+    Column {
+        spacing: 8
+        Button { objectName: "run"; text: "Run"; enabled: !root.working
+                 onClicked: { root.runs += 1; root.working = true; work.start() } }
+        Button { objectName: "decrease"; text: "Decrease"; property int value: 1; enabled: value > 0
+                 onClicked: value -= 1 }
+        Toggle { objectName: "duck"; text: "Duck Output"; checked: true; onToggled: checked = !checked }
+        Button { id: generate; objectName: "generate"; text: "Generate"; visible: !root.working
+                 KeyboardFocus.replacement: generate
+                 onClicked: { root.runs += 1; root.working = true; work.start() } }
+        Button { objectName: "save"; text: "Save"; isDefault: true; onClicked: root.saves += 1 }
+    })";
+    const struct {
+        const char *control;
+        Qt::Key key;
+        bool worksAgain; // whether its work ends and it takes the key once more
+        const char *afterTab;
+    } cases[] = {
+        { "run", Qt::Key_Return, true, "decrease" },
+        { "run", Qt::Key_Space, true, "decrease" },
+        { "decrease", Qt::Key_Return, false, "duck" },
+        { "decrease", Qt::Key_Space, false, "duck" },
+        { "generate", Qt::Key_Return, true, "save" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.control) + (c.key == Qt::Key_Return ? " Return" : " Space"));
+        ASSERT_NO_FATAL_FAILURE(show(page));
+        ASSERT_NE(test::tabTo(view.get(), QString::fromLatin1(c.control)), nullptr);
+        const QStringList faults = test::repeatedKeyFaults(view.get(), c.key);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        EXPECT_EQ(focusedName(), c.control);
+        EXPECT_EQ(view->rootObject()->property("saves").toInt(), 0) << "the default button was pressed";
+        if (c.worksAgain) {
+            QQuickItem *control = item(QString::fromLatin1(c.control));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return control->isVisible() && control->isEnabled(); }, 2000));
+            test::letTheWindowSettle();
+            EXPECT_TRUE(control->hasActiveFocus()) << focusedName();
+            EXPECT_TRUE(control->property("visualFocus").toBool()) << "its ring shows again";
+            EXPECT_EQ(view->keyboardKeptFor(), nullptr);
+            QTest::keyClick(view.get(), c.key);
+            EXPECT_EQ(view->rootObject()->property("runs").toInt(), 2);
+        } else {
+            QTest::keyClick(view.get(), Qt::Key_Tab);
+            EXPECT_EQ(focusedName(), c.afterTab);
+            QTest::keyClick(view.get(), Qt::Key_Backtab);
+            EXPECT_EQ(focusedName(), "run") << "Shift+Tab goes back from its place too";
+        }
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }

@@ -15,12 +15,14 @@ Item {
     implicitHeight: Theme.generatePromptFooterHeight
 
     RowLayout {
+        id: resultActions
         objectName: "resultActions"
         anchors.fill: parent
         spacing: Theme.spacingCard
         visible: footer.model.isStandalone && footer.model.hasStandaloneGeneratedResult
 
         Button {
+            id: generateAgainButton
             objectName: "generateAgainButton"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
@@ -94,6 +96,10 @@ Item {
         Keys.onReturnPressed: generateButton.clicked()
         Keys.onEnterPressed: generateButton.clicked()
         onClicked: footer.model.generate()
+        // Hidden while its request runs, it keeps the keyboard (a key typed meanwhile goes into no
+        // field) and has it back when it shows again, or hands it to "Generate again" once that
+        // takes its place with the result.
+        KeyboardFocus.replacement: resultActions.visible ? generateAgainButton as Item : generateButton as Item
 
         contentItem: Text {
             text: generateButton.text

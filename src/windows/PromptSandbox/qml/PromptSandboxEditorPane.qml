@@ -86,7 +86,11 @@ Rectangle {
                     onClicked: pane.model.saveAsHelper()
                 }
                 PromptSandboxButton {
+                    id: runButton
                     objectName: "runButton"
+                    // Dimmed while it runs, it keeps the keyboard (a key typed meanwhile goes into
+                    // no field) and has it back with the answer, so Return runs again.
+                    KeyboardFocus.replacement: runButton
                     primary: true
                     isDefault: true
                     symbol: "sparkles"
