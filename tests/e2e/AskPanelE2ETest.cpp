@@ -639,3 +639,45 @@ TEST_F(AskPanelE2ETest, EscapeFromTheImagePickerOrTheCaptureBringsThePanelBackWi
     keys({ QStringLiteral("key"), QStringLiteral("Return") });
     EXPECT_EQ(finishedEntryOf(question).value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
 }
+
+// On a screen whose pixels cannot be read (15 bits per pixel), a question typed and "Capture"
+// reached with Tab: the capture fails and says why, and the panel that stepped aside for it is back
+// in front holding the keyboard, the question still in it; it stays so a moment later. The panel
+// then sends that question.
+TEST_F(AskPanelE2ETest, ACaptureThatFailsBringsThePanelBackWithTheQuestion)
+{
+    if (QGuiApplication::primaryScreen()->depth() != 15)
+        GTEST_SKIP() << "needs a screen of depth 15 (QUILLMOT_TEST_SCREEN_DEPTH=15)";
+    launch();
+    openFieldInFront(QStringLiteral("Leave me as I am."));
+    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+    const QString question = QStringLiteral("Kept question");
+    keys({ QStringLiteral("type"), question });
+    const qint64 pid = app.process().processId();
+
+    ASSERT_TRUE(tabTo(QStringLiteral("Capture")));
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    const QString reason = QStringLiteral("The screen uses a pixel format that cannot be read");
+    ASSERT_TRUE(waitForLog(QStringLiteral("Capture region failed: ") + reason));
+    QStringList told;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            told = accessibleTexts(pid, QStringLiteral("Quillmot status"));
+            return told.contains(QStringLiteral("Screenshot failed")) && !told.filter(reason).isEmpty();
+        },
+        10000))
+        << "the status panel reads: " << told.join(QStringLiteral(" | ")).toStdString();
+    for (int look = 0; look < 2; ++look) {
+        EXPECT_TRUE(panelReady()) << (look == 0 ? "at once" : "a moment later");
+        EXPECT_TRUE(accessibleTexts(pid, askPanelTitle).contains(question))
+            << accessibleTexts(pid, askPanelTitle).join(QStringLiteral(" | ")).toStdString();
+        pump(1000);
+    }
+    EXPECT_TRUE(visibleWindowsNamed(QStringLiteral("^Quillmot Capture Region$")).isEmpty());
+
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("# Kept\n\nYes.\n")));
+    ASSERT_TRUE(tabTo(QStringLiteral("Send")));
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    EXPECT_EQ(finishedEntryOf(question).value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
+}

@@ -315,21 +315,25 @@ TEST_F(AskRegionCaptureTest, AnOpenAskPanelLeavesFirstAndACancelMeanwhileKeepsTh
     EXPECT_FALSE(coordinator.isBusy());
 }
 
-// The user's cancel at any stage brings back the Ask panel the capture was asked from, once; an
-// image opens the panel over it instead, and a capture that fails leaves it to the error.
-TEST_F(AskRegionCaptureTest, AnAskPanelThatLeftForTheCaptureComesBackWhenTheUserCancels)
+// The user's cancel at any stage, or a capture that fails, brings back the Ask panel the capture
+// was asked from, once, with the failure still told; an image opens the panel over it instead.
+TEST_F(AskRegionCaptureTest, AnAskPanelThatLeftForTheCaptureComesBackUnlessAnImageTakesItsPlace)
 {
     const QString back = QStringLiteral("Ask panel back");
     struct Case {
         const char *name;
         bool panelOpen;
+        // The screens cannot be read: no overlay comes up.
+        std::optional<QString> screenFailure;
         std::function<void()> act;
         bool comesBack;
+        QString told; // the failure's line, if any
     };
+    const auto escape = [this] { host.overlay.lock()->finish(std::nullopt); };
     const QList<Case> cases {
-        { "Escape on the overlay", true, [this] { host.overlay.lock()->finish(std::nullopt); }, true },
-        { "the cancel while the overlay shows", true, [this] { coordinator.cancelAll(); }, true },
-        { "the cancel while the region is read", true,
+        { "Escape on the overlay", true, std::nullopt, escape, true, {} },
+        { "the cancel while the overlay shows", true, std::nullopt, [this] { coordinator.cancelAll(); }, true, {} },
+        { "the cancel while the region is read", true, std::nullopt,
             [this] {
                 host.readingClock = &clock;
                 host.overlay.lock()->finish(wideSelection());
@@ -337,32 +341,39 @@ TEST_F(AskRegionCaptureTest, AnAskPanelThatLeftForTheCaptureComesBackWhenTheUser
                 clock.advance(1ms);
                 host.readingClock = nullptr;
             },
-            true },
-        { "no panel was open", false, [this] { host.overlay.lock()->finish(std::nullopt); }, false },
-        { "a region taken", true, [this] { host.overlay.lock()->finish(wideSelection()); }, false },
-        { "a region that cannot be encoded", true,
+            true, {} },
+        { "no panel was open", false, std::nullopt, escape, false, {} },
+        { "a region taken", true, std::nullopt, [this] { host.overlay.lock()->finish(wideSelection()); }, false, {} },
+        { "a region that cannot be encoded", true, std::nullopt,
             [this] {
                 host.captureFailure = ScreenRegionCaptureError::Kind::jpegEncodingFailed;
                 host.overlay.lock()->finish(wideSelection());
             },
-            false },
+            true, QStringLiteral("failed: Could not encode the captured region as JPEG.") },
+        { "a screen that cannot be read", true, QStringLiteral("The screen could not be read."), [] {}, true,
+            QStringLiteral("failed: The screen could not be read.") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         host.captureFailure.reset();
+        screens.failure = c.screenFailure;
         host.askPanelVisible = c.panelOpen;
+        host.calls.clear();
         ASSERT_TRUE(capture.start(QStringLiteral("What is this?")));
         clock.advance(AskRegionCapture::panelHideDelay);
-        ASSERT_TRUE(overlayShows());
-        host.calls.clear();
+        ASSERT_EQ(overlayShows(), !c.screenFailure);
         c.act();
         ASSERT_TRUE(waitUntil([&] { return !coordinator.processingTask().isActive(); }));
         clock.advance(0ms);
         EXPECT_EQ(host.calls.count(back), c.comesBack ? 1 : 0) << said(host.calls);
+        EXPECT_EQ(host.askPanelVisible, c.panelOpen) << said(host.calls);
+        if (!c.told.isEmpty())
+            EXPECT_TRUE(host.calls.contains(c.told)) << said(host.calls);
         coordinator.cancelAll();
         EXPECT_EQ(host.calls.count(back), c.comesBack ? 1 : 0) << "a later cancel brings it back again";
         clock.advance(1s);
     }
+    screens.failure.reset();
 }
 
 TEST_F(AskRegionCaptureTest, EveryOtherEndLeavesNoImageAndFreesTheEntryPoints)

@@ -145,8 +145,8 @@ void AskRegionCapture::beginRegionSelection(const std::optional<QString> &initia
         DebugLogger::log(QStringLiteral("Capture region failed: ") + description);
         family.setCaptureRegionController(nullptr);
         family.clearCaptureEscapeSuppression();
-        m_askPanelAside = false;
         m_env.host->captureFailed(description);
+        bringAskPanelBackIfAside();
         m_env.host->refreshPanels();
         return;
     }
@@ -171,7 +171,7 @@ void AskRegionCapture::bringAskPanelBackIfAside()
 {
     if (!std::exchange(m_askPanelAside, false))
         return;
-    DebugLogger::log(QStringLiteral("capture workflow cancelled: the Ask panel comes back"));
+    DebugLogger::log(QStringLiteral("capture workflow ended without an image: the Ask panel comes back"));
     m_env.host->bringAskPanelBack();
 }
 
@@ -194,6 +194,7 @@ void AskRegionCapture::captureSelectedRegion(
         // Nothing else may run while a selection is on screen; should a run hold the slot anyway,
         // the region is not lost silently.
         m_env.host->captureFailed(QStringLiteral("Another workflow is still running."));
+        bringAskPanelBackIfAside();
     }
     m_env.host->refreshPanels();
 }
@@ -220,12 +221,12 @@ QCoro::Task<void> AskRegionCapture::captureTask(
             m_env.host->settleIdle(regionCaptureSelectedSource);
             bringAskPanelBackIfAside();
         } else {
-            m_askPanelAside = false;
             const QString description = errorDescription(failure);
             DebugLogger::log(QStringLiteral("Capture region failed: ") + description);
             m_env.family->setPendingCaptureImage(std::nullopt);
             m_env.family->setPendingCaptureRegion(std::nullopt);
             m_env.host->captureFailed(description);
+            bringAskPanelBackIfAside();
         }
     }
     if (runId)

@@ -6,8 +6,9 @@
 // key that asked may still repeat then, so Escape does not cancel the fresh overlay for a short
 // grace. The chosen region is cut from the still the overlay showed and the Ask panel opens in
 // Screenshot mode with it; the panel's content is prepared while the user drags. The user's cancel
-// (the family's) ends any stage quietly, and an Ask panel that left for the capture comes back as
-// it was, question and all; a capture that fails says why and leaves no image behind.
+// (the family's) ends any stage quietly; a capture that fails says why and leaves no image behind.
+// Either way an Ask panel that left for the capture comes back as it was, question and all: what
+// the user typed there was never sent anywhere else.
 
 #include "core/Cancellation.h"
 #include "core/Clock.h"
@@ -67,7 +68,7 @@ public:
 
 private:
     void regionSelectionCancelled();
-    // The capture ended without an image at the user's word: the Ask panel it was asked from
+    // The capture ended without an image, cancelled or failed: the Ask panel it was asked from
     // returns.
     void bringAskPanelBackIfAside();
     QCoro::Task<void> captureTask(
