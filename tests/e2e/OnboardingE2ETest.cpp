@@ -430,7 +430,7 @@ TEST_F(OnboardingE2ETest, ReturnAloneGoesOnThroughEveryPageAndNeverBack)
 
     giveTheKey(window, QStringLiteral("sk-return-e2e"));
     ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: api key verified and stored"), 10000));
-    ASSERT_EQ(focused(), QStringLiteral("OpenAI API key"));
+    ASSERT_TRUE(focused() == QStringLiteral("OpenAI API key")) << focused().toStdString();
     const QString next = QStringLiteral("Next");
     EXPECT_TRUE(returnReaches(OnboardingStep::apiKey, OnboardingStep::accessibility, next));
     ASSERT_TRUE(returnReaches(OnboardingStep::accessibility, OnboardingStep::microphone, next));
@@ -441,7 +441,8 @@ TEST_F(OnboardingE2ETest, ReturnAloneGoesOnThroughEveryPageAndNeverBack)
     keys({ QStringLiteral("key"), QStringLiteral("Return") });
     ASSERT_TRUE(waitUntil([&] { return savedStep() == OnboardingStep::accessibility; }));
     pump(300);
-    ASSERT_EQ(focused(), QStringLiteral("Back")) << "Back pressed from the keyboard keeps it";
+    ASSERT_TRUE(focused() == QStringLiteral("Back"))
+        << "Back pressed from the keyboard gave the keyboard to " << focused().toStdString();
     EXPECT_TRUE(returnReaches(OnboardingStep::accessibility, OnboardingStep::apiKey, QStringLiteral("OpenAI API key")));
 
     // And on again, to the end: start on login, not turned on, is passed over.
