@@ -392,8 +392,76 @@ TEST_F(OnboardingE2ETest, TheSetupIsFinishedWithAScreenReaderAndTheKeyboardAlone
     EXPECT_EQ(onboardingE2EPointer(), pointer) << "the pointer moved";
 }
 
+// Once the key is typed, Return alone takes a person through the setup: each page without a field
+// opens with the keyboard on its default button, so every Return goes on and none goes back; Back
+// pressed from the keyboard keeps it, so the next Return goes back further, to the key's field.
+TEST_F(OnboardingE2ETest, ReturnAloneGoesOnThroughEveryPageAndNeverBack)
+{
+    prepareFirstStart();
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
+    const QString window = waitForSetupWizard();
+    ASSERT_FALSE(window.isEmpty()) << "the wizard did not show";
+    const qint64 pid = app->process().processId();
+    const auto focused
+        = [&] { return accessibleFocusedName(pid, onboardingE2EWizardTitle).value_or(QStringLiteral("<nothing>")); };
+    const auto title = [](std::optional<OnboardingStep> step) {
+        return step ? onboardingStepTitle(*step).toStdString() : std::string("<no step>");
+    };
+    // Return, and the wizard on `to` with the keyboard on `keyboardOn`.
+    const auto returnReaches = [&](OnboardingStep from, OnboardingStep to, const QString &keyboardOn) {
+        keys({ QStringLiteral("key"), QStringLiteral("Return") });
+        std::optional<OnboardingStep> at;
+        waitUntil(
+            [&] {
+                at = savedStep();
+                return at && at != from;
+            },
+            5000);
+        if (at != to)
+            return ::testing::AssertionFailure()
+                << "Return on the " << title(from) << " page went " << (at && *at < from ? "back " : "") << "to the "
+                << title(at) << " page, not on to the " << title(to) << " page";
+        if (!waitUntil([&] { return focused() == keyboardOn; }, 3000))
+            return ::testing::AssertionFailure() << "the " << title(to) << " page opened with the keyboard on "
+                                                 << focused().toStdString() << ", not on " << keyboardOn.toStdString();
+        return ::testing::AssertionSuccess();
+    };
+
+    giveTheKey(window, QStringLiteral("sk-return-e2e"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: api key verified and stored"), 10000));
+    ASSERT_TRUE(focused() == QStringLiteral("OpenAI API key")) << focused().toStdString();
+    const QString next = QStringLiteral("Next");
+    EXPECT_TRUE(returnReaches(OnboardingStep::apiKey, OnboardingStep::accessibility, next));
+    ASSERT_TRUE(returnReaches(OnboardingStep::accessibility, OnboardingStep::microphone, next));
+
+    // Back, from the keyboard, twice.
+    keys({ QStringLiteral("key"), QStringLiteral("shift+Tab") });
+    ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Back"); }, 2000)) << focused().toStdString();
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(waitUntil([&] { return savedStep() == OnboardingStep::accessibility; }));
+    pump(300);
+    ASSERT_TRUE(focused() == QStringLiteral("Back"))
+        << "Back pressed from the keyboard gave the keyboard to " << focused().toStdString();
+    EXPECT_TRUE(returnReaches(OnboardingStep::accessibility, OnboardingStep::apiKey, QStringLiteral("OpenAI API key")));
+
+    // And on again, to the end: start on login, not turned on, is passed over.
+    EXPECT_TRUE(returnReaches(OnboardingStep::apiKey, OnboardingStep::accessibility, next));
+    ASSERT_TRUE(returnReaches(OnboardingStep::accessibility, OnboardingStep::microphone, next));
+    ASSERT_TRUE(returnReaches(OnboardingStep::microphone, OnboardingStep::startOnLogin, next));
+    ASSERT_TRUE(returnReaches(OnboardingStep::startOnLogin, OnboardingStep::testDrive, next));
+    ASSERT_TRUE(returnReaches(OnboardingStep::testDrive, OnboardingStep::finish, QStringLiteral("Finish setup")));
+    UserDefaults defaults(userDefaultsFile());
+    EXPECT_TRUE(OnboardingProgressStore(defaults).loadSkippedSteps().contains(OnboardingStep::startOnLogin));
+    EXPECT_FALSE(QFile::exists(LaunchAtLoginService::autostartFilePath()));
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("onboarding: finished"), 5000));
+    EXPECT_TRUE(waitUntil([] { return waitForSetupWizard(0).isEmpty(); }, 5000));
+}
+
 // Return on the focused "Enable" presses that button, not the wizard's Next: start on login is
-// turned on and the wizard stays on its step, with nothing skipped, and the keyboard with it.
+// turned on and the wizard stays on its step, with the keyboard on Next, so that the next Return
+// goes on with nothing skipped.
 TEST_F(OnboardingE2ETest, ReturnOnTheFocusedEnableTurnsStartOnLoginOnAndTheWizardStays)
 {
     app = std::make_unique<ApplicationUnderTest>(
@@ -421,23 +489,16 @@ TEST_F(OnboardingE2ETest, ReturnOnTheFocusedEnableTurnsStartOnLoginOnAndTheWizar
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(autostart); }, 5000)) << autostart.toStdString();
     EXPECT_TRUE(readFile(autostart).contains("Exec=")) << autostart.toStdString();
     EXPECT_TRUE(wizardLosesButton(QStringLiteral("Enable"))) << wizardDump().toStdString();
-    // The pressed button went with the step done: the keyboard stays on the page, and Tab from
-    // there goes on to Next.
-    std::optional<QString> after;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            after = focused();
-            return after.has_value();
-        },
-        3000))
-        << "nothing has the keyboard: " << wizardDump().toStdString();
-    keys({ QStringLiteral("key"), QStringLiteral("Tab") });
-    EXPECT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Next"); }, 2000))
-        << "Tab from " << after.value_or(QStringLiteral("<nothing>")).toStdString() << " went to "
-        << focused().value_or(QStringLiteral("<nothing>")).toStdString();
+    // The pressed button went with the step done: the keyboard goes on to Next, never back, and
+    // the next Return goes on to the test drive.
+    EXPECT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Next"); }, 3000))
+        << "after Enable the keyboard is on " << focused().value_or(QStringLiteral("<nothing>")).toStdString();
     EXPECT_TRUE(settings().value(QStringLiteral("startOnLogin")).toBool());
     EXPECT_FALSE(wizardTexts().contains(QStringLiteral("Right Ctrl"))) << "moved on to the test drive";
-    EXPECT_NE(savedStep(), OnboardingStep::testDrive);
+    EXPECT_EQ(savedStep(), OnboardingStep::startOnLogin);
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    EXPECT_TRUE(waitUntil([&] { return savedStep() == OnboardingStep::testDrive; }))
+        << "the Return after Enable went to " << toString(savedStep().value_or(OnboardingStep::apiKey)).toStdString();
     UserDefaults defaults(userDefaultsFile());
     EXPECT_FALSE(OnboardingProgressStore(defaults).loadSkippedSteps().contains(OnboardingStep::startOnLogin));
     app.reset();

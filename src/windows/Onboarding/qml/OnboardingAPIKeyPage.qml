@@ -34,9 +34,8 @@ ColumnLayout {
         return ""
     }
 
-    function focusField() {
-        keyField.forceActiveFocus(Qt.OtherFocusReason)
-    }
+    // The key's field, where the keyboard goes whenever the page shows.
+    readonly property Item field: keyField
 
     spacing: Theme.spacingSection
 

@@ -22,6 +22,11 @@ ColumnLayout {
     property string statusDetail
     property bool statusSuccess: false
     property list<string> paragraphs
+    // Where the keyboard goes when the buttons go with the step granted: on to what the next
+    // Return should press (the wizard's Next), not back.
+    property Item keyboardAfterActions
+    // The button that asks for the step's permission.
+    readonly property Item action: callToAction
 
     signal actionRequested
     signal skipRequested
@@ -82,7 +87,9 @@ ColumnLayout {
         spacing: page.buttonSpacing
 
         OnboardingCallToAction {
+            id: callToAction
             objectName: "callToAction"
+            KeyboardFocus.replacement: page.keyboardAfterActions
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: Theme.onboardingCallToActionWidth
             Layout.preferredHeight: Theme.onboardingCallToActionHeight
@@ -91,6 +98,7 @@ ColumnLayout {
         }
         Button {
             objectName: "skipButton"
+            KeyboardFocus.replacement: page.keyboardAfterActions
             visible: page.skippable
             Layout.alignment: Qt.AlignHCenter
             Layout.minimumWidth: Theme.onboardingSkipWidth

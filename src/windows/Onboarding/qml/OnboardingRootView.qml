@@ -1,7 +1,8 @@
 // The setup wizard's content: the step bar on top, the current step's page in the middle, and a
 // footer with Back and the primary button ("Next", "Finish setup"). The optional steps carry
-// their own Skip on the page. The primary button is the window's default, pressed by Return; the
-// key page puts the keyboard in its field.
+// their own Skip on the page. The primary button is the window's default, pressed by Return; each
+// page puts the keyboard where the next Return goes on: the key page in its field, the others on
+// the primary button.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
@@ -39,16 +40,38 @@ Rectangle {
         }
     }
 
-    // The key page puts the keyboard in its field when it shows. On the other pages it stays
-    // where it is, and a control a page takes away (a granted step's call to action) hands it on
-    // to the next one, as in every window.
-    function showPage() {
+    // Where the keyboard goes as a page opens: the key page's field; on the other pages, which
+    // have nothing to type in, the default button, so that Return goes on and never back; while
+    // that is off, the page's own button that asks for what the step needs.
+    readonly property Item pageFocus: {
         if (root.model.currentStep === 0)
-            apiKeyPage.focusField()
+            return apiKeyPage.field
+        if (primaryButton.enabled)
+            return primaryButton
+        switch (root.model.currentStep) {
+        case 1:
+            return accessibilityPage.action
+        case 2:
+            return microphonePage.action
+        case 3:
+            return startOnLoginPage.action
+        }
+        return null
+    }
+
+    // Back pressed from the keyboard keeps it, so that the next Return goes back further, not on
+    // again; a control that holds it on a page that goes (a pressed Next, the key field) is gone
+    // or stands for the page before.
+    function showPage() {
+        if (backButton.activeFocus && backButton.enabled)
+            return
+        if (root.pageFocus && root.pageFocus.visible && root.pageFocus.enabled)
+            root.pageFocus.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     color: Theme.windowBackground
     clip: true
+    KeyboardFocus.first: root.pageFocus
     Component.onCompleted: Qt.callLater(root.showPage)
 
     Connections {
@@ -120,6 +143,7 @@ Rectangle {
             OnboardingPermissionPage {
                 id: accessibilityPage
                 objectName: "accessibilityPage"
+                keyboardAfterActions: primaryButton
                 visible: root.model.currentStep === 1
                 width: root.pageWidth
                 height: pageArea.contentHeight
@@ -139,6 +163,7 @@ Rectangle {
             OnboardingPermissionPage {
                 id: microphonePage
                 objectName: "microphonePage"
+                keyboardAfterActions: primaryButton
                 visible: root.model.currentStep === 2
                 width: root.pageWidth
                 height: pageArea.contentHeight
@@ -160,6 +185,7 @@ Rectangle {
             OnboardingPermissionPage {
                 id: startOnLoginPage
                 objectName: "startOnLoginPage"
+                keyboardAfterActions: primaryButton
                 visible: root.model.currentStep === 3
                 width: root.pageWidth
                 height: pageArea.contentHeight
@@ -211,6 +237,7 @@ Rectangle {
             Layout.rightMargin: Theme.spacingSection + Theme.spacingLarge
 
             Button {
+                id: backButton
                 objectName: "backButton"
                 text: "Back"
                 enabled: root.model.canGoBack
