@@ -28,6 +28,22 @@ void finishRunHistoryWrites(AppDelegate &app)
     app.history.finishWritesBeforeQuit();
 }
 
+// A quit closes no window: what each open one still holds back is written here, as its close
+// would, before anything is torn down (the Activity Log's edited result before the history's last
+// write). Settings comes first: its save carries the whole document, helpers included, so an
+// edited helper's own save comes after it and is what stays.
+void writeWindowsWaitingChanges(AppDelegate &app)
+{
+    WindowState &windows = app.windows;
+    AppWindowController *const open[] = { windows.settings.get(), windows.runHistory.get(), windows.helperEdit.get(),
+        windows.dictionary.get(), windows.usageStatistics.get(), windows.promptSandbox.get(),
+        windows.generatePrompt.get(), windows.createHelperWizard.get(), windows.onboarding.get() };
+    for (AppWindowController *window : open) {
+        if (window)
+            window->writeWaitingChanges();
+    }
+}
+
 } // namespace
 
 void AppDelegate::applicationWillTerminate()
@@ -36,12 +52,7 @@ void AppDelegate::applicationWillTerminate()
         return; // a quit request and the session's end may both arrive
     DebugLogger::log(QStringLiteral("applicationWillTerminate"));
     shell.isTerminatingApplication = true;
-    // An edit in Settings still waiting for its save is written before anything is torn down.
-    if (windows.settings)
-        windows.settings->model().windowWillClose();
-    // So is an edited result of the Activity Log (the history's last write comes below).
-    if (windows.runHistory)
-        windows.runHistory->commitResultEdits();
+    writeWindowsWaitingChanges(*this);
     // From here on no queued work of ours runs: a deferred menu rebuild, a cancelled run's
     // continuation or a late timer finds the flag gone. The quit may spin the event loop
     // (closing a sound output does) while the stores those would read are being torn down.

@@ -21,6 +21,10 @@ public:
     // The text view that has the focus inside the window, editable or not; none when the focus is
     // on something else.
     virtual std::shared_ptr<EditableTextView> focusedTextView() const { return nullptr; }
+    // Writes what the window still holds back (a save waiting for a pause, a choice kept until the
+    // close), as its close does. A quit closes no window, so the application calls this on each
+    // one as it quits; a window that writes every change at once has nothing to do.
+    virtual void writeWaitingChanges() { }
 };
 
 } // namespace quillmot

@@ -8,6 +8,7 @@
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
 #include "e2e/support/ImmutableFolder.h"
+#include "e2e/support/TrayMenu.h"
 #include "e2e/support/WindowE2ETest.h"
 #include "model/HelperMarkdownParser.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -27,7 +28,9 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 using namespace quillmot;
@@ -475,6 +478,69 @@ TEST_F(HelperEditWindowE2ETest, TheShortcutModeMovedAndMovedBackByTheArrowsLeave
                                 .replace("hotkeyMode: press\n", "hotkeyMode: hold\n")
                                 .replace("pressHotkey: command + shift + g\n", "");
     EXPECT_TRUE(waitUntil([&] { return readFile(fix) == kept; }, 5000)) << readFile(fix).toStdString();
+}
+
+// Quitting with the window open, as a log-out (SIGTERM) or the tray's "Quit Quillmot" does, writes
+// what the window held back as its close would: " Mine" typed at the end of Fix's name and at once
+// its shortcut's mode moved by the keyboard from "Press" to "Hold" (the move keeps the name's
+// waiting save back with it, so nothing is written before the quit) are both in Fix's file, each
+// line in its place.
+TEST_F(HelperEditWindowE2ETest, QuittingWithTheWindowOpenWritesTheNameAndTheModeItHeldBack)
+{
+    const QString fix = helperFile(QStringLiteral("fix.md"));
+    const QByteArray kept = QByteArray(editE2EFixFile)
+                                .replace("name: Fix\n", "name: Fix Mine\n")
+                                .replace("hotkeyMode: press\n", "hotkeyMode: hold\n")
+                                .replace("pressHotkey: command + shift + g\n", "");
+    const struct {
+        const char *name;
+        std::function<::testing::AssertionResult()> quit;
+    } ways[] = {
+        { "SIGTERM",
+            [&] {
+                return ::kill(static_cast<pid_t>(pid()), SIGTERM) == 0 ? ::testing::AssertionSuccess()
+                                                                       : ::testing::AssertionFailure() << "no kill";
+            } },
+        { "Quit Quillmot", [&] { return chooseTrayMenuRow(*app, 1); } },
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        writeFile(fix, editE2EFixFile);
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NO_FATAL_FAILURE(showHelpersPanel());
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+Return") }));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2ETitle); }, 10000))
+            << "Ctrl+Return opened no \"Edit Helper\" window with the keyboard";
+
+        // How many Tabs lead from the name to the mode, so that the switch can follow the typing
+        // well within the name's 450 ms.
+        ASSERT_TRUE(clickElement(QStringLiteral("Name")));
+        ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Name"); }, 5000));
+        QStringList tabs { QStringLiteral("key") };
+        while (focused() != QStringLiteral("Press") && tabs.size() <= 30) {
+            ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Tab") }));
+            tabs << QStringLiteral("Tab");
+            waitUntil([&] { return focused() == QStringLiteral("Press"); }, 400);
+        }
+        ASSERT_EQ(focused(), QStringLiteral("Press"));
+        ASSERT_TRUE(clickElement(QStringLiteral("Name")));
+        ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Name"); }, 5000));
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("End") }));
+        ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Mine") }));
+        ASSERT_TRUE(keys(tabs << QStringLiteral("Right")));
+        ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Hold"); }, 5000))
+            << focused().value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return shortcutShows() == QStringLiteral("No hotkey"); }, 5000));
+        // Well past the name's wait: the switch holds it back with itself.
+        pump(1000);
+        ASSERT_EQ(readFile(fix).toStdString(), editE2EFixFile.toStdString()) << "written before the quit";
+
+        ASSERT_TRUE(way.quit());
+        ASSERT_TRUE(waitUntil([&] { return app->process().state() == QProcess::NotRunning; }, 15000))
+            << "still running after the quit";
+        EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(readFile(fix).toStdString(), kept.toStdString());
+    }
 }
 
 // The footer's Delete asks for a second click; then the helper's file is gone, the window closes,

@@ -106,6 +106,7 @@ public:
     // Writes an edited result (and any the disk refused before): the window closes or the
     // application quits.
     void commitResultEdits();
+    void writeWaitingChanges() override { commitResultEdits(); }
     // Edited results that could not be written yet, by entry.
     const QHash<QUuid, QString> &unsavedResultEdits() const { return m_unsavedEdits; }
 

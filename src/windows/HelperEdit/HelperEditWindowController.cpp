@@ -81,6 +81,11 @@ void HelperEditWindowController::closeWindow()
         m_window->close();
 }
 
+void HelperEditWindowController::writeWaitingChanges()
+{
+    m_model->flushPendingSaves(QStringLiteral("applicationWillTerminate"));
+}
+
 void HelperEditWindowController::refocusAfterHotkeyRecording()
 {
     // A window closed while the recorder ran is left closed.

@@ -61,6 +61,9 @@ public:
     // Closes the window as its close button does (the form saves, then `onClose`).
     void closeWindow();
     bool isKeyWindow() const override { return m_window && m_window->isKeyWindow(); }
+    // What the form still holds (a waiting edit, a kept change of shortcut mode), as the close
+    // saves it.
+    void writeWaitingChanges() override;
 
     // The real window: the form's QML on the kit's engine.
     static std::unique_ptr<AppWindow> makeQuickWindow(HelperEditFormModel &model);

@@ -55,6 +55,8 @@ public:
     // As the close button: a waiting save is written first.
     void closeWindow();
     bool isKeyWindow() const override { return m_window && m_window->isKeyWindow(); }
+    // The waiting save, as the close writes it.
+    void writeWaitingChanges() override { m_model->windowWillClose(); }
 
     // The real window: QML on the kit's engine at the window's fixed size, its place kept under
     // the window's autosave name.
