@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace quillmot {
 
@@ -35,7 +37,66 @@ bool typesText(const QKeyEvent &key)
         || (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
+// The selection as positions in `kept`'s text, start before end; an empty one at the caret.
+std::pair<int, int> selection(const KeptText &kept)
+{
+    const int length = int(kept.text.size());
+    const int start = std::clamp(std::min(kept.selectionStart, kept.selectionEnd), 0, length);
+    const int end = std::clamp(std::max(kept.selectionStart, kept.selectionEnd), start, length);
+    if (start == end) {
+        const int cursor = std::clamp(kept.cursor, 0, length);
+        return { cursor, cursor };
+    }
+    return { start, end };
+}
+
+KeptText atCursor(QString text, int cursor)
+{
+    cursor = std::clamp(cursor, 0, int(text.size()));
+    return { std::move(text), cursor, cursor, cursor };
+}
+
 } // namespace
+
+std::optional<KeptText> withTyped(const KeptText &kept, const QString &typed, int maximumLength)
+{
+    const auto [start, end] = selection(kept);
+    if (!typed.isEmpty() && kept.text.size() - (end - start) + typed.size() > maximumLength)
+        return std::nullopt;
+    QString text = kept.text;
+    text.replace(start, end - start, typed);
+    return atCursor(std::move(text), start + int(typed.size()));
+}
+
+std::optional<KeptText> withInputMethodEdit(
+    const KeptText &kept, const QInputMethodEvent &event, const QString &composing, int maximumLength)
+{
+    const QString &commit = event.commitString();
+    const int replacementStart = event.replacementStart();
+    const int replacementLength = std::max(event.replacementLength(), 0);
+    if (commit.isEmpty() && replacementLength == 0 && event.preeditString() == composing)
+        return kept;
+
+    const auto [start, end] = selection(kept);
+    QString text = kept.text;
+    text.remove(start, end - start);
+    int cursor = std::clamp(kept.cursor, 0, int(kept.text.size()));
+    if (cursor > start)
+        cursor -= std::min(cursor, end) - start;
+
+    // The range is counted from the caret. The caret ends after the commit; with nothing committed
+    // it keeps its place among the characters left.
+    const int at = std::clamp(cursor + replacementStart, 0, int(text.size()));
+    const int replaced = std::min(at + replacementLength, int(text.size())) - at;
+    if (!commit.isEmpty() && text.size() - replaced + commit.size() > maximumLength)
+        return std::nullopt;
+    text.replace(at, replaced, commit);
+    if (!commit.isEmpty())
+        cursor = at + int(commit.size());
+    else if (replacementStart <= 0)
+        cursor -= std::min(-replacementStart, replacementLength);
+    return atCursor(std::move(text), cursor);
+}
 
 SecureTextKeeper::SecureTextKeeper(QObject *parent)
     : QObject(parent)
@@ -85,17 +146,21 @@ bool SecureTextKeeper::eventFilter(QObject *watched, QEvent *event)
         if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
             return true;
         if (editable() && typesText(*key)) {
-            insert(key->text());
+            if (const std::optional<KeptText> after = withTyped(kept(), key->text(), maximumLength()))
+                keep(*after);
             return true;
         }
         return false;
     }
     case QEvent::InputMethod: {
-        // What an input method commits is typed here; what it composes is never shown, as in the
-        // desktop's own password fields.
+        // What an input method commits, and the composed text it replaces, is edited here; what it
+        // composes is never shown, as in the desktop's own password fields.
         const auto *input = static_cast<QInputMethodEvent *>(event);
-        if (editable() && !input->commitString().isEmpty())
-            insert(input->commitString());
+        if (editable()) {
+            if (const std::optional<KeptText> after = withInputMethodEdit(kept(), *input, m_composing, maximumLength()))
+                keep(*after);
+        }
+        m_composing = input->preeditString();
         return true;
     }
     case QEvent::MouseButtonRelease: {
@@ -117,24 +182,41 @@ void SecureTextKeeper::pasteFrom(QClipboard::Mode mode)
     if (!editable())
         return;
     const QString text = QGuiApplication::clipboard()->text(mode);
-    // Like the field's own paste: nothing to paste still replaces a selection.
-    if (!text.isEmpty() || fieldInt("selectionStart") != fieldInt("selectionEnd"))
-        insert(text);
+    const KeptText now = kept();
+    // Like the field's own paste: nothing to paste still replaces a selection. A paste too long for
+    // the field changes nothing (the field has no way to say more), where the field's own would
+    // keep its beginning.
+    if (text.isEmpty() && now.selectionStart == now.selectionEnd)
+        return;
+    if (const std::optional<KeptText> after = withTyped(now, text, maximumLength()))
+        keep(*after);
 }
 
-void SecureTextKeeper::insert(const QString &typed)
+KeptText SecureTextKeeper::kept() const
+{
+    return { m_secret, fieldInt("cursorPosition"), fieldInt("selectionStart"), fieldInt("selectionEnd") };
+}
+
+int SecureTextKeeper::maximumLength() const
+{
+    const QVariant maximum = m_field ? m_field->property("maximumLength") : QVariant();
+    return maximum.isValid() ? maximum.toInt() : std::numeric_limits<int>::max();
+}
+
+void SecureTextKeeper::keep(const KeptText &after)
 {
     if (!m_field)
         return;
-    const int length = int(m_secret.size());
-    int start = std::clamp(fieldInt("selectionStart"), 0, length);
-    int end = std::clamp(fieldInt("selectionEnd"), start, length);
-    if (start == end)
-        start = end = std::clamp(fieldInt("cursorPosition"), 0, length);
-    m_secret.replace(start, end - start, typed);
-    showBullets(start + int(typed.size()));
-    Q_EMIT secretChanged();
-    Q_EMIT secretEdited();
+    // An input method's event that brings no input leaves the caret and selection alone.
+    if (after == kept())
+        return;
+    const bool edited = after.text != m_secret;
+    m_secret = after.text;
+    showBullets(after.cursor);
+    if (edited) {
+        Q_EMIT secretChanged();
+        Q_EMIT secretEdited();
+    }
 }
 
 void SecureTextKeeper::fieldTextChanged()

@@ -381,6 +381,114 @@ TEST_F(UiKitViewTest, ASecureFieldKeepsWhatIsTypedAndGivesTheBusOnlyBullets)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+// The same edits made in a secure field and in a plain one, each holding at most 12 characters:
+// the secret is the plain field's text, with one bullet for each of its characters and the caret
+// where the plain field has it. An input method's commit over text it composed before, or over the
+// text beside the caret, replaces that text. A paste or commit too long for the field goes in not
+// at all, where the plain field keeps its beginning.
+TEST_F(UiKitViewTest, ASecureFieldEditsItsSecretAsAPlainFieldEditsItsText)
+{
+    using Step = std::function<void(QQuickItem *)>;
+    const auto keys = [this](const char *text) -> Step {
+        return [this, text](QQuickItem *) {
+            for (const char *c = text; *c; ++c)
+                QTest::keyClick(view.get(), *c);
+        };
+    };
+    const auto press
+        = [this](Qt::Key key) -> Step { return [this, key](QQuickItem *) { QTest::keyClick(view.get(), key); }; };
+    const auto caret
+        = [](int at) -> Step { return [at](QQuickItem *field) { field->setProperty("cursorPosition", at); }; };
+    const auto select = [](int start, int end) -> Step {
+        return [start, end](QQuickItem *field) {
+            QMetaObject::invokeMethod(field, "select", Q_ARG(int, start), Q_ARG(int, end));
+        };
+    };
+    const auto paste = [this](const char *text) -> Step {
+        return [this, text](QQuickItem *) {
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+            QTest::keyClick(view.get(), Qt::Key_V, Qt::ControlModifier);
+        };
+    };
+    const auto compose = [](const char *text) -> Step {
+        return [text](QQuickItem *field) {
+            QInputMethodEvent composing(QString::fromLatin1(text), {});
+            QCoreApplication::sendEvent(field, &composing);
+        };
+    };
+    const auto commit = [](const char *text, int from = 0, int length = 0) -> Step {
+        return [text, from, length](QQuickItem *field) {
+            QInputMethodEvent committed;
+            committed.setCommitString(QString::fromLatin1(text), from, length);
+            QCoreApplication::sendEvent(field, &committed);
+        };
+    };
+    struct Case {
+        const char *name;
+        QString start;
+        QList<Step> steps;
+        QString kept;
+        int cursor;
+        bool plainKeepsPart = false; // the plain field takes what fits of the last step
+    };
+    const QString six = QStringLiteral("abcdef");
+    const QList<Case> cases {
+        { "typed at the caret", six, { caret(3), keys("XY") }, QStringLiteral("abcXYdef"), 5 },
+        { "typed over a selection", six, { select(1, 4), keys("Z") }, QStringLiteral("aZef"), 2 },
+        { "deleted back, forward and a selection", six,
+            { caret(3), press(Qt::Key_Backspace), press(Qt::Key_Delete), select(0, 2), press(Qt::Key_Backspace) },
+            QStringLiteral("ef"), 0 },
+        { "pasted over a selection", six, { select(2, 5), paste("12345") }, QStringLiteral("ab12345f"), 7 },
+        { "composed, then committed", six, { caret(2), compose("k"), compose("ka"), commit("KA") },
+            QStringLiteral("abKAcdef"), 4 },
+        { "a commit replacing what was committed before it", six,
+            { compose("x"), compose("x9"), commit("x9"), commit("X9", -2, 2) }, QStringLiteral("abcdefX9"), 8 },
+        { "a commit replacing text after the caret", six, { caret(2), commit("Q", 1, 2) }, QStringLiteral("abcQf"), 4 },
+        { "text around the caret taken away with nothing committed", six, { caret(3), commit("", -1, 2) },
+            QStringLiteral("abef"), 2 },
+        { "composing over a selection, then given up", six, { select(1, 3), compose("k"), compose("") },
+            QStringLiteral("adef"), 1 },
+        { "a paste that fits in place of its selection", six, { select(0, 4), paste("1234567890") },
+            QStringLiteral("1234567890ef"), 10 },
+        { "a key typed into a full field", QStringLiteral("abcdefghijkl"), { caret(4), keys("X") },
+            QStringLiteral("abcdefghijkl"), 4 },
+        { "a paste too long for the field", six, { caret(3), paste("1234567") }, six, 3, true },
+        { "a commit too long for the field", six, { caret(3), commit("1234567") }, six, 3, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(R"(
+    Column {
+        TextField { objectName: "plain"; width: 300; maximumLength: 12 }
+        SecureTextField { objectName: "secure"; width: 300; maximumLength: 12 }
+    })");
+        auto *plain = qobject_cast<QQuickItem *>(child("plain"));
+        auto *secure = qobject_cast<QQuickItem *>(child("secure"));
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(secure, nullptr);
+        plain->setProperty("text", c.start);
+        secure->setProperty("secret", c.start);
+        for (QQuickItem *field : { plain, secure }) {
+            field->forceActiveFocus();
+            ASSERT_TRUE(field->hasActiveFocus());
+            for (const Step &step : c.steps)
+                step(field);
+        }
+        const QString secret = secure->property("secret").toString();
+        EXPECT_EQ(secret.toStdString(), c.kept.toStdString());
+        EXPECT_EQ(
+            secure->property("text").toString().toStdString(), QString(secret.size(), QChar(0x2022)).toStdString());
+        EXPECT_EQ(secure->property("cursorPosition").toInt(), c.cursor);
+        if (c.plainKeepsPart) {
+            EXPECT_EQ(plain->property("text").toString().size(), 12) << "the plain field cuts it short";
+        } else {
+            EXPECT_EQ(plain->property("text").toString().toStdString(), secret.toStdString());
+            EXPECT_EQ(plain->property("cursorPosition").toInt(), c.cursor);
+        }
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(UiKitViewTest, ADecimalSpinBoxNeverRewritesAStoredValueItCannotShow)
 {
     struct Case {
