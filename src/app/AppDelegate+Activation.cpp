@@ -60,18 +60,7 @@ void AppDelegate::presentAppWindow(PresentableWindow *window, bool aboveFloating
 
 bool AppDelegate::anyPrimaryWindowVisible() const
 {
-    const AppWindowController *primaryWindows[] = {
-        windows.settings.get(),
-        windows.runHistory.get(),
-        windows.usageStatistics.get(),
-        windows.promptSandbox.get(),
-        windows.generatePrompt.get(),
-        windows.createHelperWizard.get(),
-        windows.dictionary.get(),
-        windows.helperEdit.get(),
-        windows.onboarding.get(),
-    };
-    for (const AppWindowController *controller : primaryWindows) {
+    for (const AppWindowController *controller : windows.all()) {
         if (controller && controller->isWindowVisible())
             return true;
     }
@@ -163,22 +152,15 @@ bool AppDelegate::isQuillmotOwnedWindow(const PresentableWindow *window) const
 {
     if (!window)
         return false;
-    const AppWindowController *owned[]
-        = { windows.settings.get(), windows.runHistory.get(), windows.usageStatistics.get(),
-              windows.promptSandbox.get(), windows.generatePrompt.get(), windows.createHelperWizard.get(),
-              windows.helperEdit.get(), windows.dictionary.get(), windows.onboarding.get() };
-    return std::any_of(std::begin(owned), std::end(owned),
+    const auto owned = windows.all();
+    return std::any_of(owned.begin(), owned.end(),
         [window](const AppWindowController *controller) { return controller && controller->window() == window; });
 }
 
 std::shared_ptr<EditableTextView> AppDelegate::focusedInputTextViewForVoiceInsertion() const
 {
     // Panels and result viewers are not among these: a text view there never takes dictation.
-    const AppWindowController *owned[]
-        = { windows.settings.get(), windows.runHistory.get(), windows.usageStatistics.get(),
-              windows.promptSandbox.get(), windows.generatePrompt.get(), windows.createHelperWizard.get(),
-              windows.helperEdit.get(), windows.dictionary.get(), windows.onboarding.get() };
-    for (const AppWindowController *controller : owned) {
+    for (const AppWindowController *controller : windows.all()) {
         if (!controller || !controller->isKeyWindow() || !isQuillmotOwnedWindow(controller->window()))
             continue;
         std::shared_ptr<EditableTextView> view = controller->focusedTextView();

@@ -34,11 +34,7 @@ void finishRunHistoryWrites(AppDelegate &app)
 // edited helper's own save comes after it and is what stays.
 void writeWindowsWaitingChanges(AppDelegate &app)
 {
-    WindowState &windows = app.windows;
-    AppWindowController *const open[] = { windows.settings.get(), windows.runHistory.get(), windows.helperEdit.get(),
-        windows.dictionary.get(), windows.usageStatistics.get(), windows.promptSandbox.get(),
-        windows.generatePrompt.get(), windows.createHelperWizard.get(), windows.onboarding.get() };
-    for (AppWindowController *window : open) {
+    for (AppWindowController *window : app.windows.all()) {
         if (window)
             window->writeWaitingChanges();
     }

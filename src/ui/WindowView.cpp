@@ -414,6 +414,12 @@ void WindowView::keepFocus()
     }
     if (!to) {
         const KeyboardFocus *named = KeyboardFocus::of(qobject_cast<QQuickItem *>(rootObject()));
+        // The control the content opens on, dimmed a moment yet (Send, until the recording it
+        // sends has started): kept for it, not given to whatever Tab reaches first.
+        if (named && isDimmed(named->first(), this)) {
+            keepFor(named->first());
+            return;
+        }
         to = named && canHoldKeyboard(named->first(), this) ? named->first() : tabStops(this).value(0);
     }
     if (!to) {
@@ -462,6 +468,9 @@ void WindowView::keepFor(QQuickItem *control)
     m_keptReason = control == m_focusedAtKey ? m_focusReasonAtKey : focusReasonOf(control);
     if (m_keptReason != Qt::TabFocusReason && m_keptReason != Qt::BacktabFocusReason)
         m_keptReason = Qt::OtherFocusReason;
+    for (const auto changed : { &QQuickItem::visibleChanged, &QQuickItem::enabledChanged })
+        m_keptWatch << connect(control, changed, this, &WindowView::queueKeepFocus);
+    m_keptWatch << connect(control, &QQuickItem::windowChanged, this, &WindowView::queueKeepFocus);
     if (const KeyboardFocus *named = KeyboardFocus::of(control))
         m_keptWatch << connect(named, &KeyboardFocus::replacementChanged, this, &WindowView::queueKeepFocus);
     DebugLogger::log(QStringLiteral("ui: window %1 keyboard kept for %2").arg(title(), describe(control)));

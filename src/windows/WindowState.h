@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 namespace quillmot {
 
 class AccessibilityPermission;
+class AppWindowController;
 class ActivityLogDetailModel;
 class ActivityLogModel;
 class ActivityLogWindowController;
@@ -40,6 +42,11 @@ class UsageStatisticsModel;
 class UsageStatisticsWindowController;
 
 struct WindowState {
+    // Every window below that was made, null where one was not; Settings first, then the Activity
+    // Log, as a quit writes what they hold back (the settings document carries the helpers, so
+    // an edited helper's own save comes after it).
+    std::array<AppWindowController *, 9> all() const;
+
     std::unique_ptr<SettingsWindowController> settings;
     // Makes the Settings window around its model; unset, the real one (tests put a fake here).
     std::function<std::unique_ptr<AppWindow>(SettingsModel &)> makeSettingsWindow;

@@ -194,6 +194,39 @@ protected:
             << "; the panel reads: " << accessibleTexts(pid, askPanelTitle).join(QStringLiteral(" | ")).toStdString();
     }
 
+    // The panel opened over a field's selection, `question` typed into it.
+    void openWithQuestion(const QString &question)
+    {
+        launch();
+        openFieldInFront(QStringLiteral("Leave me as I am."));
+        keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+        ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
+        keys({ QStringLiteral("type"), question });
+    }
+
+    // The panel back in front holding the keyboard with `question` in it, at once and still a
+    // moment later, when every watcher of the key has had its say.
+    void expectBackWith(const QString &question)
+    {
+        const qint64 pid = app.process().processId();
+        for (int look = 0; look < 2; ++look) {
+            EXPECT_TRUE(panelReady()) << (look == 0 ? "at once" : "a moment later");
+            EXPECT_TRUE(accessibleTexts(pid, askPanelTitle).contains(question))
+                << accessibleTexts(pid, askPanelTitle).join(QStringLiteral(" | ")).toStdString();
+            pump(1000);
+        }
+    }
+
+    // Send reached with Tab and pressed: the question is answered.
+    void sendAndExpectAnswered(const QString &question)
+    {
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("# Kept\n\nYes.\n")));
+        ASSERT_TRUE(tabTo(QStringLiteral("Send")));
+        keys({ QStringLiteral("key"), QStringLiteral("Return") });
+        EXPECT_EQ(
+            finishedEntryOf(question).value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
+    }
+
     QJsonObject storedAskSettings() const
     {
         return QJsonDocument::fromJson(readFile(configFolder() + QStringLiteral("/settings.json")))
@@ -598,13 +631,8 @@ TEST_F(AskPanelE2ETest, TheInputSwitchesSayWhichModeIsOn)
 // panel then sends that question.
 TEST_F(AskPanelE2ETest, EscapeFromTheImagePickerOrTheCaptureBringsThePanelBackWithTheQuestion)
 {
-    launch();
-    openFieldInFront(QStringLiteral("Leave me as I am."));
-    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
-    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
     const QString question = QStringLiteral("Kept question");
-    keys({ QStringLiteral("type"), question });
-    const qint64 pid = app.process().processId();
+    ASSERT_NO_FATAL_FAILURE(openWithQuestion(question));
 
     struct Way {
         const char *button;
@@ -625,19 +653,11 @@ TEST_F(AskPanelE2ETest, EscapeFromTheImagePickerOrTheCaptureBringsThePanelBackWi
         keys({ QStringLiteral("key"), QStringLiteral("Escape") });
         EXPECT_TRUE(waitUntil([&] { return visibleWindowsNamed(way.window).isEmpty(); }, 5000))
             << way.window.toStdString() << " is still on screen";
-        for (int look = 0; look < 2; ++look) {
-            EXPECT_TRUE(panelReady()) << (look == 0 ? "at once" : "a moment later");
-            EXPECT_TRUE(accessibleTexts(pid, askPanelTitle).contains(question))
-                << accessibleTexts(pid, askPanelTitle).join(QStringLiteral(" | ")).toStdString();
-            pump(1000);
-        }
+        expectBackWith(question);
         EXPECT_TRUE(visibleWindowsNamed(QStringLiteral("^Add Image$")).isEmpty()) << "a picker outlived its use";
     }
 
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("# Kept\n\nYes.\n")));
-    ASSERT_TRUE(tabTo(QStringLiteral("Send")));
-    keys({ QStringLiteral("key"), QStringLiteral("Return") });
-    EXPECT_EQ(finishedEntryOf(question).value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
+    sendAndExpectAnswered(question);
 }
 
 // On a screen whose pixels cannot be read (15 bits per pixel), a question typed and "Capture"
@@ -648,13 +668,8 @@ TEST_F(AskPanelE2ETest, ACaptureThatFailsBringsThePanelBackWithTheQuestion)
 {
     if (QGuiApplication::primaryScreen()->depth() != 15)
         GTEST_SKIP() << "needs a screen of depth 15 (QUILLMOT_TEST_SCREEN_DEPTH=15)";
-    launch();
-    openFieldInFront(QStringLiteral("Leave me as I am."));
-    keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
-    ASSERT_TRUE(waitForPanel(1, QStringLiteral("Ask AI")));
     const QString question = QStringLiteral("Kept question");
-    keys({ QStringLiteral("type"), question });
-    const qint64 pid = app.process().processId();
+    ASSERT_NO_FATAL_FAILURE(openWithQuestion(question));
 
     ASSERT_TRUE(tabTo(QStringLiteral("Capture")));
     keys({ QStringLiteral("key"), QStringLiteral("Return") });
@@ -663,21 +678,13 @@ TEST_F(AskPanelE2ETest, ACaptureThatFailsBringsThePanelBackWithTheQuestion)
     QStringList told;
     EXPECT_TRUE(waitUntil(
         [&] {
-            told = accessibleTexts(pid, QStringLiteral("Quillmot status"));
+            told = accessibleTexts(app.process().processId(), QStringLiteral("Quillmot status"));
             return told.contains(QStringLiteral("Screenshot failed")) && !told.filter(reason).isEmpty();
         },
         10000))
         << "the status panel reads: " << told.join(QStringLiteral(" | ")).toStdString();
-    for (int look = 0; look < 2; ++look) {
-        EXPECT_TRUE(panelReady()) << (look == 0 ? "at once" : "a moment later");
-        EXPECT_TRUE(accessibleTexts(pid, askPanelTitle).contains(question))
-            << accessibleTexts(pid, askPanelTitle).join(QStringLiteral(" | ")).toStdString();
-        pump(1000);
-    }
+    expectBackWith(question);
     EXPECT_TRUE(visibleWindowsNamed(QStringLiteral("^Quillmot Capture Region$")).isEmpty());
 
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("# Kept\n\nYes.\n")));
-    ASSERT_TRUE(tabTo(QStringLiteral("Send")));
-    keys({ QStringLiteral("key"), QStringLiteral("Return") });
-    EXPECT_EQ(finishedEntryOf(question).value(QStringLiteral("pipelineState")).toString(), QStringLiteral("completed"));
+    sendAndExpectAnswered(question);
 }

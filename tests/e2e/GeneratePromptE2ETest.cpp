@@ -199,3 +199,40 @@ TEST_F(GeneratePromptE2ETest, ADictatedDescriptionLandsInTheDescription)
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == generateE2EWindow(); }, 5000))
         << "the window lost the keyboard";
 }
+
+// "Generate" reached with Tab and pressed with Return goes while the model writes, and keeps the
+// keyboard meanwhile: keys typed then, Return among them, reach neither the description nor another
+// button. Once the prompt is in, the keyboard is on "Generate again", where Return asks once more.
+TEST_F(GeneratePromptE2ETest, GeneratePressedByKeyboardKeepsTheKeyboardUntilGenerateAgainTakesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    const QString description = QStringLiteral("Make my notes into tasks");
+    ASSERT_NO_FATAL_FAILURE(typeDescription(description));
+    const auto focused
+        = [&] { return accessibleFocusedName(pid(), generateE2ETitle).value_or(QStringLiteral("(nothing)")); };
+    for (int tab = 0; tab < 20 && focused() != QStringLiteral("Generate"); ++tab) {
+        const QString before = focused();
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Tab") }));
+        waitUntil([&] { return focused() != before; }, 2000);
+    }
+    ASSERT_EQ(focused(), QStringLiteral("Generate"));
+
+    const QString prompt = QStringLiteral("Turn the text into a list of tasks.");
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(prompt).withDelay(1500));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(prompt));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Generating prompt...")); }, 5000));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Return"),
+        QStringLiteral("x"), QStringLiteral("space"), QStringLiteral("Return") }));
+    EXPECT_TRUE(shows(QStringLiteral("Generating prompt...")) && shows(description))
+        << "the keys typed while the model wrote changed the description";
+    ASSERT_TRUE(waitUntil([&] { return shows(prompt); }, 10000)) << "the generated prompt did not show";
+    EXPECT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Generate again"); }, 3000))
+        << "the keyboard is on " << focused().toStdString();
+    EXPECT_EQ(requestsTo(QStringLiteral("/v1/responses")).size(), 1) << "a key typed meanwhile asked again";
+
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+    EXPECT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/v1/responses")).size() == 2; }, 5000))
+        << "Return on \"Generate again\" did not ask again";
+}

@@ -146,6 +146,14 @@ TEST_F(KeyboardFocusViewTest, AWindowThatOpensWithNothingFocusedGivesTheKeyboard
         Button { id: second; objectName: "second"; text: "Second" }
     })",
             "second" },
+        { "the one the content names, once it works", R"(
+    KeyboardFocus.first: second
+    Timer { interval: 30; running: true; onTriggered: second.enabled = true }
+    Column {
+        Button { objectName: "first"; text: "First" }
+        Button { id: second; objectName: "second"; text: "Second"; enabled: false }
+    })",
+            "second" },
         { "a control that took it itself keeps it", R"(
     Column {
         Button { objectName: "first"; text: "First" }
@@ -159,6 +167,7 @@ TEST_F(KeyboardFocusViewTest, AWindowThatOpensWithNothingFocusedGivesTheKeyboard
         EXPECT_TRUE(QTest::qWaitFor([&] { return focusedName() == c.focused; }, 1000)) << focusedName();
         QTest::qWait(50);
         EXPECT_EQ(focusedName(), c.focused);
+        EXPECT_EQ(view->keyboardKeptFor(), nullptr) << "the control named has the keyboard itself by now";
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
