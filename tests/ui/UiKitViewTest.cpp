@@ -562,6 +562,7 @@ TEST_F(UiKitViewTest, KeysPressedPastASpinButtonsEndsChangeNothingAndLeaveTheKey
     property int days: 2
     property int presses: 0
     Column {
+        Button { objectName: "before"; text: "Before" }
         DecimalSpinBox { objectName: "delay"; label: "Hold Delay"; value: root.delay; to: 0.3; stepSize: 0.1
                          suffix: "sec"; onEdited: v => root.delay = v }
         SpinButton { objectName: "days"; label: "Keep Log History For"; text: root.days + " days"
@@ -570,13 +571,27 @@ TEST_F(UiKitViewTest, KeysPressedPastASpinButtonsEndsChangeNothingAndLeaveTheKey
         Button { text: "View documentation"; onClicked: root.presses += 1 }
     })");
     QObject *root = view->rootObject();
+    auto *before = qobject_cast<QQuickItem *>(child("before"));
     auto *next = qobject_cast<QQuickItem *>(child("next"));
-    auto *delay = child("delay")->findChild<QQuickItem *>(QStringLiteral("spinButton"));
+    auto *delay = qobject_cast<QQuickItem *>(child("delay"));
     auto *days = qobject_cast<QQuickItem *>(child("days"));
-    ASSERT_TRUE(next && delay && days);
+    ASSERT_TRUE(before && next && delay && days);
+    // Everything the keys could change, of every control.
+    const auto state = [&] {
+        return QStringList { QStringLiteral("delay ") + root->property("delay").toString(),
+            QStringLiteral("days ") + root->property("days").toString(),
+            QStringLiteral("ducking ") + next->property("checked").toString(),
+            QStringLiteral("presses ") + root->property("presses").toString() }
+            .join(u", ")
+            .toStdString();
+    };
+    const auto holds = [&](QQuickItem *control) {
+        QQuickItem *focused = view->activeFocusItem();
+        return focused && (focused == control || control->isAncestorOf(focused));
+    };
     struct Case {
         const char *name;
-        QQuickItem *spin;
+        QQuickItem *control;
         const char *property;
         double start;
         Qt::Key key;
@@ -595,23 +610,31 @@ TEST_F(UiKitViewTest, KeysPressedPastASpinButtonsEndsChangeNothingAndLeaveTheKey
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        root->setProperty("delay", 0.2);
+        root->setProperty("days", 2);
         root->setProperty(c.property, c.start);
         next->setProperty("checked", false);
-        c.spin->forceActiveFocus(Qt::TabFocusReason);
+        // Reached as a person reaches it, with Tab from the control before it.
+        before->forceActiveFocus(Qt::TabFocusReason);
+        test::tabUntil(
+            view.get(), [&](const QQuickItem *) { return holds(c.control); }, 2);
+        ASSERT_TRUE(holds(c.control)) << "Tab did not reach it";
+        const QVariant wasStart = root->property(c.property);
+        root->setProperty(c.property, c.after);
+        const std::string expected = state();
+        root->setProperty(c.property, wasStart);
         for (int press = 0; press < 6; ++press) {
             QTest::keyClick(view.get(), c.key);
             test::letTheWindowSettle();
-            EXPECT_EQ(view->activeFocusItem(), c.spin) << "after press " << press + 1;
+            EXPECT_TRUE(holds(c.control)) << "the keyboard left it after press " << press + 1;
         }
-        EXPECT_DOUBLE_EQ(root->property(c.property).toDouble(), c.after);
-        EXPECT_FALSE(next->property("checked").toBool());
-        EXPECT_EQ(root->property("presses").toInt(), 0);
+        EXPECT_EQ(state(), expected);
     }
     // Tab goes from one spin button to the next, and on to the switch: − and + are no stops.
-    delay->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(view.get(), Qt::Key_Tab);
-    EXPECT_EQ(view->activeFocusItem(), days);
-    QTest::keyClick(view.get(), Qt::Key_Tab);
-    EXPECT_EQ(view->activeFocusItem(), next);
+    before->forceActiveFocus(Qt::TabFocusReason);
+    for (QQuickItem *stop : { delay, days, next }) {
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        EXPECT_TRUE(holds(stop)) << stop->objectName().toStdString();
+    }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
