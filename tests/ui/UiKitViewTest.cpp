@@ -176,7 +176,7 @@ TEST_F(UiKitViewTest, EveryControlIsNamedAndPressedByAScreenReaderAndReachedWith
         EXPECT_EQ(spin->accessible->valueInterface()->currentValue().toDouble(), 1);
         spin->accessible->valueInterface()->setCurrentValue(2.2);
         EXPECT_EQ(value("delay"), 2);
-        EXPECT_EQ(spin->accessible->text(QAccessible::Description), QStringLiteral("2.0 sec"));
+        EXPECT_EQ(spin->accessible->text(QAccessible::Description).toStdString(), "2.0 sec");
         spin->accessible->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
         EXPECT_EQ(value("delay"), 1.5);
         for (const char *part : { "Increase Hold Delay", "Decrease Hold Delay", "+", "−" })
