@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cmath>
+
 namespace quillmot::AccessibleEnabledState {
 
 namespace {
@@ -125,7 +127,9 @@ public:
             // The bus offers Increase and Decrease on whatever has a value, and answers them by
             // writing the value, whatever the control's own actions say: a disabled spin box or
             // slider has no value to step (the kit's spin box still says it in its description).
-            return enabled() && m_inner->valueInterface() ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+            return enabled() && m_inner->valueInterface() && !wordsItsValueOnly()
+                ? static_cast<QAccessibleValueInterface *>(this)
+                : nullptr;
         default:
             return m_inner->interface_cast(type);
         }
@@ -208,7 +212,13 @@ public:
     QVariant currentValue() const override { return m_inner->valueInterface()->currentValue(); }
     void setCurrentValue(const QVariant &value) override
     {
-        if (enabled())
+        if (!enabled())
+            return;
+        // Qt writes the item's `value`, which undoes what the owner bound there and stores
+        // nothing; a control that takes a written number itself says so.
+        if (m_item->metaObject()->indexOfMethod("accessibleSetValue(double)") >= 0)
+            QMetaObject::invokeMethod(m_item, "accessibleSetValue", Q_ARG(double, value.toDouble()));
+        else
             m_inner->valueInterface()->setCurrentValue(value);
     }
     QVariant maximumValue() const override { return m_inner->valueInterface()->maximumValue(); }
@@ -222,6 +232,13 @@ private:
     // a name for the keyboard lands on the label beside the control. A label is read, not focused.
     bool isLabel() const { return m_item && !m_item->activeFocusOnTab() && m_inner->role() == QAccessible::StaticText; }
     QAccessibleTextInterface *texts() const { return m_inner->textInterface(); }
+    // A spin button whose owner words its value without a number (the kit's `value` left NaN) has
+    // no value for the bus to read or write; its description says it.
+    bool wordsItsValueOnly() const
+    {
+        const QVariant value = m_item ? m_item->property("value") : QVariant();
+        return value.typeId() == QMetaType::Double && std::isnan(value.toDouble());
+    }
 
     QPointer<QQuickItem> m_item;
     QAccessibleInterface *m_inner;

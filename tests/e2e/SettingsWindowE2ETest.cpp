@@ -418,6 +418,74 @@ TEST_F(SettingsWindowE2ETest, TheDimmedSpinButtonOffersNothingAndNoLabelTakesThe
     EXPECT_NE(accessibleFocusedName(pid, title), std::optional<QString>(duck));
 }
 
+// A stepper is one spin button, one Tab stop named by its setting. Held down from 0.5 s, Down takes
+// the hold delay to 0 and no further, and Return and Space on it change nothing; Up held past the
+// ducked volume's end leaves the ducking switch and every other setting as they were. The keyboard
+// stays on the spin button throughout, never reaching the next control.
+TEST_F(SettingsWindowE2ETest, AStepperHeldPastItsEndChangesNothingElseAndKeepsTheKeyboard)
+{
+    app = std::make_unique<ApplicationUnderTest>(
+        home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::sealed);
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    writeFile(settings, R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0.5,
+        "ducksOutputWhileRecording": true, "duckedOutputVolume": 0.56}})");
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Ready to Help")));
+    const QString window = openFromTray();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Quillmot Settings");
+    const auto focused = [&] { return accessibleFocusedName(pid, title).value_or(QStringLiteral("(nothing)")); };
+    const auto voice = [&](const char *key) { return storedVoice().value(QLatin1String(key)).toDouble(-1); };
+    const auto saves = [&] { return app->log().count(QStringLiteral("settings: save end")); };
+    // What a few keys did, once the window had the time to save and hand the keyboard on.
+    const auto settled = [&] { QTest::qWait(700); };
+
+    const QString delay = QStringLiteral("Hold Delay");
+    ASSERT_EQ(tabUntilFocused(pid, title, delay).value_or(QString()).toStdString(), delay.toStdString());
+    const QByteArray untouched = readFile(settings);
+    qsizetype saved = saves();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("space"),
+        QStringLiteral("Return"), QStringLiteral("space") }));
+    settled();
+    EXPECT_EQ(saves(), saved) << "Return or Space on the spin button saved something";
+    EXPECT_EQ(readFile(settings), untouched);
+    EXPECT_EQ(focused().toStdString(), delay.toStdString());
+
+    ASSERT_TRUE(keys(repeated(QStringLiteral("Down"), 8)));
+    EXPECT_TRUE(waitUntil([&] { return voice("holdActivationDelaySeconds") == 0; }, 5000))
+        << readFile(settings).toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("space") }));
+    settled();
+    EXPECT_EQ(voice("holdActivationDelaySeconds"), 0) << readFile(settings).toStdString();
+    EXPECT_EQ(focused().toStdString(), delay.toStdString());
+
+    // Everything but the ducked volume, as stored before the steps.
+    const auto allButTheVolume = [&] {
+        QJsonObject document = QJsonDocument::fromJson(readFile(settings)).object();
+        QJsonObject voiceObject = document.value(QStringLiteral("voice")).toObject();
+        voiceObject.remove(QStringLiteral("duckedOutputVolume"));
+        document.insert(QStringLiteral("voice"), voiceObject);
+        return document;
+    };
+    const QString ducked = QStringLiteral("Ducked Output Volume");
+    ASSERT_EQ(tabUntilFocused(pid, title, ducked).value_or(QString()).toStdString(), ducked.toStdString());
+    const QJsonObject before = allButTheVolume();
+    ASSERT_TRUE(
+        before.value(QStringLiteral("voice")).toObject().value(QStringLiteral("ducksOutputWhileRecording")).toBool());
+    saved = saves();
+    ASSERT_TRUE(keys(repeated(QStringLiteral("Up"), 6)));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("space"),
+        QStringLiteral("Return"), QStringLiteral("space") }));
+    EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(voice("duckedOutputVolume"), 0.6); }, 5000))
+        << readFile(settings).toStdString();
+    settled();
+    EXPECT_GT(saves(), saved);
+    EXPECT_EQ(allButTheVolume(), before) << readFile(settings).toStdString();
+    EXPECT_EQ(focused().toStdString(), ducked.toStdString());
+}
+
 // A person walking the page with Tab reaches "Start on login", far below the part the window shows
 // when it opens: the page scrolls it into the window, so Space then toggles a switch they can see.
 TEST_F(SettingsWindowE2ETest, TabOntoAControlBelowThePageScrollsItIntoTheWindow)

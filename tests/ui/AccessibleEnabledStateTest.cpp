@@ -35,6 +35,7 @@ Item {
             objectName: "spin"; label: "Ducked Output Volume"; enabled: root.ready
             value: 0.2; from: 0; to: 1; stepSize: 0.1; onEdited: newValue => root.stepped = newValue
         }
+        SpinButton { objectName: "worded"; label: "Keep Log History For"; text: "3 days" }
         Item {
             objectName: "group"
             width: 200; height: 40
@@ -57,8 +58,8 @@ Item {
 
     QAccessibleInterface *button = QAccessible::queryAccessibleInterface(verify);
     QAccessibleInterface *field = QAccessible::queryAccessibleInterface(key);
-    QAccessibleInterface *spin
-        = QAccessible::queryAccessibleInterface(root->findChild<QQuickItem *>(QStringLiteral("spin")));
+    QAccessibleInterface *spin = QAccessible::queryAccessibleInterface(
+        root->findChild<QQuickItem *>(QStringLiteral("spin"))->findChild<QQuickItem *>(QStringLiteral("spinButton")));
     ASSERT_TRUE(button && field && spin);
     EXPECT_EQ(button->role(), QAccessible::Button);
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Verify"));
@@ -82,6 +83,18 @@ Item {
     ASSERT_TRUE(test::detail::busActionsOf(spin).contains(QAccessibleActionInterface::increaseAction()));
     spin->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     EXPECT_DOUBLE_EQ(root->property("stepped").toDouble(), 0.3);
+    // A number written over the bus reaches the owner; the shown value stays the owner's.
+    ASSERT_NE(spin->valueInterface(), nullptr);
+    spin->valueInterface()->setCurrentValue(0.66);
+    EXPECT_DOUBLE_EQ(root->property("stepped").toDouble(), 0.7);
+    EXPECT_DOUBLE_EQ(spin->valueInterface()->currentValue().toDouble(), 0.2);
+    // A spin button its owner words without a number has none to read or write, only its steps.
+    QAccessibleInterface *worded
+        = QAccessible::queryAccessibleInterface(root->findChild<QQuickItem *>(QStringLiteral("worded")));
+    ASSERT_TRUE(worded);
+    EXPECT_EQ(worded->valueInterface(), nullptr);
+    EXPECT_EQ(worded->text(QAccessible::Description), QStringLiteral("3 days"));
+    EXPECT_TRUE(test::detail::busActionsOf(worded).contains(QAccessibleActionInterface::decreaseAction()));
 }
 
 // Qt gives every text with the label's role the focusable state and a SetFocus action: a tool

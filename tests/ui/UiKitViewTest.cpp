@@ -149,8 +149,6 @@ TEST_F(UiKitViewTest, EveryControlIsNamedAndPressedByAScreenReaderAndReachedWith
             { "Launch at login", [&] { return child("toggle")->property("checked").toDouble(); }, 1 },
             { "Dark", [&] { return value("picked"); }, 2 },
             { "Paste", [&] { return value("picked"); }, 1 },
-            { "Increase Hold Delay", [&] { return value("delay"); }, 1 },
-            { "Decrease Hold Delay", [&] { return value("delay"); }, 0.5 },
             { "Delete", [&] { return value("deletes"); }, 1 },
             { "Close", [&] { return value("dismissals"); }, 1 },
             { "Microphone",
@@ -165,6 +163,24 @@ TEST_F(UiKitViewTest, EveryControlIsNamedAndPressedByAScreenReaderAndReachedWith
             EXPECT_TRUE(test::pressAccessible(*node));
             EXPECT_TRUE(QTest::qWaitFor([&] { return press.observe() == press.after; }, 2000)) << press.observe();
         }
+        // The spin button is one node: its value read, stepped by its own actions and written
+        // (onto its grid) through the bus, its text as its description; its − and + are not on it.
+        const std::optional<test::AccessibleNode> spin = test::findAccessible(view.get(), QStringLiteral("Hold Delay"));
+        ASSERT_TRUE(spin);
+        EXPECT_EQ(spin->role, QAccessible::SpinBox);
+        ASSERT_NE(spin->accessible->valueInterface(), nullptr);
+        EXPECT_EQ(spin->accessible->valueInterface()->currentValue().toDouble(), 0.5);
+        EXPECT_EQ(spin->accessible->valueInterface()->maximumValue().toDouble(), 5);
+        spin->accessible->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        EXPECT_EQ(value("delay"), 1);
+        EXPECT_EQ(spin->accessible->valueInterface()->currentValue().toDouble(), 1);
+        spin->accessible->valueInterface()->setCurrentValue(2.2);
+        EXPECT_EQ(value("delay"), 2);
+        EXPECT_EQ(spin->accessible->text(QAccessible::Description).toStdString(), "2.0 sec");
+        spin->accessible->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+        EXPECT_EQ(value("delay"), 1.5);
+        for (const char *part : { "Increase Hold Delay", "Decrease Hold Delay", "+", "−" })
+            EXPECT_FALSE(test::findAccessible(view.get(), QString::fromUtf8(part))) << part;
         // The menu field is read by its label, its choice as its description.
         EXPECT_EQ(test::findAccessible(view.get(), QStringLiteral("Microphone"))->description,
             QStringLiteral("USB Microphone"));
@@ -180,8 +196,9 @@ TEST_F(UiKitViewTest, EveryControlIsNamedAndPressedByAScreenReaderAndReachedWith
             reached << view->activeFocusItem();
             QTest::keyClick(view.get(), Qt::Key_Tab);
         }
-        EXPECT_GE(reached.size(), 11) << "text field, text area, button, toggle, a stop in each picker, 2 steppers, "
-                                         "menu, icon button, banner close, delete";
+        EXPECT_GE(reached.size(), 11)
+            << "text field, text area, button, toggle, a stop in each picker, the spin button, "
+               "menu, icon button, banner close, delete";
         QQuickItem *save = qobject_cast<QQuickItem *>(child("save"));
         QQuickItem *prompt = qobject_cast<QQuickItem *>(child("prompt"))->property("editor").value<QQuickItem *>();
         prompt->forceActiveFocus(Qt::TabFocusReason);
@@ -532,4 +549,92 @@ TEST_F(UiKitViewTest, ADecimalSpinBoxNeverRewritesAStoredValueItCannotShow)
         EXPECT_EQ(spin->property("value").toDouble(), stored);
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// A spin button, a decimal one and one its owner words, is one Tab stop: Up and Down step it up to
+// its ends and no further, Return and Space change nothing, and the keyboard stays on it however
+// often the key is pressed (a held key repeats), never passing to the next control, where the same
+// key would press or turn over something else.
+TEST_F(UiKitViewTest, KeysPressedPastASpinButtonsEndsChangeNothingAndLeaveTheKeyboardOnIt)
+{
+    show(R"(
+    property real delay: 0.2
+    property int days: 2
+    property int presses: 0
+    Column {
+        Button { objectName: "before"; text: "Before" }
+        DecimalSpinBox { objectName: "delay"; label: "Hold Delay"; value: root.delay; to: 0.3; stepSize: 0.1
+                         suffix: "sec"; onEdited: v => root.delay = v }
+        SpinButton { objectName: "days"; label: "Keep Log History For"; text: root.days + " days"
+                     canDecrease: root.days > 1; canIncrease: root.days < 3; onStepped: direction => root.days += direction }
+        Toggle { objectName: "next"; text: "Duck Output While Recording" }
+        Button { text: "View documentation"; onClicked: root.presses += 1 }
+    })");
+    QObject *root = view->rootObject();
+    auto *before = qobject_cast<QQuickItem *>(child("before"));
+    auto *next = qobject_cast<QQuickItem *>(child("next"));
+    auto *delay = qobject_cast<QQuickItem *>(child("delay"));
+    auto *days = qobject_cast<QQuickItem *>(child("days"));
+    ASSERT_TRUE(before && next && delay && days);
+    // Everything the keys could change, of every control.
+    const auto state = [&] {
+        return QStringList { QStringLiteral("delay ") + root->property("delay").toString(),
+            QStringLiteral("days ") + root->property("days").toString(),
+            QStringLiteral("ducking ") + next->property("checked").toString(),
+            QStringLiteral("presses ") + root->property("presses").toString() }
+            .join(u", ")
+            .toStdString();
+    };
+    const auto holds = [&](QQuickItem *control) {
+        QQuickItem *focused = view->activeFocusItem();
+        return focused && (focused == control || control->isAncestorOf(focused));
+    };
+    struct Case {
+        const char *name;
+        QQuickItem *control;
+        const char *property;
+        double start;
+        Qt::Key key;
+        double after; // after 6 presses
+    };
+    const Case cases[] {
+        { "Down past the lowest delay", delay, "delay", 0.2, Qt::Key_Down, 0 },
+        { "Up past the highest delay", delay, "delay", 0.2, Qt::Key_Up, 0.3 },
+        { "Return at the lowest delay", delay, "delay", 0, Qt::Key_Return, 0 },
+        { "Space at the highest delay", delay, "delay", 0.3, Qt::Key_Space, 0.3 },
+        { "Space between the ends", delay, "delay", 0.1, Qt::Key_Space, 0.1 },
+        { "Down past the fewest days", days, "days", 3, Qt::Key_Down, 1 },
+        { "Up past the most days", days, "days", 2, Qt::Key_Up, 3 },
+        { "Return at the most days", days, "days", 3, Qt::Key_Return, 3 },
+        { "Space at the fewest days", days, "days", 1, Qt::Key_Space, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        root->setProperty("delay", 0.2);
+        root->setProperty("days", 2);
+        root->setProperty(c.property, c.start);
+        next->setProperty("checked", false);
+        // Reached as a person reaches it, with Tab from the control before it.
+        before->forceActiveFocus(Qt::TabFocusReason);
+        test::tabUntil(
+            view.get(), [&](const QQuickItem *) { return holds(c.control); }, 2);
+        ASSERT_TRUE(holds(c.control)) << "Tab did not reach it";
+        const QVariant wasStart = root->property(c.property);
+        root->setProperty(c.property, c.after);
+        const std::string expected = state();
+        root->setProperty(c.property, wasStart);
+        for (int press = 0; press < 6; ++press) {
+            QTest::keyClick(view.get(), c.key);
+            test::letTheWindowSettle();
+            EXPECT_TRUE(holds(c.control)) << "the keyboard left it after press " << press + 1;
+        }
+        EXPECT_EQ(state(), expected);
+    }
+    // Tab goes from one spin button to the next, and on to the switch: − and + are no stops.
+    before->forceActiveFocus(Qt::TabFocusReason);
+    for (QQuickItem *stop : { delay, days, next }) {
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        EXPECT_TRUE(holds(stop)) << stop->objectName().toStdString();
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }

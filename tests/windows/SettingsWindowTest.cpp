@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -323,7 +324,7 @@ TEST_F(SettingsWindowTest, TheSystemSectionShowsItsStatesAndDarkRedrawsTheOpenWi
     SettingsSystemModel &system = *model.systemSection();
     const auto shownText = [&](const char *stepper) {
         auto *item = quick->quickWindow()->contentItem()->findChild<QQuickItem *>(QLatin1String(stepper));
-        auto *text = item ? item->findChild<QQuickItem *>(QStringLiteral("stepperText")) : nullptr;
+        auto *text = item ? item->findChild<QQuickItem *>(QStringLiteral("spinText")) : nullptr;
         return text ? text->property("text").toString() : QString();
     };
     const auto preview
@@ -431,15 +432,23 @@ TEST_F(SettingsWindowTest, EverySectionThePageListsScrollsIntoViewInBothAppearan
                     .arg(pictures, button->objectName().isEmpty() ? QStringLiteral("button") : button->objectName(),
                         dark ? QStringLiteral("dark") : QStringLiteral("light"))
                     .arg(quick->quickWindow()->devicePixelRatio())));
-        // And on the next menu field and text field, wherever on the page Tab finds them.
-        for (const char *kind : { "QQuickComboBox", "QQuickTextField" }) {
-            QQuickItem *control
-                = test::tabUntil(quick->quickWindow(), [kind](const QQuickItem *item) { return item->inherits(kind); });
+        // And on the next menu field, text field and spin button, wherever on the page Tab finds them.
+        const auto role = [](const QQuickItem *item) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(item));
+            return accessible ? accessible->role() : QAccessible::NoRole;
+        };
+        const std::pair<const char *, std::function<bool(const QQuickItem *)>> kinds[] {
+            { "combobox", [](const QQuickItem *item) { return item->inherits("QQuickComboBox"); } },
+            { "textfield", [](const QQuickItem *item) { return item->inherits("QQuickTextField"); } },
+            { "spinbutton", [&](const QQuickItem *item) { return role(item) == QAccessible::SpinBox; } },
+        };
+        for (const auto &[kind, isKind] : kinds) {
+            QQuickItem *control = test::tabUntil(quick->quickWindow(), isKind);
             ASSERT_NE(control, nullptr) << kind;
             if (!pictures.isEmpty())
                 EXPECT_TRUE(quick->quickWindow()->grabWindow().save(
                     QStringLiteral("%1/settings-focus-%2-%3@%4x.png")
-                        .arg(pictures, QString::fromLatin1(kind).mid(6).toLower(),
+                        .arg(pictures, QString::fromLatin1(kind),
                             dark ? QStringLiteral("dark") : QStringLiteral("light"))
                         .arg(quick->quickWindow()->devicePixelRatio())));
         }
@@ -468,13 +477,15 @@ TEST_F(SettingsWindowTest, AScreenReaderPressesTheSidebarAndReadsEachControlByIt
         ASSERT_TRUE(pressAccessible(window, QStringLiteral("System")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return root->property("selectedSection").toString() == "system"; }, 1000))
             << root->property("selectedSection").toString().toStdString();
-        for (const char *name :
-            { "Keep Log History For", "Increase Keep Log History For", "Decrease Hide Status Panel After",
-                "Completion Sound", "Start on login", "Appearance", "OpenAI Text Model", "OpenAI Speech-to-Text Model",
-                "Verify API Key", "Hold Delay", "Decrease Hold Delay", "Increase Hold Delay", "Ducked Output Volume",
-                "Decrease Ducked Output Volume", "Increase Ducked Output Volume" })
+        for (const char *name : { "Completion Sound", "Start on login", "Appearance", "OpenAI Text Model",
+                 "OpenAI Speech-to-Text Model", "Verify API Key" })
             EXPECT_TRUE(findAccessible(window, QString::fromLatin1(name)).has_value()) << name;
-        for (const char *instruction : { "Click to change", "Click to verify", "−", "+", "Decrease", "Increase" })
+        // Each stepper is one spin button, named by its setting, its − and + not on the bus.
+        for (const char *name :
+            { "Keep Log History For", "Hide Status Panel After", "Hold Delay", "Ducked Output Volume" })
+            EXPECT_TRUE(findAccessible(window, QString::fromLatin1(name), QAccessible::SpinBox).has_value()) << name;
+        for (const char *instruction : { "Click to change", "Click to verify", "−", "+", "Decrease", "Increase",
+                 "Decrease Hold Delay", "Increase Ducked Output Volume", "Increase Hide Status Panel After" })
             EXPECT_FALSE(findAccessible(window, QString::fromUtf8(instruction)).has_value()) << instruction;
         EXPECT_EQ(test::accessibilityFaults(window).join(u'\n').toStdString(), "");
         // The Hotkeys section's fields start recording when pressed, as a click starts it.

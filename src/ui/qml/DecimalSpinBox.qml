@@ -1,13 +1,12 @@
-// A number with minus and plus buttons that steps in decimals (Qt Quick's spin box counts in
-// whole numbers). It shows the stored value clamped to its range but never writes it back: a
-// value written by hand that it cannot show (0.25 on a 0.1 step, 400 beyond the maximum) stays
-// stored until the user steps, and only then does `edited` report the new value. A screen reader
-// knows it by the `label` the window shows beside it, reads the shown value, and steps it with
-// its increase and decrease actions or the two buttons.
+// A spin button that steps in decimals (Qt Quick's spin box counts in whole numbers). It shows the
+// stored value clamped to its range but never writes it back: a value written by hand that it
+// cannot show (0.25 on a 0.1 step, 400 beyond the maximum) stays stored until the user steps, and
+// only then does `edited` report the new value. A screen reader knows it by the `label` the window
+// shows beside it, reads the shown value, and steps it with its increase and decrease actions.
 import QtQuick
 import Quillmot.Ui
 
-Row {
+Item {
     id: spin
 
     property real value
@@ -43,49 +42,31 @@ Row {
         return Math.min(spin.to, Math.max(spin.from, spin.onGrid(spin.shownValue + direction * spin.stepSize)));
     }
 
-    function step(direction: int) {
-        if (!spin.enabled)
-            return
-        const next = spin.stepped(direction)
+    // A number written from outside (a screen reader), put on the range and the grid.
+    function reach(number: real) {
+        const next = spin.onGrid(Math.min(spin.to, Math.max(spin.from, number)))
         if (next !== spin.shownValue)
             spin.edited(next)
     }
 
-    spacing: Theme.spacingSmall
-    opacity: enabled ? 1 : 0.45
-    Accessible.role: Accessible.SpinBox
-    Accessible.name: spin.label
-    Accessible.description: spin.valueText
-    Accessible.onIncreaseAction: spin.step(1)
-    Accessible.onDecreaseAction: spin.step(-1)
+    implicitWidth: button.implicitWidth
+    implicitHeight: button.implicitHeight
 
-    Text {
-        objectName: "spinText"
-        anchors.verticalCenter: parent.verticalCenter
-        width: spin.textWidth >= 0 ? spin.textWidth : implicitWidth
-        horizontalAlignment: Text.AlignRight
+    SpinButton {
+        id: button
+
+        objectName: "spinButton"
+        anchors.fill: parent
+        label: spin.label
         text: spin.valueText
-        color: Theme.muted
-        font.pixelSize: Theme.fontLabel
-        textFormat: Text.PlainText
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-    }
-
-    Button {
-        objectName: "spinDown"
-        text: "−"
-        Accessible.name: spin.label.length > 0 ? "Decrease " + spin.label : "Decrease"
-        Accessible.description: spin.valueText
-        enabled: spin.enabled && spin.shownValue > spin.from
-        onClicked: spin.edited(spin.stepped(-1))
-    }
-    Button {
-        objectName: "spinUp"
-        text: "+"
-        Accessible.name: spin.label.length > 0 ? "Increase " + spin.label : "Increase"
-        Accessible.description: spin.valueText
-        enabled: spin.enabled && spin.shownValue < spin.to
-        onClicked: spin.edited(spin.stepped(1))
+        textWidth: spin.textWidth
+        canDecrease: spin.shownValue > spin.from
+        canIncrease: spin.shownValue < spin.to
+        value: spin.shownValue
+        minimumValue: spin.from
+        maximumValue: spin.to
+        stepSize: spin.stepSize
+        onStepped: direction => spin.edited(spin.stepped(direction))
+        onValueWritten: newValue => spin.reach(newValue)
     }
 }

@@ -99,7 +99,7 @@ SettingsSection {
         title: "Keep Log History For"
         detail: "Remove older activity entries automatically"
 
-        SettingsStepper {
+        SpinButton {
             objectName: "retention"
             label: "Keep Log History For"
             text: section.system.retentionText
@@ -117,7 +117,7 @@ SettingsSection {
         title: "Hide Status Panel After"
         detail: "Success status visibility duration"
 
-        SettingsStepper {
+        SpinButton {
             objectName: "hideStatus"
             label: "Hide Status Panel After"
             text: section.system.hideStatusText
