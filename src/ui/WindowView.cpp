@@ -165,6 +165,21 @@ QQuickItem *shownRingUnder(QQuickItem *item, const QQuickItem *skip)
     return nullptr;
 }
 
+// Marks the kit's rings drawn for `control` (inside it, not inside a control it holds) as showing
+// a keyboard the window keeps for it.
+void markRingsKept(QQuickItem *control, bool kept)
+{
+    QList<QQuickItem *> items = control->childItems();
+    for (qsizetype at = 0; at < items.size(); ++at) {
+        QQuickItem *item = items[at];
+        if (item->activeFocusOnTab())
+            continue;
+        if (QByteArrayView(item->metaObject()->className()).startsWith("FocusRing"))
+            item->setProperty("kept", kept);
+        items << item->childItems();
+    }
+}
+
 // The ring that shows the focus of `focused`: inside it (a button's), or a few levels up in the
 // control it is part of (a text area's around its frame, beside the view its text scrolls in).
 QQuickItem *focusRingOf(QQuickItem *focused)
@@ -326,6 +341,14 @@ bool WindowView::isOnNothing(const QQuickItem *item) const
     return !item->activeFocusOnTab() && (item == rootObject() || item == m_scroller || item == scrolled);
 }
 
+bool WindowView::restsForKept(const QQuickItem *item) const
+{
+    // Qt gives the keyboard of a control turned off to the scope around it; an item that took it
+    // since, shown or not yet, took it on purpose.
+    return !item || item == contentItem() || item == m_kept
+        || (m_kept && item->isAncestorOf(m_kept) && !item->activeFocusOnTab());
+}
+
 bool WindowView::fellFromLastFocused(const QQuickItem *item) const
 {
     // Qt Quick leaves the keyboard with an item that hides (keys typed then go nowhere) and gives
@@ -339,8 +362,8 @@ bool WindowView::fellFromLastFocused(const QQuickItem *item) const
 void WindowView::noteFocus()
 {
     QQuickItem *item = activeFocusItem();
-    if (m_kept && item != m_kept && !isOnNothing(item))
-        stopKeeping(); // another control took the keyboard (Tab, a click, a page placing it)
+    if (m_kept && !restsForKept(item))
+        stopKeeping(); // another item took the keyboard (Tab, a click, a page placing it)
     else if (m_kept && item == m_kept && canHoldKeyboard(item, this)) {
         // Qt gives a control that works again the keyboard it had; the ring comes back with it.
         setFocusReason(item, m_keptReason);
@@ -473,6 +496,7 @@ void WindowView::keepFor(QQuickItem *control)
     m_keptWatch << connect(control, &QQuickItem::windowChanged, this, &WindowView::queueKeepFocus);
     if (const KeyboardFocus *named = KeyboardFocus::of(control))
         m_keptWatch << connect(named, &KeyboardFocus::replacementChanged, this, &WindowView::queueKeepFocus);
+    markRingsKept(control, true);
     DebugLogger::log(QStringLiteral("ui: window %1 keyboard kept for %2").arg(title(), describe(control)));
     // A screen reader hears where the person still is: on the control, dimmed.
     if (QAccessible::isActive()) {
@@ -486,6 +510,8 @@ void WindowView::stopKeeping()
     for (const QMetaObject::Connection &watch : std::as_const(m_keptWatch))
         disconnect(watch);
     m_keptWatch.clear();
+    if (m_kept)
+        markRingsKept(m_kept, false);
     m_kept = nullptr;
 }
 
@@ -497,7 +523,7 @@ bool WindowView::giveKeptBack()
         stopKeeping();
         return false; // gone from the window: the usual hand-over
     }
-    if (item != control && !isOnNothing(item)) {
+    if (!restsForKept(item)) {
         stopKeeping();
         return true;
     }
@@ -536,8 +562,7 @@ bool WindowView::keyForKept(QKeyEvent *event)
     // Back at work before the window settled: the key is its own again.
     if (m_kept && canHoldKeyboard(m_kept, this))
         giveKeptBack();
-    QQuickItem *item = activeFocusItem();
-    if (!m_kept || (item != m_kept && !isOnNothing(item)) || event->key() == Qt::Key_Escape)
+    if (!m_kept || !restsForKept(activeFocusItem()) || event->key() == Qt::Key_Escape)
         return false;
     if (event->type() == QEvent::KeyPress && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
         && (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier) {

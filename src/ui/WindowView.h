@@ -83,6 +83,8 @@ private:
     // While the keyboard is kept: whether the control (or what it names) can have it back now;
     // gives it there when so.
     bool giveKeptBack();
+    // Whether the keyboard, now with `item`, still rests where it is kept for the control.
+    bool restsForKept(const QQuickItem *item) const;
     // Tab and Shift+Tab go on from the kept control's place; every other key does nothing.
     bool keyForKept(QKeyEvent *event);
     // Drops the focus the content held, so that the next opening places it as the first did.

@@ -202,8 +202,9 @@ TEST_F(GeneratePromptE2ETest, ADictatedDescriptionLandsInTheDescription)
 
 // "Generate" reached with Tab and pressed with Return goes while the model writes, and keeps the
 // keyboard meanwhile: keys typed then, Return among them, reach neither the description nor another
-// button. Once the prompt is in, the keyboard is on "Generate again", where Return asks once more.
-TEST_F(GeneratePromptE2ETest, GeneratePressedByKeyboardKeepsTheKeyboardUntilGenerateAgainTakesIt)
+// button, and ask nothing more. Once the prompt is in, the keyboard is in the description that
+// holds it, where the window puts it after every result.
+TEST_F(GeneratePromptE2ETest, GeneratePressedByKeyboardKeepsTheKeyboardWhileTheModelWrites)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(openFromTray());
@@ -219,20 +220,19 @@ TEST_F(GeneratePromptE2ETest, GeneratePressedByKeyboardKeepsTheKeyboardUntilGene
     ASSERT_EQ(focused(), QStringLiteral("Generate"));
 
     const QString prompt = QStringLiteral("Turn the text into a list of tasks.");
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(prompt).withDelay(1500));
-    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(prompt));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(prompt).withDelay(2000));
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Generating prompt...")); }, 5000));
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Return"),
         QStringLiteral("x"), QStringLiteral("space"), QStringLiteral("Return") }));
+    EXPECT_NE(focused(), QStringLiteral("Description"))
+        << "the keyboard went into the description while it was read-only";
     EXPECT_TRUE(shows(QStringLiteral("Generating prompt...")) && shows(description))
         << "the keys typed while the model wrote changed the description";
     ASSERT_TRUE(waitUntil([&] { return shows(prompt); }, 10000)) << "the generated prompt did not show";
-    EXPECT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Generate again"); }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Description"); }, 3000))
         << "the keyboard is on " << focused().toStdString();
+    pump(500);
+    EXPECT_TRUE(shows(prompt)) << "a key typed meanwhile reached the prompt";
     EXPECT_EQ(requestsTo(QStringLiteral("/v1/responses")).size(), 1) << "a key typed meanwhile asked again";
-
-    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
-    EXPECT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/v1/responses")).size() == 2; }, 5000))
-        << "Return on \"Generate again\" did not ask again";
 }

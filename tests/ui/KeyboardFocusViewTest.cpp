@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -257,6 +258,12 @@ TEST_F(KeyboardFocusViewTest, AControlThatDimsWithTheKeyboardKeepsItAndItsKeyCha
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
         EXPECT_EQ(focusedName(), c.control);
         EXPECT_EQ(view->rootObject()->property("saves").toInt(), 0) << "the default button was pressed";
+        if (QQuickItem *kept = view->keyboardKeptFor(); kept && kept->isVisible()) {
+            const QList<QQuickItem *> parts = kept->findChildren<QQuickItem *>();
+            EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](const QQuickItem *part) {
+                return QByteArray(part->metaObject()->className()).startsWith("FocusRing") && part->isVisible();
+            })) << "no ring shows where the keyboard is kept";
+        }
         if (c.worksAgain) {
             QQuickItem *control = item(QString::fromLatin1(c.control));
             ASSERT_TRUE(QTest::qWaitFor([&] { return control->isVisible() && control->isEnabled(); }, 2000));

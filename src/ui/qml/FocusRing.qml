@@ -6,6 +6,9 @@ import Quillmot.Ui
 
 Rectangle {
     property bool shown: false
+    // Set by the window while it keeps the keyboard for the control, dimmed while its work runs:
+    // the person still sees where the next Tab goes on from.
+    property bool kept: false
     // The corner radius of what it surrounds.
     property real cornerRadius: 0
     // The space between the control's edge and the ring.
@@ -17,5 +20,5 @@ Rectangle {
     color: Theme.clear
     border.color: Theme.selection
     border.width: Theme.focusBorder
-    visible: shown
+    visible: shown || kept
 }
