@@ -464,18 +464,23 @@ void WindowView::lastFocusedEnabledChanged()
     // Qt would then give the keyboard straight back to it, past what it names.
     if (!m_kept && isVisible() && isActive() && isDimmed(control, this) && item != control
         && (isOnNothing(item) || item->isAncestorOf(control))) {
-        const KeyboardFocus *named = KeyboardFocus::of(control);
-        QQuickItem *replacement = named ? named->replacement() : nullptr;
-        if (replacement && replacement != control && canHoldKeyboard(replacement, this)) {
-            DebugLogger::log(
-                QStringLiteral("ui: window %1 keyboard handed on to %2").arg(title(), describe(replacement)));
-            replacement->forceActiveFocus(Qt::OtherFocusReason);
-        } else {
+        if (!handToReplacement(control))
             keepFor(control);
-        }
         return;
     }
     queueKeepFocus();
+}
+
+bool WindowView::handToReplacement(QQuickItem *control)
+{
+    const KeyboardFocus *named = KeyboardFocus::of(control);
+    QQuickItem *replacement = named ? named->replacement() : nullptr;
+    if (!replacement || replacement == control || !canHoldKeyboard(replacement, this))
+        return false;
+    DebugLogger::log(QStringLiteral("ui: window %1 keyboard handed on to %2").arg(title(), describe(replacement)));
+    stopKeeping();
+    replacement->forceActiveFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 QQuickItem *WindowView::keyboardKeptFor() const
@@ -535,16 +540,11 @@ bool WindowView::giveKeptBack()
         stopKeeping();
         return true;
     }
+    if (handToReplacement(control))
+        return true;
     const KeyboardFocus *named = KeyboardFocus::of(control);
     QQuickItem *replacement = named ? named->replacement() : nullptr;
     if (replacement && replacement != control) {
-        if (canHoldKeyboard(replacement, this)) {
-            DebugLogger::log(
-                QStringLiteral("ui: window %1 keyboard handed on to %2").arg(title(), describe(replacement)));
-            stopKeeping();
-            replacement->forceActiveFocus(Qt::OtherFocusReason);
-            return true;
-        }
         // What it names may show a moment later (a result's buttons once the result is in).
         for (const auto changed : { &QQuickItem::visibleChanged, &QQuickItem::enabledChanged })
             m_keptWatch << connect(replacement, changed, this, &WindowView::queueKeepFocus, Qt::UniqueConnection);

@@ -77,6 +77,9 @@ private:
     // The last focused control turned on or off: one that dimmed with the keyboard is dealt with at
     // once, before the work its press started can end.
     void lastFocusedEnabledChanged();
+    // Gives the keyboard to what `control` names in its place, when that is another control that can
+    // take it now; false when there is none.
+    bool handToReplacement(QQuickItem *control);
     // Keeps the keyboard for `control` until it works again, or its named replacement can take it.
     void keepFor(QQuickItem *control);
     void stopKeeping();
