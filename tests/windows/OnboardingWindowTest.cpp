@@ -741,3 +741,64 @@ TEST_F(OnboardingWindowTest, EveryPageWorksFromTheKeyboardAndAScreenReader)
         controller.reset();
     }
 }
+
+// Tab from a typed key to Verify leaves the field, which starts the check; Verify, dimmed while it
+// runs, keeps the keyboard (Return then goes nowhere), and once the check ends the keyboard is
+// where the next Return goes on: on Next after a verified key (Return presses it), back on Verify
+// after a refused one (Return checks again). It never stays on a Verify that cannot work again.
+TEST_F(OnboardingWindowTest, TabFromTheKeyToVerifyChecksItAndTheKeyboardGoesOnWhenTheCheckEnds)
+{
+    const struct {
+        const char *name;
+        FakeReply reply;
+        const char *state;
+        const char *keyboardAfter;
+        OnboardingStep stepAfterReturn;
+    } cases[] {
+        { "verified", FakeReply::json(200, QJsonObject { { "data", QJsonArray() } }).withDelay(300), "verified",
+            "primaryButton", OnboardingStep::accessibility },
+        { "refused", FakeReply::json(401, QJsonObject()).withDelay(300), "rejected", "verifyButton",
+            OnboardingStep::apiKey },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->saveAPIKey(std::nullopt);
+        desktop = WizardDesktop();
+        makeReal(OnboardingStep::apiKey);
+        OnboardingModel &model = controller->model();
+        auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
+        controller->showWindow();
+        QQuickWindow *window = quick->quickWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QQuickItem *content = window->contentItem();
+        const auto item = [content](const char *name) { return wizardItem(content, QLatin1String(name)); };
+        const auto focusedName = [window] {
+            const QQuickItem *focused = window->activeFocusItem();
+            return !focused
+                ? std::string("(nothing)")
+                : std::string(focused->metaObject()->className()) + ' ' + focused->objectName().toStdString();
+        };
+        ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == item("apiKeyField"); }));
+        for (const char key : std::string_view("sk-tabbed"))
+            QTest::keyClick(window, key);
+
+        server.enqueue(QStringLiteral("/v1/models"), c.reply);
+        QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_TRUE(waitUntil([&model] { return model.apiKeyStateName() == QStringLiteral("checking"); }))
+            << "leaving the field asks for the check";
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return model.apiKeyStateName() == QLatin1String(c.state); }));
+        EXPECT_EQ(server.requestCount(), 1) << "Return while it checked";
+        EXPECT_TRUE(waitUntil([&] { return window->activeFocusItem() == item(c.keyboardAfter); }, 2000))
+            << "the keyboard is on " << focusedName();
+
+        server.enqueue(QStringLiteral("/v1/models"), FakeReply::json(401, QJsonObject()));
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_EQ(model.currentStep(), c.stepAfterReturn);
+        if (c.stepAfterReturn == OnboardingStep::apiKey)
+            EXPECT_TRUE(server.waitForRequests(2)) << "Return on Verify checks again";
+        QTest::qWait(20);
+        controller.reset();
+        server.clear();
+    }
+}

@@ -36,6 +36,9 @@ ColumnLayout {
 
     // The key's field, where the keyboard goes whenever the page shows.
     readonly property Item field: keyField
+    // Where the keyboard goes from Verify once the key is verified and Verify stays dimmed: on to
+    // what the next Return presses (the wizard's Next).
+    property Item keyboardAfterCheck
 
     spacing: Theme.spacingSection
 
@@ -136,6 +139,10 @@ ColumnLayout {
 
         Button {
             objectName: "verifyButton"
+            // Dimmed while the check runs (started by its press, or by Tab from the field, which
+            // leaving the field starts), it keeps the keyboard; a refused key turns it on again
+            // with the keyboard, a verified one hands the keyboard on.
+            KeyboardFocus.replacement: page.keyboardAfterCheck
             text: "Verify"
             accent: true
             Layout.minimumWidth: Theme.onboardingVerifyMinWidth

@@ -138,6 +138,7 @@ Rectangle {
                 height: pageArea.contentHeight
                 model: root.model
                 context: root.context
+                keyboardAfterCheck: primaryButton
             }
 
             OnboardingPermissionPage {
