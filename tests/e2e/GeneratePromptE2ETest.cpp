@@ -3,6 +3,7 @@
 // and Copy handing it to the clipboard. Its controls are found on the accessibility bus and driven
 // with xdotool beside our event loop, so the fake server and the clipboard keep answering. Run
 // inside the test desktop (scripts/with-test-desktop).
+#include "e2e/support/AccessibleStates.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
@@ -200,10 +201,11 @@ TEST_F(GeneratePromptE2ETest, ADictatedDescriptionLandsInTheDescription)
         << "the window lost the keyboard";
 }
 
-// "Generate" reached with Tab and pressed with Return goes while the model writes, and keeps the
-// keyboard meanwhile: keys typed then, Return among them, reach neither the description nor another
-// button, and ask nothing more. Once the prompt is in, the keyboard is in the description that
-// holds it, where the window puts it after every result.
+// "Generate" reached with Tab and pressed with Return stays on screen, dimmed, while the model
+// writes, and keeps the keyboard meanwhile where the reader and the person see it: keys typed
+// then, Return among them, reach neither the description nor another button, and ask nothing
+// more. Once the prompt is in, the keyboard is in the description that holds it, where the window
+// puts it after every result.
 TEST_F(GeneratePromptE2ETest, GeneratePressedByKeyboardKeepsTheKeyboardWhileTheModelWrites)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -223,6 +225,16 @@ TEST_F(GeneratePromptE2ETest, GeneratePressedByKeyboardKeepsTheKeyboardWhileTheM
     server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(prompt).withDelay(2000));
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Generating prompt...")); }, 5000));
+    // What keeps the keyboard meanwhile is on screen, dimmed: the reader's focus is on something
+    // the person sees, not on a hidden button.
+    const std::optional<AccessibleFocus> keeper = accessibleFocusedElement(pid(), generateE2ETitle);
+    ASSERT_TRUE(keeper.has_value()) << "the focus is on nothing the window shows";
+    EXPECT_EQ(keeper->name.toStdString(), "Generating prompt...");
+    EXPECT_FALSE(keeper->rect.isEmpty());
+    const std::optional<AccessibleElementStates> kept = accessibleElementStates(pid(), generateE2ETitle, keeper->name);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(kept->focused);
+    EXPECT_FALSE(kept->enabled) << "a press would ask again";
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Return"),
         QStringLiteral("x"), QStringLiteral("space"), QStringLiteral("Return") }));
     EXPECT_NE(focused(), QStringLiteral("Description"))

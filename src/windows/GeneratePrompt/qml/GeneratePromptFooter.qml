@@ -1,6 +1,6 @@
-// The foot of the Generate Prompt window, one of three: after a result in the standalone mode
-// "Generate again" and "Copy"; while a request runs, its progress; otherwise "Generate", dimmed
-// and inert while the description is blank.
+// The foot of the Generate Prompt window: after a result in the standalone mode "Generate again"
+// and "Copy"; otherwise "Generate", dimmed and inert while the description is blank, and while its
+// request runs a dimmed plate with the progress in its place.
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
@@ -45,63 +45,40 @@ Item {
         }
     }
 
-    Rectangle {
-        objectName: "progress"
-        anchors.centerIn: parent
-        visible: !(footer.model.isStandalone && footer.model.hasStandaloneGeneratedResult) && footer.model.isGenerating
-        width: Math.max(Theme.generatePromptProgressWidth, progressRow.implicitWidth + 2 * Theme.spacingCard)
-        height: parent.height
-        radius: Theme.radiusButton
-        color: Theme.button
-
-        Row {
-            id: progressRow
-            anchors.centerIn: parent
-            spacing: Theme.spacingMedium
-
-            Basic.BusyIndicator {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Theme.iconLarge
-                height: Theme.iconLarge
-                padding: 0
-                running: parent.parent.visible
-                palette.dark: Theme.muted
-            }
-            ReadableText {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Generating prompt..."
-                color: Theme.muted
-                font.pixelSize: Theme.fontLabel
-                font.weight: Font.Medium
-                textFormat: Text.PlainText
-            }
-        }
-    }
-
     Basic.Button {
         id: generateButton
+
+        readonly property bool generating: footer.model.isGenerating
+
         // Qt answers a screen reader's press of a Controls button without clicking it.
         Accessible.onPressAction: generateButton.clicked()
         objectName: "generateButton"
-        anchors.fill: parent
-        visible: !(footer.model.isStandalone && footer.model.hasStandaloneGeneratedResult) && !footer.model.isGenerating
+        // While its request runs it stays on screen as the progress plate, dimmed: it keeps the
+        // keyboard there (a key typed meanwhile goes into no field and asks nothing more), and a
+        // screen reader finds the focus on what the window shows.
+        anchors.centerIn: parent
+        width: generateButton.generating ? Math.max(Theme.generatePromptProgressWidth,
+                                                    progressRow.implicitWidth + 2 * Theme.spacingCard)
+                                         : parent.width
+        height: parent.height
+        visible: !(footer.model.isStandalone && footer.model.hasStandaloneGeneratedResult)
         enabled: footer.model.canGenerate
         flat: true
         padding: 0
         // The title is drawn by the content item; the button itself carries it for screen readers.
-        text: "Generate"
+        text: generateButton.generating ? "Generating prompt..." : "Generate"
         Accessible.name: text
         // The one Return presses when the focused control does not take it.
         readonly property bool isDefault: true
         Keys.onReturnPressed: generateButton.clicked()
         Keys.onEnterPressed: generateButton.clicked()
         onClicked: footer.model.generate()
-        // Hidden while its request runs, it keeps the keyboard (a key typed meanwhile goes into no
-        // field) and has it back when it shows again, or hands it to "Generate again" once that
-        // takes its place with the result.
+        // Dimmed while its request runs, it keeps the keyboard and has it back when it works
+        // again, or hands it to "Generate again" once that takes its place with the result.
         KeyboardFocus.replacement: resultActions.visible ? generateAgainButton as Item : generateButton as Item
 
         contentItem: Text {
+            visible: !generateButton.generating
             text: generateButton.text
             color: Theme.onAccent
             font.pixelSize: Theme.generatePromptButtonFont
@@ -111,8 +88,10 @@ Item {
             textFormat: Text.PlainText
         }
         background: Rectangle {
-            radius: Theme.radiusField
-            color: Theme.alpha(Theme.selection, footer.model.canGenerate ? (generateButton.down ? 0.86 : 1) : 0.45)
+            radius: generateButton.generating ? Theme.radiusButton : Theme.radiusField
+            color: generateButton.generating ? Theme.button
+                                             : Theme.alpha(Theme.selection, footer.model.canGenerate
+                                                           ? (generateButton.down ? 0.86 : 1) : 0.45)
             border.color: Theme.selection
             border.width: generateButton.visualFocus ? Theme.focusBorder : 0
 
@@ -120,6 +99,32 @@ Item {
             FocusRing {
                 shown: generateButton.visualFocus
                 cornerRadius: parent.radius
+            }
+        }
+
+        // What the plate shows while the request runs.
+        Row {
+            id: progressRow
+            objectName: "progress"
+            anchors.centerIn: parent
+            visible: generateButton.generating
+            spacing: Theme.spacingMedium
+
+            Basic.BusyIndicator {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Theme.iconLarge
+                height: Theme.iconLarge
+                padding: 0
+                running: progressRow.visible
+                palette.dark: Theme.muted
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: generateButton.text
+                color: Theme.muted
+                font.pixelSize: Theme.fontLabel
+                font.weight: Font.Medium
+                textFormat: Text.PlainText
             }
         }
     }
