@@ -22,6 +22,7 @@
 #include "ui/Theme.h"
 #include "ui/UiEngine.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -377,6 +378,54 @@ TEST_F(SettingsWindowTest, TheSystemSectionShowsItsStatesAndDarkRedrawsTheOpenWi
 
     controller->appWindow()->close();
     Theme::instance()->setAppearancePreference(AppAppearancePreference::light);
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();
+}
+
+// The System section's two steppers read to a screen reader as Hold Delay does: their number (the
+// one they show), its range and its step; a number written over the bus is stored on that range
+// and whole, and the stepper then reads and shows it.
+TEST_F(SettingsWindowTest, TheSystemSpinButtonsGiveAScreenReaderTheirNumberRangeAndStep)
+{
+    make(&SettingsWindowController::makeQuickWindow);
+    auto *quick = static_cast<QuickAppWindow *>(controller->appWindow());
+    SettingsModel &model = controller->model();
+    model.edit([](AppConfig &config) {
+        config.logHistory.retentionDays = 30;
+        config.statusAutoDismissSeconds = 2.5;
+    });
+    controller->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(quick->quickWindow()));
+    AccessibilityOn on;
+    const struct {
+        const char *name;
+        double shown, minimum, maximum;
+        double written;
+        std::function<double()> stored;
+        double storedAfter;
+        const char *description;
+    } cases[] {
+        { "Keep Log History For", 30, 1, 365, 400.4, [&] { return double(model.config().logHistory.retentionDays); },
+            365, "365 days" },
+        { "Hide Status Panel After", 3, 1, 10, 6.6, [&] { return model.config().statusAutoDismissSeconds; }, 7,
+            "7 sec" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto spin
+            = [&] { return findAccessible(quick->quickWindow(), QLatin1String(c.name), QAccessible::SpinBox); };
+        ASSERT_TRUE(spin().has_value());
+        QAccessibleValueInterface *value = spin()->accessible->valueInterface();
+        ASSERT_NE(value, nullptr) << "no number for a screen reader";
+        EXPECT_EQ(value->currentValue().toDouble(), c.shown);
+        EXPECT_EQ(value->minimumValue().toDouble(), c.minimum);
+        EXPECT_EQ(value->maximumValue().toDouble(), c.maximum);
+        EXPECT_EQ(value->minimumStepSize().toDouble(), 1);
+        value->setCurrentValue(c.written);
+        EXPECT_EQ(c.stored(), c.storedAfter);
+        EXPECT_EQ(spin()->accessible->valueInterface()->currentValue().toDouble(), c.storedAfter);
+        EXPECT_EQ(spin()->description.toStdString(), c.description);
+    }
+    controller->appWindow()->close();
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();
 }
 

@@ -72,6 +72,16 @@ bool SettingsSystemModel::canIncreaseRetention() const
     return retentionDays() < maximumRetentionDays;
 }
 
+int SettingsSystemModel::fewestRetentionDays() const
+{
+    return minimumRetentionDays;
+}
+
+int SettingsSystemModel::mostRetentionDays() const
+{
+    return maximumRetentionDays;
+}
+
 int SettingsSystemModel::hideStatusSeconds() const
 {
     return shownHideStatusSeconds(m_settings.config().statusAutoDismissSeconds);
@@ -90,6 +100,16 @@ bool SettingsSystemModel::canDecreaseHideStatus() const
 bool SettingsSystemModel::canIncreaseHideStatus() const
 {
     return hideStatusSeconds() < maximumHideStatusSeconds;
+}
+
+int SettingsSystemModel::shortestHideStatusSeconds() const
+{
+    return minimumHideStatusSeconds;
+}
+
+int SettingsSystemModel::longestHideStatusSeconds() const
+{
+    return maximumHideStatusSeconds;
 }
 
 void SettingsSystemModel::chooseSound(int index)

@@ -38,6 +38,13 @@ class SettingsSystemModel : public QObject {
     Q_PROPERTY(QString hideStatusText READ hideStatusText NOTIFY changed FINAL)
     Q_PROPERTY(bool canDecreaseHideStatus READ canDecreaseHideStatus NOTIFY changed FINAL)
     Q_PROPERTY(bool canIncreaseHideStatus READ canIncreaseHideStatus NOTIFY changed FINAL)
+    // The steppers' numbers with their ranges, which a screen reader reads and writes.
+    Q_PROPERTY(double retentionDayCount READ retentionDayCount NOTIFY changed FINAL)
+    Q_PROPERTY(int fewestRetentionDays READ fewestRetentionDays CONSTANT FINAL)
+    Q_PROPERTY(int mostRetentionDays READ mostRetentionDays CONSTANT FINAL)
+    Q_PROPERTY(int hideStatusSeconds READ hideStatusSeconds NOTIFY changed FINAL)
+    Q_PROPERTY(int shortestHideStatusSeconds READ shortestHideStatusSeconds CONSTANT FINAL)
+    Q_PROPERTY(int longestHideStatusSeconds READ longestHideStatusSeconds CONSTANT FINAL)
 
 public:
     struct Callbacks {
@@ -58,14 +65,20 @@ public:
     int appearanceIndex() const;
     // As stored, even outside the stepper's range.
     qint64 retentionDays() const;
+    // The same, as a number for QML, which has no 64-bit integers.
+    double retentionDayCount() const { return double(retentionDays()); }
     QString retentionText() const;
     bool canDecreaseRetention() const;
     bool canIncreaseRetention() const;
+    int fewestRetentionDays() const;
+    int mostRetentionDays() const;
     // As shown: rounded and clamped.
     int hideStatusSeconds() const;
     QString hideStatusText() const;
     bool canDecreaseHideStatus() const;
     bool canIncreaseHideStatus() const;
+    int shortestHideStatusSeconds() const;
+    int longestHideStatusSeconds() const;
 
     // Stores the sound at `index` of the menu and plays it; an index off the menu changes nothing.
     Q_INVOKABLE void chooseSound(int index);
@@ -76,9 +89,10 @@ public:
     // One step (1 up, -1 down) from the value as stored or shown; the result is clamped.
     Q_INVOKABLE void stepRetentionDays(int direction);
     Q_INVOKABLE void stepHideStatusSeconds(int direction);
-    // What a stepper hands over, clamped to its range before it is stored.
-    void setRetentionDays(qint64 days);
-    void setHideStatusSeconds(qint64 seconds);
+    // What a stepper hands over (a number a screen reader wrote), clamped to its range before it
+    // is stored.
+    Q_INVOKABLE void setRetentionDays(qint64 days);
+    Q_INVOKABLE void setHideStatusSeconds(qint64 seconds);
 
 signals:
     void changed();

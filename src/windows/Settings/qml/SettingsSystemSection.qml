@@ -106,7 +106,16 @@ SettingsSection {
             textWidth: Theme.settingsDaysLabelWidth
             canDecrease: section.system.canDecreaseRetention
             canIncrease: section.system.canIncreaseRetention
+            value: section.system.retentionDayCount
+            minimumValue: section.system.fewestRetentionDays
+            maximumValue: section.system.mostRetentionDays
+            stepSize: 1
             onStepped: direction => section.system.stepRetentionDays(direction)
+            // A number a screen reader wrote, on the whole days; the same number stores nothing.
+            onValueWritten: newValue => {
+                if (Math.round(newValue) !== section.system.retentionDayCount)
+                    section.system.setRetentionDays(Math.round(newValue))
+            }
         }
     }
 
@@ -124,7 +133,15 @@ SettingsSection {
             textWidth: Theme.settingsSecondsLabelWidth
             canDecrease: section.system.canDecreaseHideStatus
             canIncrease: section.system.canIncreaseHideStatus
+            value: section.system.hideStatusSeconds
+            minimumValue: section.system.shortestHideStatusSeconds
+            maximumValue: section.system.longestHideStatusSeconds
+            stepSize: 1
             onStepped: direction => section.system.stepHideStatusSeconds(direction)
+            onValueWritten: newValue => {
+                if (Math.round(newValue) !== section.system.hideStatusSeconds)
+                    section.system.setHideStatusSeconds(Math.round(newValue))
+            }
         }
     }
 }
