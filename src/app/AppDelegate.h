@@ -626,6 +626,12 @@ public:
     // The hold countdown on the tray icon and the preparation of a hold run.
     void startHoldDelayVisualOnly(double duration, const Helper &helper, quint64 pressSequence);
     void completeHoldDelayActivation(const Helper &helper, quint64 pressSequence);
+    // The ring's progress on the tray icon, unless another animation has the icon.
+    void showHoldDelayProgress(double progress);
+    // Ends the countdown's timer, and its ring if the icon shows it.
+    void stopHoldCountdown();
+    // True, the countdown ended and nothing to stop on release, when another run has begun.
+    bool refusesHoldActivationWhileBusy();
     void cancelPendingHoldHotkeyUI();
     void prepareHoldHotkeyForNewWorkflow();
     void clearHoldWorkflowState(const Helper &helper);
