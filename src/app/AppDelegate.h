@@ -630,7 +630,7 @@ public:
     void showHoldDelayProgress(double progress);
     // Ends the countdown's timer, and its ring if the icon shows it.
     void stopHoldCountdown();
-    // True, the countdown ended and nothing to stop on release, when another run has begun.
+    // When another run has begun: ends the countdown, leaves its release nothing to stop, answers true.
     bool refusesHoldActivationWhileBusy();
     void cancelPendingHoldHotkeyUI();
     void prepareHoldHotkeyForNewWorkflow();

@@ -578,9 +578,9 @@ void SystemTrayStatusItem::dress(
 {
     action->setSeparator(item.type == StatusMenuItem::Type::separator);
     if (item.type == StatusMenuItem::Type::separator) {
-        // An action that was a row keeps its words and image as a separator, and the menu draws a
-        // separator's words as a heading (and names it so on the accessibility bus): it gets its
-        // own, which are none.
+        // An action that was a row keeps the row's words and image as a separator, and the menu
+        // draws a separator's words as a heading (and names it so on the accessibility bus): it
+        // shows its own, which are none.
         action->setText(item.title);
         action->setIcon(QIcon());
         action->setToolTip(item.subtitle);
