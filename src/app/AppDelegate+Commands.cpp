@@ -394,10 +394,12 @@ void AppDelegate::openSettingsWindow(const SettingsOpenTarget &target)
         windows.settings = makeSettingsWindowController();
     windows.settings->showWindow();
     presentAppWindow(windows.settings->window(), false);
-    // The page has no helpers of its own: every target lands on the OpenAI section.
+    // The page has no helpers of its own: every target lands on the OpenAI section, the key's
+    // target with the keyboard in the key's row.
     DebugLogger::log(QStringLiteral("settings: scroll target requested target=")
         + (target.kind == SettingsOpenTarget::Kind::helpers ? QStringLiteral("helpers") : QStringLiteral("openAI")));
-    windows.settings->model().requestScroll(QStringLiteral("openAI"));
+    windows.settings->model().requestScroll(
+        target.kind == SettingsOpenTarget::Kind::apiKey ? QStringLiteral("apiKey") : QStringLiteral("openAI"));
 }
 
 std::unique_ptr<SettingsWindowController> AppDelegate::makeSettingsWindowController()
@@ -506,7 +508,7 @@ void AppDelegate::openAPIKeySetupFromStatusPanel()
     // at its first step, the key.
     if (defaults().boolean(QString::fromLatin1(onboardingCompletedKey)).value_or(false)) {
         DebugLogger::log(QStringLiteral("api key: opening Settings at the key field"));
-        openSettingsWindow(SettingsOpenTarget::openAI());
+        openSettingsWindow(SettingsOpenTarget::apiKey());
         return;
     }
     DebugLogger::log(QStringLiteral("api key: opening the setup wizard at the key step"));

@@ -261,7 +261,7 @@ void AppDelegate::handleHoldHelperReleased(const Helper &helper)
 
     if (!holdStartedRun) {
         // Released before the delay ended: nothing ran.
-        stopStatusAnimation();
+        stopHoldCountdown();
         if (!m_workflows->processingTask().isActive() && !voiceRuns().recording()
             && !m_askCaptureRuns->instructionRecording())
             applyIdleStatus();
@@ -312,63 +312,85 @@ void AppDelegate::handleHoldHelperDoublePressed(const Helper &helper)
 
 void AppDelegate::startHoldDelayVisualOnly(double duration, const Helper &helper, quint64 pressSequence)
 {
+    clock().cancel(std::exchange(triggers.holdCountdownTimer, 0));
     stopStatusAnimation();
-    status.animationKind = StatusAnimationKind::holdDelayCountdown;
-    status.holdDelayProgress = 0.0;
-    status.animationStartTime = double(clock().elapsedMs()) / 1000.0;
-    renderStatusAnimationFrame();
+    showHoldDelayProgress(0.0);
 
+    // The countdown keeps its own timer: the ring on the tray icon only shows it, and a status that
+    // hides or gives way meanwhile (a finished run's counting down, the greeting, a notice after
+    // them) stops the ring, not the countdown. A new press sequence (the release, a double press, a
+    // cancel) or another run's start ends it.
     const qint64 startedAtMs = clock().elapsedMs();
     std::weak_ptr<char> alive = m_alive;
     // A repeating tick on the injectable clock; it stops by itself once the press is stale.
     std::shared_ptr<std::function<void()>> tick = std::make_shared<std::function<void()>>();
     *tick = [this, alive, duration, helper, pressSequence, startedAtMs, weakTick = std::weak_ptr(tick)] {
-        if (!alive.lock() || status.animationKind != StatusAnimationKind::holdDelayCountdown
-            || triggers.holdShortcutPressSequence != pressSequence)
+        if (!alive.lock() || triggers.holdShortcutPressSequence != pressSequence)
             return;
-        status.animationTimer = 0; // this tick has fired
+        triggers.holdCountdownTimer = 0; // this tick has fired
+        if (refusesHoldActivationWhileBusy())
+            return;
         const double elapsed = double(clock().elapsedMs() - startedAtMs) / 1000.0;
         const double progress = std::min(elapsed / std::max(duration, 0.001), 1.0);
-        status.holdDelayProgress = progress;
-        renderStatusAnimationFrame();
+        showHoldDelayProgress(progress);
         if (progress >= 1.0) {
             completeHoldDelayActivation(helper, pressSequence);
             return;
         }
         if (const auto next = weakTick.lock())
-            status.animationTimer = clock().schedule(holdCountdownTick, [next] { (*next)(); });
+            triggers.holdCountdownTimer = clock().schedule(holdCountdownTick, [next] { (*next)(); });
     };
-    status.animationTimer = clock().schedule(holdCountdownTick, [tick] { (*tick)(); });
+    triggers.holdCountdownTimer = clock().schedule(holdCountdownTick, [tick] { (*tick)(); });
+}
+
+void AppDelegate::showHoldDelayProgress(double progress)
+{
+    // Another animation on the icon belongs to something that runs: the countdown goes on unseen.
+    // A status that stopped the ring when it went leaves the icon to the countdown again.
+    if (status.animationKind && *status.animationKind != StatusAnimationKind::holdDelayCountdown)
+        return;
+    if (!status.animationKind) {
+        status.animationKind = StatusAnimationKind::holdDelayCountdown;
+        status.animationStartTime = double(clock().elapsedMs()) / 1000.0;
+    }
+    status.holdDelayProgress = progress;
+    renderStatusAnimationFrame();
+}
+
+void AppDelegate::stopHoldCountdown()
+{
+    clock().cancel(std::exchange(triggers.holdCountdownTimer, 0));
+    if (status.animationKind == StatusAnimationKind::holdDelayCountdown)
+        stopStatusAnimation();
+}
+
+bool AppDelegate::refusesHoldActivationWhileBusy()
+{
+    // A run that began during the countdown (a press shortcut's) keeps the stage: the hold does
+    // not start a second one. The release then finds that nothing ran.
+    if (!m_workflows->refusesStart(QStringLiteral("hold countdown")))
+        return false;
+    stopHoldCountdown();
+    triggers.shouldStopHeldVoiceRecordingOnRelease = false;
+    return true;
 }
 
 void AppDelegate::completeHoldDelayActivation(const Helper &helper, quint64 pressSequence)
 {
-    if (triggers.holdShortcutPressSequence != pressSequence
-        || status.animationKind != StatusAnimationKind::holdDelayCountdown || voiceRuns().recording())
+    if (triggers.holdShortcutPressSequence != pressSequence || voiceRuns().recording())
         return;
-    // A run that began during the countdown (a press shortcut's) keeps the stage: the hold does
-    // not start a second one. The release then finds that nothing ran.
-    const auto refuseWhileBusy = [this] {
-        if (!m_workflows->refusesStart(QStringLiteral("hold countdown")))
-            return false;
-        if (status.animationKind == StatusAnimationKind::holdDelayCountdown)
-            stopStatusAnimation();
-        triggers.shouldStopHeldVoiceRecordingOnRelease = false;
-        return true;
-    };
-    if (refuseWhileBusy())
+    if (refusesHoldActivationWhileBusy())
         return;
     prepareHoldHotkeyForNewWorkflow();
     triggers.shouldStopHeldVoiceRecordingOnRelease = true;
     // The full ring stays until the run shows its own state (a recording takes it over).
-    status.animationKind = StatusAnimationKind::holdDelayCountdown;
-    status.holdDelayProgress = 1.0;
-    renderStatusAnimationFrame();
+    stopStatusAnimation();
+    showHoldDelayProgress(1.0);
     std::weak_ptr<char> alive = m_alive;
-    QTimer::singleShot(0, this, [this, alive, helper, pressSequence, refuseWhileBusy] {
+    QTimer::singleShot(0, this, [this, alive, helper, pressSequence] {
         if (!alive.lock() || triggers.holdShortcutPressSequence != pressSequence || voiceRuns().recording())
             return;
-        if (refuseWhileBusy())
+        if (refusesHoldActivationWhileBusy())
             return;
         DebugLogger::log(QStringLiteral("hold run starting: helper=") + helper.name + QStringLiteral(" delayMs=")
             + QString::number(qRound64(shell.config.voice.holdActivationDelaySeconds * 1000)));

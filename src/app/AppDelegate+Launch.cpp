@@ -159,6 +159,11 @@ void AppDelegate::configureInAppKeys()
                 if (alive.lock())
                     openSettings();
             } },
+        { QKeyCombination(Qt::ControlModifier, Qt::Key_Q),
+            [this, alive] {
+                if (alive.lock())
+                    quitApp();
+            } },
     });
 }
 

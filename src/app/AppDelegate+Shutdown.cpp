@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace quillmot {
 namespace {
 
@@ -61,7 +63,7 @@ void AppDelegate::applicationWillTerminate()
     cleanupCompletionEffect();
     shell.pendingAutoReloadTask.cancel();
     shell.fileSystemMonitor->stop();
-    triggers.holdVoiceStartDelayTask.cancel();
+    clock().cancel(std::exchange(triggers.holdCountdownTimer, 0));
     voiceRuns().levelTask().cancel();
     triggers.holdAccessibilityPollingTask.cancel();
     if (shell.updateControllerInstance)

@@ -56,6 +56,8 @@ QString SettingsOpenTarget::logValue() const
         return QStringLiteral("helperGenerated:") + id;
     case Kind::helpers:
         return QStringLiteral("helpers");
+    case Kind::apiKey:
+        return QStringLiteral("apiKey");
     case Kind::openAI:
         break;
     }

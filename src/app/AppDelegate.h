@@ -626,6 +626,12 @@ public:
     // The hold countdown on the tray icon and the preparation of a hold run.
     void startHoldDelayVisualOnly(double duration, const Helper &helper, quint64 pressSequence);
     void completeHoldDelayActivation(const Helper &helper, quint64 pressSequence);
+    // The ring's progress on the tray icon, unless another animation has the icon.
+    void showHoldDelayProgress(double progress);
+    // Ends the countdown's timer, and its ring if the icon shows it.
+    void stopHoldCountdown();
+    // When another run has begun: ends the countdown, leaves its release nothing to stop, answers true.
+    bool refusesHoldActivationWhileBusy();
     void cancelPendingHoldHotkeyUI();
     void prepareHoldHotkeyForNewWorkflow();
     void clearHoldWorkflowState(const Helper &helper);

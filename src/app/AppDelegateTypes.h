@@ -17,11 +17,14 @@ QString buildChannelLogText(BuildChannel channel);
 
 // Where the settings window opens.
 struct SettingsOpenTarget {
-    enum class Kind { helper, generatedHelper, helpers, openAI };
+    enum class Kind { helper, generatedHelper, helpers, openAI, apiKey };
     Kind kind = Kind::openAI;
     std::optional<QUuid> helperID;
     static SettingsOpenTarget openAI() { return {}; }
-    // For the debug log: "openAI", "helpers", "helper:<ID>" or "helper:none", "helperGenerated:…".
+    // The OpenAI section with the keyboard in its key's row, for a key to be typed at once.
+    static SettingsOpenTarget apiKey() { return { Kind::apiKey, std::nullopt }; }
+    // For the debug log: "openAI", "apiKey", "helpers", "helper:<ID>" or "helper:none",
+    // "helperGenerated:…".
     QString logValue() const;
 };
 

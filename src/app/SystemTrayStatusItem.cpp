@@ -577,8 +577,16 @@ void SystemTrayStatusItem::dress(
     QAction *action, const StatusMenuItem &item, const StatusMenuItem *shown, const QColor &iconColor) const
 {
     action->setSeparator(item.type == StatusMenuItem::Type::separator);
-    if (item.type == StatusMenuItem::Type::separator)
+    if (item.type == StatusMenuItem::Type::separator) {
+        // An action that was a row keeps the row's words and image as a separator, and the menu
+        // draws a separator's words as a heading (and names it so on the accessibility bus): it
+        // shows its own, which are none.
+        action->setText(item.title);
+        action->setIcon(QIcon());
+        action->setToolTip(item.subtitle);
+        action->setStatusTip(item.subtitle);
         return;
+    }
     // What the row showed before counts only if it was a row: a separator's words are stale.
     if (shown && shown->type == StatusMenuItem::Type::separator)
         shown = nullptr;

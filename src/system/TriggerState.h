@@ -3,6 +3,7 @@
 // The controller's state for shortcuts: registrations, the hold monitor, debounce times.
 
 #include "core/CancellableTask.h"
+#include "core/Clock.h"
 #include "model/WindowHotkeyTarget.h"
 #include "platform/SoundPlayer.h"
 
@@ -29,7 +30,9 @@ struct TriggerState {
     std::unique_ptr<GlobalKeyMonitor> holdShortcutMonitor;
     std::unique_ptr<HotKeyManager> hotKeyManager;
     QHash<quint32, RegisteredHotKey> registeredHotKeyByRegistrationID;
-    TaskSlot holdVoiceStartDelayTask;
+    // The hold delay's own timer. The tray icon's countdown ring only shows it: hiding or replacing
+    // a status stops the ring, never this.
+    Clock::TimerId holdCountdownTimer = 0;
     std::optional<QUuid> activeHoldHelperID;
     bool shouldStopHeldVoiceRecordingOnRelease = false;
     bool ignoreNextHoldReleaseAfterToggle = false;

@@ -100,6 +100,101 @@ TEST_F(HoldShortcutsTest, TheRunStartsWhenTheDelayHasPassedAndTheReleaseEndsIt)
     EXPECT_EQ(stops(), 2);
 }
 
+TEST_F(HoldShortcutsTest, AHoldPressedAsAFinishedStatusHidesItselfStillRuns)
+{
+    // The status hides by itself while the key is down, before the delay has passed: the hiding
+    // takes the ring off the icon for a moment, never the countdown.
+    struct Case {
+        const char *name;
+        double delaySeconds;
+        std::chrono::milliseconds beforeHiding; // how long before the status hides the key goes down
+        void (*show)(AppDelegate &);
+    };
+    const Case cases[] = {
+        { "a dictation's success", 0.5, 100ms,
+            [](AppDelegate &app) {
+                app.setSuccessStatus(
+                    QStringLiteral("Dictate completed"), QStringLiteral("Done"), QStringLiteral("Dictate"), false);
+            } },
+        { "the greeting at launch", 0.5, 100ms, [](AppDelegate &app) { app.showLaunchWelcomeStatus(); } },
+        { "a text run's result, a longer delay", 1.0, 500ms,
+            [](AppDelegate &app) {
+                app.setSuccessStatus(
+                    QStringLiteral("Fix completed"), QStringLiteral("Pasted"), QStringLiteral("Fix"), false);
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate->shell.config.voice.holdActivationDelaySeconds = c.delaySeconds;
+        const auto delay = std::chrono::milliseconds(qRound64(c.delaySeconds * 1000));
+        // A finished status hides a short moment after its countdown of whole seconds reaches 0.
+        const auto hidesAfter
+            = std::chrono::milliseconds(qRound64(delegate->shell.config.statusAutoDismissSeconds * 1000)) + 260ms;
+        // The log goes on from case to case.
+        const int runsBefore = runs(QStringLiteral("hold"));
+        const int hidingsBefore = logCount(QStringLiteral("source=auto-dismiss"));
+        c.show(*delegate);
+        ASSERT_NE(delegate->panels.statusPanelController->state().phase, StatusPanelPhase::idle);
+        clock.advance(hidesAfter - c.beforeHiding);
+        key(rightControl, true);
+        clock.advance(c.beforeHiding + 40ms);
+        EXPECT_EQ(delegate->panels.statusPanelController->state().phase, StatusPanelPhase::idle);
+        EXPECT_EQ(logCount(QStringLiteral("source=auto-dismiss")), hidingsBefore + 1);
+        EXPECT_EQ(runs(QStringLiteral("hold")), runsBefore);
+        EXPECT_TRUE(countingDown()); // the ring is back on the icon
+
+        clock.advance(delay - c.beforeHiding);
+        processEvents();
+        EXPECT_EQ(runs(QStringLiteral("hold")), runsBefore + 1);
+        EXPECT_EQ(delegate->triggers.activeHoldHelperID, dictate.id);
+        EXPECT_TRUE(delegate->triggers.shouldStopHeldVoiceRecordingOnRelease);
+        key(rightControl, false);
+        // Let the run end before the next case shows its status.
+        delegate->applicationWillTerminate();
+        delegate.reset();
+        make();
+        delegate->shell.helpers = { dictate };
+        delegate->configureHoldShortcutMonitor();
+    }
+}
+
+TEST_F(HoldShortcutsTest, AnotherRunsStartEndsTheCountdownAndTheReleaseLeavesThatRunAlone)
+{
+    // A text helper's shortcut starts a run while the hold counts down, as its status shows it.
+    const auto startOtherRun = [this] {
+        delegate->workflows().processingTask().start([this](CancellationToken token) -> QCoro::Task<void> {
+            co_await sleepFor(std::chrono::hours(1), token, clock);
+        });
+        delegate->setActiveStatus(
+            StatusPanelPhase::applying, QStringLiteral("Fixing"), QString(), QStringLiteral("Fix"));
+    };
+
+    // The hold does not start once that run has ended within the delay.
+    key(rightControl, true);
+    clock.advance(200ms);
+    startOtherRun();
+    clock.advance(80ms);
+    delegate->workflows().processingTask().cancel();
+    processEvents();
+    clock.advance(1s);
+    processEvents();
+    EXPECT_EQ(runs(QStringLiteral("hold")), 0);
+    key(rightControl, false);
+    EXPECT_FALSE(delegate->triggers.activeHoldHelperID);
+
+    // Released while that run goes on: its animation stays on the icon.
+    clock.advance(1s);
+    key(rightControl, true);
+    clock.advance(200ms);
+    startOtherRun();
+    key(rightControl, false);
+    EXPECT_EQ(delegate->status.animationKind, StatusAnimationKind::aiProcessing);
+    EXPECT_TRUE(delegate->workflows().processingTask().isActive());
+    delegate->workflows().processingTask().cancel();
+    processEvents();
+    EXPECT_EQ(runs(QStringLiteral("hold")), 0);
+}
+
 TEST_F(HoldShortcutsTest, ReleasingAfterAHeldTextRunEndsOnlyAFinishedStatus)
 {
     Helper held = holdHelper(QStringLiteral("Fix"), QStringLiteral("right_control"));

@@ -144,6 +144,9 @@ TEST(SystemTrayStatusItem, RowsKeepTheirPlaceAndOnlyWhatChangesIsAnnounced)
         for (qsizetype i = 0; i < step.runs.size(); ++i)
             EXPECT_EQ(actions.at(i + 1)->text(), step.runs[i]);
         EXPECT_TRUE(actions.at(step.runs.size() + 1)->isSeparator());
+        // A row's action that became the separator keeps none of the row's words, which the menu
+        // would draw as the separator's heading.
+        EXPECT_EQ(actions.at(step.runs.size() + 1)->text(), QString());
         EXPECT_FALSE(actions.constLast()->isSeparator());
         EXPECT_EQ(actions.constLast()->text(), QStringLiteral("Quit Quillmot"));
     }

@@ -2,11 +2,13 @@
 // opens it at its fixed size, and once open it reports what it cost; a key typed into it is
 // verified against the model server, stored, and used by the next helper run; the Voice section's
 // microphone menu offers the desktop's microphone and writes the choice to settings.json; the
-// System section plays a chosen sound and turns the window dark at once. Run inside the test
-// desktop (scripts/with-test-desktop).
+// System section plays a chosen sound and turns the window dark at once; a status's "Add API Key"
+// opens it with the keyboard in the key's field; Ctrl+, opens it and Ctrl+Q quits, from the tray
+// menu and from the window. Run inside the test desktop (scripts/with-test-desktop).
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
+#include "e2e/support/SpeakingMicrophone.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "platform_e2e/DockedTrayIcon.h"
@@ -768,6 +770,86 @@ TEST_F(SettingsWindowE2ETest, CtrlCommaOpensSettingsFromTheTrayMenuAndFromItsOwn
         },
         5000))
         << "Ctrl+, in the Settings window did not reach the command";
+}
+
+// Ctrl+Q, shown beside "Quit Quillmot", quits where Ctrl+, works: in the open tray menu and in the
+// app's windows; the process ends cleanly each time.
+TEST_F(SettingsWindowE2ETest, CtrlQQuitsFromTheTrayMenuAndFromAWindow)
+{
+    struct Case {
+        const char *where;
+        bool fromSettings;
+    };
+    for (const Case c : { Case { "the open tray menu", false }, Case { "the Settings window", true } }) {
+        SCOPED_TRACE(c.where);
+        ASSERT_NO_FATAL_FAILURE(launch(ApplicationUnderTest::Key::sealed, QStringLiteral("Ready to Help")));
+        if (c.fromSettings) {
+            const QString window = openFromTray();
+            ASSERT_FALSE(window.isEmpty()) << "the tray row did not open Settings";
+            ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+        } else {
+            openTrayMenu();
+        }
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+q") }));
+        ASSERT_TRUE(waitUntil([&] { return app->process().state() == QProcess::NotRunning; }, 10000))
+            << "Ctrl+Q in " << c.where << " did not quit";
+        EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app->process().exitCode(), 0);
+        app.reset();
+    }
+}
+
+// Setup finished, the key gone: a hold's status says "No API key yet", and its "Add API Key" opens
+// Settings with the keyboard in the key's field. A key typed at once goes there and is verified.
+TEST_F(SettingsWindowE2ETest, AddAPIKeyOnTheStatusOpensSettingsWithTheKeyboardInTheKeyField)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+        GTEST_SKIP() << "needs the test desktop's microphone";
+    SpeakingMicrophone microphone(home.path());
+    ASSERT_TRUE(microphone.isReady()) << "espeak-ng and sox make the test speech";
+    app = std::make_unique<ApplicationUnderTest>(
+        home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::none);
+    writeFile(app->configFolder() + QStringLiteral("/settings.json"),
+        R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0}})");
+    writeFile(app->configFolder() + QStringLiteral("/helpers/dictate.md"),
+        "---\nname: Dictate\nsource: voice\nworkflow: dictate\nkind: custom\nhotkeyMode: hold\n"
+        "holdKey: right_control\norder: 1\nsymbolName: mic\naccent: blue\noutputMode: autoPaste\n---\n\n");
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Setup required")));
+    ASSERT_TRUE(closeSetupWizard());
+
+    constexpr unsigned int rightControl = 105;
+    microphone.start(2.0);
+    pump(300);
+    fakeKeycode(rightControl, true);
+    pump(2000);
+    fakeKeycode(rightControl, false);
+    const qint64 pid = app->process().processId();
+    std::optional<QPoint> button;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            button = accessibleElementCentre(pid, QStringLiteral("Quillmot status"), QStringLiteral("Add API Key"));
+            return button.has_value();
+        },
+        15000))
+        << accessibleTexts(pid, QStringLiteral("Quillmot status")).join(u" | ").toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(button->x()), QString::number(button->y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
+
+    // The window in front is all a person waits for before typing.
+    const QString window = waitForSettingsWindow();
+    ASSERT_FALSE(window.isEmpty()) << "Add API Key did not open Settings";
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }, 5000)) << "Settings did not take the keyboard";
+    const QString title = QStringLiteral("Quillmot Settings");
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+        QStringLiteral("sk-typed-at-once") }));
+    const QString focused = accessibleFocusedName(pid, title).value_or(QStringLiteral("(nothing)"));
+    server.enqueue(QStringLiteral("/v1/models"), FakeReply::models());
+    ASSERT_TRUE(accessiblePress(pid, title, QStringLiteral("Verify API Key")));
+    EXPECT_TRUE(
+        waitUntil([&] { return app->log().contains(QStringLiteral("settings: api key test verified")); }, 10000))
+        << "the keyboard was on \"" << focused.toStdString() << "\"";
+    EXPECT_EQ(OpenAIAPIKeyStore(app->configFolder()).loadAPIKey(), QStringLiteral("sk-typed-at-once"));
 }
 
 // A window shortcut recorded with the keyboard: a helper's registered shortcut pressed while the

@@ -1,8 +1,9 @@
 // Every row of the tray menu of the real binary on the test desktop, chosen as a person chooses
 // it, leads somewhere real: each window row maps its window, "Feedback" hands a mail link to the
 // desktop's opener, and "Quit Quillmot" ends the process cleanly. The home has one finished run,
-// so the menu shows it among the recent activity and a saved-time row. Run inside the test
-// desktop (scripts/with-test-desktop).
+// so the menu shows it among the recent activity and a saved-time row. As runs add rows, the
+// separators keep showing no words. Run inside the test desktop (scripts/with-test-desktop).
+#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
 #include "e2e/support/TrayMenu.h"
@@ -84,6 +85,30 @@ TEST_F(TrayMenuRowsE2ETest, EveryRowOpensItsWindowOrActsAndQuitEndsTheProcess)
     EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app->process().exitCode(), 0);
     EXPECT_EQ(opener.links().size(), 1);
+}
+
+// The rows shift as each run adds one under Activity: the menu keeps its rows' actions in their
+// places, so a separator may stand where a row stood before. It shows none of that row's words
+// (a screen reader names it as the menu draws it).
+TEST_F(TrayMenuRowsE2ETest, SeparatorsShowNoWordsOfTheRowsBeforeThemAsRunsAreAdded)
+{
+    launch(QStringLiteral("status dismiss reset"));
+    AccessibleMenuWatch watch(pid());
+    const QStringList before = trayMenuRowsAndSeparators(*app, watch);
+    ASSERT_TRUE(before.contains(QStringLiteral("No recent activity"))) << before.join(u" | ").toStdString();
+
+    for (int runs = 1; runs <= 2; ++runs) {
+        SCOPED_TRACE(runs);
+        ASSERT_NO_FATAL_FAILURE(finishOneFixRunOnALongSelection());
+        const QStringList shown = trayMenuRowsAndSeparators(*app, watch);
+        const qsizetype activity = shown.indexOf(QStringLiteral("ACTIVITY"));
+        const qsizetype openLog = shown.indexOf(QStringLiteral("Open Activity Log"));
+        ASSERT_TRUE(activity >= 0 && openLog > activity) << shown.join(u" | ").toStdString();
+        EXPECT_EQ(openLog - activity - 1, runs) << shown.join(u" | ").toStdString();
+        EXPECT_EQ(shown.count(QStringLiteral("[separator]")), 4) << shown.join(u" | ").toStdString();
+        for (const QString &row : shown)
+            EXPECT_FALSE(row.startsWith(QStringLiteral("[separator] "))) << row.toStdString();
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -34,6 +35,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -283,6 +285,54 @@ protected:
 
     QString recoveryFolder() const { return configFolder() + QStringLiteral("/voicerecoiver"); }
 
+    // When the first status after `from` in the log (a place in `log()`) that hides by itself
+    // will hide: from the moment it began counting down, its seconds as the settings give them
+    // and the quarter second it stays at 0. None till such a status shows.
+    std::optional<QDateTime> nextStatusHidesAt(qsizetype from, int timeoutMs = 20000) const
+    {
+        static const QRegularExpression counting(
+            QStringLiteral(R"(\n\[([^\]]+)\] perf: terminal status scheduling auto-dismiss seconds=(\d+))"));
+        std::optional<QDateTime> hidesAt;
+        waitUntil(
+            [&] {
+                const QRegularExpressionMatch line = counting.match(log(), std::max<qsizetype>(0, from - 1));
+                if (line.hasMatch())
+                    hidesAt = QDateTime::fromString(line.captured(1), Qt::ISODateWithMs)
+                                  .addMSecs(line.captured(2).toInt() * 1000 + statusHidingBeatMs);
+                return hidesAt.has_value();
+            },
+            timeoutMs);
+        return hidesAt;
+    }
+    static constexpr int statusHidingBeatMs = 260;
+
+    // Holds right Ctrl down from `pressAt` for `seconds` while the microphone speaks, as
+    // holdAndSpeak does. Fails when that moment has passed already.
+    void holdAndSpeakFrom(const QDateTime &pressAt, double seconds)
+    {
+        const qint64 untilSpeech = QDateTime::currentDateTimeUtc().msecsTo(pressAt) - 300;
+        ASSERT_GT(untilSpeech, 0) << "the moment to press had passed";
+        pump(int(untilSpeech));
+        microphone.start(seconds);
+        pump(int(QDateTime::currentDateTimeUtc().msecsTo(pressAt)));
+        fakeKeycode(rightControlX11Keycode, true);
+        pump(int(seconds * 1000));
+        fakeKeycode(rightControlX11Keycode, false);
+    }
+
+    // In the log after `from`: the press, then the status hiding by itself, then the hold's run.
+    ::testing::AssertionResult pressedBeforeTheStatusHidAndRan(qsizetype from) const
+    {
+        const QString text = log();
+        const qsizetype press = text.indexOf(QStringLiteral("hold monitor press binding=right_control"), from);
+        const qsizetype hidden = text.indexOf(QStringLiteral("source=auto-dismiss"), from);
+        const qsizetype run = text.indexOf(QStringLiteral("hold run starting: helper=Dictate"), from);
+        if (press < 0 || hidden < 0 || run < 0 || !(press < hidden && hidden < run))
+            return ::testing::AssertionFailure()
+                << "press at " << press << ", status hidden at " << hidden << ", run at " << run;
+        return ::testing::AssertionSuccess();
+    }
+
     static int sinkPercent()
     {
         QProcess pactl;
@@ -329,6 +379,49 @@ TEST_F(VoiceRunE2ETest, HoldingRightCtrlDictatesIntoAGtkEntryWithTheDictionarysW
     EXPECT_EQ(entry.value(QStringLiteral("outputText")).toString(),
         QStringLiteral("Please deploy the new build to Kubernetes."));
     EXPECT_TRUE(waitUntil([&] { return recoveryFiles().isEmpty(); }, 5000)) << recoveryFiles().join(' ').toStdString();
+}
+
+// Dictation after dictation: the next hold goes down as the status before it is about to hide
+// by itself (the launch's greeting, then the first dictation's), during the hold's delay. The
+// hiding does not end the countdown: each is recorded and pasted.
+TEST_F(VoiceRunE2ETest, AHoldPressedAsTheStatusBeforeItHidesItselfIsRecordedAndPasted)
+{
+    // A second's delay before a hold records; the statuses stay their usual three seconds.
+    writeFile(configFolder() + QStringLiteral("/settings.json"),
+        R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 3,
+            "voice": {"holdActivationDelaySeconds": 1.0}})");
+    const int delayMs = 1000;
+    // In front before the launch, which is when the greeting begins counting down.
+    TargetApplication field({ QString(), -1, 0, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(field.waitUntilReady());
+    server.enqueue(
+        QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("First sentence.")));
+    server.enqueue(
+        QStringLiteral("/v1/audio/transcriptions"), FakeReply::transcription(QStringLiteral("Second sentence.")));
+    launch(QStringLiteral("Dictate"), QString());
+
+    struct Step {
+        const char *after;
+        QString pasted;
+    };
+    const Step steps[] = {
+        { "the greeting", QStringLiteral("First sentence.") },
+        { "the first dictation's status", QStringLiteral("Second sentence.") },
+    };
+    qsizetype from = log().indexOf(QStringLiteral("title=Ready to Help"));
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.after);
+        const std::optional<QDateTime> hidesAt = nextStatusHidesAt(from);
+        ASSERT_TRUE(hidesAt) << "no status counting down to its hiding";
+        // Half the delay before the status hides: the hiding falls in the middle of the countdown.
+        ASSERT_NO_FATAL_FAILURE(holdAndSpeakFrom(hidesAt->addMSecs(-delayMs / 2), 3.5));
+        EXPECT_TRUE(waitUntil([&] { return field.text().contains(step.pasted); }, 20000)) << field.text().toStdString();
+        EXPECT_TRUE(pressedBeforeTheStatusHidAndRan(from));
+        // The next status to hide comes after this recording.
+        from = log().indexOf(QStringLiteral("Voice recording stopped: helper=Dictate"), from);
+        ASSERT_GE(from, 0) << "nothing was recorded";
+    }
+    EXPECT_EQ(requestsTo(QStringLiteral("/v1/audio/transcriptions")).size(), 2);
 }
 
 TEST_F(VoiceRunE2ETest, AVoiceHelpersPromptPastesTheModelsAnswer)

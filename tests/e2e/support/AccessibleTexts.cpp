@@ -376,21 +376,29 @@ struct AccessibleMenuWatch::Listener {
         if (!menu)
             return;
         QStringList captions;
+        QStringList withSeparators;
         const int items = atspi_accessible_get_child_count(menu, nullptr);
         for (int i = 0; i < items; ++i) {
             AtspiAccessible *item = atspi_accessible_get_child_at_index(menu, i, nullptr);
             if (!item)
                 continue;
             const QString caption = accessibleTakeText(atspi_accessible_get_name(item, nullptr));
-            if (!caption.isEmpty() && atspi_accessible_get_role(item, nullptr) != ATSPI_ROLE_SEPARATOR)
+            if (atspi_accessible_get_role(item, nullptr) == ATSPI_ROLE_SEPARATOR) {
+                withSeparators << (caption.isEmpty() ? QStringLiteral("[separator]")
+                                                     : QStringLiteral("[separator] ") + caption);
+            } else if (!caption.isEmpty()) {
                 captions << caption;
+                withSeparators << caption;
+            }
             g_object_unref(item);
         }
         g_object_unref(menu);
         rows = captions;
+        rowsAndSeparators = withSeparators;
     }
 
     QStringList rows;
+    QStringList rowsAndSeparators;
     AccessibleEventListener events;
 };
 
@@ -406,9 +414,15 @@ QStringList AccessibleMenuWatch::rows() const
     return m_listener->rows;
 }
 
+QStringList AccessibleMenuWatch::rowsAndSeparators() const
+{
+    return m_listener->rowsAndSeparators;
+}
+
 void AccessibleMenuWatch::forget()
 {
     m_listener->rows.clear();
+    m_listener->rowsAndSeparators.clear();
 }
 
 struct AccessibleEventTextsWatch::Listener {

@@ -112,6 +112,9 @@ public:
     // The captions of the rows of the menu one of whose rows last took the keyboard, top to
     // bottom, separators left out; empty till one did, or since `forget`.
     QStringList rows() const;
+    // The same menu with its separators in their places, each as "[separator]" followed by the
+    // words it shows, if any (a heading of its own).
+    QStringList rowsAndSeparators() const;
     void forget();
 
 private:

@@ -15,6 +15,12 @@ SettingsSection {
                                       : section.validation === "verified" ? "API access verified"
                                       : section.validation === "rejected" ? section.model.apiKeyRejection : ""
 
+    // The keyboard to the key's row: the field while it is open, else the button that opens it.
+    function takeKeyboardAtKey() {
+        const target = section.model.isEditingAPIKey ? keyField as Item : changeKeyButton as Item
+        target.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     title: "OpenAI"
     subtitle: "Credentials and model defaults for text and speech"
 

@@ -73,6 +73,12 @@ Rectangle {
             root.scrollTo("openAI")
         }
         function onScrollRequested(sectionKey: string) {
+            // The key's place: its section, the keyboard in its row, so a key typed at once goes in.
+            if (sectionKey === "apiKey") {
+                root.scrollTo("openAI")
+                openAISection.takeKeyboardAtKey()
+                return
+            }
             root.scrollTo(sectionKey)
         }
     }
