@@ -849,3 +849,57 @@ TEST_F(AskStepAsideE2ETest, KeysTypedAsTheCaptureScreenComesUpGoNowhere)
     ASSERT_NO_FATAL_FAILURE(closeWithEscape());
     EXPECT_EQ(field->text().toStdString(), wordField.toStdString());
 }
+
+// A listening panel that stepped aside for a capture or the picker, left with Escape, comes back
+// listening with the keyboard on Send, as every voice opening does; Escape still closes it back to
+// the application in front, and nothing was sent.
+TEST_F(AskStepAsideE2ETest, AListeningPanelComesBackWithTheKeyboardOnSend)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+        GTEST_SKIP() << "needs the test desktop's microphone";
+    const qint64 pid = app.process().processId();
+    struct Way {
+        const char *button;
+        QString window;
+        int grace;
+    };
+    const Way ways[] = {
+        { "Capture", QStringLiteral("^Quillmot Capture Region$"), 500 },
+        { "Add File", QStringLiteral("^Add Image$"), 0 },
+    };
+    int shows = 0;
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.button);
+        const int started = int(log().count(QStringLiteral("assistant instruction recording started")));
+        keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+        ASSERT_TRUE(waitForPanel(++shows, QStringLiteral("Ask AI")));
+        // The first opening types (the stored mode); Ctrl+K turns it to listening, which the next
+        // opening remembers.
+        const QString opened
+            = log().mid(log().lastIndexOf(QStringLiteral("ask panel show: mode=ask, inputMode="))).section(u'\n', 0, 0);
+        if (opened.contains(QStringLiteral("inputMode=keyboard")))
+            keys({ QStringLiteral("key"), QStringLiteral("ctrl+k") });
+        ASSERT_TRUE(waitUntil(
+            [&] { return log().count(QStringLiteral("assistant instruction recording started")) > started; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(press(QString::fromLatin1(way.button), true));
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(way.window).isEmpty(); }, 10000));
+        pump(way.grace);
+        keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+        ASSERT_TRUE(waitUntil([&] { return visibleWindowsNamed(way.window).isEmpty(); }, 5000));
+        ASSERT_TRUE(panelReady());
+        std::optional<QString> focused;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                focused = accessibleFocusedName(pid, askPanelTitle);
+                return focused == QStringLiteral("Send");
+            },
+            5000))
+            << "the keyboard is on " << focused.value_or(QStringLiteral("(nothing)")).toStdString();
+        pump(300);
+        EXPECT_EQ(accessibleFocusedName(pid, askPanelTitle), QStringLiteral("Send")) << "and stays there";
+        expectNothingEscaped();
+        EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
+        ASSERT_NO_FATAL_FAILURE(closeWithEscape());
+        EXPECT_EQ(field->text().toStdString(), wordField.toStdString());
+    }
+}
