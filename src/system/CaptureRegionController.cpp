@@ -512,6 +512,8 @@ void CaptureRegionController::installGrabs()
     DebugLogger::log(QStringLiteral("capture overlay grab unavailable (keyboard=%1, pointer=%2); the overlay takes "
                                     "only the input sent to its windows")
                          .arg(boolText(m_keyboardGrabbed), boolText(m_pointerGrabbed)));
+    // Keys sent to its windows reach them only once the hold lets go.
+    letKeyboardGo();
 }
 
 void CaptureRegionController::releaseGrabs()
