@@ -3,6 +3,7 @@
 #include "core/DebugLogger.h"
 #include "core/LogText.h"
 #include "platform/ScreenCapture.h"
+#include "platform/x11/X11Platform.h"
 #include "system/CaptureRegionDragState.h"
 #include "system/CaptureRegionGeometry.h"
 
@@ -18,6 +19,8 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
+#include <utility>
 
 namespace quillmot {
 namespace {
@@ -252,11 +255,25 @@ CaptureRegionController::CaptureRegionController(
 
 CaptureRegionController::~CaptureRegionController()
 {
+    letKeyboardGo();
     if (m_overlayWindows.empty())
         return;
     DebugLogger::log(QStringLiteral("capture overlay dropped while showing; closing it without a callback"));
     tearDown();
     restoreActivationPolicyIfNeeded();
+}
+
+void CaptureRegionController::holdKeyboard()
+{
+    if (m_keyboardHeld || !m_overlayWindows.empty())
+        return;
+    m_keyboardHeld = x11::holdKeyboard();
+}
+
+void CaptureRegionController::letKeyboardGo()
+{
+    if (std::exchange(m_keyboardHeld, false))
+        x11::releaseKeyboard();
 }
 
 void CaptureRegionController::begin()
@@ -471,8 +488,11 @@ void CaptureRegionController::installGrabs()
     if (!m_keyboardGrabbed) {
         m_grabWindow->grabKeyboard();
         m_keyboardGrabbed = handle && handle->setKeyboardGrabEnabled(true);
-        if (m_keyboardGrabbed)
+        if (m_keyboardGrabbed) {
+            // The grab took the hold's place: letting go of the keyboard now is the overlay's.
+            m_keyboardHeld = false;
             DebugLogger::log(QStringLiteral("capture overlay keyboard grab installed"));
+        }
     }
     if (!m_pointerGrabbed) {
         m_grabWindow->grabMouse();
@@ -492,11 +512,14 @@ void CaptureRegionController::installGrabs()
     DebugLogger::log(QStringLiteral("capture overlay grab unavailable (keyboard=%1, pointer=%2); the overlay takes "
                                     "only the input sent to its windows")
                          .arg(boolText(m_keyboardGrabbed), boolText(m_pointerGrabbed)));
+    // Keys sent to its windows reach them only once the hold lets go.
+    letKeyboardGo();
 }
 
 void CaptureRegionController::releaseGrabs()
 {
     m_grabTimer.stop();
+    letKeyboardGo();
     if (m_grabWindow) {
         m_grabWindow->releaseKeyboard();
         m_grabWindow->releaseMouse();

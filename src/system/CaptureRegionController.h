@@ -48,6 +48,11 @@ public:
     // so no grab outlives it.
     ~CaptureRegionController() override;
 
+    // Takes the keyboard now, for the overlay that begins a moment later (once the panel that asked
+    // for it has left the screen): keys typed meanwhile go nowhere, not to the application behind.
+    // The overlay's own grab replaces the hold; a controller that ends or is dropped before that
+    // lets it go.
+    void holdKeyboard();
     // Takes a still of every screen, then shows the overlay on each. Does nothing while the
     // overlay shows; a finished controller can begin again. Throws ScreenCaptureError, before
     // anything is shown, when a screen cannot be read or there is none.
@@ -76,6 +81,8 @@ private:
     void focusOverlayWindowForCurrentMouseLocation();
     void installGrabs();
     void releaseGrabs();
+    // Ends a hold the overlay's grab has not replaced.
+    void letKeyboardGo();
     void tearDown();
     void restoreActivationPolicyIfNeeded();
 
@@ -89,6 +96,8 @@ private:
     QPointer<CaptureRegionOverlayWindow> m_dragWindow;
     QPointer<CaptureRegionOverlayWindow> m_grabWindow;
     bool m_keyboardGrabbed = false;
+    // The keyboard held before the overlay's windows could take it.
+    bool m_keyboardHeld = false;
     bool m_pointerGrabbed = false;
     int m_grabAttemptsLeft = 0;
     QTimer m_grabTimer;

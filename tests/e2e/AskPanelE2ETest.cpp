@@ -688,3 +688,218 @@ TEST_F(AskPanelE2ETest, ACaptureThatFailsBringsThePanelBackWithTheQuestion)
 
     sendAndExpectAnswered(question);
 }
+
+namespace {
+
+// A GTK entry in front reading "alpha WORD omega", WORD selected: what a key that escapes the
+// panel would replace.
+const QString wordField = QStringLiteral("alpha WORD omega");
+
+class AskStepAsideE2ETest : public AskPanelE2ETest {
+protected:
+    void SetUp() override
+    {
+        AskPanelE2ETest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(launch());
+        field = std::make_unique<TargetApplication>(
+            TargetApplication::Options { wordField, 6, 4, true, TargetApplication::Kind::gtkEntry });
+        ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
+    }
+
+    // The question typed in the helpers panel, which no helper's name holds, goes to its Ask AI row;
+    // Return there opens the panel (its `shows`-th opening) in typing mode with the question in it.
+    void openFromHelpersPanelAndType(int shows, const QString &question)
+    {
+        keys({ QStringLiteral("key"), QStringLiteral("super+shift+h") });
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(QStringLiteral("^Quillmot helpers$")).isEmpty(); }));
+        keys({ QStringLiteral("type"), question });
+        keys({ QStringLiteral("key"), QStringLiteral("Return") });
+        ASSERT_TRUE(waitForPanel(shows, QStringLiteral("Ask AI")));
+        ASSERT_EQ(log().count(QStringLiteral("ask panel show: mode=ask, inputMode=keyboard")), shows);
+        ASSERT_TRUE(waitUntil(
+            [&] { return accessibleTexts(app.process().processId(), askPanelTitle).contains(question); }, 5000))
+            << "the panel reads "
+            << accessibleTexts(app.process().processId(), askPanelTitle).join(QStringLiteral(" | ")).toStdString();
+    }
+
+    // Presses the panel's button of that caption as a person does: a click where it is, or Tab to
+    // it and Return.
+    void press(const QString &caption, bool byMouse)
+    {
+        if (!byMouse) {
+            ASSERT_TRUE(tabTo(caption));
+            keys({ QStringLiteral("key"), QStringLiteral("Return") });
+            return;
+        }
+        const std::optional<QPoint> at
+            = accessibleElementSettledCentre(app.process().processId(), askPanelTitle, caption);
+        ASSERT_TRUE(at) << caption.toStdString() << " is not on screen";
+        keys({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()), QStringLiteral("click"),
+            QStringLiteral("1") });
+    }
+
+    // Nothing reached the person's application or the model.
+    void expectNothingEscaped()
+    {
+        pump(300);
+        EXPECT_EQ(field->text().toStdString(), wordField.toStdString()) << "keys reached the application in front";
+        EXPECT_TRUE(requestsTo(QStringLiteral("/v1/responses")).isEmpty()) << "the question was sent";
+    }
+
+    // Escape closes the panel and gives the keyboard back to the person's application.
+    void closeWithEscape()
+    {
+        keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+        EXPECT_TRUE(waitUntil([&] { return !askPanelVisible(); }, 5000)) << "Escape left the panel open";
+        EXPECT_TRUE(waitUntil([&] { return activeWindow() == QString::number(field->window()); }, 5000))
+            << "the keyboard did not go back to the application";
+        pump(600); // past the shortcuts' debounce
+    }
+};
+
+} // namespace
+
+// A capture left with Escape on its screen, a capture that fails by itself (on a screen of depth
+// 15, whose pixels cannot be read) and the image picker closed with Escape, each pressed by a click
+// and by Tab and Return: the panel comes back with the keyboard in the question, its caret after
+// the words, so the person's next words join the question; nothing is sent, the application in
+// front keeps its selection, and Escape still closes the panel back to it.
+TEST_F(AskStepAsideE2ETest, WordsTypedAfterAStepAsideEndsWithoutAPictureJoinTheQuestion)
+{
+    const bool captureFails = QGuiApplication::primaryScreen()->depth() == 15;
+    struct Way {
+        const char *button;
+        bool byMouse;
+        QString window; // what it puts on screen to be left with Escape; none when it fails
+        int grace; // ms before its Escape counts
+    };
+    const QString capture = captureFails ? QString() : QStringLiteral("^Quillmot Capture Region$");
+    const Way ways[] = {
+        { "Capture", true, capture, 500 },
+        { "Capture", false, capture, 500 },
+        { "Add File", true, QStringLiteral("^Add Image$"), 0 },
+        { "Add File", false, QStringLiteral("^Add Image$"), 0 },
+    };
+    const QString question = QStringLiteral("Kept question");
+    int shows = 0;
+    int failures = 0;
+    for (const Way &way : ways) {
+        SCOPED_TRACE(std::string(way.button) + (way.byMouse ? " clicked" : " by keys")
+            + (way.window.isEmpty() ? ", failing" : ", left with Escape"));
+        ASSERT_NO_FATAL_FAILURE(openFromHelpersPanelAndType(++shows, question));
+        ASSERT_NO_FATAL_FAILURE(press(QString::fromLatin1(way.button), way.byMouse));
+        if (way.window.isEmpty()) {
+            ASSERT_TRUE(waitUntil(
+                [&] { return log().count(QStringLiteral("Capture region failed: ")) == failures + 1; }, 10000))
+                << "the capture did not fail";
+            ++failures;
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(way.window).isEmpty(); }, 10000))
+                << way.window.toStdString() << " did not show";
+            pump(way.grace);
+            keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+            ASSERT_TRUE(waitUntil([&] { return visibleWindowsNamed(way.window).isEmpty(); }, 5000))
+                << way.window.toStdString() << " is still on screen";
+        }
+        ASSERT_TRUE(panelReady());
+        pump(500); // every watcher of the step-aside's end has had its say
+
+        keys({ QStringLiteral("type"), QStringLiteral(" and why") });
+        const qint64 pid = app.process().processId();
+        EXPECT_TRUE(waitUntil(
+            [&] { return accessibleTexts(pid, askPanelTitle).contains(QStringLiteral("Kept question and why")); },
+            5000))
+            << "the panel reads: " << accessibleTexts(pid, askPanelTitle).join(QStringLiteral(" | ")).toStdString()
+            << "; the keyboard is on "
+            << accessibleFocusedName(pid, askPanelTitle).value_or(QStringLiteral("(nothing)")).toStdString();
+        EXPECT_TRUE(askPanelVisible()) << "the words closed the panel";
+        expectNothingEscaped();
+        ASSERT_NO_FATAL_FAILURE(closeWithEscape());
+        EXPECT_EQ(field->text().toStdString(), wordField.toStdString());
+    }
+}
+
+// Keys typed the moment "Capture" is pressed, before its screen is up (Return among them), reach
+// neither the application in front nor Send: they go nowhere until the capture screen has the
+// keyboard.
+TEST_F(AskStepAsideE2ETest, KeysTypedAsTheCaptureScreenComesUpGoNowhere)
+{
+    if (QGuiApplication::primaryScreen()->depth() == 15)
+        GTEST_SKIP() << "needs a screen the capture can read";
+    const QString question = QStringLiteral("Kept question");
+    ASSERT_NO_FATAL_FAILURE(openFromHelpersPanelAndType(1, question));
+    ASSERT_TRUE(tabTo(QStringLiteral("Capture")));
+    // One xdotool run: the words follow the press within the panel's time to leave the screen.
+    QStringList press { QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"),
+        QStringLiteral("0.03"), QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("15") };
+    for (const char *key : { "x", "y", "space", "a", "n", "d", "space", "w", "h", "y", "Return" })
+        press << QString::fromLatin1(key);
+    keys(press);
+    const QString overlay = QStringLiteral("^Quillmot Capture Region$");
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(overlay).isEmpty(); }, 10000)) << "no capture screen";
+    expectNothingEscaped();
+    pump(500);
+    keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+    ASSERT_TRUE(waitUntil([&] { return visibleWindowsNamed(overlay).isEmpty(); }, 5000));
+    EXPECT_TRUE(panelReady());
+    EXPECT_TRUE(accessibleTexts(app.process().processId(), askPanelTitle).contains(question));
+    expectNothingEscaped();
+    ASSERT_NO_FATAL_FAILURE(closeWithEscape());
+    EXPECT_EQ(field->text().toStdString(), wordField.toStdString());
+}
+
+// A listening panel that stepped aside for a capture or the picker, left with Escape, comes back
+// listening with the keyboard on Send, as every voice opening does; Escape still closes it back to
+// the application in front, and nothing was sent.
+TEST_F(AskStepAsideE2ETest, AListeningPanelComesBackWithTheKeyboardOnSend)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLMOT_TEST_MIC_FIFO"))
+        GTEST_SKIP() << "needs the test desktop's microphone";
+    const qint64 pid = app.process().processId();
+    struct Way {
+        const char *button;
+        QString window;
+        int grace;
+    };
+    const Way ways[] = {
+        { "Capture", QStringLiteral("^Quillmot Capture Region$"), 500 },
+        { "Add File", QStringLiteral("^Add Image$"), 0 },
+    };
+    int shows = 0;
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.button);
+        const int started = int(log().count(QStringLiteral("assistant instruction recording started")));
+        keys({ QStringLiteral("key"), QStringLiteral("super+shift+k") });
+        ASSERT_TRUE(waitForPanel(++shows, QStringLiteral("Ask AI")));
+        // The first opening types (the stored mode); Ctrl+K turns it to listening, which the next
+        // opening remembers.
+        const QString opened
+            = log().mid(log().lastIndexOf(QStringLiteral("ask panel show: mode=ask, inputMode="))).section(u'\n', 0, 0);
+        if (opened.contains(QStringLiteral("inputMode=keyboard")))
+            keys({ QStringLiteral("key"), QStringLiteral("ctrl+k") });
+        ASSERT_TRUE(waitUntil(
+            [&] { return log().count(QStringLiteral("assistant instruction recording started")) > started; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(press(QString::fromLatin1(way.button), true));
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowsNamed(way.window).isEmpty(); }, 10000));
+        pump(way.grace);
+        keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+        ASSERT_TRUE(waitUntil([&] { return visibleWindowsNamed(way.window).isEmpty(); }, 5000));
+        ASSERT_TRUE(panelReady());
+        std::optional<QString> focused;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                focused = accessibleFocusedName(pid, askPanelTitle);
+                return focused == QStringLiteral("Send");
+            },
+            5000))
+            << "the keyboard is on " << focused.value_or(QStringLiteral("(nothing)")).toStdString();
+        pump(300);
+        EXPECT_EQ(accessibleFocusedName(pid, askPanelTitle), QStringLiteral("Send")) << "and stays there";
+        expectNothingEscaped();
+        EXPECT_TRUE(requestsTo(QStringLiteral("/v1/audio/transcriptions")).isEmpty());
+        ASSERT_NO_FATAL_FAILURE(closeWithEscape());
+        EXPECT_EQ(field->text().toStdString(), wordField.toStdString());
+    }
+}

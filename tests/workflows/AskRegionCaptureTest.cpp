@@ -286,8 +286,9 @@ TEST_F(AskRegionCaptureTest, ARefusedStartChangesNothing)
     host.busy = false;
     host.accessOnRequest = true;
     EXPECT_TRUE(capture.start(std::nullopt)) << "access granted when asked";
-    EXPECT_EQ(
-        said(host.calls), said((QStringList { QStringLiteral("request access"), QStringLiteral("hide Ask panel") })));
+    EXPECT_EQ(said(host.calls),
+        said((QStringList {
+            QStringLiteral("request access"), QStringLiteral("overlay"), QStringLiteral("hide Ask panel") })));
     EXPECT_FALSE(family.pendingCaptureRegion()) << "a new capture starts afresh";
 }
 
@@ -295,9 +296,10 @@ TEST_F(AskRegionCaptureTest, AnOpenAskPanelLeavesFirstAndACancelMeanwhileKeepsTh
 {
     host.askPanelVisible = true;
     ASSERT_TRUE(capture.start(std::nullopt));
-    EXPECT_EQ(said(host.calls), said(QStringList { QStringLiteral("hide Ask panel") }));
+    EXPECT_EQ(said(host.calls), said(QStringList { QStringLiteral("overlay"), QStringLiteral("hide Ask panel") }))
+        << "the overlay holds the keyboard before the panel lets it go";
     clock.advance(AskRegionCapture::panelHideDelay - 1ms);
-    EXPECT_TRUE(host.overlay.expired()) << "the panel is still on its way out";
+    EXPECT_FALSE(overlayShows()) << "the panel is still on its way out";
     clock.advance(1ms);
     EXPECT_TRUE(overlayShows());
     coordinator.cancelAll();
@@ -308,8 +310,9 @@ TEST_F(AskRegionCaptureTest, AnOpenAskPanelLeavesFirstAndACancelMeanwhileKeepsTh
     ASSERT_TRUE(capture.start(std::nullopt));
     coordinator.cancelAll(); // Escape while the panel leaves
     clock.advance(AskRegionCapture::panelHideDelay);
-    EXPECT_EQ(
-        said(host.calls), said(QStringList { QStringLiteral("hide Ask panel"), QStringLiteral("Ask panel back") }))
+    EXPECT_EQ(said(host.calls),
+        said(QStringList {
+            QStringLiteral("overlay"), QStringLiteral("hide Ask panel"), QStringLiteral("Ask panel back") }))
         << "the panel the capture was asked from is lost";
     EXPECT_TRUE(host.overlay.expired());
     EXPECT_FALSE(coordinator.isBusy());

@@ -168,6 +168,7 @@ void AskPanelController::comeBack()
     resizeToCurrentLayout();
     positionDefault();
     bringToFront();
+    Q_EMIT m_model->keyboardReturned();
     installKeyMonitorIfNeeded();
     resumeVoiceIfNeeded();
 }
@@ -177,6 +178,7 @@ void AskPanelController::returnFromImagePicker()
     if (!m_window->isVisible())
         return;
     bringToFront();
+    Q_EMIT m_model->keyboardReturned();
     resumeVoiceIfNeeded();
 }
 

@@ -170,6 +170,9 @@ Q_SIGNALS:
     void recordingProgressChanged();
     void selectedTextChanged();
     void layoutChanged();
+    // The panel is back from a step-aside (a capture, the image picker) that ended without a
+    // picture: the keyboard goes where an opening puts it, whatever the step-aside left.
+    void keyboardReturned();
 
 private:
     // Publishes the thumbnail of the current picture for the view, withdrawing the last one.

@@ -45,6 +45,13 @@ void preparePanelWindow(unsigned long windowId);
 // grants whatever input this process saw last; without a window manager the focus is set
 // directly. Nothing happens to a window that is not mapped yet.
 void activatePanelWindow(unsigned long windowId);
+// Takes the keyboard of the whole desktop for this process and gives it to none of its windows:
+// keys typed while a panel steps aside for a window not on screen yet go nowhere, rather than to
+// the application behind. A keyboard grab a window of ours takes later replaces the hold. False
+// (logged) when the server refuses it (another program holds the keyboard) or there is no display.
+bool holdKeyboard();
+// Lets go of the keyboard this process holds: the hold, or the window's grab that replaced it.
+void releaseKeyboard();
 // The window the window manager says has the keyboard (its _NET_ACTIVE_WINDOW); 0 when it says
 // none or there is no display.
 unsigned long activeWindow();

@@ -79,6 +79,12 @@ bool AskRegionCapture::start(const std::optional<QString> &initialInstruction)
     family.setPendingCaptureRegion(std::nullopt);
     host.hideHelpersPanel();
     const bool askPanelWasVisible = host.isAskPanelVisible();
+    if (askPanelWasVisible) {
+        // The panel lets the keyboard go as it leaves, and the overlay takes it only once up: the
+        // overlay holds it from now, or keys typed meanwhile would reach the application behind.
+        m_waitingOverlay = makeOverlay(instruction);
+        m_waitingOverlay->holdKeyboard();
+    }
     host.hideAskPanel();
     m_askPanelAside = askPanelWasVisible;
     host.dismissStaleStatus();
@@ -119,21 +125,15 @@ bool AskRegionCapture::ensureScreenCaptureAccess()
 void AskRegionCapture::beginRegionSelection(const std::optional<QString> &initialInstruction)
 {
     AskCaptureWorkflow &family = *m_env.family;
+    std::shared_ptr<CaptureRegionController> overlay = std::exchange(m_waitingOverlay, nullptr);
     // The user cancelled while the Ask panel was leaving.
     if (!family.isCaptureStartPending()) {
+        overlay.reset();
         bringAskPanelBackIfAside();
         return;
     }
-    const std::weak_ptr<char> alive = m_alive;
-    std::shared_ptr<CaptureRegionController> overlay = m_env.host->makeRegionOverlay(
-        [this, alive, initialInstruction](const CaptureRegionSelection &selection) {
-            if (alive.lock())
-                captureSelectedRegion(selection, initialInstruction);
-        },
-        [this, alive] {
-            if (alive.lock())
-                regionSelectionCancelled();
-        });
+    if (!overlay)
+        overlay = makeOverlay(initialInstruction);
     family.setCaptureStartPending(false);
     family.setCaptureRegionController(overlay);
     family.suppressCaptureEscapeUntil(m_env.clock->now().addMSecs(escapeGrace.count()));
@@ -144,6 +144,7 @@ void AskRegionCapture::beginRegionSelection(const std::optional<QString> &initia
         const QString description = errorDescription(std::current_exception());
         DebugLogger::log(QStringLiteral("Capture region failed: ") + description);
         family.setCaptureRegionController(nullptr);
+        overlay.reset(); // the keyboard it held goes back before the panel does
         family.clearCaptureEscapeSuppression();
         m_env.host->captureFailed(description);
         bringAskPanelBackIfAside();
@@ -154,6 +155,20 @@ void AskRegionCapture::beginRegionSelection(const std::optional<QString> &initia
     // The panel the region opens in is built while the user drags, not after the release.
     m_env.host->prepareAskPanel();
     m_env.host->refreshPanels();
+}
+
+std::shared_ptr<CaptureRegionController> AskRegionCapture::makeOverlay(const std::optional<QString> &initialInstruction)
+{
+    const std::weak_ptr<char> alive = m_alive;
+    return m_env.host->makeRegionOverlay(
+        [this, alive, initialInstruction](const CaptureRegionSelection &selection) {
+            if (alive.lock())
+                captureSelectedRegion(selection, initialInstruction);
+        },
+        [this, alive] {
+            if (alive.lock())
+                regionSelectionCancelled();
+        });
 }
 
 void AskRegionCapture::regionSelectionCancelled()

@@ -3,8 +3,8 @@
 // The first half of a Screenshot: from the request to a captured image that waits in the Ask
 // panel for its instruction. A request is refused while anything else runs. An open Ask panel is
 // hidden first and the overlay comes up a moment later, so the panel is not in the picture; the
-// key that asked may still repeat then, so Escape does not cancel the fresh overlay for a short
-// grace. The chosen region is cut from the still the overlay showed and the Ask panel opens in
+// keyboard is held meanwhile, so that keys typed then reach no application behind. The key that
+// asked may still repeat then, so Escape does not cancel the fresh overlay for a short grace. The chosen region is cut from the still the overlay showed and the Ask panel opens in
 // Screenshot mode with it; the panel's content is prepared while the user drags. The user's cancel
 // (the family's) ends any stage quietly; a capture that fails says why and leaves no image behind.
 // Either way an Ask panel that left for the capture comes back as it was, question and all: what
@@ -67,6 +67,7 @@ public:
         const std::optional<AskPanelContext> &context, RuntimeInputMode inputMode);
 
 private:
+    std::shared_ptr<CaptureRegionController> makeOverlay(const std::optional<QString> &initialInstruction);
     void regionSelectionCancelled();
     // The capture ended without an image, cancelled or failed: the Ask panel it was asked from
     // returns.
@@ -79,6 +80,8 @@ private:
     Environment m_env;
     // The Ask panel left the screen for this capture and has not come back or been replaced yet.
     bool m_askPanelAside = false;
+    // The overlay made as the Ask panel leaves, holding the keyboard until it begins.
+    std::shared_ptr<CaptureRegionController> m_waitingOverlay;
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 

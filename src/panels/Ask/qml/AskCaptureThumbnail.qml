@@ -76,11 +76,11 @@ Basic.AbstractButton {
         shown: thumbnail.hovered
     }
 
-    // Tab reaches it; a click leaves the keyboard where it was. Over the ring that rounds the
-    // picture, under the badge.
+    // Shown while it has the keyboard, by Tab or placed there by the panel; a click leaves the
+    // keyboard where it was. Over the ring that rounds the picture, under the badge.
     FocusRing {
         z: 1
-        shown: thumbnail.visualFocus
+        shown: thumbnail.activeFocus && thumbnail.focusReason !== Qt.MouseFocusReason
         cornerRadius: Theme.radiusField
     }
 
@@ -134,7 +134,7 @@ Basic.AbstractButton {
         }
 
         FocusRing {
-            shown: remove.visualFocus
+            shown: remove.activeFocus && remove.focusReason !== Qt.MouseFocusReason
             cornerRadius: remove.width / 2
         }
     }

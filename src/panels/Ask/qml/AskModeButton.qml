@@ -54,8 +54,9 @@ Basic.AbstractButton {
         shown: button.hovered
     }
 
-    // Tab reaches it; a click leaves the keyboard where it was.
+    // Shown while it has the keyboard, by Tab or placed there by the panel; a click leaves the
+    // keyboard where it was.
     FocusRing {
-        shown: button.visualFocus
+        shown: button.activeFocus && button.focusReason !== Qt.MouseFocusReason
     }
 }

@@ -14,8 +14,9 @@ Item {
     required property bool translucent
 
     readonly property bool compact: root.model.showsCompactLayout
-    // Opened for voice input, the panel has the keyboard on Send, where a spoken send leaves it.
-    KeyboardFocus.first: root.sendButton
+    // Opened for voice input, the panel has the keyboard on Send, where a spoken send leaves it;
+    // for typing, in the question.
+    KeyboardFocus.first: root.model.keyboardInput ? keyboardInput.editor : root.sendButton
 
     width: root.compact ? Theme.askCompactWidth : Theme.askPanelWidth
     height: root.compact ? Theme.askCompactHeight : Theme.askPanelHeight
@@ -202,6 +203,21 @@ Item {
                 root.refocusAfterRun = true
             else
                 root.refocusIfNeeded()
+        }
+        // Back from a capture or the image picker with nothing taken: the keyboard is where it
+        // was before, in the question with the caret after the words typed so far, or on Send
+        // while listening; never on the button that opened the step-aside, where the next Space
+        // would open it again.
+        function onKeyboardReturned() {
+            root.focusedForKeyboard = root.model.keyboardInput
+            root.sendAwaitsKeyboard = false
+            if (root.model.keyboardInput) {
+                keyboardInput.editor.cursorPosition = keyboardInput.editor.length
+                keyboardInput.editor.forceActiveFocus(Qt.OtherFocusReason)
+            } else {
+                root.sendAwaitsKeyboard = true
+                root.focusSendIfAwaited()
+            }
         }
     }
 
