@@ -11,6 +11,7 @@
 #include "e2e/support/WindowClosing.h"
 #include "e2e/support/WindowE2ETest.h"
 #include "platform_e2e/DesktopSupport.h"
+#include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/VirtualClock.h"
 
@@ -18,13 +19,41 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRect>
 #include <QStringList>
 #include <QUrlQuery>
+
+#include <optional>
 
 using namespace quillmot;
 using namespace quillmot::test;
 
 namespace {
+
+// The tray menu as a screen reader finds it when opened now, as `watch`
+// (AccessibleMenuWatch::rowsAndSeparators) tells it once the menu's last row has the keyboard;
+// Escape then closes it. Empty when the menu did not open.
+QStringList trayMenuRowsAndSeparators(const AppProcess &app, AccessibleMenuWatch &watch)
+{
+    const std::optional<QRect> icon = dockedIconGeometry();
+    if (!icon)
+        return {};
+    watch.forget();
+    const QString rebuilt = QStringLiteral("perf: status menu rebuild end");
+    const qsizetype before = app.logSinceStart().count(rebuilt);
+    if (!keys({ QStringLiteral("mousemove"), QString::number(icon->center().x()), QString::number(icon->center().y()),
+            QStringLiteral("click"), QStringLiteral("3") }))
+        return {};
+    if (!waitUntil([&] { return app.logSinceStart().count(rebuilt) > before; }, 5000))
+        return {};
+    // The rebuild is logged before the menu is mapped and takes the keyboard.
+    pump(300);
+    keys({ QStringLiteral("key"), QStringLiteral("Up") });
+    waitUntil([&] { return !watch.rowsAndSeparators().isEmpty(); }, 5000);
+    keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+    pump(500);
+    return watch.rowsAndSeparators();
+}
 
 class TrayMenuRowsE2ETest : public WindowE2ETest {
 protected:

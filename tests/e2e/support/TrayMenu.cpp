@@ -39,26 +39,4 @@ namespace quillmot::test {
     return ::testing::AssertionSuccess();
 }
 
-QStringList trayMenuRowsAndSeparators(const AppProcess &app, AccessibleMenuWatch &watch)
-{
-    const std::optional<QRect> icon = dockedIconGeometry();
-    if (!icon)
-        return {};
-    watch.forget();
-    const QString rebuilt = QStringLiteral("perf: status menu rebuild end");
-    const qsizetype before = app.logSinceStart().count(rebuilt);
-    if (!keys({ QStringLiteral("mousemove"), QString::number(icon->center().x()), QString::number(icon->center().y()),
-            QStringLiteral("click"), QStringLiteral("3") }))
-        return {};
-    if (!waitUntil([&] { return app.logSinceStart().count(rebuilt) > before; }, 5000))
-        return {};
-    // The rebuild is logged before the menu is mapped and takes the keyboard.
-    pump(300);
-    keys({ QStringLiteral("key"), QStringLiteral("Up") });
-    waitUntil([&] { return !watch.rowsAndSeparators().isEmpty(); }, 5000);
-    keys({ QStringLiteral("key"), QStringLiteral("Escape") });
-    pump(500);
-    return watch.rowsAndSeparators();
-}
-
 } // namespace quillmot::test

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 
 #include <gtest/gtest.h>
-
-#include <QStringList>
 
 namespace quillmot::test {
 
@@ -14,10 +11,5 @@ namespace quillmot::test {
 // the arrow keys and Return; the keys are sent beside our event loop, which the fake server and
 // the clipboard may need meanwhile.
 ::testing::AssertionResult chooseTrayMenuRow(const AppProcess &app, int rowsFromBottom);
-
-// The tray menu as a screen reader finds it when opened now, as `watch`
-// (AccessibleMenuWatch::rowsAndSeparators) tells it once the menu's last row has the keyboard;
-// Escape then closes it. Empty when the menu did not open.
-QStringList trayMenuRowsAndSeparators(const AppProcess &app, AccessibleMenuWatch &watch);
 
 } // namespace quillmot::test
