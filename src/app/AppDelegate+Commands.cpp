@@ -8,6 +8,7 @@
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
 #include "core/SetAsideFiles.h"
+#include "model/ConfigChanges.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "panels/Ask/AskPanelController.h"
 #include "panels/HelpersPanelController.h"
@@ -409,7 +410,12 @@ std::unique_ptr<SettingsWindowController> AppDelegate::makeSettingsWindowControl
     setup.updateActionTitle
         = shell.appUpdateState.isNone() ? QStringLiteral("Check for Updates") : QStringLiteral("Install Update");
     // The window lives no longer than this controller, which owns it.
-    setup.callbacks.onSave = [this](const AppConfig &config) { saveConfiguration(config); };
+    // Only what Settings changed is saved, onto the configuration as it is now.
+    setup.callbacks.onSave = [this](const AppConfig &config) {
+        saveConfiguration(windows.settings
+                ? configchanges::applied(windows.settings->model().baseConfig(), config, shell.config)
+                : config);
+    };
     setup.callbacks.onAPIKeyChanged = [this] {
         configureOpenAIClient();
         clearOpenAIConfigurationErrorsFromHistory();
@@ -460,13 +466,11 @@ std::unique_ptr<DictionaryWindowController> AppDelegate::makeDictionaryWindowCon
     DictionaryWindowController::Setup setup;
     setup.entries = shell.config.dictionary.entries;
     // The editor lives no longer than this controller, which owns it. A save that throws leaves the
-    // document, and Settings' copy of it, as they were.
+    // document as it was.
     setup.callbacks.onSave = [this](const QList<DictionaryEntry> &entries) {
         AppConfig config = shell.config;
         config.dictionary.entries = entries;
         saveConfiguration(config);
-        if (windows.settings)
-            windows.settings->update(shell.config);
     };
     setup.callbacks.beep = [this] { beep(); };
     setup.callbacks.chooseImportFile = windows.chooseDictionaryImportFile
@@ -617,8 +621,6 @@ std::unique_ptr<OnboardingWindowController> AppDelegate::makeOnboardingWindowCon
         AppConfig config = shell.config;
         config.startOnLogin = true;
         saveConfiguration(config); // throws what kept it from being saved; the wizard says so
-        if (windows.settings)
-            windows.settings->update(shell.config);
         DebugLogger::log(QStringLiteral("onboarding: persisted startOnLogin=true"));
     };
     setup.callbacks.onFinish = [this, alive] {
@@ -645,8 +647,6 @@ std::unique_ptr<OnboardingWindowController> AppDelegate::makeOnboardingWindowCon
             m_testDrivePorts->failed(QStringLiteral("Hold key not saved"), QString::fromUtf8(error.what()));
             return;
         }
-        if (windows.settings)
-            windows.settings->update(shell.config);
     };
     // Only what runs before the first suspension reads the captures: the wizard may drop them.
     setup.callbacks.onTestDriveStart = [this, alive]() -> QCoro::Task<void> {
@@ -733,8 +733,6 @@ void AppDelegate::persistOnboardingStartOnLoginStateIfNeeded()
         DebugLogger::log(error, QStringLiteral("onboarding: failed to persist startOnLogin state"));
         return;
     }
-    if (windows.settings)
-        windows.settings->update(shell.config);
     DebugLogger::log(QStringLiteral("onboarding: persisted startOnLogin=")
         + (enabled ? QStringLiteral("true") : QStringLiteral("false")));
 }

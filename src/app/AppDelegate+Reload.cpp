@@ -113,8 +113,7 @@ void AppDelegate::reloadConfiguration()
     configureHoldShortcutMonitor();
     rebuildStatusItemMenu();
     refreshPanels(true);
-    if (windows.settings)
-        windows.settings->update(shell.config);
+    bringWindowCopiesUpToDate();
     if (windows.dictionary)
         windows.dictionary->model().setEntries(shell.config.dictionary.entries);
     configureFileMonitoring(loaded);

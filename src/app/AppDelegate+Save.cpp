@@ -64,6 +64,7 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
     if (toSave == previousConfig) {
         DebugLogger::log(QStringLiteral("settings: app save skipped reason=unchanged durationMs=") + ms(total)
             + QStringLiteral(" helpers=") + helperCount);
+        bringWindowCopiesUpToDate();
         return;
     }
 
@@ -116,6 +117,7 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
 
     step.restart();
     applySavedConfiguration(toSave, previousConfig);
+    bringWindowCopiesUpToDate();
     DebugLogger::log(QStringLiteral("settings: app apply end durationMs=") + ms(step));
 
     step.restart();
@@ -226,6 +228,14 @@ void AppDelegate::applySavedConfiguration(const AppConfig &saved, const AppConfi
     } else if (helpersChanged) {
         DebugLogger::log(QStringLiteral("settings: refreshPanels skipped reason=contentOnlyHelperChange"));
     }
+}
+
+void AppDelegate::bringWindowCopiesUpToDate()
+{
+    if (windows.settings)
+        windows.settings->update(shell.config);
+    if (windows.helperEdit)
+        windows.helperEdit->followConfiguration(shell.config);
 }
 
 QList<RunPromptOption> AppDelegate::makeRunPromptOptions() const

@@ -32,13 +32,14 @@ void finishRunHistoryWrites(AppDelegate &app)
 
 // A quit closes no window: what each open one still holds back is written here, as its close
 // would, before anything is torn down (the Activity Log's edited result before the history's last
-// write). Settings comes first: its save carries the whole document, helpers included, so an
-// edited helper's own save comes after it and is what stays.
+// write). Each save writes only what its window changed, onto the files as the saves before it
+// left them, so none undoes another's whatever the order; Settings goes last.
 void writeWindowsWaitingChanges(AppDelegate &app)
 {
-    for (AppWindowController *window : app.windows.all()) {
-        if (window)
-            window->writeWaitingChanges();
+    const auto windows = app.windows.all();
+    for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+        if (*window)
+            (*window)->writeWaitingChanges();
     }
 }
 

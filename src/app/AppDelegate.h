@@ -272,6 +272,10 @@ public:
     // Throws the validation error, the configuration-folder error or the file error.
     void saveConfiguration(const AppConfig &newConfig, const std::optional<QUuid> &savingHelperID = std::nullopt);
     void applySavedConfiguration(const AppConfig &saved, const AppConfig &previousConfig);
+    // The windows that hold a copy of what is saved (Settings, kept while the process lives, and
+    // an open Edit Helper) take the configuration as it now is, each keeping its edits not yet
+    // saved. Every save and every reload ends here.
+    void bringWindowCopiesUpToDate();
     QList<RunPromptOption> makeRunPromptOptions() const;
 
     // ---- Press shortcuts ----

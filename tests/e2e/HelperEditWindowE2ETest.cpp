@@ -18,10 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -49,6 +53,12 @@ const QByteArray editE2EFixFile = "---\nname: Fix\nsource: selectedText\nworkflo
                                   "Correct the spelling of the text.\nKeep the writer's tone.\n\nNever add words.\n";
 const QByteArray editE2ESummarizeFile = "---\nname: Summarize\nsource: selectedText\nkind: custom\norder: 1\n---\n"
                                         "Summarize the text.\n";
+const QString editE2ESettingsTitle = QStringLiteral("Quillmot Settings");
+const QString editE2ESandboxTitle = QStringLiteral("Quillmot Prompt Sandbox");
+const QString editE2EWizardTitle = QStringLiteral("Create Helper");
+// The tray menu's rows, counted from its last ("Quit Quillmot" is 1).
+constexpr int editE2ESettingsMenuRow = 2;
+constexpr int editE2ESandboxMenuRow = 5;
 
 class HelperEditWindowE2ETest : public WindowE2ETest {
 protected:
@@ -218,6 +228,106 @@ protected:
     std::optional<QString> shortcutShows() const
     {
         return accessibleElementDescription(pid(), editE2ETitle, QStringLiteral("Shortcut"));
+    }
+
+    // Settings from the tray menu, until it shows holding the keyboard.
+    void openSettings()
+    {
+        ASSERT_TRUE(chooseTrayMenuRow(*app, editE2ESettingsMenuRow));
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(editE2ESettingsTitle).isEmpty(); }, 10000))
+            << "no Settings window";
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2ESettingsTitle); }, 5000))
+            << "Settings did not get the keyboard";
+    }
+    void closeSettings()
+    {
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+        ASSERT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ESettingsTitle).isEmpty(); }, 5000))
+            << "Escape left Settings open";
+    }
+    // In the open Settings: Tab until "Hold Delay" has the keyboard, then Up, a step of 0.1 s.
+    void stepHoldDelayUp()
+    {
+        const QString delay = QStringLiteral("Hold Delay");
+        bool reached = false;
+        for (int tab = 0; tab < 60 && !reached; ++tab) {
+            ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Tab") }));
+            reached = waitUntil([&] { return accessibleFocusedName(pid(), editE2ESettingsTitle) == delay; }, 400);
+        }
+        ASSERT_TRUE(reached) << "Tab never reached \"Hold Delay\"";
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Up") }));
+    }
+    // The hold delay settings.json holds; its default while it names none.
+    double storedHoldDelay() const
+    {
+        return QJsonDocument::fromJson(readFile(app->configFolder() + QStringLiteral("/settings.json")))
+            .object()
+            .value(QStringLiteral("voice"))
+            .toObject()
+            .value(QStringLiteral("holdActivationDelaySeconds"))
+            .toDouble(0.5);
+    }
+    Helper storedHelper(const QString &file) const
+    {
+        return HelperMarkdownParser::parse(
+            QString::fromUtf8(readFile(helperFile(file))), QFileInfo(file).completeBaseName());
+    }
+    // The helpers panel's shortcut and Ctrl+Return on its first row, Fix; until its edit window
+    // holds the keyboard.
+    void editFixByKeyboard()
+    {
+        ASSERT_NO_FATAL_FAILURE(showHelpersPanel());
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+Return") }));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2ETitle); }, 10000))
+            << "Ctrl+Return opened no \"Edit Helper\" window with the keyboard";
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return accessibleTextCentre(pid(), editE2ETitle, QStringLiteral("Correct the spelling")).has_value();
+            },
+            5000))
+            << "the window does not edit Fix";
+    }
+    // Escape, until neither the edit window nor the helpers panel shows. The panel comes back
+    // after the edit window, and looks again up to 0.45 s later, showing itself anew when
+    // anything hid it: each look waits that long first.
+    void closeEverythingOpen()
+    {
+        const auto gone = [&] {
+            return visibleWindowTitled(editE2ETitle).isEmpty() && visibleWindowTitled(editE2EPanelTitle).isEmpty();
+        };
+        for (int tries = 0; tries < 6; ++tries) {
+            pump(700);
+            if (gone())
+                return;
+            // The Escape goes to the one shown, which need not hold the keyboard (a panel brought
+            // up over another window of ours).
+            QString shown = visibleWindowTitled(editE2ETitle);
+            if (shown.isEmpty())
+                shown = visibleWindowTitled(editE2EPanelTitle);
+            if (!shown.isEmpty() && activeWindow() != shown)
+                keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), shown });
+            ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+        }
+        FAIL() << "the edit window or the helpers panel stayed open";
+    }
+    // The one helper file written since the folder held `before`; empty until one came.
+    QString newHelperFile(const QStringList &before) const
+    {
+        QStringList created;
+        waitUntil(
+            [&] {
+                created = QDir(app->configFolder() + QStringLiteral("/helpers"))
+                              .entryList({ QStringLiteral("*.md") }, QDir::Files);
+                created.removeIf([&](const QString &file) { return before.contains(file); });
+                return !created.isEmpty();
+            },
+            10000);
+        return created.size() == 1 ? created.constFirst() : QString();
+    }
+    QStringList helperFiles() const
+    {
+        return QDir(app->configFolder() + QStringLiteral("/helpers"))
+            .entryList({ QStringLiteral("*.md") }, QDir::Files);
     }
 
     QString immutableFolder;
@@ -692,4 +802,241 @@ TEST_F(HelperEditWindowE2ETest, AClearedNameIsNotSavedAndTheUsersLinesStay)
         },
         5000))
         << accessibleTexts(pid(), editE2EPanelTitle).join(QStringLiteral(" | ")).toStdString();
+}
+
+// Settings opened once and closed, then a helper changed elsewhere, then a setting changed in
+// Settings (Hold Delay a step up): the helper stays as it was left. A renamed helper keeps its new
+// name; a shortcut recorded in Edit Helper stays in the file and runs the helper; a helper saved
+// from the Prompt Sandbox and one made by Create Helper keep their files and prompts; a helper
+// deleted in Edit Helper stays deleted.
+TEST_F(HelperEditWindowE2ETest, AHelperChangedAfterSettingsWasOpenedStaysThroughTheNextSettingsChange)
+{
+    const QString fix = helperFile(QStringLiteral("fix.md"));
+    QString made; // the file a case's new helper was written to
+    QString madePrompt;
+    const auto madeStays = [&] {
+        ASSERT_FALSE(made.isEmpty());
+        EXPECT_TRUE(QFile::exists(helperFile(made))) << made.toStdString() << " is gone";
+        EXPECT_EQ(storedHelper(made).prompt.trimmed().toStdString(), madePrompt.trimmed().toStdString());
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        std::function<void()> stays;
+    } cases[] = {
+        { "a name changed in Edit Helper",
+            [&] {
+                ASSERT_NO_FATAL_FAILURE(editFixByKeyboard());
+                ASSERT_TRUE(clickElement(QStringLiteral("Name")));
+                ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Name"); }, 5000));
+                ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("End") }));
+                ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Mine") }));
+                ASSERT_TRUE(waitUntil(
+                    [&] { return storedHelper(QStringLiteral("fix.md")).name == QStringLiteral("Fix Mine"); }, 5000))
+                    << readFile(fix).toStdString();
+                ASSERT_NO_FATAL_FAILURE(closeEverythingOpen());
+            },
+            [&] {
+                EXPECT_EQ(readFile(fix).toStdString(),
+                    QByteArray(editE2EFixFile).replace("name: Fix\n", "name: Fix Mine\n").toStdString());
+            } },
+        { "a shortcut recorded in Edit Helper",
+            [&] {
+                ASSERT_NO_FATAL_FAILURE(editFixByKeyboard());
+                ASSERT_TRUE(clickElement(QStringLiteral("Shortcut")));
+                ASSERT_TRUE(waitUntil([&] { return shortcutShows() == QStringLiteral("Press shortcut..."); }, 5000))
+                    << "the recorder did not start listening";
+                ASSERT_TRUE(keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"),
+                    QStringLiteral("alt"), QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"),
+                    QStringLiteral("j"), QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("keyup"),
+                    QStringLiteral("super") }));
+                ASSERT_TRUE(waitUntil(
+                    [&] { return storedHelper(QStringLiteral("fix.md")).pressKey == QStringLiteral("j"); }, 5000))
+                    << readFile(fix).toStdString();
+                ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2ETitle); }, 5000));
+                ASSERT_NO_FATAL_FAILURE(closeEverythingOpen());
+            },
+            [&] {
+                const Helper stored = storedHelper(QStringLiteral("fix.md"));
+                EXPECT_EQ(stored.pressKey, QStringLiteral("j")) << readFile(fix).toStdString();
+                EXPECT_EQ(stored.effectivePressModifiers(),
+                    (QList<HotkeyModifier> { HotkeyModifier::command, HotkeyModifier::option }));
+                ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("recieve")));
+                server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("receive")));
+                ASSERT_TRUE(keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"),
+                    QStringLiteral("alt"), QStringLiteral("keydown"), QStringLiteral("j"), QStringLiteral("keyup"),
+                    QStringLiteral("alt"), QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("keyup"),
+                    QStringLiteral("j") }));
+                EXPECT_TRUE(field->waitForText(QStringLiteral("receive end"), 20000))
+                    << "Super+Alt+J did not run Fix: " << field->text().toStdString();
+                field.reset();
+            } },
+        { "a helper deleted in Edit Helper",
+            [&] {
+                ASSERT_NO_FATAL_FAILURE(editFixByKeyboard());
+                ASSERT_TRUE(clickElement(QStringLiteral("Delete")));
+                pump(300);
+                ASSERT_TRUE(clickElement(QStringLiteral("Delete")));
+                ASSERT_TRUE(waitUntil([&] { return !QFile::exists(fix); }, 5000)) << "Fix's file is still there";
+                ASSERT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(editE2EPanelTitle).isEmpty(); }, 5000));
+                ASSERT_NO_FATAL_FAILURE(closeEverythingOpen());
+            },
+            [&] { EXPECT_FALSE(QFile::exists(fix)) << readFile(fix).toStdString(); } },
+        { "a helper saved from the Prompt Sandbox",
+            [&] {
+                ASSERT_TRUE(chooseTrayMenuRow(*app, editE2ESandboxMenuRow));
+                ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(editE2ESandboxTitle).isEmpty(); }, 10000))
+                    << "no Prompt Sandbox";
+                const QStringList before = helperFiles();
+                ASSERT_NO_FATAL_FAILURE(click(editE2ESandboxTitle, QStringLiteral("Save as Helper")));
+                made = newHelperFile(before);
+                ASSERT_FALSE(made.isEmpty()) << "no new helper file";
+                madePrompt = storedHelper(made).prompt;
+                ASSERT_FALSE(madePrompt.trimmed().isEmpty());
+                // The helpers panel comes up on the new helper; the sandbox stays behind it.
+                ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(editE2EPanelTitle).isEmpty(); }, 10000));
+                ASSERT_NO_FATAL_FAILURE(closeEverythingOpen());
+            },
+            madeStays },
+        { "a helper made by Create Helper",
+            [&] {
+                ASSERT_NO_FATAL_FAILURE(showHelpersPanel());
+                ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+n") }));
+                ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(editE2EWizardTitle).isEmpty(); }, 10000))
+                    << "no \"Create Helper\" window";
+                ASSERT_NO_FATAL_FAILURE(click(editE2EWizardTitle, QStringLiteral("Transform")));
+                ASSERT_NO_FATAL_FAILURE(click(editE2EWizardTitle, QStringLiteral("Next")));
+                madePrompt = QStringLiteral("Answer in one short sentence.");
+                server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(madePrompt));
+                ASSERT_NO_FATAL_FAILURE(click(editE2EWizardTitle, QStringLiteral("Prompt")));
+                ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("Be brief") }));
+                ASSERT_NO_FATAL_FAILURE(click(editE2EWizardTitle, QStringLiteral("Next")));
+                ASSERT_TRUE(waitUntil(
+                    [&] {
+                        return accessibleTextCentre(pid(), editE2EWizardTitle, QStringLiteral("Text Helper"))
+                            .has_value();
+                    },
+                    5000))
+                    << "the wizard did not reach its last step";
+                // Its "Create Helper" button: the element of that name that is not the window.
+                QList<QRect> named = accessibleElementRects(pid(), editE2EWizardTitle, editE2EWizardTitle);
+                named.removeIf([](const QRect &rect) { return rect.width() >= 800; });
+                ASSERT_FALSE(named.isEmpty()) << "no \"Create Helper\" button";
+                const QStringList before = helperFiles();
+                const QPoint at = named.constLast().center();
+                ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1") }));
+                made = newHelperFile(before);
+                ASSERT_FALSE(made.isEmpty()) << "no new helper file";
+                ASSERT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2EWizardTitle).isEmpty(); }, 10000));
+                ASSERT_EQ(storedHelper(made).prompt.trimmed().toStdString(), madePrompt.toStdString());
+                pump(500);
+                ASSERT_NO_FATAL_FAILURE(closeEverythingOpen());
+            },
+            madeStays },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        const QDir helpers(app->configFolder() + QStringLiteral("/helpers"));
+        for (const QString &file : helperFiles())
+            QFile::remove(helpers.filePath(file));
+        writeFile(fix, editE2EFixFile);
+        writeFile(helperFile(QStringLiteral("summarize.md")), editE2ESummarizeFile);
+        made.clear();
+        server.clear(); // a reply an earlier case left unasked
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NO_FATAL_FAILURE(openSettings());
+        ASSERT_NO_FATAL_FAILURE(closeSettings());
+
+        ASSERT_NO_FATAL_FAILURE(each.change());
+
+        const double delay = storedHoldDelay();
+        ASSERT_NO_FATAL_FAILURE(openSettings());
+        ASSERT_NO_FATAL_FAILURE(stepHoldDelayUp());
+        ASSERT_TRUE(waitUntil([&] { return storedHoldDelay() > delay; }, 5000)) << "Hold Delay was not saved";
+        ASSERT_NO_FATAL_FAILURE(closeSettings());
+        pump(500);
+        each.stays();
+        app->stop();
+    }
+}
+
+// A quit (SIGTERM) while Settings holds a change not yet written and Edit Helper holds a rename
+// with a kept switch of its shortcut's mode: both are in the files, whichever window writes first.
+TEST_F(HelperEditWindowE2ETest, AQuitWritesBothSettingsAndEditHelperChangesThatWait)
+{
+    const QString fix = helperFile(QStringLiteral("fix.md"));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+
+    // The rename and at once the switch to "Hold", which keeps the rename back with it until the
+    // close. How many Tabs lead from the name to the mode is counted first.
+    ASSERT_NO_FATAL_FAILURE(editFixByKeyboard());
+    ASSERT_TRUE(clickElement(QStringLiteral("Name")));
+    ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Name"); }, 5000));
+    QStringList tabs { QStringLiteral("key") };
+    while (focused() != QStringLiteral("Press") && tabs.size() <= 30) {
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Tab") }));
+        tabs << QStringLiteral("Tab");
+        waitUntil([&] { return focused() == QStringLiteral("Press"); }, 400);
+    }
+    ASSERT_EQ(focused(), QStringLiteral("Press"));
+    ASSERT_TRUE(clickElement(QStringLiteral("Name")));
+    ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Name"); }, 5000));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("End") }));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Mine") }));
+    ASSERT_TRUE(keys(tabs << QStringLiteral("Right")));
+    ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Hold"); }, 5000));
+    pump(1000);
+    ASSERT_EQ(readFile(fix).toStdString(), editE2EFixFile.toStdString()) << "written before the quit";
+
+    // Settings in front of it, Hold Delay a step up, and the quit within Settings' wait.
+    const double delay = storedHoldDelay();
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(stepHoldDelayUp());
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid()), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return app->process().state() == QProcess::NotRunning; }, 15000))
+        << "still running after the quit";
+    EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_GT(storedHoldDelay(), delay) << "Settings' change is not in settings.json";
+    EXPECT_EQ(readFile(fix).toStdString(),
+        QByteArray(editE2EFixFile)
+            .replace("name: Fix\n", "name: Fix Mine\n")
+            .replace("hotkeyMode: press\n", "hotkeyMode: hold\n")
+            .replace("pressHotkey: command + shift + g\n", "")
+            .toStdString());
+}
+
+// A line another program appends to Fix's file while its Edit Helper is open is read by the
+// application; the switch to "Hold" then made in the window and its close write the switch onto
+// the file as it now is: the appended line stays.
+TEST_F(HelperEditWindowE2ETest, AnOutsideEditOfTheHelpersFileStaysThroughTheWindowsSave)
+{
+    const QString fix = helperFile(QStringLiteral("fix.md"));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(editFixByKeyboard());
+
+    const qsizetype reloads = logCount(QStringLiteral("reloadConfiguration: "));
+    QFile file(fix);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("Answer in the writer's language.\n");
+    file.close();
+    ASSERT_TRUE(waitUntil([&] { return logCount(QStringLiteral("reloadConfiguration: ")) > reloads; }, 5000))
+        << "the outside edit was not read";
+
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2ETitle); }, 5000));
+    ASSERT_TRUE(tabTo(QStringLiteral("Press"))) << focused().value_or(QStringLiteral("(none)")).toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Right") }));
+    ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Hold"); }, 5000));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
+    ASSERT_TRUE(waitForLog(QStringLiteral("helper edit close callback: session=")));
+    EXPECT_EQ(readFile(fix).toStdString(),
+        (QByteArray(editE2EFixFile)
+                .replace("hotkeyMode: press\n", "hotkeyMode: hold\n")
+                .replace("pressHotkey: command + shift + g\n", "")
+            + "Answer in the writer's language.\n")
+            .toStdString());
 }

@@ -494,3 +494,25 @@ TEST_F(HelperEditSaveMachineTest, ARefusedImmediateSaveLeavesTheWaitingEditToBeS
     EXPECT_EQ(savedHelpers[1], form);
     EXPECT_EQ(savedHelpers[1].prompt, u"Longer prompt."_s);
 }
+
+// The helper's file changed from outside (a rename) while a prompt edit waits: the form takes the
+// stored helper with its edit on it, and the waiting save writes that, the rename kept. The
+// helper as the form last saved it is no change.
+TEST_F(HelperEditSaveMachineTest, AHelperStoredElsewhereIsFollowedAndTheWaitingSaveKeepsBoth)
+{
+    makeCustom();
+    EXPECT_FALSE(machine->followStoredHelper(savedMachineHelper()));
+    editPrompt(u"Fix it gently."_s);
+    Helper stored = savedMachineHelper();
+    stored.name = u"Fix Grammar Mine"_s;
+    stored.prompt = u"Fix it.\nAdded by hand."_s;
+    Helper expected = stored;
+    expected.prompt = u"Fix it gently."_s;
+
+    EXPECT_EQ(machine->followStoredHelper(stored), expected);
+    EXPECT_EQ(machine->lastSavedHelper(), stored);
+    EXPECT_TRUE(machine->hasUnsavedChanges());
+    clock.advance(HelperEditSaveMachine::saveDelay);
+    ASSERT_EQ(savedHelpers.size(), 1u);
+    EXPECT_EQ(savedHelpers[0], expected);
+}

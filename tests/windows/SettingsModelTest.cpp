@@ -206,6 +206,34 @@ TEST_F(SettingsModelTest, ClosingTheWindowWritesAWaitingSaveAtOnce)
     EXPECT_EQ(saves, 1);
 }
 
+// The document read again from outside while an edit waits: the window shows the new document
+// with its edit on it, and the waiting save writes that; the copy it was given is the new one.
+TEST_F(SettingsModelTest, ADocumentChangedElsewhereKeepsTheEditThatWaitsOnIt)
+{
+    AppConfig given;
+    given.helpers = { helper(QStringLiteral("Fix"), 0) };
+    std::optional<AppConfig> written;
+    SettingsModel::Callbacks callbacks;
+    callbacks.onSave = [&](const AppConfig &document) { written = document; };
+    SettingsModel model(given, QString(), callbacks, SettingsModel::Environment { &clock });
+    model.edit([](AppConfig &config) { config.voice.holdActivationDelaySeconds = 0.7; });
+
+    AppConfig elsewhere = given;
+    elsewhere.helpers.first().name = QStringLiteral("Fix Mine");
+    elsewhere.helpers.append(helper(QStringLiteral("Made"), 1));
+    elsewhere.startOnLogin = true;
+    model.replaceConfig(elsewhere);
+    EXPECT_EQ(model.baseConfig(), elsewhere);
+    AppConfig expected = elsewhere;
+    expected.voice.holdActivationDelaySeconds = 0.7;
+    EXPECT_EQ(model.config(), expected);
+    EXPECT_FALSE(written);
+
+    clock.advance(SettingsModel::saveDebounce);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, SettingsModel::normalizedForSave(expected));
+}
+
 TEST_F(SettingsModelTest, HandWrittenValuesNoControlShowsStayInTheFileUntilTheUserChangesThem)
 {
     writeFile(settingsFile, R"({"voice": {"holdActivationDelaySeconds": 0.25}, "logHistory": {"retentionDays": 400}})");

@@ -116,6 +116,22 @@ void HelperEditFormModel::setHelper(const Helper &helper)
     m_machine->helperChanged(old, helper);
 }
 
+void HelperEditFormModel::followStoredHelper(const Helper &stored)
+{
+    if (!isCustom() || stored.id != m_helper.id)
+        return;
+    const std::optional<Helper> shown = m_machine->followStoredHelper(stored);
+    if (!shown || *shown == m_helper)
+        return;
+    // A name left blank in the field stays blank; the helper holds the stored one meanwhile.
+    m_helper = *shown;
+    if (m_hotkeyEditor)
+        m_hotkeyEditor->setHelper(m_helper);
+    m_style->setSymbolName(m_helper.symbolName);
+    m_style->setAccent(m_helper.accent);
+    emit valuesChanged();
+}
+
 void HelperEditFormModel::setAskSettings(const AskWindowActionSettings &settings)
 {
     if (settings == m_askSettings)

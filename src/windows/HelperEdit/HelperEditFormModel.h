@@ -156,6 +156,9 @@ public:
     void applyImported(const HelperPromptImportOption &option);
     // The host goes away: what waits is saved now.
     void flushPendingSaves(const QString &reason);
+    // The custom helper as it is now stored, changed by a save or a read of its file: the form
+    // shows it with the edits not yet saved put on it, and saves only those from now on.
+    void followStoredHelper(const Helper &stored);
     // The form is shown (again): whether hold shortcuts can be watched is asked anew.
     void refreshHoldKeysAvailable();
 

@@ -3,6 +3,7 @@
 #include "HelperEditFormRules.h"
 
 #include "core/DebugLogger.h"
+#include "model/ConfigChanges.h"
 #include "storage/StorageJson.h"
 
 #include <QTextBoundaryFinder>
@@ -139,8 +140,11 @@ void HelperEditSaveMachine::scheduleHelperSave(const Helper &helper, const QStri
     cancelPendingSave();
     DebugLogger::log(u"helper edit save scheduled target=custom %1 delayMs=%2"_s.arg(
         saveLogHelperFields(reason, helper), QString::number(saveDelay.count())));
-    m_pendingSave = m_clock.schedule(saveDelay, [this, helper, reason] {
+    // The save writes the form's helper as it is then: one that followed the stored helper
+    // meanwhile carries what changed there.
+    m_pendingSave = m_clock.schedule(saveDelay, [this, reason] {
         m_pendingSave = 0;
+        const Helper helper = m_helper;
         const QString id = storagejson::uuidString(helper.id);
         DebugLogger::log(u"helper edit debounced save begin target=custom "_s + saveLogHelperFields(reason, helper));
         const qint64 began = m_clock.elapsedMs();
@@ -265,6 +269,18 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::commitHelperHotkeyChange
     return std::nullopt;
 }
 
+std::optional<Helper> HelperEditSaveMachine::followStoredHelper(const Helper &stored)
+{
+    // The form's own save stores what it sent, which becomes the last saved helper once it returns.
+    if (m_kind != HelperEditTarget::Kind::custom || m_usesDeferredPanelSave || m_savingHelper
+        || stored == m_lastSavedHelper)
+        return std::nullopt;
+    m_helper = configchanges::applied(m_lastSavedHelper, m_helper, stored);
+    m_lastSavedHelper = stored;
+    DebugLogger::log(u"helper edit followed the stored helper helperID="_s + storagejson::uuidString(stored.id));
+    return m_helper;
+}
+
 void HelperEditSaveMachine::setHotkeyIssueText(const std::optional<QString> &text)
 {
     changeHotkeyIssueText(text);
@@ -285,7 +301,15 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::saveHelper(const Helper 
 {
     if (!m_callbacks.onSaveHelper)
         return std::nullopt;
-    std::optional<HelperSaveProblem> problem = m_callbacks.onSaveHelper(helper);
+    m_savingHelper = true;
+    std::optional<HelperSaveProblem> problem;
+    try {
+        problem = m_callbacks.onSaveHelper(helper);
+    } catch (...) {
+        m_savingHelper = false;
+        throw;
+    }
+    m_savingHelper = false;
     // A refused shortcut is named by the step's own line; a failed write needs its cause too.
     if (problem && !problem->isShortcutIssue())
         DebugLogger::logError(

@@ -76,6 +76,11 @@ public:
     // A save waits, or the last one was refused.
     bool hasUnsavedChanges() const;
     const Helper &lastSavedHelper() const { return m_lastSavedHelper; }
+    // The helper as it is now stored (saved or read): it becomes the one the form's edits are
+    // made on, and the form's helper becomes it with the edits not yet saved put on it (returned;
+    // nothing when the stored helper is the one known already). A waiting save stays and writes
+    // that helper.
+    std::optional<Helper> followStoredHelper(const Helper &stored);
 
 private:
     void cancelPendingSave();
@@ -106,6 +111,7 @@ private:
     // A mode change without a shortcut is not saved yet.
     bool m_modeChangeWaits = false;
     bool m_restoringHelper = false;
+    bool m_savingHelper = false;
 };
 
 } // namespace quillmot

@@ -86,6 +86,18 @@ void HelperEditWindowController::writeWaitingChanges()
     m_model->flushPendingSaves(QStringLiteral("applicationWillTerminate"));
 }
 
+void HelperEditWindowController::followConfiguration(const AppConfig &config)
+{
+    if (!m_model->isCustom())
+        return;
+    for (const Helper &helper : config.helpers) {
+        if (helper.id == m_model->helper().id) {
+            m_model->followStoredHelper(helper);
+            return;
+        }
+    }
+}
+
 void HelperEditWindowController::refocusAfterHotkeyRecording()
 {
     // A window closed while the recorder ran is left closed.

@@ -4,6 +4,7 @@
 #include "HelperEditTarget.h"
 
 #include "core/Clock.h"
+#include "model/AppConfig.h"
 #include "model/GeneratedPromptResult.h"
 #include "model/HelperSaveProblem.h"
 #include "model/ShortcutRecordingIssue.h"
@@ -64,6 +65,9 @@ public:
     // What the form still holds (a waiting edit, a kept change of shortcut mode), as the close
     // saves it.
     void writeWaitingChanges() override;
+    // The configuration as it is now saved or read: the form takes its helper from it, keeping the
+    // edits not yet saved.
+    void followConfiguration(const AppConfig &config);
 
     // The real window: the form's QML on the kit's engine.
     static std::unique_ptr<AppWindow> makeQuickWindow(HelperEditFormModel &model);

@@ -2,6 +2,7 @@
 
 #include "core/AppRuntimeMetadata.h"
 #include "core/DebugLogger.h"
+#include "model/ConfigChanges.h"
 #include "model/ConfigValidation.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/AudioDevices.h"
@@ -39,6 +40,7 @@ SettingsModel::SettingsModel(
     , m_callbacks(std::move(callbacks))
     , m_environment(std::move(environment))
     , m_clock(m_environment.clock ? *m_environment.clock : Clock::system())
+    , m_base(config)
     , m_config(std::move(config))
     , m_updateActionTitle(std::move(updateActionTitle))
     , m_apiKeyCheck(m_environment.apiKeyTester)
@@ -123,8 +125,12 @@ void SettingsModel::edit(const std::function<void(AppConfig &)> &change)
 void SettingsModel::replaceConfig(const AppConfig &config)
 {
     settingsLog(QStringLiteral("external config update helpers=") + QString::number(config.helpers.size()));
-    m_config = config;
-    emit configChanged();
+    AppConfig updated = configchanges::applied(m_base, m_config, config);
+    m_base = config;
+    if (updated != m_config) {
+        m_config = std::move(updated);
+        emit configChanged();
+    }
     refreshAPIKeyPresence();
 }
 

@@ -123,7 +123,10 @@ public:
     const AppConfig &config() const { return m_config; }
     // An edit of the page: applied to the working copy, then saved after the debounce.
     void edit(const std::function<void(AppConfig &)> &change);
-    // The document changed elsewhere; a waiting save is kept and will write this one.
+    // The document as it was saved or read last, which the working copy's edits are made on.
+    const AppConfig &baseConfig() const { return m_base; }
+    // The document changed elsewhere: the working copy becomes it with the edits not yet saved
+    // kept on it; a waiting save is kept and will write them.
     void replaceConfig(const AppConfig &config);
     Q_INVOKABLE void scheduleSave();
     // Saves now; a failure shows the "Settings save failed" banner, beeps and is logged.
@@ -252,6 +255,7 @@ private:
     Callbacks m_callbacks;
     Environment m_environment;
     Clock &m_clock;
+    AppConfig m_base;
     AppConfig m_config;
     QString m_updateActionTitle;
     bool m_isAccessibilityTrusted = false;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/AppConfig.h"
+#include "model/Helper.h"
+
+namespace quillmot::configchanges {
+
+// What a window changed, put onto the configuration as it is now. A window holds the copy it was
+// last brought up to date with (`base`) and its own edits of it (`edited`): whatever differs
+// between those two is the window's change and goes onto `current`; everything else stays as
+// `current` has it, so a save never puts back what another window or another program changed
+// meanwhile.
+
+// Field by field, except that the shortcut (mode, keys and modifiers) moves as one, and so does
+// the type (source, workflow, universal). The file the helper lives in stays current's.
+Helper applied(const Helper &base, const Helper &edited, const Helper &current);
+
+// Setting by setting (the voice settings, the window shortcuts and the window actions one by one);
+// helpers by id: one the window added is added, one it removed goes, one it changed takes the
+// fields it changed; one added elsewhere stays, and one removed elsewhere stays removed.
+AppConfig applied(const AppConfig &base, const AppConfig &edited, const AppConfig &current);
+
+} // namespace quillmot::configchanges

@@ -1,0 +1,162 @@
+#include "model/ConfigChanges.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quillmot;
+
+namespace {
+
+const QUuid fixID = QUuid::createUuid();
+const QUuid summarizeID = QUuid::createUuid();
+const QUuid madeID = QUuid::createUuid();
+
+AppConfig baseConfig()
+{
+    AppConfig config;
+    config.voice.holdActivationDelaySeconds = 0.5;
+    config.helpers = {
+        Helper({ .id = fixID,
+            .name = QStringLiteral("Fix"),
+            .prompt = QStringLiteral("Correct the text."),
+            .pressKey = QStringLiteral("g"),
+            .pressModifiers = { HotkeyModifier::command, HotkeyModifier::shift },
+            .order = 0,
+            .storageFileName = QStringLiteral("fix.md") }),
+        Helper({ .id = summarizeID,
+            .name = QStringLiteral("Summarize"),
+            .prompt = QStringLiteral("Summarize."),
+            .order = 1,
+            .storageFileName = QStringLiteral("summarize.md") }),
+    };
+    return config;
+}
+
+Helper &helperIn(AppConfig &config, const QUuid &id)
+{
+    for (Helper &helper : config.helpers) {
+        if (helper.id == id)
+            return helper;
+    }
+    throw std::runtime_error("no such helper");
+}
+
+void removeHelper(AppConfig &config, const QUuid &id)
+{
+    config.helpers.removeIf([&](const Helper &helper) { return helper.id == id; });
+}
+
+Helper made()
+{
+    return Helper({ .id = madeID,
+        .name = QStringLiteral("Made"),
+        .prompt = QStringLiteral("Made here."),
+        .order = 2,
+        .storageFileName = QStringLiteral("made.md") });
+}
+
+using Change = std::function<void(AppConfig &)>;
+const Change nothing = [](AppConfig &) {};
+const Change raiseHoldDelay = [](AppConfig &config) { config.voice.holdActivationDelaySeconds = 0.6; };
+
+} // namespace
+
+// What the window changed on its copy (`window`) goes onto the configuration as another window or
+// another program left it (`elsewhere`); the result is that configuration with `expected` done.
+TEST(ConfigChangesTest, WhatTheWindowChangedGoesOntoTheConfigurationAsItIsNow)
+{
+    const struct {
+        const char *name;
+        Change window;
+        Change elsewhere;
+        Change expected;
+    } cases[] = {
+        { "a setting changed in the window keeps a helper renamed elsewhere", raiseHoldDelay,
+            [](AppConfig &c) { helperIn(c, fixID).name = QStringLiteral("Fix Mine"); }, raiseHoldDelay },
+        { "a helper made elsewhere stays", raiseHoldDelay, [](AppConfig &c) { c.helpers.append(made()); },
+            raiseHoldDelay },
+        { "a helper deleted elsewhere stays deleted", raiseHoldDelay, [](AppConfig &c) { removeHelper(c, fixID); },
+            raiseHoldDelay },
+        { "a helper the window renamed but deleted elsewhere stays deleted",
+            [](AppConfig &c) { helperIn(c, fixID).name = QStringLiteral("Fixer"); },
+            [](AppConfig &c) { removeHelper(c, fixID); }, nothing },
+        { "a shortcut recorded elsewhere stays", raiseHoldDelay,
+            [](AppConfig &c) {
+                helperIn(c, summarizeID).pressKey = QStringLiteral("j");
+                helperIn(c, summarizeID).pressModifiers = { HotkeyModifier::command, HotkeyModifier::option };
+            },
+            raiseHoldDelay },
+        { "the window's shortcut goes onto a prompt edited elsewhere",
+            [](AppConfig &c) { helperIn(c, fixID).assignHoldHotkey(QStringLiteral("right_option")); },
+            [](AppConfig &c) { helperIn(c, fixID).prompt = QStringLiteral("Correct the text.\nAdded by hand."); },
+            [](AppConfig &c) { helperIn(c, fixID).assignHoldHotkey(QStringLiteral("right_option")); } },
+        { "a shortcut moves as one: the window's hold key without the press key changed elsewhere",
+            [](AppConfig &c) { helperIn(c, fixID).assignHoldHotkey(QStringLiteral("right_option")); },
+            [](AppConfig &c) { helperIn(c, fixID).pressKey = QStringLiteral("k"); },
+            [](AppConfig &c) { helperIn(c, fixID).assignHoldHotkey(QStringLiteral("right_option")); } },
+        { "a field changed in both places takes the window's",
+            [](AppConfig &c) { helperIn(c, fixID).name = QStringLiteral("Window"); },
+            [](AppConfig &c) { helperIn(c, fixID).name = QStringLiteral("Elsewhere"); },
+            [](AppConfig &c) { helperIn(c, fixID).name = QStringLiteral("Window"); } },
+        { "a helper the window deleted goes, one it made is added",
+            [](AppConfig &c) {
+                removeHelper(c, summarizeID);
+                c.helpers.append(made());
+            },
+            [](AppConfig &c) { helperIn(c, summarizeID).prompt = QStringLiteral("Summarize briefly."); },
+            [](AppConfig &c) {
+                removeHelper(c, summarizeID);
+                c.helpers.append(made());
+            } },
+        { "the Ask helper's input mode changed elsewhere stays", raiseHoldDelay,
+            [](AppConfig &c) { c.windowActions.ask.lastInputMode = RuntimeInputMode::keyboard; }, raiseHoldDelay },
+        { "window shortcuts one by one",
+            [](AppConfig &c) {
+                c.windowHotkeys.promptSandbox
+                    = WindowHotkey(QStringLiteral("p"), { HotkeyModifier::command, HotkeyModifier::shift }, true);
+            },
+            [](AppConfig &c) {
+                c.windowHotkeys.ask
+                    = WindowHotkey(QStringLiteral("a"), { HotkeyModifier::command, HotkeyModifier::shift }, true);
+            },
+            [](AppConfig &c) {
+                c.windowHotkeys.promptSandbox
+                    = WindowHotkey(QStringLiteral("p"), { HotkeyModifier::command, HotkeyModifier::shift }, true);
+            } },
+        { "voice settings one by one", [](AppConfig &c) { c.voice.ducksOutputWhileRecording = false; },
+            [](AppConfig &c) { c.voice.holdActivationDelaySeconds = 1.2; },
+            [](AppConfig &c) { c.voice.ducksOutputWhileRecording = false; } },
+        { "nothing changed in the window: the configuration as it is", nothing,
+            [](AppConfig &c) {
+                helperIn(c, fixID).name = QStringLiteral("Fix Mine");
+                c.dictionary.entries.clear();
+            },
+            nothing },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        const AppConfig base = baseConfig();
+        AppConfig edited = base;
+        each.window(edited);
+        AppConfig current = base;
+        each.elsewhere(current);
+        AppConfig expected = current;
+        each.expected(expected);
+        EXPECT_EQ(configchanges::applied(base, edited, current), expected);
+    }
+}
+
+// A helper's file is where it is now, whatever the window's copy says.
+TEST(ConfigChangesTest, AHelperKeepsTheFileItIsStoredInNow)
+{
+    Helper base = baseConfig().helpers.first();
+    Helper edited = base;
+    edited.name = QStringLiteral("Fixer");
+    edited.storageFileName = QStringLiteral("fixer.md");
+    Helper current = base;
+    current.storageFileName = QStringLiteral("fix-2.md");
+    const Helper result = configchanges::applied(base, edited, current);
+    EXPECT_EQ(result.name, QStringLiteral("Fixer"));
+    EXPECT_EQ(result.storageFileName, QStringLiteral("fix-2.md"));
+}
