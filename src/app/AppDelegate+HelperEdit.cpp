@@ -258,6 +258,10 @@ void AppDelegate::saveAskWindowActionSettings(const AskWindowActionSettings &set
     const AskWindowActionSettings kept = shell.config.windowActions.ask;
     AppConfig updated = shell.config;
     updated.windowActions.ask = settings;
+    // The input mode and layout remembered are the Ask panel's to change, never this window's: its
+    // copy of them dates from its opening and may be older than the panel's last choice.
+    updated.windowActions.ask.lastInputMode = kept.lastInputMode;
+    updated.windowActions.ask.lastCompactView = kept.lastCompactView;
     try {
         saveConfiguration(updated);
     } catch (const std::exception &error) {

@@ -262,6 +262,32 @@ TEST_F(HelperEditRoutingTest, AskSettingsRefreshThePanelsOnlyWhenWhatTheyShowCha
         QString("Ask Me"));
 }
 
+// The window's copy of the Ask settings is taken when it opens; the panel may change its remembered
+// mode and layout meanwhile, and a later save of the prompt leaves them as the panel left them.
+TEST_F(HelperEditRoutingTest, AnAskSaveKeepsTheModeAndLayoutThePanelChoseAfterTheWindowOpened)
+{
+    AskWindowActionSettings windowCopy = delegate->shell.config.windowActions.ask;
+    windowCopy.lastInputMode = RuntimeInputMode::voice;
+    windowCopy.lastCompactView = false;
+    delegate->saveAskWindowActionSettings(windowCopy);
+
+    AppConfig chosenInThePanel = delegate->shell.config;
+    chosenInThePanel.windowActions.ask.lastInputMode = RuntimeInputMode::keyboard;
+    chosenInThePanel.windowActions.ask.lastCompactView = true;
+    delegate->saveConfiguration(chosenInThePanel);
+
+    windowCopy.baselinePrompt = QStringLiteral("Answer briefly.");
+    delegate->saveAskWindowActionSettings(windowCopy);
+
+    const AskWindowActionSettings &now = delegate->shell.config.windowActions.ask;
+    EXPECT_EQ(now.baselinePrompt, QStringLiteral("Answer briefly."));
+    EXPECT_EQ(now.lastInputMode, RuntimeInputMode::keyboard);
+    EXPECT_TRUE(now.lastCompactView);
+    const QJsonObject stored = storedSettings().value("singletons").toObject().value("ask").toObject();
+    EXPECT_EQ(stored.value("baselinePrompt").toString(), QStringLiteral("Answer briefly."));
+    EXPECT_EQ(stored.value("lastCompactView").toBool(), true);
+}
+
 TEST_F(HelperEditRoutingTest, AnAskShortcutIsRefusedAsAShortcutAndAFailedWriteAsAFailedSave)
 {
     const QByteArray stored = readFile(settingsFile());
