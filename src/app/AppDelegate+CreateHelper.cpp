@@ -8,6 +8,7 @@
 #include "model/ConfigFileOperations.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperCreationAppearance.h"
+#include "panels/HelpersPanelController.h"
 #include "openai/OpenAIClientError.h"
 #include "windows/CreateHelperWizard/CreateHelperWizardModel.h"
 #include "windows/CreateHelperWizard/CreateHelperWizardWindowController.h"
@@ -268,10 +269,13 @@ std::optional<HelperSaveProblem> AppDelegate::createHelperFromGeneratedResult(co
     }
     panels.suppressHelpersPanelExternalActivationHideUntil = clock().now().addMSecs(800);
     const std::weak_ptr<char> alive = m_alive;
-    clock().schedule(0ms, [this, alive] {
+    clock().schedule(0ms, [this, alive, helperID = helper.id] {
         if (!alive.lock())
             return;
         panels.suppressHelpersPanelExternalActivationHideUntil = clock().now().addMSecs(800);
+        ensurePanels();
+        if (panels.helpersPanelController)
+            panels.helpersPanelController->comeBackOnMadeHelper(helperID);
         showHelpersPanel();
     });
     return std::nullopt;
