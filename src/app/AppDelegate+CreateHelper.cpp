@@ -263,19 +263,20 @@ std::optional<HelperSaveProblem> AppDelegate::createHelperFromGeneratedResult(co
     DebugLogger::log(QStringLiteral("create helper: saved helperID=%1 name=%2 order=%3")
                          .arg(idText(helper.id), name, QString::number(order)));
 
+    // The panel comes back on the new helper, and the keys already on their way run nothing there.
+    ensurePanels();
+    if (panels.helpersPanelController)
+        panels.helpersPanelController->comeBackOnMadeHelper(helper.id);
     if (openEditorAfterCreate) {
         openCustomHelperEditor(helper.id, true);
         return std::nullopt;
     }
     panels.suppressHelpersPanelExternalActivationHideUntil = clock().now().addMSecs(800);
     const std::weak_ptr<char> alive = m_alive;
-    clock().schedule(0ms, [this, alive, helperID = helper.id] {
+    clock().schedule(0ms, [this, alive] {
         if (!alive.lock())
             return;
         panels.suppressHelpersPanelExternalActivationHideUntil = clock().now().addMSecs(800);
-        ensurePanels();
-        if (panels.helpersPanelController)
-            panels.helpersPanelController->comeBackOnMadeHelper(helperID);
         showHelpersPanel();
     });
     return std::nullopt;

@@ -7,8 +7,10 @@ namespace quillmot {
 
 bool KeyRepeatWatch::isRepeat(const QKeyEvent &event)
 {
-    // Keys of no native code (made up by a test) carry Qt's word alone.
-    const quint32 key = event.nativeScanCode() != 0 ? event.nativeScanCode() : quint32(event.key());
+    // A key of no native code (made up inside the application) carries Qt's word alone.
+    const quint32 key = event.nativeScanCode();
+    if (key == 0)
+        return event.isAutoRepeat();
     if (event.type() == QEvent::KeyRelease) {
         m_released = true;
         m_releasedKey = key;
