@@ -8,6 +8,7 @@
 #include "windows/ActivityLog/ActivityLogDetailModel.h"
 #include "windows/ActivityLog/ActivityLogModel.h"
 #include "windows/Dictionary/DictionaryWindowController.h"
+#include "windows/HelperEdit/HelperEditWindowController.h"
 #include "windows/GeneratePrompt/GeneratePromptFlowModel.h"
 #include "windows/GeneratePrompt/GeneratePromptWindowController.h"
 #include "windows/PromptSandbox/PromptSandboxModel.h"
@@ -72,6 +73,7 @@ public:
         wizard.reset();
         sandbox.reset();
         generate.reset();
+        helperEdit.reset();
         // A run asleep on the clock wakes on the event loop, while its clock lives.
         QCoreApplication::processEvents();
         window = nullptr;
@@ -173,6 +175,25 @@ public:
         window = static_cast<QuickAppWindow *>(generate->appWindow())->quickWindow();
     }
 
+    void openHelperEdit()
+    {
+        Helper::Fields fields;
+        fields.name = QStringLiteral("Translate Text");
+        fields.prompt = QStringLiteral("Translate the text into English.");
+        fields.symbolName = QStringLiteral("globe");
+        HelperEditWindowController::Setup setup;
+        setup.target = HelperEditTarget::custom(Helper(fields));
+        setup.callbacks.form.onSaveHelper = [](const Helper &) { return std::optional<HelperSaveProblem>(); };
+        setup.callbacks.form.onDeleteHelper = [this](const QUuid &) { ++done; };
+        setup.environment.clock = &clock;
+        setup.environment.keyEventMonitor = &keys;
+        setup.environment.isAccessibilityTrusted = [] { return true; };
+        setup.makeWindow = &HelperEditWindowController::makeQuickWindow;
+        helperEdit = std::make_unique<HelperEditWindowController>(std::move(setup));
+        helperEdit->showWindow();
+        window = static_cast<QuickAppWindow *>(helperEdit->appWindow())->quickWindow();
+    }
+
     // ---- The hold ----
     // The key goes down once and repeats `repeats` times, a turn of the event loop (and of the
     // work's clock) between two, as the desktop sends a held key; then it comes up. What every item
@@ -217,6 +238,7 @@ public:
     std::unique_ptr<CreateHelperWizardWindowController> wizard;
     std::unique_ptr<PromptSandboxWindowController> sandbox;
     std::unique_ptr<GeneratePromptWindowController> generate;
+    std::unique_ptr<HelperEditWindowController> helperEdit;
     QQuickWindow *window = nullptr;
     // What the open window deleted, created or ran so far.
     int done = 0;
@@ -269,6 +291,8 @@ TEST_F(HeldKeyViewTest, AHeldKeyOnAControlThatDeletesCreatesOrRunsActsOnceWhatev
         { "Prompt Sandbox, Run", "runButton", &HeldKeyViewTest::openSandbox, nothing },
         { "Prompt Sandbox, Save as Helper", "saveAsHelperButton", &HeldKeyViewTest::openSandbox, nothing },
         { "Generate Prompt, Generate", "generateButton", &HeldKeyViewTest::openGenerate, nothing },
+        { "Edit Helper, Delete", "deleteButton", &HeldKeyViewTest::openHelperEdit, nothing, false, 0 },
+        { "Edit Helper, Delete armed", "deleteButton", &HeldKeyViewTest::openHelperEdit, nothing, true, 1 },
     };
     for (const Row &row : rows) {
         for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Space }) {
@@ -288,7 +312,8 @@ TEST_F(HeldKeyViewTest, AHeldKeyOnAControlThatDeletesCreatesOrRunsActsOnceWhatev
             if (row.armed) {
                 QTest::keyClick(window, Qt::Key_Return);
                 letTheWindowSettle();
-                ASSERT_TRUE(control->property("armed").toBool()) << "the first Return did not arm it";
+                ASSERT_TRUE(control->property("armed").toBool() || control->property("confirmingDelete").toBool())
+                    << "the first Return did not arm it";
                 ASSERT_EQ(window->activeFocusItem(), control);
             }
             const QStringList clicked = hold(key);
