@@ -8,8 +8,8 @@
 #include "model/ConfigFileOperations.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperCreationAppearance.h"
-#include "panels/HelpersPanelController.h"
 #include "openai/OpenAIClientError.h"
+#include "panels/HelpersPanelController.h"
 #include "windows/CreateHelperWizard/CreateHelperWizardModel.h"
 #include "windows/CreateHelperWizard/CreateHelperWizardWindowController.h"
 

@@ -17,8 +17,8 @@ bool KeyRepeatWatch::isRepeat(const QKeyEvent &event)
         m_releasedAt = event.timestamp();
         return event.isAutoRepeat();
     }
-    const bool sameInstant = m_released && key == m_releasedKey && event.timestamp() == m_releasedAt
-        && event.timestamp() != 0;
+    const bool sameInstant
+        = m_released && key == m_releasedKey && event.timestamp() == m_releasedAt && event.timestamp() != 0;
     m_released = false;
     return event.isAutoRepeat() || sameInstant;
 }

@@ -422,7 +422,8 @@ TEST_F(ActivityLogWindowE2ETest, ReturnHeldOrPressedAgainOnDeleteDeletesOnlyTheE
     ASSERT_TRUE(chooseTrayMenuRow(*app, 6));
     ASSERT_TRUE(waitUntil([] { return !activityLogWindowID().isEmpty(); }, 15000)) << "the Activity Log did not open";
     const QString title = QStringLiteral("Quillmot Activity Log");
-    const auto focused = [&] { return accessibleFocusedName(app->process().processId(), title).value_or(QStringLiteral("(none)")); };
+    const auto focused
+        = [&] { return accessibleFocusedName(app->process().processId(), title).value_or(QStringLiteral("(none)")); };
     const auto tabToDelete = [&] {
         for (int tab = 0; tab < 30; ++tab) {
             if (focused() == QStringLiteral("Delete"))
@@ -442,13 +443,15 @@ TEST_F(ActivityLogWindowE2ETest, ReturnHeldOrPressedAgainOnDeleteDeletesOnlyTheE
     ASSERT_TRUE(tabToDelete()) << focused().toStdString();
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("0.45"),
         QStringLiteral("key"), QStringLiteral("Return") }));
-    ASSERT_TRUE(waitUntil([&] { return stored() == 5; }, 5000)) << "two presses on Delete left " << stored() << " entries";
+    ASSERT_TRUE(waitUntil([&] { return stored() == 5; }, 5000))
+        << "two presses on Delete left " << stored() << " entries";
     ASSERT_TRUE(waitUntil(
         [&] { return focused() != QStringLiteral("(none)") && !focused().startsWith(QStringLiteral("Delete")); }, 3000))
         << "the keyboard is on " << focused().toStdString() << " after the delete";
     std::printf("[seen] the keyboard after the delete: %s\n", qPrintable(focused()));
     for (int press = 0; press < 5; ++press)
-        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("0.45") }));
+        ASSERT_TRUE(
+            keys({ QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("0.45") }));
     QTest::qWait(800);
     EXPECT_EQ(stored(), 5) << "Return after the delete deleted again";
     EXPECT_EQ(listed(), 5);

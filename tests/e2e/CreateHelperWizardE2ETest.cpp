@@ -460,9 +460,12 @@ TEST_F(CreateHelperWizardE2ETest, ReturnRepeatedOrHeldOnNextRunsNoHelper)
             if (visibleWindowTitled(wizardE2EPanelTitle).isEmpty() && visibleWindowTitled(wizardE2ETitle).isEmpty())
                 break;
             keys({ QStringLiteral("key"), QStringLiteral("Escape") });
-            waitUntil([&] {
-                return visibleWindowTitled(wizardE2EPanelTitle).isEmpty() && visibleWindowTitled(wizardE2ETitle).isEmpty();
-            }, 2000);
+            waitUntil(
+                [&] {
+                    return visibleWindowTitled(wizardE2EPanelTitle).isEmpty()
+                        && visibleWindowTitled(wizardE2ETitle).isEmpty();
+                },
+                2000);
         }
         keys({ QStringLiteral("windowactivate"), QString::number(field->window()) });
         pump(1200);

@@ -396,7 +396,8 @@ TEST_F(PromptSandboxE2ETest, SaveAsHelperComesBackWithTheKeyboardOnTheNewHelper)
         << "the helpers panel did not get the keyboard";
 
     // The keyboard is in the new helper's name: typed there, it is the helper's name once saved.
-    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("type"), QStringLiteral(" Mine") }));
+    ASSERT_TRUE(
+        keys({ QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("type"), QStringLiteral(" Mine") }));
     pump(300);
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
     const QString renamed = first->title + QStringLiteral(" Mine");
@@ -411,9 +412,10 @@ TEST_F(PromptSandboxE2ETest, SaveAsHelperComesBackWithTheKeyboardOnTheNewHelper)
     QStringList made = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
     made.removeIf([&](const QString &file) { return before.contains(file); });
     ASSERT_EQ(made.size(), 1) << made.join(' ').toStdString();
-    EXPECT_EQ(HelperMarkdownParser::parse(QString::fromUtf8(readFile(helpersFolder() + QLatin1Char('/') + made.first())),
-                  QFileInfo(made.first()).completeBaseName())
-                  .name,
+    EXPECT_EQ(
+        HelperMarkdownParser::parse(QString::fromUtf8(readFile(helpersFolder() + QLatin1Char('/') + made.first())),
+            QFileInfo(made.first()).completeBaseName())
+            .name,
         renamed);
 
     // Down moves the selection off it: the keyboard is on the list.

@@ -3,14 +3,14 @@
 // autoRepeat), then the release. Whatever the control is built on, and wherever the keyboard goes
 // after the first press, nothing is done beyond what that one press does: no second delete, no
 // helper made from a page the press only opened, no second run, and no other control pressed.
-#include "windows/CreateHelperWizard/CreateHelperWizardModel.h"
-#include "windows/CreateHelperWizard/CreateHelperWizardWindowController.h"
 #include "windows/ActivityLog/ActivityLogDetailModel.h"
 #include "windows/ActivityLog/ActivityLogModel.h"
+#include "windows/CreateHelperWizard/CreateHelperWizardModel.h"
+#include "windows/CreateHelperWizard/CreateHelperWizardWindowController.h"
 #include "windows/Dictionary/DictionaryWindowController.h"
-#include "windows/HelperEdit/HelperEditWindowController.h"
 #include "windows/GeneratePrompt/GeneratePromptFlowModel.h"
 #include "windows/GeneratePrompt/GeneratePromptWindowController.h"
+#include "windows/HelperEdit/HelperEditWindowController.h"
 #include "windows/PromptSandbox/PromptSandboxModel.h"
 #include "windows/PromptSandbox/PromptSandboxWindowController.h"
 
