@@ -9,6 +9,7 @@
 #include "model/ConfigLoader.h"
 #include "model/HelperCreationAppearance.h"
 #include "openai/OpenAIClientError.h"
+#include "panels/HelpersPanelController.h"
 #include "windows/CreateHelperWizard/CreateHelperWizardModel.h"
 #include "windows/CreateHelperWizard/CreateHelperWizardWindowController.h"
 
@@ -262,6 +263,10 @@ std::optional<HelperSaveProblem> AppDelegate::createHelperFromGeneratedResult(co
     DebugLogger::log(QStringLiteral("create helper: saved helperID=%1 name=%2 order=%3")
                          .arg(idText(helper.id), name, QString::number(order)));
 
+    // The panel comes back on the new helper, and the keys already on their way run nothing there.
+    ensurePanels();
+    if (panels.helpersPanelController)
+        panels.helpersPanelController->comeBackOnMadeHelper(helper.id);
     if (openEditorAfterCreate) {
         openCustomHelperEditor(helper.id, true);
         return std::nullopt;

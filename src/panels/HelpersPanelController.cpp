@@ -22,6 +22,9 @@ constexpr auto contentFade = 120ms;
 constexpr auto animatedResize = 220ms;
 constexpr auto activationDelay = 50ms;
 constexpr auto outsideClickGrace = 250ms;
+// How long the keys that run stay held after the panel came back on a helper just made: a second
+// Return pressed in the rhythm of the first lands within it.
+constexpr auto madeHelperKeyHold = 1000ms;
 constexpr auto frameTraceInterval = 16ms; // 60 samples a second
 constexpr double heightTolerance = 0.5;
 constexpr double hiddenContentOpacity = 0.01;
@@ -206,6 +209,15 @@ void HelpersPanelController::show(bool shouldFocusSearch, std::function<void()> 
         rememberWindowInFront();
     positionDefault();
     logPerf(QStringLiteral("show-positioned"), t0);
+    // Opened any other way, Return runs at once, as ever.
+    m_runKeysHeldUntilMs = 0;
+    if (const std::optional<QUuid> made = std::exchange(m_madeHelperID, std::nullopt)) {
+        m_model->setSelectedEntry(HelpersPanelSelection::helper(*made));
+        m_model->ensureSelection();
+        m_runKeysHeldUntilMs = m_clock.elapsedMs() + madeHelperKeyHold.count();
+        DebugLogger::log(QStringLiteral("helpers panel show on made helper: helperID=%1, runKeysHeldMs=%2")
+                             .arg(idText(*made), QString::number(madeHelperKeyHold.count())));
+    }
 
     const std::weak_ptr<char> alive = m_alive;
     const auto completionStep = [this, alive, t0, completion = std::move(completion)] {
@@ -728,6 +740,11 @@ bool HelpersPanelController::handleKeyDown(const KeyEvent &event)
     if (event.type != KeyEvent::Type::keyDown || !m_window->isVisible() || !m_window->isKeyWindow()
         || !m_model->mode().isList())
         return false;
+    if (holdsRunKey(event)) {
+        DebugLogger::log(QStringLiteral("helpers panel key held: keyCode=%1, repeat=%2")
+                             .arg(QString::number(event.keyCode), boolText(event.isRepeat)));
+        return true;
+    }
     if (!(event.modifiers & shortcutModifierMask())) {
         if (const auto helper = m_model->helperForNumericKeyCode(event.keyCode); helper && !m_model->isBusy()) {
             DebugLogger::log(QStringLiteral("helpers panel key run helper via digit: helper=") + helper->name);
@@ -785,6 +802,19 @@ bool HelpersPanelController::handleKeyDown(const KeyEvent &event)
     default:
         return false;
     }
+}
+
+bool HelpersPanelController::holdsRunKey(const KeyEvent &event) const
+{
+    const bool plain = !(event.modifiers & shortcutModifierMask());
+    const bool runs = (plain && (event.keyCode == returnKey || event.keyCode == keypadEnterKey))
+        || event.keyCode == tabKey || (plain && m_model->helperForNumericKeyCode(event.keyCode));
+    return runs && (event.isRepeat || m_clock.elapsedMs() < m_runKeysHeldUntilMs);
+}
+
+void HelpersPanelController::comeBackOnMadeHelper(const QUuid &helperID)
+{
+    m_madeHelperID = helperID;
 }
 
 void HelpersPanelController::runSelectedEntry()

@@ -114,6 +114,11 @@ public:
     void refocusAfterHotkeyRecording();
 
     // ---- Keyboard and mouse ----
+    // The next show comes back on a helper just made: it is selected, with the keyboard, and the
+    // keys that run a helper (Return, Enter, Tab, the digits) run nothing for a moment after the
+    // panel appears: a Return that pressed Create and was pressed again, or still repeats, is not
+    // the person asking to run what they have not seen yet.
+    void comeBackOnMadeHelper(const QUuid &helperID);
     void focusSearch(const QString &reason);
     void runSelectedEntry();
     // Lights the entry at once and runs the action 0.05 s later.
@@ -150,6 +155,9 @@ private:
     void installKeyMonitorIfNeeded();
     void removeKeyMonitor();
     bool handleKeyDown(const KeyEvent &event);
+    // A key that would run an entry but is a held key's repeat, or comes in the moment after the
+    // panel came back on a helper just made: it runs nothing.
+    bool holdsRunKey(const KeyEvent &event) const;
     void installOutsideClickMonitorIfNeeded();
     void removeOutsideClickMonitor();
     bool shouldCloseForClickAt(const QPoint &position) const;
@@ -182,6 +190,10 @@ private:
     KeyEventMonitor::MonitorId m_globalOutsideClickMonitor = 0;
     bool m_isModeTransitioning = false;
     std::optional<QUuid> m_pendingEditHelperID;
+    // The helper just made that the next show selects, and until when (the clock's elapsed
+    // milliseconds) the keys that run stay held after that show.
+    std::optional<QUuid> m_madeHelperID;
+    qint64 m_runKeysHeldUntilMs = 0;
     double m_frozenListHeight = 0;
     std::unique_ptr<FrameTraceContext> m_frameTraceContext;
     // The window that had the keyboard when the panel appeared, and whether the panel closes

@@ -71,6 +71,24 @@ bool press(QQuickItem *item, bool choices = true)
     return true;
 }
 
+// A key held down repeats. What presses a control (Return, Enter, Space) acts on its first press
+// alone, whatever the control is built on, so a key held a little long deletes, creates or runs
+// once: its repeats reach a control only where they type (Space in a text field, Return making
+// lines in a multi-line one). Tab, the arrows and the rest repeat as everywhere.
+bool isRepeatOfPress(const QKeyEvent *event, bool repeats, const QQuickItem *focused)
+{
+    if (!repeats)
+        return false;
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
+        return false;
+    const bool editable = focused && !focused->property("readOnly").toBool();
+    const bool types = editable && (focused->inherits("QQuickTextInput") || focused->inherits("QQuickTextEdit"));
+    const bool makesLines = editable && focused->inherits("QQuickTextEdit")
+        && (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+    return key == Qt::Key_Space ? !types : !makesLines;
+}
+
 // Able to hold this window's keyboard: in it, shown and enabled (its parents too).
 bool canHoldKeyboard(const QQuickItem *item, const QQuickWindow *window)
 {
@@ -665,6 +683,10 @@ void WindowView::keyPressEvent(QKeyEvent *event)
         m_focusedAtKey = focused;
         m_focusReasonAtKey = focusReasonOf(focused);
     }
+    if (isRepeatOfPress(event, m_repeats.isRepeat(*event), activeFocusItem())) {
+        event->accept();
+        return;
+    }
     if (keyForKept(event))
         return;
     // The content sees Escape first: an open menu or popup takes it to close itself, and only a
@@ -690,6 +712,11 @@ void WindowView::keyPressEvent(QKeyEvent *event)
 
 void WindowView::keyReleaseEvent(QKeyEvent *event)
 {
+    // The release between two repeats would end a press that Space began (a button clicks on it).
+    if (isRepeatOfPress(event, m_repeats.isRepeat(*event), activeFocusItem())) {
+        event->accept();
+        return;
+    }
     if (keyForKept(event))
         return;
     QQuickView::keyReleaseEvent(event);

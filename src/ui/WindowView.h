@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/KeyRepeatWatch.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QMargins>
@@ -22,6 +24,8 @@ namespace quillmot {
 // While the window has the keyboard a control of it holds it (see KeyboardFocus): a control that
 // hides hands it on, one that dims keeps it (its keys doing nothing) until it works again, and a
 // window that opens with none gives it to its first; every opening starts as a fresh one does.
+// Return, Enter and Space press a control on their first press only, never on a held key's
+// repeats (those type in a text field and nothing elsewhere).
 class WindowView final : public QQuickView {
 public:
     explicit WindowView(QQmlEngine *engine);
@@ -111,6 +115,7 @@ private:
     // The control that had the keyboard when the last key came, and how it had come to it: the key
     // that dims a control is the one it was pressed with.
     QPointer<QQuickItem> m_focusedAtKey;
+    KeyRepeatWatch m_repeats;
     Qt::FocusReason m_focusReasonAtKey = Qt::OtherFocusReason;
 };
 

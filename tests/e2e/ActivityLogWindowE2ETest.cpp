@@ -4,14 +4,19 @@
 // Escape closes the window even while the search is being edited; the search and the kind filter
 // are there again on the next open; a recent-activity row of the tray menu opens the log on its
 // entry; and the list pane's width, dragged past its limit, stops there and is the same after a
-// relaunch. What the window lists is read from the application's log. Run inside the test
+// relaunch. Return on Delete, pressed again and again or held, deletes no more than the entry it
+// confirmed. What the window lists is read from the application's log. Run inside the test
 // desktop (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
+#include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
+#include "e2e/support/TrayMenu.h"
 #include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "platform_e2e/DockedTrayIcon.h"
+#include "storage/LogHistoryStore.h"
+#include "storage/RunHistoryEntry.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/TestPaths.h"
@@ -383,4 +388,79 @@ TEST_F(ActivityLogWindowE2ETest, TheListWidthStopsAtItsLimitAndIsTheSameAfterARe
     ASSERT_TRUE(listing) << "the window did not open after the relaunch";
     EXPECT_TRUE(log().contains(QStringLiteral("activity log: shown entries=0 leftPaneWidth=%1").arg(limit)))
         << log().toStdString();
+}
+
+// Delete asks for a second press; a Return held on it arms it once, and its repeats delete nothing.
+// Confirmed, it deletes its entry and the keyboard goes to the entry the list selects in its place
+// (where Return only selects), so Return pressed again and again after it deletes nothing more. Six
+// failed runs of Fix, in the history the application finds at launch.
+TEST_F(ActivityLogWindowE2ETest, ReturnHeldOrPressedAgainOnDeleteDeletesOnlyTheEntryItConfirmed)
+{
+    // The desktop repeats a held key, as a person's does.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xset"), { QStringLiteral("r"), QStringLiteral("on") }), 0);
+    app = std::make_unique<ApplicationUnderTest>(home.documents());
+    QList<RunHistoryEntry> seeded;
+    for (const char *word : { "one", "two", "three", "four", "five", "six" }) {
+        RunHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.createdAt = QDateTime::currentDateTimeUtc().addSecs(-60 * (seeded.size() + 1));
+        entry.kind = RunHistoryEntry::EntryKind::workflow;
+        entry.pipelineState = RunHistoryEntry::PipelineState::failed;
+        entry.helperName = QStringLiteral("Fix");
+        entry.sourceLabel = QStringLiteral("Selected Text");
+        entry.inputText = QStringLiteral("word %1").arg(QLatin1String(word));
+        entry.prompt = QStringLiteral("Fix it.");
+        seeded << entry;
+    }
+    LogHistoryStore(app->configFolder()).save(seeded);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const auto stored = [&] { return storedHistory(app->configFolder()).size(); };
+    ASSERT_EQ(stored(), 6);
+
+    // From the bottom: Quit, Settings, Feedback, Generate Prompt, Prompt Sandbox, Open Activity Log
+    // (failed runs save no time, so the menu has no row for it).
+    ASSERT_TRUE(chooseTrayMenuRow(*app, 6));
+    ASSERT_TRUE(waitUntil([] { return !activityLogWindowID().isEmpty(); }, 15000)) << "the Activity Log did not open";
+    const QString title = QStringLiteral("Quillmot Activity Log");
+    const auto focused
+        = [&] { return accessibleFocusedName(app->process().processId(), title).value_or(QStringLiteral("(none)")); };
+    const auto tabToDelete = [&] {
+        for (int tab = 0; tab < 30; ++tab) {
+            if (focused() == QStringLiteral("Delete"))
+                return true;
+            keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+            waitUntil([&] { return focused() == QStringLiteral("Delete"); }, 400);
+        }
+        return false;
+    };
+    const auto listed = [&] {
+        const std::optional<ActivityLogListing> listing = settledListing();
+        return listing ? listing->matches : -1;
+    };
+
+    // Two presses: the second confirms; the keyboard leaves Delete for the list, and five more
+    // Returns, 0.45 s apart as a person's, delete nothing.
+    ASSERT_TRUE(tabToDelete()) << focused().toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("0.45"),
+        QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(waitUntil([&] { return stored() == 5; }, 5000))
+        << "two presses on Delete left " << stored() << " entries";
+    ASSERT_TRUE(waitUntil(
+        [&] { return focused() != QStringLiteral("(none)") && !focused().startsWith(QStringLiteral("Delete")); }, 3000))
+        << "the keyboard is on " << focused().toStdString() << " after the delete";
+    std::printf("[seen] the keyboard after the delete: %s\n", qPrintable(focused()));
+    for (int press = 0; press < 5; ++press)
+        ASSERT_TRUE(
+            keys({ QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("0.45") }));
+    QTest::qWait(800);
+    EXPECT_EQ(stored(), 5) << "Return after the delete deleted again";
+    EXPECT_EQ(listed(), 5);
+
+    // Held 1.5 s on the next entry's Delete: the first press arms it; none of the repeats confirms.
+    ASSERT_TRUE(tabToDelete()) << focused().toStdString();
+    ASSERT_TRUE(keys({ QStringLiteral("keydown"), QStringLiteral("Return"), QStringLiteral("sleep"),
+        QStringLiteral("1.5"), QStringLiteral("keyup"), QStringLiteral("Return") }));
+    QTest::qWait(1000);
+    EXPECT_GE(stored(), 4) << "a held Return deleted entry after entry";
+    EXPECT_GE(listed(), 4);
 }

@@ -4,6 +4,7 @@
 // then on the disk and its shortcut at work in a GTK field. Controls are found on the
 // accessibility bus; xdotool runs beside our event loop. Run inside the test desktop
 // (scripts/with-test-desktop).
+#include "e2e/support/AccessibleStates.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
@@ -382,4 +383,91 @@ TEST_F(CreateHelperWizardE2ETest, TheKeyboardAloneMakesADictateHelperHeldDown)
         Helper::holdKeyTitle(helper->holdKey.value_or(QString())).value_or(QStringLiteral("(none)")).toStdString(),
         key->toStdString());
     EXPECT_FALSE(helper->pressKey.has_value());
+}
+
+// Return pressed on Next in a person's rhythm (4 times, 0.45 s apart), or held there, makes at most
+// the one helper a fresh Return on the last step asks for, and runs none: the helpers panel comes
+// back on the new helper, and the Returns still coming in the moment after it shows run nothing on
+// the GTK field's selection (the fake server is asked for no run).
+TEST_F(CreateHelperWizardE2ETest, ReturnRepeatedOrHeldOnNextRunsNoHelper)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xset"), { QStringLiteral("r"), QStringLiteral("on") }), 0);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openField(QStringLiteral("hello")));
+    const auto focused
+        = [&] { return accessibleFocusedName(pid(), wizardE2ETitle).value_or(QStringLiteral("(none)")); };
+    const auto tabToNext = [&] {
+        for (int tab = 0; tab < 30; ++tab) {
+            if (focused() == QStringLiteral("Next"))
+                return true;
+            keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+            waitUntil([&] { return focused() == QStringLiteral("Next"); }, 400);
+        }
+        return false;
+    };
+    const struct {
+        const char *how;
+        QStringList keys;
+    } presses[] = {
+        { "four Returns 0.45 s apart",
+            { QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("0.45"),
+                QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("0.45"),
+                QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("0.45"),
+                QStringLiteral("key"), QStringLiteral("Return") } },
+        { "Return held 1.5 s",
+            { QStringLiteral("keydown"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("1.5"),
+                QStringLiteral("keyup"), QStringLiteral("Return") } },
+    };
+    for (const auto &press : presses) {
+        SCOPED_TRACE(press.how);
+        const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+        ASSERT_NO_FATAL_FAILURE(openWizardFromHelpersPanel(true));
+        // Transform, then the prompt.
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return accessibleTexts(pid(), wizardE2ETitle).contains(QStringLiteral("Helper prompt")); }, 5000));
+        ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Shout it") }));
+        ASSERT_TRUE(tabToNext()) << focused().toStdString();
+        const qsizetype runsBefore = logCount(QStringLiteral("helpers panel key run"));
+        ASSERT_TRUE(keys(press.keys));
+        pump(2500);
+        QStringList made = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+        made.removeIf([&](const QString &file) { return before.contains(file); });
+        EXPECT_LE(made.size(), 1) << made.join(' ').toStdString();
+        // A run sends the field's selection; the prompt's improvement does not.
+        QList<RecordedRequest> runs = responsesRequests();
+        runs.removeIf([](const RecordedRequest &request) { return !request.body.contains("hello"); });
+        EXPECT_TRUE(runs.isEmpty()) << "a helper ran on the selection " << runs.size() << " times";
+        EXPECT_EQ(logCount(QStringLiteral("helpers panel key run")), runsBefore) << "a Return ran a helper";
+        EXPECT_EQ(field->text(), QStringLiteral("hello end"));
+        if (!made.isEmpty()) {
+            // The panel is back on the helper just made.
+            const Helper helper = HelperMarkdownParser::parse(
+                QString::fromUtf8(readFile(helpersFolder() + QLatin1Char('/') + made.constFirst())),
+                QFileInfo(made.constFirst()).completeBaseName());
+            ASSERT_TRUE(waitUntil([&] { return !visibleWindowTitled(wizardE2EPanelTitle).isEmpty(); }, 5000));
+            // Read with its shortcut's number after its name.
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    const QStringList selected = accessibleSelectedNames(pid(), wizardE2EPanelTitle);
+                    return selected.size() == 1 && selected.constFirst().startsWith(helper.name + QLatin1Char(','));
+                },
+                3000))
+                << "selected: " << accessibleSelectedNames(pid(), wizardE2EPanelTitle).join(", ").toStdString();
+        }
+        // Closed for the next way of pressing.
+        for (int tries = 0; tries < 3; ++tries) {
+            if (visibleWindowTitled(wizardE2EPanelTitle).isEmpty() && visibleWindowTitled(wizardE2ETitle).isEmpty())
+                break;
+            keys({ QStringLiteral("key"), QStringLiteral("Escape") });
+            waitUntil(
+                [&] {
+                    return visibleWindowTitled(wizardE2EPanelTitle).isEmpty()
+                        && visibleWindowTitled(wizardE2ETitle).isEmpty();
+                },
+                2000);
+        }
+        keys({ QStringLiteral("windowactivate"), QString::number(field->window()) });
+        pump(1200);
+    }
 }

@@ -5,6 +5,7 @@
 // library file edited by hand while the application runs. Controls are found on the accessibility
 // bus and driven with xdotool beside our event loop, so the fake server keeps answering. Run inside
 // the test desktop (scripts/with-test-desktop).
+#include "e2e/support/AccessibleStates.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
@@ -365,6 +366,71 @@ TEST_F(PromptSandboxE2ETest, SaveAsHelperWritesAHelperFileWhoseShortcutThenRunsI
 // opening, and saved with CR LF line ends: the sandbox shows its new first category, and the
 // template's two lines reach the prompt as two lines, not with an empty line between them. The
 // file stays as the user wrote it.
+// "Save as Helper" pressed from the keyboard (Tab to it, Return, Return again as a person's second
+// press): the helpers panel comes back on the new helper with the keyboard in its editor, so what is
+// typed next renames it; Escape saves and leaves the editor for the list, where the new helper is
+// selected, the keyboard on it: Down moves the selection on. Nothing runs.
+TEST_F(PromptSandboxE2ETest, SaveAsHelperComesBackWithTheKeyboardOnTheNewHelper)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    const std::optional<PromptTemplate> first = firstTemplateOnDisk();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(waitUntil([&] { return editorText(QStringLiteral("Prompt")) == first->body; }, 5000));
+    const auto sandboxFocus
+        = [&] { return accessibleFocusedName(pid(), sandboxE2ETitle).value_or(QStringLiteral("(none)")); };
+    for (int tab = 0; tab < 30 && sandboxFocus() != QStringLiteral("Save as Helper"); ++tab) {
+        keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+        waitUntil([&] { return sandboxFocus() == QStringLiteral("Save as Helper"); }, 300);
+    }
+    ASSERT_EQ(sandboxFocus(), QStringLiteral("Save as Helper"));
+    const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("0.45"),
+        QStringLiteral("key"), QStringLiteral("Return") }));
+    static const QRegularExpression savedID(QStringLiteral("create helper: saved helperID=(\\S+) name="));
+    ASSERT_TRUE(waitUntil([&] { return savedID.match(app->logSinceStart()).hasMatch(); }, 10000)) << "no helper saved";
+    const QString helperID = savedID.match(app->logSinceStart()).captured(1);
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("[enter-complete]: mode=edit(%1)").arg(helperID)))
+        << "the helpers panel did not open the new helper's editor";
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(sandboxE2EPanelTitle); }, 5000))
+        << "the helpers panel did not get the keyboard";
+
+    // The keyboard is in the new helper's name: typed there, it is the helper's name once saved.
+    ASSERT_TRUE(
+        keys({ QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("type"), QStringLiteral(" Mine") }));
+    pump(300);
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    const QString renamed = first->title + QStringLiteral(" Mine");
+    QStringList selected;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            selected = accessibleSelectedNames(pid(), sandboxE2EPanelTitle);
+            return selected.size() == 1 && selected.constFirst().startsWith(renamed);
+        },
+        5000))
+        << "the list does not come back on the renamed helper: " << selected.join(" | ").toStdString();
+    QStringList made = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+    made.removeIf([&](const QString &file) { return before.contains(file); });
+    ASSERT_EQ(made.size(), 1) << made.join(' ').toStdString();
+    EXPECT_EQ(
+        HelperMarkdownParser::parse(QString::fromUtf8(readFile(helpersFolder() + QLatin1Char('/') + made.first())),
+            QFileInfo(made.first()).completeBaseName())
+            .name,
+        renamed);
+
+    // Down moves the selection off it: the keyboard is on the list.
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Up") }));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            selected = accessibleSelectedNames(pid(), sandboxE2EPanelTitle);
+            return selected.size() == 1 && !selected.constFirst().startsWith(renamed);
+        },
+        3000))
+        << "Up left the selection on " << selected.join(" | ").toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("helpers panel key run")), 0) << "a key ran a helper";
+    EXPECT_TRUE(responsesRequests().isEmpty());
+}
+
 TEST_F(PromptSandboxE2ETest, ALibraryEditedByHandWhileTheApplicationRunsIsWhatTheSandboxShows)
 {
     ASSERT_NO_FATAL_FAILURE(launch());

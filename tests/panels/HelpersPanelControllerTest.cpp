@@ -204,6 +204,58 @@ TEST_F(HelpersPanelControllerTest, KeysDriveTheListAndEverythingElseTypes)
     EXPECT_EQ(keys.localMonitorCount(), 0);
 }
 
+// A key held down runs once: its repeats run nothing, whichever key runs. The panel that comes back
+// on a helper just made has it selected, and for a moment after it shows (a second) Return, Tab and
+// the digits run nothing, a fresh press included: the Return that pressed Create, pressed again in
+// the same rhythm, lands there. Opened again the usual way, Return runs at once.
+TEST_F(HelpersPanelControllerTest, HeldKeysRunOnceAndTheMomentAfterAHelperIsMadeRunsNothing)
+{
+    list({ "Fix", "Summarize", "Translate" });
+    const auto repeat = [](quint16 keyCode) {
+        KeyEvent event = keyDown(keyCode);
+        event.isRepeat = true;
+        return event;
+    };
+    show();
+    for (const quint16 key : { returnKey, tabKey, digit2 })
+        EXPECT_TRUE(keys.sendLocal(repeat(key))) << "the repeat of " << key << " reached the search field";
+    wait(100ms);
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(u", ").toStdString();
+    EXPECT_TRUE(keys.sendLocal(keyDown(returnKey)));
+    wait(50ms);
+    ASSERT_EQ(calls.size(), 1) << "a fresh Return ran nothing";
+    controller->hide();
+    calls.clear();
+
+    // Translate was just made.
+    controller->comeBackOnMadeHelper(helpers[2].id);
+    show();
+    EXPECT_EQ(model().selectedEntry(), Selection::helper(helpers[2].id));
+    EXPECT_TRUE(window->textFieldFocused) << "the keyboard is not in the panel";
+    for (const quint16 key : { returnKey, tabKey, digit2 })
+        EXPECT_TRUE(keys.sendLocal(keyDown(key)));
+    EXPECT_TRUE(keys.sendLocal(repeat(returnKey)));
+    wait(900ms);
+    EXPECT_TRUE(keys.sendLocal(keyDown(returnKey)));
+    wait(50ms);
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(u", ").toStdString();
+    // The arrows move the selection meanwhile, from the new helper.
+    EXPECT_TRUE(keys.sendLocal(keyDown(upKey)));
+    EXPECT_EQ(model().selectedEntry(), Selection::helper(helpers[1].id));
+    wait(100ms);
+    EXPECT_TRUE(keys.sendLocal(keyDown(returnKey)));
+    wait(50ms);
+    EXPECT_EQ(calls, QStringList { "run Summarize" }) << "Return after the moment ran nothing";
+
+    // Opened again by its shortcut: Return runs at once, on the first entry as ever.
+    controller->hide();
+    calls.clear();
+    show();
+    EXPECT_TRUE(keys.sendLocal(keyDown(returnKey)));
+    wait(50ms);
+    EXPECT_EQ(calls.size(), 1);
+}
+
 TEST_F(HelpersPanelControllerTest, CtrlReturnEditsTheSelectedRowAndRunsNothingEvenWhileBusy)
 {
     list({ "Fix", "Summarize" }, true);

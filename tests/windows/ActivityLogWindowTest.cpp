@@ -803,6 +803,28 @@ TEST_F(ActivityLogWindowTest, TabReachesEveryActionAndReturnPressesDeleteTwice)
     press(Qt::Key_Return);
     ASSERT_EQ(deletions.size(), 1);
     EXPECT_EQ(deletions[0][0].value<RunHistoryEntry>().id, finished.id);
+
+    // The keyboard goes where Return deletes nothing more: the entry the list selects in its place
+    // (its card draws the ring), then, with none left, Search.
+    letTheWindowSettle();
+    QQuickItem *focused = quick()->activeFocusItem();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("entryCard"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(deletions.size(), 1) << "Return after the delete deleted again";
+    for (int tab = 0; tab < 30 && quick()->activeFocusItem()->objectName() != QStringLiteral("deleteButton"); ++tab)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(quick()->activeFocusItem()->objectName(), QStringLiteral("deleteButton"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    ASSERT_EQ(deletions.size(), 2);
+    letTheWindowSettle();
+    QQuickItem *search = item("searchField");
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->hasActiveFocus() || search->isAncestorOf(quick()->activeFocusItem()))
+        << "the keyboard is on " << quick()->activeFocusItem()->objectName().toStdString();
+    press(Qt::Key_Return);
+    EXPECT_EQ(deletions.size(), 2);
 }
 
 // A 1280 x 800 screen at scale 2 gives the window 640 x 400 points less its frame. The page lays

@@ -603,6 +603,9 @@ bool AskPanelController::handleKeyDown(const KeyEvent &event)
     case AskPanelRules::KeyAction::submit:
         if (m_window->buttonHasFocus())
             return false;
+        // A held Return sends once; its repeats neither send again nor make lines.
+        if (event.isRepeat)
+            return true;
         submitOrStartVoice();
         return true;
     case AskPanelRules::KeyAction::toggleInputMode:

@@ -25,9 +25,9 @@ bool LocalKeyFilter::eventFilter(QObject *watched, QEvent *event)
     // A key event travels from the window to its widgets or items; the window sees it first.
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWindowType()) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        const bool repeat = m_repeats.isRepeat(*key);
         if (key->nativeScanCode() != 0
-            && m_handler(
-                key->nativeScanCode(), event->type() == QEvent::KeyPress, key->isAutoRepeat(), key->nativeModifiers()))
+            && m_handler(key->nativeScanCode(), event->type() == QEvent::KeyPress, repeat, key->nativeModifiers()))
             return true;
     }
     return QObject::eventFilter(watched, event);

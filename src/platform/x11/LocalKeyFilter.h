@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/KeyRepeatWatch.h"
+
 #include <QObject>
 #include <QPoint>
 
@@ -12,7 +14,8 @@ namespace quillmot::x11 {
 class LocalKeyFilter : public QObject {
 public:
     // keycode: the X key code (Qt's native scan code on xcb); state: the event's own X modifier
-    // mask (Qt's native modifiers), the modifiers down when the key went down.
+    // mask (Qt's native modifiers), the modifiers down when the key went down; autoRepeat: a held
+    // key's repeat, also where Qt took it for a fresh press (KeyRepeatWatch).
     using Handler = std::function<bool(unsigned int keycode, bool press, bool autoRepeat, unsigned int state)>;
 
     explicit LocalKeyFilter(Handler handler);
@@ -23,6 +26,7 @@ protected:
 
 private:
     Handler m_handler;
+    KeyRepeatWatch m_repeats;
 };
 
 // Sees mouse buttons going down in this application's own windows (once per click, at the

@@ -18,6 +18,21 @@ ListView {
     bottomMargin: Theme.spacingCard
     spacing: Theme.spacingMedium
     model: list.log.visibleEntries
+
+    // The card of the entry named takes the keyboard, shown by its ring.
+    signal focusRequested(string entryID)
+
+    // Gives the keyboard to the selected entry's card, scrolled into view; false when no entry is
+    // selected.
+    function focusSelectedEntry(): bool {
+        const row = list.log.selectedRow
+        if (row < 0 || row >= list.count)
+            return false
+        list.positionViewAtIndex(row, ListView.Contain)
+        list.focusRequested(list.log.selectedID)
+        const focused = list.Window.activeFocusItem
+        return focused !== null && focused.objectName === "entryCard"
+    }
     // Shown whenever the list is longer than its pane, so it is plain that more lies below.
     Basic.ScrollBar.vertical: Basic.ScrollBar {
         policy: list.contentHeight > list.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AlwaysOff
@@ -74,6 +89,14 @@ ListView {
             time: slot.timeText
             selected: slot.view !== null && slot.view.log.selectedID === slot.entryID
             onClicked: slot.view.log.selectEntry(slot.entryID)
+
+            Connections {
+                target: slot.view
+                function onFocusRequested(entryID: string) {
+                    if (entryID === slot.entryID)
+                        card.forceActiveFocus(Qt.TabFocusReason)
+                }
+            }
         }
     }
 

@@ -41,6 +41,22 @@ Rectangle {
         event.accepted = true
     }
 
+    // After a delete the keyboard goes where Return deletes nothing more: to the entry the list
+    // selects in its place, or to Search once no entry is left. Not to the next entry's Delete,
+    // where a second Return would arm it and a third delete again.
+    Connections {
+        target: root.detail
+        function onDeleteRequested() {
+            Qt.callLater(root.focusAfterDelete)
+        }
+    }
+
+    function focusAfterDelete() {
+        if (entryList.visible && entryList.focusSelectedEntry())
+            return
+        toolbar.focusSearch()
+    }
+
     ActivityLogToolbar {
         id: toolbar
         objectName: "toolbar"
@@ -81,6 +97,7 @@ Rectangle {
             height: body.height
 
             ActivityLogEntryList {
+                id: entryList
                 objectName: "entryList"
                 anchors.left: parent.left
                 anchors.right: parent.right

@@ -14,6 +14,10 @@ Rectangle {
 
     signal viewOutputsFolder
 
+    function focusSearch() {
+        search.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     // One line needs the pickers and the button beside the brand and half the search field's width.
     readonly property bool stacked: toolbar.width < 2 * Theme.activityLogToolbarInset + Theme.activityLogBrandSize
                                     + 2 * Theme.spacingMedium + Theme.activityLogSearchWidth / 2
