@@ -81,6 +81,16 @@ public:
     }
 
     // ---- The windows, each with a count of what it deleted, created or ran ----
+    // The newest entry was cut off with its source and prompt kept: its card offers Retry.
+    void openActivityLogOnAnInterruptedRun()
+    {
+        openActivityLog();
+        QList<RunHistoryEntry> entries = logModel->entries();
+        entries.first().pipelineState = RunHistoryEntry::PipelineState::interrupted;
+        entries.first().outputText.clear();
+        logModel->setEntries(entries);
+        QObject::connect(detail.get(), &ActivityLogDetailModel::retryInterruptedRequested, &sink, [this] { ++done; });
+    }
     void openActivityLog()
     {
         ActivityLogModel::Environment environment;
@@ -263,6 +273,7 @@ TEST_F(HeldKeyViewTest, AHeldKeyOnAControlThatDeletesCreatesOrRunsActsOnceWhatev
         // The first press arms Delete; the repeats neither confirm it nor reach the next entry's.
         { "Activity Log, Delete", "deleteButton", &HeldKeyViewTest::openActivityLog, nothing, false, 0 },
         { "Activity Log, Delete armed", "deleteButton", &HeldKeyViewTest::openActivityLog, nothing, true, 1 },
+        { "Activity Log, Retry", "retryButton", &HeldKeyViewTest::openActivityLogOnAnInterruptedRun, nothing },
         { "Dictionary, Delete word", "deleteButton", &HeldKeyViewTest::openDictionary, nothing, false, 0 },
         { "Dictionary, Delete word armed", "deleteButton", &HeldKeyViewTest::openDictionary, nothing, true, 1 },
         { "Dictionary, Add", "submitButton", &HeldKeyViewTest::openDictionary,
