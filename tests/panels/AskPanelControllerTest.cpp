@@ -246,6 +246,34 @@ TEST_F(AskPanelControllerTest, KeyTable)
     controller->hide();
 }
 
+// Return held in the field: the desktop repeats it while it stays down. The first press sends (or
+// starts the dictation); the repeats do nothing more, and type no lines into the field either.
+TEST_F(AskPanelControllerTest, AHeldReturnSendsOnceAndItsRepeatsDoNothing)
+{
+    const struct {
+        const char *name;
+        Input input;
+        QStringList calls;
+    } cases[] = {
+        { "typing", Input::keyboard, { "submit ask Summarize" } },
+        { "voice", Input::voice, { "start voice" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.input);
+        controller->model().setInstruction(QStringLiteral("Summarize"));
+        calls.clear();
+        EXPECT_TRUE(keys.sendLocal(askKey(askTestReturn)));
+        KeyEvent repeat = askKey(askTestReturn);
+        repeat.isRepeat = true;
+        for (int times = 0; times < 8; ++times)
+            EXPECT_TRUE(keys.sendLocal(repeat)) << "a repeat reached the field";
+        EXPECT_EQ(calls, c.calls) << calls.join(u", ").toStdString();
+        EXPECT_EQ(controller->model().instruction(), QStringLiteral("Summarize"));
+        controller->hide();
+    }
+}
+
 TEST_F(AskPanelControllerTest, SubmitsTheTrimmedInstructionOnceAndBeepsAtABlankOne)
 {
     show();
