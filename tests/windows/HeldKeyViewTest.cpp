@@ -13,12 +13,17 @@
 #include "windows/HelperEdit/HelperEditWindowController.h"
 #include "windows/PromptSandbox/PromptSandboxModel.h"
 #include "windows/PromptSandbox/PromptSandboxWindowController.h"
+#include "windows/Settings/SettingsWindowController.h"
 
 #include "core/CancellableTask.h"
+#include "openai/OpenAIAPIKeyStore.h"
+#include "openai/OpenAIAPIKeyValidator.h"
 #include "support/AccessibleTree.h"
+#include "support/FakeOpenAIServer.h"
 #include "support/QmlWarnings.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
+#include "support/platform/FakeAudio.h"
 #include "support/platform/FakeKeyEventMonitor.h"
 #include "ui/QuickAppWindow.h"
 #include "ui/Theme.h"
@@ -32,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +80,7 @@ public:
         sandbox.reset();
         generate.reset();
         helperEdit.reset();
+        settings.reset();
         // A run asleep on the clock wakes on the event loop, while its clock lives.
         QCoreApplication::processEvents();
         window = nullptr;
@@ -204,6 +211,35 @@ public:
         window = static_cast<QuickAppWindow *>(helperEdit->appWindow())->quickWindow();
     }
 
+    // Verify checks the stored key with the service: each check begun counts, as the press starts
+    // it (the reply comes later, in real time).
+    void openSettings()
+    {
+        const QString folder = home.path() + QStringLiteral("/config");
+        QDir().mkpath(folder);
+        auto store = std::make_shared<OpenAIAPIKeyStore>(folder, home.path() + QStringLiteral("/support"));
+        store->saveAPIKey(QStringLiteral("sk-held"));
+        server.setDefaultReply(QStringLiteral("/v1/models"), FakeReply::models());
+        SettingsWindowController::Setup setup;
+        setup.callbacks.onSave = [](const AppConfig &) {};
+        setup.callbacks.openURL = [](const QUrl &) { return true; };
+        setup.environment.clock = &clock;
+        setup.environment.apiKeyStore = store;
+        setup.environment.apiKeyTester = std::make_shared<OpenAIAPIKeyValidator>(nullptr, server.url());
+        setup.environment.audioDevices = std::make_shared<FakeAudioDevices>();
+        setup.environment.keyEventMonitor = &keys;
+        setup.makeWindow = &SettingsWindowController::makeQuickWindow;
+        settings = std::make_unique<SettingsWindowController>(std::move(setup));
+        QObject::connect(&settings->model(), &SettingsModel::apiKeyChanged, &sink, [this, checking = false]() mutable {
+            const bool now = settings->model().apiKeyValidationName() == QLatin1String("checking");
+            if (now && !checking)
+                ++done;
+            checking = now;
+        });
+        settings->showWindow();
+        window = static_cast<QuickAppWindow *>(settings->appWindow())->quickWindow();
+    }
+
     // ---- The hold ----
     // The key goes down once and repeats `repeats` times, a turn of the event loop (and of the
     // work's clock) between two, as the desktop sends a held key; then it comes up. What every item
@@ -249,6 +285,8 @@ public:
     std::unique_ptr<PromptSandboxWindowController> sandbox;
     std::unique_ptr<GeneratePromptWindowController> generate;
     std::unique_ptr<HelperEditWindowController> helperEdit;
+    FakeOpenAIServer server;
+    std::unique_ptr<SettingsWindowController> settings;
     QQuickWindow *window = nullptr;
     // What the open window deleted, created or ran so far.
     int done = 0;
@@ -260,7 +298,7 @@ TEST_F(HeldKeyViewTest, AHeldKeyOnAControlThatDeletesCreatesOrRunsActsOnceWhatev
 {
     struct Row {
         const char *window;
-        const char *control; // its objectName, reached by Tab
+        const char *control; // its objectName, else its accessible name, reached by Tab
         void (HeldKeyViewTest::*open)();
         // Brings the control up (a page, a sheet).
         std::function<void(HeldKeyViewTest &)> reach;
@@ -302,6 +340,7 @@ TEST_F(HeldKeyViewTest, AHeldKeyOnAControlThatDeletesCreatesOrRunsActsOnceWhatev
         { "Prompt Sandbox, Run", "runButton", &HeldKeyViewTest::openSandbox, nothing },
         { "Prompt Sandbox, Save as Helper", "saveAsHelperButton", &HeldKeyViewTest::openSandbox, nothing },
         { "Generate Prompt, Generate", "generateButton", &HeldKeyViewTest::openGenerate, nothing },
+        { "Settings, Verify API Key", "Verify API Key", &HeldKeyViewTest::openSettings, nothing },
         { "Edit Helper, Delete", "deleteButton", &HeldKeyViewTest::openHelperEdit, nothing, false, 0 },
         { "Edit Helper, Delete armed", "deleteButton", &HeldKeyViewTest::openHelperEdit, nothing, true, 1 },
     };
@@ -318,7 +357,14 @@ TEST_F(HeldKeyViewTest, AHeldKeyOnAControlThatDeletesCreatesOrRunsActsOnceWhatev
             clock.advance(500ms);
             letTheWindowSettle();
             row.reach(*this);
-            QQuickItem *control = tabTo(window, QString::fromLatin1(row.control));
+            const QString wanted = QString::fromLatin1(row.control);
+            QQuickItem *control = tabUntil(window, [&](const QQuickItem *item) {
+                if (item->objectName() == wanted)
+                    return true;
+                const QList<const QObject *> attached = detail::accessibleAttached(item);
+                return std::any_of(attached.cbegin(), attached.cend(),
+                    [&](const QObject *accessible) { return accessible->property("name").toString() == wanted; });
+            });
             ASSERT_TRUE(control) << "Tab did not reach " << row.control;
             if (row.armed) {
                 QTest::keyClick(window, Qt::Key_Return);
