@@ -322,9 +322,9 @@ TEST_F(PromptSandboxE2ETest, SaveAsHelperWritesAHelperFileWhoseShortcutThenRunsI
     ASSERT_TRUE(app->waitForLog(QStringLiteral("[enter-complete]: mode=edit(%1)").arg(helperID)))
         << "the helpers panel did not open the new helper's editor";
 
-    // The panel's editor tells the accessibility bus nothing of its controls, so its shortcut
-    // recorder cannot be found; the shortcut is given the other way a person has, in the helper's
-    // file, once the panel is closed: Super+Alt+J, taken in by the automatic reload.
+    // The panel's editor has no shortcut recorder; the shortcut is given the other way a person
+    // has, in the helper's file, once the panel is closed: Super+Alt+J, taken in by the automatic
+    // reload.
     for (int tries = 0; tries < 3 && !visibleWindowTitled(sandboxE2EPanelTitle).isEmpty(); ++tries) {
         ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
         waitUntil([&] { return visibleWindowTitled(sandboxE2EPanelTitle).isEmpty(); }, 2000);
@@ -428,6 +428,108 @@ TEST_F(PromptSandboxE2ETest, SaveAsHelperComesBackWithTheKeyboardOnTheNewHelper)
         3000))
         << "Up left the selection on " << selected.join(" | ").toStdString();
     EXPECT_EQ(logCount(QStringLiteral("helpers panel key run")), 0) << "a key ran a helper";
+    EXPECT_TRUE(responsesRequests().isEmpty());
+}
+
+// The helpers panel's editor as a screen reader meets it, read from outside over the bus the moment
+// it shows: its fields named, with the new helper's name and prompt, the back, Revert and Delete
+// buttons, and the keyboard reported in Name, with the focus heard going there. Both ways the
+// editor comes: "Save as Helper" pressed from the keyboard (the panel comes up on it), and pressed
+// again through the bus while the panel shows its list in front (the editor replaces the list).
+TEST_F(PromptSandboxE2ETest, TheHelpersPanelsEditorIsOnTheBusWithTheKeyboardInItsName)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    const std::optional<PromptTemplate> first = firstTemplateOnDisk();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(waitUntil([&] { return editorText(QStringLiteral("Prompt")) == first->body; }, 5000));
+    static const QRegularExpression saved(QStringLiteral("create helper: saved helperID=(\\S+) name=(.+) order="));
+    const auto savedHelpers = [&] {
+        QList<QRegularExpressionMatch> all;
+        for (auto it = saved.globalMatch(app->logSinceStart()); it.hasNext();)
+            all << it.next();
+        return all;
+    };
+    // The editor of the helper saved `saves` helpers in, read once it has come on screen.
+    const auto expectEditorOnBus = [&](qsizetype saves, const AccessibleEventTextsWatch &heard) {
+        QList<QRegularExpressionMatch> made;
+        ASSERT_TRUE(waitUntil([&] { return (made = savedHelpers()).size() == saves; }, 10000)) << "no helper saved";
+        const QString helperID = made.constLast().captured(1);
+        const QString name = made.constLast().captured(2);
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("[enter-complete]: mode=edit(%1)").arg(helperID)))
+            << "the helpers panel did not open the new helper's editor";
+        QList<AccessibleElement> elements;
+        const auto find = [&](const QString &role, const QString &elementName) -> std::optional<AccessibleElement> {
+            for (const AccessibleElement &element : elements) {
+                if (element.role == role && element.name == elementName)
+                    return element;
+            }
+            return std::nullopt;
+        };
+        const auto describe = [&] {
+            QStringList lines;
+            for (const AccessibleElement &element : elements)
+                lines << element.role + QStringLiteral(" \"") + element.name + QStringLiteral("\"")
+                        + (element.focused ? QStringLiteral(" (focused)") : QString());
+            return lines.join(QStringLiteral(" | ")).toStdString();
+        };
+        // The bus answers in its own time; the editor is complete on it at once, nothing waits for it.
+        waitUntil(
+            [&] {
+                elements = accessibleElements(pid(), sandboxE2EPanelTitle);
+                const std::optional<AccessibleElement> field = find(QStringLiteral("text"), QStringLiteral("Name"));
+                return field && field->focused;
+            },
+            1000);
+        const std::optional<AccessibleElement> nameField = find(QStringLiteral("text"), QStringLiteral("Name"));
+        const std::optional<AccessibleElement> promptField = find(QStringLiteral("text"), QStringLiteral("Prompt"));
+        ASSERT_TRUE(nameField) << "no \"Name\" field on the bus: " << describe();
+        ASSERT_TRUE(promptField) << "no \"Prompt\" field on the bus: " << describe();
+        EXPECT_EQ(nameField->text.toStdString(), name.toStdString());
+        EXPECT_TRUE(nameField->focused) << "the keyboard is not reported in \"Name\": " << describe();
+        EXPECT_EQ(accessibleEditorText(pid(), sandboxE2EPanelTitle, QStringLiteral("Prompt"))
+                      .value_or(QString())
+                      .trimmed()
+                      .toStdString(),
+            first->body.trimmed().toStdString());
+        EXPECT_FALSE(promptField->focused);
+        for (const QString &button :
+            { QStringLiteral("All helpers"), QStringLiteral("Revert"), QStringLiteral("Delete") })
+            EXPECT_TRUE(find(QStringLiteral("push button"), button))
+                << "no \"" << button.toStdString() << "\" button: " << describe();
+        if (const std::optional<AccessibleElement> revert
+            = find(QStringLiteral("push button"), QStringLiteral("Revert")))
+            EXPECT_FALSE(revert->enabled) << "nothing to revert yet";
+        EXPECT_TRUE(waitUntil([&] { return heard.texts().contains(QStringLiteral("focus:: Name")); }, 1000))
+            << "no screen reader heard the keyboard go to \"Name\"";
+    };
+
+    // From the keyboard: Tab to "Save as Helper", Return.
+    const auto sandboxFocus
+        = [&] { return accessibleFocusedName(pid(), sandboxE2ETitle).value_or(QStringLiteral("(none)")); };
+    for (int tab = 0; tab < 30 && sandboxFocus() != QStringLiteral("Save as Helper"); ++tab) {
+        keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+        waitUntil([&] { return sandboxFocus() == QStringLiteral("Save as Helper"); }, 300);
+    }
+    ASSERT_EQ(sandboxFocus(), QStringLiteral("Save as Helper"));
+    {
+        const AccessibleEventTextsWatch heard(pid());
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+        ASSERT_NO_FATAL_FAILURE(expectEditorOnBus(1, heard));
+    }
+
+    // Escape saves and gives the list, the panel in front; the sandbox's button pressed through the
+    // bus saves another helper, whose editor takes the list's place.
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleFocusedName(pid(), sandboxE2EPanelTitle) == QStringLiteral("Search helpers"); }, 5000))
+        << "Escape did not give the list";
+    ASSERT_EQ(activeWindow(), visibleWindowTitled(sandboxE2EPanelTitle));
+    {
+        const AccessibleEventTextsWatch heard(pid());
+        ASSERT_TRUE(accessiblePress(pid(), sandboxE2ETitle, QStringLiteral("Save as Helper")));
+        ASSERT_NO_FATAL_FAILURE(expectEditorOnBus(2, heard));
+    }
     EXPECT_TRUE(responsesRequests().isEmpty());
 }
 

@@ -44,6 +44,10 @@ Flickable {
                 x: Theme.spacingLarge
                 width: backLabel.width + Theme.spacingCard
                 height: Theme.headerHeight
+                Accessible.role: Accessible.Button
+                Accessible.name: "All helpers"
+                Accessible.description: "Save and go back to the list (Escape)"
+                Accessible.onPressAction: editScroller.model.exitEdit(true)
 
                 Row {
                     id: backLabel

@@ -1,5 +1,7 @@
 // The in-panel editor of one helper: its name and its prompt, written into the edit session's
-// draft as they are typed. It saves nothing itself; leaving the editor decides.
+// draft as they are typed. It saves nothing itself; leaving the editor decides. Qt Quick puts an
+// item on the accessibility bus only when it says what it is: each field names itself, so that a
+// screen reader hears the form and which field has the keyboard.
 import QtQuick
 import Quillmot.Panels
 import Quillmot.Ui
@@ -53,6 +55,10 @@ Column {
         TextInput {
             id: nameInput
             objectName: "nameInput"
+            Accessible.role: Accessible.EditableText
+            Accessible.name: "Name"
+            Accessible.description: nameWarning.visible ? nameWarning.text : ""
+            Accessible.editable: true
             anchors.fill: parent
             anchors.leftMargin: Theme.spacingCard
             anchors.rightMargin: Theme.spacingCard
@@ -67,6 +73,7 @@ Column {
     }
 
     Text {
+        id: nameWarning
         x: Theme.spacingTight
         visible: form.session !== null && form.session.nameIsBlank
         text: "A helper needs a name"
@@ -111,6 +118,10 @@ Column {
             TextEdit {
                 id: promptInput
                 objectName: "promptInput"
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "Prompt"
+                Accessible.editable: true
+                Accessible.multiLine: true
                 width: promptScroll.width
                 wrapMode: TextEdit.Wrap
                 color: Theme.text

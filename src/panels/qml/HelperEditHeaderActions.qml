@@ -1,5 +1,6 @@
 // Revert and Delete in the editor's header. Revert is enabled while the draft differs from the
-// helper as it was; Delete asks for a second press before it deletes.
+// helper as it was; Delete asks for a second press before it deletes. A screen reader presses
+// them as a click does.
 import QtQuick
 import Quillmot.Panels
 import Quillmot.Ui
@@ -14,10 +15,18 @@ Row {
 
     spacing: Theme.spacingMedium
 
+    function pressDelete() {
+        if (confirming)
+            deleteConfirmed()
+        else
+            confirming = true
+    }
+
     Rectangle {
         id: revertButton
         objectName: "revertButton"
         readonly property bool canRevert: actions.session !== null && actions.session.isDirty
+        enabled: canRevert
         width: revertLabel.implicitWidth + 2 * Theme.spacingLarge
         height: Theme.buttonHeight
         radius: Theme.radiusSmallButton
@@ -25,6 +34,9 @@ Row {
         color: Theme.alpha(Theme.button, revertArea.pressed ? 0.72 : 0.58)
         border.color: Theme.line
         border.width: Theme.borderWidth
+        Accessible.role: Accessible.Button
+        Accessible.name: "Revert"
+        Accessible.onPressAction: actions.session.revert()
 
         Row {
             id: revertLabel
@@ -53,7 +65,6 @@ Row {
         MouseArea {
             id: revertArea
             anchors.fill: parent
-            enabled: revertButton.canRevert
             onClicked: actions.session.revert()
         }
     }
@@ -68,6 +79,9 @@ Row {
                                   : Theme.alpha(Theme.button, deleteArea.pressed ? 0.72 : 0.58)
         border.color: actions.confirming ? Theme.warning : Theme.line
         border.width: Theme.borderWidth
+        Accessible.role: Accessible.Button
+        Accessible.name: deleteText.text
+        Accessible.onPressAction: actions.pressDelete()
 
         Behavior on color {
             ColorAnimation {
@@ -91,6 +105,7 @@ Row {
                         + encodeURIComponent(actions.confirming ? String(Theme.onAccent) : String(Theme.warning))
             }
             Text {
+                id: deleteText
                 anchors.verticalCenter: parent.verticalCenter
                 text: actions.confirming ? "Confirm Delete" : "Delete"
                 color: actions.confirming ? Theme.onAccent : Theme.warning
@@ -103,12 +118,7 @@ Row {
         MouseArea {
             id: deleteArea
             anchors.fill: parent
-            onClicked: {
-                if (actions.confirming)
-                    actions.deleteConfirmed()
-                else
-                    actions.confirming = true
-            }
+            onClicked: actions.pressDelete()
         }
     }
 }
