@@ -278,6 +278,30 @@ TEST_F(HelpersPanelViewTest, TheEditorWritesIntoTheDraftAndRevertTakesItBack)
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
+// The editor as a screen reader meets it, in both appearances: its fields and buttons named, each
+// text it shows read, the keyboard in Name. Tab walks the two fields; the header's buttons are a
+// screen reader's to press, and Escape goes back as "All helpers" does.
+TEST_F(HelpersPanelViewTest, TheEditorIsNamedAndReadWithTheKeyboardInNameInBothAppearances)
+{
+    controller->enterEditMode(helpers[1].id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, test::eventualMs));
+    // The editor fades in over the list's place.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("content"))->opacity() == 1.0; }, test::eventualMs));
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        QTest::qWait(50);
+        EXPECT_EQ(
+            test::accessibilityFaults(quickWindow(), { .pressablesTakeTabFocus = false }).join(u'\n').toStdString(),
+            "");
+    }
+    test::AccessibilityOn on;
+    const std::optional<test::AccessibleNode> name = test::findAccessible(quickWindow(), QStringLiteral("Name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->role, QAccessible::EditableText);
+    EXPECT_TRUE(name->accessible->state().focused);
+}
+
 // Thirteen helpers and the Ask row need more height than the offscreen screen (800 x 600) has.
 class LongHelpersListViewTest : public ::testing::Test {
 protected:
