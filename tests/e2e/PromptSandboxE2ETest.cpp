@@ -275,6 +275,42 @@ TEST_F(PromptSandboxE2ETest, RunPressedByKeyboardKeepsTheKeyboardSoReturnRunsAga
     EXPECT_EQ(responsesRequests().size(), 2);
 }
 
+// The library reached by Tab: Down hands the keyboard to the next category's row, named on the
+// bus, and Return opens that category; no request goes out and the result stays as it was.
+TEST_F(PromptSandboxE2ETest, DownThenReturnInTheLibraryOpensTheNextCategoryAndRunsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    const auto focused
+        = [&] { return accessibleFocusedName(pid(), sandboxE2ETitle).value_or(QStringLiteral("(nothing)")); };
+    const auto press = [&](const QString &key) { return keys({ QStringLiteral("key"), key }); };
+    const QString firstCategory = QStringLiteral("Writing & Editing");
+    const QString secondCategory = QStringLiteral("Email & Messages");
+    for (int tab = 0; tab < 30 && focused() != firstCategory; ++tab) {
+        const QString before = focused();
+        ASSERT_TRUE(press(QStringLiteral("Tab")));
+        waitUntil([&] { return focused() != before; }, 2000);
+    }
+    ASSERT_EQ(focused(), firstCategory);
+    const std::optional<QString> resultBefore = editorText(QStringLiteral("Result"));
+    ASSERT_TRUE(resultBefore.has_value());
+    // Were the prompt run, its answer would show.
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("A paid answer.")));
+
+    ASSERT_TRUE(press(QStringLiteral("Down")));
+    EXPECT_TRUE(waitUntil([&] { return focused() == secondCategory; }, 3000))
+        << "after Down the keyboard is on " << focused().toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Reply to Email")); }, 3000))
+        << "Return did not open \"" << secondCategory.toStdString() << "\"";
+    pump(1000);
+    EXPECT_EQ(responsesRequests().size(), 0) << "Return in the library sent a request";
+    EXPECT_EQ(editorText(QStringLiteral("Result")).value_or(QStringLiteral("(none)")).toStdString(),
+        resultBefore->toStdString())
+        << "the result was replaced";
+    EXPECT_EQ(focused().toStdString(), secondCategory.toStdString());
+}
+
 // "Save as Helper" on the first template: a new helper file named after the template's title with
 // its prompt, and no model request (the template names it); the helpers panel opens on the new
 // helper's editor. The file then given a shortcut works: the shortcut runs the new helper on a GTK

@@ -21,6 +21,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -315,6 +317,67 @@ TEST_F(PromptSandboxWindowViewTest, ReturnOutsideTheEditorsPressesRun)
     clock.advance(1s);
     QTest::qWait(20);
     EXPECT_EQ(editorText("resultEditor"), answer);
+}
+
+// Reached by Tab, the library's rows pass the keyboard on with Up and Down, from one row's button
+// to the next with its ring, one focused node on the bus; Return acts on the row that has it and
+// never runs the prompt. Past the first row the keyboard stays.
+TEST_F(PromptSandboxWindowViewTest, TheArrowsWalkTheLibrarysRowsAndReturnActsOnTheRowNeverRun)
+{
+    open();
+    test::AccessibilityOn on;
+    const auto focusedIs
+        = [&](const char *kind, const QString &title) { return window()->activeFocusItem() == row(kind, title); };
+    const QString firstCategory = QStringLiteral("Writing & Editing");
+    for (int tab = 0; tab < 30 && !focusedIs("categoryRow", firstCategory); ++tab)
+        QTest::keyClick(window(), Qt::Key_Tab);
+    ASSERT_TRUE(focusedIs("categoryRow", firstCategory)) << "Tab never reached the first category";
+
+    struct Step {
+        Qt::Key key;
+        const char *kind;
+        const char *title;
+    };
+    const Step steps[] = {
+        { Qt::Key_Down, "categoryRow", "Tone & Style" },
+        { Qt::Key_Return, "categoryRow", "Tone & Style" }, // opens it
+        { Qt::Key_Down, "templateCard", "Make It Friendlier" },
+        { Qt::Key_Return, "templateCard", "Make It Friendlier" }, // puts its prompt in
+        { Qt::Key_Up, "categoryRow", "Tone & Style" },
+        { Qt::Key_Up, "categoryRow", "Writing & Editing" },
+        { Qt::Key_Up, "categoryRow", "Writing & Editing" },
+    };
+    // The focused item as "its name: its title", or its type when it has no name.
+    const auto describe = [](const QQuickItem *item) -> std::string {
+        if (!item)
+            return "nothing";
+        if (item->objectName().isEmpty())
+            return item->metaObject()->className();
+        return (item->objectName() + QStringLiteral(": ") + item->property("text").toString()).toStdString();
+    };
+    for (const Step &step : steps) {
+        const std::string keyName = QKeySequence(step.key).toString().toStdString();
+        SCOPED_TRACE(testing::Message() << "key " << keyName << " to " << step.title);
+        QTest::keyClick(window(), step.key);
+        QTest::qWait(20);
+        QQuickItem *focused = window()->activeFocusItem();
+        EXPECT_EQ(describe(focused), std::string(step.kind) + ": " + step.title);
+        EXPECT_TRUE(focused && focused->property("visualFocus").toBool()) << "no ring";
+        QStringList focusedNodes;
+        for (const AccessibleNode &node : accessibleNodes(window())) {
+            if (node.accessible->state().focused)
+                focusedNodes << node.name;
+        }
+        EXPECT_EQ(focusedNodes.join(u'|').toStdString(), step.title) << "what the bus reports focused";
+        EXPECT_FALSE(model().isRunning()) << keyName << " ran the prompt";
+        // Once Return went wrong, the steps after it tell nothing more.
+        if (HasFailure() && step.key == Qt::Key_Return)
+            break;
+    }
+    EXPECT_EQ(model().expandedCategoryID().value_or(QString()).toStdString(), "tone-style");
+    EXPECT_EQ(model().selectedTemplateID().value_or(QString()).toStdString(), "tone-style::friendlier::1");
+    EXPECT_EQ(model().promptText().toStdString(), sampleCatalog().categories[1].templates[0].body.toStdString());
+    EXPECT_EQ(runSources.size(), 0) << "a run started";
 }
 
 TEST_F(PromptSandboxWindowViewTest, TheButtonsFollowThePromptTheResultAndTheBusyFlags)

@@ -21,12 +21,19 @@ Item {
     required property bool hasTags
     required property bool selected
     readonly property bool isCard: row.kind === "template"
+    // Whether the row's button has the keyboard.
+    readonly property bool hasKeyboard: row.isCard ? card.activeFocus : header.activeFocus
 
     // A click on the category's header, and on the template's card.
     signal toggled
     signal chosen
 
     implicitHeight: row.isCard ? card.implicitHeight : header.implicitHeight
+
+    // The row's button takes the keyboard, its ring shown for a `reason` of the keyboard's own.
+    function takeKeyboard(reason: int) {
+        (row.isCard ? card : header).forceActiveFocus(reason)
+    }
 
     PromptSandboxCategoryRow {
         id: header
