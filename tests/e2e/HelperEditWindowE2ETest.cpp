@@ -95,7 +95,7 @@ protected:
             3000);
     }
 
-    // A click into the prompt editor where it shows `shown`, then `text` typed at its end.
+    // A click into the prompt editor where it shows `shown`, then `text` (if any) typed at its end.
     void typeAtPromptEnd(const QString &shown, const QString &text)
     {
         std::optional<QPoint> prompt;
@@ -109,7 +109,8 @@ protected:
         ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(prompt->x()), QString::number(prompt->y()),
             QStringLiteral("click"), QStringLiteral("1") }));
         ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+End") }));
-        ASSERT_TRUE(keys({ QStringLiteral("type"), text }));
+        if (!text.isEmpty())
+            ASSERT_TRUE(keys({ QStringLiteral("type"), text }));
     }
 
     QString helperFile(const QString &name) const { return app->configFolder() + QStringLiteral("/helpers/") + name; }
@@ -1121,9 +1122,10 @@ TEST_F(HelperEditWindowE2ETest, WhatIsTypedAfterAHelperIsStoredElsewhereGoesWher
                 ASSERT_NO_FATAL_FAILURE(openSettings());
                 ASSERT_NO_FATAL_FAILURE(focusHoldDelay());
                 ASSERT_NO_FATAL_FAILURE(editFixByKeyboard());
-                // Return, the line, Return.
-                ASSERT_NO_FATAL_FAILURE(
-                    typeAtPromptEnd(QStringLiteral("Never add words."), QStringLiteral("\nAlso keep emoji.\n")));
+                ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QString()));
+                ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+                ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("Also keep emoji.") }));
+                ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
                 ASSERT_TRUE(waitUntil([&] { return readFile(fix).contains("Also keep emoji."); }, 5000))
                     << readFile(fix).toStdString();
                 pump(1000);
