@@ -576,8 +576,8 @@ TEST_F(HelperEditSaveMachineTest, TheStoredHelperChangesOnlyTheFieldsChangedElse
         Helper expected = form;
         each.shown(expected);
         const std::optional<Helper> followed = machine->followStoredHelper(readBack(saved, each.elsewhere));
-        EXPECT_EQ(followed.value_or(form).name, expected.name);
-        EXPECT_EQ(followed.value_or(form).prompt, expected.prompt);
+        EXPECT_EQ(followed.value_or(form).name.toStdString(), expected.name.toStdString());
+        EXPECT_EQ(followed.value_or(form).prompt.toStdString(), expected.prompt.toStdString());
         if (!each.elsewhere)
             EXPECT_FALSE(followed) << "the form's own save came back as a change";
         EXPECT_FALSE(machine->hasUnsavedChanges());
@@ -589,7 +589,7 @@ TEST_F(HelperEditSaveMachineTest, TheStoredHelperChangesOnlyTheFieldsChangedElse
         ASSERT_EQ(savedHelpers.size(), 2u);
         Helper savedLast = savedMachineHelper();
         each.savedLast(savedLast);
-        EXPECT_EQ(savedHelpers.back().name, savedLast.name);
-        EXPECT_EQ(savedHelpers.back().prompt, savedLast.prompt);
+        EXPECT_EQ(savedHelpers.back().name.toStdString(), savedLast.name.toStdString());
+        EXPECT_EQ(savedHelpers.back().prompt.toStdString(), savedLast.prompt.toStdString());
     }
 }

@@ -551,8 +551,8 @@ TEST_F(HelperEditWindowViewTest, AFieldChangedElsewhereKeepsTheCaretAndAnUnchang
         config.helpers = { stored };
         controller->followConfiguration(config);
 
-        EXPECT_EQ(name->property("text").toString(), each.nameShown);
-        EXPECT_EQ(prompt->property("text").toString(), each.promptShown);
+        EXPECT_EQ(name->property("text").toString().toStdString(), each.nameShown.toStdString());
+        EXPECT_EQ(prompt->property("text").toString().toStdString(), each.promptShown.toStdString());
         EXPECT_EQ(field->property("cursorPosition").toInt(), each.caretAfter);
         controller.reset();
     }
