@@ -266,6 +266,14 @@ Helper HelperMarkdownParser::parse(const QString &text, const QString &fallbackN
     });
 }
 
+Helper HelperMarkdownParser::readBack(Helper helper)
+{
+    helper.name = singleLine(helper.name).trimmed();
+    helper.symbolName = singleLine(helper.symbolName).trimmed();
+    helper.prompt = withLineFeedEnds(helper.prompt).trimmed();
+    return helper;
+}
+
 std::optional<QString> HelperMarkdownParser::serializePressHotkey(const Helper &helper)
 {
     // In press mode a missing press key falls back to the legacy key, as everywhere a shortcut

@@ -57,6 +57,12 @@ public:
     // become blanks, so a value can never add a header line of its own. No id is written.
     static QString serialize(const Helper &helper);
 
+    // The helper as its file gives it back once written: the name and the symbol on one line
+    // without blanks around them, the prompt with line feed ends and without blank lines or
+    // blanks around it. A name or a symbol left blank stays blank here, where the reader would put
+    // its fallback in. Everything else is as given.
+    static Helper readBack(Helper helper);
+
     // The press shortcut as written into "pressHotkey" ("command + shift + k"), or nothing when
     // the helper has no press key or no modifiers. It writes the shortcut that is in force: a
     // press key or modifiers held only in the legacy `key`/`modifiers` of an older file are

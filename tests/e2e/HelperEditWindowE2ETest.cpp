@@ -95,7 +95,7 @@ protected:
             3000);
     }
 
-    // A click into the prompt editor where it shows `shown`, then `text` typed at its end.
+    // A click into the prompt editor where it shows `shown`, then `text` (if any) typed at its end.
     void typeAtPromptEnd(const QString &shown, const QString &text)
     {
         std::optional<QPoint> prompt;
@@ -109,7 +109,8 @@ protected:
         ASSERT_TRUE(keys({ QStringLiteral("mousemove"), QString::number(prompt->x()), QString::number(prompt->y()),
             QStringLiteral("click"), QStringLiteral("1") }));
         ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+End") }));
-        ASSERT_TRUE(keys({ QStringLiteral("type"), text }));
+        if (!text.isEmpty())
+            ASSERT_TRUE(keys({ QStringLiteral("type"), text }));
     }
 
     QString helperFile(const QString &name) const { return app->configFolder() + QStringLiteral("/helpers/") + name; }
@@ -245,8 +246,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ESettingsTitle).isEmpty(); }, 5000))
             << "Escape left Settings open";
     }
-    // In the open Settings: Tab until "Hold Delay" has the keyboard, then Up, a step of 0.1 s.
-    void stepHoldDelayUp()
+    // In the open Settings: Tab until "Hold Delay" has the keyboard.
+    void focusHoldDelay()
     {
         const QString delay = QStringLiteral("Hold Delay");
         bool reached = false;
@@ -255,7 +256,21 @@ protected:
             reached = waitUntil([&] { return accessibleFocusedName(pid(), editE2ESettingsTitle) == delay; }, 400);
         }
         ASSERT_TRUE(reached) << "Tab never reached \"Hold Delay\"";
+    }
+    // Then Up, a step of 0.1 s.
+    void stepHoldDelayUp()
+    {
+        ASSERT_NO_FATAL_FAILURE(focusHoldDelay());
         ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Up") }));
+    }
+    // The window of that title brought to the front with the keyboard.
+    void activate(const QString &title)
+    {
+        const QString window = visibleWindowTitled(title);
+        ASSERT_FALSE(window.isEmpty()) << title.toStdString() << " is not shown";
+        ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }, 5000))
+            << title.toStdString() << " did not get the keyboard";
     }
     // The hold delay settings.json holds; its default while it names none.
     double storedHoldDelay() const
@@ -1039,4 +1054,108 @@ TEST_F(HelperEditWindowE2ETest, AnOutsideEditOfTheHelpersFileStaysThroughTheWind
                 .replace("pressHotkey: command + shift + g\n", "")
             + "Answer in the writer's language.\n")
             .toStdString());
+}
+
+// What the person types in Edit Helper is what the file gets, whatever is stored meanwhile: a name
+// typed with a blank last, then a line appended to the helper's file or another helper's file
+// rewritten by another program, then more typed: the blank is still there; a prompt given a new
+// line, then a save of Settings, then more typed: the text goes on the new line, not before the
+// prompt.
+TEST_F(HelperEditWindowE2ETest, WhatIsTypedAfterAHelperIsStoredElsewhereGoesWhereThePersonTypesIt)
+{
+    const QString fix = helperFile(QStringLiteral("fix.md"));
+    const QString appended = QStringLiteral("Answer in the writer's language.");
+    const QByteArray newSummarize = "---\nname: Summarize\nsource: selectedText\nkind: custom\norder: 1\n---\n"
+                                    "Summarize the text in three lines.\n";
+    // The name: End in it, then " Mine " and its save. Saves within 2 s of the app's own are
+    // taken for its own, so another program's edit is made after that (as a person pausing).
+    const auto typeNameWithBlankLast = [&] {
+        ASSERT_NO_FATAL_FAILURE(editFixByKeyboard());
+        ASSERT_TRUE(clickElement(QStringLiteral("Name")));
+        ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Name"); }, 5000));
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("End") }));
+        ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Mine ") }));
+        ASSERT_TRUE(waitUntil([&] { return readFile(fix).contains("\nname: Fix Mine"); }, 5000))
+            << readFile(fix).toStdString();
+        pump(2100);
+    };
+    const auto readAfter = [&](const std::function<void()> &write) {
+        const qsizetype reloads = logCount(QStringLiteral("reloadConfiguration: "));
+        write();
+        ASSERT_TRUE(waitUntil([&] { return logCount(QStringLiteral("reloadConfiguration: ")) > reloads; }, 5000))
+            << "the outside edit was not read";
+        pump(300);
+    };
+    const QString fixPrompt = QStringLiteral("Correct the spelling of the text.\nKeep the writer's tone.\n\n"
+                                             "Never add words.");
+    const struct {
+        const char *name;
+        std::function<void()> typeFirst;
+        std::function<void()> meanwhile;
+        QString typeNext;
+        std::function<void()> written;
+    } cases[] = {
+        { "a name, a line appended to its file", typeNameWithBlankLast,
+            [&] {
+                readAfter([&] {
+                    QFile file(fix);
+                    ASSERT_TRUE(file.open(QIODevice::Append));
+                    file.write(appended.toUtf8() + "\n");
+                });
+            },
+            QStringLiteral("Two"),
+            [&] {
+                const Helper stored = storedHelper(QStringLiteral("fix.md"));
+                EXPECT_EQ(stored.name.toStdString(), "Fix Mine Two") << readFile(fix).toStdString();
+                EXPECT_EQ(stored.prompt, fixPrompt + u'\n' + appended) << readFile(fix).toStdString();
+            } },
+        { "a name, another helper's file rewritten", typeNameWithBlankLast,
+            [&] { readAfter([&] { writeFile(helperFile(QStringLiteral("summarize.md")), newSummarize); }); },
+            QStringLiteral("Two"),
+            [&] {
+                EXPECT_EQ(storedHelper(QStringLiteral("fix.md")).name.toStdString(), "Fix Mine Two")
+                    << readFile(fix).toStdString();
+                EXPECT_EQ(readFile(helperFile(QStringLiteral("summarize.md"))), newSummarize);
+            } },
+        { "a prompt line begun, Settings saved",
+            [&] {
+                ASSERT_NO_FATAL_FAILURE(openSettings());
+                ASSERT_NO_FATAL_FAILURE(focusHoldDelay());
+                ASSERT_NO_FATAL_FAILURE(editFixByKeyboard());
+                ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QString()));
+                ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+                ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("Also keep emoji.") }));
+                ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+                ASSERT_TRUE(waitUntil([&] { return readFile(fix).contains("Also keep emoji."); }, 5000))
+                    << readFile(fix).toStdString();
+                pump(1000);
+            },
+            [&] {
+                const double delay = storedHoldDelay();
+                ASSERT_NO_FATAL_FAILURE(activate(editE2ESettingsTitle));
+                ASSERT_EQ(accessibleFocusedName(pid(), editE2ESettingsTitle), QStringLiteral("Hold Delay"));
+                ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Up") }));
+                ASSERT_TRUE(waitUntil([&] { return storedHoldDelay() > delay; }, 5000)) << "Hold Delay was not saved";
+                ASSERT_NO_FATAL_FAILURE(activate(editE2ETitle));
+            },
+            QStringLiteral("New paragraph."),
+            [&] {
+                EXPECT_EQ(storedHelper(QStringLiteral("fix.md")).prompt.toStdString(),
+                    (fixPrompt + QStringLiteral("\nAlso keep emoji.\nNew paragraph.")).toStdString());
+            } },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        writeFile(fix, editE2EFixFile);
+        writeFile(helperFile(QStringLiteral("summarize.md")), editE2ESummarizeFile);
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NO_FATAL_FAILURE(each.typeFirst());
+        ASSERT_NO_FATAL_FAILURE(each.meanwhile());
+        const QByteArray before = readFile(fix);
+        ASSERT_TRUE(keys({ QStringLiteral("type"), each.typeNext }));
+        ASSERT_TRUE(waitUntil([&] { return readFile(fix) != before; }, 5000)) << "what was typed was not saved";
+        pump(600);
+        each.written();
+        app->stop();
+    }
 }

@@ -95,6 +95,15 @@ TEST(ConfigChangesTest, WhatTheWindowChangedGoesOntoTheConfigurationAsItIsNow)
             [](AppConfig &c) { helperIn(c, fixID).assignHoldHotkey(QStringLiteral("right_option")); },
             [](AppConfig &c) { helperIn(c, fixID).pressKey = QStringLiteral("k"); },
             [](AppConfig &c) { helperIn(c, fixID).assignHoldHotkey(QStringLiteral("right_option")); } },
+        { "a shortcut moves as one: the window's new modifiers with its key, not the key changed elsewhere",
+            [](AppConfig &c) {
+                helperIn(c, fixID).pressModifiers = { HotkeyModifier::command, HotkeyModifier::option };
+            },
+            [](AppConfig &c) { helperIn(c, fixID).pressKey = QStringLiteral("k"); },
+            [](AppConfig &c) {
+                helperIn(c, fixID).pressKey = QStringLiteral("g");
+                helperIn(c, fixID).pressModifiers = { HotkeyModifier::command, HotkeyModifier::option };
+            } },
         { "a field changed in both places takes the window's",
             [](AppConfig &c) { helperIn(c, fixID).name = QStringLiteral("Window"); },
             [](AppConfig &c) { helperIn(c, fixID).name = QStringLiteral("Elsewhere"); },

@@ -1,6 +1,7 @@
 #include "windows/HelperEdit/HelperEditSaveMachine.h"
 
 #include "core/DebugLogger.h"
+#include "model/HelperMarkdownParser.h"
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 
@@ -515,4 +516,80 @@ TEST_F(HelperEditSaveMachineTest, AHelperStoredElsewhereIsFollowedAndTheWaitingS
     clock.advance(HelperEditSaveMachine::saveDelay);
     ASSERT_EQ(savedHelpers.size(), 1u);
     EXPECT_EQ(savedHelpers[0], expected);
+}
+
+// What the person typed is saved, and the helper then comes back as its file reads (a name's last
+// blank and a prompt's last line breaks gone), and perhaps changed elsewhere. Only a field that
+// really changed elsewhere takes the stored text; the others keep exactly what was typed, so the
+// next keystrokes land where the person put them. A field changed elsewhere shows that change.
+TEST_F(HelperEditSaveMachineTest, TheStoredHelperChangesOnlyTheFieldsChangedElsewhere)
+{
+    // The helper as the application reads it from the file the save wrote, then changed elsewhere.
+    const auto readBack = [](const Helper &saved, const std::function<void(Helper &)> &elsewhere) {
+        Helper read = HelperMarkdownParser::parse(HelperMarkdownParser::serialize(saved), u"fix-grammar"_s);
+        read.id = saved.id;
+        read.order = saved.order;
+        read.storageFileName = saved.storageFileName;
+        if (elsewhere)
+            elsewhere(read);
+        return read;
+    };
+    const struct {
+        const char *name;
+        std::function<void(Helper &)> typed;
+        std::function<void(Helper &)> elsewhere; // none: the save read back as it is
+        std::function<void(Helper &)> shown; // what the form then shows, from what was typed
+        std::function<void(Helper &)> typedNext;
+        std::function<void(Helper &)> savedLast; // the last save, from the helper first saved
+    } cases[] = {
+        { "a name with a blank last, the prompt changed elsewhere", [](Helper &h) { h.name = u"Fix Grammar Mine "_s; },
+            [](Helper &h) { h.prompt += u"\nAdded by hand."_s; },
+            [](Helper &h) { h.prompt = u"Fix it.\nAdded by hand."_s; }, [](Helper &h) { h.name += u"Two"_s; },
+            [](Helper &h) {
+                h.name = u"Fix Grammar Mine Two"_s;
+                h.prompt = u"Fix it.\nAdded by hand."_s;
+            } },
+        { "a prompt ending in a line break, read back as saved", [](Helper &h) { h.prompt += u"\nAlso emoji.\n"_s; },
+            nullptr, [](Helper &) {}, [](Helper &h) { h.prompt += u"New paragraph."_s; },
+            [](Helper &h) { h.prompt = u"Fix it.\nAlso emoji.\nNew paragraph."_s; } },
+        { "a prompt ending in a blank line, the name changed elsewhere", [](Helper &h) { h.prompt += u"\n\n"_s; },
+            [](Helper &h) { h.name = u"Grammar"_s; }, [](Helper &h) { h.name = u"Grammar"_s; },
+            [](Helper &h) { h.prompt += u"Next."_s; },
+            [](Helper &h) {
+                h.name = u"Grammar"_s;
+                h.prompt = u"Fix it.\n\nNext."_s;
+            } },
+        { "a name with a blank last, the name changed elsewhere", [](Helper &h) { h.name = u"Fix Grammar Mine "_s; },
+            [](Helper &h) { h.name = u"Spelling"_s; }, [](Helper &h) { h.name = u"Spelling"_s; },
+            [](Helper &h) { h.name += u" Two"_s; }, [](Helper &h) { h.name = u"Spelling Two"_s; } },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        savedHelpers.clear();
+        makeCustom();
+        edit(each.typed);
+        clock.advance(HelperEditSaveMachine::saveDelay);
+        ASSERT_EQ(savedHelpers.size(), 1u);
+        const Helper saved = savedHelpers.back();
+        EXPECT_EQ(saved, form) << "saved as typed";
+
+        Helper expected = form;
+        each.shown(expected);
+        const std::optional<Helper> followed = machine->followStoredHelper(readBack(saved, each.elsewhere));
+        EXPECT_EQ(followed.value_or(form).name.toStdString(), expected.name.toStdString());
+        EXPECT_EQ(followed.value_or(form).prompt.toStdString(), expected.prompt.toStdString());
+        if (!each.elsewhere)
+            EXPECT_FALSE(followed) << "the form's own save came back as a change";
+        EXPECT_FALSE(machine->hasUnsavedChanges());
+        if (followed)
+            form = *followed;
+
+        edit(each.typedNext);
+        clock.advance(HelperEditSaveMachine::saveDelay);
+        ASSERT_EQ(savedHelpers.size(), 2u);
+        Helper savedLast = savedMachineHelper();
+        each.savedLast(savedLast);
+        EXPECT_EQ(savedHelpers.back().name.toStdString(), savedLast.name.toStdString());
+        EXPECT_EQ(savedHelpers.back().prompt.toStdString(), savedLast.prompt.toStdString());
+    }
 }

@@ -7,6 +7,8 @@
 #include "windows/HelperEdit/HelperEditWindowController.h"
 
 #include "core/DebugLogger.h"
+#include "model/AppConfig.h"
+#include "model/HelperMarkdownParser.h"
 #include "support/AccessibleTree.h"
 #include "support/FakeAppWindow.h"
 #include "support/QmlWarnings.h"
@@ -483,6 +485,75 @@ TEST_F(HelperEditWindowViewTest, TheImportHighlightAndARefusedSaveShowOverTheFor
         EXPECT_TRUE(texts.contains(QStringLiteral("Could not save helper")));
         EXPECT_TRUE(texts.contains(QStringLiteral("No space left on device")));
         picture(QStringLiteral("save-problem"));
+        controller.reset();
+    }
+}
+
+// The name field and the prompt editor while the helper comes back stored: a field the stored
+// helper did not change keeps the person's text and caret (a blank typed last, a line begun); a
+// field changed elsewhere shows the change with the caret where it was, at the end of a shorter
+// text at most.
+TEST_F(HelperEditWindowViewTest, AFieldChangedElsewhereKeepsTheCaretAndAnUnchangedOneIsNotTouched)
+{
+    const Helper original = helperEditSample(Helper::Source::selectedText);
+    const struct {
+        const char *name;
+        const char *field; // where the person types
+        int caret; // where the caret is put before typing
+        QList<QPair<Qt::Key, QString>> typed;
+        std::function<void(Helper &)> elsewhere;
+        QString nameShown;
+        QString promptShown;
+        int caretAfter;
+    } cases[] = {
+        { "name: a blank typed last, the prompt changed elsewhere", "nameField", 14, { { Qt::Key_unknown, " Mine " } },
+            [](Helper &h) { h.prompt += QStringLiteral("\nAdded by hand."); }, QStringLiteral("Translate Text Mine "),
+            QStringLiteral("Translate the text into English.\nAdded by hand."), 20 },
+        { "name: typed within, the name changed elsewhere", "nameField", 9, { { Qt::Key_unknown, "d" } },
+            [](Helper &h) { h.name = QStringLiteral("Translate Text Now"); }, QStringLiteral("Translate Text Now"),
+            original.prompt, 10 },
+        { "prompt: a line begun, the name changed elsewhere", "promptTextArea", 32,
+            { { Qt::Key_Return, {} }, { Qt::Key_unknown, "Keep names." }, { Qt::Key_Return, {} } },
+            [](Helper &h) { h.name = QStringLiteral("Translate"); }, QStringLiteral("Translate"),
+            QStringLiteral("Translate the text into English.\nKeep names.\n"), 45 },
+        { "prompt: typed at the end, the prompt shortened elsewhere", "promptTextArea", 32,
+            { { Qt::Key_unknown, " Now." } }, [](Helper &h) { h.prompt = QStringLiteral("Translate."); }, original.name,
+            QStringLiteral("Translate."), 10 },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        make(HelperEditTarget::custom(original));
+        controller->showWindow();
+        QQuickWindow *window = quick().quickWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        QQuickItem *name = drawn("nameField");
+        QQuickItem *prompt = drawn("promptTextArea");
+        ASSERT_TRUE(name && prompt);
+        QQuickItem *field = drawn(each.field);
+        field->forceActiveFocus();
+        field->setProperty("cursorPosition", each.caret);
+        for (const auto &[key, text] : each.typed) {
+            if (key == Qt::Key_unknown)
+                for (const QChar c : text)
+                    QTest::keyClick(window, c.toLatin1());
+            else
+                QTest::keyClick(window, key);
+        }
+        // Saved as typed, then read back from its file and perhaps changed elsewhere.
+        clock.advance(HelperEditSaveMachine::saveDelay);
+        const Helper saved = controller->model()->helper();
+        Helper stored
+            = HelperMarkdownParser::parse(HelperMarkdownParser::serialize(saved), QStringLiteral("translate"));
+        stored.id = saved.id;
+        each.elsewhere(stored);
+        AppConfig config;
+        config.helpers = { stored };
+        controller->followConfiguration(config);
+
+        EXPECT_EQ(name->property("text").toString().toStdString(), each.nameShown.toStdString());
+        EXPECT_EQ(prompt->property("text").toString().toStdString(), each.promptShown.toStdString());
+        EXPECT_EQ(field->property("cursorPosition").toInt(), each.caretAfter);
         controller.reset();
     }
 }

@@ -4,6 +4,7 @@
 
 #include "core/DebugLogger.h"
 #include "model/ConfigChanges.h"
+#include "model/HelperMarkdownParser.h"
 #include "storage/StorageJson.h"
 
 #include <QTextBoundaryFinder>
@@ -38,6 +39,27 @@ QString saveLogDuration(const Clock &clock, qint64 beganMs)
 
 const QString hotkeyReason = u"hotkey"_s;
 
+// What the file gives back of a helper saved now: the form compares what is stored with this, so
+// its own save read back (a name's last blank, a prompt's last line break gone) is no change.
+Helper asStored(const Helper &helper)
+{
+    return HelperMarkdownParser::readBack(helper);
+}
+
+// `stored`, with the person's own text in each field that reads back as the stored one: the text
+// under their hands (a blank typed last, a line begun) stays as they typed it.
+Helper withTypedText(Helper stored, const Helper &typed)
+{
+    const Helper typedAsStored = asStored(typed);
+    if (typedAsStored.name == stored.name)
+        stored.name = typed.name;
+    if (typedAsStored.prompt == stored.prompt)
+        stored.prompt = typed.prompt;
+    if (typedAsStored.symbolName == stored.symbolName)
+        stored.symbolName = typed.symbolName;
+    return stored;
+}
+
 bool hasNoShortcut(const Helper &helper)
 {
     const auto blank = [](const std::optional<QString> &key) { return !key || key->isEmpty(); };
@@ -54,7 +76,7 @@ HelperEditSaveMachine::HelperEditSaveMachine(
     , m_clock(clock)
     , m_callbacks(std::move(callbacks))
     , m_helper(helperEditInitialHelper(target))
-    , m_lastSavedHelper(m_helper)
+    , m_lastSavedHelper(asStored(m_helper))
 {
     if (const auto *ask = std::get_if<HelperEditTarget::Ask>(&target.value))
         m_askSettings = ask->settings;
@@ -152,7 +174,7 @@ void HelperEditSaveMachine::scheduleHelperSave(const Helper &helper, const QStri
         if (!problem) {
             DebugLogger::log(u"helper edit debounced save end target=custom reason=%1 helperID=%2 %3"_s.arg(
                 reason, id, saveLogDuration(m_clock, began)));
-            m_lastSavedHelper = helper;
+            m_lastSavedHelper = asStored(helper);
             if (reason == hotkeyReason)
                 changeHotkeyIssueText(std::nullopt);
             return;
@@ -197,7 +219,7 @@ void HelperEditSaveMachine::flushPendingSaves(const QString &reason)
                 m_callbacks.onFlushRefused(*problem);
             return;
         }
-        m_lastSavedHelper = m_helper;
+        m_lastSavedHelper = asStored(m_helper);
         DebugLogger::log(u"helper edit pending save flush end target=custom reason=%1 %2"_s.arg(
             reason, saveLogDuration(m_clock, began)));
         return;
@@ -232,7 +254,7 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::commitHelperHotkeyChange
     if (m_usesDeferredPanelSave)
         return std::nullopt;
 
-    if (candidate == m_lastSavedHelper) {
+    if (asStored(candidate) == m_lastSavedHelper) {
         // Back to what is stored (a mode chosen and then left again): the file already holds it.
         cancelPendingSave();
         m_modeChangeWaits = false;
@@ -262,7 +284,7 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::commitHelperHotkeyChange
     // The candidate carried every waiting edit, so the waiting save has nothing left to do.
     cancelPendingSave();
     skipNextHelperChange(candidate, u"immediateHotkeyAlreadySaved"_s);
-    m_lastSavedHelper = candidate;
+    m_lastSavedHelper = asStored(candidate);
     changeHotkeyIssueText(std::nullopt);
     DebugLogger::log(
         u"helper edit immediate save end reason=hotkey helperID=%1 %2"_s.arg(id, saveLogDuration(m_clock, began)));
@@ -272,11 +294,17 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::commitHelperHotkeyChange
 std::optional<Helper> HelperEditSaveMachine::followStoredHelper(const Helper &stored)
 {
     // The form's own save stores what it sent, which becomes the last saved helper once it returns.
-    if (m_kind != HelperEditTarget::Kind::custom || m_usesDeferredPanelSave || m_savingHelper
-        || stored == m_lastSavedHelper)
+    // Both sides are compared as the file gives them back: a copy that still holds the text as
+    // sent, or the file read after the save, is the form's own save and nothing to follow.
+    if (m_kind != HelperEditTarget::Kind::custom || m_usesDeferredPanelSave || m_savingHelper)
         return std::nullopt;
-    m_helper = configchanges::applied(m_lastSavedHelper, m_helper, stored);
-    m_lastSavedHelper = stored;
+    const Helper current = asStored(stored);
+    if (current == m_lastSavedHelper)
+        return std::nullopt;
+    // Only what really changed elsewhere reaches the form's fields; a field whose text reads back
+    // as the stored one keeps the person's text, last blank or line break included.
+    m_helper = withTypedText(configchanges::applied(m_lastSavedHelper, asStored(m_helper), current), m_helper);
+    m_lastSavedHelper = current;
     DebugLogger::log(u"helper edit followed the stored helper helperID="_s + storagejson::uuidString(stored.id));
     return m_helper;
 }
@@ -324,13 +352,13 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::saveHelper(const Helper 
 
 void HelperEditSaveMachine::restoreLastSavedHelper()
 {
-    m_helper = m_lastSavedHelper;
+    m_helper = withTypedText(m_lastSavedHelper, m_helper);
     m_modeChangeWaits = false;
     if (!m_callbacks.restoreHelper)
         return;
     // The form reports the restored value as a change; it is the stored one, so nothing to save.
     m_restoringHelper = true;
-    m_callbacks.restoreHelper(m_lastSavedHelper);
+    m_callbacks.restoreHelper(m_helper);
     m_restoringHelper = false;
 }
 

@@ -75,11 +75,13 @@ public:
     const std::optional<HelperSaveProblem> &saveProblem() const { return m_saveProblem; }
     // A save waits, or the last one was refused.
     bool hasUnsavedChanges() const;
+    // The helper as its file gives it back (name and prompt trimmed as the reader trims them), so
+    // that the form's own save coming back is no change.
     const Helper &lastSavedHelper() const { return m_lastSavedHelper; }
     // The helper as it is now stored (saved or read): it becomes the one the form's edits are
     // made on, and the form's helper becomes it with the edits not yet saved put on it (returned;
-    // nothing when the stored helper is the one known already). A waiting save stays and writes
-    // that helper.
+    // nothing when the stored helper reads as the one known already). A field whose text reads
+    // back as the stored one keeps the text as typed. A waiting save stays and writes that helper.
     std::optional<Helper> followStoredHelper(const Helper &stored);
 
 private:

@@ -45,7 +45,7 @@ ColumnLayout {
                     id: nameField
                     objectName: "nameField"
                     Layout.fillWidth: true
-                    text: page.model.name
+                    name: page.model.name
                     onTextEdited: page.model.editName(text)
                 }
             }

@@ -1,10 +1,35 @@
 // The helper's name on one line. No checks and no submit: every keystroke goes to the owner
-// through `textEdited`.
+// through `textEdited`. The owner's value comes in through `name`; the shown text is replaced only
+// when it really differs, and then the caret stays where it was (at the end of a shorter name at
+// most), so a name changed elsewhere never moves the person's next keystroke. The first value
+// shows with the caret at its end, as a field's text does.
 import QtQuick
 import Quillmot.Ui
 
 TextField {
     id: field
+
+    property string name
+    property bool shown: false
+
+    function follow() {
+        if (field.text === field.name)
+            return
+        if (!field.shown) {
+            field.text = field.name
+            return
+        }
+        const caret = field.cursorPosition
+        field.text = field.name
+        field.cursorPosition = Math.min(caret, field.length)
+    }
+    onNameChanged: field.follow()
+    Component.onCompleted: {
+        // A field given only a fixed `text` keeps it.
+        if (field.name.length > 0)
+            field.follow()
+        field.shown = true
+    }
 
     implicitHeight: Theme.helperNameFieldHeight
     leftPadding: Theme.spacingLarge

@@ -2,7 +2,8 @@
 // editor's font), scrolling when long, a grey placeholder while the prompt is blank (spaces and
 // empty lines count as blank). The caller's `text` is shown; every keystroke is reported through
 // `edited`, and the shown text is replaced only when the caller's value really differs, so the
-// cursor, the selection and the scroll position survive the round trip. With `autoFocus` the
+// cursor, the selection and the scroll position survive the round trip; a value changed elsewhere
+// leaves the caret where it was (at the end of a shorter text at most). With `autoFocus` the
 // editor takes the keyboard once, the first time it is shown without it. Ctrl+F opens a find bar
 // under the text; finding only selects, it never changes the text.
 import QtQuick
@@ -25,8 +26,12 @@ Item {
 
 
     function follow() {
-        if (area.text !== editor.text)
-            area.text = editor.text
+        if (area.text === editor.text)
+            return
+        // Setting the text puts the caret at its start, where the next keystroke would land.
+        const caret = area.cursorPosition
+        area.text = editor.text
+        area.cursorPosition = Math.min(caret, area.length)
     }
     function focusOnce() {
         if (!editor.autoFocus || editor.didAutoFocus || !editor.visible || editor.Window.window === null)

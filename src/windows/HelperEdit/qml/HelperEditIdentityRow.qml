@@ -17,7 +17,7 @@ HelperFormTwoColumnGrid {
         HelperNameField {
             objectName: "nameField"
             Layout.fillWidth: true
-            text: row.model.name
+            name: row.model.name
             onTextEdited: row.model.editName(text)
         }
     }
