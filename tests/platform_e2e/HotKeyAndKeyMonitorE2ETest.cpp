@@ -1,5 +1,6 @@
 // Global shortcuts and the key monitor against the real X server, driven by xdotool and XTest.
 #include "DesktopSupport.h"
+#include "e2e/support/AccessibleTexts.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyEventMonitor.h"
 #include "platform/KeyboardHold.h"
@@ -102,11 +103,12 @@ TEST_F(HotKeyE2E, ThePressGivesTheKeyboardBackAtOnceAndTheReleaseIsStillSeen)
 
 // A holding shortcut keeps the keyboard from its press, even when this process is busy as the
 // shortcut's keys come up: what is typed meanwhile is kept for us, in order (the shortcut's own
-// releases left out), and never reaches the window in front, which keeps its focus. Once let go,
-// or when the press's handler does not take the hold, the keyboard is the desktop's again.
+// releases left out), and never reaches the window in front, which keeps its focus: a screen
+// reader hears no change, and its selection can still be read from the bus. Once let go, or when
+// the press's handler does not take the hold, the keyboard is the desktop's again.
 TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGo)
 {
-    TargetApplication target({ QStringLiteral("word"), 0, 4, false, TargetApplication::Kind::gtkEntry });
+    TargetApplication target({ QStringLiteral("word"), 0, 4, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
     auto center = x11::createHotKeyCenter();
     HotKeyManager manager(*center);
@@ -125,15 +127,16 @@ TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGo)
     ASSERT_TRUE(xdotool({ "key", "--delay", "0", "super+shift+h", "1", "Return" }));
     ASSERT_TRUE(waitUntil([&] { return hold != nullptr; }, 3000));
     pump(300);
-    EXPECT_EQ(target.text(), QStringLiteral("word")) << "a key typed under the hold reached the field";
-    EXPECT_EQ(xdotoolOutput({ "getwindowfocus" }).toUInt(), target.window()) << "the field's window lost the focus";
+    EXPECT_EQ(target.text().toStdString(), "word") << "a key typed under the hold reached the field";
+    EXPECT_TRUE(accessibleFocusedName(target.pid(), QStringLiteral("Quillmot GTK Target")).has_value())
+        << "the field in front lost its focus on the accessibility bus";
     ASSERT_TRUE(hold->isHeld());
     QStringList kept;
-    for (const HeldKey &key : hold->letGo())
-        kept << (key.press ? QStringLiteral("+") : QStringLiteral("-")) + QString::number(key.qtKey, 16);
-    EXPECT_EQ(kept,
-        QStringList({ "+" + QString::number(Qt::Key_1, 16), "-" + QString::number(Qt::Key_1, 16),
-            "+" + QString::number(Qt::Key_Return, 16), "-" + QString::number(Qt::Key_Return, 16) }));
+    for (const HeldKey &key : hold->letGo()) {
+        kept << (key.press ? QStringLiteral("+") : QStringLiteral("-"))
+                + (key.qtKey == Qt::Key_Return ? QStringLiteral("Return") : key.text);
+    }
+    EXPECT_EQ(kept.join(u' ').toStdString(), "+1 -1 +Return -Return");
     EXPECT_FALSE(hold->isHeld());
     ASSERT_TRUE(xdotool({ "key", "End", "x" }));
     EXPECT_TRUE(target.waitForText(QStringLiteral("wordx"))) << target.text().toStdString();
