@@ -18,6 +18,13 @@ using namespace quillmot;
 using namespace quillmot::test;
 using namespace std::chrono_literals;
 
+namespace quillmot {
+void PrintTo(const HeldKey &key, std::ostream *os)
+{
+    *os << (key.press ? "+" : "-") << key.text.toStdString();
+}
+} // namespace quillmot
+
 namespace {
 
 using Selection = HelpersPanelSelection;
