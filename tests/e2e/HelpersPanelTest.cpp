@@ -473,18 +473,20 @@ TEST_F(HelpersPanelE2ETest, ThirteenHelpersStayOnTheScreenAndTheArrowsReachTheLa
 // A practised hand presses the shortcut and, as its keys come up, the digit of the row it wants:
 // the panel is not on screen yet (its first show takes a while), but the digit is the panel's all
 // the same. It never reaches the field in front, whose selected words stay for the row to work on.
+// Return, which runs the selected row (the first), goes the same way.
 TEST_F(HelpersPanelE2ETest, ADigitTypedAsTheShortcutComesUpRunsItsRowAndNeverReachesTheFieldInFront)
 {
     launch();
-    for (int attempt = 1; attempt <= 5; ++attempt) {
-        SCOPED_TRACE(attempt);
+    const QStringList keys = { "1", "1", "1", "1", "1", "Return" };
+    for (const QString &key : keys) {
+        SCOPED_TRACE(key.toStdString());
         server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("ALPHA BETA")));
         const qsizetype requests = server.requests().size();
         target.reset();
         openFieldInFront(QStringLiteral("alpha beta"));
         const int runs = int(log().count(QStringLiteral("] helper run requested: helper=Fix, ")));
         xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
-            QStringLiteral("super+shift+h"), QStringLiteral("1") });
+            QStringLiteral("super+shift+h"), key });
         ASSERT_TRUE(waitUntil(
             [&] { return log().count(QStringLiteral("] helper run requested: helper=Fix, ")) > runs; }, 10000))
             << "the row did not run; field: " << target->text().toStdString() << "\n--- log:\n"
