@@ -42,7 +42,8 @@ QString AppDelegate::helperHotkeyAttemptLabel(const Helper &helper)
     return AppDelegate::hotkeyDebugDescription(*key, helper.effectivePressModifiers());
 }
 
-void AppDelegate::handleRegisteredHotKeyEvent(quint32 registrationID, HotKeyEventKind kind)
+void AppDelegate::handleRegisteredHotKeyEvent(
+    quint32 registrationID, HotKeyEventKind kind, std::shared_ptr<KeyboardHold> keyboardHold)
 {
     if (kind != HotKeyEventKind::pressed)
         return; // only presses act
@@ -66,7 +67,7 @@ void AppDelegate::handleRegisteredHotKeyEvent(quint32 registrationID, HotKeyEven
         DebugLogger::log(QStringLiteral("window hotkey pressed: registrationID=%1, target=%2")
                              .arg(registrationID)
                              .arg(toString(*target)));
-        handleWindowHotkey(*target);
+        handleWindowHotkey(*target, std::move(keyboardHold));
         return;
     }
 
@@ -207,15 +208,16 @@ QString AppDelegate::windowActionTitle(WindowHotkeyTarget target)
     return displayName(target);
 }
 
-void AppDelegate::handleWindowHotkey(WindowHotkeyTarget target)
+void AppDelegate::handleWindowHotkey(WindowHotkeyTarget target, std::shared_ptr<KeyboardHold> keyboardHold)
 {
+    // Any way but opening the helpers panel, a hold this press took goes with this call.
     switch (target) {
     case WindowHotkeyTarget::helperSpotlight:
     case WindowHotkeyTarget::helpersPanel:
         if (panels.helpersPanelController && panels.helpersPanelController->isVisible())
             hideHelpersPanel(true, false);
         else
-            showHelpersPanel();
+            showHelpersPanel(std::move(keyboardHold));
         return;
     case WindowHotkeyTarget::ask:
         toggleAskPanel();
@@ -258,7 +260,7 @@ void AppDelegate::toggleAskPanel()
     openAskPanel(std::nullopt, std::nullopt);
 }
 
-void AppDelegate::showHelpersPanel()
+void AppDelegate::showHelpersPanel(std::shared_ptr<KeyboardHold> keyboardHold)
 {
     const qint64 startedAtMs = clock().elapsedMs();
     ensurePanels();
@@ -286,9 +288,9 @@ void AppDelegate::showHelpersPanel()
     logHelpersPanelAppDelegatePerf(QStringLiteral("show-after-update"), startedAtMs);
 
     std::weak_ptr<char> alive = m_alive;
-    QTimer::singleShot(0, this, [this, alive, startedAtMs] {
+    QTimer::singleShot(0, this, [this, alive, startedAtMs, keyboardHold = std::move(keyboardHold)]() mutable {
         if (alive.lock())
-            showHelpersPanelAfterSelectionProbe(startedAtMs);
+            showHelpersPanelAfterSelectionProbe(startedAtMs, std::move(keyboardHold));
     });
 }
 

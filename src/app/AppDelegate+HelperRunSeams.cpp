@@ -12,11 +12,15 @@
 
 namespace quillmot {
 
-void AppDelegate::showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs)
+void AppDelegate::showHelpersPanelAfterSelectionProbe(
+    qint64 showRequestedAtMs, std::shared_ptr<KeyboardHold> keyboardHold)
 {
     // The selection of the application in front is read before the panel takes the keyboard;
-    // the next helper run from the panel works on it.
-    [](AppDelegate *self, std::weak_ptr<char> alive, qint64 startedAtMs) -> QCoro::Task<void> {
+    // the next helper run from the panel works on it. A keyboard hold keeps the keys typed
+    // meanwhile for the panel (the application in front keeps its focus under it), and goes
+    // with this task when the panel does not come up.
+    [](AppDelegate *self, std::weak_ptr<char> alive, qint64 startedAtMs,
+        std::shared_ptr<KeyboardHold> keyboardHold) -> QCoro::Task<void> {
         DebugLogger::log(QStringLiteral("perf: helpers panel show selection-capture begin"));
         QElapsedTimer capture;
         capture.start();
@@ -37,14 +41,14 @@ void AppDelegate::showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs)
             co_return;
         QElapsedTimer show;
         show.start();
-        self->panels.helpersPanelController->show(true, {});
+        self->panels.helpersPanelController->show(true, {}, std::move(keyboardHold));
         DebugLogger::log(QStringLiteral("perf: helpers panel controller.show returned durationMs=")
             + QString::asprintf("%.1f", double(show.nsecsElapsed()) / 1e6));
         self->logHelpersPanelAppDelegatePerf(QStringLiteral("show-after-controller-show"), startedAtMs);
         self->defaults().setBoolean(QStringLiteral("Quillmot.HelpersPanelVisible"), true);
         self->scheduleDeferredStatusMenuRebuild();
         self->logHelpersPanelAppDelegatePerf(QStringLiteral("show-menu-rebuild-scheduled"), startedAtMs);
-    }(this, m_alive, showRequestedAtMs);
+    }(this, m_alive, showRequestedAtMs, std::move(keyboardHold));
 }
 
 } // namespace quillmot

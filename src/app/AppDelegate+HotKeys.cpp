@@ -124,10 +124,15 @@ void AppDelegate::registerHotkeys()
     std::weak_ptr<char> alive = m_alive;
     // A refusal throws; the manager then goes with whatever it registered before.
     manager->registerHotKeys(registrations, [this, alive](quint32 id, HotKeyEventKind kind) {
+        // The hold a press took is kept now, or it is let go when this returns; dropped unused on
+        // the way (the controller gone, a stale event), it lets go then.
+        std::shared_ptr<KeyboardHold> hold;
+        if (kind == HotKeyEventKind::pressed && m_services.hotKeyCenter)
+            hold = m_services.hotKeyCenter->takeKeyboardHold();
         // Events come from the X11 event source; state is touched on a later main-loop turn.
-        QTimer::singleShot(0, this, [this, alive, id, kind] {
+        QTimer::singleShot(0, this, [this, alive, id, kind, hold = std::move(hold)]() mutable {
             if (alive.lock())
-                handleRegisteredHotKeyEvent(id, kind);
+                handleRegisteredHotKeyEvent(id, kind, std::move(hold));
         });
     });
 
@@ -150,7 +155,11 @@ std::optional<HotKeyRegistration> AppDelegate::makeWindowRegistration(WindowHotk
             + QStringLiteral(": ") + HotKeyError::unsupportedKey(*hotkey.key).message());
         return std::nullopt;
     }
-    return HotKeyRegistration { *code, carbonModifiers(hotkey.modifiers) };
+    // The helpers panel's shortcut keeps the keyboard until the panel has it: a digit or Return
+    // typed as the shortcut comes up is the panel's, never the application's in front.
+    const bool opensHelpersPanel
+        = target == WindowHotkeyTarget::helpersPanel || target == WindowHotkeyTarget::helperSpotlight;
+    return HotKeyRegistration { *code, carbonModifiers(hotkey.modifiers), opensHelpersPanel };
 }
 
 QStringList AppDelegate::pressHotkeySignature(const QList<Helper> &helpers)

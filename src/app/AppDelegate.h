@@ -286,7 +286,9 @@ public:
     static QStringList holdHotkeySignature(const QList<Helper> &helpers);
     static QStringList windowHotkeySignature(const WindowHotkeys &hotkeys);
     static QStringList helpersPresentationSignature(const QList<Helper> &helpers);
-    void handleRegisteredHotKeyEvent(quint32 registrationID, HotKeyEventKind kind);
+    // `keyboardHold`: the keyboard the press of the shortcut holds for the window it opens.
+    void handleRegisteredHotKeyEvent(
+        quint32 registrationID, HotKeyEventKind kind, std::shared_ptr<KeyboardHold> keyboardHold = {});
 
     // ---- Software updates ----
     Updater &updateController();
@@ -616,10 +618,10 @@ public:
     // The one entry for running a helper on demand (its shortcut, the helpers panel, a double
     // press): the busy rules, the pre-run housekeeping, then the run with the press trigger.
     void runHelper(const Helper &helper);
-    void handleWindowHotkey(WindowHotkeyTarget target);
+    void handleWindowHotkey(WindowHotkeyTarget target, std::shared_ptr<KeyboardHold> keyboardHold = {});
     void toggleAskPanel();
     // Refreshes the helpers panel at once; the panel shows after the selection probe.
-    void showHelpersPanel();
+    void showHelpersPanel(std::shared_ptr<KeyboardHold> keyboardHold = {});
     static QString windowActionTitle(WindowHotkeyTarget target);
 
     // ---- Hold shortcuts (AppDelegate+HoldShortcuts.cpp) ----
@@ -653,7 +655,7 @@ public:
     void setRecordingBlockedNotice(const QString &requestedHelperName);
     void dismissStaleStatusPanelIfNeeded();
     // The second half of showing the helpers panel: freeze the selection in front, then show.
-    void showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs);
+    void showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs, std::shared_ptr<KeyboardHold> keyboardHold);
     // ---- Seams to the Ask and capture workflows (AppDelegate+AskCaptureSeams.cpp) ----
     void openAskPanel(const std::optional<QString> &initialInstruction, const std::optional<Helper> &helper);
     // As above, with the selection already known (a retried Ask keeps the one it was given): the

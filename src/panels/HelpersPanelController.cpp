@@ -102,6 +102,8 @@ HelpersPanelController::HelpersPanelController(
 
 HelpersPanelController::~HelpersPanelController()
 {
+    if (m_keyboardHold)
+        dropKeyboardHold(QStringLiteral("panelGone"));
     removeKeyMonitor();
     removeOutsideClickMonitor();
     if (m_frameTraceContext && m_frameTraceContext->timer)
@@ -130,6 +132,10 @@ void HelpersPanelController::configureWindow()
             exitEditMode(true);
     };
     m_window->onFrameChange = [this](bool resized) { onFrameChange(resized); };
+    m_window->onBecameKey = [this] {
+        if (m_keyboardHold && !m_showing)
+            takeOverKeyboardHold();
+    };
 
     HelpersPanelModel &model = *m_model;
     model.viewRunEntry
@@ -195,11 +201,25 @@ void HelpersPanelController::update(const QList<Helper> &helpers, bool isBusy,
         m_window->orderFrontRegardless();
 }
 
-void HelpersPanelController::show(bool shouldFocusSearch, std::function<void()> completion)
+void HelpersPanelController::show(
+    bool shouldFocusSearch, std::function<void()> completion, std::shared_ptr<KeyboardHold> keyboardHold)
 {
     QElapsedTimer t0;
     t0.start();
     const bool wasVisible = m_window->isVisible();
+    m_showing = true;
+    if (keyboardHold) {
+        if (m_keyboardHold)
+            dropKeyboardHold(QStringLiteral("replaced"));
+        m_keyboardHold = std::move(keyboardHold);
+        m_keyboardHoldTimer = m_clock.schedule(keyboardHoldWait, [this, alive = std::weak_ptr<char>(m_alive)] {
+            if (!alive.lock())
+                return;
+            m_keyboardHoldTimer = 0;
+            if (m_keyboardHold)
+                dropKeyboardHold(QStringLiteral("noKeyboardAfterMs=") + QString::number(keyboardHoldWait.count()));
+        });
+    }
     DebugLogger::log(QStringLiteral("helpers panel controller show: visibleBefore=%1, shouldFocusSearch=%2, "
                                     "hasCompletion=%3")
                          .arg(boolText(wasVisible), boolText(shouldFocusSearch), boolText(bool(completion))));
@@ -252,6 +272,30 @@ void HelpersPanelController::show(bool shouldFocusSearch, std::function<void()> 
         if (m_window->isVisible())
             installOutsideClickMonitorIfNeeded();
     });
+    m_showing = false;
+    if (m_keyboardHold && m_window->isKeyWindow())
+        takeOverKeyboardHold();
+}
+
+void HelpersPanelController::takeOverKeyboardHold()
+{
+    if (m_keyboardHoldTimer)
+        m_clock.cancel(std::exchange(m_keyboardHoldTimer, 0));
+    const std::shared_ptr<KeyboardHold> hold = std::exchange(m_keyboardHold, nullptr);
+    const QList<HeldKey> keys = hold->letGo();
+    DebugLogger::log(QStringLiteral("helpers panel keyboard hold handed over: keys=%1").arg(keys.size()));
+    m_window->deliverHeldKeys(keys);
+}
+
+void HelpersPanelController::dropKeyboardHold(const QString &reason)
+{
+    if (m_keyboardHoldTimer)
+        m_clock.cancel(std::exchange(m_keyboardHoldTimer, 0));
+    const std::shared_ptr<KeyboardHold> hold = std::exchange(m_keyboardHold, nullptr);
+    const qsizetype dropped = hold->letGo().size();
+    DebugLogger::log(QStringLiteral("helpers panel keyboard hold let go without the panel: reason=%1, keysDropped=%2")
+                         .arg(reason)
+                         .arg(dropped));
 }
 
 void HelpersPanelController::hide()
@@ -259,6 +303,8 @@ void HelpersPanelController::hide()
     QElapsedTimer t0;
     t0.start();
     DebugLogger::log(QStringLiteral("helpers panel controller hide: visibleBefore=") + boolText(m_window->isVisible()));
+    if (m_keyboardHold)
+        dropKeyboardHold(QStringLiteral("hidden"));
     removeKeyMonitor();
     removeOutsideClickMonitor();
     handFocusBack();

@@ -7,6 +7,7 @@
 #include "panels/HelpersPanelModel.h"
 #include "panels/PanelWindow.h"
 #include "platform/KeyEventMonitor.h"
+#include "platform/KeyboardHold.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,8 +78,12 @@ public:
         const std::optional<QString> &askHotkeyDisplay, bool showsSystemAskFallback,
         const std::optional<QString> &savedTimeMenuTitle);
     // Places the panel on the screen under the pointer and brings it to the front with the
-    // keyboard (fading in when it was hidden); the completion runs once it is shown.
-    void show(bool shouldFocusSearch, std::function<void()> completion);
+    // keyboard (fading in when it was hidden); the completion runs once it is shown. A keyboard
+    // hold (taken by the shortcut that asked for the panel) is let go once the panel has the
+    // keyboard, and the keys typed meanwhile act in the panel, in order; when the panel does not
+    // get the keyboard in time, or hides first, it is let go and those keys go nowhere.
+    void show(
+        bool shouldFocusSearch, std::function<void()> completion, std::shared_ptr<KeyboardHold> keyboardHold = {});
     void show() { show(true, {}); }
     // Hides the panel, ends its session and hands the keyboard back.
     void hide();
@@ -104,6 +110,8 @@ public:
     // The panel's width on the screen it is on: no wider than that screen's usable area.
     int width() const;
     bool isModeTransitioning() const { return m_isModeTransitioning; }
+    // How long a keyboard hold waits for the panel to get the keyboard.
+    static constexpr std::chrono::milliseconds keyboardHoldWait { 1500 };
     const std::optional<QUuid> &pendingEditHelperID() const { return m_pendingEditHelperID; }
 
     // ---- Edit mode ----
@@ -165,6 +173,11 @@ private:
     void focusSearchFieldInPanel(const QString &reason);
     void runEntry(const HelpersPanelSelection &entry, const std::optional<Helper> &rowHelper);
 
+    // The panel has the keyboard: the hold goes, and what was typed under it acts here.
+    void takeOverKeyboardHold();
+    // The hold goes without the panel having the keyboard; what was typed under it goes nowhere.
+    void dropKeyboardHold(const QString &reason);
+
     void rememberWindowInFront();
     void handFocusBack();
 
@@ -200,6 +213,9 @@ private:
     // because the user clicked elsewhere (the click decides where the keyboard goes then).
     std::optional<quint32> m_windowInFront;
     bool m_closingForOutsideClick = false;
+    std::shared_ptr<KeyboardHold> m_keyboardHold;
+    Clock::TimerId m_keyboardHoldTimer = 0;
+    bool m_showing = false; // inside show(): the keyboard is taken over at its end
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/KeyboardHold.h"
+
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -54,6 +56,8 @@ public:
     // Whether the window holds the keyboard focus, and the request for it.
     virtual bool isKeyWindow() const { return false; }
     virtual void makeKey() { }
+    // Keys typed while the keyboard was held for the window, delivered now as if typed into it.
+    virtual void deliverHeldKeys(const QList<HeldKey> &keys) { Q_UNUSED(keys) }
     // The available area of the screen under the pointer (else the primary screen, else the first);
     // none without screens.
     virtual std::optional<QRect> availableAreaUnderPointer() const { return placementArea(); }
@@ -87,6 +91,8 @@ public:
     std::function<void()> escapeHandler;
     // The window moved or was resized, by us or by the window manager.
     std::function<void(bool resized)> onFrameChange;
+    // The window got the keyboard focus.
+    std::function<void()> onBecameKey;
 };
 
 } // namespace quillmot

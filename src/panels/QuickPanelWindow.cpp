@@ -165,6 +165,10 @@ void QuickPanelWindow::ensureWindow()
     QObject::connect(m_view.get(), &QWindow::yChanged, m_view.get(), moved);
     QObject::connect(m_view.get(), &QWindow::widthChanged, m_view.get(), resized);
     QObject::connect(m_view.get(), &QWindow::heightChanged, m_view.get(), resized);
+    QObject::connect(m_view.get(), &QWindow::activeChanged, m_view.get(), [this] {
+        if (m_view->isActive() && onBecameKey)
+            onBecameKey();
+    });
     const std::optional<double> resident = ProcessMemory::residentMiB();
     DebugLogger::log(
         QStringLiteral("perf: panel content loaded name=%1 durationMs=%2 translucent=%3 residentMiB=%4")
@@ -341,6 +345,12 @@ void QuickPanelWindow::makeKey()
     // would refuse. A launcher's request is granted.
     if (onX11())
         x11::activatePanelWindow(m_view->winId());
+}
+
+void QuickPanelWindow::deliverHeldKeys(const QList<HeldKey> &keys)
+{
+    if (m_view && !keys.isEmpty())
+        quillmot::deliverHeldKeys(keys, *m_view);
 }
 
 std::optional<QRect> QuickPanelWindow::availableAreaUnderPointer() const

@@ -52,6 +52,7 @@ public:
     void setSizeLimits(const QSize &minimum, const QSize &maximum) override;
     bool isKeyWindow() const override;
     void makeKey() override;
+    void deliverHeldKeys(const QList<HeldKey> &keys) override;
     std::optional<QRect> availableAreaUnderPointer() const override;
     QList<QRect> availableAreas() const override;
     std::optional<QRect> screenFrame() const override;

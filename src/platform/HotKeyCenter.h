@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/KeyboardHold.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -35,10 +37,15 @@ public:
     // system's error code (another program holds it), or one of the statuses above. Events arrive
     // on the main thread, one pressed per physical press (auto-repeat filtered) and one released.
     // The keyboard is given back as soon as the press arrives: while the keys are still down the
-    // application in front keeps its focus and receives synthetic key strokes.
+    // application in front keeps its focus and receives synthetic key strokes. With
+    // `holdsKeyboard`, the press keeps it instead (a KeyboardHold, for a window on its way), the
+    // application in front keeping its focus all the same.
     virtual std::unique_ptr<Registration> registerHotKey(
-        quint32 keyCode, quint32 carbonModifiers, EventHandler onEvent, int &status)
+        quint32 keyCode, quint32 carbonModifiers, bool holdsKeyboard, EventHandler onEvent, int &status)
         = 0;
+    // The hold a press of a holding shortcut took, for its pressed handler to keep; null
+    // otherwise. A hold the handler does not take is let go as soon as the handler returns.
+    virtual std::unique_ptr<KeyboardHold> takeKeyboardHold() { return nullptr; }
 };
 
 } // namespace quillmot

@@ -61,7 +61,7 @@ void HotKeyManager::registerHotKeys(const std::vector<HotKeyRegistration> &regis
         int status = 0;
         std::weak_ptr<HotKeyManager *> weak = m_self;
         auto ref = m_center.registerHotKey(
-            registration.keyCode, registration.modifiers,
+            registration.keyCode, registration.modifiers, registration.holdsKeyboard,
             [weak, id](HotKeyEventKind kind) {
                 if (auto self = weak.lock(); self && *self)
                     (*self)->deliver(id, kind);

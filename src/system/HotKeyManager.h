@@ -15,6 +15,8 @@ namespace quillmot {
 struct HotKeyRegistration {
     quint32 keyCode = 0;
     quint32 modifiers = 0;
+    // The press keeps the keyboard for a window on its way (HotKeyCenter::takeKeyboardHold).
+    bool holdsKeyboard = false;
 
     friend bool operator==(const HotKeyRegistration &, const HotKeyRegistration &) = default;
 };

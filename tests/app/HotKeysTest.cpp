@@ -2,6 +2,8 @@
 #include "app/ControllerFixture.h"
 
 #include "panels/HelpersPanelController.h"
+#include "support/FakePanelWindow.h"
+#include "support/platform/FakeKeyboardHold.h"
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -148,6 +150,42 @@ TEST_F(HotKeysTest, TheHelpersPanelShortcutTogglesThePanel)
     ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::pressed));
     processEvents();
     EXPECT_FALSE(delegate->panels.helpersPanelController->isVisible());
+}
+
+// The helpers panel's shortcut holds the keyboard from its press (a helper's shortcut never does):
+// the keys typed meanwhile reach the panel once it has the keyboard; a press that closes the panel
+// lets go at once.
+TEST_F(HotKeysTest, TheHelpersPanelShortcutHoldsTheKeyboardUntilThePanelHasItAndNoLonger)
+{
+    const Helper fix
+        = pressHelper(QStringLiteral("Fix"), QStringLiteral("g"), { HotkeyModifier::command, HotkeyModifier::shift });
+    registerWith({ fix });
+    for (const auto &entry : hotKeys.activeEntries())
+        EXPECT_EQ(entry->holdsKeyboard, entry->keyCode == 4) << "key code " << entry->keyCode;
+
+    const HeldKey digit { true, 10, 0, '1', 7, Qt::Key_1, 0, QStringLiteral("1") };
+    hotKeys.nextHeldKeys = { digit };
+    helpersWindow->keyWhenTold = true;
+    ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::pressed));
+    const std::shared_ptr<FakeKeyboardHold::State> opening = hotKeys.lastHold;
+    ASSERT_TRUE(opening);
+    ASSERT_TRUE(waitUntil(
+        [&] { return delegate->panels.helpersPanelController && delegate->panels.helpersPanelController->isVisible(); },
+        1000));
+    processEvents();
+    EXPECT_TRUE(opening->held) << "let go before the panel has the keyboard";
+    static_cast<FakePanelWindow &>(delegate->panels.helpersPanelController->window()).becomeKey();
+    EXPECT_FALSE(opening->held);
+    EXPECT_EQ(helpersWindow->deliveredKeys.size(), 1);
+
+    ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::released));
+    ASSERT_TRUE(hotKeys.send(4, superShift, HotKeyEventKind::pressed));
+    const std::shared_ptr<FakeKeyboardHold::State> closing = hotKeys.lastHold;
+    ASSERT_NE(closing, opening);
+    processEvents();
+    EXPECT_FALSE(delegate->panels.helpersPanelController->isVisible());
+    EXPECT_FALSE(closing->held) << "the press that closed the panel still holds the keyboard";
+    EXPECT_EQ(helpersWindow->deliveredKeys.size(), 1);
 }
 
 TEST(ShortcutSignaturesTest, EachSignatureChangesOnlyWithWhatItStandsFor)

@@ -32,6 +32,8 @@
 #include <csignal>
 #include <optional>
 
+#include <X11/Xlib.h> // after Qt: Xlib's macros clash with Qt's names
+
 using namespace quillmot;
 using namespace quillmot::test;
 
@@ -466,4 +468,83 @@ TEST_F(HelpersPanelE2ETest, ThirteenHelpersStayOnTheScreenAndTheArrowsReachTheLa
     // And it is the last helper: Return runs it.
     xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
     EXPECT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Helper 13, ")));
+}
+
+// A practised hand presses the shortcut and, as its keys come up, the digit of the row it wants:
+// the panel is not on screen yet (its first show takes a while), but the digit is the panel's all
+// the same. It never reaches the field in front, whose selected words stay for the row to work on.
+// Return, which runs the selected row (the first), goes the same way.
+TEST_F(HelpersPanelE2ETest, ADigitTypedAsTheShortcutComesUpRunsItsRowAndNeverReachesTheFieldInFront)
+{
+    launch();
+    const QStringList keys = { "1", "1", "1", "1", "1", "Return" };
+    for (const QString &key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("ALPHA BETA")));
+        const qsizetype requests = server.requests().size();
+        target.reset();
+        openFieldInFront(QStringLiteral("alpha beta"));
+        const int runs = int(log().count(QStringLiteral("] helper run requested: helper=Fix, ")));
+        xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
+            QStringLiteral("super+shift+h"), key });
+        ASSERT_TRUE(waitUntil(
+            [&] { return log().count(QStringLiteral("] helper run requested: helper=Fix, ")) > runs; }, 10000))
+            << "the row did not run; field: " << target->text().toStdString() << "\n--- log:\n"
+            << log().toStdString();
+        // The answer replaces the selection: the digit never did.
+        EXPECT_TRUE(target->waitForText(QStringLiteral("ALPHA BETA"), 20000))
+            << "field: " << target->text().toStdString();
+        ASSERT_EQ(server.requests().size(), requests + 1);
+        EXPECT_TRUE(server.requests().constLast().body.contains("alpha beta"));
+        EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+        ASSERT_TRUE(waitForLog(QStringLiteral("] keyboard hold let go: ")));
+    }
+}
+
+// The keyboard held for the panel never stays held: whether another program holds the keyboard
+// when the shortcut is pressed, or the process quits or dies while it holds it, the field in front
+// takes what is typed afterwards.
+TEST_F(HelpersPanelE2ETest, NoWayOfGoingLeavesTheKeyboardHeld)
+{
+    enum class Way { anotherProgramHoldsTheKeyboard, quit, crash };
+    for (const Way way : { Way::anotherProgramHoldsTheKeyboard, Way::quit, Way::crash }) {
+        SCOPED_TRACE(int(way));
+        if (app.state() == QProcess::NotRunning)
+            launch();
+        target.reset();
+        openFieldInFront(QStringLiteral("alpha"));
+        const int holds = int(log().count(QStringLiteral("] keyboard hold taken: ")));
+        if (way == Way::anotherProgramHoldsTheKeyboard) {
+            Display *other = XOpenDisplay(nullptr);
+            ASSERT_NE(other, nullptr);
+            ASSERT_EQ(XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+                GrabSuccess);
+            XSync(other, False);
+            xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
+                QStringLiteral("super+shift+h"), QStringLiteral("1") });
+            QTest::qWait(500);
+            XUngrabKeyboard(other, CurrentTime);
+            XCloseDisplay(other);
+            // The app went on: the shortcut works once the keyboard is free.
+            ASSERT_NE(showPanel(), 0u);
+            xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+            EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+            EXPECT_TRUE(waitUntil([&] { return activeWindow() == target->window(); }, 5000));
+        } else {
+            // Gone at the moment the shortcut is pressed: before, during or after its hold.
+            const auto keys = startXdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
+                QStringLiteral("super+shift+h"), QStringLiteral("1") });
+            ASSERT_TRUE(waitUntil([&] { return log().count(QStringLiteral("] keyboard hold taken: ")) > holds; }, 5000))
+                << log().toStdString();
+            ::kill(static_cast<pid_t>(app.processId()), way == Way::quit ? SIGTERM : SIGKILL);
+            ASSERT_TRUE(app.waitForFinished(10000));
+            waitUntil([&] { return keys->state() == QProcess::NotRunning; }, 5000);
+            // No window of ours takes the keyboard any more; the field in front keeps it.
+            xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target->window()) });
+        }
+        xdotool({ QStringLiteral("key"), QStringLiteral("End") });
+        xdotool({ QStringLiteral("type"), QStringLiteral("!") });
+        EXPECT_TRUE(waitUntil([&] { return target->text().endsWith(QLatin1Char('!')); }, 5000))
+            << "field: " << target->text().toStdString();
+    }
 }

@@ -7,6 +7,7 @@
 #include "support/TempHome.h"
 #include "support/VirtualClock.h"
 #include "support/platform/FakeKeyEventMonitor.h"
+#include "support/platform/FakeKeyboardHold.h"
 #include "support/platform/FakeWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,13 @@
 using namespace quillmot;
 using namespace quillmot::test;
 using namespace std::chrono_literals;
+
+namespace quillmot {
+void PrintTo(const HeldKey &key, std::ostream *os)
+{
+    *os << (key.press ? "+" : "-") << key.text.toStdString();
+}
+} // namespace quillmot
 
 namespace {
 
@@ -254,6 +262,78 @@ TEST_F(HelpersPanelControllerTest, HeldKeysRunOnceAndTheMomentAfterAHelperIsMade
     EXPECT_TRUE(keys.sendLocal(keyDown(returnKey)));
     wait(50ms);
     EXPECT_EQ(calls.size(), 1);
+}
+
+// The keyboard held by the shortcut that opens the panel is let go on every path: once the panel
+// has the keyboard (the keys typed meanwhile then go to the panel, in order), and else when it
+// hides, when it is gone, or when it does not get the keyboard in time (those keys go nowhere).
+TEST_F(HelpersPanelControllerTest, TheShortcutsKeyboardHoldIsLetGoOnEveryPath)
+{
+    list({ "Fix", "Summarize" });
+    const QList<HeldKey> typed = {
+        HeldKey { true, 10, 0, '1', 7, Qt::Key_1, 0, QStringLiteral("1") },
+        HeldKey { false, 10, 0, '1', 9, Qt::Key_1, 0, QStringLiteral("1") },
+        HeldKey { true, 36, 0, 0xff0d, 12, Qt::Key_Return, 0, QStringLiteral("\r") },
+    };
+    struct Case {
+        const char *path;
+        bool keyWhenAsked; // the window manager gives the keyboard at once
+        std::function<void()> after; // what happens once the panel was shown
+        bool delivered; // the held keys reach the panel
+    };
+    const Case cases[] = {
+        { "key at once", true, [] {}, true },
+        { "key a moment later", false,
+            [&] {
+                wait(300ms);
+                ASSERT_EQ(window->deliveredKeys.size(), 0);
+                static_cast<FakePanelWindow &>(controller->window()).becomeKey();
+            },
+            true },
+        { "key only after the wait", false,
+            [&] {
+                wait(HelpersPanelController::keyboardHoldWait - 1ms);
+                ASSERT_EQ(window->deliveredKeys.size(), 0);
+                wait(1ms);
+                static_cast<FakePanelWindow &>(controller->window()).becomeKey();
+            },
+            false },
+        { "hidden first", false, [&] { controller->hide(); }, false },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.path);
+        controller->hide();
+        window->deliveredKeys.clear();
+        window->keyWhenTold = !test.keyWhenAsked;
+        auto hold = std::make_unique<FakeKeyboardHold>();
+        const std::shared_ptr<FakeKeyboardHold::State> state = hold->state();
+        state->keys = typed;
+        controller->show(true, {}, std::move(hold));
+        clock.advance(0ms);
+        test.after();
+        wait(HelpersPanelController::keyboardHoldWait * 2);
+        EXPECT_FALSE(state->held) << "the keyboard is still held";
+        EXPECT_EQ(state->letGoCalls, 1);
+        EXPECT_EQ(window->deliveredKeys, test.delivered ? typed : QList<HeldKey> {});
+        // A window that gets the keyboard handles it with the key monitor and the search field in
+        // place.
+        if (test.delivered) {
+            EXPECT_EQ(keys.localMonitorCount(), 1);
+            EXPECT_TRUE(window->textFieldFocused);
+        }
+    }
+    EXPECT_TRUE(log().contains(QStringLiteral(
+        "helpers panel keyboard hold let go without the panel: reason=noKeyboardAfterMs=1500, keysDropped=3\n")));
+
+    // The panel gone with the keyboard still held.
+    window->keyWhenTold = true;
+    controller->hide();
+    auto hold = std::make_unique<FakeKeyboardHold>();
+    const std::shared_ptr<FakeKeyboardHold::State> state = hold->state();
+    controller->show(true, {}, std::move(hold));
+    controller.reset();
+    EXPECT_FALSE(state->held);
+    EXPECT_EQ(state->letGoCalls, 1);
 }
 
 TEST_F(HelpersPanelControllerTest, CtrlReturnEditsTheSelectedRowAndRunsNothingEvenWhileBusy)

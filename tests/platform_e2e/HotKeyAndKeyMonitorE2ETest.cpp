@@ -1,7 +1,9 @@
 // Global shortcuts and the key monitor against the real X server, driven by xdotool and XTest.
 #include "DesktopSupport.h"
+#include "e2e/support/AccessibleTexts.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyEventMonitor.h"
+#include "platform/KeyboardHold.h"
 #include "platform/x11/X11Platform.h"
 #include "support/VirtualClock.h"
 #include "system/GlobalKeyMonitor.h"
@@ -97,6 +99,55 @@ TEST_F(HotKeyE2E, ThePressGivesTheKeyboardBackAtOnceAndTheReleaseIsStillSeen)
     EXPECT_EQ(events, (QList<HotKeyEventKind> { HotKeyEventKind::pressed, HotKeyEventKind::released }));
     waitUntil([&] { return keys->state() == QProcess::NotRunning; }, 3000);
     XCloseDisplay(other);
+}
+
+// A holding shortcut keeps the keyboard from its press, even when this process is busy as the
+// shortcut's keys come up: what is typed meanwhile is kept for us, in order (the shortcut's own
+// releases left out), and never reaches the window in front, which keeps its focus: a screen
+// reader hears no change, and its selection can still be read from the bus. Once let go, or when
+// the press's handler does not take the hold, the keyboard is the desktop's again.
+TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGo)
+{
+    TargetApplication target({ QStringLiteral("word"), 0, 4, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
+    auto center = x11::createHotKeyCenter();
+    HotKeyManager manager(*center);
+    std::unique_ptr<KeyboardHold> hold;
+    bool takesHold = true;
+    int presses = 0;
+    manager.registerHotKeys({ { keyH, superShift, true } }, [&](quint32, HotKeyEventKind kind) {
+        if (kind != HotKeyEventKind::pressed)
+            return;
+        ++presses;
+        if (takesHold)
+            hold = center->takeKeyboardHold();
+    });
+
+    // Our event loop stands still while the keys are sent, as when it is busy.
+    ASSERT_TRUE(xdotool({ "key", "--delay", "0", "super+shift+h", "1", "Return" }));
+    ASSERT_TRUE(waitUntil([&] { return hold != nullptr; }, 3000));
+    pump(300);
+    EXPECT_EQ(target.text().toStdString(), "word") << "a key typed under the hold reached the field";
+    EXPECT_TRUE(accessibleFocusedName(target.pid(), QStringLiteral("Quillmot GTK Target")).has_value())
+        << "the field in front lost its focus on the accessibility bus";
+    ASSERT_TRUE(hold->isHeld());
+    QStringList kept;
+    for (const HeldKey &key : hold->letGo()) {
+        kept << (key.press ? QStringLiteral("+") : QStringLiteral("-"))
+                + (key.qtKey == Qt::Key_Return ? QStringLiteral("Return") : key.text);
+    }
+    EXPECT_EQ(kept.join(u' ').toStdString(), "+1 -1 +Return -Return");
+    EXPECT_FALSE(hold->isHeld());
+    ASSERT_TRUE(xdotool({ "key", "End", "x" }));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("wordx"))) << target.text().toStdString();
+
+    // A hold the handler leaves is let go as soon as it returns.
+    takesHold = false;
+    hold.reset();
+    ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
+    ASSERT_TRUE(waitUntil([&] { return presses == 2; }, 3000));
+    ASSERT_TRUE(xdotool({ "key", "y" }));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("wordxy"))) << target.text().toStdString();
 }
 
 TEST_F(HotKeyE2E, AHeldShortcutsKeyNeverRepeatsIntoTheWindowInFrontUntilItsRelease)

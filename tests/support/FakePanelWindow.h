@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quillmot::test {
 
@@ -33,6 +34,10 @@ public:
         std::optional<QList<QRect>> areas;
         int centred = 0; // center calls
         bool buttonFocused = false; // a button of the content holds the keyboard
+        // The window manager gives the keyboard only when the test says (becomeKey), not when
+        // asked.
+        bool keyWhenTold = false;
+        QList<HeldKey> deliveredKeys; // held keys delivered to the window, in order
     };
 
     // The record outlives the window, so a test still reads it after the panel is gone.
@@ -83,9 +88,18 @@ public:
     bool isKeyWindow() const override { return m_record->key; }
     void makeKey() override
     {
-        if (m_kind == Kind::keyCapable && m_record->visible)
-            m_record->key = true;
+        if (m_kind == Kind::keyCapable && m_record->visible && !m_record->keyWhenTold)
+            becomeKey();
     }
+    // The window manager gives the window the keyboard.
+    void becomeKey()
+    {
+        if (std::exchange(m_record->key, true))
+            return;
+        if (onBecameKey)
+            onBecameKey();
+    }
+    void deliverHeldKeys(const QList<HeldKey> &keys) override { m_record->deliveredKeys += keys; }
     QList<QRect> availableAreas() const override
     {
         if (m_record->areas)

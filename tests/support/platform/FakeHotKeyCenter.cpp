@@ -1,5 +1,7 @@
 #include "support/platform/FakeHotKeyCenter.h"
 
+#include <utility>
+
 namespace quillmot::test {
 namespace {
 
@@ -24,7 +26,7 @@ int FakeHotKeyCenter::installEventSource()
 }
 
 std::unique_ptr<HotKeyCenter::Registration> FakeHotKeyCenter::registerHotKey(
-    quint32 keyCode, quint32 carbonModifiers, EventHandler onEvent, int &status)
+    quint32 keyCode, quint32 carbonModifiers, bool holdsKeyboard, EventHandler onEvent, int &status)
 {
     if (refused && refused->first == keyCode && refused->second == carbonModifiers) {
         status = refusedStatus;
@@ -37,7 +39,7 @@ std::unique_ptr<HotKeyCenter::Registration> FakeHotKeyCenter::registerHotKey(
         }
     }
     status = 0;
-    auto entry = std::make_shared<Entry>(Entry { keyCode, carbonModifiers, std::move(onEvent), true });
+    auto entry = std::make_shared<Entry>(Entry { keyCode, carbonModifiers, std::move(onEvent), true, holdsKeyboard });
     m_entries.append(entry);
     return std::make_unique<FakeRegistration>(entry);
 }
@@ -56,7 +58,14 @@ bool FakeHotKeyCenter::send(quint32 keyCode, quint32 modifiers, HotKeyEventKind 
 {
     for (const auto &entry : m_entries) {
         if (entry->active && entry->keyCode == keyCode && entry->modifiers == modifiers) {
-            entry->onEvent(kind);
+            if (kind == HotKeyEventKind::pressed && entry->holdsKeyboard) {
+                lastHold = std::make_shared<FakeKeyboardHold::State>();
+                lastHold->keys = std::exchange(nextHeldKeys, {});
+                m_pendingHold = std::make_unique<FakeKeyboardHold>(lastHold);
+            }
+            const auto handler = entry->onEvent;
+            handler(kind);
+            m_pendingHold.reset(); // not taken: let go
             return true;
         }
     }

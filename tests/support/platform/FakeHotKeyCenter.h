@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HotKeyCenter.h"
+#include "support/platform/FakeKeyboardHold.h"
 
 #include <QList>
 
@@ -18,17 +19,25 @@ public:
         quint32 modifiers = 0;
         EventHandler onEvent;
         bool active = true;
+        bool holdsKeyboard = false;
     };
 
     int installEventSource() override;
     std::unique_ptr<Registration> registerHotKey(
-        quint32 keyCode, quint32 carbonModifiers, EventHandler onEvent, int &status) override;
+        quint32 keyCode, quint32 carbonModifiers, bool holdsKeyboard, EventHandler onEvent, int &status) override;
+    std::unique_ptr<KeyboardHold> takeKeyboardHold() override { return std::move(m_pendingHold); }
 
     // Every registration ever made, in order; `active` false once released.
     const QList<std::shared_ptr<Entry>> &entries() const { return m_entries; }
     QList<std::shared_ptr<Entry>> activeEntries() const;
-    // Sends an event to the active registration of a combination; false when there is none.
+    // Sends an event to the active registration of a combination; false when there is none. The
+    // press of a holding registration takes a hold (`lastHold`) that its handler may keep.
     bool send(quint32 keyCode, quint32 modifiers, HotKeyEventKind kind);
+
+    // The state of the hold the last holding press took; null before any.
+    std::shared_ptr<FakeKeyboardHold::State> lastHold;
+    // The keys the next hold hands over.
+    QList<HeldKey> nextHeldKeys;
 
     int installStatus = 0;
     // A combination that is refused with `refusedStatus` (as when another program holds it).
@@ -38,6 +47,7 @@ public:
 
 private:
     QList<std::shared_ptr<Entry>> m_entries;
+    std::unique_ptr<FakeKeyboardHold> m_pendingHold;
 };
 
 } // namespace quillmot::test
