@@ -122,35 +122,41 @@ TEST_F(ReloadTest, AnOutsideEditLandingJustBeforeASaveIsKeptUnderTheSavesChange)
 {
     delegate->openSettings();
     SettingsModel &settings = delegate->windows.settings->model();
+    const auto words = [](const AppConfig &config) {
+        QStringList preferred;
+        for (const DictionaryEntry &entry : config.dictionary.entries)
+            preferred << entry.preferred;
+        return preferred;
+    };
     const struct {
         const char *name;
         double outsideDelay; // what the other program writes as the hold delay
     } cases[] = { { "another setting", 0.5 }, { "the same setting", 0.9 } };
     double delay = 0.5;
-    int words = 0;
+    QStringList added;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         clock.advance(3s);
         delay += 0.1;
-        ++words;
+        added << QStringLiteral("Word%1").arg(added.size() + 1);
         settings.setRecordDelay(delay);
         QJsonObject theirs = QJsonDocument::fromJson(readFile(settingsFile())).object();
         QJsonObject voice = theirs.value(QStringLiteral("voice")).toObject();
         voice.insert(QStringLiteral("holdActivationDelaySeconds"), c.outsideDelay);
         theirs.insert(QStringLiteral("voice"), voice);
-        QJsonArray entries
-            = theirs.value(QStringLiteral("dictionary")).toObject().value(QStringLiteral("entries")).toArray();
-        entries.append(QJsonObject { { QStringLiteral("preferred"), QStringLiteral("Word%1").arg(words) } });
+        QJsonArray entries;
+        for (const QString &word : std::as_const(added))
+            entries.append(QJsonObject { { QStringLiteral("preferred"), word } });
         theirs.insert(QStringLiteral("dictionary"), QJsonObject { { QStringLiteral("entries"), entries } });
         writeFile(settingsFile(), QJsonDocument(theirs).toJson());
         clock.advance(SettingsModel::saveDebounce);
 
         const AppConfig stored = AppConfig::fromJsonData(readFile(settingsFile()));
         EXPECT_DOUBLE_EQ(stored.voice.holdActivationDelaySeconds, delay) << "the window's change";
-        EXPECT_EQ(stored.dictionary.entries.size(), words) << readFile(settingsFile()).toStdString();
+        EXPECT_EQ(words(stored), added) << readFile(settingsFile()).toStdString();
         EXPECT_DOUBLE_EQ(delegate->shell.config.voice.holdActivationDelaySeconds, delay);
-        EXPECT_EQ(delegate->shell.config.dictionary.entries.size(), words);
-        EXPECT_EQ(settings.dictionarySummary(), SettingsModel::dictionarySummaryFor(words));
+        EXPECT_EQ(words(delegate->shell.config), added);
+        EXPECT_EQ(settings.dictionarySummary(), SettingsModel::dictionarySummaryFor(added.size()));
     }
     EXPECT_EQ(logCount(QStringLiteral("settings: app save took in an outside edit of the settings file")), 2);
 }
