@@ -312,14 +312,14 @@ QList<Helper> ConfigLoader::saveConfig(const AppConfig &config, const QString &s
 {
     const QString settingsDirectory = parentFolder(settingsFilePath);
     const QString helpersDirectory = resolveHelpersDirectoryURL(config, settingsDirectory);
-    // A settings file that cannot be written (the user made it read-only) must not take the
-    // changes to existing helper files down with it: they are written (nothing is created or
-    // deleted while part of the save failed), and then the settings' failure is thrown.
     // Another program's version is never written over: the caller puts its change onto that
     // version first (readSettingsIfChanged); one that came after that look stops the save here,
     // before anything is written.
     if (settingsBytesIfChanged(settingsFilePath))
         throw SettingsFileChangedError(settingsFilePath);
+    // A settings file that cannot be written (the user made it read-only) must not take the
+    // changes to existing helper files down with it: they are written (nothing is created or
+    // deleted while part of the save failed), and then the settings' failure is thrown.
     std::optional<Error> settingsFailure;
     try {
         rememberSettingsFile(settingsFilePath, writeSettingsFile(config, settingsFilePath));
