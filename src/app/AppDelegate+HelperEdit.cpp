@@ -5,9 +5,12 @@
 
 #include "core/DebugLogger.h"
 #include "core/LogText.h"
+#include "model/ConfigLoader.h"
+#include "model/HelperFileChangedError.h"
 #include "panels/HelpersPanelController.h"
 #include "windows/HelperEdit/HelperEditWindowController.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -112,10 +115,14 @@ std::unique_ptr<HelperEditWindowController> AppDelegate::makeHelperEditWindowCon
     HelperEditWindowController::Setup setup;
     setup.target = target;
     HelperEditFormModel::Callbacks &callbacks = setup.callbacks.form;
-    callbacks.onSaveHelper = [this, alive, gone](const Helper &helper) -> std::optional<HelperSaveProblem> {
+    // The window's own Delete: the save of what waited, which follows as the window closes, then
+    // has nothing to write and nothing to tell.
+    const auto deletedInWindow = std::make_shared<bool>(false);
+    callbacks.onSaveHelper
+        = [this, alive, gone, deletedInWindow](const Helper &helper) -> std::optional<HelperSaveProblem> {
         if (!alive.lock())
             return HelperSaveProblem::shortcut(gone());
-        return saveEditedHelper(helper);
+        return saveHelperFromEditWindow(helper, *deletedInWindow);
     };
     callbacks.onValidateHelperShortcut
         = [this, alive, gone](const Helper &helper) -> std::optional<ShortcutRecordingIssue> {
@@ -123,9 +130,11 @@ std::unique_ptr<HelperEditWindowController> AppDelegate::makeHelperEditWindowCon
             return gone();
         return validateEditedHelperShortcut(helper);
     };
-    callbacks.onDeleteHelper = [this, alive](const QUuid &id) {
-        if (alive.lock())
-            deleteHelperFromPanel(id);
+    callbacks.onDeleteHelper = [this, alive, deletedInWindow](const QUuid &id) {
+        if (!alive.lock())
+            return;
+        *deletedInWindow = true;
+        deleteHelperFromPanel(id);
     };
     callbacks.onSaveAsk = [this, alive](const AskWindowActionSettings &settings) {
         if (alive.lock())
@@ -314,6 +323,26 @@ void AppDelegate::saveCaptureWindowActionSettings(const CaptureWindowActionSetti
         setErrorStatus(QStringLiteral("Could not save Screenshot"), QString::fromUtf8(error.what()),
             StatusPanelTerminalAction::openActivityLog(), true);
     }
+}
+
+std::optional<HelperSaveProblem> AppDelegate::saveHelperFromEditWindow(const Helper &helper, bool deletedInWindow)
+{
+    if (helperWithID(helper.id))
+        return saveEditedHelper(helper);
+    if (deletedInWindow) {
+        DebugLogger::log(
+            QStringLiteral("helper edit save skipped reason=deletedInWindow helperID=") + idText(helper.id));
+        return std::nullopt;
+    }
+    // Its file was deleted or moved and the files were read again without it: a write now would
+    // make the file anew, which the person did not ask for.
+    QString file = helper.storageFileName.value_or(helper.name + QStringLiteral(".md"));
+    if (shell.configURL)
+        file = ConfigLoader::resolveHelpersDirectoryURL(shell.config, QFileInfo(*shell.configURL).absolutePath())
+            + QLatin1Char('/') + file;
+    DebugLogger::log(QStringLiteral("helper edit save refused reason=helperFileGone helperID=%1 file=%2")
+                         .arg(idText(helper.id), file));
+    return HelperSaveProblem::saveFailed(helperFileGoneMessage(file));
 }
 
 void AppDelegate::reportHelperEditFlushRefused(const HelperSaveProblem &problem)

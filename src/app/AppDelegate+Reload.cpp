@@ -65,12 +65,18 @@ void AppDelegate::reloadConfiguration()
 {
     // The files as they are before they are read: an edit that lands while they are read then
     // differs from this and reloads again. Taken after the read, it would hold that edit and hide
-    // it. With no earlier snapshot (the first read) or files elsewhere now, none is kept: the
-    // next file event reloads.
+    // it. The first read looks where a configuration keeps its files unless it names a helpers
+    // folder of its own. With files elsewhere now, or none known after a failure, none is kept:
+    // the next file event reloads.
     std::optional<ConfigFilesSnapshot> beforeRead;
-    if (shell.configFilesOnDisk)
+    if (shell.configFilesOnDisk) {
         beforeRead = ConfigFilesSnapshot::take(
             shell.configFilesOnDisk->settingsFile(), shell.configFilesOnDisk->helpersFolder());
+    } else if (!shell.configURL) {
+        const QString folder = shell.configLoader->resolveConfigDirectory();
+        beforeRead = ConfigFilesSnapshot::take(
+            folder + QStringLiteral("/settings.json"), ConfigLoader::resolveHelpersDirectoryURL(AppConfig(), folder));
+    }
     shell.configFilesOnDisk.reset();
     const LoadedConfig loaded = shell.configLoader->loadWithSource();
     if (beforeRead && beforeRead->settingsFile() == loaded.url
@@ -198,13 +204,16 @@ void AppDelegate::configureFileMonitoring(const LoadedConfig &loaded)
 void AppDelegate::scheduleAutoReload()
 {
     const qint64 uptime = clock().elapsedMs();
-    // Events of the system's own saves are dropped, not postponed.
+    // Events in the quiet time after our own saves are mostly those saves' own; another program's
+    // edit may be among them, so the files are looked at once that time has ended.
     if (shell.suppressAutoReload) {
         DebugLogger::log(QStringLiteral("auto reload ignored reason=saveInProgress"));
+        recheckAfterQuietTime();
         return;
     }
     if (uptime < shell.ignoreAutoReloadUntilMs) {
         DebugLogger::log(QStringLiteral("auto reload ignored reason=recentSave"));
+        recheckAfterQuietTime();
         return;
     }
     shell.pendingAutoReloadTask.cancel();
@@ -241,6 +250,24 @@ void AppDelegate::scheduleAutoReload()
         applyIdleStatus();
         if (!showSkippedHelperFilesIfAny())
             showSetAsideFilesIfAny();
+    });
+}
+
+void AppDelegate::recheckAfterQuietTime()
+{
+    if (shell.autoReloadRecheck)
+        return; // already set for the end of the quiet time; a later save moves it on from there
+    const qint64 quietFor = std::max<qint64>(shell.ignoreAutoReloadUntilMs - clock().elapsedMs(),
+        shell.suppressAutoReload ? ShellState::autoReloadSuppressionRelease.count() : 0);
+    std::weak_ptr<char> alive = m_alive;
+    shell.autoReloadRecheck = clock().schedule(std::chrono::milliseconds(quietFor), [this, alive] {
+        if (!alive.lock())
+            return;
+        shell.autoReloadRecheck = 0;
+        DebugLogger::log(QStringLiteral("auto reload recheck after quiet time"));
+        // A save since then starts the wait again; otherwise the reload reads what differs from
+        // what we last read or wrote, and nothing when the events were all our own.
+        scheduleAutoReload();
     });
 }
 

@@ -4,9 +4,11 @@
 
 #include "core/DebugLogger.h"
 #include "core/LogText.h"
+#include "model/ConfigChanges.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperFileChangedError.h"
 #include "model/PromptCatalogLoader.h"
+#include "model/SettingsFileChangedError.h"
 #include "storage/LogHistoryStore.h"
 #include "system/LaunchAtLoginService.h"
 #include "windows/WindowControllers.h"
@@ -19,9 +21,6 @@
 namespace quillmot {
 namespace {
 
-constexpr auto suppressionRelease = std::chrono::milliseconds(700);
-constexpr qint64 ignoreAfterSaveMs = 2000;
-
 QList<Helper> sortedByOrder(QList<Helper> helpers)
 {
     // A list already in order (as a load gives it) stays shared with the configuration's rather
@@ -30,6 +29,17 @@ QList<Helper> sortedByOrder(QList<Helper> helpers)
     if (!std::is_sorted(helpers.cbegin(), helpers.cend(), byOrder))
         std::stable_sort(helpers.begin(), helpers.end(), byOrder);
     return helpers;
+}
+
+// The settings file as another program left it, with the save's own change put onto it (the
+// configuration the app last had is the base). The file holds no helpers: they are the helper
+// files', which refuse to be written over on their own.
+AppConfig withOutsideSettings(const AppConfig &previous, const AppConfig &toSave, AppConfig onDisk)
+{
+    onDisk.helpers = previous.helpers;
+    AppConfig merged = configchanges::applied(previous, toSave, onDisk);
+    merged.helpers = toSave.helpers;
+    return merged;
 }
 
 } // namespace
@@ -68,6 +78,31 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
         return;
     }
 
+    // Another program's version of the settings file is never written over: the window's change
+    // goes onto it.
+    std::optional<AppConfig> settingsOnDisk;
+    try {
+        settingsOnDisk = shell.configLoader->readSettingsIfChanged(settingsFile);
+    } catch (const SettingsFileChangedError &) {
+        readChangedFilesNow();
+        throw;
+    }
+    if (settingsOnDisk && settingsOnDisk->helpersDirectoryPath != previousConfig.helpersDirectoryPath) {
+        // The helpers now live elsewhere: they are read from there before anything is saved.
+        readChangedFilesNow();
+        throw SettingsFileChangedError(settingsFile);
+    }
+    if (settingsOnDisk) {
+        toSave = withOutsideSettings(previousConfig, toSave, *settingsOnDisk);
+        DebugLogger::log(QStringLiteral("settings: app save took in an outside edit of the settings file configURL=")
+            + settingsFile);
+    }
+    // A change on disk that no reload has read yet (its event may still be on its way, its reload
+    // may wait, or it came in the quiet time after a save): the look at the files after this save
+    // must not take it for ours.
+    const bool unreadChangeOnDisk
+        = shell.pendingAutoReloadTask.isActive() || !(shell.configFilesOnDisk && shell.configFilesOnDisk->isCurrent());
+
     // From just before the write until the newest save is 0.7 s old, file events are ours.
     const quint64 generation = ++shell.autoReloadSuppressionGeneration;
     shell.suppressAutoReload = true;
@@ -89,16 +124,18 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
                 helper.storageFileName = it.value();
         }
     } catch (const HelperFileChangedError &) {
-        // The user's edit on disk wins; it is read at once, even within the time our own saves'
-        // events are ignored, so the next save starts from it.
-        shell.configFilesOnDisk.reset();
-        shell.suppressAutoReload = false;
-        shell.ignoreAutoReloadUntilMs = 0;
-        scheduleAutoReload();
+        readChangedFilesNow();
+        throw;
+    } catch (const SettingsFileChangedError &) {
+        readChangedFilesNow();
         throw;
     } catch (...) {
         shell.configFilesOnDisk.reset(); // partly written, perhaps
         shell.suppressAutoReload = false;
+        // The other version taken in above counts as read: the app reads it, since this save
+        // did not bring it in.
+        if (settingsOnDisk)
+            readChangedFilesNow();
         throw;
     }
     DebugLogger::log(QStringLiteral("settings: disk save end durationMs=") + ms(step));
@@ -113,20 +150,28 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
     }
     shell.logsDirectoryURL = settingsFolder;
     shell.configURL = settingsFile;
-    shell.configFilesOnDisk = ConfigFilesSnapshot::take(settingsFile, helpersFolder);
+    if (unreadChangeOnDisk)
+        shell.configFilesOnDisk.reset(); // the look after the quiet time reads them all again
+    else
+        shell.configFilesOnDisk = ConfigFilesSnapshot::take(settingsFile, helpersFolder);
 
     step.restart();
     applySavedConfiguration(toSave, previousConfig);
     bringWindowCopiesUpToDate();
+    if (settingsOnDisk && windows.dictionary && settingsOnDisk->dictionary != previousConfig.dictionary)
+        windows.dictionary->model().setEntries(shell.config.dictionary.entries);
     DebugLogger::log(QStringLiteral("settings: app apply end durationMs=") + ms(step));
 
     step.restart();
     configureFileMonitoring(LoadedConfig { toSave, settingsFile, settingsFolder, helpersFolder, true });
     DebugLogger::log(QStringLiteral("settings: file monitor update end durationMs=") + ms(step));
 
-    shell.ignoreAutoReloadUntilMs = std::max(shell.ignoreAutoReloadUntilMs, clock().elapsedMs() + ignoreAfterSaveMs);
+    shell.ignoreAutoReloadUntilMs
+        = std::max(shell.ignoreAutoReloadUntilMs, clock().elapsedMs() + ShellState::autoReloadQuietAfterSave.count());
+    if (unreadChangeOnDisk)
+        recheckAfterQuietTime();
     std::weak_ptr<char> alive = m_alive;
-    clock().schedule(suppressionRelease, [this, alive, generation] {
+    clock().schedule(ShellState::autoReloadSuppressionRelease, [this, alive, generation] {
         if (!alive.lock() || shell.autoReloadSuppressionGeneration != generation)
             return; // a newer save lifts it
         shell.suppressAutoReload = false;
@@ -134,6 +179,16 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
     });
     DebugLogger::log(
         QStringLiteral("settings: app save end durationMs=") + ms(total) + QStringLiteral(" helpers=") + helperCount);
+}
+
+void AppDelegate::readChangedFilesNow()
+{
+    // The other version on disk wins; it is read at once, even within the time our own saves'
+    // events are ignored, so the next save starts from it.
+    shell.configFilesOnDisk.reset();
+    shell.suppressAutoReload = false;
+    shell.ignoreAutoReloadUntilMs = 0;
+    scheduleAutoReload();
 }
 
 void AppDelegate::applySavedConfiguration(const AppConfig &saved, const AppConfig &previousConfig)

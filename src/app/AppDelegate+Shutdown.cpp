@@ -63,6 +63,7 @@ void AppDelegate::applicationWillTerminate()
     stopStatusAnimation();
     cleanupCompletionEffect();
     shell.pendingAutoReloadTask.cancel();
+    clock().cancel(std::exchange(shell.autoReloadRecheck, 0));
     shell.fileSystemMonitor->stop();
     clock().cancel(std::exchange(triggers.holdCountdownTimer, 0));
     voiceRuns().levelTask().cancel();

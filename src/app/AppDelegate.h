@@ -268,10 +268,15 @@ public:
     void configureOpenAIClient();
     void configureFileMonitoring(const LoadedConfig &loaded);
     void scheduleAutoReload();
+    // A file event came while our own saves' events are ignored: the files are looked at again
+    // once that time has ended (one timer, however many events), and read where they changed.
+    void recheckAfterQuietTime();
     void applyAppearancePreference(AppAppearancePreference preference);
     // Throws the validation error, the configuration-folder error or the file error.
     void saveConfiguration(const AppConfig &newConfig, const std::optional<QUuid> &savingHelperID = std::nullopt);
     void applySavedConfiguration(const AppConfig &saved, const AppConfig &previousConfig);
+    // A save found a file changed on disk and wrote nothing over it: the files are read at once.
+    void readChangedFilesNow();
     // The windows that hold a copy of what is saved (Settings, kept while the process lives, and
     // an open Edit Helper) take the configuration as it now is, each keeping its edits not yet
     // saved. Every save and every reload ends here.
@@ -539,6 +544,10 @@ public:
     static QString helperEditTargetLogValue(const HelperEditTarget &target);
     // The save refused while an edit window closed, shown now that the form is gone.
     void reportHelperEditFlushRefused(const HelperSaveProblem &problem);
+    // The edit window's save. A helper no longer configured saves nothing: when the window
+    // deleted it itself that is no problem; otherwise its file went from the disk, which the
+    // window is told as a failed save naming the file (never written again unasked).
+    std::optional<HelperSaveProblem> saveHelperFromEditWindow(const Helper &helper, bool deletedInWindow);
 
     // ---- The Prompt Sandbox (AppDelegate+PromptSandbox.cpp) ----
     // What the sandbox window asks of the application: the sandbox run, prompt generation in its

@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -43,11 +44,18 @@ struct ShellState {
     std::optional<QString> configURL;
     QList<Helper> helpers;
 
-    // Auto-reload after outside edits; our own saves are not reloaded.
+    // Auto-reload after outside edits; our own saves are not reloaded. File events are ours from
+    // just before a save writes until its newest save is 0.7 s old, and are set aside until any
+    // save is 2 s old.
+    static constexpr std::chrono::milliseconds autoReloadSuppressionRelease { 700 };
+    static constexpr std::chrono::milliseconds autoReloadQuietAfterSave { 2000 };
     TaskSlot pendingAutoReloadTask;
     bool suppressAutoReload = false;
     qint64 ignoreAutoReloadUntilMs = 0;
     quint64 autoReloadSuppressionGeneration = 0;
+    // The one look at the files once the quiet time after our saves has ended, set when a file
+    // event fell into that time (0: none). An event is postponed there, never dropped.
+    Clock::TimerId autoReloadRecheck = 0;
     QSet<QString> monitoredConfigPaths;
     // The files as last read or written by us; none when that failed (the next event reloads).
     std::optional<ConfigFilesSnapshot> configFilesOnDisk;

@@ -302,8 +302,12 @@ QList<Helper> ConfigLoader::saveHelpers(
         }
     };
     for (const PlannedWrite &write : std::as_const(writes)) {
-        if (changedOnDisk(write.fileName))
-            throw HelperFileChangedError(pathIn(helpersDirectory, write.fileName));
+        if (!changedOnDisk(write.fileName))
+            continue;
+        const QString path = pathIn(helpersDirectory, write.fileName);
+        // A file deleted since it was read is not made again: its helper goes at the reload.
+        throw HelperFileChangedError(path,
+            files::entryExists(path) ? HelperFileChangedError::Change::edited : HelperFileChangedError::Change::gone);
     }
 
     // Every file is written before anything is deleted: a failed write leaves the previous files.

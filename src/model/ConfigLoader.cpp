@@ -7,6 +7,7 @@
 #include "model/ConfigFileOperations.h"
 #include "model/HandWrittenSettings.h"
 #include "model/HelperMarkdownParser.h"
+#include "model/SettingsFileChangedError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -141,7 +142,7 @@ QString ConfigLoader::replaceInvalidSettingsFile(const QString &settingsFilePath
     return target;
 }
 
-void ConfigLoader::writeSettingsFile(const AppConfig &config, const QString &settingsFilePath)
+QByteArray ConfigLoader::writeSettingsFile(const AppConfig &config, const QString &settingsFilePath)
 {
     files::createDirectories(parentFolder(settingsFilePath));
     QJsonObject document = config.toJson();
@@ -158,7 +159,45 @@ void ConfigLoader::writeSettingsFile(const AppConfig &config, const QString &set
         }
     }
     // QJsonObject keeps its keys sorted, so the file comes out with sorted keys.
-    files::writeFileAtomically(settingsFilePath, QJsonDocument(document).toJson(QJsonDocument::Indented));
+    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    files::writeFileAtomically(settingsFilePath, bytes);
+    return bytes;
+}
+
+std::optional<AppConfig> ConfigLoader::readSettingsIfChanged(const QString &settingsFilePath)
+{
+    const std::optional<QByteArray> bytes = settingsBytesIfChanged(settingsFilePath);
+    if (!bytes)
+        return std::nullopt;
+    AppConfig config;
+    try {
+        config = AppConfig::fromJsonData(*bytes);
+    } catch (const std::exception &error) {
+        throw SettingsFileChangedError(settingsFilePath, QString::fromUtf8(error.what()));
+    }
+    rememberSettingsFile(settingsFilePath, *bytes);
+    return config;
+}
+
+std::optional<QByteArray> ConfigLoader::settingsBytesIfChanged(const QString &settingsFilePath) const
+{
+    const auto known = m_settingsFileBytes.constFind(QDir::cleanPath(settingsFilePath));
+    if (known == m_settingsFileBytes.cend() || !isPlainFile(settingsFilePath))
+        return std::nullopt;
+    QByteArray bytes;
+    try {
+        bytes = files::readFile(settingsFilePath);
+    } catch (const std::exception &error) {
+        throw SettingsFileChangedError(settingsFilePath, QString::fromUtf8(error.what()));
+    }
+    if (bytes == known.value())
+        return std::nullopt;
+    return bytes;
+}
+
+void ConfigLoader::rememberSettingsFile(const QString &settingsFilePath, const QByteArray &bytes)
+{
+    m_settingsFileBytes.insert(QDir::cleanPath(settingsFilePath), bytes);
 }
 
 LoadedConfig ConfigLoader::loadWithSource()
@@ -168,6 +207,9 @@ LoadedConfig ConfigLoader::loadWithSource()
     const bool configExists = files::entryExists(settingsFile);
 
     AppConfig config;
+    // What the file holds once this load is done, remembered only when the load succeeds: a failed
+    // load leaves the caller with the document it had.
+    QByteArray settingsBytes;
     if (configExists) {
         // A file that exists but cannot be read (no permission, an I/O error) may hold perfectly
         // good settings: it is reported and left where it is, never replaced by defaults.
@@ -187,18 +229,19 @@ LoadedConfig ConfigLoader::loadWithSource()
             if (!bytes)
                 throw Error(QStringLiteral("'") + settingsFile + QStringLiteral("' is not a file."));
             config = AppConfig::fromJsonData(*bytes);
+            settingsBytes = *bytes;
         } catch (const std::exception &error) {
             DebugLogger::log(QStringLiteral("config load failed settingsURL=") + settingsFile
                 + QStringLiteral(" bytes=") + fileSizeText(settingsFile) + QStringLiteral(" errorType=")
                 + files::errorTypeName(error) + QStringLiteral(" error=") + QString::fromUtf8(error.what()));
             const QString invalidFile = replaceInvalidSettingsFile(settingsFile);
             config = AppConfig();
-            writeSettingsFile(config, settingsFile);
+            settingsBytes = writeSettingsFile(config, settingsFile);
             DebugLogger::log(QStringLiteral("config load recovered settingsURL=") + settingsFile
                 + QStringLiteral(" invalidSettingsURL=") + invalidFile);
         }
     } else {
-        writeSettingsFile(config, settingsFile);
+        settingsBytes = writeSettingsFile(config, settingsFile);
     }
 
     const QString helpersDirectory = resolveHelpersDirectoryURL(config, directory);
@@ -219,10 +262,11 @@ LoadedConfig ConfigLoader::loadWithSource()
     const bool askMigrationChanged = migrateLegacyAskSettingsToNormalHelperIfNeeded(config);
 
     if (captureMigration.removedAny || askMigrationChanged) {
-        writeSettingsFile(config, settingsFile);
+        settingsBytes = writeSettingsFile(config, settingsFile);
         config.helpers = saveHelpers(config.helpers, helpersDirectory);
     }
 
+    rememberSettingsFile(settingsFile, settingsBytes);
     return LoadedConfig {
         .config = std::move(config),
         .url = settingsFile,
@@ -268,12 +312,17 @@ QList<Helper> ConfigLoader::saveConfig(const AppConfig &config, const QString &s
 {
     const QString settingsDirectory = parentFolder(settingsFilePath);
     const QString helpersDirectory = resolveHelpersDirectoryURL(config, settingsDirectory);
+    // Another program's version is never written over: the caller puts its change onto that
+    // version first (readSettingsIfChanged); one that came after that look stops the save here,
+    // before anything is written.
+    if (settingsBytesIfChanged(settingsFilePath))
+        throw SettingsFileChangedError(settingsFilePath);
     // A settings file that cannot be written (the user made it read-only) must not take the
     // changes to existing helper files down with it: they are written (nothing is created or
     // deleted while part of the save failed), and then the settings' failure is thrown.
     std::optional<Error> settingsFailure;
     try {
-        writeSettingsFile(config, settingsFilePath);
+        rememberSettingsFile(settingsFilePath, writeSettingsFile(config, settingsFilePath));
     } catch (const std::exception &error) {
         settingsFailure = Error(QString::fromUtf8(error.what()));
     }

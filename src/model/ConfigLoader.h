@@ -5,6 +5,7 @@
 #include "model/LoadedConfig.h"
 #include "model/SkippedHelperFiles.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -39,7 +40,9 @@ namespace quillmot {
 // read (an editor saving in place) is never overwritten, and the save fails with its name. A save
 // deletes only a file it owns whose helper is now removed, and only while the file still holds
 // what was read; writes come first, deletions only after all writes succeeded. File names are
-// compared exactly, as the file system does.
+// compared exactly, as the file system does. The settings file is guarded the same way: the
+// loader remembers its bytes as last read or written, and a save never writes over another
+// version.
 //
 // One loader per process; it is used on the main thread only.
 class ConfigLoader {
@@ -64,8 +67,18 @@ public:
     // helpers folder the document names (resolved against the settings file's folder). A failed
     // settings write does not stop the helpers' writes (their deletions are skipped); its error is
     // thrown afterwards (joined with the helpers' one when both fail). Returns the helpers as
-    // saveHelpers does.
+    // saveHelpers does. A settings file changed on disk since this loader last read or wrote it
+    // (readSettingsIfChanged reads it) is never written over: the save throws
+    // SettingsFileChangedError before writing anything.
     QList<Helper> saveConfig(const AppConfig &config, const QString &settingsFilePath);
+
+    // The settings document as the file holds it now, when its bytes differ from those this
+    // loader last read there (at a load that succeeded) or wrote there; that version then counts
+    // as read, so the caller's change put onto it may be saved over it. None when the bytes are
+    // the same, when the file is missing, or when this loader never read or wrote it. A changed
+    // file that does not read as settings throws SettingsFileChangedError. The document has no
+    // helpers.
+    std::optional<AppConfig> readSettingsIfChanged(const QString &settingsFilePath);
 
     // The configuration folder, created with its parents when missing. Throws
     // ConfigError::settingsNotFound when there is no Documents folder, or the creation error.
@@ -86,8 +99,8 @@ public:
     static QString replaceInvalidSettingsFile(const QString &settingsFilePath);
 
     // Writes the settings document pretty-printed with sorted keys, atomically, creating the
-    // folder when missing.
-    static void writeSettingsFile(const AppConfig &config, const QString &settingsFilePath);
+    // folder when missing. Returns the bytes written.
+    static QByteArray writeSettingsFile(const AppConfig &config, const QString &settingsFilePath);
 
     struct HelperMigrationResult {
         QList<Helper> helpers; // the remaining helpers, in canonical order
@@ -163,6 +176,9 @@ private:
     // Removes the unfinished saves of earlier runs from a folder, once per folder and process.
     void removeStaleTemporaryFilesOnce(const QString &folder);
     void setAsideRemovedHelperFile(const Helper &helper, const QString &helpersDirectory);
+    void rememberSettingsFile(const QString &settingsFilePath, const QByteArray &bytes);
+    // The settings file's bytes when they differ from those remembered for it.
+    std::optional<QByteArray> settingsBytesIfChanged(const QString &settingsFilePath) const;
 
     std::optional<QString> m_configDirectoryOverrideURL;
     std::optional<QString> m_defaultHelpersDirectory;
@@ -174,6 +190,8 @@ private:
     // Per helpers folder (keyed by folderKey), by file name: the files read as helpers at the last
     // load and written at the last save. Only these may be deleted or overwritten by a save.
     QHash<QString, QHash<QString, HelperFileSnapshot>> m_ownedHelperFiles;
+    // By settings file path: its bytes as this loader last read or wrote them.
+    QHash<QString, QByteArray> m_settingsFileBytes;
     QSet<QString> m_sweptFolders;
     QList<SkippedHelperFile> m_skippedHelperFiles;
 };

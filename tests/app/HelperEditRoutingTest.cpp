@@ -4,6 +4,7 @@
 // Screenshot settings that only this window makes.
 #include "app/ControllerFixture.h"
 
+#include "model/HelperFileChangedError.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "windows/HelperEdit/HelperEditFormModel.h"
@@ -358,6 +359,56 @@ TEST_F(HelperEditRoutingTest, AnEditWaitingAsTheWindowClosesIsSavedAndAWriteThat
     EXPECT_EQ(status().terminalAction, StatusPanelTerminalAction::openActivityLog());
     EXPECT_EQ(named(QStringLiteral("Fix")).prompt, QString("Fix the commas only."));
     EXPECT_TRUE(delegate->windows.retiredHelperEdits.empty());
+}
+
+// Another program deletes the helper's file while its window is open: what the person types next
+// is not saved, the window says why, naming the file, and the file is not made again. Before the
+// files are read again the write finds the file gone; after, the helper is gone from the
+// configuration. The close then tells it once more. The window's own Delete, with an edit
+// waiting, is no problem at all.
+TEST_F(HelperEditRoutingTest, AHelperFileDeletedElsewhereIsToldInTheWindowAndNotMadeAgain)
+{
+    const QString fixFile = helpersFolder() + QStringLiteral("/fix.md");
+    delegate->openHelperEditWindow(HelperEditTarget::custom(named(QStringLiteral("Fix"))), false);
+    HelperEditFormModel *form = editWindow()->model();
+    const int before = clock.pendingTimers();
+    ASSERT_TRUE(QFile::remove(fixFile));
+    ASSERT_TRUE(waitForFileEvent(before));
+
+    const struct {
+        const char *name;
+        std::chrono::milliseconds readFor; // time for the files to be read again first
+        QString typed;
+    } cases[] = { { "before the reload", 0ms, QStringLiteral("Fix it.!") },
+        { "after the reload", 600ms, QStringLiteral("Fix it.!?") } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(c.readFor);
+        form->editPrompt(c.typed);
+        clock.advance(HelperEditSaveMachine::saveDelay);
+        ASSERT_TRUE(form->hasSaveProblem());
+        EXPECT_EQ(form->saveProblemTitle(), QString("Could not save helper"));
+        EXPECT_EQ(form->saveProblemDetail(), helperFileGoneMessage(fixFile));
+        EXPECT_FALSE(QFileInfo::exists(fixFile));
+    }
+    EXPECT_TRUE(named(QStringLiteral("Fix")).name.isEmpty()) << "read again without it";
+    EXPECT_TRUE(log().contains(QStringLiteral("helper edit save refused reason=helperFileGone helperID=")));
+
+    editWindow()->closeWindow();
+    processEvents();
+    EXPECT_EQ(status().title, QString("Could not save helper"));
+    EXPECT_EQ(status().detail, helperFileGoneMessage(fixFile));
+    EXPECT_FALSE(QFileInfo::exists(fixFile));
+
+    delegate->dismissStatusPanel(QStringLiteral("test"));
+    delegate->openHelperEditWindow(HelperEditTarget::custom(named(QStringLiteral("Sum"))), false);
+    editWindow()->model()->editPrompt(QStringLiteral("Sum it up briefly."));
+    editWindow()->model()->deleteHelper();
+    processEvents();
+    EXPECT_FALSE(editWindow());
+    EXPECT_FALSE(QFileInfo::exists(helpersFolder() + QStringLiteral("/sum.md")));
+    EXPECT_FALSE(delegate->panels.statusPanelController->isVisible()) << status().title.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("helper edit save skipped reason=deletedInWindow helperID=")));
 }
 
 } // namespace quillmot::test

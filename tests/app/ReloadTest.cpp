@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -80,7 +83,7 @@ TEST_F(ReloadTest, TwoEditsAQuarterSecondApartReloadOnce)
     EXPECT_EQ(reloadsSinceLaunch(), 1);
 }
 
-TEST_F(ReloadTest, OwnSavesNeverReloadAndHideOutsideEditsForTwoSeconds)
+TEST_F(ReloadTest, OwnSavesNeverReloadAndAnEditInTheQuietTimeIsReadWhenItEnds)
 {
     AppConfig changed = delegate->shell.config;
     changed.statusAutoDismissSeconds = 5;
@@ -95,15 +98,92 @@ TEST_F(ReloadTest, OwnSavesNeverReloadAndHideOutsideEditsForTwoSeconds)
 
     clock.advance(800ms); // 1.5 s after the save
     outsideEdit(9);
-    clock.advance(1s);
+    clock.advance(799ms); // set aside until the quiet time's end at 2 s, then the reload's 0.3 s
+    EXPECT_TRUE(log().contains(QStringLiteral("auto reload ignored reason=recentSave")));
     EXPECT_EQ(reloadsSinceLaunch(), 0);
-    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 5); // dropped, not postponed
+    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 5);
+    clock.advance(1ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
+    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 9);
 
-    clock.advance(500ms); // 3 s after the save
+    // Nothing waits any more: the app sleeps until the next change.
+    clock.advance(10s);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
     outsideEdit(10);
     clock.advance(500ms);
-    EXPECT_EQ(reloadsSinceLaunch(), 1);
+    EXPECT_EQ(reloadsSinceLaunch(), 2);
     EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 10);
+}
+
+// Settings saves while another program writes settings.json in the same moment, before the
+// save's own write: the save reads that version first and puts only the window's change onto it.
+// Nothing is lost, and the app holds the merged settings at once, Settings showing them too.
+TEST_F(ReloadTest, AnOutsideEditLandingJustBeforeASaveIsKeptUnderTheSavesChange)
+{
+    delegate->openSettings();
+    SettingsModel &settings = delegate->windows.settings->model();
+    const auto words = [](const AppConfig &config) {
+        QStringList preferred;
+        for (const DictionaryEntry &entry : config.dictionary.entries)
+            preferred << entry.preferred;
+        return preferred;
+    };
+    const struct {
+        const char *name;
+        double outsideDelay; // what the other program writes as the hold delay
+    } cases[] = { { "another setting", 0.5 }, { "the same setting", 0.9 } };
+    double delay = 0.5;
+    QStringList added;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(3s);
+        delay += 0.1;
+        added << QStringLiteral("Word%1").arg(added.size() + 1);
+        settings.setRecordDelay(delay);
+        QJsonObject theirs = QJsonDocument::fromJson(readFile(settingsFile())).object();
+        QJsonObject voice = theirs.value(QStringLiteral("voice")).toObject();
+        voice.insert(QStringLiteral("holdActivationDelaySeconds"), c.outsideDelay);
+        theirs.insert(QStringLiteral("voice"), voice);
+        QJsonArray entries;
+        for (const QString &word : std::as_const(added))
+            entries.append(QJsonObject { { QStringLiteral("preferred"), word } });
+        theirs.insert(QStringLiteral("dictionary"), QJsonObject { { QStringLiteral("entries"), entries } });
+        writeFile(settingsFile(), QJsonDocument(theirs).toJson());
+        clock.advance(SettingsModel::saveDebounce);
+
+        const AppConfig stored = AppConfig::fromJsonData(readFile(settingsFile()));
+        EXPECT_DOUBLE_EQ(stored.voice.holdActivationDelaySeconds, delay) << "the window's change";
+        EXPECT_EQ(words(stored), added) << readFile(settingsFile()).toStdString();
+        EXPECT_DOUBLE_EQ(delegate->shell.config.voice.holdActivationDelaySeconds, delay);
+        EXPECT_EQ(words(delegate->shell.config), added);
+        EXPECT_EQ(settings.dictionarySummary(), SettingsModel::dictionarySummaryFor(added.size()));
+    }
+    EXPECT_EQ(logCount(QStringLiteral("settings: app save took in an outside edit of the settings file")), 2);
+}
+
+// A helper file written by another program just before a save, its event not yet handled: the
+// save does not take the file as its own, and it is read once the quiet time after the save ends.
+TEST_F(ReloadTest, AHelperFileEditedJustBeforeASaveIsReadWhenTheQuietTimeEnds)
+{
+    AppConfig withHelper = delegate->shell.config;
+    withHelper.helpers = { helper(QStringLiteral("Fix"), 0) };
+    delegate->saveConfiguration(withHelper);
+    const QString file = helpersFolder() + QLatin1Char('/') + *delegate->shell.config.helpers[0].storageFileName;
+    clock.advance(3s);
+    ASSERT_EQ(reloadsSinceLaunch(), 0);
+
+    const int before = clock.pendingTimers();
+    writeFile(file, "---\nname: Fix\norder: 0\n---\nEdited elsewhere.\n");
+    ASSERT_TRUE(waitForFileEvent(before)); // seen, not yet handed on
+    AppConfig changed = delegate->shell.config;
+    changed.statusAutoDismissSeconds = 6;
+    delegate->saveConfiguration(changed);
+    clock.advance(2299ms);
+    EXPECT_EQ(delegate->shell.config.helpers[0].prompt, QStringLiteral("Do it."));
+    clock.advance(1ms);
+    EXPECT_EQ(reloadsSinceLaunch(), 1);
+    EXPECT_EQ(delegate->shell.config.helpers[0].prompt, QStringLiteral("Edited elsewhere."));
+    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 6);
 }
 
 // The file events of our own save handled seconds late (the main thread was busy), past every

@@ -10,6 +10,7 @@
 #include "e2e/support/ImmutableFolder.h"
 #include "e2e/support/TrayMenu.h"
 #include "e2e/support/WindowE2ETest.h"
+#include "model/HelperFileChangedError.h"
 #include "model/HelperMarkdownParser.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -770,6 +772,44 @@ TEST_F(HelperEditWindowE2ETest, AFolderThatTakesNoWritesIsReportedAndTheEditIsKe
     EXPECT_FALSE(status.contains(QStringLiteral("shortcut"), Qt::CaseInsensitive)) << status.toStdString();
     EXPECT_GT(status.size(), QStringLiteral("error status: Could not save helper: ").size()) << "no detail";
     EXPECT_EQ(readFile(fix), saved);
+}
+
+// Another program deletes Fix's file while its Edit Helper is open: what the person types next is
+// not saved, the window says so in words that name the file, and the file is not made again,
+// neither by that save nor by the close, whose status tells it once more.
+TEST_F(HelperEditWindowE2ETest, AHelperFileDeletedElsewhereIsToldInTheWindowAndNotMadeAgain)
+{
+    const QString fix = helperFile(QStringLiteral("fix.md"));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(editFixByKeyboard());
+
+    const qsizetype reloads = logCount(QStringLiteral("reloadConfiguration: "));
+    ASSERT_TRUE(QFile::remove(fix));
+    ASSERT_TRUE(waitUntil([&] { return logCount(QStringLiteral("reloadConfiguration: ")) > reloads; }, 5000))
+        << "the deletion was not read";
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(editE2ETitle); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QStringLiteral(" Thanks.")));
+
+    const QString told = helperFileGoneMessage(QDir::cleanPath(fix));
+    QStringList shown;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shown = accessibleTexts(pid(), editE2ETitle);
+            return shown.contains(QStringLiteral("Could not save helper")) && shown.contains(told);
+        },
+        5000))
+        << shown.join(QStringLiteral(" | ")).toStdString();
+    std::printf("[seen] %s\n", qPrintable(told));
+    pump(1000);
+    EXPECT_FALSE(QFileInfo::exists(fix)) << "the save made the file again";
+
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000)) << "Escape left it open";
+    EXPECT_TRUE(
+        waitUntil([&] { return accessibleTexts(pid(), QStringLiteral("Quillmot status")).contains(told); }, 5000))
+        << accessibleTexts(pid(), QStringLiteral("Quillmot status")).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(fix)) << "the close made the file again";
+    EXPECT_FALSE(QFileInfo::exists(helperFile(QStringLiteral("fix-2.md"))));
 }
 
 // A name cleared in the window and left blank past the save delay is never written: the file the

@@ -18,6 +18,7 @@
 #include "support/VirtualClock.h"
 #include "ui/ThemeColors.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -25,11 +26,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 
 using namespace quillmot;
@@ -941,4 +945,76 @@ TEST_F(SettingsWindowE2ETest, ReturnOnClearShortcutLeavesTheKeyboardOnItsField)
     waitUntil([&] { return accessibleFocusedName(pid, title) == field; }, 3000);
     EXPECT_EQ(
         accessibleFocusedName(pid, title).value_or(QStringLiteral("<nothing>")).toStdString(), field.toStdString());
+}
+
+// Another program (an editor, a sync tool) adds a dictionary word to settings.json a second after
+// a Settings save, while the app still takes the file's events for its own: the app reads the word
+// once that quiet time ends (the open Settings counts it), and the next Settings change, five
+// seconds later, is written onto the file with the word in it.
+TEST_F(SettingsWindowE2ETest, AWordAddedElsewhereASecondAfterASaveIsReadAndKeptByTheNextSave)
+{
+    app = std::make_unique<ApplicationUnderTest>(
+        home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::sealed);
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    writeFile(settings, R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0.5},
+        "dictionary": {"entries": [{"preferred": "Quillmot", "recognized": "quill mot"}]}})");
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Ready to Help")));
+    const QString window = openFromTray();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Quillmot Settings");
+    const QString delay = QStringLiteral("Hold Delay");
+    const auto storedDelay
+        = [&] { return storedVoice().value(QStringLiteral("holdActivationDelaySeconds")).toDouble(); };
+    const auto storedWords = [&] {
+        QStringList words;
+        const QJsonArray entries = QJsonDocument::fromJson(readFile(settings))
+                                       .object()
+                                       .value(QStringLiteral("dictionary"))
+                                       .toObject()
+                                       .value(QStringLiteral("entries"))
+                                       .toArray();
+        for (const QJsonValue &entry : entries)
+            words << entry.toObject().value(QStringLiteral("preferred")).toString();
+        return words;
+    };
+    const auto settingsShow = [&](const QString &text) {
+        return waitUntil([&] { return accessibleTexts(pid, title).contains(text); }, 8000);
+    };
+    ASSERT_TRUE(settingsShow(QStringLiteral("1 word \u00B7 up to 30")))
+        << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+
+    ASSERT_EQ(tabUntilFocused(pid, title, delay).value_or(QString()).toStdString(), delay.toStdString());
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Up") }));
+    ASSERT_TRUE(waitUntil([&] { return qFuzzyCompare(storedDelay(), 0.6); }, 5000)) << readFile(settings).toStdString();
+
+    QTest::qWait(1000);
+    QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
+    QJsonObject dictionary = theirs.value(QStringLiteral("dictionary")).toObject();
+    QJsonArray entries = dictionary.value(QStringLiteral("entries")).toArray();
+    entries.append(QJsonObject { { QStringLiteral("preferred"), QStringLiteral("Zanzibar") } });
+    dictionary.insert(QStringLiteral("entries"), entries);
+    theirs.insert(QStringLiteral("dictionary"), dictionary);
+    QSaveFile edit(settings); // written beside and renamed over it, as editors save
+    ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
+    edit.write(QJsonDocument(theirs).toJson());
+    ASSERT_TRUE(edit.commit());
+    QElapsedTimer sinceEdit;
+    sinceEdit.start();
+
+    EXPECT_TRUE(settingsShow(QStringLiteral("2 words \u00B7 up to 30")))
+        << "the word never reached the app: " << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+    std::printf("[measure] a word added 1 s after a save, read by the app after %lld ms\n",
+        static_cast<long long>(sinceEdit.elapsed()));
+
+    QTest::qWait(int(std::max<qint64>(0, 5000 - sinceEdit.elapsed())));
+    if (accessibleFocusedName(pid, title) != delay)
+        ASSERT_EQ(tabUntilFocused(pid, title, delay).value_or(QString()).toStdString(), delay.toStdString());
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Up") }));
+    EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(storedDelay(), 0.7); }, 5000)) << readFile(settings).toStdString();
+    EXPECT_EQ(storedWords(), QStringList({ QStringLiteral("Quillmot"), QStringLiteral("Zanzibar") }))
+        << readFile(settings).toStdString();
+    EXPECT_TRUE(settingsShow(QStringLiteral("2 words \u00B7 up to 30")));
 }

@@ -3,6 +3,7 @@
 #include "model/ConfigError.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperMarkdownParser.h"
+#include "model/SettingsFileChangedError.h"
 #include "support/TestPaths.h"
 
 #include <QJsonDocument>
@@ -531,4 +532,40 @@ TEST_F(ConfigLoaderTest, AReadOnlyHelperOrSettingsFileIsNotReplacedAndTheOtherFi
         EXPECT_TRUE(readFile(c.mustSave).contains(QStringLiteral("%1.").arg(round).toUtf8()));
         ASSERT_EQ(::chmod(QFile::encodeName(c.readOnly).constData(), 0644), 0);
     }
+}
+
+// Another program's settings file is never written over: a save finds it changed since this
+// loader last read or wrote it and writes nothing (not even the helpers' changes). Read, that
+// version takes the caller's change. A version that does not read as settings is refused too.
+TEST_F(ConfigLoaderTest, ASettingsFileChangedSinceItWasReadOrWrittenIsNeverWrittenOver)
+{
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 4})");
+    const QByteArray one = "---\nname: One\n---\nFirst.";
+    writeFile(helperFileIn(QStringLiteral("one.md")), one);
+    const LoadedConfig loaded = loader.loadWithSource();
+    EXPECT_FALSE(loader.readSettingsIfChanged(loaded.url));
+
+    const QByteArray theirs = R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 9})";
+    writeFile(settingsFile(), theirs);
+    AppConfig mine = loaded.config;
+    mine.startOnLogin = true;
+    mine.helpers[0].prompt = QStringLiteral("Changed.");
+    EXPECT_THROW(loader.saveConfig(mine, loaded.url), SettingsFileChangedError);
+    EXPECT_EQ(readFile(settingsFile()), theirs);
+    EXPECT_EQ(readFile(helperFileIn(QStringLiteral("one.md"))), one);
+
+    const std::optional<AppConfig> onDisk = loader.readSettingsIfChanged(loaded.url);
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->statusAutoDismissSeconds, 9);
+    EXPECT_FALSE(loader.readSettingsIfChanged(loaded.url)) << "read once, it is no change any more";
+    mine.statusAutoDismissSeconds = 9;
+    loader.saveConfig(mine, loaded.url);
+    EXPECT_FALSE(loader.readSettingsIfChanged(loaded.url)) << "nor is what the save wrote";
+    EXPECT_EQ(jsonFile(settingsFile()).value(QStringLiteral("statusAutoDismissSeconds")), QJsonValue(9));
+    EXPECT_EQ(jsonFile(settingsFile()).value(QStringLiteral("startOnLogin")), QJsonValue(true));
+
+    writeFile(settingsFile(), "{ not json");
+    EXPECT_THROW(loader.readSettingsIfChanged(loaded.url), SettingsFileChangedError);
+    EXPECT_THROW(loader.saveConfig(mine, loaded.url), SettingsFileChangedError);
+    EXPECT_EQ(readFile(settingsFile()), QByteArray("{ not json"));
 }
