@@ -33,7 +33,8 @@ public:
     static constexpr std::chrono::milliseconds saveDelay { 450 };
 
     struct Callbacks {
-        // No problem: saved (or there is no helper with that id any more).
+        // No problem: saved (or the window's own Delete removed the helper). A helper whose file
+        // went elsewhere comes back as a problem.
         std::function<std::optional<HelperSaveProblem>(const Helper &)> onSaveHelper;
         std::function<std::optional<ShortcutRecordingIssue>(const Helper &)> onValidateHelperShortcut;
         std::function<void(const AskWindowActionSettings &)> onSaveAsk;
