@@ -17,6 +17,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+
+#include <memory>
+#include <vector>
+
 // Xlib's event-type macros would shadow QEvent's names below.
 #undef KeyPress
 #undef KeyRelease
@@ -148,6 +152,33 @@ TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGo)
     ASSERT_TRUE(waitUntil([&] { return presses == 2; }, 3000));
     ASSERT_TRUE(xdotool({ "key", "y" }));
     EXPECT_TRUE(target.waitForText(QStringLiteral("wordxy"))) << target.text().toStdString();
+}
+
+// The shortcut pressed again before its hold is let go (to close what it opens, as fast as a
+// practised hand does) is a press of the shortcut, not typing kept for the window on its way; the
+// earlier hold ends there, and the keyboard is free once the last one is let go.
+TEST_F(HotKeyE2E, AShortcutPressedAgainUnderItsHoldIsAPressAndEndsTheEarlierHold)
+{
+    TargetApplication target({ QStringLiteral("word"), 0, 4, true, TargetApplication::Kind::gtkEntry });
+    ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
+    auto center = x11::createHotKeyCenter();
+    HotKeyManager manager(*center);
+    std::vector<std::unique_ptr<KeyboardHold>> holds;
+    manager.registerHotKeys({ { keyH, superShift, true } }, [&](quint32, HotKeyEventKind kind) {
+        if (kind == HotKeyEventKind::pressed)
+            holds.push_back(center->takeKeyboardHold());
+    });
+
+    ASSERT_TRUE(xdotool({ "key", "--delay", "0", "super+shift+h", "super+shift+h" }));
+    ASSERT_TRUE(waitUntil([&] { return holds.size() == 2; }, 3000))
+        << "presses seen: " << holds.size() << " (the second was kept as typing)";
+    ASSERT_TRUE(holds[0] && holds[1]);
+    EXPECT_FALSE(holds[0]->isHeld()) << "the first hold outlived the second press";
+    EXPECT_TRUE(holds[0]->letGo().isEmpty());
+    EXPECT_TRUE(holds[1]->isHeld());
+    holds[1]->letGo();
+    ASSERT_TRUE(xdotool({ "key", "End", "x" }));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("wordx"))) << target.text().toStdString();
 }
 
 TEST_F(HotKeyE2E, AHeldShortcutsKeyNeverRepeatsIntoTheWindowInFrontUntilItsRelease)

@@ -315,22 +315,21 @@ private:
         if (event.type != KeyPress && event.type != KeyRelease)
             return;
         if (const auto hold = m_hold.lock(); hold && hold->held) {
-            keep(*hold, event.xkey, event.type == KeyPress);
-            // A press while the keyboard is held is typed for the window on its way, whatever it
-            // is; releases still end the shortcuts' presses.
-            if (event.type == KeyPress)
-                return;
-        }
-        const unsigned int lockMask = LockMask | m_x->modifierMaskOf(XK_Num_Lock);
-        if (event.type == KeyPress) {
-            Grab *pressed = nullptr;
-            for (auto &[id, grab] : m_grabs) {
-                if (grab.keycode == event.xkey.keycode && !grab.held
-                    && (event.xkey.state & ~lockMask & relevantModifiers()) == grab.modifiers) {
-                    pressed = &grab;
-                    break;
-                }
+            if (event.type == KeyPress && freshPressOf(event.xkey)) {
+                // One of our shortcuts pressed again before the window on its way has the keyboard
+                // (the panel's own, to close it, or another): it acts as a shortcut always does,
+                // and what was typed for that window goes nowhere.
+                supersede(*hold);
+            } else {
+                keep(*hold, event.xkey, event.type == KeyPress);
+                // A press while the keyboard is held is typed for the window on its way; releases
+                // still end the shortcuts' presses.
+                if (event.type == KeyPress)
+                    return;
             }
+        }
+        if (event.type == KeyPress) {
+            Grab *pressed = freshPressOf(event.xkey);
             // Kept from the press on, with no moment between for a key to reach the window in
             // front.
             const bool holding = pressed && pressed->holdsKeyboard && startHold();
@@ -370,6 +369,30 @@ private:
             if (grab.keycode == event.xkey.keycode && releaseHeld(grab))
                 return;
         }
+    }
+
+    // The shortcut a key press is, unless its key is still down from an earlier press.
+    Grab *freshPressOf(const XKeyEvent &key)
+    {
+        const unsigned int lockMask = LockMask | m_x->modifierMaskOf(XK_Num_Lock);
+        for (auto &[id, grab] : m_grabs) {
+            if (grab.keycode == key.keycode && !grab.held
+                && (key.state & ~lockMask & relevantModifiers()) == grab.modifiers)
+                return &grab;
+        }
+        return nullptr;
+    }
+
+    // Ends a hold for a shortcut pressed under it. No reading of the events queued meanwhile, as
+    // a let-go does: this runs inside the handling of one of them.
+    void supersede(HoldState &hold)
+    {
+        const auto dropped = std::exchange(hold.keys, {}).size();
+        hold.held = false;
+        XUngrabKeyboard(m_x->display(), CurrentTime);
+        DebugLogger::log(QStringLiteral("keyboard hold ended by a shortcut: heldMs=%1, keysDropped=%2")
+                             .arg(hold.since.elapsed())
+                             .arg(dropped));
     }
 
     // The key of a grab went up (seen through the grab or the raw events, whichever comes
