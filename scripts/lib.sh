@@ -36,6 +36,8 @@ TEST_PACKAGES=(
   chromium firefox-esr kate
   # The installed launcher entry is checked with the desktop's own validator.
   desktop-file-utils
+  # Blocks the application's main thread alone, as a stall does, while its other threads run.
+  gdb
 )
 
 # The second build of the unit tests under AddressSanitizer and UBSan, and the fuzz targets.

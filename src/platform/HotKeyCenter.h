@@ -38,8 +38,10 @@ public:
     // on the main thread, one pressed per physical press (auto-repeat filtered) and one released.
     // The keyboard is given back as soon as the press arrives: while the keys are still down the
     // application in front keeps its focus and receives synthetic key strokes. With
-    // `holdsKeyboard`, the press keeps it instead (a KeyboardHold, for a window on its way), the
-    // application in front keeping its focus all the same.
+    // `holdsKeyboard`, the press holds it instead (a KeyboardHold, for a window on its way), the
+    // application in front keeping its focus all the same; the hold is taken and ends at its
+    // limit without this thread, and a press this thread hears of too late comes with a hold
+    // that is over.
     virtual std::unique_ptr<Registration> registerHotKey(
         quint32 keyCode, quint32 carbonModifiers, bool holdsKeyboard, EventHandler onEvent, int &status)
         = 0;

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
+#include <map>
+
 class QWindow;
 
 namespace quillmot {
@@ -23,10 +26,39 @@ struct HeldKey {
     friend bool operator==(const HeldKey &, const HeldKey &) = default;
 };
 
+// However the process fares, a hold lasts at most this from the press that took it, by the window
+// system's clock: keys typed later are the desktop's.
+inline constexpr std::chrono::milliseconds keyboardHoldLimit { 1500 };
+
+// What a hold keeps of the keys that reach it, judged by the window system's own times (a
+// process that reads them late does not make them the hold's): keys typed within the limit of
+// the press, in order. Not kept: a key's auto-repeat (the shortcut's own key included, whatever
+// modifiers are still down), a release whose press was not kept (the shortcut's own keys went
+// down before the hold), keys that type nothing, and keys typed after the limit.
+class HeldKeys {
+public:
+    HeldKeys(quint32 shortcutKeyCode, quint64 pressTime, std::chrono::milliseconds limit = keyboardHoldLimit);
+
+    // A key that reached the hold; `typing` when it types or edits (no modifier key, no Ctrl,
+    // Alt or Super with it). True when it was kept.
+    bool add(const HeldKey &key, bool typing);
+    // Within the limit of the press; the window system's clock is 32 bits of milliseconds and wraps.
+    bool inTime(quint64 timestamp) const;
+    const QList<HeldKey> &keys() const { return m_keys; }
+    QList<HeldKey> take();
+
+private:
+    quint32 m_pressTime;
+    std::chrono::milliseconds m_limit;
+    // Keys down since before or during the hold, and whether their press was kept.
+    std::map<quint32, bool> m_down;
+    QList<HeldKey> m_keys;
+};
+
 // The keyboard of the whole desktop held for one of our windows that is on its way: from the
 // press of the shortcut that asked for it, the keys typed go to no other application; they are
-// kept, in order, for the window that takes the keyboard. A held key's auto-repeat is not kept,
-// nor releases of keys that went down before the hold.
+// kept, in order, for the window that takes the keyboard (as HeldKeys says). The hold ends at
+// its limit by itself, whatever this process is doing; the keys it kept then go nowhere.
 class KeyboardHold {
 public:
     // Lets go of the keyboard if it is still held; the keys kept are dropped.
@@ -35,7 +67,7 @@ public:
     // Lets go of the keyboard (once) and hands over the keys typed while it was held, in order.
     // Keys typed from now on go wherever the desktop's focus is.
     virtual QList<HeldKey> letGo() = 0;
-    // Still held: neither let go nor lost (the process's connection ended, the safety limit).
+    // Still held: neither let go nor ended (its limit, another shortcut, the connection lost).
     virtual bool isHeld() const = 0;
 };
 

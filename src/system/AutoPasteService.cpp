@@ -61,6 +61,8 @@ QString AutoPasteService::Error::description(Kind kind)
         return QStringLiteral("A terminal cannot take an image. The image is on the clipboard.");
     case Kind::clipboardWriteFailed:
         return QStringLiteral("The clipboard did not take the result, so nothing was pasted.");
+    case Kind::keyboardHeld:
+        return QStringLiteral("The keyboard was held for the helpers panel, so the result was not pasted.");
     }
     return {};
 }
@@ -735,6 +737,12 @@ QCoro::Task<void> AutoPasteService::pasteClipboardContents(
     if (m_keyboard.physicalModifiers() & settleModifiers())
         co_await waitForModifiersToSettle(QStringLiteral("Paste"));
     token.throwIfCancelled();
+    // Opening the helpers panel holds the keyboard: the stroke would come back to the hold and be
+    // lost there, or paste into the panel that takes over. The person is told instead.
+    if (m_keyboard.keyboardHeld()) {
+        DebugLogger::log(QStringLiteral("Paste not sent: the keyboard is held for the helpers panel"));
+        throw Error(Error::Kind::keyboardHeld);
+    }
 
     QElapsedTimer stroke;
     stroke.start();

@@ -48,6 +48,7 @@ public:
             clipboardUnreadable,
             imageIntoTerminal,
             clipboardWriteFailed,
+            keyboardHeld,
         };
         explicit Error(Kind kind);
         Kind kind() const noexcept { return m_kind; }

@@ -7,6 +7,7 @@
 #include "e2e/support/AccessibleStates.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "openai/OpenAIAPIKeyStore.h"
+#include "platform/KeyboardHold.h"
 #include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "support/FakeOpenAIServer.h"
@@ -18,6 +19,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -45,6 +48,18 @@ QString output(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Whether a process's main thread sleeps in a timed sleep (a debugger's call of sleep()), rather
+// than in its event loop's wait.
+bool mainThreadAsleep(pid_t pid)
+{
+    QFile syscall(QStringLiteral("/proc/%1/task/%1/syscall").arg(pid));
+    if (!syscall.open(QIODevice::ReadOnly))
+        return false;
+    // clock_nanosleep on x86-64, nanosleep elsewhere
+    const QByteArray number = syscall.readAll().split(' ').value(0);
+    return number == "230" || number == "35";
 }
 
 class HelpersPanelE2ETest : public TempHomeTest {
@@ -470,34 +485,141 @@ TEST_F(HelpersPanelE2ETest, ThirteenHelpersStayOnTheScreenAndTheArrowsReachTheLa
     EXPECT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Helper 13, ")));
 }
 
-// A practised hand presses the shortcut and, as its keys come up, the digit of the row it wants:
-// the panel is not on screen yet (its first show takes a while), but the digit is the panel's all
-// the same. It never reaches the field in front, whose selected words stay for the row to work on.
-// Return, which runs the selected row (the first), goes the same way.
-TEST_F(HelpersPanelE2ETest, ADigitTypedAsTheShortcutComesUpRunsItsRowAndNeverReachesTheFieldInFront)
+// Busy loops on every core the machine shows, for as long as this lives.
+class BusyMachine {
+public:
+    explicit BusyMachine(int loops)
+    {
+        for (int i = 0; i < loops; ++i) {
+            auto loop = std::make_unique<QProcess>();
+            loop->start(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("while :; do :; done") });
+            m_loops.push_back(std::move(loop));
+        }
+    }
+    ~BusyMachine()
+    {
+        for (auto &loop : m_loops) {
+            loop->kill();
+            loop->waitForFinished(5000);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_loops;
+};
+
+// A practised hand presses the shortcut and, with its letter still down or as it comes up, the
+// digit of the row it wants: the panel is not on screen yet (its first show takes a while), but
+// the digit is the panel's all the same, however busy the machine is. It never reaches the field
+// in front, whose selected words stay for the row to work on. Return, which runs the selected row
+// (the first), goes the same way.
+TEST_F(HelpersPanelE2ETest, ADigitPressedWithTheShortcutRunsItsRowAndNeverReachesTheFieldInFront)
 {
     launch();
-    const QStringList keys = { "1", "1", "1", "1", "1", "Return" };
-    for (const QString &key : keys) {
-        SCOPED_TRACE(key.toStdString());
-        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("ALPHA BETA")));
-        const qsizetype requests = server.requests().size();
+    const QStringList shortcutDown = { "keydown", "super", "keydown", "shift", "keydown", "h" };
+    const QStringList shortcutUp = { "keyup", "h", "keyup", "shift", "keyup", "super" };
+    const struct {
+        const char *name;
+        QStringList keys;
+    } ways[] = {
+        { "1 before the letter comes up",
+            shortcutDown + QStringList { "keyup", "shift", "keyup", "super", "key", "1", "keyup", "h" } },
+        { "1 30 ms after the keys come up", shortcutDown + shortcutUp + QStringList { "sleep", "0.03", "key", "1" } },
+        { "Return 30 ms after the keys come up",
+            shortcutDown + shortcutUp + QStringList { "sleep", "0.03", "key", "Return" } },
+    };
+    for (const int busyLoops : { 0, 8 }) {
+        const BusyMachine busy(busyLoops);
+        for (const auto &way : ways) {
+            SCOPED_TRACE(way.name + std::string(busyLoops ? ", machine busy" : ""));
+            server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("ALPHA BETA")));
+            const qsizetype requests = server.requests().size();
+            target.reset();
+            openFieldInFront(QStringLiteral("alpha beta"));
+            const int runs = int(log().count(QStringLiteral("] helper run requested: helper=Fix, ")));
+            const int pasted = int(log().count(QStringLiteral("] delivery: text auto-paste succeeded; ")));
+            xdotool(way.keys);
+            ASSERT_TRUE(waitUntil(
+                [&] { return log().count(QStringLiteral("] helper run requested: helper=Fix, ")) > runs; }, 10000))
+                << "the row did not run; field: " << target->text().toStdString() << "\n--- log:\n"
+                << log().toStdString();
+            // The answer replaces the selection: the key never did.
+            EXPECT_TRUE(target->waitForText(QStringLiteral("ALPHA BETA"), 20000))
+                << "field: " << target->text().toStdString();
+            ASSERT_EQ(server.requests().size(), requests + 1);
+            EXPECT_TRUE(server.requests().constLast().body.contains("alpha beta"));
+            EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+            // The run is over before the next shortcut: a busy app opens no panel for it.
+            ASSERT_TRUE(waitUntil(
+                [&] { return log().count(QStringLiteral("] delivery: text auto-paste succeeded; ")) > pasted; },
+                10000));
+        }
+    }
+}
+
+// Whatever the application is doing, the desktop's keyboard is kept from the person no longer than
+// the hold's limit: with the application's main thread blocked (a stall, a debugger's call) the
+// field in front takes what is typed once the limit is past; with the process stopped (Ctrl+Z, a
+// debugger) it takes it at once. What was typed meanwhile is never played into the panel when the
+// application comes back: no helper runs on the words selected in the field ("2" is a row's digit).
+TEST_F(HelpersPanelE2ETest, AStalledAppKeepsTheKeyboardNoLongerThanTheHoldAndNothingTypedIsReplayed)
+{
+    enum class Stall { mainThreadBlocked, processStopped };
+    launch();
+    for (const Stall stall : { Stall::mainThreadBlocked, Stall::processStopped }) {
+        SCOPED_TRACE(stall == Stall::mainThreadBlocked ? "main thread blocked" : "process stopped");
         target.reset();
-        openFieldInFront(QStringLiteral("alpha beta"));
-        const int runs = int(log().count(QStringLiteral("] helper run requested: helper=Fix, ")));
-        xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
-            QStringLiteral("super+shift+h"), key });
+        openFieldInFront(QStringLiteral("pear"));
+        const qsizetype requests = server.requests().size();
+        const int shows = int(log().count(QStringLiteral("] helpers panel controller show complete: ")));
+        const pid_t pid = static_cast<pid_t>(app.processId());
+        std::unique_ptr<QProcess> debugger;
+        constexpr int stallMs = 5000;
+        if (stall == Stall::mainThreadBlocked) {
+            // The other threads go on meanwhile, as under a debugger's call.
+            debugger = std::make_unique<QProcess>();
+            debugger->start(QStringLiteral("gdb"),
+                { QStringLiteral("-nx"), QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(pid),
+                    QStringLiteral("-iex"), QStringLiteral("set auto-load off"), QStringLiteral("-ex"),
+                    QStringLiteral("call (unsigned int)sleep(%1)").arg(stallMs / 1000) });
+            ASSERT_TRUE(waitUntil([&] { return mainThreadAsleep(pid); }, 30000)) << "gdb did not block the main thread";
+        } else {
+            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        }
+        QElapsedTimer stalled;
+        stalled.start();
+        xdotool({ "keydown", "super", "keydown", "shift", "keydown", "h", "keyup", "h", "keyup", "shift", "keyup",
+            "super" });
+        xdotool({ "type", "--delay", "40", "2 ap" });
+        if (stall == Stall::processStopped) {
+            EXPECT_TRUE(target->waitForText(QStringLiteral("2 ap"), 1000))
+                << "a stopped process kept the keyboard; field: " << target->text().toStdString();
+        }
+        // Past the hold's limit the keyboard is the desktop's, however long the stall lasts.
+        const qint64 limitMs = keyboardHoldLimit.count();
+        waitUntil([&] { return stalled.elapsed() > limitMs + 150; }, int(limitMs) + 500);
+        xdotool({ "type", "--delay", "40", "ples" });
+        const QString expected = stall == Stall::processStopped ? QStringLiteral("2 apples") : QStringLiteral("ples");
+        EXPECT_TRUE(target->waitForText(expected, 1500)) << "field: " << target->text().toStdString();
+        EXPECT_LT(stalled.elapsed(), stallMs - 500) << "the checks above ran after the stall";
+
+        if (stall == Stall::processStopped) {
+            waitUntil([&] { return stalled.elapsed() > stallMs; }, stallMs);
+            ::kill(pid, SIGCONT);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return debugger->state() == QProcess::NotRunning; }, 30000));
+        }
+        // The press is answered late: the panel comes up, and nothing typed during the stall
+        // acts in it.
         ASSERT_TRUE(waitUntil(
-            [&] { return log().count(QStringLiteral("] helper run requested: helper=Fix, ")) > runs; }, 10000))
-            << "the row did not run; field: " << target->text().toStdString() << "\n--- log:\n"
+            [&] { return log().count(QStringLiteral("] helpers panel controller show complete: ")) > shows; }, 10000))
             << log().toStdString();
-        // The answer replaces the selection: the digit never did.
-        EXPECT_TRUE(target->waitForText(QStringLiteral("ALPHA BETA"), 20000))
-            << "field: " << target->text().toStdString();
-        ASSERT_EQ(server.requests().size(), requests + 1);
-        EXPECT_TRUE(server.requests().constLast().body.contains("alpha beta"));
+        pump(700);
+        EXPECT_EQ(server.requests().size(), requests) << "a helper ran on what was typed during the stall";
+        EXPECT_EQ(target->text().toStdString(), expected.toStdString());
+        xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
         EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
-        ASSERT_TRUE(waitForLog(QStringLiteral("] keyboard hold let go: ")));
+        EXPECT_TRUE(waitUntil([&] { return activeWindow() == target->window(); }, 5000));
     }
 }
 

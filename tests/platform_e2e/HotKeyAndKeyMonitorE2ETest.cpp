@@ -106,11 +106,13 @@ TEST_F(HotKeyE2E, ThePressGivesTheKeyboardBackAtOnceAndTheReleaseIsStillSeen)
 }
 
 // A holding shortcut keeps the keyboard from its press, even when this process is busy as the
-// shortcut's keys come up: what is typed meanwhile is kept for us, in order (the shortcut's own
-// releases left out), and never reaches the window in front, which keeps its focus: a screen
-// reader hears no change, and its selection can still be read from the bus. Once let go, or when
-// the press's handler does not take the hold, the keyboard is the desktop's again.
-TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGo)
+// shortcut's keys come up: what is typed meanwhile (before the letter comes up, or after it) is
+// kept for us, in order (the shortcut's own releases left out), and never reaches the window in
+// front, which keeps its focus: a screen reader hears no change, and its selection can still be
+// read from the bus. Once let go, or when the press's handler does not take the hold, the keyboard
+// is the desktop's again. A hold nobody lets go (this thread stands still) ends at its limit by
+// itself, and what it kept is handed to nobody.
+TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGoOrItsLimit)
 {
     TargetApplication target({ QStringLiteral("word"), 0, 4, true, TargetApplication::Kind::gtkEntry });
     ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
@@ -128,7 +130,8 @@ TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGo)
     });
 
     // Our event loop stands still while the keys are sent, as when it is busy.
-    ASSERT_TRUE(xdotool({ "key", "--delay", "0", "super+shift+h", "1", "Return" }));
+    ASSERT_TRUE(xdotool({ "keydown", "super", "keydown", "shift", "keydown", "h", "keyup", "shift", "keyup", "super",
+        "key", "1", "keyup", "h", "sleep", "0.03", "key", "Return" }));
     ASSERT_TRUE(waitUntil([&] { return hold != nullptr; }, 3000));
     pump(300);
     EXPECT_EQ(target.text().toStdString(), "word") << "a key typed under the hold reached the field";
@@ -145,13 +148,23 @@ TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGo)
     ASSERT_TRUE(xdotool({ "key", "End", "x" }));
     EXPECT_TRUE(target.waitForText(QStringLiteral("wordx"))) << target.text().toStdString();
 
+    // Taken, never let go, this thread standing still past the limit: the field takes what is
+    // typed then, and the keys typed within the limit go nowhere.
+    hold.reset();
+    ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
+    ASSERT_TRUE(waitUntil([&] { return hold != nullptr; }, 3000));
+    ASSERT_TRUE(xdotool({ "key", "a", "sleep", "1.6", "key", "b" }));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("wordxb"))) << target.text().toStdString();
+    EXPECT_FALSE(hold->isHeld());
+    EXPECT_TRUE(hold->letGo().isEmpty()) << "keys of a hold that ended were handed over";
+
     // A hold the handler leaves is let go as soon as it returns.
     takesHold = false;
     hold.reset();
     ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
-    ASSERT_TRUE(waitUntil([&] { return presses == 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return presses == 3; }, 3000));
     ASSERT_TRUE(xdotool({ "key", "y" }));
-    EXPECT_TRUE(target.waitForText(QStringLiteral("wordxy"))) << target.text().toStdString();
+    EXPECT_TRUE(target.waitForText(QStringLiteral("wordxby"))) << target.text().toStdString();
 }
 
 // The shortcut pressed again before its hold is let go (to close what it opens, as fast as a

@@ -17,13 +17,14 @@
 namespace quillmot::x11 {
 namespace {
 
-// The error trap of `checked`: only the first error of the trapped requests is kept.
+// The error trap of `checked`: only the first error of the trapped requests is kept. Each thread
+// that talks to the server on a connection of its own traps its own errors.
 struct ErrorTrap {
     Display *display = nullptr;
     unsigned long firstSerial = 0;
     int errorCode = 0;
 };
-ErrorTrap *activeTrap = nullptr;
+thread_local ErrorTrap *activeTrap = nullptr;
 
 // Installed for the whole process: an X error never ends the program, it is logged.
 int logErrorHandler(Display *display, XErrorEvent *error)
@@ -129,11 +130,16 @@ int X11Connection::checked(const std::function<void()> &requests)
 {
     if (!isAlive())
         return -1;
-    ErrorTrap trap { m_display, NextRequest(m_display), 0 };
+    return checkedRequests(m_display, requests);
+}
+
+int checkedRequests(Display *display, const std::function<void()> &requests)
+{
+    ErrorTrap trap { display, NextRequest(display), 0 };
     ErrorTrap *previous = activeTrap;
     activeTrap = &trap;
     requests();
-    XSync(m_display, False);
+    XSync(display, False);
     activeTrap = previous;
     return trap.errorCode;
 }

@@ -23,6 +23,11 @@
 
 namespace quillmot::x11 {
 
+// Runs `requests` on a connection of the calling thread and waits for the server: the first X
+// error they caused, 0 when none. Errors are caught by a temporary handler of that thread, never
+// Xlib's default one (which exits). An X11Connection must exist: it installs the handler.
+int checkedRequests(Display *display, const std::function<void()> &requests);
+
 class X11Connection : public QObject {
 public:
     using Listener = std::function<void(XEvent &event)>;

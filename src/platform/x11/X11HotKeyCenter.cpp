@@ -4,13 +4,13 @@
 // application in front has lost the focus (GTK then tells the accessibility bus that nothing is
 // focused) and synthetic key strokes come to us instead of it. So the grab is ended as soon as
 // the press arrives, and the key's release is followed through the XInput 2 raw events, which
-// arrive whoever has the keyboard.
+// arrive whoever has the keyboard. Every grab is asynchronous: a press nobody answers (the
+// process stopped or busy) stops no keyboard.
 //
-// A shortcut that opens a window of ours keeps the grab instead (a KeyboardHold) until that window
-// has the keyboard: keys typed meanwhile would otherwise reach the application in front. The grab
-// moves onto the window that has the focus: a grab on the focus window itself moves no focus, so
-// the application in front keeps its focus (and tells the accessibility bus what is focused and
-// selected there) while its keys come to us. The X server ends the grab with our connection.
+// A shortcut that opens a window of ours holds the keyboard instead until that window has it:
+// keys typed meanwhile would otherwise reach the application in front. Its grab and the hold
+// belong to the keeper's thread (X11KeyboardHoldKeeper), which answers the press at once and ends
+// the hold at its limit whatever this thread does; this thread hears of the press afterwards.
 //
 // Once the keyboard is given back, the key of a shortcut still held would auto-repeat into the
 // window in front (or our own panel's field) as soon as the modifiers are let go: until its
@@ -22,17 +22,16 @@
 #include "core/DebugLogger.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyTable.h"
+#include "platform/x11/X11KeyboardHoldKeeper.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
-#include <chrono>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -47,9 +46,6 @@ constexpr int statusNoSuchKey = HotKeyCenter::statusNoSuchKey;
 // not read like its refusal.
 constexpr int statusAlreadyRegistered = HotKeyCenter::statusAlreadyRegistered;
 
-// However its owner fares, a hold never outlasts this: the keyboard comes back by itself.
-constexpr auto holdLimit = std::chrono::milliseconds(3000);
-
 class X11HotKeyCenter;
 
 struct Grab {
@@ -62,113 +58,24 @@ struct Grab {
     bool holdsKeyboard = false;
 };
 
-// What a hold has seen; shared by the hold and the center that feeds it.
-struct HoldState {
-    std::shared_ptr<X11Connection> x;
-    bool held = true;
-    QElapsedTimer since;
-    QList<HeldKey> keys;
-    // Keys that went down during the hold and are down still, and whether their press was kept.
-    std::map<unsigned int, bool> down;
-};
-
-int qtModifiersOf(unsigned int state)
-{
-    int modifiers = Qt::NoModifier;
-    if (state & ShiftMask)
-        modifiers |= Qt::ShiftModifier;
-    if (state & ControlMask)
-        modifiers |= Qt::ControlModifier;
-    if (state & Mod1Mask)
-        modifiers |= Qt::AltModifier;
-    if (state & Mod4Mask)
-        modifiers |= Qt::MetaModifier;
-    return modifiers;
-}
-
-// The Qt key of a keysym, as Qt's own keyboard names it; 0 for a key it has no use for here.
-int qtKeyOf(KeySym keysym, const QString &text, int &modifiers)
-{
-    static const std::map<KeySym, int> named = {
-        { XK_Return, Qt::Key_Return },
-        { XK_KP_Enter, Qt::Key_Enter },
-        { XK_Escape, Qt::Key_Escape },
-        { XK_Tab, Qt::Key_Tab },
-        { XK_ISO_Left_Tab, Qt::Key_Backtab },
-        { XK_BackSpace, Qt::Key_Backspace },
-        { XK_Delete, Qt::Key_Delete },
-        { XK_Home, Qt::Key_Home },
-        { XK_End, Qt::Key_End },
-        { XK_Left, Qt::Key_Left },
-        { XK_Right, Qt::Key_Right },
-        { XK_Up, Qt::Key_Up },
-        { XK_Down, Qt::Key_Down },
-        { XK_Page_Up, Qt::Key_PageUp },
-        { XK_Page_Down, Qt::Key_PageDown },
-    };
-    if (const auto found = named.find(keysym); found != named.end()) {
-        if (keysym == XK_KP_Enter)
-            modifiers |= Qt::KeypadModifier;
-        return found->second;
-    }
-    if (keysym >= XK_KP_0 && keysym <= XK_KP_9) {
-        modifiers |= Qt::KeypadModifier;
-        return Qt::Key_0 + int(keysym - XK_KP_0);
-    }
-    if (keysym >= 0x20 && keysym <= 0xff)
-        return QChar(char16_t(keysym)).toUpper().unicode();
-    if (!text.isEmpty() && text.at(0).isPrint())
-        return text.at(0).toUpper().unicode();
-    return 0;
-}
-
-// The X server ends the grab; what is kept is handed over once.
-QList<HeldKey> endHold(HoldState &state)
-{
-    if (!state.held)
-        return {};
-    X11Connection &x = *state.x;
-    if (x.isAlive()) {
-        XUngrabKeyboard(x.display(), CurrentTime);
-        // Keys sent before the grab went are read now: they were typed during the hold.
-        XSync(x.display(), False);
-        x.dispatchPending();
-    }
-    state.held = false;
-    return std::exchange(state.keys, {});
-}
-
+// A hold the keeper took for a press, as the press's handler keeps it.
 class X11KeyboardHold final : public KeyboardHold {
 public:
-    explicit X11KeyboardHold(std::shared_ptr<HoldState> state)
-        : m_state(std::move(state))
+    X11KeyboardHold(std::shared_ptr<X11KeyboardHoldKeeper> keeper, quint64 hold)
+        : m_keeper(std::move(keeper))
+        , m_hold(hold)
     {
     }
 
-    ~X11KeyboardHold() override
-    {
-        if (!m_state->held)
-            return;
-        const auto elapsed = m_state->since.elapsed();
-        const auto dropped = endHold(*m_state).size();
-        DebugLogger::log(
-            QStringLiteral("keyboard hold let go unused: heldMs=%1, keysDropped=%2").arg(elapsed).arg(dropped));
-    }
+    ~X11KeyboardHold() override { m_keeper->letGo(m_hold, false); }
 
-    QList<HeldKey> letGo() override
-    {
-        if (!m_state->held)
-            return {};
-        const auto elapsed = m_state->since.elapsed();
-        QList<HeldKey> keys = endHold(*m_state);
-        DebugLogger::log(QStringLiteral("keyboard hold let go: heldMs=%1, keys=%2").arg(elapsed).arg(keys.size()));
-        return keys;
-    }
+    QList<HeldKey> letGo() override { return m_keeper->letGo(std::exchange(m_hold, 0), true); }
 
-    bool isHeld() const override { return m_state->held && m_state->x->isAlive(); }
+    bool isHeld() const override { return m_keeper->isHolding(m_hold); }
 
 private:
-    std::shared_ptr<HoldState> m_state;
+    std::shared_ptr<X11KeyboardHoldKeeper> m_keeper;
+    quint64 m_hold;
 };
 
 class X11HotKeyCenter final : public QObject, public HotKeyCenter {
@@ -182,6 +89,11 @@ public:
     {
         for (auto &[id, grab] : m_grabs)
             ungrab(grab);
+        m_pendingHold.reset();
+        // A hold a handler kept may outlive us, with the keeper; what the keeper tells may not.
+        if (m_keeper)
+            m_keeper->silence();
+        m_keeper.reset();
         if (m_x && m_x->isAlive()) {
             for (KeyCode keycode : m_swallowing)
                 XUngrabKey(m_x->display(), keycode, AnyModifier, m_x->root());
@@ -223,6 +135,7 @@ public:
             return;
         ungrab(it->second);
         m_grabs.erase(it);
+        tellKeeperShortcuts();
     }
 
 private:
@@ -260,20 +173,44 @@ private:
         return 0;
     }
 
+    QList<unsigned int> statesOf(const Grab &grab)
+    {
+        QList<unsigned int> states;
+        for (unsigned int extra : lockVariants())
+            states << (grab.modifiers | extra);
+        return states;
+    }
+
+    // The keeper of the holds, started with the first shortcut that needs it; null without one.
+    X11KeyboardHoldKeeper *keeper()
+    {
+        if (!m_keeper) {
+            m_keeper = X11KeyboardHoldKeeper::start([this](const KeeperNotice &notice) {
+                // Told on the keeper's thread; handled on ours, in order, whenever it runs.
+                QMetaObject::invokeMethod(
+                    this, [this, notice] { onKeeperNotice(notice); }, Qt::QueuedConnection);
+            });
+        }
+        return m_keeper.get();
+    }
+
     int grabNow(const Grab &grab)
     {
+        // A holding shortcut's press goes to the keeper's thread, which holds the keyboard at
+        // once whatever this thread is doing; the grab stays asynchronous, so a press that nobody
+        // answers stops no keyboard.
+        if (grab.holdsKeyboard) {
+            X11KeyboardHoldKeeper *holds = keeper();
+            return holds ? holds->grab(grab.keycode, statesOf(grab)) : statusNoDisplay;
+        }
         // Each grab is checked at once: another client's grab of the same combination comes
         // back as BadAccess, which only a synchronous round trip reveals.
         const auto variants = lockVariants();
         QList<unsigned int> done;
         for (unsigned int extra : variants) {
-            // A holding shortcut's press stops the keyboard until it is handled: keys typed before
-            // the hold is taken wait for it, rather than reaching the window in front should the
-            // shortcut's key come up first.
-            const int keyboardMode = grab.holdsKeyboard ? GrabModeSync : GrabModeAsync;
             const int error = m_x->checked([&] {
                 XGrabKey(m_x->display(), grab.keycode, grab.modifiers | extra, m_x->root(), False, GrabModeAsync,
-                    keyboardMode);
+                    GrabModeAsync);
             });
             if (error != 0) {
                 for (unsigned int undo : done)
@@ -290,6 +227,11 @@ private:
     {
         if (!m_x || !m_x->isAlive() || !grab.keycode)
             return;
+        if (grab.holdsKeyboard) {
+            if (m_keeper)
+                m_keeper->ungrab(grab.keycode, statesOf(grab));
+            return;
+        }
         for (unsigned int extra : lockVariants())
             XUngrabKey(m_x->display(), grab.keycode, grab.modifiers | extra, m_x->root());
         XFlush(m_x->display());
@@ -314,30 +256,8 @@ private:
         }
         if (event.type != KeyPress && event.type != KeyRelease)
             return;
-        if (const auto hold = m_hold.lock(); hold && hold->held) {
-            if (event.type == KeyPress && freshPressOf(event.xkey)) {
-                // One of our shortcuts pressed again before the window on its way has the keyboard
-                // (the panel's own, to close it, or another): it acts as a shortcut always does,
-                // and what was typed for that window goes nowhere.
-                supersede(*hold);
-            } else {
-                keep(*hold, event.xkey, event.type == KeyPress);
-                // A press while the keyboard is held is typed for the window on its way; releases
-                // still end the shortcuts' presses.
-                if (event.type == KeyPress)
-                    return;
-            }
-        }
         if (event.type == KeyPress) {
             Grab *pressed = freshPressOf(event.xkey);
-            // Kept from the press on, with no moment between for a key to reach the window in
-            // front.
-            const bool holding = pressed && pressed->holdsKeyboard && startHold();
-            // The keyboard goes on (a holding shortcut's press stopped it): to us under the hold;
-            // otherwise the grab goes first (below), and what was typed meanwhile reaches the
-            // window in front.
-            if (holding || !m_rawKeys)
-                XAllowEvents(m_x->display(), AsyncKeyboard, CurrentTime);
             if (m_rawKeys) {
                 // The repeats are caught before the keyboard is given back: no gap for one to
                 // slip through to the window in front.
@@ -347,18 +267,12 @@ private:
                 // focused field and types into it. Every press we receive (a repeat included)
                 // activated a grab; it is given back the same way.
                 // Synchronously: the application must have its focus back before it is asked.
-                if (!holding) {
-                    XUngrabKeyboard(m_x->display(), CurrentTime);
-                    XSync(m_x->display(), False);
-                }
+                XUngrabKeyboard(m_x->display(), CurrentTime);
+                XSync(m_x->display(), False);
             }
             if (!pressed)
                 return; // a repeat, or another combination on the same key
-            pressed->held = true;
-            const auto handler = pressed->onEvent;
-            handler(HotKeyEventKind::pressed);
-            // A hold the handler did not keep is let go now.
-            m_pendingHold.reset();
+            press(*pressed, nullptr);
             return;
         }
         // A release that comes while a repeat's grab is still active reaches us here and not
@@ -383,16 +297,39 @@ private:
         return nullptr;
     }
 
-    // Ends a hold for a shortcut pressed under it. No reading of the events queued meanwhile, as
-    // a let-go does: this runs inside the handling of one of them.
-    void supersede(HoldState &hold)
+    // A shortcut the keeper saw: its press (with the hold it took, for the handler to keep) or
+    // its key going up. The registration may be gone by now.
+    void onKeeperNotice(const KeeperNotice &notice)
     {
-        const auto dropped = std::exchange(hold.keys, {}).size();
-        hold.held = false;
-        XUngrabKeyboard(m_x->display(), CurrentTime);
-        DebugLogger::log(QStringLiteral("keyboard hold ended by a shortcut: heldMs=%1, keysDropped=%2")
-                             .arg(hold.since.elapsed())
-                             .arg(dropped));
+        std::unique_ptr<KeyboardHold> hold;
+        if (notice.hold && m_keeper)
+            hold = std::make_unique<X11KeyboardHold>(m_keeper, notice.hold);
+        for (auto &[id, grab] : m_grabs) {
+            if (grab.keycode != notice.shortcut.keycode)
+                continue;
+            if (notice.kind == KeeperNotice::Kind::released) {
+                if (releaseHeld(grab))
+                    return;
+                continue;
+            }
+            if (grab.modifiers != notice.shortcut.modifiers)
+                continue;
+            // Its key is down still: once the keyboard is back, its repeats come to us.
+            if (m_rawKeys)
+                swallowRepeats(grab.keycode);
+            press(grab, std::move(hold));
+            return;
+        }
+    }
+
+    void press(Grab &grab, std::unique_ptr<KeyboardHold> hold)
+    {
+        grab.held = true;
+        m_pendingHold = std::move(hold);
+        const auto handler = grab.onEvent;
+        handler(HotKeyEventKind::pressed);
+        // A hold the handler did not keep is let go now.
+        m_pendingHold.reset();
     }
 
     // The key of a grab went up (seen through the grab or the raw events, whichever comes
@@ -417,10 +354,15 @@ private:
             return;
         m_swallowing.insert(keycode);
         Display *display = m_x->display();
-        const int refused = m_x->checked(
-            [&] { XGrabKey(display, keycode, AnyModifier, m_x->root(), False, GrabModeAsync, GrabModeAsync); });
-        if (refused == 0)
-            return;
+        // The keeper's grabs of a holding shortcut on this key stay: its repeats come to the keeper.
+        const bool keeperHasKey = std::any_of(m_grabs.cbegin(), m_grabs.cend(),
+            [&](const auto &entry) { return entry.second.keycode == keycode && entry.second.holdsKeyboard; });
+        if (!keeperHasKey) {
+            const int refused = m_x->checked(
+                [&] { XGrabKey(display, keycode, AnyModifier, m_x->root(), False, GrabModeAsync, GrabModeAsync); });
+            if (refused == 0)
+                return;
+        }
         const unsigned int superMask = m_x->modifierMaskOf(XK_Super_L);
         const unsigned int altMask = m_x->modifierMaskOf(XK_Alt_L);
         const unsigned int modifiers[]
@@ -437,9 +379,11 @@ private:
                     XGrabKey(display, keycode, state | extra, m_x->root(), False, GrabModeAsync, GrabModeAsync);
             }
         });
-        DebugLogger::log(QStringLiteral("Hot keys: another program grabs key %1 with some modifiers; its repeats "
-                                        "are caught with the others")
-                             .arg(keycode));
+        if (!keeperHasKey) {
+            DebugLogger::log(QStringLiteral("Hot keys: another program grabs key %1 with some modifiers; its repeats "
+                                            "are caught with the others")
+                                 .arg(keycode));
+        }
     }
 
     // The held key went up: its states are given back, which drops our shortcuts on the key
@@ -450,7 +394,8 @@ private:
             return;
         XUngrabKey(m_x->display(), keycode, AnyModifier, m_x->root());
         for (auto &[id, grab] : m_grabs) {
-            if (grab.keycode != keycode)
+            // A holding shortcut's grab is the keeper's, untouched by ours.
+            if (grab.keycode != keycode || grab.holdsKeyboard)
                 continue;
             if (const int status = grabNow(grab); status != 0) {
                 DebugLogger::log(QStringLiteral("Hot key grab refused after its key was released: keyCode=%1 status=%2")
@@ -459,84 +404,6 @@ private:
             }
         }
         XFlush(m_x->display());
-    }
-
-    // Moves the active grab of the shortcut's press onto the window that has the focus (the root
-    // window when none has), as an explicit grab that lasts until it is let go; false (logged)
-    // when the server refuses.
-    bool startHold()
-    {
-        Display *display = m_x->display();
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focus, &revert);
-        const bool onFocus = focus != None && focus != PointerRoot;
-        int status = GrabNotViewable;
-        // The focus window may be gone by now: a refusal, never Xlib's exit.
-        if (onFocus) {
-            m_x->checked(
-                [&] { status = XGrabKeyboard(display, focus, False, GrabModeAsync, GrabModeAsync, CurrentTime); });
-        }
-        if (status != GrabSuccess) {
-            m_x->checked([&] {
-                status = XGrabKeyboard(display, m_x->root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-            });
-        }
-        if (status != GrabSuccess) {
-            DebugLogger::log(QStringLiteral("keyboard hold refused: X grab status %1").arg(status));
-            return false;
-        }
-        auto state = std::make_shared<HoldState>();
-        state->x = m_x;
-        state->since.start();
-        m_hold = state;
-        m_pendingHold = std::make_unique<X11KeyboardHold>(state);
-        QTimer::singleShot(holdLimit, m_x.get(), [weak = std::weak_ptr<HoldState>(state)] {
-            const auto state = weak.lock();
-            if (!state || !state->held)
-                return;
-            const auto dropped = endHold(*state).size();
-            DebugLogger::log(QStringLiteral("keyboard hold let go by itself after %1 ms: keysDropped=%2")
-                                 .arg(holdLimit.count())
-                                 .arg(dropped));
-        });
-        DebugLogger::log(QStringLiteral("keyboard hold taken: window=%1, focusKept=%2")
-                             .arg(onFocus ? QString::number(focus) : QStringLiteral("root"))
-                             .arg(onFocus && status == GrabSuccess ? QStringLiteral("true") : QStringLiteral("false")));
-        return true;
-    }
-
-    // A key typed while the keyboard is held. A press of a key already down is its auto-repeat;
-    // a release of a key that went down before the hold (the shortcut's own) is not the hold's;
-    // a modifier key is kept only as the state of the keys it modifies; a key typed with Ctrl,
-    // Alt or Super is somebody's shortcut, not typing, and goes nowhere.
-    void keep(HoldState &hold, XKeyEvent &key, bool press)
-    {
-        const unsigned int keycode = key.keycode;
-        if (press && hold.down.count(keycode))
-            return;
-        if (!press && !hold.down.count(keycode))
-            return;
-        char buffer[32] = {};
-        KeySym keysym = NoSymbol;
-        const int length = XLookupString(&key, buffer, int(sizeof buffer), &keysym, nullptr);
-        const QString text = QString::fromLatin1(buffer, std::max(0, length));
-        int modifiers = qtModifiersOf(key.state);
-        const int qtKey = qtKeyOf(keysym, text, modifiers);
-        const bool typed = qtKey != 0 && !IsModifierKey(keysym)
-            && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        if (press) {
-            hold.down.emplace(keycode, typed);
-        } else {
-            const bool kept = hold.down[keycode];
-            hold.down.erase(keycode);
-            if (!kept)
-                return;
-        }
-        if (!typed)
-            return;
-        hold.keys.append(
-            HeldKey { press, keycode, key.state, quint32(keysym), quint64(key.time), qtKey, modifiers, text });
     }
 
     void onRawEvent(XEvent &event)
@@ -586,6 +453,20 @@ private:
                 grab.keycode = 0;
             }
         }
+        tellKeeperShortcuts();
+    }
+
+    // The keeper ends a hold for a press of any of our shortcuts: it knows them all.
+    void tellKeeperShortcuts()
+    {
+        if (!m_keeper)
+            return;
+        std::vector<KeeperShortcut> shortcuts;
+        for (const auto &[id, grab] : m_grabs) {
+            if (grab.keycode)
+                shortcuts.push_back({ grab.keycode, grab.modifiers, grab.holdsKeyboard });
+        }
+        m_keeper->setShortcuts(std::move(shortcuts), LockMask | m_x->modifierMaskOf(XK_Num_Lock), relevantModifiers());
     }
 
     std::shared_ptr<X11Connection> m_x;
@@ -594,7 +475,7 @@ private:
     quint64 m_nextId = 0;
     std::map<quint64, Grab> m_grabs;
     std::set<KeyCode> m_swallowing; // held shortcut keys whose repeats come to us
-    std::weak_ptr<HoldState> m_hold; // the keyboard hold taken last, fed while it lasts
+    std::shared_ptr<X11KeyboardHoldKeeper> m_keeper; // the holding shortcuts' presses
     std::unique_ptr<KeyboardHold> m_pendingHold; // taken by a press, not yet by its handler
 
     friend class GrabRegistration;
@@ -644,6 +525,7 @@ std::unique_ptr<HotKeyCenter::Registration> X11HotKeyCenter::registerHotKey(
     }
     const quint64 id = ++m_nextId;
     m_grabs.emplace(id, std::move(grab));
+    tellKeeperShortcuts();
     return std::make_unique<GrabRegistration>(this, id);
 }
 

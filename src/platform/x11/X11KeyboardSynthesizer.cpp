@@ -5,6 +5,7 @@
 #include "core/DebugLogger.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyTable.h"
+#include "platform/x11/X11KeyboardHoldKeeper.h"
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -22,6 +23,7 @@ public:
 
     ModifierFlags physicalModifiers() const override { return m_x ? m_x->modifiersDown() : ModifierFlags(); }
     bool nonModifierKeyDown() const override { return m_x && m_x->nonModifierKeyDown(); }
+    bool keyboardHeld() const override { return X11KeyboardHoldKeeper::anyHoldOn(); }
 
     bool postKeyStroke(quint16 keyCode, ModifierFlags modifiers) override
     {

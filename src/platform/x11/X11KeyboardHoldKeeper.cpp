@@ -1,0 +1,594 @@
+// The keeper's thread owns its connection: every request on it is made there, the main thread
+// only posts commands and waits for their answers.
+#include "platform/x11/X11KeyboardHoldKeeper.h"
+
+#include "core/DebugLogger.h"
+#include "platform/x11/X11Connection.h"
+
+#include <QString>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <utility>
+
+namespace quillmot::x11 {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How long the main thread waits for the keeper to answer; it answers within a round trip to the
+// server, and a hold it does not let go ends at its limit all the same.
+constexpr milliseconds answerWait { 500 };
+
+std::atomic<int> holdsOn { 0 };
+
+qint64 msSince(SteadyClock::time_point start)
+{
+    return std::chrono::duration_cast<milliseconds>(SteadyClock::now() - start).count();
+}
+
+int qtModifiersOf(unsigned int state)
+{
+    int modifiers = Qt::NoModifier;
+    if (state & ShiftMask)
+        modifiers |= Qt::ShiftModifier;
+    if (state & ControlMask)
+        modifiers |= Qt::ControlModifier;
+    if (state & Mod1Mask)
+        modifiers |= Qt::AltModifier;
+    if (state & Mod4Mask)
+        modifiers |= Qt::MetaModifier;
+    return modifiers;
+}
+
+// The Qt key of a keysym, as Qt's own keyboard names it; 0 for a key it has no use for here.
+int qtKeyOf(KeySym keysym, const QString &text, int &modifiers)
+{
+    static const std::map<KeySym, int> named = {
+        { XK_Return, Qt::Key_Return },
+        { XK_KP_Enter, Qt::Key_Enter },
+        { XK_Escape, Qt::Key_Escape },
+        { XK_Tab, Qt::Key_Tab },
+        { XK_ISO_Left_Tab, Qt::Key_Backtab },
+        { XK_BackSpace, Qt::Key_Backspace },
+        { XK_Delete, Qt::Key_Delete },
+        { XK_Home, Qt::Key_Home },
+        { XK_End, Qt::Key_End },
+        { XK_Left, Qt::Key_Left },
+        { XK_Right, Qt::Key_Right },
+        { XK_Up, Qt::Key_Up },
+        { XK_Down, Qt::Key_Down },
+        { XK_Page_Up, Qt::Key_PageUp },
+        { XK_Page_Down, Qt::Key_PageDown },
+    };
+    if (const auto found = named.find(keysym); found != named.end()) {
+        if (keysym == XK_KP_Enter)
+            modifiers |= Qt::KeypadModifier;
+        return found->second;
+    }
+    if (keysym >= XK_KP_0 && keysym <= XK_KP_9) {
+        modifiers |= Qt::KeypadModifier;
+        return Qt::Key_0 + int(keysym - XK_KP_0);
+    }
+    if (keysym >= 0x20 && keysym <= 0xff)
+        return QChar(char16_t(keysym)).toUpper().unicode();
+    if (!text.isEmpty() && text.at(0).isPrint())
+        return text.at(0).toUpper().unicode();
+    return 0;
+}
+
+} // namespace
+
+class X11KeyboardHoldKeeper::Thread {
+public:
+    Thread(Display *display, NoticeHandler onNotice)
+        : m_display(display)
+        , m_root(DefaultRootWindow(display))
+        , m_onNotice(std::move(onNotice))
+        , m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        m_thread = std::thread([this] { run(); });
+        pthread_setname_np(m_thread.native_handle(), "keyboard-hold");
+    }
+
+    ~Thread()
+    {
+        post([this] { m_stopping = true; });
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_wake >= 0)
+            ::close(m_wake);
+    }
+
+    void post(std::function<void()> command)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_commands.push_back(std::move(command));
+        }
+        const quint64 one = 1;
+        [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+    }
+
+    // Runs `command` on the thread and waits for its answer; none when the thread does not give
+    // it in time (its connection lost, the thread ended).
+    template <typename T> std::optional<T> call(std::function<T()> command)
+    {
+        if (finished.load())
+            return std::nullopt;
+        auto promise = std::make_shared<std::promise<T>>();
+        std::future<T> answer = promise->get_future();
+        post([promise, command = std::move(command)] { promise->set_value(command()); });
+        if (answer.wait_for(answerWait) != std::future_status::ready)
+            return std::nullopt;
+        try {
+            return answer.get();
+        } catch (const std::future_error &) {
+            return std::nullopt; // dropped unanswered: the connection was lost
+        }
+    }
+
+    int grab(unsigned int keycode, const QList<unsigned int> &states)
+    {
+        QList<unsigned int> done;
+        for (unsigned int state : states) {
+            const int error = checkedRequests(m_display,
+                [&] { XGrabKey(m_display, int(keycode), state, m_root, False, GrabModeAsync, GrabModeAsync); });
+            if (error != 0) {
+                ungrab(keycode, done);
+                return error;
+            }
+            done << state;
+        }
+        return 0;
+    }
+
+    void ungrab(unsigned int keycode, const QList<unsigned int> &states)
+    {
+        for (unsigned int state : states)
+            XUngrabKey(m_display, int(keycode), state, m_root);
+        XFlush(m_display);
+    }
+
+    void setShortcuts(std::vector<KeeperShortcut> shortcuts, unsigned int ignored, unsigned int relevant)
+    {
+        m_shortcuts = std::move(shortcuts);
+        m_ignoredModifiers = ignored;
+        m_relevantModifiers = relevant;
+    }
+
+    QList<HeldKey> letGo(quint64 hold, bool handedOver)
+    {
+        if (!m_hold || m_hold->id != hold)
+            return {};
+        const qint64 heldMs = msSince(m_hold->since);
+        QList<HeldKey> keys = endHold(Ending::letGo);
+        if (handedOver) {
+            DebugLogger::log(QStringLiteral("keyboard hold let go: heldMs=%1, keys=%2").arg(heldMs).arg(keys.size()));
+            return keys;
+        }
+        DebugLogger::log(
+            QStringLiteral("keyboard hold let go unused: heldMs=%1, keysDropped=%2").arg(heldMs).arg(keys.size()));
+        return {};
+    }
+
+    std::atomic<quint64> holding { 0 }; // the hold on now; 0 when none
+    std::atomic<bool> finished { false };
+
+private:
+    struct Hold {
+        quint64 id = 0;
+        HeldKeys keys;
+        SteadyClock::time_point since;
+        SteadyClock::time_point deadline;
+    };
+    enum class Ending { letGo, expired, superseded, replaced };
+
+    // The server went away: Xlib calls this instead of exiting, and the thread ends.
+    static void onIoErrorExit(Display *, void *data)
+    {
+        auto *self = static_cast<Thread *>(data);
+        self->m_broken = true;
+        DebugLogger::log(QStringLiteral("keyboard hold: connection to the display lost"));
+    }
+
+    void run()
+    {
+        XSetIOErrorExitHandler(m_display, &Thread::onIoErrorExit, this);
+        setUp();
+        while (!m_broken) {
+            runCommands();
+            if (m_stopping)
+                break;
+            handleQueuedEvents();
+            if (m_broken)
+                break;
+            if (m_hold && SteadyClock::now() >= m_hold->deadline)
+                expire();
+            if (XEventsQueued(m_display, QueuedAlready) > 0)
+                continue;
+            int timeout = -1;
+            if (m_hold) {
+                const auto left = std::chrono::ceil<milliseconds>(m_hold->deadline - SteadyClock::now());
+                timeout = int(std::max<qint64>(0, left.count()));
+            }
+            pollfd fds[2] = { { ConnectionNumber(m_display), POLLIN, 0 }, { m_wake, POLLIN, 0 } };
+            ::poll(fds, 2, timeout);
+            if (fds[1].revents & POLLIN) {
+                quint64 count = 0;
+                [[maybe_unused]] const auto read = ::read(m_wake, &count, sizeof count);
+            }
+        }
+        if (m_hold) {
+            if (!m_broken)
+                XUngrabKeyboard(m_display, CurrentTime);
+            m_hold.reset();
+            holding.store(0);
+            --holdsOn;
+        }
+        if (!m_broken)
+            XCloseDisplay(m_display);
+        finished.store(true);
+        // Commands posted meanwhile are dropped: their callers stop waiting at their bound.
+    }
+
+    void setUp()
+    {
+        Bool supported = False;
+        // A held key's repeats then come as presses alone, without releases in between.
+        XkbSetDetectableAutoRepeat(m_display, True, &supported);
+        // Releases are followed whoever has the keyboard: a key let go after its hold ended
+        // must not look down still when it is pressed again.
+        int event = 0, error = 0, major = 2, minor = 2;
+        if (XQueryExtension(m_display, "XInputExtension", &m_xiOpcode, &event, &error)
+            && XIQueryVersion(m_display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2))) {
+            unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+            XISetMask(bits, XI_RawKeyRelease);
+            XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+            XISelectEvents(m_display, m_root, &mask, 1);
+        } else {
+            m_xiOpcode = -1;
+            DebugLogger::log(QStringLiteral("keyboard hold: no XInput 2 raw events; a key is seen up only while held"));
+        }
+        XSetWindowAttributes attributes {};
+        attributes.event_mask = PropertyChangeMask;
+        m_clockWindow = XCreateWindow(
+            m_display, m_root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
+        m_clockAtom = XInternAtom(m_display, "_QUILLMOT_KEYBOARD_HOLD_CLOCK", False);
+        XFlush(m_display);
+    }
+
+    void runCommands()
+    {
+        std::deque<std::function<void()>> commands;
+        {
+            const std::lock_guard lock(m_mutex);
+            commands.swap(m_commands);
+        }
+        for (auto &command : commands) {
+            if (!m_broken)
+                command();
+        }
+    }
+
+    void handleQueuedEvents()
+    {
+        while (!m_broken && XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            handle(event, false);
+        }
+    }
+
+    void handle(XEvent &event, bool draining)
+    {
+        switch (event.type) {
+        case KeyPress:
+            onPress(event.xkey, draining);
+            break;
+        case KeyRelease:
+            if (m_hold)
+                keep(event.xkey, false);
+            keyWentUp(event.xkey.keycode);
+            break;
+        case MappingNotify:
+            XRefreshKeyboardMapping(&event.xmapping);
+            break;
+        case GenericEvent:
+            if (event.xcookie.extension == m_xiOpcode && XGetEventData(m_display, &event.xcookie)) {
+                if (event.xcookie.evtype == XI_RawKeyRelease)
+                    keyWentUp(unsigned(static_cast<const XIRawEvent *>(event.xcookie.data)->detail));
+                XFreeEventData(m_display, &event.xcookie);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    const KeeperShortcut *shortcutOf(const XKeyEvent &key) const
+    {
+        const unsigned int modifiers = key.state & ~m_ignoredModifiers & m_relevantModifiers;
+        for (const KeeperShortcut &shortcut : m_shortcuts) {
+            if (shortcut.keycode == key.keycode && shortcut.modifiers == modifiers)
+                return &shortcut;
+        }
+        return nullptr;
+    }
+
+    void onPress(XKeyEvent &key, bool draining)
+    {
+        // Down already: its auto-repeat, never a press of a shortcut.
+        const bool repeat = !m_keysDown.insert(key.keycode).second;
+        const KeeperShortcut *shortcut = repeat ? nullptr : shortcutOf(key);
+        if (m_hold) {
+            if (!shortcut) {
+                keep(key, true);
+                return;
+            }
+            if (draining) {
+                // Pressed before the hold was let go: told, without a hold of its own.
+                tell({ KeeperNotice::Kind::pressed, *shortcut, 0 });
+                return;
+            }
+            const bool again = shortcut->holdsKeyboard;
+            const qint64 heldMs = msSince(m_hold->since);
+            const auto dropped = endHold(again ? Ending::replaced : Ending::superseded).size();
+            DebugLogger::log(QStringLiteral("keyboard hold ended by a shortcut: heldMs=%1, keysDropped=%2")
+                                 .arg(heldMs)
+                                 .arg(dropped));
+        } else if (!shortcut) {
+            // A repeat that our passive grab caught: the grab would keep the keyboard from the
+            // window in front until the key goes up.
+            XUngrabKeyboard(m_display, CurrentTime);
+            XFlush(m_display);
+            return;
+        }
+        const quint64 hold = shortcut->holdsKeyboard && !draining ? startHold(key) : 0;
+        tell({ KeeperNotice::Kind::pressed, *shortcut, hold });
+    }
+
+    void keyWentUp(unsigned int keycode)
+    {
+        m_keysDown.erase(keycode);
+        const auto told = m_toldDown.find(keycode);
+        if (told == m_toldDown.end())
+            return;
+        const KeeperShortcut shortcut = told->second;
+        m_toldDown.erase(told);
+        tell({ KeeperNotice::Kind::released, shortcut, 0 });
+    }
+
+    void tell(const KeeperNotice &notice)
+    {
+        if (notice.kind == KeeperNotice::Kind::pressed)
+            m_toldDown[notice.shortcut.keycode] = notice.shortcut;
+        if (m_onNotice)
+            m_onNotice(notice);
+    }
+
+public:
+    void silence() { m_onNotice = nullptr; }
+
+private:
+    void keep(XKeyEvent &key, bool press)
+    {
+        char buffer[32] = {};
+        KeySym keysym = NoSymbol;
+        const int length = XLookupString(&key, buffer, int(sizeof buffer), &keysym, nullptr);
+        const QString text = QString::fromLatin1(buffer, std::max(0, length));
+        int modifiers = qtModifiersOf(key.state);
+        const int qtKey = qtKeyOf(keysym, text, modifiers);
+        // A key typed with Ctrl, Alt or Super is somebody's shortcut, not typing: it goes nowhere.
+        const bool typing = qtKey != 0 && !IsModifierKey(keysym)
+            && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        m_hold->keys.add(
+            HeldKey { press, key.keycode, key.state, quint32(keysym), quint64(key.time), qtKey, modifiers, text },
+            typing);
+    }
+
+    // The X server's time now, from a property change of our own (a round trip).
+    Time serverTime()
+    {
+        unsigned char nothing = 0;
+        XChangeProperty(m_display, m_clockWindow, m_clockAtom, XA_INTEGER, 8, PropModeAppend, &nothing, 0);
+        XEvent event;
+        XIfEvent(
+            m_display, &event,
+            [](Display *, XEvent *candidate, XPointer window) {
+                return Bool(candidate->type == PropertyNotify
+                    && candidate->xproperty.window == *reinterpret_cast<Window *>(window));
+            },
+            reinterpret_cast<XPointer>(&m_clockWindow));
+        return event.xproperty.time;
+    }
+
+    // Turns the press's passive grab into a hold on the window that has the focus (the root
+    // window when none has): a grab on the focus window moves no focus, so the application in
+    // front keeps it, and tells the accessibility bus what is focused and selected there. The
+    // hold's id; 0 (logged) when none was taken.
+    quint64 startHold(XKeyEvent &key)
+    {
+        // A press read long after it happened (the process was stopped meanwhile) is past its
+        // hold: what is typed now is the desktop's, not even for a moment ours.
+        const quint32 pressedMsAgo = quint32(serverTime() - key.time);
+        if (pressedMsAgo > quint32(keyboardHoldLimit.count())) {
+            XUngrabKeyboard(m_display, CurrentTime); // the press's own grab, should its key be down still
+            XFlush(m_display);
+            DebugLogger::log(
+                QStringLiteral("keyboard hold not taken: the shortcut was pressed %1 ms ago").arg(pressedMsAgo));
+            return 0;
+        }
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        const bool onFocus = focus != None && focus != PointerRoot;
+        int status = GrabNotViewable;
+        // The focus window may be gone by now: a refusal, never Xlib's exit.
+        if (onFocus) {
+            checkedRequests(m_display,
+                [&] { status = XGrabKeyboard(m_display, focus, False, GrabModeAsync, GrabModeAsync, CurrentTime); });
+        }
+        const bool focusKept = status == GrabSuccess;
+        if (status != GrabSuccess) {
+            checkedRequests(m_display,
+                [&] { status = XGrabKeyboard(m_display, m_root, False, GrabModeAsync, GrabModeAsync, CurrentTime); });
+        }
+        if (status != GrabSuccess) {
+            DebugLogger::log(QStringLiteral("keyboard hold refused: X grab status %1").arg(status));
+            return 0;
+        }
+        const auto now = SteadyClock::now();
+        const quint64 id = ++m_lastHold;
+        m_hold.emplace(
+            Hold { id, HeldKeys(key.keycode, key.time), now, now + keyboardHoldLimit - milliseconds(pressedMsAgo) });
+        holding.store(id);
+        ++holdsOn;
+        DebugLogger::log(QStringLiteral("keyboard hold taken: window=%1, focusKept=%2, pressedMsAgo=%3")
+                             .arg(focusKept ? QString::number(focus) : QStringLiteral("root"))
+                             .arg(focusKept ? QStringLiteral("true") : QStringLiteral("false"))
+                             .arg(pressedMsAgo));
+        return id;
+    }
+
+    void expire()
+    {
+        const auto dropped = endHold(Ending::expired).size();
+        DebugLogger::log(QStringLiteral("keyboard hold let go by itself after %1 ms: keysDropped=%2")
+                             .arg(keyboardHoldLimit.count())
+                             .arg(dropped));
+    }
+
+    // Ends the hold and gives what it kept. A hold replaced by a new one keeps the grab for it.
+    // Let go or expired, the keys sent before the grab went are read first: they were typed
+    // during the hold.
+    QList<HeldKey> endHold(Ending ending)
+    {
+        if (ending != Ending::replaced)
+            XUngrabKeyboard(m_display, CurrentTime);
+        if (ending == Ending::letGo || ending == Ending::expired) {
+            XSync(m_display, False);
+            while (!m_broken && XEventsQueued(m_display, QueuedAlready) > 0) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                handle(event, true);
+            }
+        } else {
+            XFlush(m_display);
+        }
+        QList<HeldKey> keys = m_hold->keys.take();
+        m_hold.reset();
+        // Without raw events a key let go from now on is not seen going up.
+        if (m_xiOpcode < 0 && ending != Ending::replaced)
+            m_keysDown.clear();
+        holding.store(0);
+        --holdsOn;
+        return keys;
+    }
+
+    Display *m_display;
+    Window m_root;
+    NoticeHandler m_onNotice;
+    int m_wake;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_commands; // guarded by m_mutex
+    // Everything below is the thread's alone.
+    bool m_stopping = false;
+    bool m_broken = false;
+    int m_xiOpcode = -1;
+    Window m_clockWindow = 0;
+    Atom m_clockAtom = 0;
+    std::vector<KeeperShortcut> m_shortcuts;
+    unsigned int m_ignoredModifiers = 0;
+    unsigned int m_relevantModifiers = 0;
+    std::set<unsigned int> m_keysDown; // as far as the keeper has seen
+    std::map<unsigned int, KeeperShortcut> m_toldDown; // shortcuts told pressed, until their key goes up
+    std::optional<Hold> m_hold;
+    quint64 m_lastHold = 0;
+};
+
+X11KeyboardHoldKeeper::X11KeyboardHoldKeeper(std::unique_ptr<Thread> thread)
+    : m_thread(std::move(thread))
+{
+}
+
+X11KeyboardHoldKeeper::~X11KeyboardHoldKeeper() = default;
+
+std::shared_ptr<X11KeyboardHoldKeeper> X11KeyboardHoldKeeper::start(NoticeHandler onNotice)
+{
+    Display *display = qEnvironmentVariableIsEmpty("DISPLAY") ? nullptr : XOpenDisplay(nullptr);
+    if (!display) {
+        DebugLogger::log(QStringLiteral("keyboard hold unavailable: no X11 display"));
+        return nullptr;
+    }
+    return std::shared_ptr<X11KeyboardHoldKeeper>(
+        new X11KeyboardHoldKeeper(std::make_unique<Thread>(display, std::move(onNotice))));
+}
+
+void X11KeyboardHoldKeeper::silence()
+{
+    // Waited for: once this returns, no notice is on its way.
+    m_thread->call<bool>([this] {
+        m_thread->silence();
+        return true;
+    });
+}
+
+bool X11KeyboardHoldKeeper::anyHoldOn()
+{
+    return holdsOn.load() > 0;
+}
+
+int X11KeyboardHoldKeeper::grab(unsigned int keycode, const QList<unsigned int> &states)
+{
+    const auto error = m_thread->call<int>([this, keycode, states] { return m_thread->grab(keycode, states); });
+    return error.value_or(BadImplementation);
+}
+
+void X11KeyboardHoldKeeper::ungrab(unsigned int keycode, const QList<unsigned int> &states)
+{
+    m_thread->post([this, keycode, states] { m_thread->ungrab(keycode, states); });
+}
+
+void X11KeyboardHoldKeeper::setShortcuts(
+    std::vector<KeeperShortcut> shortcuts, unsigned int ignoredModifiers, unsigned int relevantModifiers)
+{
+    m_thread->post([this, shortcuts = std::move(shortcuts), ignoredModifiers, relevantModifiers]() mutable {
+        m_thread->setShortcuts(std::move(shortcuts), ignoredModifiers, relevantModifiers);
+    });
+}
+
+bool X11KeyboardHoldKeeper::isHolding(quint64 hold) const
+{
+    return hold != 0 && m_thread->holding.load() == hold;
+}
+
+QList<HeldKey> X11KeyboardHoldKeeper::letGo(quint64 hold, bool handedOver)
+{
+    if (!isHolding(hold))
+        return {};
+    return m_thread->call<QList<HeldKey>>([this, hold, handedOver] { return m_thread->letGo(hold, handedOver); })
+        .value_or(QList<HeldKey>());
+}
+
+} // namespace quillmot::x11

@@ -1,0 +1,83 @@
+#pragma once
+
+// The keyboard holds of the shortcuts that open a window of ours, kept by a thread of their own on
+// a connection of their own, so that the desktop's keyboard never waits on our main thread.
+//
+// A holding shortcut's passive grab is asynchronous: its press stops no keyboard, and a process
+// stopped (Ctrl+Z, a debugger) holds up nothing beyond the shortcut's own key going up. The
+// keeper's thread answers the press at once: it turns the grab into a hold (moved onto the window
+// that has the focus, which therefore keeps it), keeps what is typed, and ends the hold at its
+// limit by itself, whatever the main thread does. The main thread hears of the press afterwards
+// and lets the hold go when its window has the keyboard; a hold that ended before that hands over
+// nothing. Keys are judged by the X server's own times: a press read late (the process was
+// stopped) takes no hold when its limit has passed.
+//
+// Under a hold every key comes to the keeper, shortcuts of this process too: a fresh press of one
+// ends the hold (its keys go nowhere) and is told as that shortcut's press.
+
+#include "platform/KeyboardHold.h"
+
+#include <QList>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quillmot::x11 {
+
+// A shortcut as the keeper matches it: a key code and its modifier mask (lock modifiers left out).
+struct KeeperShortcut {
+    unsigned int keycode = 0;
+    unsigned int modifiers = 0;
+    bool holdsKeyboard = false;
+
+    friend bool operator==(const KeeperShortcut &, const KeeperShortcut &) = default;
+};
+
+// What the keeper tells the main thread, in the order it happened.
+struct KeeperNotice {
+    enum class Kind { pressed, released };
+    Kind kind = Kind::pressed;
+    KeeperShortcut shortcut;
+    quint64 hold = 0; // the hold a press took; 0 when it took none
+};
+
+class X11KeyboardHoldKeeper {
+public:
+    // Called on the keeper's thread.
+    using NoticeHandler = std::function<void(const KeeperNotice &)>;
+
+    // A keeper with its own connection and thread; null (logged) without a display.
+    static std::shared_ptr<X11KeyboardHoldKeeper> start(NoticeHandler onNotice);
+    // Whether a keeper of this process holds the keyboard now: a synthetic key stroke sent now
+    // would come back to it instead of reaching the window in front.
+    static bool anyHoldOn();
+    // Ends any hold (the X server would, with the connection) and the thread.
+    ~X11KeyboardHoldKeeper();
+    // Tells nothing more from now on (whoever listened is going away); holds may outlive it.
+    void silence();
+
+    // Grabs the key in each of `states` for the keeper: 0, or the X error of the first refused
+    // state (those granted are given back).
+    int grab(unsigned int keycode, const QList<unsigned int> &states);
+    void ungrab(unsigned int keycode, const QList<unsigned int> &states);
+    // Every shortcut of this process; `ignoredModifiers` are the lock modifiers, `relevantModifiers`
+    // those a shortcut is told apart by.
+    void setShortcuts(
+        std::vector<KeeperShortcut> shortcuts, unsigned int ignoredModifiers, unsigned int relevantModifiers);
+
+    bool isHolding(quint64 hold) const;
+    // Ends the hold when it is still on and, when `handedOver`, gives the keys it kept, in order
+    // (otherwise they go nowhere); nothing when it ended already.
+    QList<HeldKey> letGo(quint64 hold, bool handedOver);
+
+    class Thread;
+
+private:
+    explicit X11KeyboardHoldKeeper(std::unique_ptr<Thread> thread);
+
+    std::unique_ptr<Thread> m_thread;
+};
+
+} // namespace quillmot::x11
