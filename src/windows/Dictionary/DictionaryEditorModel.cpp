@@ -77,15 +77,17 @@ bool DictionaryEditorModel::canAddEntry() const
 
 bool DictionaryEditorModel::persistEntries(const QList<DictionaryEntry> &entries)
 {
+    QList<DictionaryEntry> stored;
     try {
         if (!m_callbacks.onSave)
             throw Error(QStringLiteral("The dictionary has nowhere to be saved."));
-        m_callbacks.onSave(entries);
+        stored = m_callbacks.onSave(entries);
     } catch (const std::exception &error) {
         showFailure(QStringLiteral("Save failed"), QString::fromUtf8(error.what()));
         return false;
     }
-    setEntries(entries);
+    // A word another program added meanwhile is stored beside this change, and shown with it.
+    setEntries(stored);
     return true;
 }
 
