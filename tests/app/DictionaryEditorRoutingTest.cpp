@@ -138,4 +138,14 @@ TEST_F(DictionaryEditorRoutingTest, AWordAddedElsewhereBeforeItIsReadStaysBeside
     EXPECT_EQ(shown(), "Papaya, Outsideword, Beta, Secondword");
     EXPECT_EQ(delegate->windows.settings->model().dictionarySummary().toStdString(),
         SettingsModel::dictionarySummaryFor(4).toStdString());
+
+    // An import counts the list as stored.
+    addWord(QStringLiteral("Gamma"), QStringLiteral("gam ma"));
+    addElsewhere(QStringLiteral("Thirdword"));
+    const QString file = home.file(QStringLiteral("import.json"));
+    writeFile(file, R"({"version": 1, "entries": [{"preferred": "Kiwi"}]})");
+    editor().importDictionary(file);
+    EXPECT_EQ(stored(), "Papaya, Outsideword, Beta, Secondword, Gamma, Thirdword, Kiwi");
+    EXPECT_EQ(shown(), "Papaya, Outsideword, Beta, Secondword, Gamma, Thirdword, Kiwi");
+    EXPECT_EQ(editor().bannerDetail().toStdString(), "7 words in your dictionary.");
 }

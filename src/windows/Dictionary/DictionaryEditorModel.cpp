@@ -279,8 +279,9 @@ void DictionaryEditorModel::importDictionary(const QString &path)
     }
     if (!persistEntries(merged.entries))
         return;
-    showBanner(QStringLiteral("Dictionary imported"),
-        QStringLiteral("%1 words in your dictionary.").arg(merged.entries.size()));
+    // The list as stored, with any word another program added meanwhile.
+    showBanner(
+        QStringLiteral("Dictionary imported"), QStringLiteral("%1 words in your dictionary.").arg(m_entries.size()));
 }
 
 void DictionaryEditorModel::exportDictionary()

@@ -135,7 +135,7 @@ void SettingsModel::replaceConfig(const AppConfig &config)
     refreshAPIKeyPresence();
     if (m_saveWaitsForRead) {
         m_saveWaitsForRead = false;
-        // Called from within the reload: the save runs once it is done.
+        // This runs inside a reload or another window's save: the save comes after it.
         if (m_config != m_base) {
             settingsLog(QStringLiteral("refused save made again onto the settings as read now"));
             scheduleSave();
