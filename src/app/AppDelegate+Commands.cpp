@@ -466,11 +466,13 @@ std::unique_ptr<DictionaryWindowController> AppDelegate::makeDictionaryWindowCon
     DictionaryWindowController::Setup setup;
     setup.entries = shell.config.dictionary.entries;
     // The editor lives no longer than this controller, which owns it. A save that throws leaves the
-    // document as it was.
+    // document as it was. The editor shows the configuration's list, so that is what its change is
+    // made on; the save puts it onto the settings file as another program may have left it.
     setup.callbacks.onSave = [this](const QList<DictionaryEntry> &entries) {
         AppConfig config = shell.config;
         config.dictionary.entries = entries;
         saveConfiguration(config);
+        return shell.config.dictionary.entries;
     };
     setup.callbacks.beep = [this] { beep(); };
     setup.callbacks.chooseImportFile = windows.chooseDictionaryImportFile

@@ -79,18 +79,14 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
     }
 
     // Another program's version of the settings file is never written over: the window's change
-    // goes onto it.
+    // goes onto it. A version that cannot be read, or that moves the helpers elsewhere (they are
+    // read from there before anything is saved), is refused until the files are read again.
     std::optional<AppConfig> settingsOnDisk;
     try {
-        settingsOnDisk = shell.configLoader->readSettingsIfChanged(settingsFile);
+        settingsOnDisk = shell.configLoader->readSettingsIfChanged(settingsFile, previousConfig);
     } catch (const SettingsFileChangedError &) {
         readChangedFilesNow();
         throw;
-    }
-    if (settingsOnDisk && settingsOnDisk->helpersDirectoryPath != previousConfig.helpersDirectoryPath) {
-        // The helpers now live elsewhere: they are read from there before anything is saved.
-        readChangedFilesNow();
-        throw SettingsFileChangedError(settingsFile);
     }
     if (settingsOnDisk) {
         toSave = withOutsideSettings(previousConfig, toSave, *settingsOnDisk);

@@ -28,6 +28,35 @@ template <typename H> auto typeOf(H &helper)
     return std::tie(helper.source, helper.workflow, helper.isUniversal);
 }
 
+// A list of things with ids as `current` has it, with the window's change from `base` to `edited`
+// on it: what the window removed goes, what it made is appended, and what both have is
+// `each(base's, edited's, current's)`. What exists only in `current` came from elsewhere and stays.
+template <typename T, typename Each>
+QList<T> appliedByID(const QList<T> &base, const QList<T> &edited, const QList<T> &current, Each each)
+{
+    QHash<QUuid, const T *> before;
+    for (const T &item : base)
+        before.insert(item.id, &item);
+    QHash<QUuid, const T *> after;
+    for (const T &item : edited)
+        after.insert(item.id, &item);
+    QList<T> result;
+    QSet<QUuid> present;
+    for (const T &item : current) {
+        present.insert(item.id);
+        const T *was = before.value(item.id);
+        const T *is = after.value(item.id);
+        if (was && !is)
+            continue; // the window removed it
+        result.append(was && is ? each(*was, *is, item) : item);
+    }
+    for (const T &item : edited) {
+        if (!before.contains(item.id) && !present.contains(item.id))
+            result.append(item); // the window made it
+    }
+    return result;
+}
+
 } // namespace
 
 Helper applied(const Helper &base, const Helper &edited, const Helper &current)
@@ -83,32 +112,25 @@ AppConfig applied(const AppConfig &base, const AppConfig &edited, const AppConfi
     take(result.windowHotkeys.promptSandbox, base.windowHotkeys.promptSandbox, edited.windowHotkeys.promptSandbox);
     take(result.windowHotkeys.generatePrompt, base.windowHotkeys.generatePrompt, edited.windowHotkeys.generatePrompt);
     take(result.windowHotkeys.activityLog, base.windowHotkeys.activityLog, edited.windowHotkeys.activityLog);
-    take(result.dictionary, base.dictionary, edited.dictionary);
+    if (!(edited.dictionary == base.dictionary))
+        result.dictionary.entries
+            = applied(base.dictionary.entries, edited.dictionary.entries, current.dictionary.entries);
 
     if (edited.helpers == base.helpers)
         return result;
-    QHash<QUuid, const Helper *> before;
-    for (const Helper &helper : base.helpers)
-        before.insert(helper.id, &helper);
-    QHash<QUuid, const Helper *> after;
-    for (const Helper &helper : edited.helpers)
-        after.insert(helper.id, &helper);
-    QList<Helper> helpers;
-    QSet<QUuid> present;
-    for (const Helper &helper : std::as_const(current.helpers)) {
-        present.insert(helper.id);
-        const Helper *was = before.value(helper.id);
-        const Helper *is = after.value(helper.id);
-        if (was && !is)
-            continue; // the window removed it
-        helpers.append(was && is ? applied(*was, *is, helper) : helper);
-    }
-    for (const Helper &helper : edited.helpers) {
-        if (!before.contains(helper.id) && !present.contains(helper.id))
-            helpers.append(helper); // the window made it
-    }
-    result.helpers = std::move(helpers);
+    result.helpers = appliedByID(base.helpers, edited.helpers, current.helpers,
+        [](const Helper &was, const Helper &is, const Helper &now) { return applied(was, is, now); });
     return result;
+}
+
+QList<DictionaryEntry> applied(
+    const QList<DictionaryEntry> &base, const QList<DictionaryEntry> &edited, const QList<DictionaryEntry> &current)
+{
+    // An entry is one pair of texts: an edit takes both, never the one text of each side.
+    return appliedByID(
+        base, edited, current, [](const DictionaryEntry &was, const DictionaryEntry &is, const DictionaryEntry &now) {
+            return is == was ? now : is;
+        });
 }
 
 } // namespace quillmot::configchanges

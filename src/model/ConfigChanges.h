@@ -1,7 +1,10 @@
 #pragma once
 
 #include "model/AppConfig.h"
+#include "model/DictionaryEntry.h"
 #include "model/Helper.h"
+
+#include <QList>
 
 namespace quillmot::configchanges {
 
@@ -15,9 +18,16 @@ namespace quillmot::configchanges {
 // the type (source, workflow, universal). The file the helper lives in stays current's.
 Helper applied(const Helper &base, const Helper &edited, const Helper &current);
 
+// Dictionary entries by id: one the window added is added (after the others), one it removed
+// goes, one it changed takes the window's texts; one added elsewhere stays, and one removed
+// elsewhere stays removed.
+QList<DictionaryEntry> applied(
+    const QList<DictionaryEntry> &base, const QList<DictionaryEntry> &edited, const QList<DictionaryEntry> &current);
+
 // Setting by setting (the voice settings, the window shortcuts and the window actions one by one);
 // helpers by id: one the window added is added, one it removed goes, one it changed takes the
-// fields it changed; one added elsewhere stays, and one removed elsewhere stays removed.
+// fields it changed; one added elsewhere stays, and one removed elsewhere stays removed. The
+// dictionary's entries by id as above.
 AppConfig applied(const AppConfig &base, const AppConfig &edited, const AppConfig &current);
 
 } // namespace quillmot::configchanges

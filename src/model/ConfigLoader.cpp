@@ -164,7 +164,7 @@ QByteArray ConfigLoader::writeSettingsFile(const AppConfig &config, const QStrin
     return bytes;
 }
 
-std::optional<AppConfig> ConfigLoader::readSettingsIfChanged(const QString &settingsFilePath)
+std::optional<AppConfig> ConfigLoader::readSettingsIfChanged(const QString &settingsFilePath, const AppConfig &inForce)
 {
     const std::optional<QByteArray> bytes = settingsBytesIfChanged(settingsFilePath);
     if (!bytes)
@@ -175,6 +175,9 @@ std::optional<AppConfig> ConfigLoader::readSettingsIfChanged(const QString &sett
     } catch (const std::exception &error) {
         throw SettingsFileChangedError(settingsFilePath, QString::fromUtf8(error.what()));
     }
+    const QString settingsDirectory = parentFolder(settingsFilePath);
+    if (resolveHelpersDirectoryURL(config, settingsDirectory) != resolveHelpersDirectoryURL(inForce, settingsDirectory))
+        throw SettingsFileChangedError(settingsFilePath);
     rememberSettingsFile(settingsFilePath, *bytes);
     return config;
 }

@@ -75,10 +75,14 @@ public:
     // The settings document as the file holds it now, when its bytes differ from those this
     // loader last read there (at a load that succeeded) or wrote there; that version then counts
     // as read, so the caller's change put onto it may be saved over it. None when the bytes are
-    // the same, when the file is missing, or when this loader never read or wrote it. A changed
-    // file that does not read as settings throws SettingsFileChangedError. The document has no
-    // helpers.
-    std::optional<AppConfig> readSettingsIfChanged(const QString &settingsFilePath);
+    // the same, when the file is missing, or when this loader never read or wrote it. The
+    // document has no helpers.
+    //
+    // A changed file that does not read as settings, or that puts the helpers in another folder
+    // than `inForce` does, throws SettingsFileChangedError: the helpers about to be saved were
+    // read from the folder in force, and would be written into the other one. Such a version
+    // does not count as read, so every save refuses it until a load has read it.
+    std::optional<AppConfig> readSettingsIfChanged(const QString &settingsFilePath, const AppConfig &inForce);
 
     // The configuration folder, created with its parents when missing. Throws
     // ConfigError::settingsNotFound when there is no Documents folder, or the creation error.

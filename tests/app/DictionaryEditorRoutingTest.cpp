@@ -11,6 +11,7 @@
 
 using namespace quillmot;
 using namespace quillmot::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -90,4 +91,61 @@ TEST_F(DictionaryEditorRoutingTest, AFailedSaveLeavesTheDocumentSettingsAndTheLi
     EXPECT_EQ(delegate->shell.config.dictionary, before.dictionary);
     EXPECT_EQ(delegate->windows.settings->model().config().dictionary, before.dictionary);
     EXPECT_GE(logCount(QStringLiteral("dictionary: Save failed: ")), 1);
+}
+
+// Another program adds a word to settings.json in the quiet time after one of the editor's saves,
+// so the app has not read it yet when the editor saves again: the editor's change goes onto the
+// file as it is, and the editor shows the list as stored. A word the editor adds, and one it
+// deletes, at such a moment: the other program's word stays either way.
+TEST_F(DictionaryEditorRoutingTest, AWordAddedElsewhereBeforeItIsReadStaysBesideTheEditorsChange)
+{
+    const auto addElsewhere = [this](const QString &word) {
+        QJsonObject theirs = QJsonDocument::fromJson(readFile(settingsFile())).object();
+        QJsonArray entries = storedEntries();
+        entries.append(QJsonObject { { QStringLiteral("preferred"), word } });
+        theirs.insert(QStringLiteral("dictionary"), QJsonObject { { QStringLiteral("entries"), entries } });
+        writeFile(settingsFile(), QJsonDocument(theirs).toJson());
+    };
+    const auto stored = [this] {
+        QStringList words;
+        for (const QJsonValue &entry : storedEntries())
+            words << entry.toObject().value(QStringLiteral("preferred")).toString();
+        return words.join(QStringLiteral(", ")).toStdString();
+    };
+    const auto shown = [this] {
+        QStringList words;
+        for (const DictionaryEntry &entry : editor().entries())
+            words << entry.preferred;
+        return words.join(QStringLiteral(", ")).toStdString();
+    };
+
+    addWord(QStringLiteral("Alpha"), QStringLiteral("al fa"));
+    addElsewhere(QStringLiteral("Outsideword"));
+    clock.advance(500ms);
+    ASSERT_EQ(shown(), "Papaya, Alpha") << "read already: the quiet time after the save is over";
+    addWord(QStringLiteral("Beta"), QStringLiteral("bay ta"));
+    EXPECT_EQ(stored(), "Papaya, Alpha, Outsideword, Beta");
+    EXPECT_EQ(shown(), "Papaya, Alpha, Outsideword, Beta");
+
+    addElsewhere(QStringLiteral("Secondword"));
+    clock.advance(500ms);
+    const QString alpha = editor().entries()[1].id.toString(QUuid::WithoutBraces);
+    editor().armDelete(alpha);
+    editor().deleteEntry(alpha);
+    EXPECT_EQ(stored(), "Papaya, Outsideword, Beta, Secondword");
+    EXPECT_EQ(shown(), "Papaya, Outsideword, Beta, Secondword");
+    clock.advance(3s);
+    EXPECT_EQ(shown(), "Papaya, Outsideword, Beta, Secondword");
+    EXPECT_EQ(delegate->windows.settings->model().dictionarySummary().toStdString(),
+        SettingsModel::dictionarySummaryFor(4).toStdString());
+
+    // An import counts the list as stored.
+    addWord(QStringLiteral("Gamma"), QStringLiteral("gam ma"));
+    addElsewhere(QStringLiteral("Thirdword"));
+    const QString file = home.file(QStringLiteral("import.json"));
+    writeFile(file, R"({"version": 1, "entries": [{"preferred": "Kiwi"}]})");
+    editor().importDictionary(file);
+    EXPECT_EQ(stored(), "Papaya, Outsideword, Beta, Secondword, Gamma, Thirdword, Kiwi");
+    EXPECT_EQ(shown(), "Papaya, Outsideword, Beta, Secondword, Gamma, Thirdword, Kiwi");
+    EXPECT_EQ(editor().bannerDetail().toStdString(), "7 words in your dictionary.");
 }

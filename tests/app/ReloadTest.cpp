@@ -161,6 +161,62 @@ TEST_F(ReloadTest, AnOutsideEditLandingJustBeforeASaveIsKeptUnderTheSavesChange)
     EXPECT_EQ(logCount(QStringLiteral("settings: app save took in an outside edit of the settings file")), 2);
 }
 
+// Another program leaves settings.json half written, or moves the helpers folder in it, just
+// before a Settings save: the save is refused and says so, and so is a second one before the file
+// is read (closing the window makes one). Once the reload has read the file, the window's change
+// goes onto it and is saved: nothing the person changed is left showing but unsaved.
+TEST_F(ReloadTest, ASettingsChangeRefusedForAnOutsideWriteIsSavedOntoTheFileOnceItIsRead)
+{
+    writeFile(configFolder() + QStringLiteral("/moved/moved.md"), "---\nname: Moved\n---\nMoved here.\n");
+    delegate->openSettings();
+    SettingsModel &settings = delegate->windows.settings->model();
+    const struct {
+        const char *name;
+        QByteArray theirs;
+    } cases[] = {
+        { "half written", R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 8, "voi)" },
+        { "the helpers folder moved",
+            R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 8, "helpersDirectoryPath": "moved"})" },
+    };
+    double delay = 0.5;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(3s);
+        delay += 0.1;
+        settings.setRecordDelay(delay);
+        clock.advance(100ms);
+        const int before = clock.pendingTimers();
+        writeFile(settingsFile(), c.theirs);
+        ASSERT_TRUE(waitForFileEvent(before));
+        clock.advance(SettingsModel::saveDebounce - 100ms);
+        EXPECT_EQ(readFile(settingsFile()).toStdString(), c.theirs.toStdString());
+        EXPECT_EQ(settings.bannerTitle(), QStringLiteral("Settings not saved yet"));
+        EXPECT_TRUE(settings.bannerDetail().endsWith(QStringLiteral("then saves your change onto it.")))
+            << settings.bannerDetail().toStdString();
+        EXPECT_TRUE(settings.isSavePending());
+
+        clock.advance(100ms);
+        settings.saveImmediately();
+        EXPECT_EQ(readFile(settingsFile()).toStdString(), c.theirs.toStdString())
+            << "a second save before the reload wrote over it";
+
+        clock.advance(1s);
+        const AppConfig stored = AppConfig::fromJsonData(readFile(settingsFile()));
+        EXPECT_DOUBLE_EQ(stored.voice.holdActivationDelaySeconds, delay) << readFile(settingsFile()).toStdString();
+        EXPECT_DOUBLE_EQ(settings.config().voice.holdActivationDelaySeconds, delay);
+        EXPECT_FALSE(settings.isSavePending());
+    }
+    EXPECT_EQ(readFile(configFolder() + QStringLiteral("/invalid.settings.json")).toStdString(),
+        cases[0].theirs.toStdString());
+    const AppConfig stored = AppConfig::fromJsonData(readFile(settingsFile()));
+    EXPECT_EQ(stored.helpersDirectoryPath, QStringLiteral("moved"));
+    EXPECT_EQ(stored.statusAutoDismissSeconds, 8);
+    ASSERT_EQ(delegate->shell.config.helpers.size(), 1);
+    EXPECT_EQ(delegate->shell.config.helpers[0].name, QStringLiteral("Moved"));
+    EXPECT_EQ(readFile(configFolder() + QStringLiteral("/moved/moved.md")),
+        QByteArray("---\nname: Moved\n---\nMoved here.\n"));
+}
+
 // A helper file written by another program just before a save, its event not yet handled: the
 // save does not take the file as its own, and it is read once the quiet time after the save ends.
 TEST_F(ReloadTest, AHelperFileEditedJustBeforeASaveIsReadWhenTheQuietTimeEnds)

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -283,4 +284,81 @@ TEST_F(DictionaryWindowE2ETest, AWordIsDeletedWithTheKeyboardAlone)
         },
         5000))
         << accessibleTexts(pid, QStringLiteral("Dictionary")).join(QStringLiteral(" | ")).toStdString();
+}
+
+// Another program adds a word to settings.json (written beside and renamed over it, as editors
+// save) a moment after the window saved one, just before the window's next change: a word typed
+// in the sheet and Return, then a word deleted. Each time the window's change goes onto the file
+// as the other program left it: its word stays, the window's word is added, the deleted one stays
+// deleted, and the window shows the list as stored.
+TEST_F(DictionaryWindowE2ETest, AWordAddedElsewhereStaysBesideTheWordsTheWindowAddsAndDeletes)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString window = openDictionaryFromSettings();
+    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Dictionary");
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    std::optional<QString> focused;
+    const auto focusReaches = [&](const QString &name) {
+        return waitUntil(
+            [&] {
+                focused = accessibleFocusedName(pid, title);
+                return focused == name;
+            },
+            5000);
+    };
+    const auto addElsewhere = [&](const QString &word) {
+        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
+        QJsonObject dictionary = theirs.value(QStringLiteral("dictionary")).toObject();
+        QJsonArray entries = dictionary.value(QStringLiteral("entries")).toArray();
+        entries.append(QJsonObject { { QStringLiteral("preferred"), word } });
+        dictionary.insert(QStringLiteral("entries"), entries);
+        theirs.insert(QStringLiteral("dictionary"), dictionary);
+        QSaveFile edit(settings);
+        ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
+        edit.write(QJsonDocument(theirs).toJson());
+        ASSERT_TRUE(edit.commit());
+    };
+    const auto typeInSheet = [&](const QString &word) {
+        ASSERT_TRUE(accessiblePress(pid, title, QStringLiteral("Add word")));
+        ASSERT_TRUE(focusReaches(QStringLiteral("Desired word")))
+            << focused.value_or(QStringLiteral("(none)")).toStdString();
+        keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), word });
+    };
+    const auto windowShows = [&](const QString &text) {
+        return waitUntil([&] { return accessibleTexts(pid, title).contains(text); }, 5000);
+    };
+    QStringList words { QStringLiteral("quill mot → Quillmot"), QStringLiteral("Papaya"),
+        QStringLiteral("open a i → OpenAI") };
+
+    typeInSheet(QStringLiteral("Alpha"));
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    words << QStringLiteral("Alpha");
+    ASSERT_TRUE(waitUntil([&] { return storedWords() == words; }, 5000)) << storedWords().join(", ").toStdString();
+
+    typeInSheet(QStringLiteral("Beta"));
+    ASSERT_NO_FATAL_FAILURE(addElsewhere(QStringLiteral("Outsideword")));
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    words << QStringLiteral("Outsideword") << QStringLiteral("Beta");
+    EXPECT_TRUE(waitUntil([&] { return storedWords() == words; }, 5000)) << storedWords().join(", ").toStdString();
+    EXPECT_TRUE(windowShows(QStringLiteral("6 of 30 words")))
+        << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+
+    ASSERT_TRUE(accessibleFocus(pid, title, QStringLiteral("Alpha")));
+    keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") });
+    ASSERT_TRUE(focusReaches(QStringLiteral("Delete word")))
+        << focused.value_or(QStringLiteral("(none)")).toStdString();
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    ASSERT_TRUE(focusReaches(QStringLiteral("Click again to delete")))
+        << focused.value_or(QStringLiteral("(none)")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(addElsewhere(QStringLiteral("Secondword")));
+    keys({ QStringLiteral("key"), QStringLiteral("Return") });
+    words.removeAll(QStringLiteral("Alpha"));
+    words << QStringLiteral("Secondword");
+    EXPECT_TRUE(waitUntil([&] { return storedWords() == words; }, 5000)) << storedWords().join(", ").toStdString();
+    EXPECT_TRUE(windowShows(QStringLiteral("6 of 30 words")))
+        << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(accessibleTexts(pid, title).contains(QStringLiteral("Secondword")));
 }

@@ -1018,3 +1018,81 @@ TEST_F(SettingsWindowE2ETest, AWordAddedElsewhereASecondAfterASaveIsReadAndKeptB
         << readFile(settings).toStdString();
     EXPECT_TRUE(settingsShow(QStringLiteral("2 words \u00B7 up to 30")));
 }
+
+// Another program touches settings.json in the moment before a Settings save: it leaves the file
+// half written (in place), or moves the helpers folder in it (written beside and renamed over it).
+// The save is refused and the window says the change waits; once the app has read the file, the
+// change is saved onto it: the hold delay is in the file with the other program's version. One
+// app session, both cases.
+TEST_F(SettingsWindowE2ETest, AChangeRefusedForAnOutsideWriteIsSavedOntoTheFileOnceItIsRead)
+{
+    app = std::make_unique<ApplicationUnderTest>(
+        home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::sealed);
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    writeFile(settings, R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0.5}})");
+    const QString movedHelper = app->configFolder() + QStringLiteral("/moved/moved.md");
+    const QByteArray movedHelperText = "---\nname: Moved\n---\nMoved here.\n";
+    writeFile(movedHelper, movedHelperText);
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady(20000, QStringLiteral("Ready to Help")));
+    const QString window = openFromTray();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Quillmot Settings");
+    const QString delay = QStringLiteral("Hold Delay");
+    const auto storedDelay
+        = [&] { return storedVoice().value(QStringLiteral("holdActivationDelaySeconds")).toDouble(); };
+    const auto shown = [&](const QString &part) {
+        for (const QString &text : accessibleTexts(pid, title)) {
+            if (text.contains(part))
+                return true;
+        }
+        return false;
+    };
+
+    const QByteArray halfWritten = R"({"askHelperMigrationCompleted": true, "voice": {"holdActiv)";
+    QJsonObject moved = QJsonDocument::fromJson(readFile(settings)).object();
+    moved.insert(QStringLiteral("helpersDirectoryPath"), QStringLiteral("moved"));
+    moved.insert(QStringLiteral("statusAutoDismissSeconds"), 8);
+    const struct {
+        const char *name;
+        std::function<void()> write;
+        QString told; // a part of the banner's detail
+    } cases[] = {
+        { "half written", [&] { writeFile(settings, halfWritten); }, QStringLiteral("cannot be read") },
+        { "the helpers folder moved",
+            [&] {
+                QSaveFile edit(settings);
+                ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
+                edit.write(QJsonDocument(moved).toJson());
+                ASSERT_TRUE(edit.commit());
+            },
+            QStringLiteral("changed on disk while Quillmot was saving") },
+    };
+    double expected = 0.5;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (accessibleFocusedName(pid, title) != delay)
+            ASSERT_EQ(tabUntilFocused(pid, title, delay).value_or(QString()).toStdString(), delay.toStdString());
+        expected += 0.1;
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Up") }));
+        c.write(); // well within the 350 ms before the save
+        QElapsedTimer sinceWrite;
+        sinceWrite.start();
+        ASSERT_TRUE(waitUntil([&] { return shown(c.told); }, 5000))
+            << "the save was not refused: " << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown(QStringLiteral("Settings not saved yet")));
+        EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(storedDelay(), expected); }, 5000))
+            << "the change was not saved after the reload: " << readFile(settings).toStdString();
+        std::printf("[measure] %s: the refused change in settings.json %lld ms after the outside write\n", c.name,
+            static_cast<long long>(sinceWrite.elapsed()));
+    }
+    EXPECT_EQ(readFile(app->configFolder() + QStringLiteral("/invalid.settings.json")).toStdString(),
+        halfWritten.toStdString());
+    const QJsonObject stored = QJsonDocument::fromJson(readFile(settings)).object();
+    EXPECT_EQ(stored.value(QStringLiteral("helpersDirectoryPath")).toString(), QStringLiteral("moved"))
+        << readFile(settings).toStdString();
+    EXPECT_EQ(stored.value(QStringLiteral("statusAutoDismissSeconds")).toInt(), 8);
+    EXPECT_EQ(readFile(movedHelper).toStdString(), movedHelperText.toStdString());
+}

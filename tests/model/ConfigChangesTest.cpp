@@ -11,11 +11,16 @@ namespace {
 const QUuid fixID = QUuid::createUuid();
 const QUuid summarizeID = QUuid::createUuid();
 const QUuid madeID = QUuid::createUuid();
+const DictionaryEntry example = TranscriptionDictionarySettings::defaultExampleEntry();
+const DictionaryEntry alpha(QUuid::createUuid(), QStringLiteral("Alpha"), std::nullopt);
+const DictionaryEntry beta(QUuid::createUuid(), QStringLiteral("Beta"), std::nullopt);
+const DictionaryEntry outside(QUuid::createUuid(), QStringLiteral("Outsideword"), std::nullopt);
 
 AppConfig baseConfig()
 {
     AppConfig config;
     config.voice.holdActivationDelaySeconds = 0.5;
+    config.dictionary.entries = { example, alpha };
     config.helpers = {
         Helper({ .id = fixID,
             .name = QStringLiteral("Fix"),
@@ -45,6 +50,33 @@ Helper &helperIn(AppConfig &config, const QUuid &id)
 void removeHelper(AppConfig &config, const QUuid &id)
 {
     config.helpers.removeIf([&](const Helper &helper) { return helper.id == id; });
+}
+
+void removeWord(AppConfig &config, const QUuid &id)
+{
+    config.dictionary.entries.removeIf([&](const DictionaryEntry &entry) { return entry.id == id; });
+}
+
+void addWord(AppConfig &config, const DictionaryEntry &entry)
+{
+    config.dictionary.entries.append(entry);
+}
+
+// The dictionary as a failure names it: "recognized → preferred" or the word alone.
+std::string wordsOf(const AppConfig &config)
+{
+    QStringList words;
+    for (const DictionaryEntry &entry : config.dictionary.entries)
+        words << (entry.recognized ? *entry.recognized + QStringLiteral(" → ") : QString()) + entry.preferred;
+    return words.join(QStringLiteral(", ")).toStdString();
+}
+
+void respellAlpha(AppConfig &config)
+{
+    for (DictionaryEntry &entry : config.dictionary.entries) {
+        if (entry.id == alpha.id)
+            entry = DictionaryEntry(alpha.id, QStringLiteral("ALPHA"), QStringLiteral("al fa"));
+    }
 }
 
 Helper made()
@@ -136,6 +168,16 @@ TEST(ConfigChangesTest, WhatTheWindowChangedGoesOntoTheConfigurationAsItIsNow)
         { "voice settings one by one", [](AppConfig &c) { c.voice.ducksOutputWhileRecording = false; },
             [](AppConfig &c) { c.voice.holdActivationDelaySeconds = 1.2; },
             [](AppConfig &c) { c.voice.ducksOutputWhileRecording = false; } },
+        { "a word the window added goes beside one added elsewhere", [](AppConfig &c) { addWord(c, beta); },
+            [](AppConfig &c) { addWord(c, outside); }, [](AppConfig &c) { addWord(c, beta); } },
+        { "a word the window removed goes, one added elsewhere stays", [](AppConfig &c) { removeWord(c, alpha.id); },
+            [](AppConfig &c) { addWord(c, outside); }, [](AppConfig &c) { removeWord(c, alpha.id); } },
+        { "a word the window respelled keeps its place, and one removed elsewhere stays removed", respellAlpha,
+            [](AppConfig &c) { removeWord(c, example.id); }, respellAlpha },
+        { "a word the window respelled but removed elsewhere stays removed", respellAlpha,
+            [](AppConfig &c) { removeWord(c, alpha.id); }, nothing },
+        { "a setting changed in the window keeps a word added elsewhere", raiseHoldDelay,
+            [](AppConfig &c) { addWord(c, outside); }, raiseHoldDelay },
         { "nothing changed in the window: the configuration as it is", nothing,
             [](AppConfig &c) {
                 helperIn(c, fixID).name = QStringLiteral("Fix Mine");
@@ -152,7 +194,9 @@ TEST(ConfigChangesTest, WhatTheWindowChangedGoesOntoTheConfigurationAsItIsNow)
         each.elsewhere(current);
         AppConfig expected = current;
         each.expected(expected);
-        EXPECT_EQ(configchanges::applied(base, edited, current), expected);
+        const AppConfig result = configchanges::applied(base, edited, current);
+        EXPECT_EQ(result, expected);
+        EXPECT_EQ(wordsOf(result), wordsOf(expected));
     }
 }
 

@@ -543,7 +543,7 @@ TEST_F(ConfigLoaderTest, ASettingsFileChangedSinceItWasReadOrWrittenIsNeverWritt
     const QByteArray one = "---\nname: One\n---\nFirst.";
     writeFile(helperFileIn(QStringLiteral("one.md")), one);
     const LoadedConfig loaded = loader.loadWithSource();
-    EXPECT_FALSE(loader.readSettingsIfChanged(loaded.url));
+    EXPECT_FALSE(loader.readSettingsIfChanged(loaded.url, loaded.config));
 
     const QByteArray theirs = R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 9})";
     writeFile(settingsFile(), theirs);
@@ -554,18 +554,27 @@ TEST_F(ConfigLoaderTest, ASettingsFileChangedSinceItWasReadOrWrittenIsNeverWritt
     EXPECT_EQ(readFile(settingsFile()), theirs);
     EXPECT_EQ(readFile(helperFileIn(QStringLiteral("one.md"))), one);
 
-    const std::optional<AppConfig> onDisk = loader.readSettingsIfChanged(loaded.url);
+    const std::optional<AppConfig> onDisk = loader.readSettingsIfChanged(loaded.url, loaded.config);
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(onDisk->statusAutoDismissSeconds, 9);
-    EXPECT_FALSE(loader.readSettingsIfChanged(loaded.url)) << "read once, it is no change any more";
+    EXPECT_FALSE(loader.readSettingsIfChanged(loaded.url, loaded.config)) << "read once, it is no change any more";
     mine.statusAutoDismissSeconds = 9;
     loader.saveConfig(mine, loaded.url);
-    EXPECT_FALSE(loader.readSettingsIfChanged(loaded.url)) << "nor is what the save wrote";
+    EXPECT_FALSE(loader.readSettingsIfChanged(loaded.url, loaded.config)) << "nor is what the save wrote";
     EXPECT_EQ(jsonFile(settingsFile()).value(QStringLiteral("statusAutoDismissSeconds")), QJsonValue(9));
     EXPECT_EQ(jsonFile(settingsFile()).value(QStringLiteral("startOnLogin")), QJsonValue(true));
 
     writeFile(settingsFile(), "{ not json");
-    EXPECT_THROW(loader.readSettingsIfChanged(loaded.url), SettingsFileChangedError);
+    EXPECT_THROW(loader.readSettingsIfChanged(loaded.url, loaded.config), SettingsFileChangedError);
     EXPECT_THROW(loader.saveConfig(mine, loaded.url), SettingsFileChangedError);
     EXPECT_EQ(readFile(settingsFile()), QByteArray("{ not json"));
+
+    // A version that puts the helpers in another folder: the helpers about to be saved are the
+    // old folder's. Refused, it does not count as read, so a later save is refused too.
+    const QByteArray moved = R"({"askHelperMigrationCompleted": true, "helpersDirectoryPath": "elsewhere"})";
+    writeFile(settingsFile(), moved);
+    for (const char *look : { "the first look", "a second look" })
+        EXPECT_THROW(loader.readSettingsIfChanged(loaded.url, mine), SettingsFileChangedError) << look;
+    EXPECT_THROW(loader.saveConfig(mine, loaded.url), SettingsFileChangedError);
+    EXPECT_EQ(readFile(settingsFile()).toStdString(), moved.toStdString());
 }

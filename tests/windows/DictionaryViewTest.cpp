@@ -54,7 +54,10 @@ protected:
     {
         DictionaryWindowController::Setup setup;
         setup.entries = std::move(entries);
-        setup.callbacks.onSave = [this](const QList<DictionaryEntry> &list) { saved << list; };
+        setup.callbacks.onSave = [this](const QList<DictionaryEntry> &list) {
+            saved << list;
+            return list;
+        };
         setup.callbacks.beep = [this] { ++beeps; };
         setup.makeWindow = &DictionaryWindowController::makeQuickWindow;
         controller = std::make_unique<DictionaryWindowController>(std::move(setup));

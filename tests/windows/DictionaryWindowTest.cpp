@@ -58,6 +58,7 @@ protected:
             config.validate();
             loader.saveConfig(config, settingsFile);
             ++saves;
+            return list;
         };
         setup.callbacks.beep = [this] { ++beeps; };
         setup.callbacks.chooseImportFile = [this] { return importChoice; };

@@ -126,7 +126,10 @@ public:
         DictionaryWindowController::Setup setup;
         setup.entries = { DictionaryEntry(QUuid::createUuid(), QStringLiteral("Quillmot"), QStringLiteral("quill mot")),
             DictionaryEntry(QUuid::createUuid(), QStringLiteral("Dana"), std::nullopt) };
-        setup.callbacks.onSave = [this](const QList<DictionaryEntry> &) { ++done; };
+        setup.callbacks.onSave = [this](const QList<DictionaryEntry> &list) {
+            ++done;
+            return list;
+        };
         setup.makeWindow = &DictionaryWindowController::makeQuickWindow;
         dictionary = std::make_unique<DictionaryWindowController>(std::move(setup));
         dictionary->showWindow();

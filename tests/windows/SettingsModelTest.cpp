@@ -234,6 +234,55 @@ TEST_F(SettingsModelTest, ADocumentChangedElsewhereKeepsTheEditThatWaitsOnIt)
     EXPECT_EQ(*written, SettingsModel::normalizedForSave(expected));
 }
 
+// Another program changed settings.json just before a save: the save is refused, the window says
+// the change waits and keeps it pending; once the owner has read the file again, the change goes
+// onto it. An edit saved together with a window shortcut waits the same way, while the shortcut is
+// put back and the person told.
+TEST_F(SettingsModelTest, ASaveRefusedForAnOutsideChangeWaitsForTheFileToBeReadAndThenGoesOntoIt)
+{
+    writeFile(settingsFile, R"({"askHelperMigrationCompleted": true})");
+    make(loader.loadWithSource().config);
+    const struct {
+        const char *name;
+        std::function<void()> save;
+    } ways[] = {
+        { "the debounced save", [&] { clock.advance(SettingsModel::saveDebounce); } },
+        { "a window shortcut's save",
+            [&] { EXPECT_TRUE(model->saveWindowHotkeyChange(WindowHotkeyTarget::helpersPanel, WindowHotkey())); } },
+    };
+    double delay = 0.5;
+    int theirs = 4;
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        saves = 0;
+        delay += 0.1;
+        ++theirs;
+        model->setRecordDelay(delay);
+        writeFile(settingsFile,
+            QStringLiteral(R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": %1})")
+                .arg(theirs)
+                .toUtf8());
+        way.save();
+        EXPECT_EQ(saves, 1);
+        EXPECT_EQ(savedDocument().value(QStringLiteral("statusAutoDismissSeconds")).toInt(), theirs);
+        EXPECT_TRUE(model->isSavePending());
+        EXPECT_DOUBLE_EQ(model->recordDelay(), delay);
+
+        model->replaceConfig(loader.loadWithSource().config);
+        clock.advance(SettingsModel::saveDebounce);
+        EXPECT_EQ(saves, 2);
+        const QJsonObject saved = savedDocument();
+        EXPECT_EQ(saved.value(QStringLiteral("statusAutoDismissSeconds")).toInt(), theirs);
+        EXPECT_DOUBLE_EQ(saved.value(QStringLiteral("voice"))
+                             .toObject()
+                             .value(QStringLiteral("holdActivationDelaySeconds"))
+                             .toDouble(),
+            delay);
+        EXPECT_FALSE(model->isSavePending());
+    }
+    EXPECT_EQ(model->config().windowHotkeys.helpersPanel, WindowHotkeys::defaultHelpersPanel());
+}
+
 TEST_F(SettingsModelTest, HandWrittenValuesNoControlShowsStayInTheFileUntilTheUserChangesThem)
 {
     writeFile(settingsFile, R"({"voice": {"holdActivationDelaySeconds": 0.25}, "logHistory": {"retentionDays": 400}})");

@@ -6,6 +6,7 @@
 
 #include "core/DebugLogger.h"
 #include "model/ConfigLoader.h"
+#include "model/SettingsFileChangedError.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "openai/OpenAIAPIKeyValidator.h"
 #include "support/AccessibleTree.h"
@@ -501,6 +502,16 @@ TEST_F(SettingsWindowTest, EverySectionThePageListsScrollsIntoViewInBothAppearan
                             dark ? QStringLiteral("dark") : QStringLiteral("light"))
                         .arg(quick->quickWindow()->devicePixelRatio())));
         }
+        // The banner of a change that waits for settings.json to be read again, over its section.
+        ASSERT_TRUE(QMetaObject::invokeMethod(root, "scrollTo", Q_ARG(QString, QStringLiteral("voice"))));
+        const SettingsFileChangedError refusal(home.path() + QStringLiteral("/Documents/Quillmot/settings.json"),
+            QStringLiteral("unterminated object at offset 61"));
+        controller->model().presentBanner(QStringLiteral("Settings not saved yet"), refusal.messageForAWaitingChange(),
+            SettingsBannerSeverity::warning, false);
+        QTest::qWait(50);
+        EXPECT_TRUE(shownTexts(quick->quickWindow()->contentItem()).contains(refusal.messageForAWaitingChange()));
+        keepReviewPicture(quick->quickWindow(), QStringLiteral("settings"), QStringLiteral("voice-save-waits-banner"));
+        controller->model().dismissBanner();
         controller->appWindow()->close();
     }
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.text();

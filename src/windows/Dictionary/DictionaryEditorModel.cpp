@@ -77,15 +77,17 @@ bool DictionaryEditorModel::canAddEntry() const
 
 bool DictionaryEditorModel::persistEntries(const QList<DictionaryEntry> &entries)
 {
+    QList<DictionaryEntry> stored;
     try {
         if (!m_callbacks.onSave)
             throw Error(QStringLiteral("The dictionary has nowhere to be saved."));
-        m_callbacks.onSave(entries);
+        stored = m_callbacks.onSave(entries);
     } catch (const std::exception &error) {
         showFailure(QStringLiteral("Save failed"), QString::fromUtf8(error.what()));
         return false;
     }
-    setEntries(entries);
+    // A word another program added meanwhile is stored beside this change, and shown with it.
+    setEntries(stored);
     return true;
 }
 
@@ -277,8 +279,9 @@ void DictionaryEditorModel::importDictionary(const QString &path)
     }
     if (!persistEntries(merged.entries))
         return;
-    showBanner(QStringLiteral("Dictionary imported"),
-        QStringLiteral("%1 words in your dictionary.").arg(merged.entries.size()));
+    // The list as stored, with any word another program added meanwhile.
+    showBanner(
+        QStringLiteral("Dictionary imported"), QStringLiteral("%1 words in your dictionary.").arg(m_entries.size()));
 }
 
 void DictionaryEditorModel::exportDictionary()

@@ -95,8 +95,9 @@ public:
     static constexpr qint64 importFileSizeLimit = 1024 * 1024;
 
     struct Callbacks {
-        // Stores the whole list in the settings document; throws what stopped it.
-        std::function<void(const QList<DictionaryEntry> &)> onSave;
+        // Stores the list's change in the settings document, onto the entries it holds now (another
+        // program's among them); returns the list as stored, or throws what stopped it.
+        std::function<QList<DictionaryEntry>(const QList<DictionaryEntry> &)> onSave;
         std::function<void()> beep;
         // The import file the user picked (a modal open dialog); none when cancelled.
         std::function<std::optional<QString>()> chooseImportFile;
@@ -191,8 +192,8 @@ Q_SIGNALS:
     void bannerChanged();
 
 private:
-    // Stores `entries` and shows them; false (with the banner, the beep and a log line) when the
-    // store refused them, and then nothing changed.
+    // Stores `entries` and shows the list as stored; false (with the banner, the beep and a log
+    // line) when the store refused them, and then nothing changed.
     bool persistEntries(const QList<DictionaryEntry> &entries);
     void showFailure(const QString &title, const QString &detail);
     void showBanner(const QString &title, const QString &detail);

@@ -4,6 +4,7 @@
 #include "core/DebugLogger.h"
 #include "model/ConfigChanges.h"
 #include "model/ConfigValidation.h"
+#include "model/SettingsFileChangedError.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/AudioDevices.h"
 #include "windows/Settings/SettingsLog.h"
@@ -132,6 +133,14 @@ void SettingsModel::replaceConfig(const AppConfig &config)
         emit configChanged();
     }
     refreshAPIKeyPresence();
+    if (m_saveWaitsForRead) {
+        m_saveWaitsForRead = false;
+        // This runs inside a reload or another window's save: the save comes after it.
+        if (m_config != m_base) {
+            settingsLog(QStringLiteral("refused save made again onto the settings as read now"));
+            scheduleSave();
+        }
+    }
 }
 
 void SettingsModel::cancelPendingSave()
@@ -157,10 +166,19 @@ void SettingsModel::scheduleSave()
 void SettingsModel::saveImmediately()
 {
     cancelPendingSave();
+    m_saveWaitsForRead = false;
     const qint64 startedAt = m_clock.elapsedMs();
     settingsLog(QStringLiteral("save begin helpers=") + helperCount());
     try {
         performSave();
+    } catch (const SettingsFileChangedError &refusal) {
+        // Another program's version stays; the owner reads it, and the change then goes onto it.
+        m_saveWaitsForRead = true;
+        settingsLog(
+            QStringLiteral("save refused, waiting for the settings file to be read error=") + describe(refusal));
+        presentBanner(QStringLiteral("Settings not saved yet"), refusal.messageForAWaitingChange(),
+            SettingsBannerSeverity::warning, true);
+        return;
     } catch (const std::exception &error) {
         settingsLog(QStringLiteral("save failed error=") + describe(error));
         presentBanner(QStringLiteral("Settings save failed"), describe(error), SettingsBannerSeverity::error, true);
@@ -233,6 +251,10 @@ std::optional<ShortcutRecordingIssue> SettingsModel::saveWindowHotkeyChange(
     } catch (const std::exception &error) {
         m_config.windowHotkeys = restorePoint;
         emit configChanged();
+        // The shortcut is put back and said to be refused; other edits that went with it wait for
+        // the settings file to be read again, as a refused debounced save does.
+        if (dynamic_cast<const SettingsFileChangedError *>(&error))
+            m_saveWaitsForRead = m_config != m_base;
         const ShortcutRecordingIssue issue
             = ShortcutRecordingIssue::fromError(error, std::nullopt)
                   .value_or(ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected));

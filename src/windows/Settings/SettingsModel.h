@@ -126,12 +126,16 @@ public:
     // The document as it was saved or read last, which the working copy's edits are made on.
     const AppConfig &baseConfig() const { return m_base; }
     // The document changed elsewhere: the working copy becomes it with the edits not yet saved
-    // kept on it; a waiting save is kept and will write them.
+    // kept on it; a waiting save is kept and will write them, and a save refused because the
+    // settings file had changed on disk is made again onto the document read now.
     void replaceConfig(const AppConfig &config);
     Q_INVOKABLE void scheduleSave();
-    // Saves now; a failure shows the "Settings save failed" banner, beeps and is logged.
+    // Saves now; a failure shows the "Settings save failed" banner, beeps and is logged. A save
+    // refused because the settings file changed on disk says so and waits for the file to be read
+    // again (replaceConfig): the change is not lost, and the person need not make it again.
     Q_INVOKABLE void saveImmediately();
-    bool isSavePending() const { return m_pendingSave != 0; }
+    // A save waits: for the debounce, or for the settings file to be read again after a refusal.
+    bool isSavePending() const { return m_pendingSave != 0 || m_saveWaitsForRead; }
     // The window is closing: a waiting save is written before it goes.
     void windowWillClose();
     // Helpers stably sorted by order and renumbered 0, 1, 2 …; each workflow follows its source.
@@ -260,6 +264,8 @@ private:
     QString m_updateActionTitle;
     bool m_isAccessibilityTrusted = false;
     Clock::TimerId m_pendingSave = 0;
+    // A save was refused because the settings file changed on disk; replaceConfig makes it again.
+    bool m_saveWaitsForRead = false;
     Clock::TimerId m_bannerDismissal = 0;
     std::optional<SettingsBannerMessage> m_banner;
     bool m_isEditingAPIKey = false;
