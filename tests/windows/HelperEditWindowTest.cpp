@@ -491,8 +491,8 @@ TEST_F(HelperEditWindowViewTest, TheImportHighlightAndARefusedSaveShowOverTheFor
 
 // The name field and the prompt editor while the helper comes back stored: a field the stored
 // helper did not change keeps the person's text and caret (a blank typed last, a line begun); a
-// field changed elsewhere shows the change with the caret where it was, at the end of a shorter
-// text at most.
+// field changed elsewhere shows the change with the caret at its place in the text: moved by what
+// was inserted before it, at the end of a shorter text at most.
 TEST_F(HelperEditWindowViewTest, AFieldChangedElsewhereKeepsTheCaretAndAnUnchangedOneIsNotTouched)
 {
     const Helper original = helperEditSample(Helper::Source::selectedText);
@@ -519,6 +519,9 @@ TEST_F(HelperEditWindowViewTest, AFieldChangedElsewhereKeepsTheCaretAndAnUnchang
         { "prompt: typed at the end, the prompt shortened elsewhere", "promptTextArea", 32,
             { { Qt::Key_unknown, " Now." } }, [](Helper &h) { h.prompt = QStringLiteral("Translate."); }, original.name,
             QStringLiteral("Translate."), 10 },
+        { "prompt: typed at the end, a line inserted at the start elsewhere", "promptTextArea", 32,
+            { { Qt::Key_unknown, " Mine." } }, [](Helper &h) { h.prompt.prepend(QStringLiteral("Inserted.\n")); },
+            original.name, QStringLiteral("Inserted.\nTranslate the text into English. Mine."), 48 },
     };
     for (const auto &each : cases) {
         SCOPED_TRACE(each.name);
