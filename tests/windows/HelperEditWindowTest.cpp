@@ -378,6 +378,10 @@ protected:
         HelperEditWindowController::Setup setup;
         setup.target = target;
         setup.callbacks.form.onSaveHelper = [this](const Helper &) { return saveAnswer; };
+        setup.callbacks.form.keepOtherPromptVersion = [](const Helper &) {
+            return KeptPromptVersion { QStringLiteral("/home/me/.config/quillmot/helpers/translate.other-version.txt"),
+                {} };
+        };
         setup.environment.clock = &clock;
         setup.environment.keyEventMonitor = &keys;
         setup.environment.isAccessibilityTrusted = [] { return true; };
@@ -458,8 +462,9 @@ TEST_F(HelperEditWindowViewTest, EveryKindOfTargetDrawsItsFormInBothAppearances)
 }
 
 // A prompt put in by Import is outlined in green until the highlight ends; a save the disk
-// refused stays over the form with the error's own words.
-TEST_F(HelperEditWindowViewTest, TheImportHighlightAndARefusedSaveShowOverTheForm)
+// refused stays over the form with the error's own words; a prompt another program changed on the
+// same lines meanwhile is told under it, naming where its version went.
+TEST_F(HelperEditWindowViewTest, TheImportHighlightARefusedSaveAndAPromptClashShowOverTheForm)
 {
     for (const bool dark : { false, true }) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -485,6 +490,20 @@ TEST_F(HelperEditWindowViewTest, TheImportHighlightAndARefusedSaveShowOverTheFor
         EXPECT_TRUE(texts.contains(QStringLiteral("Could not save helper")));
         EXPECT_TRUE(texts.contains(QStringLiteral("No space left on device")));
         picture(QStringLiteral("save-problem"));
+
+        Helper stored = controller->model()->helper();
+        stored.prompt = QStringLiteral("Translate the text into French.");
+        AppConfig config;
+        config.helpers = { stored };
+        controller->followConfiguration(config);
+        QTest::qWait(50);
+        const QStringList told = shownTexts(quick().quickWindow()->contentItem());
+        EXPECT_TRUE(told.contains(QStringLiteral("Another program changed the same lines of this prompt")));
+        EXPECT_TRUE(told.contains(QStringLiteral("Your text was kept there. The other program's version of the prompt "
+                                                 "is saved in '/home/me/.config/quillmot/helpers/"
+                                                 "translate.other-version.txt'.")));
+        EXPECT_EQ(controller->model()->prompt(), QStringLiteral("Make it friendly."));
+        picture(QStringLiteral("prompt-clash"));
         controller.reset();
     }
 }
