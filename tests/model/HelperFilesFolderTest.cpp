@@ -570,11 +570,12 @@ TEST_F(HelperFilesFolderTest, AnotherProgramsPromptKeptBesideAHelperIsNeverReadA
     const KeptPromptVersion first = keepOtherPromptVersion(fileIn("fix-grammar.md"), QStringLiteral("Theirs.\nOne."));
     const KeptPromptVersion second = keepOtherPromptVersion(fileIn("fix-grammar.md"), QStringLiteral("Theirs again."));
 
-    EXPECT_EQ(first.path, fileIn("fix-grammar.other-version.txt"));
-    EXPECT_EQ(second.path, fileIn("fix-grammar.other-version-2.txt"));
+    ASSERT_TRUE(first.path && second.path);
+    EXPECT_EQ(first.path->toStdString(), fileIn("fix-grammar.other-version.txt").toStdString());
+    EXPECT_EQ(second.path->toStdString(), fileIn("fix-grammar.other-version-2.txt").toStdString());
     EXPECT_EQ(readFile(*first.path), QByteArray("Theirs.\nOne.\n"));
     EXPECT_EQ(readFile(*second.path), QByteArray("Theirs again.\n"));
-    EXPECT_EQ(helperNames(loader.loadHelpers(folder())), QStringList({ "Fix Grammar" }));
+    EXPECT_EQ(helperNames(loader.loadHelpers(folder())).join(u" | ").toStdString(), "Fix Grammar");
     EXPECT_TRUE(loader.skippedHelperFiles().isEmpty());
 
     // A folder that cannot be written to: a file stands where it would be.

@@ -66,7 +66,7 @@ TEST(PromptLineMergeTest, LinesChangedOnOneSideComeFromThatSideAndThePersonWinsW
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const PromptLineMerge merged = mergePromptLines(c.base, c.mine, c.theirs);
-        EXPECT_EQ(merged.text, c.expected);
+        EXPECT_EQ(merged.text.toStdString(), c.expected.toStdString());
         EXPECT_EQ(merged.clashed, c.clashed);
     }
 }
