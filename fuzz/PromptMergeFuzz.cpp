@@ -4,15 +4,15 @@
 #include "FuzzSupport.h"
 #include "model/PromptLineMerge.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 namespace {
 
 QString withLineFeeds(QString text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    static const QRegularExpression returnsBeforeLineFeed(QStringLiteral("\r+\n"));
+    return text.replace(returnsBeforeLineFeed, QStringLiteral("\n"));
 }
 
 } // namespace
@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString theirs = QString::fromUtf8(input.mid(second));
 
     const PromptLineMerge merged = mergePromptLines(base, mine, theirs);
-    fuzz::check(!merged.text.contains(QLatin1Char('\r')), "the merge has line feed ends");
     if (withLineFeeds(mine) == withLineFeeds(base))
         fuzz::check(merged.text == withLineFeeds(theirs) && !merged.clashed, "a side left alone takes the other's");
     if (withLineFeeds(theirs) == withLineFeeds(base) || withLineFeeds(theirs) == withLineFeeds(mine))

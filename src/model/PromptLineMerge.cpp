@@ -1,6 +1,7 @@
 #include "model/PromptLineMerge.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <dtl/dtl.hpp>
@@ -20,8 +21,10 @@ Lines linesOf(QString text)
 {
     if (text.isEmpty())
         return {};
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // As the helper file's reader takes them: carriage returns just before a line feed are part of
+    // the line end; one anywhere else is text.
+    static const QRegularExpression returnsBeforeLineFeed(QStringLiteral("\r+\n"));
+    text.replace(returnsBeforeLineFeed, QStringLiteral("\n"));
     const QStringList lines = text.split(QLatin1Char('\n'));
     return Lines(lines.cbegin(), lines.cend());
 }

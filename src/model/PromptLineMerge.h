@@ -15,7 +15,7 @@ struct PromptLineMerge {
 };
 
 // `base` is the text both last agreed on, `mine` the window's, `theirs` the other program's. CR LF
-// and a lone CR end a line as a line feed does.
+// ends a line as a line feed does, as the helper file's reader takes it.
 PromptLineMerge mergePromptLines(const QString &base, const QString &mine, const QString &theirs);
 
 } // namespace quillmot
