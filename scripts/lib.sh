@@ -12,6 +12,7 @@ BUILD_PACKAGES=(
   qcoro-qt6-dev libssl-dev libx11-dev libxext-dev libxi-dev libxtst-dev libatspi2.0-dev libpulse-dev
   libopusenc-dev libopusfile-dev libopus-dev libogg-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libdtl-dev
 )
 RUNTIME_PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates

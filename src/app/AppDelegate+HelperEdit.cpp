@@ -7,6 +7,7 @@
 #include "core/LogText.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperFileChangedError.h"
+#include "model/HelperPromptOtherVersion.h"
 #include "panels/HelpersPanelController.h"
 #include "windows/HelperEdit/HelperEditWindowController.h"
 
@@ -164,6 +165,11 @@ std::unique_ptr<HelperEditWindowController> AppDelegate::makeHelperEditWindowCon
     callbacks.onFlushRefused = [this, alive](const HelperSaveProblem &problem) {
         if (alive.lock())
             reportHelperEditFlushRefused(problem);
+    };
+    callbacks.keepOtherPromptVersion = [this, alive](const Helper &other) -> KeptPromptVersion {
+        if (!alive.lock())
+            return { std::nullopt, QStringLiteral("Quillmot is shutting down.") };
+        return keepOtherPromptVersion(helperFilePath(other), other.prompt);
     };
     callbacks.beep = [this, alive] {
         if (alive.lock())
@@ -336,13 +342,19 @@ std::optional<HelperSaveProblem> AppDelegate::saveHelperFromEditWindow(const Hel
     }
     // Its file was deleted or moved and the files were read again without it: a write now would
     // make the file anew, which the person did not ask for.
-    QString file = helper.storageFileName.value_or(helper.name + QStringLiteral(".md"));
-    if (shell.configURL)
-        file = ConfigLoader::resolveHelpersDirectoryURL(shell.config, QFileInfo(*shell.configURL).absolutePath())
-            + QLatin1Char('/') + file;
+    const QString file = helperFilePath(helper);
     DebugLogger::log(QStringLiteral("helper edit save refused reason=helperFileGone helperID=%1 file=%2")
                          .arg(idText(helper.id), file));
     return HelperSaveProblem::saveFailed(helperFileGoneMessage(file));
+}
+
+QString AppDelegate::helperFilePath(const Helper &helper) const
+{
+    const QString file = helper.storageFileName.value_or(helper.name + QStringLiteral(".md"));
+    if (!shell.configURL)
+        return file;
+    return ConfigLoader::resolveHelpersDirectoryURL(shell.config, QFileInfo(*shell.configURL).absolutePath())
+        + QLatin1Char('/') + file;
 }
 
 void AppDelegate::reportHelperEditFlushRefused(const HelperSaveProblem &problem)

@@ -7,6 +7,7 @@
 #include "core/LogText.h"
 #include "model/ConfigFileOperations.h"
 #include "model/ConfigValidation.h"
+#include "model/HelperFileChangedError.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/HelpersPanelTypes.h"
 #include "platform/UserDefaults.h"
@@ -155,6 +156,10 @@ std::optional<HelperSaveProblem> AppDelegate::saveEditedHelper(const Helper &edi
         if (const std::optional<ShortcutRecordingIssue> issue
             = ShortcutRecordingIssue::fromError(error, helperHotkeyAttemptLabel(saved)))
             return HelperSaveProblem::shortcut(*issue);
+        // Written over by nothing: the edit can go onto the file once it has been read again.
+        if (const auto *changed = dynamic_cast<const HelperFileChangedError *>(&error);
+            changed && changed->change() == HelperFileChangedError::Change::edited)
+            return HelperSaveProblem::fileChangedOnDisk(description);
         return HelperSaveProblem::saveFailed(description);
     }
     return std::nullopt;

@@ -548,6 +548,8 @@ public:
     // deleted it itself that is no problem; otherwise its file went from the disk, which the
     // window is told as a failed save naming the file (never written again unasked).
     std::optional<HelperSaveProblem> saveHelperFromEditWindow(const Helper &helper, bool deletedInWindow);
+    // Where the helper's file is (or would be), for what is written beside it and for messages.
+    QString helperFilePath(const Helper &helper) const;
 
     // ---- The Prompt Sandbox (AppDelegate+PromptSandbox.cpp) ----
     // What the sandbox window asks of the application: the sandbox run, prompt generation in its

@@ -1,5 +1,7 @@
 #include "model/ConfigChanges.h"
 
+#include "model/PromptLineMerge.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -61,9 +63,23 @@ QList<T> appliedByID(const QList<T> &base, const QList<T> &edited, const QList<T
 
 Helper applied(const Helper &base, const Helper &edited, const Helper &current)
 {
+    bool promptLinesClashed = false;
+    return applied(base, edited, current, promptLinesClashed);
+}
+
+Helper applied(const Helper &base, const Helper &edited, const Helper &current, bool &promptLinesClashed)
+{
     Helper result = current;
     take(result.name, base.name, edited.name);
-    take(result.prompt, base.prompt, edited.prompt);
+    promptLinesClashed = false;
+    if (current.prompt == base.prompt) {
+        result.prompt = edited.prompt;
+    } else if (edited.prompt != base.prompt) {
+        // Both changed it: line by line, so that neither side's lines are lost.
+        const PromptLineMerge prompt = mergePromptLines(base.prompt, edited.prompt, current.prompt);
+        result.prompt = prompt.text;
+        promptLinesClashed = prompt.clashed;
+    }
     take(result.kind, base.kind, edited.kind);
     if (shortcutOf(edited) != shortcutOf(base))
         shortcutOf(result) = shortcutOf(edited);

@@ -15,8 +15,11 @@ namespace quillmot::configchanges {
 // meanwhile.
 
 // Field by field, except that the shortcut (mode, keys and modifiers) moves as one, and so does
-// the type (source, workflow, universal). The file the helper lives in stays current's.
+// the type (source, workflow, universal); the prompt line by line (PromptLineMerge), the window's
+// lines winning where both changed the same ones. The file the helper lives in stays current's.
 Helper applied(const Helper &base, const Helper &edited, const Helper &current);
+// The same, telling whether the window's prompt lines won over lines changed elsewhere.
+Helper applied(const Helper &base, const Helper &edited, const Helper &current, bool &promptLinesClashed);
 
 // Dictionary entries by id: one the window added is added (after the others), one it removed
 // goes, one it changed takes the window's texts; one added elsewhere stays, and one removed

@@ -26,8 +26,14 @@ public:
                                  "overwritten. Quillmot reads it again; make your change once more if it is still "
                                  "needed.")
                       .arg(path))
+        , m_change(change)
     {
     }
+
+    Change change() const { return m_change; }
+
+private:
+    Change m_change;
 };
 
 } // namespace quillmot

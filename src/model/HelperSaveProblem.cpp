@@ -16,6 +16,13 @@ HelperSaveProblem HelperSaveProblem::saveFailed(QString description)
     return problem;
 }
 
+HelperSaveProblem HelperSaveProblem::fileChangedOnDisk(QString description)
+{
+    HelperSaveProblem problem = saveFailed(std::move(description));
+    problem.m_fileChangedOnDisk = true;
+    return problem;
+}
+
 QString HelperSaveProblem::title() const
 {
     return m_issue ? m_issue->title() : QStringLiteral("Could not save helper");

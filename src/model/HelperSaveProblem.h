@@ -16,8 +16,12 @@ public:
     static HelperSaveProblem shortcut(ShortcutRecordingIssue issue);
     // The write failed; `description` is the error's own text.
     static HelperSaveProblem saveFailed(QString description);
+    // Nothing was written because the helper's file changed on disk since it was read: once the
+    // file is read again, the change can be put onto what it holds.
+    static HelperSaveProblem fileChangedOnDisk(QString description);
 
     bool isShortcutIssue() const { return m_issue.has_value(); }
+    bool isFileChangedOnDisk() const { return m_fileChangedOnDisk; }
     const std::optional<ShortcutRecordingIssue> &shortcutIssue() const { return m_issue; }
     // The issue's title, or "Could not save helper".
     QString title() const;
@@ -31,6 +35,7 @@ private:
 
     std::optional<ShortcutRecordingIssue> m_issue;
     QString m_description;
+    bool m_fileChangedOnDisk = false;
 };
 
 } // namespace quillmot

@@ -1199,3 +1199,93 @@ TEST_F(HelperEditWindowE2ETest, WhatIsTypedAfterAHelperIsStoredElsewhereGoesWher
         app->stop();
     }
 }
+
+// Another program changes Fix's prompt in its file while the person types in Edit Helper, the
+// caret at the prompt's end. Each time both stay: a line appended while " Two." waits to be saved;
+// a line inserted at the prompt's start, the next words still typed after "Two."; a line appended
+// after a blank typed last, the next words after that blank; the very line being typed changed
+// too, where the person's text wins and the other version is kept beside the helper and told.
+TEST_F(HelperEditWindowE2ETest, APromptChangedInItsFileWhileThePersonTypesKeepsBothAndTheCaretsPlace)
+{
+    const QString fix = helperFile(QStringLiteral("fix.md"));
+    const QString kept = helperFile(QStringLiteral("fix.other-version.txt"));
+    const QString header = QString::fromUtf8(editE2EFixFile.left(editE2EFixFile.indexOf("---\nCorrect") + 4));
+    const QString first = QStringLiteral("Correct the spelling of the text.\nKeep the writer's tone.\n\n");
+    const auto prompt = [&] { return storedHelper(QStringLiteral("fix.md")).prompt; };
+    const auto shown = [&] { return accessibleEditorText(pid(), editE2ETitle, QStringLiteral("Prompt")); };
+    // Another program writes the file's prompt anew (an editor saving in place), then the window
+    // shows what it wrote.
+    const auto writeElsewhere = [&](const QString &text, const QString &expectShown) {
+        QFile file(fix);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write((header + text + u'\n').toUtf8());
+        file.close();
+        ASSERT_TRUE(waitUntil([&] { return shown() == expectShown; }, 8000))
+            << "the window shows: " << shown().value_or(QStringLiteral("(nothing)")).toStdString();
+    };
+    const auto savedAs = [&](const QString &text) {
+        EXPECT_TRUE(waitUntil([&] { return prompt() == text; }, 8000))
+            << "the file's prompt: " << prompt().toStdString() << "\nexpected: " << text.toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(editFixByKeyboard());
+    ASSERT_NO_FATAL_FAILURE(typeAtPromptEnd(QStringLiteral("Correct the spelling"), QStringLiteral(" Mine.")));
+    savedAs(first + QStringLiteral("Never add words. Mine."));
+
+    // " Two." waits to be saved while a line is appended to the file.
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Two.") }));
+    {
+        QFile file(fix);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("Appended elsewhere.\n");
+    }
+    savedAs(first + QStringLiteral("Never add words. Mine. Two.\nAppended elsewhere."));
+    EXPECT_EQ(shown(), prompt());
+
+    // A line at the prompt's start: the caret stays after "Two.".
+    ASSERT_NO_FATAL_FAILURE(writeElsewhere(
+        QStringLiteral("Inserted elsewhere.\n") + prompt(), QStringLiteral("Inserted elsewhere.\n") + prompt()));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Three.") }));
+    savedAs(QStringLiteral("Inserted elsewhere.\n") + first
+        + QStringLiteral("Never add words. Mine. Two. Three.\nAppended elsewhere."));
+
+    // A blank typed last, then a line appended after it: the next words follow the blank.
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+End") }));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" ") }));
+    pump(650); // its save, which the file's trimming makes no change
+    const QString beforeLast = prompt();
+    ASSERT_NO_FATAL_FAILURE(writeElsewhere(beforeLast + QStringLiteral("\nLast line elsewhere."),
+        QStringLiteral("Inserted elsewhere.\n") + first
+            + QStringLiteral("Never add words. Mine. Two. Three.\nAppended elsewhere. \nLast line elsewhere.")));
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral("Four.") }));
+    savedAs(beforeLast + QStringLiteral(" Four.\nLast line elsewhere."));
+
+    // The line being typed changed elsewhere as well: the person's text wins, the other version
+    // is kept beside the helper and the window names it.
+    ASSERT_FALSE(QFileInfo::exists(kept));
+    const QString beforeClash = prompt();
+    ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Five.") }));
+    const QString theirs = QString(beforeClash)
+                               .replace(QStringLiteral("Appended elsewhere. Four."),
+                                   QStringLiteral("Appended elsewhere. Four, and changed."));
+    {
+        QFile file(fix);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write((header + theirs + u'\n').toUtf8());
+    }
+    savedAs(
+        QString(beforeClash)
+            .replace(QStringLiteral("Appended elsewhere. Four."), QStringLiteral("Appended elsewhere. Four. Five.")));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(kept); }, 5000)) << "no other version beside the helper";
+    EXPECT_EQ(QString::fromUtf8(readFile(kept)).toStdString(), (theirs + u'\n').toStdString());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QStringList texts = accessibleReadableTexts(pid(), editE2ETitle);
+            return texts.contains(QStringLiteral("Another program changed the same lines of this prompt"))
+                && texts.join(u'\n').contains(kept);
+        },
+        5000))
+        << accessibleReadableTexts(pid(), editE2ETitle).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(storedHelper(QStringLiteral("fix.md")).name, QStringLiteral("Fix")) << "no second Fix was read";
+    EXPECT_EQ(helperFiles(), QStringList({ QStringLiteral("fix.md"), QStringLiteral("summarize.md") }));
+}

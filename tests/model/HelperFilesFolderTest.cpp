@@ -4,6 +4,7 @@
 #include "model/ConfigFileOperations.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperMarkdownParser.h"
+#include "model/HelperPromptOtherVersion.h"
 #include "model/SkippedHelperFiles.h"
 
 #include <QTemporaryDir>
@@ -560,4 +561,26 @@ TEST_F(HelperFilesFolderTest, SkippedFilesAreToldOnceWithTheirNameAndReason)
     ASSERT_EQ(again.size(), 1);
     EXPECT_EQ(SkippedHelperFilesNotice::title(again), QStringLiteral("Helper file skipped"));
     EXPECT_EQ(SkippedHelperFilesNotice::detail(again), QStringLiteral("latin1.md: The file is not valid UTF-8 text."));
+}
+
+TEST_F(HelperFilesFolderTest, AnotherProgramsPromptKeptBesideAHelperIsNeverReadAsOneNorWrittenOver)
+{
+    put(QStringLiteral("fix-grammar.md"), helperFile("Fix Grammar"));
+
+    const KeptPromptVersion first = keepOtherPromptVersion(fileIn("fix-grammar.md"), QStringLiteral("Theirs.\nOne."));
+    const KeptPromptVersion second = keepOtherPromptVersion(fileIn("fix-grammar.md"), QStringLiteral("Theirs again."));
+
+    ASSERT_TRUE(first.path && second.path);
+    EXPECT_EQ(first.path->toStdString(), fileIn("fix-grammar.other-version.txt").toStdString());
+    EXPECT_EQ(second.path->toStdString(), fileIn("fix-grammar.other-version-2.txt").toStdString());
+    EXPECT_EQ(readFile(*first.path), QByteArray("Theirs.\nOne.\n"));
+    EXPECT_EQ(readFile(*second.path), QByteArray("Theirs again.\n"));
+    EXPECT_EQ(helperNames(loader.loadHelpers(folder())).join(u" | ").toStdString(), "Fix Grammar");
+    EXPECT_TRUE(loader.skippedHelperFiles().isEmpty());
+
+    // A folder that cannot be written to: a file stands where it would be.
+    const KeptPromptVersion refused
+        = keepOtherPromptVersion(fileIn("fix-grammar.md") + QStringLiteral("/inner.md"), QStringLiteral("Theirs."));
+    EXPECT_FALSE(refused.path);
+    EXPECT_FALSE(refused.failure.isEmpty());
 }

@@ -69,6 +69,10 @@ public:
         };
         callbacks.issuesChanged = [this] { ++issuesChanges; };
         callbacks.onFlushRefused = [this](const HelperSaveProblem &problem) { flushRefused.push_back(problem); };
+        callbacks.keepOtherPromptVersion = [this](const Helper &other) {
+            keptVersions.push_back(other.prompt);
+            return KeptPromptVersion { u"/helpers/fix-grammar.other-version.txt"_s, {} };
+        };
         machine = std::make_unique<HelperEditSaveMachine>(target, deferred, clock, std::move(callbacks));
         logMark = logText().size();
     }
@@ -125,6 +129,7 @@ public:
     std::vector<AskWindowActionSettings> savedAsk;
     std::vector<CaptureWindowActionSettings> savedCapture;
     std::vector<HelperSaveProblem> flushRefused;
+    std::vector<QString> keptVersions;
     int issuesChanges = 0;
 };
 
@@ -496,9 +501,9 @@ TEST_F(HelperEditSaveMachineTest, ARefusedImmediateSaveLeavesTheWaitingEditToBeS
     EXPECT_EQ(savedHelpers[1].prompt, u"Longer prompt."_s);
 }
 
-// The helper's file changed from outside (a rename) while a prompt edit waits: the form takes the
-// stored helper with its edit on it, and the waiting save writes that, the rename kept. The
-// helper as the form last saved it is no change.
+// The helper's file changed from outside (a rename, a line added) while a prompt edit waits: the
+// form takes the stored helper with its edit on it, and the waiting save writes that, the rename
+// and the line kept. The helper as the form last saved it is no change.
 TEST_F(HelperEditSaveMachineTest, AHelperStoredElsewhereIsFollowedAndTheWaitingSaveKeepsBoth)
 {
     makeCustom();
@@ -508,7 +513,7 @@ TEST_F(HelperEditSaveMachineTest, AHelperStoredElsewhereIsFollowedAndTheWaitingS
     stored.name = u"Fix Grammar Mine"_s;
     stored.prompt = u"Fix it.\nAdded by hand."_s;
     Helper expected = stored;
-    expected.prompt = u"Fix it gently."_s;
+    expected.prompt = u"Fix it gently.\nAdded by hand."_s;
 
     EXPECT_EQ(machine->followStoredHelper(stored), expected);
     EXPECT_EQ(machine->lastSavedHelper(), stored);
@@ -591,5 +596,79 @@ TEST_F(HelperEditSaveMachineTest, TheStoredHelperChangesOnlyTheFieldsChangedElse
         each.savedLast(savedLast);
         EXPECT_EQ(savedHelpers.back().name.toStdString(), savedLast.name.toStdString());
         EXPECT_EQ(savedHelpers.back().prompt.toStdString(), savedLast.prompt.toStdString());
+    }
+}
+
+// The person types on while another program changes the prompt in the helper's file. The file is
+// read before the waiting save runs, or the save finds it changed and is refused (then nothing is
+// told: the save is made again once the file has been read). Either way both keep their lines;
+// where both changed the same line the person's wins and the other version is kept aside and told.
+TEST_F(HelperEditSaveMachineTest, APromptChangedElsewhereWhileTheEditWaitsMergesLineByLine)
+{
+    const HelperSaveProblem changedOnDisk = HelperSaveProblem::fileChangedOnDisk(
+        u"The helper file '/helpers/fix-grammar.md' was changed on disk since Quillmot read it."_s);
+    const struct {
+        const char *name;
+        bool refusedFirst;
+        QString typed; // after the saved "Fix it.\nKeep quotes. Mine."
+        QString inFile; // what the other program left
+        QString shown;
+        QString saved;
+        bool clashed;
+    } cases[] = {
+        { "a line appended, read before the save", false, u"Fix it.\nKeep quotes. Mine. Two."_s,
+            u"Fix it.\nKeep quotes. Mine.\nAppended."_s, u"Fix it.\nKeep quotes. Mine. Two.\nAppended."_s,
+            u"Fix it.\nKeep quotes. Mine. Two.\nAppended."_s, false },
+        { "a line appended, the save refused first", true, u"Fix it.\nKeep quotes. Mine. Two."_s,
+            u"Fix it.\nKeep quotes. Mine.\nAppended."_s, u"Fix it.\nKeep quotes. Mine. Two.\nAppended."_s,
+            u"Fix it.\nKeep quotes. Mine. Two.\nAppended."_s, false },
+        { "a line inserted at the start", true, u"Fix it.\nKeep quotes. Mine. Two."_s,
+            u"First.\nFix it.\nKeep quotes. Mine."_s, u"First.\nFix it.\nKeep quotes. Mine. Two."_s,
+            u"First.\nFix it.\nKeep quotes. Mine. Two."_s, false },
+        { "a blank typed last stays before a line appended", false, u"Fix it.\nKeep quotes. Mine. "_s,
+            u"Fix it.\nKeep quotes. Mine.\nAppended."_s, u"Fix it.\nKeep quotes. Mine. \nAppended."_s,
+            u"Fix it.\nKeep quotes. Mine. \nAppended."_s, false },
+        { "the same line changed both ways", true, u"Fix it.\nKeep quotes. Mine. Two."_s,
+            u"Fix it.\nKeep quotes. Theirs."_s, u"Fix it.\nKeep quotes. Mine. Two."_s,
+            u"Fix it.\nKeep quotes. Mine. Two."_s, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        savedHelpers.clear();
+        keptVersions.clear();
+        makeCustom();
+        editPrompt(u"Fix it.\nKeep quotes. Mine."_s);
+        clock.advance(HelperEditSaveMachine::saveDelay);
+        ASSERT_FALSE(machine->followStoredHelper(savedHelpers.back()));
+
+        editPrompt(c.typed);
+        if (c.refusedFirst) {
+            saveAnswers = { changedOnDisk };
+            clock.advance(HelperEditSaveMachine::saveDelay);
+            EXPECT_EQ(machine->saveProblem(), std::nullopt) << "nothing was overwritten, and nothing is lost";
+            EXPECT_TRUE(machine->hasUnsavedChanges());
+        }
+        Helper stored = savedHelpers.front();
+        stored.prompt = c.inFile;
+        const std::optional<Helper> followed = machine->followStoredHelper(stored);
+        ASSERT_TRUE(followed);
+        EXPECT_EQ(followed->prompt.toStdString(), c.shown.toStdString());
+        form = *followed;
+        clock.advance(HelperEditSaveMachine::saveDelay);
+        EXPECT_EQ(savedHelpers.back().prompt.toStdString(), c.saved.toStdString());
+        EXPECT_FALSE(machine->hasUnsavedChanges());
+        EXPECT_EQ(savedHelpers.size(), c.refusedFirst ? 3u : 2u);
+
+        if (!c.clashed) {
+            EXPECT_TRUE(keptVersions.empty());
+            EXPECT_FALSE(machine->promptClashNotice());
+            continue;
+        }
+        EXPECT_EQ(keptVersions, std::vector<QString>({ c.inFile }));
+        ASSERT_TRUE(machine->promptClashNotice());
+        EXPECT_EQ(machine->promptClashNotice()->title, u"Another program changed the same lines of this prompt"_s);
+        EXPECT_EQ(machine->promptClashNotice()->detail,
+            u"Your text was kept there. The other program's version of the prompt is saved in "
+            "'/helpers/fix-grammar.other-version.txt'."_s);
     }
 }

@@ -378,6 +378,10 @@ protected:
         HelperEditWindowController::Setup setup;
         setup.target = target;
         setup.callbacks.form.onSaveHelper = [this](const Helper &) { return saveAnswer; };
+        setup.callbacks.form.keepOtherPromptVersion = [](const Helper &) {
+            return KeptPromptVersion { QStringLiteral("/home/me/.config/quillmot/helpers/translate.other-version.txt"),
+                {} };
+        };
         setup.environment.clock = &clock;
         setup.environment.keyEventMonitor = &keys;
         setup.environment.isAccessibilityTrusted = [] { return true; };
@@ -458,8 +462,9 @@ TEST_F(HelperEditWindowViewTest, EveryKindOfTargetDrawsItsFormInBothAppearances)
 }
 
 // A prompt put in by Import is outlined in green until the highlight ends; a save the disk
-// refused stays over the form with the error's own words.
-TEST_F(HelperEditWindowViewTest, TheImportHighlightAndARefusedSaveShowOverTheForm)
+// refused stays over the form with the error's own words; a prompt another program changed on the
+// same lines meanwhile is told under it, naming where its version went.
+TEST_F(HelperEditWindowViewTest, TheImportHighlightARefusedSaveAndAPromptClashShowOverTheForm)
 {
     for (const bool dark : { false, true }) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -485,14 +490,28 @@ TEST_F(HelperEditWindowViewTest, TheImportHighlightAndARefusedSaveShowOverTheFor
         EXPECT_TRUE(texts.contains(QStringLiteral("Could not save helper")));
         EXPECT_TRUE(texts.contains(QStringLiteral("No space left on device")));
         picture(QStringLiteral("save-problem"));
+
+        Helper stored = controller->model()->helper();
+        stored.prompt = QStringLiteral("Translate the text into French.");
+        AppConfig config;
+        config.helpers = { stored };
+        controller->followConfiguration(config);
+        QTest::qWait(50);
+        const QStringList told = shownTexts(quick().quickWindow()->contentItem());
+        EXPECT_TRUE(told.contains(QStringLiteral("Another program changed the same lines of this prompt")));
+        EXPECT_TRUE(told.contains(QStringLiteral("Your text was kept there. The other program's version of the prompt "
+                                                 "is saved in '/home/me/.config/quillmot/helpers/"
+                                                 "translate.other-version.txt'.")));
+        EXPECT_EQ(controller->model()->prompt(), QStringLiteral("Make it friendly."));
+        picture(QStringLiteral("prompt-clash"));
         controller.reset();
     }
 }
 
 // The name field and the prompt editor while the helper comes back stored: a field the stored
 // helper did not change keeps the person's text and caret (a blank typed last, a line begun); a
-// field changed elsewhere shows the change with the caret where it was, at the end of a shorter
-// text at most.
+// field changed elsewhere shows the change with the caret at its place in the text: moved by what
+// was inserted before it, at the end of a shorter text at most.
 TEST_F(HelperEditWindowViewTest, AFieldChangedElsewhereKeepsTheCaretAndAnUnchangedOneIsNotTouched)
 {
     const Helper original = helperEditSample(Helper::Source::selectedText);
@@ -519,6 +538,9 @@ TEST_F(HelperEditWindowViewTest, AFieldChangedElsewhereKeepsTheCaretAndAnUnchang
         { "prompt: typed at the end, the prompt shortened elsewhere", "promptTextArea", 32,
             { { Qt::Key_unknown, " Now." } }, [](Helper &h) { h.prompt = QStringLiteral("Translate."); }, original.name,
             QStringLiteral("Translate."), 10 },
+        { "prompt: typed at the end, a line inserted at the start elsewhere", "promptTextArea", 32,
+            { { Qt::Key_unknown, " Mine." } }, [](Helper &h) { h.prompt.prepend(QStringLiteral("Inserted.\n")); },
+            original.name, QStringLiteral("Inserted.\nTranslate the text into English. Mine."), 48 },
     };
     for (const auto &each : cases) {
         SCOPED_TRACE(each.name);

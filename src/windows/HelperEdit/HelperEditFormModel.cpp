@@ -32,6 +32,7 @@ HelperEditFormModel::HelperEditFormModel(
     machine.onSaveAsk = m_callbacks.onSaveAsk;
     machine.onSaveCapture = m_callbacks.onSaveCapture;
     machine.onFlushRefused = m_callbacks.onFlushRefused;
+    machine.keepOtherPromptVersion = m_callbacks.keepOtherPromptVersion;
     // The refused value is back to what is stored: nothing to save again.
     machine.restoreHelper = [this](const Helper &saved) {
         if (saved == m_helper)
@@ -203,6 +204,18 @@ QString HelperEditFormModel::saveProblemDetail() const
 {
     const auto &problem = m_machine->saveProblem();
     return problem ? problem->detail() : QString();
+}
+
+QString HelperEditFormModel::promptClashTitle() const
+{
+    const auto &notice = m_machine->promptClashNotice();
+    return notice ? notice->title : QString();
+}
+
+QString HelperEditFormModel::promptClashDetail() const
+{
+    const auto &notice = m_machine->promptClashNotice();
+    return notice ? notice->detail : QString();
 }
 
 void HelperEditFormModel::editName(const QString &name)
@@ -410,6 +423,7 @@ void HelperEditFormModel::issuesChanged()
     if (m_hotkeyEditor && m_hotkeyEditor->issueText() != m_machine->hotkeyIssueText())
         m_hotkeyEditor->showIssue(m_machine->hotkeyIssueText());
     emit saveProblemChanged();
+    emit promptClashNoticeChanged();
 }
 
 } // namespace quillmot

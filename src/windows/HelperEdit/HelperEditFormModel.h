@@ -65,6 +65,10 @@ class HelperEditFormModel : public QObject {
     Q_PROPERTY(bool hasSaveProblem READ hasSaveProblem NOTIFY saveProblemChanged FINAL)
     Q_PROPERTY(QString saveProblemTitle READ saveProblemTitle NOTIFY saveProblemChanged FINAL)
     Q_PROPERTY(QString saveProblemDetail READ saveProblemDetail NOTIFY saveProblemChanged FINAL)
+    // The person's prompt lines won over another program's, whose version was kept aside.
+    Q_PROPERTY(bool hasPromptClashNotice READ hasPromptClashNotice NOTIFY promptClashNoticeChanged FINAL)
+    Q_PROPERTY(QString promptClashTitle READ promptClashTitle NOTIFY promptClashNoticeChanged FINAL)
+    Q_PROPERTY(QString promptClashDetail READ promptClashDetail NOTIFY promptClashNoticeChanged FINAL)
 
 public:
     static constexpr std::chrono::milliseconds promptHighlightTime { 520 };
@@ -84,6 +88,7 @@ public:
         // A shortcut recorder of the form stopped recording.
         std::function<void()> onRecorderExit;
         std::function<void(const HelperSaveProblem &)> onFlushRefused;
+        std::function<KeptPromptVersion(const Helper &other)> keepOtherPromptVersion;
         std::function<void()> beep;
     };
 
@@ -135,6 +140,9 @@ public:
     bool hasSaveProblem() const { return m_machine->saveProblem().has_value(); }
     QString saveProblemTitle() const;
     QString saveProblemDetail() const;
+    bool hasPromptClashNotice() const { return m_machine->promptClashNotice().has_value(); }
+    QString promptClashTitle() const;
+    QString promptClashDetail() const;
 
     // A custom helper's name left blank is shown as typed but not taken into the helper: the
     // last saved name stays until a name is typed, so no save ever writes a nameless helper.
@@ -166,6 +174,7 @@ Q_SIGNALS:
     void valuesChanged();
     void promptApplyHighlightChanged();
     void saveProblemChanged();
+    void promptClashNoticeChanged();
 
 private:
     void triggerPromptApplyHighlight();

@@ -114,6 +114,20 @@ QString helperTypeCaption(const Helper &helper)
     return u"Transform selected text with your prompt"_s;
 }
 
+QString promptClashNoticeTitle()
+{
+    return u"Another program changed the same lines of this prompt"_s;
+}
+
+QString promptClashNoticeDetail(const KeptPromptVersion &kept)
+{
+    if (kept.path)
+        return u"Your text was kept there. The other program's version of the prompt is saved in '%1'."_s.arg(
+            *kept.path);
+    return u"Your text was kept there. The other program's version of the prompt could not be saved beside the "
+           "helper, so it is lost: %1"_s.arg(kept.failure);
+}
+
 Helper helperEditInitialHelper(const HelperEditTarget &target)
 {
     if (const auto *custom = std::get_if<HelperEditTarget::Custom>(&target.value))

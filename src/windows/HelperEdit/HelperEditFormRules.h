@@ -4,6 +4,7 @@
 
 #include "model/GeneratedPromptResult.h"
 #include "model/Helper.h"
+#include "model/HelperPromptOtherVersion.h"
 #include "windows/HelperAuthoring/HelperPromptImportRules.h"
 
 #include <QString>
@@ -27,6 +28,11 @@ QString askBaselinePromptPlaceholder();
 bool helperTypeIsLocked(const Helper &helper);
 // The caption under the type: by universal, then source.
 QString helperTypeCaption(const Helper &helper);
+
+// What the form tells when another program changed the same lines of the prompt as the person:
+// their text was kept, and where the other version went (or why it could not be kept).
+QString promptClashNoticeTitle();
+QString promptClashNoticeDetail(const KeptPromptVersion &kept);
 
 // The helper the form starts from: the target's own for a custom target; for Ask, a helper
 // derived from its settings (new id, trimmed name and prompt, assistant source, symbol and

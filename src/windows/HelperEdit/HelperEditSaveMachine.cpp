@@ -9,6 +9,9 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace quillmot {
@@ -58,6 +61,31 @@ Helper withTypedText(Helper stored, const Helper &typed)
     if (typedAsStored.symbolName == stored.symbolName)
         stored.symbolName = typed.symbolName;
     return stored;
+}
+
+// The person's prompt as typed (`typed`, whose stored form is `typedStored`) with the change that
+// made `merged` of that stored form put onto it: the blanks and empty lines typed around the text
+// stay, and lines added after its end go after them, not between the person's last line and the
+// blank typed after it. The change is the one stretch where the two differ, found from both ends.
+QString withChangeOnTyped(const QString &typed, const QString &typedStored, const QString &merged)
+{
+    qsizetype lead = 0;
+    while (lead < typed.size() && typed.at(lead).isSpace())
+        ++lead;
+    if (QStringView(typed).mid(lead, typedStored.size()) != typedStored)
+        return merged; // other line ends than the file's: the text as stored
+    const qsizetype shorter = std::min(typedStored.size(), merged.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && typedStored.at(prefix) == merged.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix
+        && typedStored.at(typedStored.size() - 1 - suffix) == merged.at(merged.size() - 1 - suffix))
+        ++suffix;
+    const QString replacement = merged.mid(prefix, merged.size() - prefix - suffix);
+    if (prefix == typedStored.size())
+        return typed + replacement;
+    return typed.left(lead + prefix) + replacement + typed.mid(lead + typedStored.size() - suffix);
 }
 
 bool hasNoShortcut(const Helper &helper)
@@ -189,9 +217,14 @@ void HelperEditSaveMachine::scheduleHelperSave(const Helper &helper, const QStri
             changeHotkeyIssueText(problem->title());
             return;
         }
+        m_refusedSaveOutstanding = true;
+        if (problem->isFileChangedOnDisk()) {
+            // Nothing to tell yet: once the file is read again, the edit goes onto what it holds.
+            m_refusedUntilFileRead = true;
+            return;
+        }
         // The form keeps the edit and says why it is not saved; the next change or the close
         // tries again.
-        m_refusedSaveOutstanding = true;
         changeSaveProblem(problem);
     });
 }
@@ -298,15 +331,46 @@ std::optional<Helper> HelperEditSaveMachine::followStoredHelper(const Helper &st
     // sent, or the file read after the save, is the form's own save and nothing to follow.
     if (m_kind != HelperEditTarget::Kind::custom || m_usesDeferredPanelSave || m_savingHelper)
         return std::nullopt;
+    // The file has been read since it refused the save: the edit now goes onto what it holds.
+    const bool saveAgain = std::exchange(m_refusedUntilFileRead, false);
     const Helper current = asStored(stored);
-    if (current == m_lastSavedHelper)
+    if (current == m_lastSavedHelper) {
+        if (saveAgain)
+            scheduleHelperSave(m_helper, u"fileReadAgain"_s);
         return std::nullopt;
+    }
     // Only what really changed elsewhere reaches the form's fields; a field whose text reads back
     // as the stored one keeps the person's text, last blank or line break included.
-    m_helper = withTypedText(configchanges::applied(m_lastSavedHelper, asStored(m_helper), current), m_helper);
+    const Helper typed = m_helper;
+    const Helper typedAsStored = asStored(typed);
+    bool promptLinesClashed = false;
+    const Helper merged = configchanges::applied(m_lastSavedHelper, typedAsStored, current, promptLinesClashed);
+    m_helper = withTypedText(merged, typed);
+    if (merged.prompt != typedAsStored.prompt)
+        m_helper.prompt = withChangeOnTyped(typed.prompt, typedAsStored.prompt, merged.prompt);
     m_lastSavedHelper = current;
     DebugLogger::log(u"helper edit followed the stored helper helperID="_s + storagejson::uuidString(stored.id));
+    if (promptLinesClashed)
+        keepOtherPromptVersion(stored);
+    if (saveAgain)
+        scheduleHelperSave(m_helper, u"fileReadAgain"_s);
     return m_helper;
+}
+
+void HelperEditSaveMachine::keepOtherPromptVersion(const Helper &other)
+{
+    const KeptPromptVersion kept = m_callbacks.keepOtherPromptVersion
+        ? m_callbacks.keepOtherPromptVersion(other)
+        : KeptPromptVersion { std::nullopt, u"Nothing is set up to keep it."_s };
+    const QString id = storagejson::uuidString(other.id);
+    if (kept.path)
+        DebugLogger::log(u"helper edit prompt lines clashed helperID=%1 otherVersion=%2"_s.arg(id, *kept.path));
+    else
+        DebugLogger::logError(
+            kept.failure, u"helper edit prompt lines clashed, other version not kept helperID="_s + id);
+    m_promptClashNotice = Notice { promptClashNoticeTitle(), promptClashNoticeDetail(kept) };
+    if (m_callbacks.issuesChanged)
+        m_callbacks.issuesChanged();
 }
 
 void HelperEditSaveMachine::setHotkeyIssueText(const std::optional<QString> &text)
@@ -344,6 +408,7 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::saveHelper(const Helper 
             problem->detail(), u"helper edit save failed helperID="_s + storagejson::uuidString(helper.id));
     else if (!problem) {
         m_refusedSaveOutstanding = false;
+        m_refusedUntilFileRead = false;
         m_modeChangeWaits = false;
         changeSaveProblem(std::nullopt);
     }

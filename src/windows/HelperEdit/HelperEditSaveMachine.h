@@ -3,6 +3,7 @@
 #include "HelperEditTarget.h"
 
 #include "core/Clock.h"
+#include "model/HelperPromptOtherVersion.h"
 #include "model/HelperSaveProblem.h"
 #include "model/ShortcutRecordingIssue.h"
 
@@ -25,9 +26,16 @@ namespace quillmot {
 // checked.
 //
 // Every step writes its line to the debug log. A save the host refuses is never dropped: a
-// refused shortcut puts the last saved helper back and shows why under the shortcut; any other
-// refusal is shown in the form and keeps the edit unsaved, so the next change or the close tries
-// again; a refusal while the form goes away goes to the host, which reports it.
+// refused shortcut puts the last saved helper back and shows why under the shortcut; a file
+// changed on disk since it was read keeps the edit waiting until the file has been read again,
+// then it is merged onto what the file holds and saved; any other refusal is shown in the form
+// and keeps the edit unsaved, so the next change or the close tries again; a refusal while the
+// form goes away goes to the host, which reports it.
+//
+// The helper stored elsewhere meanwhile (another program's edit of its file) is merged with the
+// form's edits not yet saved, never written over: field by field, the prompt line by line. Where
+// both changed the same lines of the prompt, the person's win, and the other version is kept in a
+// file beside the helper's and named in the form.
 class HelperEditSaveMachine {
 public:
     static constexpr std::chrono::milliseconds saveDelay { 450 };
@@ -46,6 +54,16 @@ public:
         std::function<void()> issuesChanged;
         // A save refused while the form went away.
         std::function<void(const HelperSaveProblem &)> onFlushRefused;
+        // Keeps another program's prompt of the helper (`other`, as stored) where the person's
+        // lines won over it.
+        std::function<KeptPromptVersion(const Helper &other)> keepOtherPromptVersion;
+    };
+
+    // What the form tells beside a save problem: the person's lines won over another program's.
+    struct Notice {
+        QString title;
+        QString detail;
+        friend bool operator==(const Notice &, const Notice &) = default;
     };
 
     HelperEditSaveMachine(
@@ -74,15 +92,19 @@ public:
     void setHotkeyIssueText(const std::optional<QString> &text);
     // The last refusal of an ordinary save, until a save of the target succeeds.
     const std::optional<HelperSaveProblem> &saveProblem() const { return m_saveProblem; }
+    // The last merge whose prompt lines clashed, for as long as the form lives.
+    const std::optional<Notice> &promptClashNotice() const { return m_promptClashNotice; }
     // A save waits, or the last one was refused.
     bool hasUnsavedChanges() const;
     // The helper as its file gives it back (name and prompt trimmed as the reader trims them), so
     // that the form's own save coming back is no change.
     const Helper &lastSavedHelper() const { return m_lastSavedHelper; }
     // The helper as it is now stored (saved or read): it becomes the one the form's edits are
-    // made on, and the form's helper becomes it with the edits not yet saved put on it (returned;
-    // nothing when the stored helper reads as the one known already). A field whose text reads
-    // back as the stored one keeps the text as typed. A waiting save stays and writes that helper.
+    // made on, and the form's helper becomes it with the edits not yet saved merged onto it
+    // (returned; nothing when the stored helper reads as the one known already). A field whose text
+    // reads back as the stored one keeps the text as typed, and a prompt changed elsewhere takes the
+    // change onto the text as typed. A waiting save stays and writes that helper; a save refused
+    // because the file changed is made again now.
     std::optional<Helper> followStoredHelper(const Helper &stored);
 
 private:
@@ -94,6 +116,7 @@ private:
     void restoreLastSavedHelper();
     void changeHotkeyIssueText(const std::optional<QString> &text);
     void changeSaveProblem(const std::optional<HelperSaveProblem> &problem);
+    void keepOtherPromptVersion(const Helper &other);
 
     HelperEditTarget::Kind m_kind;
     bool m_usesDeferredPanelSave;
@@ -108,9 +131,12 @@ private:
     QString m_skipReason;
     std::optional<QString> m_hotkeyIssueText;
     std::optional<HelperSaveProblem> m_saveProblem;
+    std::optional<Notice> m_promptClashNotice;
     // The one waiting save of the target (0: none) and whether a refused save still needs one.
     Clock::TimerId m_pendingSave = 0;
     bool m_refusedSaveOutstanding = false;
+    // The refusal was a file changed on disk: the save is made again once the file is read.
+    bool m_refusedUntilFileRead = false;
     // A mode change without a shortcut is not saved yet.
     bool m_modeChangeWaits = false;
     bool m_restoringHelper = false;

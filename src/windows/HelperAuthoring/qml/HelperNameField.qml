@@ -1,10 +1,12 @@
 // The helper's name on one line. No checks and no submit: every keystroke goes to the owner
 // through `textEdited`. The owner's value comes in through `name`; the shown text is replaced only
-// when it really differs, and then the caret stays where it was (at the end of a shorter name at
-// most), so a name changed elsewhere never moves the person's next keystroke. The first value
+// when it really differs, and then the caret keeps its place in the text (moved by what was
+// inserted or removed before it), so a name changed elsewhere never moves the person's next
+// keystroke. The first value
 // shows with the caret at its end, as a field's text does.
 import QtQuick
 import Quillmot.Ui
+import Quillmot.Windows
 
 TextField {
     id: field
@@ -20,8 +22,9 @@ TextField {
             return
         }
         const caret = field.cursorPosition
+        const before = field.text
         field.text = field.name
-        field.cursorPosition = Math.min(caret, field.length)
+        field.cursorPosition = HelperTextCaret.afterChange(before, field.text, caret)
     }
     onNameChanged: field.follow()
     Component.onCompleted: {

@@ -3,7 +3,7 @@
 // empty lines count as blank). The caller's `text` is shown; every keystroke is reported through
 // `edited`, and the shown text is replaced only when the caller's value really differs, so the
 // cursor, the selection and the scroll position survive the round trip; a value changed elsewhere
-// leaves the caret where it was (at the end of a shorter text at most). With `autoFocus` the
+// leaves the caret at its place in the text, moved by what was inserted or removed before it. With `autoFocus` the
 // editor takes the keyboard once, the first time it is shown without it. Ctrl+F opens a find bar
 // under the text; finding only selects, it never changes the text.
 import QtQuick
@@ -30,8 +30,9 @@ Item {
             return
         // Setting the text puts the caret at its start, where the next keystroke would land.
         const caret = area.cursorPosition
+        const before = area.text
         area.text = editor.text
-        area.cursorPosition = Math.min(caret, area.length)
+        area.cursorPosition = HelperTextCaret.afterChange(before, area.text, caret)
     }
     function focusOnce() {
         if (!editor.autoFocus || editor.didAutoFocus || !editor.visible || editor.Window.window === null)

@@ -27,6 +27,15 @@ Rectangle {
             title: root.model.saveProblemTitle
             detail: root.model.saveProblemDetail
         }
+        HelperEditSaveProblemLine {
+            objectName: "promptClashNotice"
+            Layout.fillWidth: true
+            Layout.bottomMargin: Theme.spacingLarge
+            visible: root.model.hasPromptClashNotice
+            tint: Theme.helperAccent
+            title: root.model.promptClashTitle
+            detail: root.model.promptClashDetail
+        }
 
         // Only the target's form is made: the others' controls have no model to show.
         Loader {

@@ -1,5 +1,6 @@
 // Why the last save of the form was refused, over the form until a save succeeds: the edit is
-// still unsaved and the next change or the close tries again.
+// still unsaved and the next change or the close tries again. In the accent's tint it tells what a
+// merge with another program's edit did instead.
 import QtQuick
 import Quillmot.Ui
 
@@ -8,12 +9,13 @@ Rectangle {
 
     property string title
     property string detail
+    property color tint: Theme.helperDanger
 
     objectName: "saveProblem"
     implicitHeight: lines.implicitHeight + 2 * Theme.spacingSmall
     radius: Theme.radiusField
-    color: Theme.alpha(Theme.helperDanger, 0.12)
-    border.color: Theme.alpha(Theme.helperDanger, 0.45)
+    color: Theme.alpha(line.tint, 0.12)
+    border.color: Theme.alpha(line.tint, 0.45)
     border.width: Theme.borderWidth
 
     Column {
