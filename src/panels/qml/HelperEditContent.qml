@@ -99,9 +99,8 @@ Flickable {
             Banner {
                 id: problem
                 objectName: "editProblem"
-                x: Theme.spacingLarge
                 y: Theme.spacingCard
-                width: parent.width - 2 * Theme.spacingLarge
+                width: parent.width
                 error: true
                 title: editScroller.model.editProblemTitle
                 detail: editScroller.model.editProblemDetail
