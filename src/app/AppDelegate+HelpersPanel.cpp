@@ -64,10 +64,16 @@ std::unique_ptr<HelpersPanelController> AppDelegate::makeHelpersPanelController(
         hideHelpersPanel(true, false);
         openCreateHelperPopup();
     });
+    // As the Edit Helper window's saves: a helper whose file went elsewhere is told, never made
+    // again. The panel's own Delete leaves its editor without a save.
     callbacks.onSaveHelper = [this, alive](const Helper &helper) -> std::optional<HelperSaveProblem> {
         if (!alive.lock())
             return HelperSaveProblem::shortcut(ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected));
-        return saveEditedHelper(helper);
+        return saveHelperFromEditWindow(helper, false);
+    };
+    callbacks.onEditNotSavedAtClose = [this, alive](const HelperSaveProblem &problem) {
+        if (alive.lock())
+            reportHelperEditFlushRefused(problem);
     };
     callbacks.onDeleteHelper = [this, alive](const QUuid &id) {
         if (alive.lock())

@@ -1,6 +1,7 @@
 // Winding down when the application quits: the history is left truthful, recordings stay for
 // recovery, and whatever must not outlive the process is released.
 #include "app/AppDelegate.h"
+#include "panels/HelpersPanelController.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
 #include "platform/Workspace.h"
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
@@ -33,9 +34,12 @@ void finishRunHistoryWrites(AppDelegate &app)
 // A quit closes no window: what each open one still holds back is written here, as its close
 // would, before anything is torn down (the Activity Log's edited result before the history's last
 // write). Each save writes only what its window changed, onto the files as the saves before it
-// left them, so none undoes another's whatever the order; Settings goes last.
+// left them, so none undoes another's whatever the order; the helpers panel's editor goes first,
+// Settings last.
 void writeWindowsWaitingChanges(AppDelegate &app)
 {
+    if (app.panels.helpersPanelController)
+        app.panels.helpersPanelController->writeWaitingEdit();
     const auto windows = app.windows.all();
     for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
         if (*window)

@@ -150,8 +150,11 @@ void HelpersPanelController::configureWindow()
     model.viewCreateHelper = [this] { call(m_callbacks.onCreateHelper); };
     model.viewExitEdit = [this](bool commit) { exitEditMode(commit); };
     model.viewDeleteHelper = [this](const QUuid &id) {
+        const QUuid helperID = id; // the session that holds it goes next
+        // The draft goes with its helper: nothing of it waits to be saved or told.
+        m_model->clearEditSession();
         if (m_callbacks.onDeleteHelper)
-            m_callbacks.onDeleteHelper(id);
+            m_callbacks.onDeleteHelper(helperID);
         exitEditMode(false);
     };
     model.viewReorderHelpers = [this](const QUuid &dragged, const QUuid &target) {
@@ -192,8 +195,10 @@ void HelpersPanelController::update(const QList<Helper> &helpers, bool isBusy,
     if (const auto editing = m_model->mode().editingHelperID) {
         const bool listed
             = std::any_of(sorted.cbegin(), sorted.cend(), [&](const Helper &helper) { return helper.id == *editing; });
-        if (!listed)
-            m_model->setMode(HelpersPanelMode::list());
+        if (listed)
+            m_editedHelperGoneTold = false; // its file is back: a save writes it again
+        else
+            editedHelperGone(*editing);
     }
     if (!m_isModeTransitioning)
         schedulePanelHeightSync(false, {});
@@ -305,6 +310,9 @@ void HelpersPanelController::hide()
     DebugLogger::log(QStringLiteral("helpers panel controller hide: visibleBefore=") + boolText(m_window->isVisible()));
     if (m_keyboardHold)
         dropKeyboardHold(QStringLiteral("hidden"));
+    // Closing the panel is one more way of leaving its editor: what waits there is saved as "All
+    // helpers" saves it, whatever closed the panel (its shortcut, a helper's, a click elsewhere).
+    const std::optional<HelperSaveProblem> notSaved = commitEditDraft();
     removeKeyMonitor();
     removeOutsideClickMonitor();
     handFocusBack();
@@ -312,9 +320,34 @@ void HelpersPanelController::hide()
     m_window->orderOut();
     logPerf(QStringLiteral("hide-ordered-out"), t0);
     m_model->resetSession();
+    m_editedHelperGoneTold = false;
     logPerf(QStringLiteral("hide-session-reset"), t0);
     DebugLogger::log(
         QStringLiteral("helpers panel controller hide complete: visibleAfter=") + boolText(m_window->isVisible()));
+    if (notSaved) {
+        DebugLogger::log(QStringLiteral("helpers panel edit not saved at close: title=%1 detail=%2")
+                             .arg(notSaved->title(), notSaved->detail()));
+        if (m_callbacks.onEditNotSavedAtClose)
+            m_callbacks.onEditNotSavedAtClose(*notSaved);
+    }
+}
+
+void HelpersPanelController::writeWaitingEdit()
+{
+    HelperEditDraftSession *session = m_model->editDraftSession();
+    if (!session || !session->isDirty())
+        return;
+    const Helper draft = session->draft();
+    if (const std::optional<HelperSaveProblem> notSaved = commitEditDraft()) {
+        DebugLogger::log(QStringLiteral("helpers panel edit not saved at quit: title=%1 detail=%2")
+                             .arg(notSaved->title(), notSaved->detail()));
+        if (m_callbacks.onEditNotSavedAtClose)
+            m_callbacks.onEditNotSavedAtClose(*notSaved);
+        return;
+    }
+    // What was written is what the editor now starts from: nothing waits any more.
+    if (m_model->editDraftSession())
+        m_model->beginEditSession(draft);
 }
 
 void HelpersPanelController::orderFrontRegardless()
@@ -561,6 +594,56 @@ std::optional<double> HelpersPanelController::searchFieldScreenTopY() const
 
 // ---- Edit mode ----
 
+std::optional<HelperSaveProblem> HelpersPanelController::commitEditDraft()
+{
+    HelperEditDraftSession *session = m_model->editDraftSession();
+    if (!session || !session->isDirty())
+        return std::nullopt;
+    const Helper draft = session->draft();
+    const QList<Helper> &listed = m_model->helpers();
+    if (std::none_of(listed.cbegin(), listed.cend(), [&](const Helper &helper) { return helper.id == draft.id; })) {
+        // Its file went meanwhile and the editor said so: the file is not made again unasked.
+        DebugLogger::log(
+            QStringLiteral("helpers panel edit not saved: reason=helperGone helperID=") + idText(draft.id));
+        return std::nullopt;
+    }
+    if (std::optional<HelperSaveProblem> problem
+        = m_callbacks.onSaveHelper ? m_callbacks.onSaveHelper(draft) : std::nullopt)
+        return problem;
+    QList<Helper> helpers = m_model->helpers();
+    for (Helper &helper : helpers) {
+        if (helper.id == draft.id) {
+            helper = draft;
+            break;
+        }
+    }
+    m_model->setHelpers(helpers);
+    return std::nullopt;
+}
+
+void HelpersPanelController::editedHelperGone(const QUuid &helperID)
+{
+    HelperEditDraftSession *session = m_model->editDraftSession();
+    if (!session || !session->isDirty() || session->draft().id != helperID) {
+        m_model->setMode(HelpersPanelMode::list());
+        return;
+    }
+    if (m_editedHelperGoneTold)
+        return;
+    // The save is what finds out where the file was and says so; a helper that is no longer
+    // configured is never written, so the file is not made again.
+    const std::optional<HelperSaveProblem> problem
+        = m_callbacks.onSaveHelper ? m_callbacks.onSaveHelper(session->draft()) : std::nullopt;
+    if (!problem) {
+        m_model->setMode(HelpersPanelMode::list());
+        return;
+    }
+    m_editedHelperGoneTold = true;
+    DebugLogger::log(QStringLiteral("helpers panel edited helper gone: helperID=%1 editKept=true detail=%2")
+                         .arg(idText(helperID), problem->detail()));
+    m_model->setEditProblem(problem);
+}
+
 void HelpersPanelController::enterEditMode(const QUuid &helperID)
 {
     const QList<Helper> &helpers = m_model->helpers();
@@ -577,6 +660,16 @@ void HelpersPanelController::enterEditMode(const QUuid &helperID)
             QStringLiteral("helpers panel enter edit deferred: transitioning=true helperID=") + idText(helperID));
         return;
     }
+    // Another helper's editor taking this one's place leaves it: its waiting edit is saved first,
+    // and one that cannot be saved keeps the editor, saying why.
+    if (const std::optional<HelperSaveProblem> problem = commitEditDraft()) {
+        call(m_callbacks.beep);
+        DebugLogger::log(QStringLiteral("helper edit commit blocked issue=") + problem->title());
+        m_model->setEditProblem(problem);
+        m_pendingEditHelperID.reset();
+        return;
+    }
+    m_editedHelperGoneTold = false;
     m_pendingEditHelperID.reset();
     logPanelGeometry(QStringLiteral("enter-start"));
     startFrameTrace(QStringLiteral("enter"));
@@ -657,25 +750,14 @@ void HelpersPanelController::exitEditMode(bool commitChanges)
     if (m_model->mode().isList() || m_isModeTransitioning)
         return;
     if (commitChanges) {
-        if (HelperEditDraftSession *session = m_model->editDraftSession(); session && session->isDirty()) {
-            const Helper draft = session->draft();
-            const std::optional<HelperSaveProblem> problem
-                = m_callbacks.onSaveHelper ? m_callbacks.onSaveHelper(draft) : std::nullopt;
-            if (problem) {
-                call(m_callbacks.beep);
-                DebugLogger::log(QStringLiteral("helper edit commit blocked issue=") + problem->title());
-                return;
-            }
-            QList<Helper> helpers = m_model->helpers();
-            for (Helper &helper : helpers) {
-                if (helper.id == draft.id) {
-                    helper = draft;
-                    break;
-                }
-            }
-            m_model->setHelpers(helpers);
+        if (const std::optional<HelperSaveProblem> problem = commitEditDraft()) {
+            call(m_callbacks.beep);
+            DebugLogger::log(QStringLiteral("helper edit commit blocked issue=") + problem->title());
+            m_model->setEditProblem(problem);
+            return;
         }
     }
+    m_editedHelperGoneTold = false;
     m_model->clearEditSession();
     logPanelGeometry(QStringLiteral("exit-start"));
     startFrameTrace(QStringLiteral("exit"));

@@ -43,8 +43,12 @@ public:
         std::function<void()> onCreateHelper;
         // A helper row's Edit; unset, the helper is edited in the panel.
         std::function<void(const QUuid &)> onEditHelper;
-        // Saves an edited helper; a problem means it was not saved.
+        // Saves an edited helper; a problem means it was not saved. A helper no longer configured
+        // (its file went elsewhere) is not written again: its problem says so.
         std::function<std::optional<HelperSaveProblem>(const Helper &)> onSaveHelper;
+        // The editor's edit could not be saved as the panel closed or the application quit: the
+        // panel that would have shown why is gone.
+        std::function<void(const HelperSaveProblem &)> onEditNotSavedAtClose;
         std::function<void(const QUuid &)> onDeleteHelper;
         std::function<void(const QUuid &dragged, const QUuid &target)> onReorderHelpers;
         std::function<void()> onOpenUsageStatistics;
@@ -85,8 +89,11 @@ public:
     void show(
         bool shouldFocusSearch, std::function<void()> completion, std::shared_ptr<KeyboardHold> keyboardHold = {});
     void show() { show(true, {}); }
-    // Hides the panel, ends its session and hands the keyboard back.
+    // Hides the panel, ends its session and hands the keyboard back. The editor's waiting edit is
+    // saved first, as leaving it with "All helpers" saves it.
     void hide();
+    // The quit: the editor's waiting edit is saved as a close would save it; the panel stays.
+    void writeWaitingEdit();
     // Brings a shown panel in front of other windows without asking for the keyboard.
     void orderFrontRegardless();
     bool isVisible() const { return m_window->isVisible(); }
@@ -155,6 +162,12 @@ private:
     std::optional<double> hostingViewScreenTopY() const;
     std::optional<double> searchFieldScreenTopY() const;
 
+    // Saves the editor's draft when it differs from the helper it began from; the problem when it
+    // was refused. A draft whose helper is gone (told when the panel learnt it) is not saved.
+    std::optional<HelperSaveProblem> commitEditDraft();
+    // The edited helper is no longer listed: a waiting edit stays in the editor with why it cannot
+    // be saved; without one the list comes back.
+    void editedHelperGone(const QUuid &helperID);
     void enterEditModeResize(const QUuid &helperID, int topY, int originX);
     void enterEditModeSwitch(const QUuid &helperID);
     void exitEditModeResize(double target, int topY, int originX);
@@ -203,6 +216,8 @@ private:
     KeyEventMonitor::MonitorId m_globalOutsideClickMonitor = 0;
     bool m_isModeTransitioning = false;
     std::optional<QUuid> m_pendingEditHelperID;
+    // The edited helper went while its edit waited, and the editor says so.
+    bool m_editedHelperGoneTold = false;
     // The helper just made that the next show selects, and until when (the clock's elapsed
     // milliseconds) the keys that run stay held after that show.
     std::optional<QUuid> m_madeHelperID;

@@ -322,17 +322,30 @@ void HelpersPanelModel::activateSelection(const std::optional<HelpersPanelSelect
 
 void HelpersPanelModel::beginEditSession(const Helper &helper)
 {
+    setEditProblem(std::nullopt);
+    // The view may still hold the session it replaces for this turn of the event loop.
+    if (m_editDraftSession)
+        m_editDraftSession.release()->deleteLater();
     m_editDraftSession = std::make_unique<HelperEditDraftSession>(helper);
     Q_EMIT modeChanged();
 }
 
 void HelpersPanelModel::clearEditSession()
 {
+    setEditProblem(std::nullopt);
     if (!m_editDraftSession)
         return;
     // The view may still hold the session for this turn of the event loop.
     m_editDraftSession.release()->deleteLater();
     Q_EMIT modeChanged();
+}
+
+void HelpersPanelModel::setEditProblem(const std::optional<HelperSaveProblem> &problem)
+{
+    if (problem == m_editProblem)
+        return;
+    m_editProblem = problem;
+    Q_EMIT editProblemChanged();
 }
 
 void HelpersPanelModel::resetSession()
@@ -550,7 +563,8 @@ QString HelpersPanelModel::placeholder() const
 
 HelperEditDraftSession *HelpersPanelModel::editDraftObject() const
 {
-    if (m_mode.isList() || !m_editDraftSession || !helperWithID(*m_mode.editingHelperID))
+    // A helper whose file went while its edit waits stays in the editor, its text there to copy.
+    if (m_mode.isList() || !m_editDraftSession || m_editDraftSession->draft().id != *m_mode.editingHelperID)
         return nullptr;
     return m_editDraftSession.get();
 }

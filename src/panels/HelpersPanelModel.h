@@ -4,6 +4,7 @@
 #include "model/AskWindowActionSettings.h"
 #include "model/Helper.h"
 #include "model/HelperEditDraftSession.h"
+#include "model/HelperSaveProblem.h"
 #include "panels/HelpersPanelRowModel.h"
 #include "panels/HelpersPanelTypes.h"
 
@@ -45,8 +46,12 @@ class HelpersPanelModel : public QObject {
     Q_PROPERTY(QString activatedKey READ activatedKey NOTIFY selectionChanged FINAL)
     Q_PROPERTY(QString draggedKey READ draggedKey NOTIFY selectionChanged FINAL)
     Q_PROPERTY(bool editing READ editing NOTIFY modeChanged FINAL)
-    // The session while the panel edits a helper that is still listed; null otherwise.
+    // The session while the panel edits a helper; null otherwise.
     Q_PROPERTY(quillmot::HelperEditDraftSession *editDraft READ editDraftObject NOTIFY modeChanged FINAL)
+    // Why the editor's edit was not saved, shown over the form until dismissed or the editor goes.
+    Q_PROPERTY(bool hasEditProblem READ hasEditProblem NOTIFY editProblemChanged FINAL)
+    Q_PROPERTY(QString editProblemTitle READ editProblemTitle NOTIFY editProblemChanged FINAL)
+    Q_PROPERTY(QString editProblemDetail READ editProblemDetail NOTIFY editProblemChanged FINAL)
     Q_PROPERTY(double contentOpacity READ contentOpacity NOTIFY contentOpacityChanged FINAL)
     Q_PROPERTY(bool contentOpacityAnimated READ contentOpacityAnimated NOTIFY contentOpacityChanged FINAL)
     Q_PROPERTY(double panelShellHeight READ panelShellHeight NOTIFY panelShellHeightChanged FINAL)
@@ -116,7 +121,13 @@ public:
     // Starts editing a helper: it is both the baseline and the first draft.
     void beginEditSession(const Helper &helper);
     HelperEditDraftSession *editDraftSession() const { return m_editDraftSession.get(); }
+    // Ends the edit session; its problem goes with it.
     void clearEditSession();
+    const std::optional<HelperSaveProblem> &editProblem() const { return m_editProblem; }
+    void setEditProblem(const std::optional<HelperSaveProblem> &problem);
+    bool hasEditProblem() const { return m_editProblem.has_value(); }
+    QString editProblemTitle() const { return m_editProblem ? m_editProblem->title() : QString(); }
+    QString editProblemDetail() const { return m_editProblem ? m_editProblem->detail() : QString(); }
     // Ends a showing: empty query, no selection or highlight, list mode, full opacity, no edit
     // session. Helpers, flags, counters and measured sizes stay.
     void resetSession();
@@ -152,6 +163,7 @@ public:
     Q_INVOKABLE void reportSearchFieldTop(double screenY);
     Q_INVOKABLE void exitEdit(bool commit);
     Q_INVOKABLE void deleteEditedHelper();
+    Q_INVOKABLE void dismissEditProblem() { setEditProblem(std::nullopt); }
 
     // What those reports do; set by the controller.
     std::function<void(const HelpersPanelSelection &entry, const std::optional<Helper> &helper)> viewRunEntry;
@@ -188,6 +200,7 @@ Q_SIGNALS:
     void panelShellHeightChanged();
     void searchFocusRequested();
     void appearanceChanged();
+    void editProblemChanged();
 
 private:
     std::optional<QUuid> helperIDForKey(const QString &key) const;
@@ -214,6 +227,7 @@ private:
     double m_panelShellHeight = 280;
     double m_searchFieldScreenTopY = 0;
     std::unique_ptr<HelperEditDraftSession> m_editDraftSession;
+    std::optional<HelperSaveProblem> m_editProblem;
     int m_activationSequence = 0;
     bool m_dark = false;
     QString m_webSiteHost;

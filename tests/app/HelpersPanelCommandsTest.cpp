@@ -2,6 +2,7 @@
 // the run started from it, saving an edited helper into its file, reordering and deleting.
 #include "ControllerFixture.h"
 
+#include "model/HelperFileChangedError.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 
@@ -13,6 +14,7 @@ namespace quillmot::test {
 namespace {
 
 constexpr quint16 digit1 = 18;
+constexpr quint32 keyG = 5, keyH = 4;
 
 class HelpersPanelCommandsTest : public ControllerFixture {
 protected:
@@ -69,6 +71,26 @@ protected:
         ASSERT_TRUE(QDir().mkpath(settingsFile()));
     }
     StatusPanelState status() const { return delegate->panels.statusPanelController->state(); }
+
+    // A registered shortcut pressed and let go.
+    void press(quint32 key, quint32 modifiers)
+    {
+        ASSERT_TRUE(hotKeys.send(key, modifiers, HotKeyEventKind::pressed));
+        ASSERT_TRUE(hotKeys.send(key, modifiers, HotKeyEventKind::released));
+        processEvents();
+    }
+    HelpersPanelController &panel() const { return *delegate->panels.helpersPanelController; }
+    // The helper's editor opened in the panel, as after "Save as Helper", its draft to type in.
+    HelperEditDraftSession *openPanelEditor(const QUuid &id)
+    {
+        delegate->openCustomHelperEditor(id, false);
+        const bool shown = drive([&] {
+            return delegate->panels.helpersPanelController && panel().isVisible()
+                && panel().model().mode() == HelpersPanelMode::edit(id) && !panel().isModeTransitioning();
+        });
+        EXPECT_TRUE(shown) << "the panel's editor did not open";
+        return shown ? panel().model().editDraftSession() : nullptr;
+    }
 
     FakeOpenAIServer model;
 };
@@ -262,6 +284,99 @@ TEST_F(HelpersPanelCommandsTest, TheInPanelEditorFreezesTheSelectionFirstAndAnUn
     EXPECT_TRUE(delegate->helperRuns().hasFrozenSelection());
     EXPECT_FALSE(delegate->windows.helperEdit) << "edited in the panel, not in the window";
     EXPECT_EQ(beeps(), 1);
+}
+
+// What is typed in the panel's editor reaches the helper's file however the panel closes: its own
+// shortcut, a helper's shortcut (which then runs), the quit. Nothing is reported, nothing else
+// changes.
+TEST_F(HelpersPanelCommandsTest, ThePanelsEditorWritesItsWaitingEditHoweverThePanelCloses)
+{
+    const struct {
+        const char *way;
+        std::function<void()> close;
+    } cases[] = {
+        { "its own shortcut", [&] { press(keyH, superShift); } },
+        { "a helper's shortcut",
+            [&] {
+                accessibility.focusTextField(QStringLiteral("selected words"));
+                model.enqueue(FakeReply::responsesText(QStringLiteral("Fixed words.")));
+                press(keyG, superShift);
+                ASSERT_TRUE(drive([&] { return model.requestCount() == 1 && !delegate->isWorkflowActive(); }));
+            } },
+        // Last: nothing runs after it.
+        { "the quit", [&] { delegate->applicationWillTerminate(); } },
+    };
+    const QUuid tr = named(QStringLiteral("Tr")).id;
+    int typed = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        HelperEditDraftSession *draft = openPanelEditor(tr);
+        ASSERT_TRUE(draft);
+        const QString name = QStringLiteral("Tr typed %1").arg(++typed);
+        draft->setName(name + QLatin1Char(' '));
+        c.close();
+        EXPECT_TRUE(readFile(helperFile(QStringLiteral("tr.md"))).contains("name: " + name.toUtf8() + "\n"))
+            << readFile(helperFile(QStringLiteral("tr.md"))).toStdString();
+        EXPECT_EQ(named(name).prompt, QString("Translate."));
+        EXPECT_NE(status().phase, StatusPanelPhase::error) << status().title.toStdString();
+        if (std::string_view(c.way) != "the quit")
+            EXPECT_FALSE(panel().isVisible());
+    }
+    EXPECT_TRUE(model.requests().at(0).body.contains("selected words")) << "the helper did not run";
+    EXPECT_EQ(readFile(helperFile(QStringLiteral("fix.md"))),
+        "---\nname: Fix\nsource: selectedText\norder: 0\npressHotkey: command + shift + g\n---\nFix it.\n");
+}
+
+// A helper file deleted elsewhere while an edit waits in the panel's editor: once the files are
+// read again the editor says so in the Edit Helper window's words, keeping the text; closed before
+// that, the close's refused save is the status. Either way the file is not made again.
+TEST_F(HelpersPanelCommandsTest, AHelperFileDeletedElsewhereUnderThePanelsEditorIsToldAndNotMadeAgain)
+{
+    const struct {
+        const char *name;
+        QString helper;
+        std::chrono::milliseconds readFor; // time for the files to be read again first
+        bool toldInPanel;
+    } cases[] = {
+        { "the files read again first", QStringLiteral("Tr"), 600ms, true },
+        { "closed before they are read again", QStringLiteral("Sum"), 0ms, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = helperFile(c.helper == QLatin1String("Tr") ? QStringLiteral("tr.md") : "sum.md");
+        HelperEditDraftSession *draft = openPanelEditor(named(c.helper).id);
+        ASSERT_TRUE(draft);
+        draft->setPrompt(QStringLiteral("Typed, then the file went."));
+        const int before = clock.pendingTimers();
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(waitForFileEvent(before));
+        clock.advance(c.readFor);
+        processEvents();
+
+        const HelpersPanelModel &shown = panel().model();
+        EXPECT_EQ(shown.mode(), HelpersPanelMode::edit(draft->draft().id)) << "the editor left with the text";
+        EXPECT_EQ(shown.hasEditProblem(), c.toldInPanel);
+        if (c.toldInPanel) {
+            EXPECT_EQ(shown.editProblemTitle(), QString("Could not save helper"));
+            EXPECT_EQ(shown.editProblemDetail(), helperFileGoneMessage(file));
+            ASSERT_EQ(shown.editDraftObject(), draft);
+            EXPECT_EQ(draft->prompt(), QString("Typed, then the file went."));
+        }
+        press(keyH, superShift);
+        clock.advance(1s);
+        processEvents();
+        EXPECT_FALSE(panel().isVisible());
+        EXPECT_FALSE(QFileInfo::exists(file));
+        if (c.toldInPanel) {
+            EXPECT_NE(status().title, QString("Could not save helper")) << "told twice";
+        } else {
+            EXPECT_EQ(status().title, QString("Could not save helper"));
+            EXPECT_EQ(status().detail, helperFileGoneMessage(file));
+        }
+        delegate->dismissStatusPanel(QStringLiteral("test"));
+    }
+    EXPECT_EQ(names(), (QStringList { "Fix:0" }));
+    EXPECT_EQ(QDir(helpersFolder()).entryList(QDir::Files), QStringList { "fix.md" });
 }
 
 } // namespace quillmot::test

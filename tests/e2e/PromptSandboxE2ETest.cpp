@@ -28,6 +28,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace quillmot;
@@ -567,6 +568,134 @@ TEST_F(PromptSandboxE2ETest, TheHelpersPanelsEditorIsOnTheBusWithTheKeyboardInIt
         ASSERT_NO_FATAL_FAILURE(expectEditorOnBus(2, heard));
     }
     EXPECT_TRUE(responsesRequests().isEmpty());
+}
+
+// What is typed in the helpers panel's editor is in the helper's file however the panel goes: its
+// own shortcut, a helper's shortcut, the session's end (SIGTERM). A helper file another program
+// deletes while an edit waits is told in the editor, the text kept, and never made again. Each case
+// edits a helper "Save as Helper" has just made, the keyboard in its name.
+TEST_F(PromptSandboxE2ETest, ThePanelsEditorsEditReachesTheFileHoweverThePanelGoes)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    const std::optional<PromptTemplate> first = firstTemplateOnDisk();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(waitUntil([&] { return editorText(QStringLiteral("Prompt")) == first->body; }, 5000));
+    static const QRegularExpression saved(QStringLiteral("create helper: saved helperID=(\\S+) name=(.+) order="));
+    const auto panelShown = [&] { return !visibleWindowTitled(sandboxE2EPanelTitle).isEmpty(); };
+    const auto nameOnBus
+        = [&] { return accessibleEditorText(pid(), sandboxE2EPanelTitle, QStringLiteral("Name")).value_or(QString()); };
+    const auto nameInFile = [&](const QString &file) {
+        return HelperMarkdownParser::parse(QString::fromUtf8(readFile(file)), QFileInfo(file).completeBaseName()).name;
+    };
+    const auto sandboxFocus
+        = [&] { return accessibleFocusedName(pid(), sandboxE2ETitle).value_or(QStringLiteral("(none)")); };
+    // "Save as Helper" pressed from the keyboard in the sandbox, the new helper's name typed on in
+    // its editor: its id, its file, and the name typed.
+    struct Edited {
+        QString id;
+        QString file;
+        QString typed;
+    };
+    qsizetype made = 0;
+    const auto editNewHelper = [&](Edited &edited) {
+        if (activeWindow() != sandboxE2EWindow())
+            ASSERT_TRUE(keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), sandboxE2EWindow() }));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == sandboxE2EWindow(); }, 5000))
+            << "the sandbox did not get the keyboard back";
+        for (int tab = 0; tab < 30 && sandboxFocus() != QStringLiteral("Save as Helper"); ++tab) {
+            keys({ QStringLiteral("key"), QStringLiteral("Tab") });
+            waitUntil([&] { return sandboxFocus() == QStringLiteral("Save as Helper"); }, 300);
+        }
+        ASSERT_EQ(sandboxFocus(), QStringLiteral("Save as Helper"));
+        const QStringList before = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Return") }));
+        QList<QRegularExpressionMatch> all;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                all.clear();
+                for (auto it = saved.globalMatch(app->logSinceStart()); it.hasNext();)
+                    all << it.next();
+                return all.size() > made;
+            },
+            10000))
+            << "no helper saved";
+        made = all.size();
+        edited.id = all.constLast().captured(1);
+        const QString name = all.constLast().captured(2);
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("[enter-complete]: mode=edit(%1)").arg(edited.id)))
+            << "the helpers panel did not open the new helper's editor";
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == visibleWindowTitled(sandboxE2EPanelTitle); }, 5000))
+            << "the helpers panel did not get the keyboard";
+        ASSERT_TRUE(waitUntil([&] { return nameOnBus() == name; }, 5000)) << nameOnBus().toStdString();
+        QStringList created = QDir(helpersFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files);
+        created.removeIf([&](const QString &each) { return before.contains(each); });
+        ASSERT_EQ(created.size(), 1) << created.join(' ').toStdString();
+        edited.file = helpersFolder() + QLatin1Char('/') + created.constFirst();
+        edited.typed = name + QStringLiteral(" typed");
+        ASSERT_TRUE(
+            keys({ QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("type"), QStringLiteral(" typed") }));
+        ASSERT_TRUE(waitUntil([&] { return nameOnBus() == edited.typed; }, 5000)) << nameOnBus().toStdString();
+        EXPECT_EQ(nameInFile(edited.file).toStdString(), name.toStdString()) << "saved before the panel went";
+    };
+    Edited edited;
+    const QString &file = edited.file;
+    const QString &typed = edited.typed;
+    QElapsedTimer took;
+
+    // The panel's own shortcut closes it.
+    took.start();
+    ASSERT_NO_FATAL_FAILURE(editNewHelper(edited));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("super+shift+h") }));
+    ASSERT_TRUE(waitUntil([&] { return !panelShown(); }, 5000)) << "the shortcut did not close the panel";
+    EXPECT_TRUE(waitUntil([&] { return nameInFile(file) == typed; }, 3000))
+        << "its shortcut: the file holds " << nameInFile(file).toStdString();
+    std::printf("[seen] its shortcut: %lld ms\n", took.restart());
+
+    // A helper's shortcut closes it as the helper runs.
+    ASSERT_NO_FATAL_FAILURE(editNewHelper(edited));
+    const qsizetype runs = logCount(QStringLiteral("] helper run requested: helper=Fix"));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("super+shift+g") }));
+    ASSERT_TRUE(waitUntil([&] { return logCount(QStringLiteral("] helper run requested: helper=Fix")) > runs; }, 5000))
+        << "Fix did not run";
+    ASSERT_TRUE(waitUntil([&] { return !panelShown(); }, 5000)) << "the helper's shortcut left the panel open";
+    EXPECT_TRUE(waitUntil([&] { return nameInFile(file) == typed; }, 3000))
+        << "a helper's shortcut: the file holds " << nameInFile(file).toStdString();
+    std::printf("[seen] a helper's shortcut: %lld ms\n", took.restart());
+
+    // The file deleted by another program while the edit waits: the editor says so, keeps the text;
+    // neither leaving the editor nor closing the panel makes the file again.
+    ASSERT_NO_FATAL_FAILURE(editNewHelper(edited));
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QStringList texts = accessibleTexts(pid(), sandboxE2EPanelTitle);
+            return texts.contains(QStringLiteral("Could not save helper"))
+                && texts.contains(QStringLiteral("The helper file '%1' was deleted or moved on disk, so this change "
+                                                 "was not saved. Quillmot does not create the file again on its "
+                                                 "own; to keep the helper, create it anew.")
+                                      .arg(file));
+        },
+        5000))
+        << "the editor does not tell: " << accessibleTexts(pid(), sandboxE2EPanelTitle).join(" | ").toStdString();
+    EXPECT_EQ(nameOnBus().toStdString(), typed.toStdString()) << "the typed name is gone from the editor";
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleFocusedName(pid(), sandboxE2EPanelTitle) == QStringLiteral("Search helpers"); }, 5000))
+        << "Escape did not give the list";
+    ASSERT_TRUE(app->waitForLog(
+        QStringLiteral("] helpers panel edit not saved: reason=helperGone helperID=%1\n").arg(edited.id)));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("super+shift+h") }));
+    ASSERT_TRUE(waitUntil([&] { return !panelShown(); }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(file)) << "the deleted helper's file was made again";
+    std::printf("[seen] deleted elsewhere: %lld ms\n", took.restart());
+
+    // The session ends (SIGTERM) with the editor open.
+    ASSERT_NO_FATAL_FAILURE(editNewHelper(edited));
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid()), SIGTERM), 0);
+    ASSERT_TRUE(app->process().waitForFinished(10000)) << "the application did not end";
+    EXPECT_EQ(nameInFile(file).toStdString(), typed.toStdString()) << "SIGTERM";
+    std::printf("[seen] SIGTERM: %lld ms\n", took.restart());
 }
 
 TEST_F(PromptSandboxE2ETest, ALibraryEditedByHandWhileTheApplicationRunsIsWhatTheSandboxShows)

@@ -63,6 +63,9 @@ protected:
             controller->hide();
         };
         callbacks.beep = [this] { calls << QStringLiteral("beep"); };
+        callbacks.onEditNotSavedAtClose = [this](const HelperSaveProblem &problem) {
+            told << problem.title() + QStringLiteral(": ") + problem.detail();
+        };
         workspace.ownProcessIdentifier = 4242;
         HelpersPanelController::Environment environment { &clock, &keys, &workspace, {} };
         controller = std::make_unique<HelpersPanelController>(
@@ -103,6 +106,8 @@ protected:
     std::unique_ptr<HelpersPanelController> controller;
     QList<Helper> helpers;
     QStringList calls;
+    // What the application was asked to tell because the panel that would have told it is gone.
+    QStringList told;
     std::optional<HelperSaveProblem> saveIssue;
 };
 
@@ -503,4 +508,142 @@ TEST_F(HelpersPanelControllerTest, ACommitThatIsRefusedBeepsLogsAndKeepsTheEdito
     model().editDraftSession()->setPrompt(QStringLiteral("Never saved."));
     model().deleteEditedHelper();
     EXPECT_EQ(calls, QStringList { "delete" });
+}
+
+// Every way of leaving the editor saves what waits in it, as "All helpers" does: the panel closing
+// (whatever closes it), the quit, another helper's editor taking its place. A save refused in the
+// panel keeps the editor and says why there; one refused as the panel goes is told by the
+// application, the panel being gone. An unchanged draft saves nothing.
+TEST_F(HelpersPanelControllerTest, EveryWayOfLeavingTheEditorSavesWhatWaitsInIt)
+{
+    list({ "Fix", "Summarize" });
+    const HelperSaveProblem refused = HelperSaveProblem::saveFailed(QStringLiteral("The disk is full."));
+    enum class After { hidden, editingFix, editingSummarize };
+    const struct {
+        const char *way;
+        std::function<void()> leave;
+        bool typed;
+        bool refuse;
+        QStringList calls;
+        QStringList told;
+        After after;
+    } cases[] = {
+        { "the panel closes", [&] { controller->hide(); }, true, false, { "save Fix/Typed." }, {}, After::hidden },
+        { "the panel closes, the save refused", [&] { controller->hide(); }, true, true, { "save Fix/Typed." },
+            { "Could not save helper: The disk is full." }, After::hidden },
+        { "the panel closes, nothing typed", [&] { controller->hide(); }, false, false, {}, {}, After::hidden },
+        { "the quit", [&] { controller->writeWaitingEdit(); }, true, false, { "save Fix/Typed." }, {},
+            After::editingFix },
+        { "the quit, the save refused", [&] { controller->writeWaitingEdit(); }, true, true, { "save Fix/Typed." },
+            { "Could not save helper: The disk is full." }, After::editingFix },
+        { "another helper's editor", [&] { controller->enterEditMode(helpers[1].id); }, true, false,
+            { "save Fix/Typed." }, {}, After::editingSummarize },
+        { "another helper's editor, the save refused", [&] { controller->enterEditMode(helpers[1].id); }, true, true,
+            { "save Fix/Typed.", "beep" }, {}, After::editingFix },
+        { "All helpers, the save refused", [&] { model().exitEdit(true); }, true, true, { "save Fix/Typed.", "beep" },
+            {}, After::editingFix },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        controller->hide();
+        list({ "Fix", "Summarize" });
+        show();
+        controller->enterEditMode(helpers[0].id);
+        wait(1s);
+        ASSERT_NE(model().editDraftSession(), nullptr);
+        if (c.typed)
+            model().editDraftSession()->setPrompt(QStringLiteral("Typed."));
+        calls.clear();
+        told.clear();
+        saveIssue = c.refuse ? std::optional(refused) : std::nullopt;
+        c.leave();
+        wait(1s);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(told, c.told);
+        switch (c.after) {
+        case After::hidden:
+            EXPECT_FALSE(window->visible);
+            break;
+        case After::editingFix:
+            EXPECT_EQ(model().mode(), HelpersPanelMode::edit(helpers[0].id));
+            ASSERT_NE(model().editDraftSession(), nullptr);
+            EXPECT_EQ(model().editDraftSession()->draft().prompt, QString("Typed."));
+            // Refused in the panel: the editor says why, and the text stays to try again.
+            EXPECT_EQ(model().hasEditProblem(), c.refuse && c.told.isEmpty());
+            if (model().hasEditProblem()) {
+                EXPECT_EQ(model().editProblemTitle(), QString("Could not save helper"));
+                EXPECT_EQ(model().editProblemDetail(), QString("The disk is full."));
+            }
+            break;
+        case After::editingSummarize:
+            EXPECT_EQ(model().mode(), HelpersPanelMode::edit(helpers[1].id));
+            EXPECT_EQ(model().helpers()[0].prompt, QString("Typed.")) << "the saved draft is listed";
+            break;
+        }
+    }
+
+    // What the quit saved waits no more: a second look writes nothing.
+    saveIssue.reset();
+    model().dismissEditProblem();
+    controller->writeWaitingEdit();
+    calls.clear();
+    controller->writeWaitingEdit();
+    controller->hide();
+    EXPECT_EQ(calls, QStringList {});
+    EXPECT_TRUE(log().contains(QStringLiteral("] helpers panel edit not saved at close: title=Could not save helper "
+                                              "detail=The disk is full.\n")));
+}
+
+// The edited helper's file went elsewhere while an edit waited in the editor: when the panel learns
+// it, the editor stays with the text and says why it cannot be saved (the host's words); nothing
+// writes the helper again, not leaving the editor, not closing the panel. Without an edit waiting,
+// the list comes back.
+TEST_F(HelpersPanelControllerTest, AnEditWhoseHelperWentElsewhereStaysToldAndIsNeverSaved)
+{
+    list({ "Fix", "Summarize" });
+    show();
+    controller->enterEditMode(helpers[0].id);
+    wait(1s);
+    model().editDraftSession()->setName(QStringLiteral("Fix typed"));
+    const HelperSaveProblem gone = HelperSaveProblem::saveFailed(QStringLiteral("The helper file 'fix.md' was gone."));
+    saveIssue = gone;
+    const QList<Helper> withoutFix = { helpers[1] };
+
+    controller->update(withoutFix, false, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
+    EXPECT_EQ(calls, QStringList { "save Fix typed/Fix this." }) << "the host was not asked";
+    EXPECT_EQ(model().mode(), HelpersPanelMode::edit(helpers[0].id));
+    EXPECT_EQ(model().editDraftObject(), model().editDraftSession()) << "the editor lost its text";
+    EXPECT_EQ(model().editDraftSession()->name(), QString("Fix typed"));
+    EXPECT_EQ(model().editProblem(), gone);
+    EXPECT_TRUE(log().contains(QStringLiteral("] helpers panel edited helper gone: helperID=")));
+
+    // Told once; every way out then leaves without a save.
+    controller->update(withoutFix, false, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
+    controller->window().escapeHandler();
+    wait(1s);
+    EXPECT_TRUE(model().mode().isList());
+    EXPECT_FALSE(model().hasEditProblem());
+    controller->hide();
+    EXPECT_EQ(calls, QStringList { "save Fix typed/Fix this." });
+
+    // The same with the panel closing on the editor.
+    list({ "Fix", "Summarize" });
+    show();
+    controller->enterEditMode(helpers[0].id);
+    wait(1s);
+    model().editDraftSession()->setPrompt(QStringLiteral("Typed."));
+    calls.clear();
+    controller->update(withoutFix, false, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
+    controller->hide();
+    EXPECT_EQ(calls, QStringList { "save Fix/Typed." });
+
+    // Nothing waiting: back to the list, nothing asked.
+    list({ "Fix", "Summarize" });
+    show();
+    controller->enterEditMode(helpers[0].id);
+    wait(1s);
+    calls.clear();
+    controller->update(withoutFix, false, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
+    EXPECT_TRUE(model().mode().isList());
+    EXPECT_EQ(calls, QStringList {});
 }

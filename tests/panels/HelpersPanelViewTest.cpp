@@ -1,6 +1,7 @@
 // The real helpers panel window with its QML, offscreen: the list and the editor load without
 // warnings, the list measures the height the estimate promises, typing searches and completes,
 // a click runs a row, and the editor writes into the draft.
+#include "model/HelperSaveProblem.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/PanelViewSupport.h"
 #include "panels/PanelViews.h"
@@ -300,6 +301,63 @@ TEST_F(HelpersPanelViewTest, TheEditorIsNamedAndReadWithTheKeyboardInNameInBothA
     ASSERT_TRUE(name);
     EXPECT_EQ(name->role, QAccessible::EditableText);
     EXPECT_TRUE(name->accessible->state().focused);
+}
+
+// A save the editor could not make (here: the helper's file gone elsewhere) shows above the form,
+// read as an alert in both appearances, the typed name still in its field and the form within the
+// panel; its close mark takes it away and the form has its room back.
+TEST_F(HelpersPanelViewTest, TheEditorSaysWhyItsEditWasNotSavedAboveTheTextItKept)
+{
+    controller->enterEditMode(helpers[1].id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, test::eventualMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("content"))->opacity() == 1.0; }, test::eventualMs));
+    QQuickItem *name = item(QStringLiteral("nameInput"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClick(quickWindow(), Qt::Key_End);
+    type(quickWindow(), QStringLiteral(" typed"));
+    const QString gone = QStringLiteral("The helper file '/home/me/Documents/Quillmot/helpers/summarize.md' was "
+                                        "deleted or moved on disk, so this change was not saved. Quillmot does not "
+                                        "create the file again on its own; to keep the helper, create it anew.");
+    controller->model().setEditProblem(HelperSaveProblem::saveFailed(gone));
+
+    QQuickItem *prompt = item(QStringLiteral("promptInput"));
+    ASSERT_NE(prompt, nullptr);
+    const auto sceneRect
+        = [](QQuickItem *inner) { return inner->mapRectToScene(QRectF(0, 0, inner->width(), inner->height())); };
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        QQuickItem *notice = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (notice = item(QStringLiteral("editProblem"))) && notice->isVisible(); }, test::eventualMs))
+            << "the editor does not say why";
+        QTest::qWait(50);
+        EXPECT_EQ(
+            test::accessibilityFaults(quickWindow(), { .pressablesTakeTabFocus = false }).join(u'\n').toStdString(),
+            "");
+        {
+            test::AccessibilityOn on;
+            const std::optional<test::AccessibleNode> alert = test::findAccessible(
+                quickWindow(), QStringLiteral("Could not save helper"), QAccessible::AlertMessage);
+            ASSERT_TRUE(alert) << "no alert on the bus";
+            EXPECT_EQ(alert->description, gone);
+        }
+        EXPECT_EQ(name->property("text").toString(), QString("Summarize typed"));
+        // The prompt's scrolling field lies below the notice and ends within the panel.
+        const QRectF box = sceneRect(prompt->parentItem()->parentItem());
+        EXPECT_GE(box.top(), sceneRect(notice).bottom());
+        EXPECT_LE(box.bottom(), quickWindow()->height());
+        test::grabForReview(
+            quickWindow(), QStringLiteral("helpers-editor-not-saved-%1").arg(dark ? u"dark"_qs : u"light"_qs));
+    }
+    Theme::instance()->setDark(false);
+
+    test::AccessibilityOn on;
+    ASSERT_TRUE(test::pressAccessible(quickWindow(), QStringLiteral("Close")));
+    EXPECT_FALSE(controller->model().hasEditProblem());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item(QStringLiteral("editProblem"))->isVisible(); }, test::eventualMs));
+    EXPECT_EQ(controller->model().editDraftSession()->name(), QString("Summarize typed"));
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
 // Thirteen helpers and the Ask row need more height than the offscreen screen (800 x 600) has.

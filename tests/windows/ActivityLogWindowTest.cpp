@@ -910,14 +910,21 @@ TEST_F(ActivityLogWindowTest, TheRunPromptPopoverListsBothGroupsAndRunsTheRowUnd
         return titles;
     };
 
+    // The list lays its rows out when the scene next polishes, which a loaded machine may put off
+    // well past the click: each look waits for what it checks.
+    constexpr int laidOutMs = 5000;
+    const QStringList allTitles = { QStringLiteral("Fix"), QStringLiteral("Translate"),
+        QStringLiteral("Friendlier Tone"), QStringLiteral("Bullet Points") };
+    QStringList titles;
+
     click(item("runPromptButton"));
     ASSERT_TRUE(detail->runPromptPopoverOpen());
-    EXPECT_TRUE(item("runPromptSearchField")->hasActiveFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item("runPromptSearchField")->hasActiveFocus(); }, laidOutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (titles = optionTitles()) == allTitles; }, laidOutMs))
+        << titles.join(u'|').toStdString();
     QStringList texts = shown();
+    EXPECT_NE(texts.indexOf(QStringLiteral("My Helpers")), -1);
     EXPECT_LT(texts.indexOf(QStringLiteral("My Helpers")), texts.indexOf(QStringLiteral("Prompt Library")));
-    EXPECT_EQ(optionTitles(),
-        QStringList({ QStringLiteral("Fix"), QStringLiteral("Translate"), QStringLiteral("Friendlier Tone"),
-            QStringLiteral("Bullet Points") }));
 
     // The arrows walk both groups as one list and stop at the end.
     for (int step = 0; step < 5; ++step)
@@ -927,22 +934,30 @@ TEST_F(ActivityLogWindowTest, TheRunPromptPopoverListsBothGroupsAndRunsTheRowUnd
     EXPECT_EQ(detail->selectedRunPromptOptionID(), QStringLiteral("library::tone"));
     // With the pointer resting on "Translate", Return runs it, not the selected row.
     QQuickItem *translate = items("runPromptOption").value(1);
+    ASSERT_TRUE(translate);
     QTest::mouseMove(quick(), centreOf(translate));
-    QTest::qWait(30);
-    EXPECT_EQ(detail->hoveredRunPromptOptionID(), QStringLiteral("helper::translate"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return detail->hoveredRunPromptOptionID() == QStringLiteral("helper::translate"); }, laidOutMs))
+        << detail->hoveredRunPromptOptionID().toStdString();
     press(Qt::Key_Return);
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0][1].value<RunPromptOption>().id, QStringLiteral("helper::translate"));
     EXPECT_FALSE(detail->runPromptPopoverOpen());
-    EXPECT_TRUE(items("runPromptOption").isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return items("runPromptOption").isEmpty(); }, laidOutMs));
 
     // A search that matches nothing says so in both groups; Escape closes and the search stays.
     click(item("runPromptButton"));
     ASSERT_TRUE(detail->runPromptPopoverOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item("runPromptSearchField")->hasActiveFocus(); }, laidOutMs));
     type(QStringLiteral("zzz"));
-    texts = shown();
-    EXPECT_TRUE(texts.contains(QStringLiteral("No helpers yet")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("No prompt library items")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            texts = shown();
+            return texts.contains(QStringLiteral("No helpers yet"))
+                && texts.contains(QStringLiteral("No prompt library items"));
+        },
+        laidOutMs))
+        << texts.join(u'|').toStdString();
     EXPECT_TRUE(optionTitles().isEmpty());
     press(Qt::Key_Escape);
     EXPECT_FALSE(detail->runPromptPopoverOpen());

@@ -88,6 +88,26 @@ Flickable {
             }
         }
 
+        // Why the edit was not saved (a refused save, the helper's file gone elsewhere); the form
+        // keeps the text below it.
+        Item {
+            id: problemArea
+            width: parent.width
+            height: visible ? problem.height + Theme.spacingCard : 0
+            visible: editScroller.model.hasEditProblem
+
+            Banner {
+                id: problem
+                objectName: "editProblem"
+                y: Theme.spacingCard
+                width: parent.width
+                error: true
+                title: editScroller.model.editProblemTitle
+                detail: editScroller.model.editProblemDetail
+                onDismissed: editScroller.model.dismissEditProblem()
+            }
+        }
+
         Item {
             width: Theme.spacerThickness
             height: Theme.spacingCard
@@ -95,7 +115,7 @@ Flickable {
 
         HelperEditForm {
             width: parent.width
-            height: Theme.helperEditorHeight - Theme.headerHeight
+            height: Theme.helperEditorHeight - Theme.headerHeight - problemArea.height
             session: editScroller.model.editDraft
         }
     }
