@@ -106,7 +106,9 @@ void AppProcess::start(const QUrl &server, const QString &executable)
         environment.insert(
             QStringLiteral("PATH"), m_firstOnPath + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
     m_process.setProcessEnvironment(environment);
-    m_logMark = readFile(configFolder() + QStringLiteral("/logs/quillmot.log")).size();
+    const QByteArray logBefore = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
+    m_logMark = logBefore.size();
+    m_logHead = logBefore.left(logHeadBytes);
     m_process.start(executable.isEmpty() ? quillmotExecutable() : executable, {});
 }
 
@@ -127,9 +129,12 @@ QString AppProcess::log() const
 
 QString AppProcess::logSinceStart() const
 {
-    // The application trims a long log when it starts: then all of it is new.
+    // The application starts a new log file when it starts (the last one becomes the previous
+    // log): a file that does not begin as the one seen before the start is all new, however long
+    // it has grown since.
     const QByteArray all = readFile(configFolder() + QStringLiteral("/logs/quillmot.log"));
-    return QString::fromUtf8(all.size() >= m_logMark ? all.mid(m_logMark) : all);
+    const bool sameFile = !m_logHead.isEmpty() && all.startsWith(m_logHead);
+    return QString::fromUtf8(sameFile && all.size() >= m_logMark ? all.mid(m_logMark) : all);
 }
 
 bool AppProcess::waitForLog(const QString &text, int timeoutMs) const

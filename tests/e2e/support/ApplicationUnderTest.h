@@ -56,7 +56,10 @@ private:
     QString m_documents;
     QProcess m_process;
     QString m_firstOnPath;
+    // The log as the latest start found it: its size, and its beginning (which names its session).
+    static constexpr qsizetype logHeadBytes = 80;
     qsizetype m_logMark = 0;
+    QByteArray m_logHead;
 };
 
 // The real binary as a person who finished the onboarding has it: a sealed API key and one
