@@ -10,6 +10,8 @@ Rectangle {
     property string title
     property string detail
     property bool error: false
+    // Laid over a page rather than in its flow: the page's own text must not show through the tint.
+    property bool overPage: false
     signal dismissed
 
     implicitWidth: Theme.bannerWidth
@@ -21,6 +23,14 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: banner.title
     Accessible.description: banner.detail
+
+    Rectangle {
+        z: -1
+        anchors.fill: parent
+        radius: banner.radius
+        color: Theme.windowBackground
+        visible: banner.overPage
+    }
 
     Column {
         id: lines

@@ -160,6 +160,7 @@ Rectangle {
         anchors.left: page.left
         anchors.right: parent.right
         anchors.margins: Theme.spacingCard
+        overPage: true
         visible: root.model.bannerVisible
         title: root.model.bannerTitle
         detail: root.model.bannerDetail
