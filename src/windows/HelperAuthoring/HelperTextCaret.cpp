@@ -4,16 +4,22 @@
 
 namespace quillmot {
 
+TextChange textChangeBetween(const QString &before, const QString &after)
+{
+    const qsizetype shorter = std::min(before.size(), after.size());
+    TextChange change;
+    while (change.prefix < shorter && before.at(change.prefix) == after.at(change.prefix))
+        ++change.prefix;
+    while (change.suffix < shorter - change.prefix
+        && before.at(before.size() - 1 - change.suffix) == after.at(after.size() - 1 - change.suffix))
+        ++change.suffix;
+    return change;
+}
+
 int caretAfterTextChange(const QString &before, const QString &after, int caret)
 {
     const qsizetype at = std::clamp<qsizetype>(caret, 0, before.size());
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && before.at(prefix) == after.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
-        ++suffix;
+    const auto [prefix, suffix] = textChangeBetween(before, after);
     if (at <= prefix)
         return int(at);
     if (at >= before.size() - suffix)

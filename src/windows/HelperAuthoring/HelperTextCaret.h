@@ -6,6 +6,14 @@
 
 namespace quillmot {
 
+// The one stretch where two texts differ, found by comparing them from both ends: `prefix`
+// characters lead both unchanged and `suffix` end both (never overlapping the prefix).
+struct TextChange {
+    qsizetype prefix = 0;
+    qsizetype suffix = 0;
+};
+TextChange textChangeBetween(const QString &before, const QString &after);
+
 // Where a caret goes when the text around it is replaced by a changed one (another program's edit
 // taken into a field): it keeps its place in the text, not its number. The change is the one
 // stretch where the two texts differ, found by comparing them from both ends; the caret before

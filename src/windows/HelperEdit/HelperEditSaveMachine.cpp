@@ -6,10 +6,10 @@
 #include "model/ConfigChanges.h"
 #include "model/HelperMarkdownParser.h"
 #include "storage/StorageJson.h"
+#include "windows/HelperAuthoring/HelperTextCaret.h"
 
 #include <QTextBoundaryFinder>
 
-#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -74,14 +74,7 @@ QString withChangeOnTyped(const QString &typed, const QString &typedStored, cons
         ++lead;
     if (QStringView(typed).mid(lead, typedStored.size()) != typedStored)
         return merged; // other line ends than the file's: the text as stored
-    const qsizetype shorter = std::min(typedStored.size(), merged.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && typedStored.at(prefix) == merged.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix
-        && typedStored.at(typedStored.size() - 1 - suffix) == merged.at(merged.size() - 1 - suffix))
-        ++suffix;
+    const auto [prefix, suffix] = textChangeBetween(typedStored, merged);
     const QString replacement = merged.mid(prefix, merged.size() - prefix - suffix);
     if (prefix == typedStored.size())
         return typed + replacement;
