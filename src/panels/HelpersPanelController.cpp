@@ -324,12 +324,16 @@ void HelpersPanelController::hide()
     logPerf(QStringLiteral("hide-session-reset"), t0);
     DebugLogger::log(
         QStringLiteral("helpers panel controller hide complete: visibleAfter=") + boolText(m_window->isVisible()));
-    if (notSaved) {
-        DebugLogger::log(QStringLiteral("helpers panel edit not saved at close: title=%1 detail=%2")
-                             .arg(notSaved->title(), notSaved->detail()));
-        if (m_callbacks.onEditNotSavedAtClose)
-            m_callbacks.onEditNotSavedAtClose(*notSaved);
-    }
+    if (notSaved)
+        tellEditNotSaved(*notSaved, QStringLiteral("close"));
+}
+
+void HelpersPanelController::tellEditNotSaved(const HelperSaveProblem &problem, const QString &when)
+{
+    DebugLogger::log(QStringLiteral("helpers panel edit not saved at %1: title=%2 detail=%3")
+                         .arg(when, problem.title(), problem.detail()));
+    if (m_callbacks.onEditNotSavedAtClose)
+        m_callbacks.onEditNotSavedAtClose(problem);
 }
 
 void HelpersPanelController::writeWaitingEdit()
@@ -339,10 +343,7 @@ void HelpersPanelController::writeWaitingEdit()
         return;
     const Helper draft = session->draft();
     if (const std::optional<HelperSaveProblem> notSaved = commitEditDraft()) {
-        DebugLogger::log(QStringLiteral("helpers panel edit not saved at quit: title=%1 detail=%2")
-                             .arg(notSaved->title(), notSaved->detail()));
-        if (m_callbacks.onEditNotSavedAtClose)
-            m_callbacks.onEditNotSavedAtClose(*notSaved);
+        tellEditNotSaved(*notSaved, QStringLiteral("quit"));
         return;
     }
     // What was written is what the editor now starts from: nothing waits any more.
@@ -621,6 +622,13 @@ std::optional<HelperSaveProblem> HelpersPanelController::commitEditDraft()
     return std::nullopt;
 }
 
+void HelpersPanelController::keepEditorWithProblem(const HelperSaveProblem &problem)
+{
+    call(m_callbacks.beep);
+    DebugLogger::log(QStringLiteral("helper edit commit blocked issue=") + problem.title());
+    m_model->setEditProblem(problem);
+}
+
 void HelpersPanelController::editedHelperGone(const QUuid &helperID)
 {
     HelperEditDraftSession *session = m_model->editDraftSession();
@@ -663,9 +671,7 @@ void HelpersPanelController::enterEditMode(const QUuid &helperID)
     // Another helper's editor taking this one's place leaves it: its waiting edit is saved first,
     // and one that cannot be saved keeps the editor, saying why.
     if (const std::optional<HelperSaveProblem> problem = commitEditDraft()) {
-        call(m_callbacks.beep);
-        DebugLogger::log(QStringLiteral("helper edit commit blocked issue=") + problem->title());
-        m_model->setEditProblem(problem);
+        keepEditorWithProblem(*problem);
         m_pendingEditHelperID.reset();
         return;
     }
@@ -751,9 +757,7 @@ void HelpersPanelController::exitEditMode(bool commitChanges)
         return;
     if (commitChanges) {
         if (const std::optional<HelperSaveProblem> problem = commitEditDraft()) {
-            call(m_callbacks.beep);
-            DebugLogger::log(QStringLiteral("helper edit commit blocked issue=") + problem->title());
-            m_model->setEditProblem(problem);
+            keepEditorWithProblem(*problem);
             return;
         }
     }

@@ -165,6 +165,10 @@ private:
     // Saves the editor's draft when it differs from the helper it began from; the problem when it
     // was refused. A draft whose helper is gone (told when the panel learnt it) is not saved.
     std::optional<HelperSaveProblem> commitEditDraft();
+    // A refused save keeps the editor open, saying why, with a beep.
+    void keepEditorWithProblem(const HelperSaveProblem &problem);
+    // A draft the panel's closing (`when`: "close", "quit") could not save: logged and told.
+    void tellEditNotSaved(const HelperSaveProblem &problem, const QString &when);
     // The edited helper is no longer listed: a waiting edit stays in the editor with why it cannot
     // be saved; without one the list comes back.
     void editedHelperGone(const QUuid &helperID);
