@@ -414,7 +414,9 @@ TEST_F(VoiceRunE2ETest, AHoldPressedAsTheStatusBeforeItHidesItselfIsRecordedAndP
         const std::optional<QDateTime> hidesAt = nextStatusHidesAt(from);
         ASSERT_TRUE(hidesAt) << "no status counting down to its hiding";
         // Half the delay before the status hides: the hiding falls in the middle of the countdown.
-        ASSERT_NO_FATAL_FAILURE(holdAndSpeakFrom(hidesAt->addMSecs(-delayMs / 2), 3.5));
+        // Held long enough that what is recorded after the delay (over three seconds) is never
+        // judged a short recording of noise, whichever words of the speech it catches.
+        ASSERT_NO_FATAL_FAILURE(holdAndSpeakFrom(hidesAt->addMSecs(-delayMs / 2), 4.5));
         EXPECT_TRUE(waitUntil([&] { return field.text().contains(step.pasted); }, 20000)) << field.text().toStdString();
         EXPECT_TRUE(pressedBeforeTheStatusHidAndRan(from));
         // The next status to hide comes after this recording.
