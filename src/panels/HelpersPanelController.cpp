@@ -250,6 +250,12 @@ void HelpersPanelController::show(
             logPerf(QStringLiteral("show-fade-complete"), t0);
             DebugLogger::log(QStringLiteral("helpers panel controller show complete: visibleAfter=%1, isKey=%2")
                                  .arg(boolText(m_window->isVisible()), boolText(m_window->isKeyWindow())));
+            // A window manager still busy with a window that appeared just before (the Prompt
+            // Sandbox whose Save as Helper opened the panel) may drop the first request.
+            if (m_window->isVisible() && !m_window->isKeyWindow()) {
+                DebugLogger::log(QStringLiteral("helpers panel asks for the keyboard again after its show"));
+                m_window->makeKey();
+            }
         }
         call(completion);
     };
