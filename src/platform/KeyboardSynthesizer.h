@@ -18,6 +18,9 @@ public:
     // A keyboard hold of ours is on (a window of ours on its way): a stroke posted now would come
     // back to it instead of reaching the window in front.
     virtual bool keyboardHeld() const = 0;
+    // A window of this process has the keyboard focus (a panel of ours took it): a stroke posted
+    // now would land there, not in the application it was meant for.
+    virtual bool ownWindowHasKeyboard() const = 0;
     // Posts one key (a virtual key code of the key table, or 114 for Insert) down and up with
     // exactly `modifiers`, resolved through the active keyboard layout; false when the stroke
     // cannot be made. Modifier keys the user still holds are let go first (they would ride along)

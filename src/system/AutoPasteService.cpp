@@ -63,6 +63,8 @@ QString AutoPasteService::Error::description(Kind kind)
         return QStringLiteral("The clipboard did not take the result, so nothing was pasted.");
     case Kind::keyboardHeld:
         return QStringLiteral("The keyboard was held for the helpers panel, so the result was not pasted.");
+    case Kind::ownWindowHasKeyboard:
+        return QStringLiteral("A Quillmot window had the keyboard, so the result was not pasted.");
     }
     return {};
 }
@@ -742,6 +744,12 @@ QCoro::Task<void> AutoPasteService::pasteClipboardContents(
     if (m_keyboard.keyboardHeld()) {
         DebugLogger::log(QStringLiteral("Paste not sent: the keyboard is held for the helpers panel"));
         throw Error(Error::Kind::keyboardHeld);
+    }
+    // Nor into a window of ours: the helpers panel opened while the answer was on its way has the
+    // keyboard now, and Ctrl+V would type the answer into its search.
+    if (m_keyboard.ownWindowHasKeyboard()) {
+        DebugLogger::log(QStringLiteral("Paste not sent: a window of Quillmot has the keyboard"));
+        throw Error(Error::Kind::ownWindowHasKeyboard);
     }
 
     QElapsedTimer stroke;

@@ -49,6 +49,7 @@ public:
             imageIntoTerminal,
             clipboardWriteFailed,
             keyboardHeld,
+            ownWindowHasKeyboard,
         };
         explicit Error(Kind kind);
         Kind kind() const noexcept { return m_kind; }

@@ -365,27 +365,45 @@ TEST_F(AutoPasteServiceTest, PasteFailuresAndCancellation)
     EXPECT_TRUE(keyboard.strokes.isEmpty()) << "cancelled before the key stroke: nothing is pasted";
 }
 
-// The helpers panel's shortcut pressed while a result is on its way holds the keyboard: a Ctrl+V
-// sent then would be swallowed by the hold (or land in the panel). The paste is told as not sent,
-// its text left on the clipboard; a hold that is over by the time of the stroke stops nothing.
-TEST_F(AutoPasteServiceTest, APasteDueWhileTheKeyboardIsHeldIsToldAsNotPasted)
+// The helpers panel's shortcut pressed while a result is on its way holds the keyboard, and then
+// the panel has it: a Ctrl+V sent then would be swallowed by the hold, or typed into the panel's
+// search. The paste is told as not sent, its text left on the clipboard; a hold or a panel that is
+// gone by the time of the stroke stops nothing.
+TEST_F(AutoPasteServiceTest, APasteDueWhileTheKeyboardIsHeldOrOurPanelHasItIsToldAsNotPasted)
 {
-    qint64 heldUntil = 100;
-    keyboard.held = [&] { return clock.elapsedMs() < heldUntil; };
-    auto over = start(service.pasteText(QStringLiteral("first")));
-    runUntilDone(over);
-    EXPECT_FALSE(over->error);
-    ASSERT_EQ(keyboard.strokes.size(), 1);
+    qint64 busyUntil = 0;
+    const auto busy = [&] { return clock.elapsedMs() < busyUntil; };
+    const struct {
+        const char *name;
+        std::function<bool()> FakeKeyboardSynthesizer::*has;
+        ErrorKind told;
+    } cases[] = {
+        { "the keyboard held", &FakeKeyboardSynthesizer::held, ErrorKind::keyboardHeld },
+        { "a panel of ours with the keyboard", &FakeKeyboardSynthesizer::ownWindowFocused,
+            ErrorKind::ownWindowHasKeyboard },
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        keyboard.held = nullptr;
+        keyboard.ownWindowFocused = nullptr;
+        keyboard.*test.has = busy;
+        keyboard.strokes.clear();
+        busyUntil = clock.elapsedMs() + 100;
+        auto over = start(service.pasteText(QStringLiteral("first")));
+        runUntilDone(over);
+        EXPECT_FALSE(over->error);
+        ASSERT_EQ(keyboard.strokes.size(), 1);
 
-    keyboard.strokes.clear();
-    heldUntil = std::numeric_limits<qint64>::max();
-    bool dispatched = false;
-    auto held = start(service.pasteText(QStringLiteral("second"), [&] { dispatched = true; }));
-    runUntilDone(held);
-    EXPECT_EQ(errorKind(held->error), ErrorKind::keyboardHeld);
-    EXPECT_TRUE(keyboard.strokes.isEmpty()) << "a stroke was sent into the hold";
-    EXPECT_FALSE(dispatched) << "the paste was reported as sent";
-    EXPECT_EQ(pasteboard.readString(), QStringLiteral("second")) << "the result stays on the clipboard";
+        keyboard.strokes.clear();
+        busyUntil = std::numeric_limits<qint64>::max();
+        bool dispatched = false;
+        auto held = start(service.pasteText(QStringLiteral("second"), [&] { dispatched = true; }));
+        runUntilDone(held);
+        EXPECT_EQ(errorKind(held->error), test.told);
+        EXPECT_TRUE(keyboard.strokes.isEmpty()) << "a stroke was sent";
+        EXPECT_FALSE(dispatched) << "the paste was reported as sent";
+        EXPECT_EQ(pasteboard.readString(), QStringLiteral("second")) << "the result stays on the clipboard";
+    }
 }
 
 // Who holds the primary selection, what it says, what the accessibility bus answers and when the

@@ -2,6 +2,10 @@
 #include "platform/KeyboardSynthesizer.h"
 #include "platform/x11/X11Platform.h"
 
+// Qt before Xlib, whose macros clash with Qt's names.
+#include <QGuiApplication>
+#include <QWindow>
+
 #include "core/DebugLogger.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyTable.h"
@@ -10,6 +14,8 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include <algorithm>
 
 namespace quillmot::x11 {
 namespace {
@@ -24,6 +30,23 @@ public:
     ModifierFlags physicalModifiers() const override { return m_x ? m_x->modifiersDown() : ModifierFlags(); }
     bool nonModifierKeyDown() const override { return m_x && m_x->nonModifierKeyDown(); }
     bool keyboardHeld() const override { return X11KeyboardHoldKeeper::anyHoldOn(); }
+
+    // Asked of the server, not of Qt: the focus may have moved to a panel of ours whose focus
+    // event Qt has not read yet.
+    bool ownWindowHasKeyboard() const override
+    {
+        if (!m_x || !m_x->isAlive())
+            return false;
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(m_x->display(), &focus, &revert);
+        if (focus == None || focus == PointerRoot)
+            return false;
+        // Every window of ours is made on Qt's connection: one client.
+        const QWindowList windows = QGuiApplication::allWindows();
+        return std::any_of(windows.cbegin(), windows.cend(),
+            [&](const QWindow *window) { return window->handle() && m_x->sameClient(focus, window->winId()); });
+    }
 
     bool postKeyStroke(quint16 keyCode, ModifierFlags modifiers) override
     {
