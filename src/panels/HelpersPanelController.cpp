@@ -217,13 +217,6 @@ void HelpersPanelController::show(
         if (m_keyboardHold)
             dropKeyboardHold(QStringLiteral("replaced"));
         m_keyboardHold = std::move(keyboardHold);
-        m_keyboardHoldTimer = m_clock.schedule(keyboardHoldWait, [this, alive = std::weak_ptr<char>(m_alive)] {
-            if (!alive.lock())
-                return;
-            m_keyboardHoldTimer = 0;
-            if (m_keyboardHold)
-                dropKeyboardHold(QStringLiteral("noKeyboardAfterMs=") + QString::number(keyboardHoldWait.count()));
-        });
     }
     DebugLogger::log(QStringLiteral("helpers panel controller show: visibleBefore=%1, shouldFocusSearch=%2, "
                                     "hasCompletion=%3")
@@ -284,8 +277,24 @@ void HelpersPanelController::show(
             installOutsideClickMonitorIfNeeded();
     });
     m_showing = false;
-    if (m_keyboardHold && m_window->isKeyWindow())
+    if (!m_keyboardHold)
+        return;
+    if (m_window->isKeyWindow()) {
         takeOverKeyboardHold();
+        return;
+    }
+    // Counted from here, once the panel is on screen: a first show that took long (a busy
+    // machine, many helpers) does not use up the wait for the window manager's answer. The keys
+    // kept for the panel are still the panel's then.
+    if (m_keyboardHoldTimer)
+        m_clock.cancel(m_keyboardHoldTimer);
+    m_keyboardHoldTimer = m_clock.schedule(keyboardHoldWait, [this, alive = std::weak_ptr<char>(m_alive)] {
+        if (!alive.lock())
+            return;
+        m_keyboardHoldTimer = 0;
+        if (m_keyboardHold)
+            dropKeyboardHold(QStringLiteral("noKeyboardAfterMs=") + QString::number(keyboardHoldWait.count()));
+    });
 }
 
 void HelpersPanelController::takeOverKeyboardHold()
@@ -293,7 +302,18 @@ void HelpersPanelController::takeOverKeyboardHold()
     if (m_keyboardHoldTimer)
         m_clock.cancel(std::exchange(m_keyboardHoldTimer, 0));
     const std::shared_ptr<KeyboardHold> hold = std::exchange(m_keyboardHold, nullptr);
-    const QList<HeldKey> keys = hold->letGo();
+    // Keys the hold gives only after we stopped waiting are still what was typed for the panel,
+    // while it has the keyboard.
+    const QList<HeldKey> keys = hold->letGo([this, alive = std::weak_ptr<char>(m_alive)](const QList<HeldKey> &late) {
+        if (!alive.lock())
+            return;
+        const bool panelHasKeyboard = m_window->isVisible() && m_window->isKeyWindow();
+        DebugLogger::log(QStringLiteral("helpers panel keyboard hold handed over late: keys=%1, delivered=%2")
+                             .arg(late.size())
+                             .arg(boolText(panelHasKeyboard)));
+        if (panelHasKeyboard)
+            m_window->deliverHeldKeys(late);
+    });
     DebugLogger::log(QStringLiteral("helpers panel keyboard hold handed over: keys=%1").arg(keys.size()));
     m_window->deliverHeldKeys(keys);
 }
@@ -869,10 +889,10 @@ void HelpersPanelController::removeKeyMonitor()
     m_localKeyMonitor = 0;
 }
 
-// Return, Enter, Tab, the arrows, Ctrl+Return, Ctrl+N and the digit shortcuts drive the list and never reach the
-// search field; every other key types into it. In edit mode every key goes to the form. Keys meant
-// for another of the application's windows over the panel (a message box, a file dialog) are
-// theirs: only the panel holding the keyboard acts on them.
+// Return, Enter, Tab with a completion shown, the arrows, Ctrl+Return, Ctrl+N and the digit shortcuts drive the
+// list and never reach the search field; every other key types into it. In edit mode every key goes to the form. Keys
+// meant for another of the application's windows over the panel (a message box, a file dialog) are theirs: only the
+// panel holding the keyboard acts on them.
 bool HelpersPanelController::handleKeyDown(const KeyEvent &event)
 {
     if (event.type != KeyEvent::Type::keyDown || !m_window->isVisible() || !m_window->isKeyWindow()
@@ -904,8 +924,8 @@ bool HelpersPanelController::handleKeyDown(const KeyEvent &event)
             m_model->editRow(key);
         return true;
     }
-    // Ctrl+N creates a helper, as the Create button does: Tab runs a helper here and never moves
-    // the focus off the search field, so the button is reached with the window keys' modifier.
+    // Ctrl+N creates a helper, as the Create button does: the list's keys stay with the search
+    // field, so the button is reached with the window keys' modifier.
     if (event.keyCode == nKey && (event.modifiers & shortcutModifierMask()) == ModifierFlags(ModifierFlag::control)) {
         DebugLogger::log(QStringLiteral("helpers panel key create helper"));
         m_model->createHelper();
@@ -919,11 +939,14 @@ bool HelpersPanelController::handleKeyDown(const KeyEvent &event)
         runSelectedEntry();
         return true;
     case tabKey: {
-        std::optional<Helper> helper = m_model->acceptInlineCompletionAndSelect();
-        if (!helper)
-            helper = m_model->selectedHelper();
+        // Tab takes the completion shown after the typed text, and runs it. With none shown (an
+        // empty search above all) it is the Tab of every window: it moves the focus and runs
+        // nothing.
+        if (!m_model->inlineCompletion())
+            return false;
+        const std::optional<Helper> helper = m_model->acceptInlineCompletionAndSelect();
         if (!helper || m_model->isBusy())
-            return true; // Tab never moves the focus
+            return true;
         DebugLogger::log(QStringLiteral("helpers panel key run helper via tab: helper=") + helper->name);
         activateSelectionAndPerform(HelpersPanelSelection::helper(helper->id), [this, helper = *helper] {
             if (m_callbacks.onRunHelper)
@@ -946,7 +969,8 @@ bool HelpersPanelController::holdsRunKey(const KeyEvent &event) const
 {
     const bool plain = !(event.modifiers & shortcutModifierMask());
     const bool runs = (plain && (event.keyCode == returnKey || event.keyCode == keypadEnterKey))
-        || event.keyCode == tabKey || (plain && m_model->helperForNumericKeyCode(event.keyCode));
+        || (event.keyCode == tabKey && m_model->inlineCompletion())
+        || (plain && m_model->helperForNumericKeyCode(event.keyCode));
     return runs && (event.isRepeat || m_clock.elapsedMs() < m_runKeysHeldUntilMs);
 }
 

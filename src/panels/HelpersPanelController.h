@@ -117,7 +117,7 @@ public:
     // The panel's width on the screen it is on: no wider than that screen's usable area.
     int width() const;
     bool isModeTransitioning() const { return m_isModeTransitioning; }
-    // How long a keyboard hold waits for the panel to get the keyboard.
+    // How long a keyboard hold waits for the panel to get the keyboard once it is on screen.
     static constexpr std::chrono::milliseconds keyboardHoldWait { 1500 };
     const std::optional<QUuid> &pendingEditHelperID() const { return m_pendingEditHelperID; }
 

@@ -40,8 +40,9 @@ public:
     // application in front keeps its focus and receives synthetic key strokes. With
     // `holdsKeyboard`, the press holds it instead (a KeyboardHold, for a window on its way), the
     // application in front keeping its focus all the same; the hold is taken and ends at its
-    // limit without this thread, and a press this thread hears of too late comes with a hold
-    // that is over.
+    // limit without this thread. What it kept stays for the handler when this thread takes up the
+    // press within the limit; a press this thread takes up only after it (a stall) is not told:
+    // whoever typed on meanwhile is not interrupted by what it would open.
     virtual std::unique_ptr<Registration> registerHotKey(
         quint32 keyCode, quint32 carbonModifiers, bool holdsKeyboard, EventHandler onEvent, int &status)
         = 0;

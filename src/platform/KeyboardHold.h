@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <functional>
 #include <map>
 
 class QWindow;
@@ -58,15 +59,21 @@ private:
 // The keyboard of the whole desktop held for one of our windows that is on its way: from the
 // press of the shortcut that asked for it, the keys typed go to no other application; they are
 // kept, in order, for the window that takes the keyboard (as HeldKeys says). The hold ends at
-// its limit by itself, whatever this process is doing; the keys it kept then go nowhere.
+// its limit by itself, whatever this process is doing. What it kept is still the window's when
+// this process took up the press within the limit (the window was merely slow to come); else it
+// goes nowhere.
 class KeyboardHold {
 public:
+    // Keys handed over after letGo() had stopped waiting for them, on the main thread.
+    using LateKeys = std::function<void(const QList<HeldKey> &)>;
+
     // Lets go of the keyboard if it is still held; the keys kept are dropped.
     virtual ~KeyboardHold() = default;
 
     // Lets go of the keyboard (once) and hands over the keys typed while it was held, in order.
-    // Keys typed from now on go wherever the desktop's focus is.
-    virtual QList<HeldKey> letGo() = 0;
+    // Keys typed from now on go wherever the desktop's focus is. Keys that could not be had in
+    // time come later through `late`, when given; they are never dropped for being late.
+    virtual QList<HeldKey> letGo(LateKeys late = {}) = 0;
     // Still held: neither let go nor ended (its limit, another shortcut, the connection lost).
     virtual bool isHeld() const = 0;
 };

@@ -31,10 +31,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <iostream>
 #include <optional>
+#include <sys/resource.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h> // after Qt: Xlib's macros clash with Qt's names
 
 using namespace quillmot;
@@ -111,7 +116,8 @@ protected:
                                              << log().toStdString();
     }
 
-    void launch()
+    // Started, and ready once its shortcuts are `registrations` (as the log lists them).
+    void launch(const QString &registrations = QStringLiteral("window:helpersPanel=Super+Shift+H"))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QUILLMOT_OPENAI_BASE_URL"), server.url().toString());
@@ -121,7 +127,7 @@ protected:
         app.start(quillmotExecutable(), {});
         ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
         ASSERT_TRUE(waitForLog(QStringLiteral("title=Ready to Help")));
-        ASSERT_TRUE(waitForLog(QStringLiteral("registrations=window:helpersPanel=Super+Shift+H\n")));
+        ASSERT_TRUE(waitForLog(QStringLiteral("registrations=") + registrations + QLatin1Char('\n')));
     }
 
     // A GTK 3 entry in front holding the keyboard, with `text` in it, all of it selected.
@@ -560,9 +566,10 @@ TEST_F(HelpersPanelE2ETest, ADigitPressedWithTheShortcutRunsItsRowAndNeverReache
 // Whatever the application is doing, the desktop's keyboard is kept from the person no longer than
 // the hold's limit: with the application's main thread blocked (a stall, a debugger's call) the
 // field in front takes what is typed once the limit is past; with the process stopped (Ctrl+Z, a
-// debugger) it takes it at once. What was typed meanwhile is never played into the panel when the
-// application comes back: no helper runs on the words selected in the field ("2" is a row's digit).
-TEST_F(HelpersPanelE2ETest, AStalledAppKeepsTheKeyboardNoLongerThanTheHoldAndNothingTypedIsReplayed)
+// debugger) it takes it at once. When the application comes back seconds later, the press is past:
+// nothing comes up to take the keyboard from the person who typed on, nothing typed is played
+// into a panel, and no helper runs ("2" and "3" are digits of rows).
+TEST_F(HelpersPanelE2ETest, AStalledAppKeepsTheKeyboardNoLongerThanTheHoldAndTakesNothingWhenItComesBack)
 {
     enum class Stall { mainThreadBlocked, processStopped };
     launch();
@@ -574,7 +581,7 @@ TEST_F(HelpersPanelE2ETest, AStalledAppKeepsTheKeyboardNoLongerThanTheHoldAndNot
         const int shows = int(log().count(QStringLiteral("] helpers panel controller show complete: ")));
         const pid_t pid = static_cast<pid_t>(app.processId());
         std::unique_ptr<QProcess> debugger;
-        constexpr int stallMs = 5000;
+        constexpr int stallMs = 8000;
         if (stall == Stall::mainThreadBlocked) {
             // The other threads go on meanwhile, as under a debugger's call.
             debugger = std::make_unique<QProcess>();
@@ -609,17 +616,17 @@ TEST_F(HelpersPanelE2ETest, AStalledAppKeepsTheKeyboardNoLongerThanTheHoldAndNot
         } else {
             ASSERT_TRUE(waitUntil([&] { return debugger->state() == QProcess::NotRunning; }, 30000));
         }
-        // The press is answered late: the panel comes up, and nothing typed during the stall
-        // acts in it.
-        ASSERT_TRUE(waitUntil(
-            [&] { return log().count(QStringLiteral("] helpers panel controller show complete: ")) > shows; }, 10000))
-            << log().toStdString();
-        pump(700);
-        EXPECT_EQ(server.requests().size(), requests) << "a helper ran on what was typed during the stall";
-        EXPECT_EQ(target->text().toStdString(), expected.toStdString());
-        xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
-        EXPECT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
-        EXPECT_TRUE(waitUntil([&] { return activeWindow() == target->window(); }, 5000));
+        // Back, the application takes up the press late; the person types on once a late panel
+        // would have come up.
+        pump(2000);
+        xdotool({ "type", "--delay", "40", " 3 pears" });
+        EXPECT_TRUE(target->waitForText(expected + QStringLiteral(" 3 pears"), 3000))
+            << "field: " << target->text().toStdString();
+        EXPECT_EQ(log().count(QStringLiteral("] helpers panel controller show complete: ")), shows)
+            << "the panel came up after the stall";
+        EXPECT_FALSE(panelVisible());
+        EXPECT_EQ(server.requests().size(), requests) << "a helper ran on what was typed during or after the stall";
+        EXPECT_EQ(activeWindow(), target->window());
     }
 }
 
@@ -669,4 +676,170 @@ TEST_F(HelpersPanelE2ETest, NoWayOfGoingLeavesTheKeyboardHeld)
         EXPECT_TRUE(waitUntil([&] { return target->text().endsWith(QLatin1Char('!')); }, 5000))
             << "field: " << target->text().toStdString();
     }
+}
+
+// Many helpers and a busy machine: the panel's first show takes longer than the hold, which lets
+// go of the keyboard at its limit. The digit typed with the shortcut was the panel's all the same:
+// the press was taken up at once, so the panel runs its row once it is there, and the field in
+// front never gets the digit. A fresh start each time: only the first show is slow.
+TEST_F(HelpersPanelE2ETest, ADigitTypedWithTheShortcutActsInThePanelHoweverLongItsFirstShowTakes)
+{
+    for (int i = 0; i < 198; ++i) {
+        writeFile(helperFile(QStringLiteral("many-%1.md").arg(i)),
+            QStringLiteral("---\nname: Helper %1\nsource: selectedText\norder: %2\n---\nSay it again.\n")
+                .arg(i)
+                .arg(i + 2)
+                .toUtf8());
+    }
+    const QStringList keys = { "keydown", "super", "keydown", "shift", "keydown", "h", "keyup", "h", "keyup", "shift",
+        "keyup", "super", "sleep", "0.03", "key", "1" };
+    // Its main thread's share of a core: a tenth.
+    constexpr int mainThreadNice = 15;
+    int slowShows = 0;
+    for (int start = 1; start <= 5; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        QFile::remove(configFolder() + QStringLiteral("/logs/quillmot.log"));
+        launch();
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("ALPHA BETA")));
+        target.reset();
+        openFieldInFront(QStringLiteral("alpha beta"));
+        {
+            // A machine busier than its cores, where the application's main thread is the one
+            // that loses (its other threads, the keyboard's among them, keep their share).
+            const BusyMachine busy(2 * QThread::idealThreadCount());
+            ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(app.processId()), mainThreadNice), 0);
+            xdotool(keys);
+            ASSERT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Fix, "), 30000))
+                << "field: " << target->text().toStdString();
+        }
+        EXPECT_TRUE(target->waitForText(QStringLiteral("ALPHA BETA"), 20000))
+            << "field: " << target->text().toStdString();
+        if (log().contains(QStringLiteral("] keyboard hold let go by itself after 1500 ms: keysKept=2")))
+            ++slowShows;
+        // The figures, for whoever reads the test's output: when the hold was taken, what the panel's
+        // first show cost, and when the hold ended.
+        for (const QString &line : log().split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1String("] keyboard hold ")) || line.contains(QLatin1String("perf: panel "))
+                || line.contains(QLatin1String("helpers panel keyboard hold handed over")))
+                std::cout << "start " << start << ": " << line.toStdString() << '\n';
+        }
+        ASSERT_TRUE(waitForLog(QStringLiteral("] delivery: text auto-paste succeeded; ")));
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        ASSERT_TRUE(app.waitForFinished(10000));
+    }
+    // The point of it: at least one first show outlasted the hold.
+    EXPECT_GT(slowShows, 0) << "no first show took longer than the hold here";
+}
+
+// A helper's answer due while the helpers panel has the keyboard (the person opened it meanwhile)
+// is not typed into the panel's search: it is told as not pasted, and it waits on the clipboard.
+// The field that was in front keeps its text.
+TEST_F(HelpersPanelE2ETest, AnAnswerDueWhileThePanelHasTheKeyboardNeverReachesThePanel)
+{
+    writeFile(helperFile(QStringLiteral("summarize.md")),
+        "---\nname: Summarize\nsource: selectedText\noutputMode: autoPaste\nhotkeyMode: press\n"
+        "pressHotkey: command + shift + g\norder: 1\n---\nSummarize the text.\n");
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("ANSWER")).withDelay(3000));
+    launch(QStringLiteral("helper:Summarize=Super+Shift+G; window:helpersPanel=Super+Shift+H"));
+    const qint64 pid = app.processId();
+    openFieldInFront(QStringLiteral("word"));
+    xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+g") });
+    ASSERT_TRUE(waitForLog(QStringLiteral("] OpenAI request started: ")));
+    ASSERT_NE(showPanel(), 0u);
+    ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("] delivery: text auto-paste ")); }, 15000));
+    pump(300);
+    EXPECT_EQ(
+        accessibleEditorText(pid, QStringLiteral("Quillmot helpers"), QStringLiteral("Search helpers")), QString())
+        << "the answer was typed into the panel";
+    EXPECT_FALSE(log().contains(QStringLiteral("auto-paste succeeded"))) << "the paste was reported as done";
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("error=A Quillmot window had the keyboard, so the result was not pasted.")))
+        << log().toStdString();
+    EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("ANSWER"));
+    EXPECT_TRUE(panelVisible());
+    xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == target->window(); }, 5000));
+    EXPECT_EQ(target->text(), QStringLiteral("word"));
+}
+
+// Another client can change or destroy any window of ours and its properties: nothing of that may
+// leave the keyboard's thread waiting. The shortcut still opens the panel, and a quit (a log-out's
+// SIGTERM) ends the application at once.
+TEST_F(HelpersPanelE2ETest, WhatAnotherClientDoesToOurWindowsStopsNeitherTheShortcutNorAQuit)
+{
+    launch();
+    openFieldInFront(QStringLiteral("hello"));
+    ASSERT_NE(showPanel(), 0u);
+    xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+    ASSERT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+
+    // Every window of the desktop that carries a property named for the keyboard's hold gets it
+    // rewritten in another format, as `xprop -f … 32i -set … 7` does.
+    Display *other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Atom clock = XInternAtom(other, "_QUILLMOT_KEYBOARD_HOLD_CLOCK", True);
+    int changed = 0;
+    if (clock != None) {
+        QList<Window> windows { DefaultRootWindow(other) };
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(other, windows[i], &root, &parent, &children, &count)) {
+                for (unsigned int c = 0; c < count; ++c)
+                    windows << children[c];
+                XFree(children);
+            }
+            int propertyCount = 0;
+            Atom *properties = XListProperties(other, windows[i], &propertyCount);
+            const bool carries
+                = properties && std::find(properties, properties + propertyCount, clock) != properties + propertyCount;
+            XFree(properties);
+            if (carries) {
+                const long seven = 7;
+                XChangeProperty(other, windows[i], clock, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&seven), 1);
+                ++changed;
+            }
+        }
+    }
+    XSync(other, False);
+    XCloseDisplay(other);
+    RecordProperty("windowsChanged", changed);
+
+    ASSERT_NE(showPanel(), 0u) << "the shortcut no longer opens the panel";
+    QElapsedTimer quitting;
+    quitting.start();
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    EXPECT_TRUE(app.waitForFinished(2000)) << "SIGTERM did not end the application within 2 s";
+    EXPECT_EQ(app.exitCode(), 0);
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target->window()) });
+    xdotool({ QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("exclam") });
+    EXPECT_TRUE(target->waitForText(QStringLiteral("hello!"), 5000)) << "field: " << target->text().toStdString();
+}
+
+// Tab in the empty search runs nothing (neither does Shift+Tab): the search keeps the keyboard, and
+// what is typed next picks the helper that Return runs.
+TEST_F(HelpersPanelE2ETest, TabInTheEmptySearchRunsNothing)
+{
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("A summary.")));
+    launch();
+    const qint64 pid = app.processId();
+    openFieldInFront(QStringLiteral("some words"));
+    ASSERT_NE(showPanel(), 0u);
+    xdotool({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("shift+Tab"), QStringLiteral("Tab") });
+    pump(500);
+    EXPECT_FALSE(log().contains(QStringLiteral("] helper run requested: "))) << "Tab ran a helper";
+    EXPECT_TRUE(panelVisible());
+    std::optional<QString> focused;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            focused = accessibleFocusedName(pid, QStringLiteral("Quillmot helpers"));
+            return focused == QStringLiteral("Search helpers");
+        },
+        5000))
+        << focused.value_or(QStringLiteral("(no focused element)")).toStdString();
+    xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("sum") });
+    xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+    EXPECT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Summarize, ")));
+    EXPECT_TRUE(target->waitForText(QStringLiteral("A summary."), 20000)) << "field: " << target->text().toStdString();
 }

@@ -176,13 +176,6 @@ TEST_F(HelpersPanelControllerTest, KeysDriveTheListAndEverythingElseTypes)
     wait(1ms);
     EXPECT_EQ(calls.last(), QString("run Fix"));
 
-    // Tab completes the typed name and runs that helper.
-    model().setQuery(QStringLiteral("tr"));
-    EXPECT_TRUE(keys.sendLocal(keyDown(tabKey)));
-    wait(50ms);
-    EXPECT_EQ(model().query(), QString("Translate"));
-    EXPECT_EQ(calls.last(), QString("run Translate"));
-
     // The Ask row takes the typed text as its instruction; nothing matching still opens Ask.
     model().setSelectedEntry(Selection::ask());
     model().setQuery(QStringLiteral("  summarise this "));
@@ -200,10 +193,12 @@ TEST_F(HelpersPanelControllerTest, KeysDriveTheListAndEverythingElseTypes)
     model().setQuery(QString());
     controller->update(helpers, true, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
     EXPECT_TRUE(keys.sendLocal(keyDown(returnKey)));
-    EXPECT_TRUE(keys.sendLocal(keyDown(tabKey)));
     EXPECT_FALSE(keys.sendLocal(keyDown(digit3)));
+    model().setQuery(QStringLiteral("tr"));
+    EXPECT_TRUE(keys.sendLocal(keyDown(tabKey)));
     wait(100ms);
     EXPECT_EQ(calls.size(), before);
+    model().setQuery(QString());
 
     // A window of ours over the panel (a message box) holds the keyboard: its keys are its own.
     controller->update(helpers, false, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
@@ -215,6 +210,37 @@ TEST_F(HelpersPanelControllerTest, KeysDriveTheListAndEverythingElseTypes)
 
     controller->hide();
     EXPECT_EQ(keys.localMonitorCount(), 0);
+}
+
+// Tab takes the completion shown after the typed text and runs that helper. With no completion
+// shown (nothing typed, a whole name typed, nothing matching) it is Tab as anywhere else: it
+// reaches the window, which moves the focus, and runs nothing, with Shift too.
+TEST_F(HelpersPanelControllerTest, TabRunsOnlyTheCompletionShownAndElseMovesTheFocus)
+{
+    list({ "Fix", "Summarize", "Translate" });
+    show();
+    const struct {
+        const char *query;
+        ModifierFlags modifiers;
+        bool taken;
+        const char *queryAfter;
+        QStringList calls;
+    } cases[] = {
+        { "", {}, false, "", {} },
+        { "", ModifierFlag::shift, false, "", {} },
+        { "tr", {}, true, "Translate", { "run Translate" } },
+        { "Translate", {}, false, "Translate", {} },
+        { "zz", {}, false, "zz", {} },
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(std::string("query '") + test.query + "'" + (test.modifiers ? " with Shift" : ""));
+        calls.clear();
+        model().setQuery(QString::fromLatin1(test.query));
+        EXPECT_EQ(keys.sendLocal(keyDown(tabKey, test.modifiers)), test.taken);
+        wait(100ms);
+        EXPECT_EQ(model().query(), QString::fromLatin1(test.queryAfter));
+        EXPECT_EQ(calls, test.calls);
+    }
 }
 
 // A key held down runs once: its repeats run nothing, whichever key runs. The panel that comes back
@@ -230,8 +256,12 @@ TEST_F(HelpersPanelControllerTest, HeldKeysRunOnceAndTheMomentAfterAHelperIsMade
         return event;
     };
     show();
-    for (const quint16 key : { returnKey, tabKey, digit2 })
+    for (const quint16 key : { returnKey, digit2 })
         EXPECT_TRUE(keys.sendLocal(repeat(key))) << "the repeat of " << key << " reached the search field";
+    model().setQuery(QStringLiteral("tr"));
+    EXPECT_TRUE(keys.sendLocal(repeat(tabKey))) << "the repeat of Tab took the completion";
+    EXPECT_EQ(model().query(), QStringLiteral("tr"));
+    model().setQuery(QString());
     wait(100ms);
     EXPECT_TRUE(calls.isEmpty()) << calls.join(u", ").toStdString();
     EXPECT_TRUE(keys.sendLocal(keyDown(returnKey)));
@@ -245,8 +275,11 @@ TEST_F(HelpersPanelControllerTest, HeldKeysRunOnceAndTheMomentAfterAHelperIsMade
     show();
     EXPECT_EQ(model().selectedEntry(), Selection::helper(helpers[2].id));
     EXPECT_TRUE(window->textFieldFocused) << "the keyboard is not in the panel";
-    for (const quint16 key : { returnKey, tabKey, digit2 })
+    for (const quint16 key : { returnKey, digit2 })
         EXPECT_TRUE(keys.sendLocal(keyDown(key)));
+    model().setQuery(QStringLiteral("tr"));
+    EXPECT_TRUE(keys.sendLocal(keyDown(tabKey)));
+    model().setQuery(QString());
     EXPECT_TRUE(keys.sendLocal(repeat(returnKey)));
     wait(900ms);
     EXPECT_TRUE(keys.sendLocal(keyDown(returnKey)));
@@ -271,7 +304,8 @@ TEST_F(HelpersPanelControllerTest, HeldKeysRunOnceAndTheMomentAfterAHelperIsMade
 
 // The keyboard held by the shortcut that opens the panel is let go on every path: once the panel
 // has the keyboard (the keys typed meanwhile then go to the panel, in order), and else when it
-// hides, when it is gone, or when it does not get the keyboard in time (those keys go nowhere).
+// hides, when it is gone, or when it does not get the keyboard in time once on screen (those keys
+// go nowhere). However long its first show takes, the wait starts when it is on screen.
 TEST_F(HelpersPanelControllerTest, TheShortcutsKeyboardHoldIsLetGoOnEveryPath)
 {
     list({ "Fix", "Summarize" });
@@ -285,9 +319,16 @@ TEST_F(HelpersPanelControllerTest, TheShortcutsKeyboardHoldIsLetGoOnEveryPath)
         bool keyWhenAsked; // the window manager gives the keyboard at once
         std::function<void()> after; // what happens once the panel was shown
         bool delivered; // the held keys reach the panel
+        std::chrono::milliseconds firstShowTakes = 0ms;
     };
     const Case cases[] = {
         { "key at once", true, [] {}, true },
+        { "a first show slower than the wait, key a moment later", false,
+            [&] {
+                wait(300ms);
+                static_cast<FakePanelWindow &>(controller->window()).becomeKey();
+            },
+            true, HelpersPanelController::keyboardHoldWait + 500ms },
         { "key a moment later", false,
             [&] {
                 wait(300ms);
@@ -310,6 +351,7 @@ TEST_F(HelpersPanelControllerTest, TheShortcutsKeyboardHoldIsLetGoOnEveryPath)
         controller->hide();
         window->deliveredKeys.clear();
         window->keyWhenTold = !test.keyWhenAsked;
+        window->whileAppearing = [&] { wait(test.firstShowTakes); };
         auto hold = std::make_unique<FakeKeyboardHold>();
         const std::shared_ptr<FakeKeyboardHold::State> state = hold->state();
         state->keys = typed;

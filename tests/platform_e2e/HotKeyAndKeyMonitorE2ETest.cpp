@@ -111,7 +111,8 @@ TEST_F(HotKeyE2E, ThePressGivesTheKeyboardBackAtOnceAndTheReleaseIsStillSeen)
 // front, which keeps its focus: a screen reader hears no change, and its selection can still be
 // read from the bus. Once let go, or when the press's handler does not take the hold, the keyboard
 // is the desktop's again. A hold nobody lets go (this thread stands still) ends at its limit by
-// itself, and what it kept is handed to nobody.
+// itself; what it kept within the limit is still handed over when this thread took up the press
+// in time, and the press is dropped when this thread took it up only after the limit.
 TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGoOrItsLimit)
 {
     TargetApplication target({ QStringLiteral("word"), 0, 4, true, TargetApplication::Kind::gtkEntry });
@@ -148,15 +149,28 @@ TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGoOrIt
     ASSERT_TRUE(xdotool({ "key", "End", "x" }));
     EXPECT_TRUE(target.waitForText(QStringLiteral("wordx"))) << target.text().toStdString();
 
-    // Taken, never let go, this thread standing still past the limit: the field takes what is
-    // typed then, and the keys typed within the limit go nowhere.
+    // Taken up, never let go, this thread standing still past the limit (a slow first show):
+    // the field takes what is typed then, and what was typed within the limit waits for us.
     hold.reset();
     ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
     ASSERT_TRUE(waitUntil([&] { return hold != nullptr; }, 3000));
     ASSERT_TRUE(xdotool({ "key", "a", "sleep", "1.6", "key", "b" }));
     EXPECT_TRUE(target.waitForText(QStringLiteral("wordxb"))) << target.text().toStdString();
     EXPECT_FALSE(hold->isHeld());
-    EXPECT_TRUE(hold->letGo().isEmpty()) << "keys of a hold that ended were handed over";
+    kept.clear();
+    for (const HeldKey &key : hold->letGo())
+        kept << (key.press ? QStringLiteral("+") : QStringLiteral("-")) + key.text;
+    EXPECT_EQ(kept.join(u' ').toStdString(), "+a -a") << "what was typed for a window slow to come was lost";
+    EXPECT_TRUE(hold->letGo().isEmpty()) << "handed over twice";
+
+    // Pressed while this thread stands still past the limit (a stall): the press is taken up
+    // late, and dropped; what was typed went to the field.
+    hold.reset();
+    ASSERT_TRUE(xdotool({ "key", "super+shift+h", "key", "c", "sleep", "1.6", "key", "d" }));
+    pump(300);
+    EXPECT_EQ(presses, 2) << "a press taken up after its limit was told";
+    EXPECT_EQ(hold, nullptr);
+    EXPECT_TRUE(target.waitForText(QStringLiteral("wordxbd"))) << target.text().toStdString();
 
     // A hold the handler leaves is let go as soon as it returns.
     takesHold = false;
@@ -164,7 +178,7 @@ TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGoOrIt
     ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
     ASSERT_TRUE(waitUntil([&] { return presses == 3; }, 3000));
     ASSERT_TRUE(xdotool({ "key", "y" }));
-    EXPECT_TRUE(target.waitForText(QStringLiteral("wordxby"))) << target.text().toStdString();
+    EXPECT_TRUE(target.waitForText(QStringLiteral("wordxbdy"))) << target.text().toStdString();
 }
 
 // The shortcut pressed again before its hold is let go (to close what it opens, as fast as a

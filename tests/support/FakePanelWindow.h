@@ -7,6 +7,7 @@
 
 #include <QRect>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -38,6 +39,9 @@ public:
         // asked.
         bool keyWhenTold = false;
         QList<HeldKey> deliveredKeys; // held keys delivered to the window, in order
+        // Runs as the window appears: the work of a first show (its content built) that a test
+        // lets take time.
+        std::function<void()> whileAppearing;
     };
 
     // The record outlives the window, so a test still reads it after the panel is gone.
@@ -60,8 +64,11 @@ public:
     }
     void orderFrontRegardless() override
     {
-        if (!m_record->visible)
-            ++m_record->shows;
+        if (m_record->visible)
+            return;
+        ++m_record->shows;
+        if (m_record->whileAppearing)
+            m_record->whileAppearing();
         m_record->visible = true;
     }
     void orderOut() override

@@ -170,8 +170,8 @@ Column {
             color: Theme.alpha(listColumn.selectionBlue, createArea.pressed ? 0.82 : 0.96)
             border.color: Theme.alpha(Theme.onAccent, 0.30)
             border.width: Theme.borderWidth
-            // Tab runs a helper here and never leaves the search field: the keyboard creates one
-            // with Ctrl+N.
+            // The list's keys stay with the search field: the keyboard creates a helper with
+            // Ctrl+N.
             Accessible.role: Accessible.Button
             Accessible.name: "Create"
             Accessible.description: "Create helper (Ctrl+N)"

@@ -1,7 +1,7 @@
 // The helpers panel: a search field over the Ask row and the helper rows, or the in-panel editor
 // of one helper. Everything it shows comes from the model; what the user does goes back to it.
-// The keys that drive the list (Return, Tab, arrows, digits) are taken before they reach this
-// view; Escape belongs to the window.
+// The keys that drive the list (Return, Tab with a completion shown, arrows, digits) are taken
+// before they reach this view; Escape belongs to the window.
 import QtQuick
 import Quillmot.Panels
 import Quillmot.Ui

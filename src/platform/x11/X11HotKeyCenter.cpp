@@ -24,6 +24,7 @@
 #include "platform/x11/X11KeyTable.h"
 #include "platform/x11/X11KeyboardHoldKeeper.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <X11/XKBlib.h>
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -69,7 +71,19 @@ public:
 
     ~X11KeyboardHold() override { m_keeper->letGo(m_hold, false); }
 
-    QList<HeldKey> letGo() override { return m_keeper->letGo(std::exchange(m_hold, 0), true); }
+    QList<HeldKey> letGo(LateKeys late) override
+    {
+        std::function<void(const QList<HeldKey> &)> onKeeperThread;
+        if (late) {
+            onKeeperThread = [late = std::move(late)](const QList<HeldKey> &keys) {
+                // The application outlives every keeper: its thread may be left to end with it.
+                if (QCoreApplication *application = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(
+                        application, [late, keys] { late(keys); }, Qt::QueuedConnection);
+            };
+        }
+        return m_keeper->letGo(std::exchange(m_hold, 0), true, std::move(onKeeperThread));
+    }
 
     bool isHeld() const override { return m_keeper->isHolding(m_hold); }
 
@@ -90,9 +104,8 @@ public:
         for (auto &[id, grab] : m_grabs)
             ungrab(grab);
         m_pendingHold.reset();
-        // A hold a handler kept may outlive us, with the keeper; what the keeper tells may not.
-        if (m_keeper)
-            m_keeper->silence();
+        // A hold a handler kept may outlive us, with the keeper; what the keeper tells then finds
+        // nobody (m_alive).
         m_keeper.reset();
         if (m_x && m_x->isAlive()) {
             for (KeyCode keycode : m_swallowing)
@@ -185,11 +198,21 @@ private:
     X11KeyboardHoldKeeper *keeper()
     {
         if (!m_keeper) {
-            m_keeper = X11KeyboardHoldKeeper::start([this](const KeeperNotice &notice) {
-                // Told on the keeper's thread; handled on ours, in order, whenever it runs.
-                QMetaObject::invokeMethod(
-                    this, [this, notice] { onKeeperNotice(notice); }, Qt::QueuedConnection);
-            });
+            m_keeper = X11KeyboardHoldKeeper::start(
+                [this, alive = std::weak_ptr<char>(m_alive)](const KeeperNotice &notice) {
+                    // Told on the keeper's thread; handled on ours, in order, whenever it runs, and
+                    // only while we are there: we may go while the keeper's thread tells.
+                    QCoreApplication *application = QCoreApplication::instance();
+                    if (!application)
+                        return;
+                    QMetaObject::invokeMethod(
+                        application,
+                        [this, alive, notice] {
+                            if (alive.lock())
+                                onKeeperNotice(notice);
+                        },
+                        Qt::QueuedConnection);
+                });
         }
         return m_keeper.get();
     }
@@ -302,8 +325,8 @@ private:
     void onKeeperNotice(const KeeperNotice &notice)
     {
         std::unique_ptr<KeyboardHold> hold;
-        if (notice.hold && m_keeper)
-            hold = std::make_unique<X11KeyboardHold>(m_keeper, notice.hold);
+        if (notice.kind == KeeperNotice::Kind::pressed && !takeUp(notice, hold))
+            return;
         for (auto &[id, grab] : m_grabs) {
             if (grab.keycode != notice.shortcut.keycode)
                 continue;
@@ -320,6 +343,28 @@ private:
             press(grab, std::move(hold));
             return;
         }
+    }
+
+    // Takes up a holding shortcut's press: its hold, when it took one and is still on or kept
+    // what was typed. False for a press that came before the stall that kept us from it past its
+    // hold's limit: its keys were the desktop's, and whoever went on typing is not interrupted
+    // by a window of ours now; it is dropped.
+    bool takeUp(const KeeperNotice &notice, std::unique_ptr<KeyboardHold> &hold)
+    {
+        bool late = notice.late;
+        if (notice.hold && m_keeper) {
+            // A hold another shortcut ended comes along over, as one the handler is too late for.
+            late = m_keeper->takeUp(notice.hold) == X11KeyboardHoldKeeper::TakeUp::late;
+            if (!late)
+                hold = std::make_unique<X11KeyboardHold>(m_keeper, notice.hold);
+        }
+        if (late) {
+            DebugLogger::log(QStringLiteral("Hot key press dropped: taken up after its keyboard hold's limit of %1 ms "
+                                            "(keycode=%2)")
+                                 .arg(keyboardHoldLimit.count())
+                                 .arg(notice.shortcut.keycode));
+        }
+        return !late;
     }
 
     void press(Grab &grab, std::unique_ptr<KeyboardHold> hold)
@@ -477,6 +522,7 @@ private:
     std::set<KeyCode> m_swallowing; // held shortcut keys whose repeats come to us
     std::shared_ptr<X11KeyboardHoldKeeper> m_keeper; // the holding shortcuts' presses
     std::unique_ptr<KeyboardHold> m_pendingHold; // taken by a press, not yet by its handler
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 
     friend class GrabRegistration;
 };

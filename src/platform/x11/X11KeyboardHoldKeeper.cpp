@@ -8,9 +8,9 @@
 #include <QString>
 
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/sync.h>
 #include <X11/keysym.h>
 
 #include <poll.h>
@@ -18,13 +18,15 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <deque>
-#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <set>
 #include <thread>
 #include <utility>
@@ -36,8 +38,29 @@ using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // How long the main thread waits for the keeper to answer; it answers within a round trip to the
-// server, and a hold it does not let go ends at its limit all the same.
+// server, and a hold it does not let go ends at its limit all the same. An answer that comes later
+// is not lost: see Thread::call.
 constexpr milliseconds answerWait { 500 };
+// How long a quit waits for the keeper's thread to end.
+constexpr milliseconds quitWait { 1000 };
+
+// What became of a hold, as the keeper's thread and the main thread both see it. One word per
+// hold, changed only by compare-and-swap: neither thread ever waits on the other for it (a
+// debugger may stop the main thread anywhere, with anything held).
+enum class Fate : quint64 { held, takenUp, expired, ended };
+constexpr quint64 fateWord(quint64 hold, Fate fate)
+{
+    return hold << 2 | quint64(fate);
+}
+
+// An answer of the keeper's thread to a waiting caller, or to nobody when the caller stopped
+// waiting first; lock-free on both sides for the same reason.
+template <typename T> struct Answer {
+    enum State : int { waiting, answered, abandoned };
+    std::atomic<int> state { waiting };
+    std::binary_semaphore ready { 0 };
+    T value {};
+};
 
 std::atomic<int> holdsOn { 0 };
 
@@ -110,13 +133,27 @@ public:
         pthread_setname_np(m_thread.native_handle(), "keyboard-hold");
     }
 
+    // Once stopped (stop() returned true).
     ~Thread()
     {
-        post([this] { m_stopping = true; });
-        if (m_thread.joinable())
-            m_thread.join();
         if (m_wake >= 0)
             ::close(m_wake);
+    }
+
+    // Asks the thread to end and waits for it, boundedly: false when it did not end in time,
+    // and then it is left running (with this object, which it still uses) until the process ends.
+    bool stop()
+    {
+        post([this] { m_stopping = true; });
+        if (!m_ended.try_acquire_for(quitWait)) {
+            m_thread.detach();
+            DebugLogger::log(QStringLiteral(
+                "keyboard hold: the keeper's thread did not end within %1 ms; left to end with the process")
+                                 .arg(quitWait.count()));
+            return false;
+        }
+        m_thread.join();
+        return true;
     }
 
     void post(std::function<void()> command)
@@ -130,21 +167,28 @@ public:
     }
 
     // Runs `command` on the thread and waits for its answer; none when the thread does not give
-    // it in time (its connection lost, the thread ended).
-    template <typename T> std::optional<T> call(std::function<T()> command)
+    // it in time (its connection lost, the thread ended, or merely late). An answer that comes
+    // after the caller stopped waiting goes to `late`, on this thread, rather than nowhere.
+    template <typename T> std::optional<T> call(std::function<T()> command, std::function<void(T)> late = {})
     {
         if (finished.load())
             return std::nullopt;
-        auto promise = std::make_shared<std::promise<T>>();
-        std::future<T> answer = promise->get_future();
-        post([promise, command = std::move(command)] { promise->set_value(command()); });
-        if (answer.wait_for(answerWait) != std::future_status::ready)
-            return std::nullopt;
-        try {
-            return answer.get();
-        } catch (const std::future_error &) {
-            return std::nullopt; // dropped unanswered: the connection was lost
+        auto answer = std::make_shared<Answer<T>>();
+        post([answer, command = std::move(command), late = std::move(late)] {
+            answer->value = command();
+            int waiting = Answer<T>::waiting;
+            if (answer->state.compare_exchange_strong(waiting, Answer<T>::answered))
+                answer->ready.release();
+            else if (late)
+                late(std::move(answer->value));
+        });
+        if (!answer->ready.try_acquire_for(answerWait)) {
+            int waiting = Answer<T>::waiting;
+            if (answer->state.compare_exchange_strong(waiting, Answer<T>::abandoned))
+                return std::nullopt;
+            answer->ready.acquire(); // answered in the meantime: its release is on its way
         }
+        return std::move(answer->value);
     }
 
     int grab(unsigned int keycode, const QList<unsigned int> &states)
@@ -178,10 +222,19 @@ public:
 
     QList<HeldKey> letGo(quint64 hold, bool handedOver)
     {
-        if (!m_hold || m_hold->id != hold)
+        QList<HeldKey> keys;
+        qint64 heldMs = 0;
+        if (m_hold && m_hold->id == hold) {
+            heldMs = msSince(m_hold->since);
+            keys = endHold(Ending::letGo);
+        } else if (m_kept && m_kept->hold == hold) {
+            // It ended at its limit with its press taken up: what it kept waited for this.
+            heldMs = keyboardHoldLimit.count();
+            keys = std::exchange(m_kept, std::nullopt)->keys;
+            fate(hold).store(fateWord(hold, Fate::ended));
+        } else {
             return {};
-        const qint64 heldMs = msSince(m_hold->since);
-        QList<HeldKey> keys = endHold(Ending::letGo);
+        }
         if (handedOver) {
             DebugLogger::log(QStringLiteral("keyboard hold let go: heldMs=%1, keys=%2").arg(heldMs).arg(keys.size()));
             return keys;
@@ -190,6 +243,8 @@ public:
             QStringLiteral("keyboard hold let go unused: heldMs=%1, keysDropped=%2").arg(heldMs).arg(keys.size()));
         return {};
     }
+
+    std::atomic<quint64> &fate(quint64 hold) { return m_fates[hold % m_fates.size()]; }
 
     std::atomic<quint64> holding { 0 }; // the hold on now; 0 when none
     std::atomic<bool> finished { false };
@@ -200,6 +255,11 @@ private:
         HeldKeys keys;
         SteadyClock::time_point since;
         SteadyClock::time_point deadline;
+    };
+    // What a hold whose press was taken up in time kept when it reached its limit, for letGo.
+    struct Kept {
+        quint64 hold = 0;
+        QList<HeldKey> keys;
     };
     enum class Ending { letGo, expired, superseded, replaced };
 
@@ -248,7 +308,9 @@ private:
         if (!m_broken)
             XCloseDisplay(m_display);
         finished.store(true);
-        // Commands posted meanwhile are dropped: their callers stop waiting at their bound.
+        // Commands posted meanwhile are dropped: their callers stop waiting at their bound. The
+        // last use of this object: whoever waits for the end may delete it now.
+        m_ended.release();
     }
 
     void setUp()
@@ -269,12 +331,29 @@ private:
             m_xiOpcode = -1;
             DebugLogger::log(QStringLiteral("keyboard hold: no XInput 2 raw events; a key is seen up only while held"));
         }
-        XSetWindowAttributes attributes {};
-        attributes.event_mask = PropertyChangeMask;
-        m_clockWindow = XCreateWindow(
-            m_display, m_root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
-        m_clockAtom = XInternAtom(m_display, "_QUILLMOT_KEYBOARD_HOLD_CLOCK", False);
+        findServerClock();
         XFlush(m_display);
+    }
+
+    // The server's own clock, the one its events are stamped with: the SYNC extension's
+    // SERVERTIME counter. Read with a request that has a reply, not through an event of a
+    // window or property of ours, which another client could make fail or never come.
+    void findServerClock()
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (XSyncQueryExtension(m_display, &event, &error) && XSyncInitialize(m_display, &major, &minor)) {
+            int count = 0;
+            XSyncSystemCounter *counters = XSyncListSystemCounters(m_display, &count);
+            for (int i = 0; i < count; ++i) {
+                if (std::strcmp(counters[i].name, "SERVERTIME") == 0)
+                    m_serverClock = counters[i].counter;
+            }
+            if (counters)
+                XSyncFreeSystemCounterList(counters);
+        }
+        if (!m_serverClock)
+            DebugLogger::log(QStringLiteral("keyboard hold: the display has no clock to read; a press is taken as "
+                                            "read the moment it comes"));
     }
 
     void runCommands()
@@ -347,7 +426,7 @@ private:
             }
             if (draining) {
                 // Pressed before the hold was let go: told, without a hold of its own.
-                tell({ KeeperNotice::Kind::pressed, *shortcut, 0 });
+                tell({ KeeperNotice::Kind::pressed, *shortcut, 0, false });
                 return;
             }
             const bool again = shortcut->holdsKeyboard;
@@ -363,8 +442,9 @@ private:
             XFlush(m_display);
             return;
         }
-        const quint64 hold = shortcut->holdsKeyboard && !draining ? startHold(key) : 0;
-        tell({ KeeperNotice::Kind::pressed, *shortcut, hold });
+        bool late = false;
+        const quint64 hold = shortcut->holdsKeyboard && !draining ? startHold(key, late) : 0;
+        tell({ KeeperNotice::Kind::pressed, *shortcut, hold, late });
     }
 
     void keyWentUp(unsigned int keycode)
@@ -375,7 +455,7 @@ private:
             return;
         const KeeperShortcut shortcut = told->second;
         m_toldDown.erase(told);
-        tell({ KeeperNotice::Kind::released, shortcut, 0 });
+        tell({ KeeperNotice::Kind::released, shortcut, 0, false });
     }
 
     void tell(const KeeperNotice &notice)
@@ -386,10 +466,6 @@ private:
             m_onNotice(notice);
     }
 
-public:
-    void silence() { m_onNotice = nullptr; }
-
-private:
     void keep(XKeyEvent &key, bool press)
     {
         char buffer[32] = {};
@@ -406,34 +482,36 @@ private:
             typing);
     }
 
-    // The X server's time now, from a property change of our own (a round trip).
-    Time serverTime()
+    // The X server's time now (a round trip); none when it cannot be read.
+    std::optional<quint32> serverTime()
     {
-        unsigned char nothing = 0;
-        XChangeProperty(m_display, m_clockWindow, m_clockAtom, XA_INTEGER, 8, PropModeAppend, &nothing, 0);
-        XEvent event;
-        XIfEvent(
-            m_display, &event,
-            [](Display *, XEvent *candidate, XPointer window) {
-                return Bool(candidate->type == PropertyNotify
-                    && candidate->xproperty.window == *reinterpret_cast<Window *>(window));
-            },
-            reinterpret_cast<XPointer>(&m_clockWindow));
-        return event.xproperty.time;
+        XSyncValue value;
+        if (!XSyncQueryCounter(m_display, m_serverClock, &value))
+            return std::nullopt;
+        return quint32(XSyncValueLow32(value));
     }
 
     // Turns the press's passive grab into a hold on the window that has the focus (the root
     // window when none has): a grab on the focus window moves no focus, so the application in
     // front keeps it, and tells the accessibility bus what is focused and selected there. The
-    // hold's id; 0 (logged) when none was taken.
-    quint64 startHold(XKeyEvent &key)
+    // hold's id; 0 (logged) when none was taken, with `late` when the press is past its limit.
+    quint64 startHold(XKeyEvent &key, bool &late)
     {
         // A press read long after it happened (the process was stopped meanwhile) is past its
         // hold: what is typed now is the desktop's, not even for a moment ours.
-        const quint32 pressedMsAgo = quint32(serverTime() - key.time);
+        quint32 pressedMsAgo = 0;
+        if (m_serverClock) {
+            const std::optional<quint32> now = serverTime();
+            if (!now) {
+                giveBackThePress();
+                DebugLogger::log(QStringLiteral("keyboard hold not taken: the display's clock could not be read"));
+                return 0;
+            }
+            pressedMsAgo = *now - quint32(key.time);
+        }
         if (pressedMsAgo > quint32(keyboardHoldLimit.count())) {
-            XUngrabKeyboard(m_display, CurrentTime); // the press's own grab, should its key be down still
-            XFlush(m_display);
+            giveBackThePress();
+            late = true;
             DebugLogger::log(
                 QStringLiteral("keyboard hold not taken: the shortcut was pressed %1 ms ago").arg(pressedMsAgo));
             return 0;
@@ -461,6 +539,7 @@ private:
         const quint64 id = ++m_lastHold;
         m_hold.emplace(
             Hold { id, HeldKeys(key.keycode, key.time), now, now + keyboardHoldLimit - milliseconds(pressedMsAgo) });
+        fate(id).store(fateWord(id, Fate::held));
         holding.store(id);
         ++holdsOn;
         DebugLogger::log(QStringLiteral("keyboard hold taken: window=%1, focusKept=%2, pressedMsAgo=%3")
@@ -470,12 +549,34 @@ private:
         return id;
     }
 
+    // The press's own grab, should its key be down still.
+    void giveBackThePress()
+    {
+        XUngrabKeyboard(m_display, CurrentTime);
+        XFlush(m_display);
+    }
+
+    // The keyboard goes back at the limit whatever happens. What the hold kept stays for the
+    // window on its way when the main thread took up the press in time, however long that
+    // window takes to come; else nobody asked for it in time, and it goes nowhere.
     void expire()
     {
-        const auto dropped = endHold(Ending::expired).size();
+        const quint64 id = m_hold->id;
+        quint64 unclaimed = fateWord(id, Fate::held);
+        const bool takenUp = !fate(id).compare_exchange_strong(unclaimed, fateWord(id, Fate::expired));
+        QList<HeldKey> keys = endHold(Ending::expired);
+        if (takenUp) {
+            DebugLogger::log(QStringLiteral("keyboard hold let go by itself after %1 ms: keysKept=%2")
+                                 .arg(keyboardHoldLimit.count())
+                                 .arg(keys.size()));
+            if (m_kept)
+                fate(m_kept->hold).store(fateWord(m_kept->hold, Fate::ended));
+            m_kept = Kept { id, std::move(keys) };
+            return;
+        }
         DebugLogger::log(QStringLiteral("keyboard hold let go by itself after %1 ms: keysDropped=%2")
                              .arg(keyboardHoldLimit.count())
-                             .arg(dropped));
+                             .arg(keys.size()));
     }
 
     // Ends the hold and gives what it kept. A hold replaced by a new one keeps the grab for it.
@@ -496,6 +597,8 @@ private:
             XFlush(m_display);
         }
         QList<HeldKey> keys = m_hold->keys.take();
+        if (ending != Ending::expired)
+            fate(m_hold->id).store(fateWord(m_hold->id, Fate::ended));
         m_hold.reset();
         // Without raw events a key let go from now on is not seen going up.
         if (m_xiOpcode < 0 && ending != Ending::replaced)
@@ -512,18 +615,20 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_commands; // guarded by m_mutex
+    std::binary_semaphore m_ended { 0 }; // released as the thread ends
+    std::array<std::atomic<quint64>, 16> m_fates {}; // by hold id, a ring: both threads'
     // Everything below is the thread's alone.
     bool m_stopping = false;
     bool m_broken = false;
     int m_xiOpcode = -1;
-    Window m_clockWindow = 0;
-    Atom m_clockAtom = 0;
+    XSyncCounter m_serverClock = 0;
     std::vector<KeeperShortcut> m_shortcuts;
     unsigned int m_ignoredModifiers = 0;
     unsigned int m_relevantModifiers = 0;
     std::set<unsigned int> m_keysDown; // as far as the keeper has seen
     std::map<unsigned int, KeeperShortcut> m_toldDown; // shortcuts told pressed, until their key goes up
     std::optional<Hold> m_hold;
+    std::optional<Kept> m_kept;
     quint64 m_lastHold = 0;
 };
 
@@ -532,7 +637,12 @@ X11KeyboardHoldKeeper::X11KeyboardHoldKeeper(std::unique_ptr<Thread> thread)
 {
 }
 
-X11KeyboardHoldKeeper::~X11KeyboardHoldKeeper() = default;
+X11KeyboardHoldKeeper::~X11KeyboardHoldKeeper()
+{
+    // A thread that does not end in time still uses what it owns: it goes with the process.
+    if (!m_thread->stop())
+        (void)m_thread.release();
+}
 
 std::shared_ptr<X11KeyboardHoldKeeper> X11KeyboardHoldKeeper::start(NoticeHandler onNotice)
 {
@@ -545,15 +655,6 @@ std::shared_ptr<X11KeyboardHoldKeeper> X11KeyboardHoldKeeper::start(NoticeHandle
         new X11KeyboardHoldKeeper(std::make_unique<Thread>(display, std::move(onNotice))));
 }
 
-void X11KeyboardHoldKeeper::silence()
-{
-    // Waited for: once this returns, no notice is on its way.
-    m_thread->call<bool>([this] {
-        m_thread->silence();
-        return true;
-    });
-}
-
 bool X11KeyboardHoldKeeper::anyHoldOn()
 {
     return holdsOn.load() > 0;
@@ -561,8 +662,22 @@ bool X11KeyboardHoldKeeper::anyHoldOn()
 
 int X11KeyboardHoldKeeper::grab(unsigned int keycode, const QList<unsigned int> &states)
 {
-    const auto error = m_thread->call<int>([this, keycode, states] { return m_thread->grab(keycode, states); });
-    return error.value_or(BadImplementation);
+    const auto error = m_thread->call<int>([this, keycode, states] { return m_thread->grab(keycode, states); },
+        [keycode](int lateError) {
+            if (lateError != 0) {
+                DebugLogger::log(QStringLiteral("keyboard hold: the grab of key %1 was refused (X error %2), told "
+                                                "after its registration had stopped waiting")
+                                     .arg(keycode)
+                                     .arg(lateError));
+            }
+        });
+    if (!error) {
+        // Not refused, as far as anyone knows: a refusal that comes later is logged then.
+        DebugLogger::log(
+            QStringLiteral("keyboard hold: the grab of key %1 is not answered yet; taken as granted").arg(keycode));
+        return 0;
+    }
+    return *error;
 }
 
 void X11KeyboardHoldKeeper::ungrab(unsigned int keycode, const QList<unsigned int> &states)
@@ -578,16 +693,38 @@ void X11KeyboardHoldKeeper::setShortcuts(
     });
 }
 
+X11KeyboardHoldKeeper::TakeUp X11KeyboardHoldKeeper::takeUp(quint64 hold)
+{
+    std::atomic<quint64> &fate = m_thread->fate(hold);
+    quint64 word = fateWord(hold, Fate::held);
+    if (fate.compare_exchange_strong(word, fateWord(hold, Fate::takenUp)) || word == fateWord(hold, Fate::takenUp))
+        return TakeUp::inTime;
+    // Its word reused by a hold sixteen presses later: long past.
+    if (word == fateWord(hold, Fate::ended))
+        return TakeUp::over;
+    return TakeUp::late;
+}
+
 bool X11KeyboardHoldKeeper::isHolding(quint64 hold) const
 {
     return hold != 0 && m_thread->holding.load() == hold;
 }
 
-QList<HeldKey> X11KeyboardHoldKeeper::letGo(quint64 hold, bool handedOver)
+QList<HeldKey> X11KeyboardHoldKeeper::letGo(
+    quint64 hold, bool handedOver, std::function<void(const QList<HeldKey> &)> late)
 {
-    if (!isHolding(hold))
+    // Neither held nor kept past its end: nothing to ask the thread.
+    if (hold == 0 || (!isHolding(hold) && m_thread->fate(hold).load() != fateWord(hold, Fate::takenUp)))
         return {};
-    return m_thread->call<QList<HeldKey>>([this, hold, handedOver] { return m_thread->letGo(hold, handedOver); })
+    std::function<void(QList<HeldKey>)> lateKeys;
+    if (handedOver && late)
+        lateKeys = [late = std::move(late)](QList<HeldKey> keys) {
+            if (!keys.isEmpty())
+                late(keys);
+        };
+    return m_thread
+        ->call<QList<HeldKey>>(
+            [this, hold, handedOver] { return m_thread->letGo(hold, handedOver); }, std::move(lateKeys))
         .value_or(QList<HeldKey>());
 }
 

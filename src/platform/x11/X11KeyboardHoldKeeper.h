@@ -7,10 +7,13 @@
 // stopped (Ctrl+Z, a debugger) holds up nothing beyond the shortcut's own key going up. The
 // keeper's thread answers the press at once: it turns the grab into a hold (moved onto the window
 // that has the focus, which therefore keeps it), keeps what is typed, and ends the hold at its
-// limit by itself, whatever the main thread does. The main thread hears of the press afterwards
-// and lets the hold go when its window has the keyboard; a hold that ended before that hands over
-// nothing. Keys are judged by the X server's own times: a press read late (the process was
-// stopped) takes no hold when its limit has passed.
+// limit by itself, whatever the main thread does. The main thread hears of the press afterwards,
+// takes it up, and lets the hold go when its window has the keyboard. What the hold kept is that
+// window's when the press was taken up within the limit, however long the window then takes to
+// come; a press taken up after the limit (the main thread was stalled) hands over nothing. Keys
+// are judged by the X server's own times: a press read late (the process was stopped) takes no
+// hold when its limit has passed. No wait of the thread depends on another client, and nothing
+// the main thread does makes it wait: it only posts commands and compares-and-swaps.
 //
 // Under a hold every key comes to the keeper, shortcuts of this process too: a fresh press of one
 // ends the hold (its keys go nowhere) and is told as that shortcut's press.
@@ -41,6 +44,9 @@ struct KeeperNotice {
     Kind kind = Kind::pressed;
     KeeperShortcut shortcut;
     quint64 hold = 0; // the hold a press took; 0 when it took none
+    // A holding shortcut's press read only after its hold's limit (this process was stopped):
+    // it took no hold, and what is typed now is the desktop's.
+    bool late = false;
 };
 
 class X11KeyboardHoldKeeper {
@@ -53,13 +59,13 @@ public:
     // Whether a keeper of this process holds the keyboard now: a synthetic key stroke sent now
     // would come back to it instead of reaching the window in front.
     static bool anyHoldOn();
-    // Ends any hold (the X server would, with the connection) and the thread.
+    // Ends any hold (the X server would, with the connection) and the thread, waiting for it
+    // about a second at most: a thread that does not end by then is left to end with the process.
     ~X11KeyboardHoldKeeper();
-    // Tells nothing more from now on (whoever listened is going away); holds may outlive it.
-    void silence();
 
     // Grabs the key in each of `states` for the keeper: 0, or the X error of the first refused
-    // state (those granted are given back).
+    // state (those granted are given back). An answer that comes too late to wait for is taken
+    // as granted, and a refusal in it is logged when it comes.
     int grab(unsigned int keycode, const QList<unsigned int> &states);
     void ungrab(unsigned int keycode, const QList<unsigned int> &states);
     // Every shortcut of this process; `ignoredModifiers` are the lock modifiers, `relevantModifiers`
@@ -67,10 +73,19 @@ public:
     void setShortcuts(
         std::vector<KeeperShortcut> shortcuts, unsigned int ignoredModifiers, unsigned int relevantModifiers);
 
+    // The main thread takes up the press that took `hold`. In time, while the hold is still on:
+    // what the hold keeps is then the window's, however long that window takes to come, and is
+    // kept past the hold's end for letGo. Late, when the hold reached its limit first (this
+    // thread was stalled): the keys went nowhere, and the press is past. Over, when another
+    // shortcut ended the hold first.
+    enum class TakeUp { inTime, late, over };
+    TakeUp takeUp(quint64 hold);
     bool isHolding(quint64 hold) const;
-    // Ends the hold when it is still on and, when `handedOver`, gives the keys it kept, in order
-    // (otherwise they go nowhere); nothing when it ended already.
-    QList<HeldKey> letGo(quint64 hold, bool handedOver);
+    // Ends the hold when it is still on and, when `handedOver`, gives the keys it kept (or kept
+    // past its end for a press taken up in time), in order; otherwise they go nowhere. Nothing
+    // when it ended already with nothing kept. Keys the keeper answers with too late to wait for
+    // come through `late`, on the keeper's thread.
+    QList<HeldKey> letGo(quint64 hold, bool handedOver, std::function<void(const QList<HeldKey> &)> late = {});
 
     class Thread;
 

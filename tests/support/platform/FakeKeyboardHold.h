@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <memory>
+#include <utility>
 
 namespace quillmot::test {
 
@@ -14,6 +15,7 @@ public:
     struct State {
         QList<HeldKey> keys; // what letGo() hands over
         int letGoCalls = 0;
+        LateKeys late; // what letGo() was given for keys that come late
         bool held = true;
         bool droppedHeld = false; // destroyed while still held (its keys dropped)
     };
@@ -29,9 +31,10 @@ public:
         m_state->held = false;
     }
 
-    QList<HeldKey> letGo() override
+    QList<HeldKey> letGo(LateKeys late) override
     {
         ++m_state->letGoCalls;
+        m_state->late = std::move(late);
         if (!m_state->held)
             return {};
         m_state->held = false;
