@@ -55,6 +55,9 @@ void AppDelegate::applicationWillTerminate()
         return; // a quit request and the session's end may both arrive
     DebugLogger::log(QStringLiteral("applicationWillTerminate"));
     shell.isTerminatingApplication = true;
+    // The desktop's keyboard first: a panel on its way will not come.
+    if (panels.helpersPanelController)
+        panels.helpersPanelController->letGoOfKeyboardAtQuit();
     writeWindowsWaitingChanges(*this);
     // From here on no queued work of ours runs: a deferred menu rebuild, a cancelled run's
     // continuation or a late timer finds the flag gone. The quit may spin the event loop

@@ -377,6 +377,12 @@ void HelpersPanelController::writeWaitingEdit()
         m_model->beginEditSession(draft);
 }
 
+void HelpersPanelController::letGoOfKeyboardAtQuit()
+{
+    if (m_keyboardHold)
+        dropKeyboardHold(QStringLiteral("quit"));
+}
+
 void HelpersPanelController::orderFrontRegardless()
 {
     if (m_window->isVisible())

@@ -94,6 +94,8 @@ public:
     void hide();
     // The quit: the editor's waiting edit is saved as a close would save it; the panel stays.
     void writeWaitingEdit();
+    // The quit: a keyboard hold still waiting for the panel is let go at once, its keys dropped.
+    void letGoOfKeyboardAtQuit();
     // Brings a shown panel in front of other windows without asking for the keyboard.
     void orderFrontRegardless();
     bool isVisible() const { return m_window->isVisible(); }

@@ -491,14 +491,17 @@ TEST_F(HelpersPanelE2ETest, ThirteenHelpersStayOnTheScreenAndTheArrowsReachTheLa
     EXPECT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Helper 13, ")));
 }
 
-// Busy loops on every core the machine shows, for as long as this lives.
+// Busy loops on every core the machine shows, for as long as this lives; at `nice`, below the
+// person's own programs when it is above 0.
 class BusyMachine {
 public:
-    explicit BusyMachine(int loops)
+    explicit BusyMachine(int loops, int nice = 0)
     {
         for (int i = 0; i < loops; ++i) {
             auto loop = std::make_unique<QProcess>();
-            loop->start(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("while :; do :; done") });
+            loop->start(QStringLiteral("nice"),
+                { QStringLiteral("-n"), QString::number(nice), QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("while :; do :; done") });
             m_loops.push_back(std::move(loop));
         }
     }
@@ -693,8 +696,8 @@ TEST_F(HelpersPanelE2ETest, ADigitTypedWithTheShortcutActsInThePanelHoweverLongI
     }
     const QStringList keys = { "keydown", "super", "keydown", "shift", "keydown", "h", "keyup", "h", "keyup", "shift",
         "keyup", "super", "sleep", "0.03", "key", "1" };
-    // Its main thread's share of a core: a tenth.
-    constexpr int mainThreadNice = 15;
+    // Its main thread's share of a core, against the busy loops: a few hundredths.
+    constexpr int mainThreadNice = 19;
     int slowShows = 0;
     for (int start = 1; start <= 5; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
@@ -705,8 +708,9 @@ TEST_F(HelpersPanelE2ETest, ADigitTypedWithTheShortcutActsInThePanelHoweverLongI
         openFieldInFront(QStringLiteral("alpha beta"));
         {
             // A machine busier than its cores, where the application's main thread is the one
-            // that loses (its other threads, the keyboard's among them, keep their share).
-            const BusyMachine busy(2 * QThread::idealThreadCount());
+            // that loses; its other threads (the keyboard's among them) and the person's keys
+            // (xdotool) keep their share.
+            const BusyMachine busy(2 * QThread::idealThreadCount(), 5);
             ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(app.processId()), mainThreadNice), 0);
             xdotool(keys);
             ASSERT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Fix, "), 30000))

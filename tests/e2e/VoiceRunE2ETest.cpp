@@ -604,10 +604,11 @@ TEST_F(VoiceRunE2ETest, EscapeInAnotherApplicationPausesTheDictationOnceAndASeco
     EXPECT_EQ(recoveryFiles().size(), 2) << recoveryFiles().join(' ').toStdString();
 }
 
-// A kept spoken instruction on a copied picture, retried while the outputs folder cannot be
-// written: the answer's first image is pasted, and the status warns that its two images could not
-// be saved instead of announcing a pasted image.
-TEST_F(VoiceRunE2ETest, ARetriedInstructionWhoseTwoImagesCannotBeSavedPastesTheFirstAndWarns)
+// A kept spoken instruction on a copied picture, retried from the Activity Log while the outputs
+// folder cannot be written: the answer's first image waits on the clipboard (the Activity Log has
+// the keyboard, and a paste never goes into a window of ours), and the status warns that its two
+// images could not be saved instead of announcing a pasted image.
+TEST_F(VoiceRunE2ETest, ARetriedInstructionWhoseTwoImagesCannotBeSavedCopiesTheFirstAndWarns)
 {
     QList<QByteArray> images;
     for (const Qt::GlobalColor colour : { Qt::red, Qt::yellow, Qt::blue }) {
@@ -652,11 +653,13 @@ TEST_F(VoiceRunE2ETest, ARetriedInstructionWhoseTwoImagesCannotBeSavedPastesTheF
         [&] {
             read = accessibleTexts(app.process().processId(), QStringLiteral("Quillmot status"));
             return read.join(QLatin1Char('\n'))
-                .contains(QStringLiteral("The 2 images could not be saved. Draw done. The first one was pasted."));
+                .contains(
+                    QStringLiteral("The 2 images could not be saved. Draw done. The first one is on the clipboard."));
         },
         20000))
         << read.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(read.contains(QStringLiteral("Pasted image")));
+    EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("image/png")), images.at(1));
     const auto asked = requestsTo(QStringLiteral("/v1/responses"));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.first().body.contains(images.first().toBase64()));
