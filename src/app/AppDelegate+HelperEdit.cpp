@@ -5,10 +5,14 @@
 
 #include "core/DebugLogger.h"
 #include "core/LogText.h"
+#include "model/ConfigChanges.h"
 #include "model/ConfigLoader.h"
+#include "model/HelperEditDraftSession.h"
 #include "model/HelperFileChangedError.h"
+#include "model/HelperMarkdownParser.h"
 #include "model/HelperPromptOtherVersion.h"
 #include "panels/HelpersPanelController.h"
+#include "windows/HelperEdit/HelperEditFormRules.h"
 #include "windows/HelperEdit/HelperEditWindowController.h"
 
 #include <QFileInfo>
@@ -346,6 +350,63 @@ std::optional<HelperSaveProblem> AppDelegate::saveHelperFromEditWindow(const Hel
     DebugLogger::log(QStringLiteral("helper edit save refused reason=helperFileGone helperID=%1 file=%2")
                          .arg(idText(helper.id), file));
     return HelperSaveProblem::saveFailed(helperFileGoneMessage(file));
+}
+
+HelperDraftSave AppDelegate::saveHelperDraft(const Helper &baseline, const Helper &draft)
+{
+    // Compared as the file gives them back: a blank typed last, or a line break, is no change.
+    const Helper began = HelperMarkdownParser::readBack(baseline);
+    const Helper typed = HelperMarkdownParser::readBack(draft);
+    // A helper file changed elsewhere since it was last read refuses the save before anything is
+    // written. It is read at once, as the reload on its way would read it, and the change goes
+    // onto what it holds: the editor may be going, with no later moment to save in. Once only: a
+    // file changed yet again is told.
+    for (bool mayReadAgain = true;; mayReadAgain = false) {
+        const std::optional<Helper> current = helperWithID(draft.id);
+        if (!current)
+            return { saveHelperFromEditWindow(draft, false), std::nullopt, std::nullopt };
+        bool promptLinesClashed = false;
+        const Helper merged = configchanges::applied(began, typed, *current, promptLinesClashed);
+        const std::optional<HelperSaveProblem> problem = saveHelperFromEditWindow(merged, false);
+        if (problem && problem->isFileChangedOnDisk() && mayReadAgain) {
+            DebugLogger::log(
+                QStringLiteral("helper draft save reads the changed files first helperID=") + idText(draft.id));
+            try {
+                reloadConfiguration();
+            } catch (const std::exception &error) {
+                // The reload on its way reads them once more and reports it.
+                shell.configFilesOnDisk.reset();
+                DebugLogger::log(error, QStringLiteral("helper draft save: reading the changed files failed"));
+            }
+            continue;
+        }
+        if (problem)
+            return { problem, std::nullopt, std::nullopt };
+        HelperDraftSave saved;
+        saved.stored = helperWithID(draft.id);
+        if (promptLinesClashed) {
+            // Only now that the person's lines are written over theirs is the other version
+            // kept: a refused save leaves it in the file.
+            const KeptPromptVersion kept = keepOtherPromptVersion(helperFilePath(*current), current->prompt);
+            if (kept.path)
+                DebugLogger::log(QStringLiteral("helper draft save: prompt lines clashed helperID=%1 otherVersion=%2")
+                                     .arg(idText(draft.id), *kept.path));
+            else
+                DebugLogger::logError(kept.failure,
+                    QStringLiteral("helper draft save: prompt lines clashed, other version not kept helperID=")
+                        + idText(draft.id));
+            saved.notice = HelperEditNotice { promptClashNoticeTitle(), promptClashNoticeDetail(kept) };
+        }
+        return saved;
+    }
+}
+
+void AppDelegate::reportHelperEditNotice(const HelperEditNotice &notice)
+{
+    // The editor that would have shown it is gone.
+    DebugLogger::log(
+        QStringLiteral("helper edit notice: title=") + notice.title + QStringLiteral(" detail=") + notice.detail);
+    presentStatus(StatusPresenter::warning(notice.title, notice.detail));
 }
 
 QString AppDelegate::helperFilePath(const Helper &helper) const

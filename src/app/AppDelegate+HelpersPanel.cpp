@@ -7,6 +7,7 @@
 #include "core/LogText.h"
 #include "model/ConfigFileOperations.h"
 #include "model/ConfigValidation.h"
+#include "model/HelperEditDraftSession.h"
 #include "model/HelperFileChangedError.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/HelpersPanelTypes.h"
@@ -64,16 +65,23 @@ std::unique_ptr<HelpersPanelController> AppDelegate::makeHelpersPanelController(
         hideHelpersPanel(true, false);
         openCreateHelperPopup();
     });
-    // As the Edit Helper window's saves: a helper whose file went elsewhere is told, never made
-    // again. The panel's own Delete leaves its editor without a save.
-    callbacks.onSaveHelper = [this, alive](const Helper &helper) -> std::optional<HelperSaveProblem> {
+    // As the Edit Helper window's saves: only what the person changed, onto the helper as stored
+    // now; a helper whose file went elsewhere is told, never made again. The panel's own Delete
+    // leaves its editor without a save.
+    callbacks.onSaveHelper = [this, alive](const Helper &baseline, const Helper &draft) -> HelperDraftSave {
         if (!alive.lock())
-            return HelperSaveProblem::shortcut(ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected));
-        return saveHelperFromEditWindow(helper, false);
+            return { HelperSaveProblem::shortcut(
+                         ShortcutRecordingIssue::of(ShortcutRecordingIssue::Kind::macOSRejected)),
+                std::nullopt, std::nullopt };
+        return saveHelperDraft(baseline, draft);
     };
     callbacks.onEditNotSavedAtClose = [this, alive](const HelperSaveProblem &problem) {
         if (alive.lock())
             reportHelperEditFlushRefused(problem);
+    };
+    callbacks.onEditNoticeAtClose = [this, alive](const HelperEditNotice &notice) {
+        if (alive.lock())
+            reportHelperEditNotice(notice);
     };
     callbacks.onDeleteHelper = [this, alive](const QUuid &id) {
         if (alive.lock())

@@ -101,6 +101,8 @@ class GeneratePromptFlowModel;
 class GeneratePromptWindowController;
 class GlobalKeyMonitor;
 class HelperEditWindowController;
+struct HelperDraftSave;
+struct HelperEditNotice;
 class HelpersPanelController;
 class HotKeyManager;
 class OnboardingWindowController;
@@ -548,6 +550,13 @@ public:
     // deleted it itself that is no problem; otherwise its file went from the disk, which the
     // window is told as a failed save naming the file (never written again unasked).
     std::optional<HelperSaveProblem> saveHelperFromEditWindow(const Helper &helper, bool deletedInWindow);
+    // An editor's draft saved as saveHelperFromEditWindow saves: only what differs between
+    // `baseline` (the helper as the editor began from it) and `draft` goes onto the helper as it
+    // is stored now, the prompt merged line by line. Where both changed the same lines, the
+    // person's win and the other version is kept beside the helper, which the result tells.
+    HelperDraftSave saveHelperDraft(const Helper &baseline, const Helper &draft);
+    // What a helper editor's save told once the editor that would have shown it is gone.
+    void reportHelperEditNotice(const HelperEditNotice &notice);
     // Where the helper's file is (or would be), for what is written beside it and for messages.
     QString helperFilePath(const Helper &helper) const;
 

@@ -1,11 +1,35 @@
 #pragma once
 
 #include "model/Helper.h"
+#include "model/HelperSaveProblem.h"
 
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace quillmot {
+
+// What an editor tells beside its form that is no failure: its save went onto another program's
+// change of the same lines of the prompt, the person's lines won, and the other version was kept
+// (or could not be).
+struct HelperEditNotice {
+    QString title;
+    QString detail;
+    friend bool operator==(const HelperEditNotice &, const HelperEditNotice &) = default;
+};
+
+// What became of saving a session's draft. Only what differs between the baseline and the draft
+// goes onto the helper as it is stored at that moment, so another program's change of it since the
+// session began stays.
+struct HelperDraftSave {
+    // Why nothing was saved; none when the draft was saved.
+    std::optional<HelperSaveProblem> problem;
+    // Saved: the helper as it is now stored, what changed elsewhere included.
+    std::optional<Helper> stored;
+    // Saved, and to be told.
+    std::optional<HelperEditNotice> notice;
+};
 
 // The edit session of one helper: the helper as it was when editing began (`baseline`, never
 // changed) and the helper as the form edits it (`draft`). An edit form writes into the draft and

@@ -338,7 +338,7 @@ void HelpersPanelController::hide()
         dropKeyboardHold(QStringLiteral("hidden"));
     // Closing the panel is one more way of leaving its editor: what waits there is saved as "All
     // helpers" saves it, whatever closed the panel (its shortcut, a helper's, a click elsewhere).
-    const std::optional<HelperSaveProblem> notSaved = commitEditDraft();
+    const HelperDraftSave saved = commitEditDraft();
     removeKeyMonitor();
     removeOutsideClickMonitor();
     handFocusBack();
@@ -350,8 +350,10 @@ void HelpersPanelController::hide()
     logPerf(QStringLiteral("hide-session-reset"), t0);
     DebugLogger::log(
         QStringLiteral("helpers panel controller hide complete: visibleAfter=") + boolText(m_window->isVisible()));
-    if (notSaved)
-        tellEditNotSaved(*notSaved, QStringLiteral("close"));
+    if (saved.problem)
+        tellEditNotSaved(*saved.problem, QStringLiteral("close"));
+    if (saved.notice)
+        tellEditNoticeElsewhere(*saved.notice, QStringLiteral("close"));
 }
 
 void HelpersPanelController::tellEditNotSaved(const HelperSaveProblem &problem, const QString &when)
@@ -362,19 +364,29 @@ void HelpersPanelController::tellEditNotSaved(const HelperSaveProblem &problem, 
         m_callbacks.onEditNotSavedAtClose(problem);
 }
 
+void HelpersPanelController::tellEditNoticeElsewhere(const HelperEditNotice &notice, const QString &when)
+{
+    DebugLogger::log(QStringLiteral("helpers panel edit saved with a notice at %1: title=%2 detail=%3")
+                         .arg(when, notice.title, notice.detail));
+    if (m_callbacks.onEditNoticeAtClose)
+        m_callbacks.onEditNoticeAtClose(notice);
+}
+
 void HelpersPanelController::writeWaitingEdit()
 {
     HelperEditDraftSession *session = m_model->editDraftSession();
     if (!session || !session->isDirty())
         return;
-    const Helper draft = session->draft();
-    if (const std::optional<HelperSaveProblem> notSaved = commitEditDraft()) {
-        tellEditNotSaved(*notSaved, QStringLiteral("quit"));
+    const HelperDraftSave saved = commitEditDraft();
+    if (saved.problem) {
+        tellEditNotSaved(*saved.problem, QStringLiteral("quit"));
         return;
     }
     // What was written is what the editor now starts from: nothing waits any more.
-    if (m_model->editDraftSession())
-        m_model->beginEditSession(draft);
+    if (m_model->editDraftSession() && saved.stored)
+        m_model->beginEditSession(*saved.stored);
+    if (saved.notice)
+        tellEditNoticeElsewhere(*saved.notice, QStringLiteral("quit"));
 }
 
 void HelpersPanelController::letGoOfKeyboardAtQuit()
@@ -627,31 +639,35 @@ std::optional<double> HelpersPanelController::searchFieldScreenTopY() const
 
 // ---- Edit mode ----
 
-std::optional<HelperSaveProblem> HelpersPanelController::commitEditDraft()
+HelperDraftSave HelpersPanelController::commitEditDraft()
 {
     HelperEditDraftSession *session = m_model->editDraftSession();
     if (!session || !session->isDirty())
-        return std::nullopt;
+        return {};
     const Helper draft = session->draft();
     const QList<Helper> &listed = m_model->helpers();
     if (std::none_of(listed.cbegin(), listed.cend(), [&](const Helper &helper) { return helper.id == draft.id; })) {
         // Its file went meanwhile and the editor said so: the file is not made again unasked.
         DebugLogger::log(
             QStringLiteral("helpers panel edit not saved: reason=helperGone helperID=") + idText(draft.id));
-        return std::nullopt;
+        return {};
     }
-    if (std::optional<HelperSaveProblem> problem
-        = m_callbacks.onSaveHelper ? m_callbacks.onSaveHelper(draft) : std::nullopt)
-        return problem;
+    if (!m_callbacks.onSaveHelper)
+        return {};
+    // The baseline goes with the draft: what the person did not change is not theirs to write.
+    HelperDraftSave saved = m_callbacks.onSaveHelper(session->baseline(), draft);
+    if (saved.problem)
+        return saved;
+    // What the list shows is what is stored, with whatever changed elsewhere meanwhile.
     QList<Helper> helpers = m_model->helpers();
     for (Helper &helper : helpers) {
         if (helper.id == draft.id) {
-            helper = draft;
+            helper = saved.stored.value_or(draft);
             break;
         }
     }
     m_model->setHelpers(helpers);
-    return std::nullopt;
+    return saved;
 }
 
 void HelpersPanelController::keepEditorWithProblem(const HelperSaveProblem &problem)
@@ -672,8 +688,9 @@ void HelpersPanelController::editedHelperGone(const QUuid &helperID)
         return;
     // The save is what finds out where the file was and says so; a helper that is no longer
     // configured is never written, so the file is not made again.
-    const std::optional<HelperSaveProblem> problem
-        = m_callbacks.onSaveHelper ? m_callbacks.onSaveHelper(session->draft()) : std::nullopt;
+    const std::optional<HelperSaveProblem> problem = m_callbacks.onSaveHelper
+        ? m_callbacks.onSaveHelper(session->baseline(), session->draft()).problem
+        : std::nullopt;
     if (!problem) {
         m_model->setMode(HelpersPanelMode::list());
         return;
@@ -702,11 +719,14 @@ void HelpersPanelController::enterEditMode(const QUuid &helperID)
     }
     // Another helper's editor taking this one's place leaves it: its waiting edit is saved first,
     // and one that cannot be saved keeps the editor, saying why.
-    if (const std::optional<HelperSaveProblem> problem = commitEditDraft()) {
-        keepEditorWithProblem(*problem);
+    const HelperDraftSave saved = commitEditDraft();
+    if (saved.problem) {
+        keepEditorWithProblem(*saved.problem);
         m_pendingEditHelperID.reset();
         return;
     }
+    if (saved.notice)
+        tellEditNoticeElsewhere(*saved.notice, QStringLiteral("switch"));
     m_editedHelperGoneTold = false;
     m_pendingEditHelperID.reset();
     logPanelGeometry(QStringLiteral("enter-start"));
@@ -788,8 +808,19 @@ void HelpersPanelController::exitEditMode(bool commitChanges)
     if (m_model->mode().isList() || m_isModeTransitioning)
         return;
     if (commitChanges) {
-        if (const std::optional<HelperSaveProblem> problem = commitEditDraft()) {
-            keepEditorWithProblem(*problem);
+        const HelperDraftSave saved = commitEditDraft();
+        if (saved.problem) {
+            keepEditorWithProblem(*saved.problem);
+            return;
+        }
+        if (saved.notice) {
+            // Saved, with something to tell: the editor stays on what is now stored and tells it;
+            // leaving again has nothing left to save.
+            DebugLogger::log(
+                QStringLiteral("helpers panel edit saved with a notice in the editor: title=") + saved.notice->title);
+            if (saved.stored)
+                m_model->beginEditSession(*saved.stored);
+            m_model->setEditNotice(saved.notice);
             return;
         }
     }

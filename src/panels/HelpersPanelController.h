@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "model/AskWindowActionSettings.h"
 #include "model/Helper.h"
+#include "model/HelperEditDraftSession.h"
 #include "model/HelperSaveProblem.h"
 #include "panels/HelpersPanelModel.h"
 #include "panels/PanelWindow.h"
@@ -43,12 +44,16 @@ public:
         std::function<void()> onCreateHelper;
         // A helper row's Edit; unset, the helper is edited in the panel.
         std::function<void(const QUuid &)> onEditHelper;
-        // Saves an edited helper; a problem means it was not saved. A helper no longer configured
-        // (its file went elsewhere) is not written again: its problem says so.
-        std::function<std::optional<HelperSaveProblem>(const Helper &)> onSaveHelper;
+        // Saves the editor's edit: what differs between the helper as the editor began from it
+        // (`baseline`) and its `draft`, put onto the helper as it is stored then. A helper no
+        // longer configured (its file went elsewhere) is not written again: its problem says so.
+        std::function<HelperDraftSave(const Helper &baseline, const Helper &draft)> onSaveHelper;
         // The editor's edit could not be saved as the panel closed or the application quit: the
         // panel that would have shown why is gone.
         std::function<void(const HelperSaveProblem &)> onEditNotSavedAtClose;
+        // What the editor's save told as the panel closed, the application quit or another
+        // helper's editor took its place, where the editor cannot show it any more.
+        std::function<void(const HelperEditNotice &)> onEditNoticeAtClose;
         std::function<void(const QUuid &)> onDeleteHelper;
         std::function<void(const QUuid &dragged, const QUuid &target)> onReorderHelpers;
         std::function<void()> onOpenUsageStatistics;
@@ -164,13 +169,16 @@ private:
     std::optional<double> hostingViewScreenTopY() const;
     std::optional<double> searchFieldScreenTopY() const;
 
-    // Saves the editor's draft when it differs from the helper it began from; the problem when it
-    // was refused. A draft whose helper is gone (told when the panel learnt it) is not saved.
-    std::optional<HelperSaveProblem> commitEditDraft();
+    // Saves the editor's draft when it differs from the helper it began from, and lists the
+    // helper as saved. A draft whose helper is gone (told when the panel learnt it) is not saved.
+    HelperDraftSave commitEditDraft();
     // A refused save keeps the editor open, saying why, with a beep.
     void keepEditorWithProblem(const HelperSaveProblem &problem);
     // A draft the panel's closing (`when`: "close", "quit") could not save: logged and told.
     void tellEditNotSaved(const HelperSaveProblem &problem, const QString &when);
+    // What the save made as the editor went (`when`: "close", "quit", "switch") has to tell:
+    // logged, and told by the application.
+    void tellEditNoticeElsewhere(const HelperEditNotice &notice, const QString &when);
     // The edited helper is no longer listed: a waiting edit stays in the editor with why it cannot
     // be saved; without one the list comes back.
     void editedHelperGone(const QUuid &helperID);

@@ -323,6 +323,7 @@ void HelpersPanelModel::activateSelection(const std::optional<HelpersPanelSelect
 void HelpersPanelModel::beginEditSession(const Helper &helper)
 {
     setEditProblem(std::nullopt);
+    setEditNotice(std::nullopt);
     // The view may still hold the session it replaces for this turn of the event loop.
     if (m_editDraftSession)
         m_editDraftSession.release()->deleteLater();
@@ -333,6 +334,7 @@ void HelpersPanelModel::beginEditSession(const Helper &helper)
 void HelpersPanelModel::clearEditSession()
 {
     setEditProblem(std::nullopt);
+    setEditNotice(std::nullopt);
     if (!m_editDraftSession)
         return;
     // The view may still hold the session for this turn of the event loop.
@@ -346,6 +348,14 @@ void HelpersPanelModel::setEditProblem(const std::optional<HelperSaveProblem> &p
         return;
     m_editProblem = problem;
     Q_EMIT editProblemChanged();
+}
+
+void HelpersPanelModel::setEditNotice(const std::optional<HelperEditNotice> &notice)
+{
+    if (notice == m_editNotice)
+        return;
+    m_editNotice = notice;
+    Q_EMIT editNoticeChanged();
 }
 
 void HelpersPanelModel::resetSession()

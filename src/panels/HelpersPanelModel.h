@@ -52,6 +52,11 @@ class HelpersPanelModel : public QObject {
     Q_PROPERTY(bool hasEditProblem READ hasEditProblem NOTIFY editProblemChanged FINAL)
     Q_PROPERTY(QString editProblemTitle READ editProblemTitle NOTIFY editProblemChanged FINAL)
     Q_PROPERTY(QString editProblemDetail READ editProblemDetail NOTIFY editProblemChanged FINAL)
+    // What the editor's save told beside the form (another program's lines of the prompt kept
+    // elsewhere), until dismissed or the editor goes.
+    Q_PROPERTY(bool hasEditNotice READ hasEditNotice NOTIFY editNoticeChanged FINAL)
+    Q_PROPERTY(QString editNoticeTitle READ editNoticeTitle NOTIFY editNoticeChanged FINAL)
+    Q_PROPERTY(QString editNoticeDetail READ editNoticeDetail NOTIFY editNoticeChanged FINAL)
     Q_PROPERTY(double contentOpacity READ contentOpacity NOTIFY contentOpacityChanged FINAL)
     Q_PROPERTY(bool contentOpacityAnimated READ contentOpacityAnimated NOTIFY contentOpacityChanged FINAL)
     Q_PROPERTY(double panelShellHeight READ panelShellHeight NOTIFY panelShellHeightChanged FINAL)
@@ -121,13 +126,18 @@ public:
     // Starts editing a helper: it is both the baseline and the first draft.
     void beginEditSession(const Helper &helper);
     HelperEditDraftSession *editDraftSession() const { return m_editDraftSession.get(); }
-    // Ends the edit session; its problem goes with it.
+    // Ends the edit session; its problem and notice go with it.
     void clearEditSession();
     const std::optional<HelperSaveProblem> &editProblem() const { return m_editProblem; }
     void setEditProblem(const std::optional<HelperSaveProblem> &problem);
     bool hasEditProblem() const { return m_editProblem.has_value(); }
     QString editProblemTitle() const { return m_editProblem ? m_editProblem->title() : QString(); }
     QString editProblemDetail() const { return m_editProblem ? m_editProblem->detail() : QString(); }
+    const std::optional<HelperEditNotice> &editNotice() const { return m_editNotice; }
+    void setEditNotice(const std::optional<HelperEditNotice> &notice);
+    bool hasEditNotice() const { return m_editNotice.has_value(); }
+    QString editNoticeTitle() const { return m_editNotice ? m_editNotice->title : QString(); }
+    QString editNoticeDetail() const { return m_editNotice ? m_editNotice->detail : QString(); }
     // Ends a showing: empty query, no selection or highlight, list mode, full opacity, no edit
     // session. Helpers, flags, counters and measured sizes stay.
     void resetSession();
@@ -164,6 +174,7 @@ public:
     Q_INVOKABLE void exitEdit(bool commit);
     Q_INVOKABLE void deleteEditedHelper();
     Q_INVOKABLE void dismissEditProblem() { setEditProblem(std::nullopt); }
+    Q_INVOKABLE void dismissEditNotice() { setEditNotice(std::nullopt); }
 
     // What those reports do; set by the controller.
     std::function<void(const HelpersPanelSelection &entry, const std::optional<Helper> &helper)> viewRunEntry;
@@ -201,6 +212,7 @@ Q_SIGNALS:
     void searchFocusRequested();
     void appearanceChanged();
     void editProblemChanged();
+    void editNoticeChanged();
 
 private:
     std::optional<QUuid> helperIDForKey(const QString &key) const;
@@ -228,6 +240,7 @@ private:
     double m_searchFieldScreenTopY = 0;
     std::unique_ptr<HelperEditDraftSession> m_editDraftSession;
     std::optional<HelperSaveProblem> m_editProblem;
+    std::optional<HelperEditNotice> m_editNotice;
     int m_activationSequence = 0;
     bool m_dark = false;
     QString m_webSiteHost;

@@ -3,6 +3,7 @@
 #include "ControllerFixture.h"
 
 #include "model/HelperFileChangedError.h"
+#include "model/HelperMarkdownParser.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 
@@ -377,6 +378,133 @@ TEST_F(HelpersPanelCommandsTest, AHelperFileDeletedElsewhereUnderThePanelsEditor
     }
     EXPECT_EQ(names(), (QStringList { "Fix:0" }));
     EXPECT_EQ(QDir(helpersFolder()).entryList(QDir::Files), QStringList { "fix.md" });
+}
+
+// A line another program appends to the prompt of the helper in the panel's editor stays in its
+// file beside the name typed there, however the editor goes, whether the application has read the
+// file by then or not (a change it has not read yet refuses any save until it is read). Nothing
+// is told: nothing clashed.
+TEST_F(HelpersPanelCommandsTest, AnotherProgramsLineStaysBesideWhatThePanelsEditorSaves)
+{
+    const struct {
+        const char *way;
+        std::chrono::milliseconds readFor; // time for the file to be read again first
+        std::function<void()> close;
+    } cases[] = {
+        { "Escape, the file read", 600ms, [&] { panel().window().escapeHandler(); } },
+        { "Escape, the file not read yet", 0ms, [&] { panel().window().escapeHandler(); } },
+        { "its shortcut, the file read", 600ms, [&] { press(keyH, superShift); } },
+        { "its shortcut, the file not read yet", 0ms, [&] { press(keyH, superShift); } },
+        // Last: nothing runs after it.
+        { "the quit, the file not read yet", 0ms, [&] { delegate->applicationWillTerminate(); } },
+    };
+    const QString file = helperFile(QStringLiteral("tr.md"));
+    const auto inFile = [&] { return HelperMarkdownParser::parse(QString::fromUtf8(readFile(file)), "tr"); };
+    const QUuid tr = named(QStringLiteral("Tr")).id;
+    int typed = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        if (panel().isVisible())
+            press(keyH, superShift);
+        HelperEditDraftSession *draft = openPanelEditor(tr);
+        ASSERT_TRUE(draft);
+        const QString name = QStringLiteral("Tr typed %1").arg(++typed);
+        draft->setName(name + QLatin1Char(' '));
+        const QString line = QStringLiteral("Appended elsewhere %1.").arg(typed);
+        const QString prompt = inFile().prompt + u'\n' + line;
+        const int before = clock.pendingTimers();
+        {
+            QFile in(file);
+            ASSERT_TRUE(in.open(QIODevice::Append));
+            in.write(line.toUtf8() + "\n");
+        }
+        ASSERT_TRUE(waitForFileEvent(before));
+        clock.advance(c.readFor);
+        processEvents();
+
+        c.close();
+        clock.advance(1s);
+        processEvents();
+        const Helper stored = inFile();
+        EXPECT_EQ(stored.name.toStdString(), name.toStdString());
+        EXPECT_EQ(stored.prompt.toStdString(), prompt.toStdString());
+        EXPECT_NE(status().phase, StatusPanelPhase::error) << status().title.toStdString();
+    }
+    EXPECT_EQ(QDir(helpersFolder()).entryList(QDir::Files), QStringList({ "fix.md", "sum.md", "tr.md" }));
+}
+
+// The line the person changed in the panel's editor was changed by another program too, which
+// also changed a line further on: the person's line is written beside the other program's other
+// line, the other program's prompt is kept beside the helper, and the person is told where: in
+// the editor, which stays on the saved helper, when Escape leaves it (a second Escape then saves
+// nothing); in the status when the panel closes.
+TEST_F(HelpersPanelCommandsTest, ALineChangedInThePanelsEditorAndElsewhereIsThePersonsWithTheOtherKeptAndTold)
+{
+    const struct {
+        const char *way;
+        std::chrono::milliseconds readFor;
+        std::function<void()> close;
+        bool toldInEditor;
+        QString kept;
+    } cases[] = {
+        { "Escape", 600ms, [&] { panel().window().escapeHandler(); }, true, "tr.other-version.txt" },
+        { "its shortcut, the file not read yet", 0ms, [&] { press(keyH, superShift); }, false,
+            "tr.other-version-2.txt" },
+    };
+    const QString file = helperFile(QStringLiteral("tr.md"));
+    const QByteArray header = "---\nname: Tr\nsource: selectedText\norder: 2\n---\n";
+    const QUuid tr = named(QStringLiteral("Tr")).id;
+    // Another program's edit of the file, read once the quiet time after a save of ours is over.
+    const auto writeElsewhere = [&](const QString &prompt, std::chrono::milliseconds readFor) {
+        const int before = clock.pendingTimers();
+        editOutside(file, header + prompt.toUtf8() + "\n");
+        ASSERT_TRUE(waitForFileEvent(before));
+        clock.advance(readFor);
+        processEvents();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        clock.advance(3s);
+        ASSERT_NO_FATAL_FAILURE(writeElsewhere(QStringLiteral("Translate.\nKeep the names.\nBe brief."), 600ms));
+        ASSERT_EQ(named(QStringLiteral("Tr")).prompt, QString("Translate.\nKeep the names.\nBe brief."));
+        HelperEditDraftSession *draft = openPanelEditor(tr);
+        ASSERT_TRUE(draft);
+        draft->setPrompt(QStringLiteral("Translate into French.\nKeep the names.\nBe brief.\n"));
+        ASSERT_NO_FATAL_FAILURE(
+            writeElsewhere(QStringLiteral("Translate into German.\nKeep the names.\nBe very brief."), c.readFor));
+
+        c.close();
+        clock.advance(1s);
+        processEvents();
+        const QString kept = helperFile(c.kept);
+        EXPECT_EQ(readFile(file).toStdString(),
+            (header + "Translate into French.\nKeep the names.\nBe very brief.\n").toStdString());
+        EXPECT_EQ(readFile(kept), "Translate into German.\nKeep the names.\nBe very brief.\n");
+        const QString title = QStringLiteral("Another program changed the same lines of this prompt");
+        if (c.toldInEditor) {
+            const HelpersPanelModel &shown = panel().model();
+            EXPECT_EQ(shown.mode(), HelpersPanelMode::edit(tr)) << "the editor left without telling";
+            EXPECT_EQ(shown.editNoticeTitle().toStdString(), title.toStdString());
+            EXPECT_TRUE(shown.editNoticeDetail().contains(kept)) << shown.editNoticeDetail().toStdString();
+            ASSERT_NE(shown.editDraftObject(), nullptr);
+            EXPECT_EQ(shown.editDraftObject()->prompt().toStdString(),
+                "Translate into French.\nKeep the names.\nBe very brief.")
+                << "the editor does not show what was saved";
+            const QByteArray saved = readFile(file);
+            panel().window().escapeHandler();
+            clock.advance(1s);
+            processEvents();
+            EXPECT_TRUE(shown.mode().isList());
+            EXPECT_EQ(readFile(file), saved);
+            press(keyH, superShift);
+        } else {
+            EXPECT_FALSE(panel().isVisible());
+            EXPECT_EQ(status().title.toStdString(), title.toStdString());
+            EXPECT_TRUE(status().detail.contains(kept)) << status().detail.toStdString();
+        }
+        delegate->dismissStatusPanel(QStringLiteral("test"));
+    }
+    EXPECT_EQ(names(), (QStringList { "Fix:0", "Sum:1", "Tr:2" })) << "a kept version was read as a helper";
 }
 
 } // namespace quillmot::test

@@ -571,9 +571,12 @@ TEST_F(PromptSandboxE2ETest, TheHelpersPanelsEditorIsOnTheBusWithTheKeyboardInIt
 }
 
 // What is typed in the helpers panel's editor is in the helper's file however the panel goes: its
-// own shortcut, a helper's shortcut, the session's end (SIGTERM). A helper file another program
-// deletes while an edit waits is told in the editor, the text kept, and never made again. Each case
-// edits a helper "Save as Helper" has just made, the keyboard in its name.
+// own shortcut, a helper's shortcut, the session's end (SIGTERM), and Escape, which leaves the
+// editor for the list. A line another program appends to the helper's prompt meanwhile stays in the
+// file beside the typed name, whether the application read the file before the editor went
+// (Escape waits for that) or not. A helper file another program deletes while an edit waits is
+// told in the editor, the text kept, and never made again. Each case edits a helper "Save as
+// Helper" has just made, the keyboard in its name.
 TEST_F(PromptSandboxE2ETest, ThePanelsEditorsEditReachesTheFileHoweverThePanelGoes)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -585,8 +588,22 @@ TEST_F(PromptSandboxE2ETest, ThePanelsEditorsEditReachesTheFileHoweverThePanelGo
     const auto panelShown = [&] { return !visibleWindowTitled(sandboxE2EPanelTitle).isEmpty(); };
     const auto nameOnBus
         = [&] { return accessibleEditorText(pid(), sandboxE2EPanelTitle, QStringLiteral("Name")).value_or(QString()); };
-    const auto nameInFile = [&](const QString &file) {
-        return HelperMarkdownParser::parse(QString::fromUtf8(readFile(file)), QFileInfo(file).completeBaseName()).name;
+    const auto inFile = [&](const QString &file) {
+        return HelperMarkdownParser::parse(QString::fromUtf8(readFile(file)), QFileInfo(file).completeBaseName());
+    };
+    const auto nameInFile = [&](const QString &file) { return inFile(file).name; };
+    // Another program appends a line to the helper's prompt in its file: the prompt the file should
+    // then keep.
+    int appended = 0;
+    const auto appendElsewhere = [&](const QString &file) {
+        const QString line = QStringLiteral("Appended elsewhere %1.").arg(++appended);
+        const QString prompt = inFile(file).prompt + u'\n' + line;
+        // The file as the app writes it may end without a line break.
+        const QByteArray ending = readFile(file).endsWith('\n') ? "" : "\n";
+        QFile in(file);
+        EXPECT_TRUE(in.open(QIODevice::Append));
+        in.write(ending + line.toUtf8() + "\n");
+        return prompt;
     };
     const auto sandboxFocus
         = [&] { return accessibleFocusedName(pid(), sandboxE2ETitle).value_or(QStringLiteral("(none)")); };
@@ -643,13 +660,33 @@ TEST_F(PromptSandboxE2ETest, ThePanelsEditorsEditReachesTheFileHoweverThePanelGo
     const QString &typed = edited.typed;
     QElapsedTimer took;
 
-    // The panel's own shortcut closes it.
+    QString prompt;
+    // Escape, once the application has read the line appended: the editor leaves for the list.
     took.start();
     ASSERT_NO_FATAL_FAILURE(editNewHelper(edited));
+    const qsizetype reloads = logCount(QStringLiteral("reloadConfiguration: "));
+    prompt = appendElsewhere(file);
+    ASSERT_TRUE(waitUntil([&] { return logCount(QStringLiteral("reloadConfiguration: ")) > reloads; }, 5000))
+        << "the line appended was not read";
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleFocusedName(pid(), sandboxE2EPanelTitle) == QStringLiteral("Search helpers"); }, 5000))
+        << "Escape did not give the list";
+    EXPECT_TRUE(waitUntil([&] { return nameInFile(file) == typed; }, 3000))
+        << "Escape: the file holds " << nameInFile(file).toStdString();
+    EXPECT_EQ(inFile(file).prompt.toStdString(), prompt.toStdString()) << "Escape";
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("super+shift+h") }));
+    ASSERT_TRUE(waitUntil([&] { return !panelShown(); }, 5000));
+    std::printf("[seen] Escape: %lld ms\n", took.restart());
+
+    // The panel's own shortcut closes it, right after a line is appended.
+    ASSERT_NO_FATAL_FAILURE(editNewHelper(edited));
+    prompt = appendElsewhere(file);
     ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("super+shift+h") }));
     ASSERT_TRUE(waitUntil([&] { return !panelShown(); }, 5000)) << "the shortcut did not close the panel";
     EXPECT_TRUE(waitUntil([&] { return nameInFile(file) == typed; }, 3000))
         << "its shortcut: the file holds " << nameInFile(file).toStdString();
+    EXPECT_EQ(inFile(file).prompt.toStdString(), prompt.toStdString()) << "its shortcut";
     std::printf("[seen] its shortcut: %lld ms\n", took.restart());
 
     // A helper's shortcut closes it as the helper runs.
@@ -690,11 +727,15 @@ TEST_F(PromptSandboxE2ETest, ThePanelsEditorsEditReachesTheFileHoweverThePanelGo
     EXPECT_FALSE(QFileInfo::exists(file)) << "the deleted helper's file was made again";
     std::printf("[seen] deleted elsewhere: %lld ms\n", took.restart());
 
-    // The session ends (SIGTERM) with the editor open.
+    // The session ends (SIGTERM) with the editor open, right after a line is appended.
     ASSERT_NO_FATAL_FAILURE(editNewHelper(edited));
+    prompt = appendElsewhere(file);
     ASSERT_EQ(::kill(static_cast<pid_t>(pid()), SIGTERM), 0);
     ASSERT_TRUE(app->process().waitForFinished(10000)) << "the application did not end";
     EXPECT_EQ(nameInFile(file).toStdString(), typed.toStdString()) << "SIGTERM";
+    EXPECT_EQ(inFile(file).prompt.toStdString(), prompt.toStdString()) << "SIGTERM";
+    EXPECT_EQ(QDir(helpersFolder()).entryList({ QStringLiteral("*.txt") }, QDir::Files), QStringList {})
+        << "another version was kept where nothing clashed";
     std::printf("[seen] SIGTERM: %lld ms\n", took.restart());
 }
 

@@ -53,9 +53,12 @@ protected:
         callbacks.onOpenCapture = [this] { calls << QStringLiteral("capture"); };
         callbacks.onEditAsk = [this] { calls << QStringLiteral("edit ask"); };
         callbacks.onCreateHelper = [this] { calls << QStringLiteral("create"); };
-        callbacks.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
+        callbacks.onSaveHelper = [this](const Helper &baseline, const Helper &helper) -> HelperDraftSave {
             calls << QStringLiteral("save ") + helper.name + QLatin1Char('/') + helper.prompt;
-            return saveIssue;
+            baselines << baseline;
+            if (saveIssue)
+                return { saveIssue, std::nullopt, std::nullopt };
+            return { std::nullopt, storedAfterSave.value_or(helper), saveNotice };
         };
         callbacks.onDeleteHelper = [this](const QUuid &) { calls << QStringLiteral("delete"); };
         callbacks.onClose = [this] {
@@ -66,6 +69,8 @@ protected:
         callbacks.onEditNotSavedAtClose = [this](const HelperSaveProblem &problem) {
             told << problem.title() + QStringLiteral(": ") + problem.detail();
         };
+        callbacks.onEditNoticeAtClose
+            = [this](const HelperEditNotice &notice) { told << notice.title + QStringLiteral(": ") + notice.detail; };
         workspace.ownProcessIdentifier = 4242;
         HelpersPanelController::Environment environment { &clock, &keys, &workspace, {} };
         controller = std::make_unique<HelpersPanelController>(
@@ -109,6 +114,11 @@ protected:
     // What the application was asked to tell because the panel that would have told it is gone.
     QStringList told;
     std::optional<HelperSaveProblem> saveIssue;
+    // What the host answers a save that it makes: the helper as stored, and what it tells.
+    std::optional<Helper> storedAfterSave;
+    std::optional<HelperEditNotice> saveNotice;
+    // The baseline each save was handed with its draft.
+    QList<Helper> baselines;
 };
 
 } // namespace
@@ -634,6 +644,81 @@ TEST_F(HelpersPanelControllerTest, EveryWayOfLeavingTheEditorSavesWhatWaitsInIt)
     EXPECT_EQ(calls, QStringList {});
     EXPECT_TRUE(log().contains(QStringLiteral("] helpers panel edit not saved at close: title=Could not save helper "
                                               "detail=The disk is full.\n")));
+}
+
+// The helper changed elsewhere while its editor was open (the panel listed the new version): every
+// way of leaving hands the host the helper as the editor began from it with the draft, so that only
+// what the person changed is saved, and the list then shows the helper as the host stored it. What
+// the save tells stays in the editor when leaving it for the list, which it then does not, the
+// editor showing what was stored; every other way, the host tells it.
+TEST_F(HelpersPanelControllerTest, ASaveGoesWithItsBaselineAndWhatItTellsIsShownWhereThePersonIs)
+{
+    const HelperEditNotice notice { QStringLiteral("Another program changed the same lines of this prompt"),
+        QStringLiteral("Kept in 'fix.other-version.txt'.") };
+    enum class After { toldInEditor, toldElsewhere };
+    const struct {
+        const char *way;
+        std::function<void()> leave;
+        After after;
+    } cases[] = {
+        { "Escape", [&] { controller->window().escapeHandler(); }, After::toldInEditor },
+        { "All helpers", [&] { model().exitEdit(true); }, After::toldInEditor },
+        { "the panel closes", [&] { controller->hide(); }, After::toldElsewhere },
+        { "the quit", [&] { controller->writeWaitingEdit(); }, After::toldElsewhere },
+        { "another helper's editor", [&] { controller->enterEditMode(helpers[1].id); }, After::toldElsewhere },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        controller->hide();
+        list({ "Fix", "Summarize" });
+        const Helper began = helpers[0];
+        show();
+        controller->enterEditMode(began.id);
+        wait(1s);
+        ASSERT_NE(model().editDraftSession(), nullptr);
+        model().editDraftSession()->setPrompt(QStringLiteral("Typed."));
+        QList<Helper> changed = helpers;
+        changed[0].prompt = QStringLiteral("Changed elsewhere.");
+        controller->update(changed, false, AskWindowActionSettings(), std::nullopt, true, std::nullopt);
+        Helper stored = began;
+        stored.prompt = QStringLiteral("Typed.\nKept from elsewhere.");
+        storedAfterSave = stored;
+        saveNotice = notice;
+        calls.clear();
+        told.clear();
+        baselines.clear();
+
+        c.leave();
+        wait(1s);
+        EXPECT_EQ(calls, QStringList { "save Fix/Typed." });
+        ASSERT_EQ(baselines.size(), 1);
+        EXPECT_EQ(baselines[0].prompt.toStdString(), "Fix this.")
+            << "the save was not handed the helper the editor began from";
+        EXPECT_EQ(baselines[0], began);
+        EXPECT_EQ(model().helpers()[0].prompt.toStdString(), stored.prompt.toStdString())
+            << "the list does not show what was stored";
+        if (c.after == After::toldInEditor) {
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_EQ(model().mode(), HelpersPanelMode::edit(began.id));
+            EXPECT_EQ(model().editNoticeTitle().toStdString(), notice.title.toStdString());
+            EXPECT_EQ(model().editNoticeDetail().toStdString(), notice.detail.toStdString());
+            ASSERT_NE(model().editDraftObject(), nullptr);
+            EXPECT_EQ(model().editDraftObject()->prompt().toStdString(), stored.prompt.toStdString());
+            EXPECT_FALSE(model().editDraftObject()->isDirty());
+            // Leaving again: nothing left to save, and the list comes back.
+            calls.clear();
+            c.leave();
+            wait(1s);
+            EXPECT_TRUE(calls.isEmpty());
+            EXPECT_TRUE(model().mode().isList());
+            EXPECT_FALSE(model().hasEditNotice());
+        } else {
+            EXPECT_EQ(told, QStringList { notice.title + QStringLiteral(": ") + notice.detail });
+            EXPECT_FALSE(model().hasEditNotice());
+        }
+    }
+    storedAfterSave.reset();
+    saveNotice.reset();
 }
 
 // The edited helper's file went elsewhere while an edit waited in the editor: when the panel learns

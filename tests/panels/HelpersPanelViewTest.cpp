@@ -360,6 +360,68 @@ TEST_F(HelpersPanelViewTest, TheEditorSaysWhyItsEditWasNotSavedAboveTheTextItKep
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
+// A save that went onto another program's change of the same prompt lines keeps the editor on what
+// it stored: the fields show the stored helper (the other program's lines beside the person's), and
+// what the save told shows above the form, read as an alert in both appearances, the form within
+// the panel; its close mark takes it away.
+TEST_F(HelpersPanelViewTest, AnEditorKeptOnWhatItSavedShowsItWithWhatTheSaveTold)
+{
+    controller->enterEditMode(helpers[1].id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isModeTransitioning(); }, test::eventualMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("content"))->opacity() == 1.0; }, test::eventualMs));
+    QTest::keyClick(quickWindow(), Qt::Key_End);
+    type(quickWindow(), QStringLiteral(" typed"));
+    Helper stored = helpers[1];
+    stored.name = QStringLiteral("Summarize typed");
+    stored.prompt = QStringLiteral("Sum it up in French.\nSigned elsewhere.");
+    const HelperEditNotice told { QStringLiteral("Another program changed the same lines of this prompt"),
+        QStringLiteral("Your text was kept there. The other program's version of the prompt is saved in "
+                       "'/home/me/Documents/Quillmot/helpers/summarize.other-version.txt'.") };
+    controller->model().beginEditSession(stored);
+    controller->model().setEditNotice(told);
+
+    QQuickItem *name = item(QStringLiteral("nameInput"));
+    QQuickItem *prompt = item(QStringLiteral("promptInput"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prompt->property("text").toString() == stored.prompt; }, test::eventualMs))
+        << "the form does not show what was stored: " << prompt->property("text").toString().toStdString();
+    EXPECT_EQ(name->property("text").toString(), stored.name);
+    const auto sceneRect
+        = [](QQuickItem *inner) { return inner->mapRectToScene(QRectF(0, 0, inner->width(), inner->height())); };
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        QQuickItem *notice = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (notice = item(QStringLiteral("editNotice"))) && notice->isVisible(); }, test::eventualMs))
+            << "the editor does not tell what the save did";
+        QTest::qWait(50);
+        EXPECT_EQ(
+            test::accessibilityFaults(quickWindow(), { .pressablesTakeTabFocus = false }).join(u'\n').toStdString(),
+            "");
+        {
+            test::AccessibilityOn on;
+            const std::optional<test::AccessibleNode> alert
+                = test::findAccessible(quickWindow(), told.title, QAccessible::AlertMessage);
+            ASSERT_TRUE(alert) << "no alert on the bus";
+            EXPECT_EQ(alert->description, told.detail);
+        }
+        const QRectF box = sceneRect(prompt->parentItem()->parentItem());
+        EXPECT_GE(box.top(), sceneRect(notice).bottom());
+        EXPECT_LE(box.bottom(), quickWindow()->height());
+        test::grabForReview(
+            quickWindow(), QStringLiteral("helpers-editor-saved-with-notice-%1").arg(dark ? u"dark"_qs : u"light"_qs));
+    }
+    Theme::instance()->setDark(false);
+
+    test::AccessibilityOn on;
+    ASSERT_TRUE(test::pressAccessible(quickWindow(), QStringLiteral("Close")));
+    EXPECT_FALSE(controller->model().hasEditNotice());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item(QStringLiteral("editNotice"))->isVisible(); }, test::eventualMs));
+    EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
+}
+
 // Thirteen helpers and the Ask row need more height than the offscreen screen (800 x 600) has.
 class LongHelpersListViewTest : public ::testing::Test {
 protected:

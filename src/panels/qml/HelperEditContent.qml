@@ -108,6 +108,24 @@ Flickable {
             }
         }
 
+        // What the save told: another program's lines of the prompt were kept beside the helper.
+        Item {
+            id: noticeArea
+            width: parent.width
+            height: visible ? notice.height + Theme.spacingCard : 0
+            visible: editScroller.model.hasEditNotice
+
+            Banner {
+                id: notice
+                objectName: "editNotice"
+                y: Theme.spacingCard
+                width: parent.width
+                title: editScroller.model.editNoticeTitle
+                detail: editScroller.model.editNoticeDetail
+                onDismissed: editScroller.model.dismissEditNotice()
+            }
+        }
+
         Item {
             width: Theme.spacerThickness
             height: Theme.spacingCard
@@ -115,7 +133,7 @@ Flickable {
 
         HelperEditForm {
             width: parent.width
-            height: Theme.helperEditorHeight - Theme.headerHeight - problemArea.height
+            height: Theme.helperEditorHeight - Theme.headerHeight - problemArea.height - noticeArea.height
             session: editScroller.model.editDraft
         }
     }

@@ -13,7 +13,8 @@ Column {
 
     spacing: Theme.spacingMedium
 
-    // The fields start from the draft and reload from it after a revert.
+    // The fields start from the draft and reload from it after a revert, and from a new session's
+    // when the editor stays on a helper it has just saved.
     function load() {
         if (!session)
             return
@@ -25,6 +26,7 @@ Column {
         load()
         nameInput.forceActiveFocus()
     }
+    onSessionChanged: load()
 
     Connections {
         target: form.session
