@@ -9,6 +9,7 @@
 #include "model/HelperMarkdownParser.h"
 
 #include <QJsonDocument>
+#include <QSet>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -20,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::checkRefusal(error);
         return 0;
     }
+
+    // No two words share an id, however the file repeats one: a merge by id tells them apart.
+    QSet<QUuid> ids;
+    for (const DictionaryEntry &entry : config.dictionary.entries)
+        ids.insert(entry.id);
+    fuzz::check(ids.size() == config.dictionary.entries.size(), "every dictionary entry read has an id of its own");
 
     // Reading applies every clamp and fallback, so what we write reads back as it was.
     const QByteArray written = QJsonDocument(config.toJson()).toJson(QJsonDocument::Indented);

@@ -10,6 +10,7 @@
 #include "core/SetAsideFiles.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperIdentity.h"
+#include "model/InvalidSettingsFileError.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "openai/OpenAIClient.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
@@ -61,8 +62,15 @@ void forgetPressesOfRemovedHelpers(TriggerState &triggers, const QList<Helper> &
 
 } // namespace
 
-void AppDelegate::reloadConfiguration()
+void AppDelegate::reloadConfiguration(InvalidSettingsFile invalidSettings)
 {
+    // Once settings were read, a file that stays unreadable does not take them away: they are
+    // written in its place. Only the first reload has none to keep.
+    ConfigLoader::InvalidSettings invalid;
+    invalid.leaveInPlace = invalidSettings == InvalidSettingsFile::leaveForAReread;
+    if (shell.configURL)
+        invalid.replacement = shell.config;
+
     // The files as they are before they are read: an edit that lands while they are read then
     // differs from this and reloads again. Taken after the read, it would hold that edit and hide
     // it. The first read looks where a configuration keeps its files unless it names a helpers
@@ -78,7 +86,7 @@ void AppDelegate::reloadConfiguration()
             folder + QStringLiteral("/settings.json"), ConfigLoader::resolveHelpersDirectoryURL(AppConfig(), folder));
     }
     shell.configFilesOnDisk.reset();
-    const LoadedConfig loaded = shell.configLoader->loadWithSource();
+    const LoadedConfig loaded = shell.configLoader->loadWithSource(invalid);
     if (beforeRead && beforeRead->settingsFile() == loaded.url
         && beforeRead->helpersFolder() == loaded.helpersDirectoryURL)
         shell.configFilesOnDisk = std::move(beforeRead);
@@ -236,14 +244,35 @@ void AppDelegate::scheduleAutoReload()
             DebugLogger::log(QStringLiteral("auto reload ignored reason=filesUnchanged"));
             co_return;
         }
-        try {
-            reloadConfiguration();
-        } catch (const std::exception &error) {
-            const QString description = QString::fromUtf8(error.what());
-            DebugLogger::log(QStringLiteral("Auto reload failed: ") + description);
-            setErrorStatus(
-                QStringLiteral("Auto reload failed"), description, StatusPanelTerminalAction::openActivityLog(), true);
-            co_return;
+        // A settings file that does not read right after it changed may be another program's,
+        // half written (truncated and not yet filled, or paused half way): it is read again after
+        // a short settle, and set aside only when it still does not read. A further edit of it
+        // starts the wait over.
+        for (int reread = 0;; ++reread) {
+            const bool lastRead = reread >= ConfigLoader::invalidSettingsRereads;
+            try {
+                reloadConfiguration(lastRead ? InvalidSettingsFile::setAside : InvalidSettingsFile::leaveForAReread);
+                break;
+            } catch (const InvalidSettingsFileError &) {
+                DebugLogger::log(QStringLiteral("auto reload: the settings file does not read yet; reading it again "
+                                                "in %1 ms (reread %2 of %3)")
+                                     .arg(ConfigLoader::invalidSettingsSettle.count())
+                                     .arg(reread + 1)
+                                     .arg(ConfigLoader::invalidSettingsRereads));
+            } catch (const std::exception &error) {
+                const QString description = QString::fromUtf8(error.what());
+                DebugLogger::log(QStringLiteral("Auto reload failed: ") + description);
+                setErrorStatus(QStringLiteral("Auto reload failed"), description,
+                    StatusPanelTerminalAction::openActivityLog(), true);
+                co_return;
+            }
+            try {
+                co_await sleepFor(ConfigLoader::invalidSettingsSettle, token, *clockRef);
+            } catch (const CancellationError &) {
+                co_return; // a newer request replaced this one
+            }
+            if (!alive.lock() || token.isCancelled())
+                co_return;
         }
         stopStatusAnimation();
         dismissConfigurationFailureStatus();

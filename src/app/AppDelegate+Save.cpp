@@ -89,9 +89,14 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
         throw;
     }
     if (settingsOnDisk) {
+        // A word both sides changed is settled by the merge; the log says how, so that what the
+        // other program's change lost is on record.
+        const QStringList clashes = configchanges::dictionaryClashes(
+            previousConfig.dictionary.entries, toSave.dictionary.entries, settingsOnDisk->dictionary.entries);
         toSave = withOutsideSettings(previousConfig, toSave, *settingsOnDisk);
         DebugLogger::log(QStringLiteral("settings: app save took in an outside edit of the settings file configURL=")
-            + settingsFile);
+            + settingsFile
+            + (clashes.isEmpty() ? QString() : QStringLiteral(" dictionary: ") + clashes.join(QStringLiteral("; "))));
     }
     // A change on disk that no reload has read yet (its event may still be on its way, its reload
     // may wait, or it came in the quiet time after a save): the look at the files after this save

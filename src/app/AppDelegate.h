@@ -251,9 +251,13 @@ public:
     void openSettingsOnLaunchIfRequested();
 
     // ---- Configuration reload, auto-reload, save and apply ----
+    // What a reload does with a settings file that does not read as settings: set it aside (in
+    // favour of the settings in effect, or of the defaults at the first reload), or leave it and
+    // throw InvalidSettingsFileError, changing nothing, to read it again after a short settle.
+    enum class InvalidSettingsFile { setAside, leaveForAReread };
     // Throws the loader's error or the shortcut registration's; a registration error is thrown
     // only after the rest of the reload ran, so menus, panels and file watches stay current.
-    void reloadConfiguration();
+    void reloadConfiguration(InvalidSettingsFile invalidSettings = InvalidSettingsFile::setAside);
     // Tells the user about the helper files the last load skipped that were not told yet, as a
     // warning status; whether one was shown. Nothing while a run owns the status.
     bool showSkippedHelperFilesIfAny();

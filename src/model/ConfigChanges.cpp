@@ -1,6 +1,7 @@
 #include "model/ConfigChanges.h"
 
 #include "model/PromptLineMerge.h"
+#include "model/TranscriptionDictionarySettings.h"
 
 #include <QHash>
 #include <QList>
@@ -57,6 +58,30 @@ QList<T> appliedByID(const QList<T> &base, const QList<T> &edited, const QList<T
             result.append(item); // the window made it
     }
     return result;
+}
+
+QHash<QUuid, DictionaryEntry> byID(const QList<DictionaryEntry> &entries)
+{
+    QHash<QUuid, DictionaryEntry> byID;
+    for (const DictionaryEntry &entry : entries)
+        byID.insert(entry.id, entry);
+    return byID;
+}
+
+qsizetype indexOfID(const QList<DictionaryEntry> &entries, const QUuid &id)
+{
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        if (entries[index].id == id)
+            return index;
+    }
+    return -1;
+}
+
+// "“recognized → preferred”", or the quoted word alone.
+QString wordText(const DictionaryEntry &entry)
+{
+    return QStringLiteral("\u201c") + (entry.recognized ? *entry.recognized + QStringLiteral(" \u2192 ") : QString())
+        + entry.preferred + QStringLiteral("\u201d");
 }
 
 } // namespace
@@ -142,11 +167,74 @@ AppConfig applied(const AppConfig &base, const AppConfig &edited, const AppConfi
 QList<DictionaryEntry> applied(
     const QList<DictionaryEntry> &base, const QList<DictionaryEntry> &edited, const QList<DictionaryEntry> &current)
 {
-    // An entry is one pair of texts: an edit takes both, never the one text of each side.
-    return appliedByID(
-        base, edited, current, [](const DictionaryEntry &was, const DictionaryEntry &is, const DictionaryEntry &now) {
-            return is == was ? now : is;
-        });
+    const QList<DictionaryEntry> was = TranscriptionDictionarySettings::withDistinctIDs(base);
+    const QList<DictionaryEntry> is = TranscriptionDictionarySettings::withDistinctIDs(edited);
+    const QList<DictionaryEntry> now = TranscriptionDictionarySettings::withDistinctIDs(current);
+    const QHash<QUuid, DictionaryEntry> before = byID(was);
+    const QHash<QUuid, DictionaryEntry> after = byID(is);
+
+    QList<DictionaryEntry> result;
+    QSet<QUuid> present;
+    for (const DictionaryEntry &entry : now) {
+        present.insert(entry.id);
+        const auto itWas = before.constFind(entry.id);
+        const auto itIs = after.constFind(entry.id);
+        if (itWas != before.cend() && itIs == after.cend())
+            continue; // the window removed it
+        // An entry is one pair of texts: an edit takes both, never the one text of each side.
+        const bool changedHere = itWas != before.cend() && *itIs != *itWas;
+        result.append(changedHere ? *itIs : entry);
+    }
+    // A word the window changed and another program removed: the person's text is the newer
+    // word, as a prompt line changed here and deleted there stays. It goes back after the word it
+    // follows in the window's list.
+    for (qsizetype index = 0; index < is.size(); ++index) {
+        const DictionaryEntry &entry = is[index];
+        const auto itWas = before.constFind(entry.id);
+        if (itWas == before.cend() || *itWas == entry || present.contains(entry.id))
+            continue;
+        qsizetype at = 0;
+        for (qsizetype previous = index - 1; previous >= 0; --previous) {
+            const qsizetype found = indexOfID(result, is[previous].id);
+            if (found >= 0) {
+                at = found + 1;
+                break;
+            }
+        }
+        result.insert(at, entry);
+        present.insert(entry.id);
+    }
+    for (const DictionaryEntry &entry : is) {
+        if (!before.contains(entry.id) && !present.contains(entry.id))
+            result.append(entry); // the window made it
+    }
+    return result;
+}
+
+QStringList dictionaryClashes(
+    const QList<DictionaryEntry> &base, const QList<DictionaryEntry> &edited, const QList<DictionaryEntry> &current)
+{
+    const QList<DictionaryEntry> was = TranscriptionDictionarySettings::withDistinctIDs(base);
+    const QHash<QUuid, DictionaryEntry> after = byID(TranscriptionDictionarySettings::withDistinctIDs(edited));
+    const QHash<QUuid, DictionaryEntry> now = byID(TranscriptionDictionarySettings::withDistinctIDs(current));
+    QStringList clashes;
+    for (const DictionaryEntry &entry : was) {
+        const auto here = after.constFind(entry.id);
+        const auto there = now.constFind(entry.id);
+        const bool changedHere = here == after.cend() || *here != entry;
+        const bool changedThere = there == now.cend() || *there != entry;
+        if (!changedHere || !changedThere)
+            continue;
+        if (here == after.cend() && there != now.cend()) {
+            clashes << QStringLiteral("deleted %1 (deleted here, changed elsewhere to %2)")
+                           .arg(wordText(entry), wordText(*there));
+        } else if (here != after.cend() && there == now.cend()) {
+            clashes << QStringLiteral("kept %1 (edited here, deleted elsewhere)").arg(wordText(*here));
+        } else if (here != after.cend() && *here != *there) {
+            clashes << QStringLiteral("took %1 over %2 (changed in both)").arg(wordText(*here), wordText(*there));
+        }
+    }
+    return clashes;
 }
 
 } // namespace quillmot::configchanges

@@ -5,6 +5,7 @@
 #include "model/Helper.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace quillmot::configchanges {
 
@@ -22,9 +23,18 @@ Helper applied(const Helper &base, const Helper &edited, const Helper &current);
 Helper applied(const Helper &base, const Helper &edited, const Helper &current, bool &promptLinesClashed);
 
 // Dictionary entries by id: one the window added is added (after the others), one it removed
-// goes, one it changed takes the window's texts; one added elsewhere stays, and one removed
-// elsewhere stays removed.
+// goes, one it changed takes the window's texts, also where another program changed or removed it
+// meanwhile (put back at its place in the window's list); one added elsewhere stays, and one
+// removed elsewhere that the window did not change stays removed. An id held twice in a list is
+// first made distinct (TranscriptionDictionarySettings::withDistinctIDs), so a copy another
+// program made is an entry of its own, never touched by a change of the original.
 QList<DictionaryEntry> applied(
+    const QList<DictionaryEntry> &base, const QList<DictionaryEntry> &edited, const QList<DictionaryEntry> &current);
+
+// Where applied() above settled a word both the window and another program changed, one line each
+// for the log: kept “Pawpaw” (edited here, deleted elsewhere), took “Pawpaw” over “Papaw”
+// (changed in both), deleted “Papaya” (deleted here, changed elsewhere to “Papaw”).
+QStringList dictionaryClashes(
     const QList<DictionaryEntry> &base, const QList<DictionaryEntry> &edited, const QList<DictionaryEntry> &current);
 
 // Setting by setting (the voice settings, the window shortcuts and the window actions one by one);

@@ -3,10 +3,12 @@
 #include "core/AppRuntimeMetadata.h"
 #include "core/AtomicFile.h"
 #include "core/DebugLogger.h"
+#include "core/SetAsideFiles.h"
 #include "model/ConfigError.h"
 #include "model/ConfigFileOperations.h"
 #include "model/HandWrittenSettings.h"
 #include "model/HelperMarkdownParser.h"
+#include "model/InvalidSettingsFileError.h"
 #include "model/SettingsFileChangedError.h"
 
 #include <QDateTime>
@@ -26,6 +28,14 @@ const QString invalidSettingsFileName = QStringLiteral("invalid.settings.json");
 QString parentFolder(const QString &filePath)
 {
     return QFileInfo(filePath).absolutePath();
+}
+
+// An error's message inside a sentence of ours.
+QString withoutFinalStop(QString message)
+{
+    while (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
+    return message;
 }
 
 QString fileSizeText(const QString &path)
@@ -203,7 +213,7 @@ void ConfigLoader::rememberSettingsFile(const QString &settingsFilePath, const Q
     m_settingsFileBytes.insert(QDir::cleanPath(settingsFilePath), bytes);
 }
 
-LoadedConfig ConfigLoader::loadWithSource()
+LoadedConfig ConfigLoader::loadWithSource(const InvalidSettings &invalid)
 {
     const QString directory = resolveConfigDirectory();
     const QString settingsFile = directory + QLatin1Char('/') + settingsFileName;
@@ -234,14 +244,27 @@ LoadedConfig ConfigLoader::loadWithSource()
             config = AppConfig::fromJsonData(*bytes);
             settingsBytes = *bytes;
         } catch (const std::exception &error) {
+            const QString reason = QString::fromUtf8(error.what());
+            if (invalid.leaveInPlace) {
+                DebugLogger::log(QStringLiteral("config load left settings that do not read settingsURL=")
+                    + settingsFile + QStringLiteral(" bytes=") + fileSizeText(settingsFile) + QStringLiteral(" error=")
+                    + reason);
+                throw InvalidSettingsFileError(settingsFile, reason);
+            }
             DebugLogger::log(QStringLiteral("config load failed settingsURL=") + settingsFile
                 + QStringLiteral(" bytes=") + fileSizeText(settingsFile) + QStringLiteral(" errorType=")
-                + files::errorTypeName(error) + QStringLiteral(" error=") + QString::fromUtf8(error.what()));
+                + files::errorTypeName(error) + QStringLiteral(" error=") + reason);
             const QString invalidFile = replaceInvalidSettingsFile(settingsFile);
-            config = AppConfig();
+            config = invalid.replacement.value_or(AppConfig());
+            config.helpers.clear();
+            config.askHelperMigrationCompleted = true;
             settingsBytes = writeSettingsFile(config, settingsFile);
             DebugLogger::log(QStringLiteral("config load recovered settingsURL=") + settingsFile
                 + QStringLiteral(" invalidSettingsURL=") + invalidFile);
+            SetAsideFiles::keep({ settingsFile, invalidFile,
+                QStringLiteral("it did not read as settings (") + withoutFinalStop(reason)
+                    + (invalid.replacement ? QStringLiteral("), so the settings last read stay in effect")
+                                           : QStringLiteral("), so the default settings took its place")) });
         }
     } else {
         settingsBytes = writeSettingsFile(config, settingsFile);

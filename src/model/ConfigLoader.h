@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace quillmot {
@@ -55,13 +56,36 @@ public:
 
     const std::optional<QString> &configDirectoryOverrideURL() const { return m_configDirectoryOverrideURL; }
 
+    // What a load does with a settings file that does not decode (empty, broken JSON, not an
+    // object, something other than a file).
+    struct InvalidSettings {
+        // Left as it is: the load throws InvalidSettingsFileError and changes nothing. Another
+        // program may be half way through writing it, so the caller reads it again a moment later
+        // and sets it aside only when it still does not read.
+        bool leaveInPlace = false;
+        // What takes the place of a file set aside: the settings the app runs on (their helpers
+        // are read from their files as always), or none for the default settings. Either way the
+        // person is told where the file went (SetAsideFiles).
+        std::optional<AppConfig> replacement;
+    };
+
+    // A settings file that does not read right after it changed is read again this often, this
+    // far apart, before it is called invalid: long enough for a writer that truncates the file
+    // and then writes it, or pauses half way, short enough that the app never waits long.
+    static constexpr std::chrono::milliseconds invalidSettingsSettle { 150 };
+    static constexpr int invalidSettingsRereads = 4;
+
     // Resolves the configuration folder, reads the settings (a file that does not decode is set
-    // aside as "invalid.settings.json" and replaced by defaults, with two log lines; one that
-    // cannot be read at all is reported and left alone), makes sure the
+    // aside as "invalid.settings.json" and replaced as `invalid` says, with two log lines, or left
+    // in place; one that cannot be read at all is reported and left alone), makes sure the
     // helpers folder exists, copies the default helpers on the first run, reads the helper files,
     // runs both migrations and, when either changed something, writes the settings and the helper
-    // files. A readable configuration that needs no migration is not written.
-    LoadedConfig loadWithSource();
+    // files. A readable configuration that needs no migration is not written. The settings that
+    // take a set-aside file's place count the Ask migration as done: nothing of the old Ask
+    // settings is left to carry over, so no helper is made that the person did not ask for.
+    LoadedConfig loadWithSource(const InvalidSettings &invalid);
+    // The same, setting an invalid settings file aside in favour of the defaults.
+    LoadedConfig loadWithSource() { return loadWithSource(InvalidSettings()); }
 
     // Writes `config` as the settings file at `settingsFilePath`, then its helpers into the
     // helpers folder the document names (resolved against the settings file's folder). A failed

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace quillmot {
 namespace {
@@ -27,6 +28,14 @@ QUuid derivedEntryID(const DictionaryEntry &entry, qsizetype index)
     const QString key = QString::number(index) + QLatin1Char('\n') + entry.preferred + QLatin1Char('\n')
         + entry.recognized.value_or(QString());
     return QUuid::createUuidV5(space, key);
+}
+
+// An id for the `occurrence`-th later entry that carried `id`.
+QUuid idOfCopy(const QUuid &id, int occurrence)
+{
+    static const QUuid space(QStringLiteral("b3e1a7d2-94c6-4f08-a5b1-3c7e9d20f4a6"));
+    return QUuid::createUuidV5(
+        space, id.toString(QUuid::WithoutBraces) + QLatin1Char('\n') + QString::number(occurrence));
 }
 
 } // namespace
@@ -77,11 +86,13 @@ std::optional<TranscriptionDictionarySettings> TranscriptionDictionarySettings::
     };
 
     TranscriptionDictionarySettings settings;
+    QList<qsizetype> itemIndex; // where each entry read stands in the file's list
     const QJsonArray items = list.toArray();
     for (qsizetype index = 0; index < items.size(); ++index) {
         const QJsonValue item = items.at(index);
         if (std::optional<DictionaryEntry> entry = DictionaryEntry::fromJson(item)) {
             settings.entries.append(std::move(*entry));
+            itemIndex.append(index);
             continue;
         }
         const QJsonObject object = item.toObject();
@@ -107,8 +118,41 @@ std::optional<TranscriptionDictionarySettings> TranscriptionDictionarySettings::
             note(index, item, QStringLiteral("has no readable \"id\" and was given one"));
         }
         settings.entries.append(std::move(entry));
+        itemIndex.append(index);
+    }
+    const QList<DictionaryEntry> read = settings.entries;
+    settings.entries = withDistinctIDs(std::move(settings.entries));
+    for (qsizetype index = 0; index < read.size(); ++index) {
+        if (read[index].id != settings.entries[index].id)
+            note(itemIndex[index], items.at(itemIndex[index]),
+                QStringLiteral("has the id of an earlier entry and was given one of its own"));
     }
     return settings;
+}
+
+QList<DictionaryEntry> TranscriptionDictionarySettings::withDistinctIDs(QList<DictionaryEntry> entries)
+{
+    QSet<QUuid> taken;
+    for (const DictionaryEntry &entry : std::as_const(entries))
+        taken.insert(entry.id);
+    if (taken.size() == entries.size())
+        return entries;
+    // Every id in the list is taken from the start, so a derived id never lands on a later
+    // entry's own.
+    QSet<QUuid> seen;
+    for (DictionaryEntry &entry : entries) {
+        if (!seen.contains(entry.id)) {
+            seen.insert(entry.id);
+            continue;
+        }
+        int occurrence = 1;
+        while (taken.contains(idOfCopy(entry.id, occurrence)))
+            ++occurrence;
+        entry.id = idOfCopy(entry.id, occurrence);
+        taken.insert(entry.id);
+        seen.insert(entry.id);
+    }
+    return entries;
 }
 
 QJsonObject TranscriptionDictionarySettings::toJson() const

@@ -36,11 +36,18 @@ struct TranscriptionDictionarySettings {
     // Nothing unless the value is an object whose "entries" is a list. Entries are read one by
     // one, so a hand-edited entry never costs the others: an entry without a readable "id" gets
     // one derived from its texts and position (the same at every read until the dictionary is
-    // saved), a "recognized" of the wrong type is dropped, and an entry without a "preferred"
-    // text is left out. Each repair and each entry left out is described in `problems`.
+    // saved), an id already taken is replaced as withDistinctIDs does, a "recognized" of the
+    // wrong type is dropped, and an entry without a "preferred" text is left out. Each repair and
+    // each entry left out is described in `problems`.
     static std::optional<TranscriptionDictionarySettings> fromJson(
         const QJsonValue &value, QStringList *problems = nullptr);
     QJsonObject toJson() const;
+
+    // `entries` with no id held twice: the first entry with an id keeps it, and each later one
+    // (another program copied a word, id and all) gets an id of its own, derived from the id and
+    // the entries before it, so the same list always gets the same ids and a merge by id never
+    // takes the copy for the original. A list whose ids are distinct comes back as it is.
+    static QList<DictionaryEntry> withDistinctIDs(QList<DictionaryEntry> entries);
 };
 
 } // namespace quillmot

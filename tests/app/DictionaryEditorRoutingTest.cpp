@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 using namespace quillmot;
 using namespace quillmot::test;
@@ -148,4 +149,99 @@ TEST_F(DictionaryEditorRoutingTest, AWordAddedElsewhereBeforeItIsReadStaysBeside
     EXPECT_EQ(stored(), "Papaya, Outsideword, Beta, Secondword, Gamma, Thirdword, Kiwi");
     EXPECT_EQ(shown(), "Papaya, Outsideword, Beta, Secondword, Gamma, Thirdword, Kiwi");
     EXPECT_EQ(editor().bannerDetail().toStdString(), "7 words in your dictionary.");
+}
+
+// Another program removes the word whose sheet is open, and the person presses Return: before the
+// app read the removal, or after (the list then no longer shows it). Either way the person's text
+// is the newer word and is stored; the other words stay as they were.
+TEST_F(DictionaryEditorRoutingTest, AWordEditedWhileAnotherProgramDeletesItIsStoredWithThePersonsText)
+{
+    addWord(QStringLiteral("Kiwi"), QStringLiteral("key wee"));
+    const auto words = [this] {
+        QStringList words;
+        for (const QJsonValue &entry : storedEntries())
+            words << entry.toObject().value(QStringLiteral("preferred")).toString();
+        return words.join(QStringLiteral(", ")).toStdString();
+    };
+    const struct {
+        const char *name;
+        QString edited;
+        QString typed;
+        bool readBeforeReturn;
+        const char *stored;
+    } cases[] = {
+        { "Return before the removal is read", QStringLiteral("Papaya"), QStringLiteral("Pawpaw"), false,
+            "Pawpaw, Kiwi" },
+        { "Return after the removal is read", QStringLiteral("Pawpaw"), QStringLiteral("Papaw"), true, "Kiwi, Papaw" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(3s); // the quiet time after the last save is over
+        std::optional<DictionaryEntry> word;
+        for (const DictionaryEntry &entry : editor().entries()) {
+            if (entry.preferred == c.edited)
+                word = entry;
+        }
+        ASSERT_TRUE(word);
+        editor().presentEditSheet(*word);
+        editor().setDraftPreferredText(c.typed);
+
+        QJsonObject theirs = QJsonDocument::fromJson(readFile(settingsFile())).object();
+        QJsonArray entries = storedEntries();
+        entries.removeAt(0);
+        theirs.insert(QStringLiteral("dictionary"), QJsonObject { { QStringLiteral("entries"), entries } });
+        const int before = clock.pendingTimers();
+        writeFile(settingsFile(), QJsonDocument(theirs).toJson());
+        if (c.readBeforeReturn) {
+            ASSERT_TRUE(waitForFileEvent(before));
+            clock.advance(500ms);
+            ASSERT_EQ(editor().entries().size(), 1) << "the removal was not read";
+        }
+        editor().submitSheet();
+        EXPECT_FALSE(editor().sheetVisible());
+        EXPECT_EQ(words(), c.stored);
+        EXPECT_EQ(editor().entries(), delegate->shell.config.dictionary.entries);
+        EXPECT_EQ(editor().entries().size(), 2);
+    }
+    // The log of the save that took the removal in says what became of it.
+    EXPECT_TRUE(log().contains(QStringLiteral(
+        "settings: app save took in an outside edit of the settings file configURL=%1 dictionary: kept “Pawpaw” "
+        "(edited here, deleted elsewhere)")
+                                   .arg(settingsFile())));
+}
+
+// Another program copies a word, id and all, and respells the copy. The copy is a word of its own:
+// respelling the original leaves it as it is, and deleting the original deletes only the original.
+TEST_F(DictionaryEditorRoutingTest, ACopyAnotherProgramMadeUnderAWordsIDStaysThroughTheWordsEditAndDelete)
+{
+    const auto words = [this] {
+        QStringList words;
+        QSet<QString> ids;
+        for (const QJsonValue &entry : storedEntries()) {
+            words << entry.toObject().value(QStringLiteral("preferred")).toString();
+            ids.insert(entry.toObject().value(QStringLiteral("id")).toString());
+        }
+        EXPECT_EQ(ids.size(), words.size()) << "an id stored twice";
+        return words.join(QStringLiteral(", ")).toStdString();
+    };
+    QJsonObject theirs = QJsonDocument::fromJson(readFile(settingsFile())).object();
+    QJsonArray entries = storedEntries();
+    QJsonObject copy = entries[0].toObject();
+    copy.insert(QStringLiteral("preferred"), QStringLiteral("Papaw"));
+    entries.append(copy);
+    theirs.insert(QStringLiteral("dictionary"), QJsonObject { { QStringLiteral("entries"), entries } });
+    writeFile(settingsFile(), QJsonDocument(theirs).toJson());
+
+    const DictionaryEntry papaya = editor().entries()[0];
+    editor().presentEditSheet(papaya);
+    editor().setDraftPreferredText(QStringLiteral("Pawpaw"));
+    editor().submitSheet();
+    EXPECT_EQ(words(), "Pawpaw, Papaw");
+    ASSERT_EQ(editor().entries().size(), 2);
+
+    clock.advance(3s);
+    editor().armDelete(papaya.id.toString(QUuid::WithoutBraces));
+    editor().deleteEntry(papaya.id.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(words(), "Papaw");
+    EXPECT_EQ(editor().entries().size(), 1);
 }

@@ -148,14 +148,23 @@ TEST_F(LaunchTest, SettingsOpenOnceOnReadyLaunchButWaitBehindTheWizard)
     EXPECT_TRUE(log().contains(QStringLiteral("Opening Settings from launch preference")));
 }
 
+// With no settings read yet, a broken file's place is taken by the defaults; the person is told
+// where it went, in place of the greeting, and no helper is made that they did not ask for.
 TEST_F(LaunchTest, BrokenSettingsFileIsSetAsideAndTheLaunchGoesOn)
 {
     writeSettings("{ \"statusAutoDismissSeconds\": ");
     launch();
-    EXPECT_EQ(readFile(configFolder() + QStringLiteral("/invalid.settings.json")),
-        QByteArray("{ \"statusAutoDismissSeconds\": "));
-    EXPECT_EQ(shownStatus().title, QStringLiteral("Setup required"));
+    const QString invalidFile = configFolder() + QStringLiteral("/invalid.settings.json");
+    EXPECT_EQ(readFile(invalidFile), QByteArray("{ \"statusAutoDismissSeconds\": "));
+    EXPECT_EQ(shownStatus().title, QStringLiteral("Data file set aside"));
+    EXPECT_TRUE(shownStatus().detail.startsWith(QStringLiteral("settings.json: it did not read as settings (")))
+        << shownStatus().detail.toStdString();
+    EXPECT_TRUE(shownStatus().detail.endsWith(
+        QStringLiteral("so the default settings took its place. Moved to ") + invalidFile + QLatin1Char('.')))
+        << shownStatus().detail.toStdString();
     EXPECT_EQ(delegate->shell.configURL, settingsFile());
+    EXPECT_TRUE(delegate->shell.config.helpers.isEmpty());
+    EXPECT_TRUE(QDir(helpersFolder()).isEmpty());
     EXPECT_FALSE(log().contains(QStringLiteral("Startup failed")));
 }
 

@@ -168,6 +168,8 @@ TEST_F(ReloadTest, AnOutsideEditLandingJustBeforeASaveIsKeptUnderTheSavesChange)
 TEST_F(ReloadTest, ASettingsChangeRefusedForAnOutsideWriteIsSavedOntoTheFileOnceItIsRead)
 {
     writeFile(configFolder() + QStringLiteral("/moved/moved.md"), "---\nname: Moved\n---\nMoved here.\n");
+    outsideEdit(6); // not the default, to tell the settings last read from defaults
+    clock.advance(500ms);
     delegate->openSettings();
     SettingsModel &settings = delegate->windows.settings->model();
     const struct {
@@ -200,9 +202,15 @@ TEST_F(ReloadTest, ASettingsChangeRefusedForAnOutsideWriteIsSavedOntoTheFileOnce
         EXPECT_EQ(readFile(settingsFile()).toStdString(), c.theirs.toStdString())
             << "a second save before the reload wrote over it";
 
-        clock.advance(1s);
+        // A file that stays half written is set aside only after the reload's settle, and the
+        // change goes onto the settings last read, not onto defaults; the person is told.
+        clock.advance(2s);
         const AppConfig stored = AppConfig::fromJsonData(readFile(settingsFile()));
         EXPECT_DOUBLE_EQ(stored.voice.holdActivationDelaySeconds, delay) << readFile(settingsFile()).toStdString();
+        if (c.theirs == cases[0].theirs) {
+            EXPECT_EQ(stored.statusAutoDismissSeconds, 6);
+            EXPECT_EQ(delegate->panels.statusPanelController->state().title, QStringLiteral("Data file set aside"));
+        }
         EXPECT_DOUBLE_EQ(settings.config().voice.holdActivationDelaySeconds, delay);
         EXPECT_FALSE(settings.isSavePending());
     }
@@ -436,18 +444,66 @@ TEST_F(ReloadTest, AnUnregistrableShortcutShowsTheErrorAndACorrectedFileStillRel
     EXPECT_FALSE(delegate->panels.statusPanelController->isVisible()); // the failure no longer holds
 }
 
-TEST_F(ReloadTest, ABrokenOutsideEditIsSetAsideAndReloadsAsDefaults)
+// Another program writes settings.json in place and the reload reads it in between: empty (just
+// truncated) or half written. Read again after a short settle, a file it finishes meanwhile is
+// taken as any edit, and nothing is set aside. Only a file that still does not read after the
+// settle is set aside; the settings last read stay in effect and take its place on disk, and the
+// person is told where it went.
+TEST_F(ReloadTest, ASettingsFileThatDoesNotReadIsReadAgainAndSetAsideOnlyWhenItStaysSo)
 {
-    outsideEdit(7);
-    clock.advance(500ms);
-    ASSERT_EQ(delegate->shell.config.statusAutoDismissSeconds, 7);
-    const int before = clock.pendingTimers();
-    writeFile(settingsFile(), "{ not json");
-    ASSERT_TRUE(waitForFileEvent(before));
-    clock.advance(500ms);
-    EXPECT_EQ(readFile(configFolder() + QStringLiteral("/invalid.settings.json")), QByteArray("{ not json"));
-    EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 3);
-    EXPECT_FALSE(delegate->isTerminalWarningStatusVisible());
+    const QByteArray finished = dismissAfter(9);
+    const struct {
+        const char *name;
+        QByteArray unread;
+        std::optional<std::chrono::milliseconds> finishedAfter; // after the reload first read it
+    } cases[] = {
+        { "truncated, written again 50 ms later", QByteArray(), 50ms },
+        { "written half, finished 0.5 s later", finished.left(finished.size() / 2), 500ms },
+        { "left empty", QByteArray(), std::nullopt },
+        { "left broken", "{ not json", std::nullopt },
+    };
+    const QString invalidFile = configFolder() + QStringLiteral("/invalid.settings.json");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(invalidFile);
+        outsideEdit(7);
+        clock.advance(3s);
+        ASSERT_EQ(delegate->shell.config.statusAutoDismissSeconds, 7);
+
+        int before = clock.pendingTimers();
+        writeFile(settingsFile(), c.unread);
+        ASSERT_TRUE(waitForFileEvent(before));
+        clock.advance(500ms); // read now, and found not to read
+        EXPECT_FALSE(QFileInfo::exists(invalidFile)) << "set aside at the first read";
+        EXPECT_EQ(readFile(settingsFile()), c.unread);
+        EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 7);
+        EXPECT_TRUE(log().contains(QStringLiteral("auto reload: the settings file does not read yet")));
+        if (c.finishedAfter) {
+            clock.advance(*c.finishedAfter);
+            before = clock.pendingTimers();
+            writeFile(settingsFile(), finished);
+            ASSERT_TRUE(waitForFileEvent(before));
+        }
+        clock.advance(3s);
+
+        if (c.finishedAfter) {
+            EXPECT_FALSE(QFileInfo::exists(invalidFile));
+            EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 9);
+            EXPECT_EQ(readFile(settingsFile()), finished);
+            EXPECT_FALSE(delegate->isTerminalWarningStatusVisible());
+            continue;
+        }
+        ASSERT_TRUE(QFileInfo::exists(invalidFile));
+        EXPECT_EQ(readFile(invalidFile), c.unread);
+        EXPECT_EQ(delegate->shell.config.statusAutoDismissSeconds, 7);
+        EXPECT_EQ(AppConfig::fromJsonData(readFile(settingsFile())).statusAutoDismissSeconds, 7);
+        const StatusPanelState &shown = delegate->panels.statusPanelController->state();
+        EXPECT_EQ(shown.title, QStringLiteral("Data file set aside"));
+        EXPECT_TRUE(shown.detail.endsWith(
+            QStringLiteral("so the settings last read stay in effect. Moved to ") + invalidFile + QLatin1Char('.')))
+            << shown.detail.toStdString();
+        clock.advance(8s); // the notice counts down
+    }
 }
 
 // An editor that writes a helper file in place changes no folder entry: the file itself is

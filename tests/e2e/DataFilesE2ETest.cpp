@@ -4,7 +4,8 @@
 // waits on the FIFO: the tray icon docks, "Quit Quillmot" ends the process within five seconds,
 // and the file outside is as it was. A recordings folder that is a link to a folder of the
 // user's keeps their files as they were, and preferences linked to a commented dotfile keep its
-// lines through the setup wizard's save. Run inside the test desktop (scripts/with-test-desktop).
+// lines through the setup wizard's save. A set-aside file, a settings.json that does not read
+// among them, is told in the status panel. Run inside the test desktop (scripts/with-test-desktop).
 #include "core/AppRuntimeMetadata.h"
 #include "core/SetAsideFiles.h"
 #include "e2e/support/AccessibleTexts.h"
@@ -261,6 +262,34 @@ TEST_F(DataFileNoticeE2ETest, ALinkAtTheHistoryIsToldByAWarningNamingItAndWhereI
         10000))
         << read.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(readFile(notes), QByteArray("call the bank\n"));
+}
+
+// A settings.json that does not read at launch leaves no settings to keep: the defaults take its
+// place, the person is told where it went, and the helpers stay as they were, no Ask helper made.
+TEST_F(DataFileNoticeE2ETest, ABrokenSettingsFileAtLaunchIsToldAndNoHelperIsMade)
+{
+    app = std::make_unique<ApplicationUnderTest>(home.documents());
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    const QString invalid = app->configFolder() + QStringLiteral("/invalid.settings.json");
+    const QByteArray broken = R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 7, "dict)";
+    writeFile(settings, broken);
+
+    app->start(server.url());
+    ASSERT_TRUE(app->waitUntilReady());
+    QStringList read;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read = accessibleTexts(app->process().processId(), QStringLiteral("Quillmot status"));
+            const QString all = read.join(u'\n');
+            return read.contains(QStringLiteral("Data file set aside"))
+                && all.contains(QStringLiteral("settings.json: it did not read as settings ("))
+                && all.contains(
+                    QStringLiteral("so the default settings took its place. Moved to ") + invalid + QLatin1Char('.'));
+        },
+        20000))
+        << read.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(readFile(invalid), broken);
+    EXPECT_EQ(QDir(app->configFolder() + QStringLiteral("/helpers")).entryList(QDir::Files), QStringList({ "fix.md" }));
 }
 
 // A recording kept from the run before is offered at the same launch, and that offer waits for an

@@ -1,8 +1,9 @@
 // The dictionary window of the real binary on the test desktop: Settings' "Edit dictionary"
 // opens it at its fixed size; a misspelling added there with the keyboard alone is in
 // settings.json at once and corrects the next dictation pasted into a GTK field; a row's delete
-// takes two clicks; a word is deleted with the keyboard alone, as a screen reader follows it. Run
-// inside the test desktop (scripts/with-test-desktop).
+// takes two clicks; a word is deleted with the keyboard alone, as a screen reader follows it; the
+// words another program adds or deletes meanwhile are merged with the window's. Run inside the
+// test desktop (scripts/with-test-desktop).
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/SpeakingMicrophone.h"
@@ -361,4 +362,72 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedElsewhereStaysBesideTheWordsTheWindowA
     EXPECT_TRUE(windowShows(QStringLiteral("6 of 30 words")))
         << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(accessibleTexts(pid, title).contains(QStringLiteral("Secondword")));
+}
+
+// Another program removes a word from settings.json (written beside and renamed over it) while the
+// word's sheet is open with the person's change, and the person presses Return: at once, before
+// the app has read the removal, or a second and a half later, when it has. Either way the word is
+// in settings.json with the person's text, and the window lists it.
+TEST_F(DictionaryWindowE2ETest, AWordEditedWhileAnotherProgramDeletesItIsStoredWithThePersonsText)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString window = openDictionaryFromSettings();
+    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Dictionary");
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    std::optional<QString> focused;
+    const auto focusReaches = [&](const QString &name) {
+        return waitUntil(
+            [&] {
+                focused = accessibleFocusedName(pid, title);
+                return focused == name;
+            },
+            5000);
+    };
+    const auto removeElsewhere = [&](const QString &word) {
+        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
+        QJsonObject dictionary = theirs.value(QStringLiteral("dictionary")).toObject();
+        QJsonArray entries;
+        for (const QJsonValue &entry : dictionary.value(QStringLiteral("entries")).toArray()) {
+            if (entry.toObject().value(QStringLiteral("preferred")).toString() != word)
+                entries.append(entry);
+        }
+        dictionary.insert(QStringLiteral("entries"), entries);
+        theirs.insert(QStringLiteral("dictionary"), dictionary);
+        QSaveFile edit(settings);
+        ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
+        edit.write(QJsonDocument(theirs).toJson());
+        ASSERT_TRUE(edit.commit());
+    };
+    const struct {
+        const char *name;
+        QString word;
+        QString typed;
+        int returnAfterMs;
+        QStringList stored;
+    } cases[] = {
+        { "Return at once", QStringLiteral("Papaya"), QStringLiteral("Pawpaw"), 0,
+            { QStringLiteral("quill mot → Quillmot"), QStringLiteral("Pawpaw"), QStringLiteral("open a i → OpenAI") } },
+        { "Return once the removal is read", QStringLiteral("Pawpaw"), QStringLiteral("Papaw"), 1500,
+            { QStringLiteral("quill mot → Quillmot"), QStringLiteral("open a i → OpenAI"), QStringLiteral("Papaw") } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pump(1500); // whatever an earlier save made the app read is read
+        ASSERT_TRUE(accessiblePress(pid, title, c.word));
+        ASSERT_TRUE(focusReaches(QStringLiteral("Desired word")))
+            << focused.value_or(QStringLiteral("(none)")).toStdString();
+        keys({ QStringLiteral("key"), QStringLiteral("ctrl+a") });
+        keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), c.typed });
+        ASSERT_NO_FATAL_FAILURE(removeElsewhere(c.word));
+        if (c.returnAfterMs > 0)
+            pump(c.returnAfterMs);
+        keys({ QStringLiteral("key"), QStringLiteral("Return") });
+        EXPECT_TRUE(waitUntil([&] { return storedWords() == c.stored; }, 5000))
+            << storedWords().join(", ").toStdString();
+        EXPECT_TRUE(waitUntil([&] { return accessibleTexts(pid, title).contains(c.typed); }, 5000))
+            << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+    }
 }

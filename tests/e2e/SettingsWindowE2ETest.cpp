@@ -1022,14 +1022,17 @@ TEST_F(SettingsWindowE2ETest, AWordAddedElsewhereASecondAfterASaveIsReadAndKeptB
 // Another program touches settings.json in the moment before a Settings save: it leaves the file
 // half written (in place), or moves the helpers folder in it (written beside and renamed over it).
 // The save is refused and the window says the change waits; once the app has read the file, the
-// change is saved onto it: the hold delay is in the file with the other program's version. One
-// app session, both cases.
+// change is saved onto it: the hold delay is in the file with the other program's version, or,
+// for the file that stays half written, with the settings last read, the person told where the
+// file went. One app session, both cases.
 TEST_F(SettingsWindowE2ETest, AChangeRefusedForAnOutsideWriteIsSavedOntoTheFileOnceItIsRead)
 {
     app = std::make_unique<ApplicationUnderTest>(
         home.documents(), QStringLiteral("autoPaste"), ApplicationUnderTest::Key::sealed);
     const QString settings = app->configFolder() + QStringLiteral("/settings.json");
-    writeFile(settings, R"({"askHelperMigrationCompleted": true, "voice": {"holdActivationDelaySeconds": 0.5}})");
+    writeFile(settings,
+        R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 7,
+            "voice": {"holdActivationDelaySeconds": 0.5}})");
     const QString movedHelper = app->configFolder() + QStringLiteral("/moved/moved.md");
     const QByteArray movedHelperText = "---\nname: Moved\n---\nMoved here.\n";
     writeFile(movedHelper, movedHelperText);
@@ -1087,6 +1090,25 @@ TEST_F(SettingsWindowE2ETest, AChangeRefusedForAnOutsideWriteIsSavedOntoTheFileO
             << "the change was not saved after the reload: " << readFile(settings).toStdString();
         std::printf("[measure] %s: the refused change in settings.json %lld ms after the outside write\n", c.name,
             static_cast<long long>(sinceWrite.elapsed()));
+        if (&c != &cases[0])
+            continue;
+        // The half-written file stayed so: it was set aside, and the change went onto the settings
+        // last read, not onto defaults, with the person told where the file went.
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(settings))
+                      .object()
+                      .value(QStringLiteral("statusAutoDismissSeconds"))
+                      .toInt(),
+            7)
+            << readFile(settings).toStdString();
+        QStringList status;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                status = accessibleTexts(pid, QStringLiteral("Quillmot status"));
+                return status.contains(QStringLiteral("Data file set aside"))
+                    && status.join(u'\n').contains(QStringLiteral("so the settings last read stay in effect"));
+            },
+            5000))
+            << status.join(QStringLiteral(" | ")).toStdString();
     }
     EXPECT_EQ(readFile(app->configFolder() + QStringLiteral("/invalid.settings.json")).toStdString(),
         halfWritten.toStdString());

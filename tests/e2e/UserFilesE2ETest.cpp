@@ -1,6 +1,7 @@
 // What the user keeps on disk, checked on the real binary: the modes of a first start's folders
-// and files, a helper file saved in place by an editor, and the entries of the helpers folder that
-// are not helpers (a FIFO, a link to a file elsewhere). Run inside the test desktop.
+// and files, a helper file saved in place by an editor, the entries of the helpers folder that
+// are not helpers (a FIFO, a link to a file elsewhere), and a settings.json another program is
+// writing when the app reads it. Run inside the test desktop.
 #include "core/AppRuntimeMetadata.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
@@ -15,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -26,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstdio>
 #include <iostream>
@@ -33,6 +37,7 @@
 
 using namespace quillmot;
 using namespace quillmot::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -154,6 +159,15 @@ protected:
         QTest::qWait(200); // the row shows its Edit button once hovered
         return xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     }
+
+    QString settingsPath() const { return configFolder() + QStringLiteral("/settings.json"); }
+    // What the app set aside of the settings file, by name.
+    QStringList setAsideSettings() const
+    {
+        return QDir(configFolder()).entryList({ QStringLiteral("invalid.settings*") }, QDir::AllEntries);
+    }
+    // What the app logs when it found the settings file not reading and will read it again.
+    const QString unreadSettings = QStringLiteral("auto reload: the settings file does not read yet");
 
     FakeOpenAIServer server;
     QProcess app;
@@ -367,4 +381,117 @@ TEST_F(UserFilesE2ETest, AnEarlierReleasesOutputsMoveInAtLaunchAndTheActivityLog
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.first().toObject().value(QStringLiteral("outputFilePath")).toString(), moved);
     EXPECT_EQ(entries.first().toObject().value(QStringLiteral("artifactFilePaths")).toArray(), QJsonArray { moved });
+}
+
+namespace {
+
+// Settings a person made before: a status that stays 7 s and a dictionary word.
+const QByteArray madeSettings = R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 7,
+    "dictionary": {"entries": [{"id": "7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f", "preferred": "Kubernetes",
+    "recognized": "cooper netties"}]}})";
+
+// Writes `path` in place as another program does: truncated on opening, then `first`, and `rest`
+// `pause` later through the same open file.
+void writeInPlace(const QString &path, const QByteArray &first, std::chrono::milliseconds pause, const QByteArray &rest)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(first), first.size());
+    ASSERT_TRUE(file.flush());
+    QThread::msleep(static_cast<unsigned long>(pause.count()));
+    ASSERT_EQ(file.write(rest), rest.size());
+}
+
+// Whether settings.json holds the settings made before, read as the app reads them.
+::testing::AssertionResult holdsMadeSettings(const QString &path)
+{
+    const QJsonObject settings = QJsonDocument::fromJson(readFile(path)).object();
+    const QJsonArray words
+        = settings.value(QStringLiteral("dictionary")).toObject().value(QStringLiteral("entries")).toArray();
+    if (settings.value(QStringLiteral("statusAutoDismissSeconds")).toDouble() != 7 || words.size() != 1
+        || words[0].toObject().value(QStringLiteral("preferred")).toString() != QStringLiteral("Kubernetes"))
+        return ::testing::AssertionFailure() << readFile(path).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// Another program writes settings.json in place while the app runs, truncating the file and
+// writing it 50 ms later: timed so that the app's reload of its previous write falls in between,
+// at offsets around that reload. The app reads the emptied file again after a short settle: every
+// setting stays in place, and nothing is set aside.
+TEST_F(UserFilesE2ETest, ASettingsFileTruncatedAndWrittenAgainKeepsEverySetting)
+{
+    writeConfiguration(fixHelper("command + shift + g"));
+    writeFile(settingsPath(), madeSettings);
+    launch(QStringLiteral("registrations=helper:Fix=Super+Shift+G"));
+
+    int caught = 0;
+    for (int offset = 430; offset <= 550; offset += 10) {
+        const qsizetype before = log().count(unreadSettings);
+        QElapsedTimer written;
+        ASSERT_NO_FATAL_FAILURE(writeInPlace(settingsPath(), madeSettings, 0ms, {}));
+        written.start();
+        QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, offset - written.elapsed())));
+        ASSERT_NO_FATAL_FAILURE(writeInPlace(settingsPath(), {}, 50ms, madeSettings));
+        QTest::qWait(1200);
+        ASSERT_TRUE(setAsideSettings().isEmpty()) << "set aside after a truncation " << offset << " ms after a write";
+        caught += log().count(unreadSettings) > before ? 1 : 0;
+    }
+    std::printf("[measure] truncations the app read before the file was written again: %d of 13\n", caught);
+    EXPECT_TRUE(holdsMadeSettings(settingsPath()));
+    EXPECT_GT(caught, 0) << "no read fell between a truncation and its write: nothing was tried";
+}
+
+// Another program writes half of settings.json in place and the rest 0.5 s later (or a little
+// more), when the app has read the half: the app reads it again after a short settle, every
+// setting stays in place, and nothing is set aside.
+TEST_F(UserFilesE2ETest, ASettingsFileWrittenHalfAndFinishedLaterKeepsEverySetting)
+{
+    writeConfiguration(fixHelper("command + shift + g"));
+    writeFile(settingsPath(), madeSettings);
+    launch(QStringLiteral("registrations=helper:Fix=Super+Shift+G"));
+
+    const qsizetype half = madeSettings.size() / 2;
+    int caught = 0;
+    for (const auto pause : { 500ms, 600ms, 700ms }) {
+        const qsizetype before = log().count(unreadSettings);
+        ASSERT_NO_FATAL_FAILURE(writeInPlace(settingsPath(), madeSettings.left(half), pause, madeSettings.mid(half)));
+        QTest::qWait(2000);
+        ASSERT_TRUE(setAsideSettings().isEmpty()) << "set aside with the rest written " << pause.count() << " ms later";
+        caught += log().count(unreadSettings) > before ? 1 : 0;
+    }
+    std::printf("[measure] half-written files the app read before the rest came: %d of 3\n", caught);
+    EXPECT_TRUE(holdsMadeSettings(settingsPath()));
+    EXPECT_GT(caught, 0) << "no half-written file was read: nothing was tried";
+}
+
+// A settings.json that still does not read after the settle is set aside; the settings last read
+// stay in effect (written in its place) and the status panel says where the file went.
+TEST_F(UserFilesE2ETest, ASettingsFileThatStaysBrokenIsSetAsideAndTheSettingsLastReadStay)
+{
+    writeConfiguration(fixHelper("command + shift + g"));
+    const QString settings = settingsPath();
+    const QString invalid = configFolder() + QStringLiteral("/invalid.settings.json");
+    writeFile(settings, madeSettings);
+    launch(QStringLiteral("registrations=helper:Fix=Super+Shift+G"));
+
+    const QByteArray broken = madeSettings.left(madeSettings.size() / 2);
+    writeInPlace(settings, broken, 0ms, {});
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(invalid); }, 5000)) << "never set aside";
+    EXPECT_EQ(readFile(invalid), broken);
+    EXPECT_TRUE(waitUntil([&] { return bool(holdsMadeSettings(settings)); }, 2000))
+        << holdsMadeSettings(settings).message();
+    QStringList read;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read = accessibleTexts(app.processId(), QStringLiteral("Quillmot status"));
+            const QString all = read.join(u'\n');
+            return read.contains(QStringLiteral("Data file set aside"))
+                && all.contains(QStringLiteral("settings.json: it did not read as settings ("))
+                && all.contains(
+                    QStringLiteral("so the settings last read stay in effect. Moved to ") + invalid + QLatin1Char('.'));
+        },
+        10000))
+        << read.join(QStringLiteral(" | ")).toStdString();
 }

@@ -2,6 +2,7 @@
 #include "core/Error.h"
 
 #include <QJsonDocument>
+#include <QSet>
 
 #include "JsonTestSupport.h"
 
@@ -275,6 +276,8 @@ TEST(AppConfigTest, DictionaryEntriesAreReadOneByOne)
         { R"({"id": "7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f", "recognized": "b"})", { "Kept" },
             "has no \"preferred\" text and was left out" },
         { R"("just text")", { "Kept" }, "has no \"preferred\" text and was left out" },
+        { R"({"id": "6F1C1A52-6C2B-4A53-9B0E-8B9A0B6F1C2D", "preferred": "Copy"})", { "Kept", "Copy" },
+            "has the id of an earlier entry and was given one of its own" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.entry);
@@ -293,6 +296,50 @@ TEST(AppConfigTest, DictionaryEntriesAreReadOneByOne)
         EXPECT_TRUE(problems.first().startsWith(QStringLiteral("entry 2 ") + QString::fromUtf8(c.problem)))
             << problems.first().toStdString();
     }
+}
+
+// Another program copied a word, id and all: the first entry keeps the id and each copy gets one
+// of its own, the same at every read, so a merge by id never takes a copy for the original and a
+// save after a mere read changes nothing.
+TEST(AppConfigTest, AnIDHeldTwiceStaysWithTheFirstEntryAndEachCopyGetsItsOwn)
+{
+    const QString papaya = QStringLiteral("7d3b4f5e-1c2a-4b6d-8e9f-0a1b2c3d4e5f");
+    const QString kiwi = QStringLiteral("0b7c2a9e-5d41-4f3a-8e6b-1c2d3e4f5a6b");
+    const auto read = [](const QString &entries) {
+        return decode(QStringLiteral(R"({"dictionary": {"entries": [%1]}})").arg(entries).toUtf8().constData())
+            .dictionary.entries;
+    };
+    const QString entry = QStringLiteral(R"({"id": "%1", "preferred": "%2"})");
+    const QList<DictionaryEntry> entries = read(QStringList {
+        entry.arg(papaya, "Papaya"), entry.arg(kiwi, "Kiwi"), entry.arg(papaya, "Papaw"), entry.arg(papaya, "Pawpaw") }
+                                                    .join(u','));
+    ASSERT_EQ(entries.size(), 4);
+    QStringList words;
+    QSet<QUuid> ids;
+    for (const DictionaryEntry &each : entries) {
+        words << each.preferred;
+        ids.insert(each.id);
+    }
+    EXPECT_EQ(words, QStringList({ "Papaya", "Kiwi", "Papaw", "Pawpaw" }));
+    EXPECT_EQ(entries[0].id, QUuid(papaya));
+    EXPECT_EQ(entries[1].id, QUuid(kiwi));
+    EXPECT_EQ(ids.size(), 4);
+    EXPECT_EQ(read(QStringList { entry.arg(papaya, "Papaya"), entry.arg(kiwi, "Kiwi"), entry.arg(papaya, "Papaw"),
+                  entry.arg(papaya, "Pawpaw") }
+                       .join(u',')),
+        entries);
+    AppConfig config;
+    config.dictionary.entries = entries;
+    EXPECT_EQ(AppConfig::fromJson(config.toJson()).dictionary.entries, entries);
+
+    // A copy never takes an id a later entry holds (one a save gave an earlier copy).
+    const QString given = entries[2].id.toString(QUuid::WithoutBraces);
+    const QList<DictionaryEntry> again = read(
+        QStringList { entry.arg(papaya, "Papaya"), entry.arg(papaya, "Alfa"), entry.arg(given, "Papaw") }.join(u','));
+    ASSERT_EQ(again.size(), 3);
+    EXPECT_EQ(again[2].id, QUuid(given));
+    EXPECT_NE(again[1].id, QUuid(given));
+    EXPECT_NE(again[1].id, QUuid(papaya));
 }
 
 TEST(AppConfigTest, NotAnObjectIsRefused)

@@ -71,11 +71,16 @@ std::string wordsOf(const AppConfig &config)
     return words.join(QStringLiteral(", ")).toStdString();
 }
 
+DictionaryEntry respelledAlpha()
+{
+    return DictionaryEntry(alpha.id, QStringLiteral("ALPHA"), QStringLiteral("al fa"));
+}
+
 void respellAlpha(AppConfig &config)
 {
     for (DictionaryEntry &entry : config.dictionary.entries) {
         if (entry.id == alpha.id)
-            entry = DictionaryEntry(alpha.id, QStringLiteral("ALPHA"), QStringLiteral("al fa"));
+            entry = respelledAlpha();
     }
 }
 
@@ -174,8 +179,35 @@ TEST(ConfigChangesTest, WhatTheWindowChangedGoesOntoTheConfigurationAsItIsNow)
             [](AppConfig &c) { addWord(c, outside); }, [](AppConfig &c) { removeWord(c, alpha.id); } },
         { "a word the window respelled keeps its place, and one removed elsewhere stays removed", respellAlpha,
             [](AppConfig &c) { removeWord(c, example.id); }, respellAlpha },
-        { "a word the window respelled but removed elsewhere stays removed", respellAlpha,
-            [](AppConfig &c) { removeWord(c, alpha.id); }, nothing },
+        { "a word the window respelled but removed elsewhere stays, with the window's text, at its place", respellAlpha,
+            [](AppConfig &c) { removeWord(c, alpha.id); },
+            [](AppConfig &c) { c.dictionary.entries.append(respelledAlpha()); } },
+        { "a word the window respelled first in the list but removed elsewhere goes back first",
+            [](AppConfig &c) { c.dictionary.entries[0].preferred = QStringLiteral("Quilmot"); },
+            [](AppConfig &c) {
+                removeWord(c, example.id);
+                addWord(c, outside);
+            },
+            [](AppConfig &c) {
+                c.dictionary.entries.prepend(
+                    DictionaryEntry(example.id, QStringLiteral("Quilmot"), QStringLiteral("quill mot")));
+            } },
+        { "a word the window removed but respelled elsewhere stays removed",
+            [](AppConfig &c) { removeWord(c, alpha.id); }, respellAlpha,
+            [](AppConfig &c) { removeWord(c, alpha.id); } },
+        { "a copy made elsewhere under a word's id stays when the window respells the word", respellAlpha,
+            [](AppConfig &c) { addWord(c, DictionaryEntry(alpha.id, QStringLiteral("Alfa"))); },
+            [](AppConfig &c) {
+                c.dictionary.entries = TranscriptionDictionarySettings::withDistinctIDs(c.dictionary.entries);
+                respellAlpha(c);
+            } },
+        { "a copy made elsewhere under a word's id stays when the window removes the word",
+            [](AppConfig &c) { removeWord(c, alpha.id); },
+            [](AppConfig &c) { addWord(c, DictionaryEntry(alpha.id, QStringLiteral("Alfa"))); },
+            [](AppConfig &c) {
+                c.dictionary.entries = TranscriptionDictionarySettings::withDistinctIDs(c.dictionary.entries);
+                removeWord(c, alpha.id);
+            } },
         { "a setting changed in the window keeps a word added elsewhere", raiseHoldDelay,
             [](AppConfig &c) { addWord(c, outside); }, raiseHoldDelay },
         { "nothing changed in the window: the configuration as it is", nothing,
@@ -197,6 +229,35 @@ TEST(ConfigChangesTest, WhatTheWindowChangedGoesOntoTheConfigurationAsItIsNow)
         const AppConfig result = configchanges::applied(base, edited, current);
         EXPECT_EQ(result, expected);
         EXPECT_EQ(wordsOf(result), wordsOf(expected));
+    }
+}
+
+// Where both sides changed one word, the log says how the merge settled it; a change made on one
+// side only is no clash.
+TEST(ConfigChangesTest, WordsChangedOnBothSidesAreNamedForTheLog)
+{
+    const QList<DictionaryEntry> base = { example, alpha, beta };
+    const DictionaryEntry papaw(alpha.id, QStringLiteral("Papaw"));
+    const DictionaryEntry pawpaw(alpha.id, QStringLiteral("Pawpaw"));
+    const struct {
+        const char *name;
+        QList<DictionaryEntry> edited;
+        QList<DictionaryEntry> current;
+        QStringList clashes;
+    } cases[] = {
+        { "edited here, deleted elsewhere", { example, pawpaw, beta }, { example, beta },
+            { QStringLiteral("kept “Pawpaw” (edited here, deleted elsewhere)") } },
+        { "deleted here, edited elsewhere", { example, beta }, { example, papaw, beta },
+            { QStringLiteral("deleted “Alpha” (deleted here, changed elsewhere to “Papaw”)") } },
+        { "edited in both", { example, pawpaw, beta }, { example, papaw, beta },
+            { QStringLiteral("took “Pawpaw” over “Papaw” (changed in both)") } },
+        { "edited alike in both", { example, pawpaw, beta }, { example, pawpaw, beta }, {} },
+        { "deleted in both", { example, beta }, { example, beta }, {} },
+        { "one side each", { example, pawpaw, beta }, { example, alpha }, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(configchanges::dictionaryClashes(base, c.edited, c.current), c.clashes);
     }
 }
 

@@ -1,8 +1,10 @@
 #include "ConfigTestSupport.h"
 
+#include "core/SetAsideFiles.h"
 #include "model/ConfigError.h"
 #include "model/ConfigLoader.h"
 #include "model/HelperMarkdownParser.h"
+#include "model/InvalidSettingsFileError.h"
 #include "model/SettingsFileChangedError.h"
 #include "support/TestPaths.h"
 
@@ -158,6 +160,7 @@ TEST_F(ConfigLoaderTest, FirstRunKeepsTheFileNamesOfTheDefaults)
 
 TEST_F(ConfigLoaderTest, UnreadableSettingsAreSetAsideAndReplacedByDefaults)
 {
+    SetAsideFiles::takeUntold();
     writeFile(settingsFile(), "not json");
     writeFile(helperFileIn(QStringLiteral("mine.md")), "---\nname: Mine\n---\nMy prompt.");
     ConfigLoader seeded(configFolder(), testSourcePath(QStringLiteral("resources/default-data/helpers")));
@@ -167,11 +170,19 @@ TEST_F(ConfigLoaderTest, UnreadableSettingsAreSetAsideAndReplacedByDefaults)
     const QString invalidFile = configFolder() + QStringLiteral("/invalid.settings.json");
     EXPECT_EQ(readFile(invalidFile), QByteArray("not json"));
     AppConfig expected;
-    expected.askHelperMigrationCompleted = true; // the migration of the default document ran
+    expected.askHelperMigrationCompleted = true; // nothing of the old Ask settings is left to carry over
     EXPECT_EQ(AppConfig::fromJsonData(readFile(settingsFile())), expected);
-    // The user's helpers stay; no default helper is copied over a configuration that existed.
-    EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Ask AI", "Mine" }));
-    EXPECT_EQ(entries(helpersFolder()), QStringList({ "ask-ai.md", "mine.md" }));
+    // The user's helpers stay as they are: no default helper is copied over a configuration that
+    // existed, and no Ask helper is made from settings the person never had.
+    EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Mine" }));
+    EXPECT_EQ(entries(helpersFolder()), QStringList({ "mine.md" }));
+    // The person is told where the file went.
+    const QList<SetAsideFile> told = SetAsideFiles::takeUntold();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].path, settingsFile());
+    EXPECT_EQ(told[0].movedTo, invalidFile);
+    EXPECT_TRUE(told[0].reason.endsWith(QStringLiteral("so the default settings took its place")))
+        << told[0].reason.toStdString();
 
     const QString log = debugLog();
     EXPECT_TRUE(log.contains(QStringLiteral("config load failed settingsURL=") + settingsFile()
@@ -180,6 +191,42 @@ TEST_F(ConfigLoaderTest, UnreadableSettingsAreSetAsideAndReplacedByDefaults)
     EXPECT_TRUE(log.contains(QStringLiteral("config load recovered settingsURL=") + settingsFile()
         + QStringLiteral(" invalidSettingsURL=") + invalidFile))
         << log.toStdString();
+}
+
+// A settings file that does not read while the app runs may be half written: asked to, the load
+// leaves it as it is and changes nothing, so it can be read again a moment later. One that still
+// does not read is set aside, and the settings the app runs on take its place (with the helpers
+// of their files), not the defaults.
+TEST_F(ConfigLoaderTest, AnUnreadableSettingsFileIsLeftForARereadOrReplacedByTheSettingsInEffect)
+{
+    SetAsideFiles::takeUntold();
+    writeFile(settingsFile(), R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 7})");
+    writeFile(helperFileIn(QStringLiteral("mine.md")), "---\nname: Mine\n---\nMy prompt.");
+    const AppConfig inEffect = loader.loadWithSource().config;
+    ASSERT_EQ(inEffect.statusAutoDismissSeconds, 7);
+
+    for (const QByteArray &unread : { QByteArray(), QByteArray(R"({"askHelperMigrationCompleted": true, "sta)") }) {
+        SCOPED_TRACE(unread.isEmpty() ? "empty" : "half written");
+        writeFile(settingsFile(), unread);
+        EXPECT_THROW(
+            loader.loadWithSource({ .leaveInPlace = true, .replacement = inEffect }), InvalidSettingsFileError);
+        EXPECT_EQ(readFile(settingsFile()), unread);
+        EXPECT_EQ(entries(configFolder()), QStringList({ "helpers", "settings.json" }));
+        EXPECT_FALSE(SetAsideFiles::hasUntold());
+    }
+
+    AppConfig replacement = inEffect;
+    replacement.helpers.clear(); // read from their files again
+    const LoadedConfig loaded = loader.loadWithSource({ .replacement = inEffect });
+    EXPECT_EQ(readFile(configFolder() + QStringLiteral("/invalid.settings.json")),
+        QByteArray(R"({"askHelperMigrationCompleted": true, "sta)"));
+    EXPECT_EQ(AppConfig::fromJsonData(readFile(settingsFile())), replacement);
+    EXPECT_EQ(loaded.config.statusAutoDismissSeconds, 7);
+    EXPECT_EQ(helperNames(loaded.config.helpers), QStringList({ "Mine" }));
+    const QList<SetAsideFile> told = SetAsideFiles::takeUntold();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].reason.endsWith(QStringLiteral("so the settings last read stay in effect")))
+        << told[0].reason.toStdString();
 }
 
 // Every set-aside copy is kept: the newest under the plain name, the earlier ones named after the
