@@ -372,7 +372,9 @@ HelperDraftSave AppDelegate::saveHelperDraft(const Helper &baseline, const Helpe
             DebugLogger::log(
                 QStringLiteral("helper draft save reads the changed files first helperID=") + idText(draft.id));
             try {
-                reloadConfiguration();
+                // A settings file caught half written is left to the reload on its way, which
+                // reads it again after a settle: never set aside from here.
+                reloadConfiguration(InvalidSettingsFile::leaveForAReread);
             } catch (const std::exception &error) {
                 // The reload on its way reads them once more and reports it.
                 shell.configFilesOnDisk.reset();
