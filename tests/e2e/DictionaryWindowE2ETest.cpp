@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace quillmot;
@@ -149,6 +150,35 @@ protected:
         return words;
     }
 
+    // Until the bus names `name` focused in the dictionary window; `focused` keeps what it named
+    // last, for the message.
+    bool focusReaches(const QString &name)
+    {
+        return waitUntil(
+            [&] {
+                focused = accessibleFocusedName(app->process().processId(), QStringLiteral("Dictionary"));
+                return focused == name;
+            },
+            5000);
+    }
+
+    // Another program's change of the dictionary's words in settings.json, written beside the file
+    // and renamed over it, as editors save.
+    void changeWordsElsewhere(const std::function<void(QJsonArray &entries)> &change)
+    {
+        const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
+        QJsonObject dictionary = theirs.value(QStringLiteral("dictionary")).toObject();
+        QJsonArray entries = dictionary.value(QStringLiteral("entries")).toArray();
+        change(entries);
+        dictionary.insert(QStringLiteral("entries"), entries);
+        theirs.insert(QStringLiteral("dictionary"), dictionary);
+        QSaveFile edit(settings);
+        ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
+        edit.write(QJsonDocument(theirs).toJson());
+        ASSERT_TRUE(edit.commit());
+    }
+
     void picture(const QString &window, const char *name)
     {
         QProcess::execute(QStringLiteral("import"),
@@ -158,6 +188,7 @@ protected:
     FakeOpenAIServer server;
     SpeakingMicrophone microphone { home.path() };
     std::unique_ptr<ApplicationUnderTest> app;
+    std::optional<QString> focused;
 };
 
 } // namespace
@@ -232,15 +263,6 @@ TEST_F(DictionaryWindowE2ETest, AWordIsDeletedWithTheKeyboardAlone)
     ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
     keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
     const qint64 pid = app->process().processId();
-    std::optional<QString> focused;
-    const auto focusReaches = [&](const QString &name) {
-        return waitUntil(
-            [&] {
-                focused = accessibleFocusedName(pid, QStringLiteral("Dictionary"));
-                return focused == name;
-            },
-            5000);
-    };
     ASSERT_TRUE(focusReaches(QStringLiteral("Add word"))) << focused.value_or(QStringLiteral("(none)")).toStdString();
 
     keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab") });
@@ -300,27 +322,10 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedElsewhereStaysBesideTheWordsTheWindowA
     keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
     const qint64 pid = app->process().processId();
     const QString title = QStringLiteral("Dictionary");
-    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
-    std::optional<QString> focused;
-    const auto focusReaches = [&](const QString &name) {
-        return waitUntil(
-            [&] {
-                focused = accessibleFocusedName(pid, title);
-                return focused == name;
-            },
-            5000);
-    };
     const auto addElsewhere = [&](const QString &word) {
-        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
-        QJsonObject dictionary = theirs.value(QStringLiteral("dictionary")).toObject();
-        QJsonArray entries = dictionary.value(QStringLiteral("entries")).toArray();
-        entries.append(QJsonObject { { QStringLiteral("preferred"), word } });
-        dictionary.insert(QStringLiteral("entries"), entries);
-        theirs.insert(QStringLiteral("dictionary"), dictionary);
-        QSaveFile edit(settings);
-        ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
-        edit.write(QJsonDocument(theirs).toJson());
-        ASSERT_TRUE(edit.commit());
+        changeWordsElsewhere([&](QJsonArray &entries) {
+            entries.append(QJsonObject { { QStringLiteral("preferred"), word } });
+        });
     };
     const auto typeInSheet = [&](const QString &word) {
         ASSERT_TRUE(accessiblePress(pid, title, QStringLiteral("Add word")));
@@ -376,30 +381,15 @@ TEST_F(DictionaryWindowE2ETest, AWordEditedWhileAnotherProgramDeletesItIsStoredW
     keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
     const qint64 pid = app->process().processId();
     const QString title = QStringLiteral("Dictionary");
-    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
-    std::optional<QString> focused;
-    const auto focusReaches = [&](const QString &name) {
-        return waitUntil(
-            [&] {
-                focused = accessibleFocusedName(pid, title);
-                return focused == name;
-            },
-            5000);
-    };
     const auto removeElsewhere = [&](const QString &word) {
-        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
-        QJsonObject dictionary = theirs.value(QStringLiteral("dictionary")).toObject();
-        QJsonArray entries;
-        for (const QJsonValue &entry : dictionary.value(QStringLiteral("entries")).toArray()) {
-            if (entry.toObject().value(QStringLiteral("preferred")).toString() != word)
-                entries.append(entry);
-        }
-        dictionary.insert(QStringLiteral("entries"), entries);
-        theirs.insert(QStringLiteral("dictionary"), dictionary);
-        QSaveFile edit(settings);
-        ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
-        edit.write(QJsonDocument(theirs).toJson());
-        ASSERT_TRUE(edit.commit());
+        changeWordsElsewhere([&](QJsonArray &entries) {
+            QJsonArray kept;
+            for (const QJsonValue &entry : entries) {
+                if (entry.toObject().value(QStringLiteral("preferred")).toString() != word)
+                    kept.append(entry);
+            }
+            entries = kept;
+        });
     };
     const struct {
         const char *name;
