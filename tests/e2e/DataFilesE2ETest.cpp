@@ -10,6 +10,7 @@
 #include "core/SetAsideFiles.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/StatusPanelNotice.h"
 #include "e2e/support/TrayMenu.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -250,17 +251,10 @@ TEST_F(DataFileNoticeE2ETest, ALinkAtTheHistoryIsToldByAWarningNamingItAndWhereI
 
     app->start(server.url());
     ASSERT_TRUE(app->waitUntilReady());
-    QStringList read;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            read = accessibleTexts(app->process().processId(), QStringLiteral("Quillmot status"));
-            const QString all = read.join(QLatin1Char('\n'));
-            return read.contains(QStringLiteral("Data file set aside"))
-                && all.contains(LogHistoryStore::fileName() + QStringLiteral(": it is a symbolic link"))
-                && all.contains(QStringLiteral("Moved to ") + path + QStringLiteral(".set-aside."));
-        },
-        10000))
-        << read.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(test::statusPanelTells(app->process().processId(), QStringLiteral("Data file set aside"),
+        { LogHistoryStore::fileName() + QStringLiteral(": it is a symbolic link"),
+            QStringLiteral("Moved to ") + path + QStringLiteral(".set-aside.") },
+        10000));
     EXPECT_EQ(readFile(notes), QByteArray("call the bank\n"));
 }
 
@@ -276,18 +270,10 @@ TEST_F(DataFileNoticeE2ETest, ABrokenSettingsFileAtLaunchIsToldAndNoHelperIsMade
 
     app->start(server.url());
     ASSERT_TRUE(app->waitUntilReady());
-    QStringList read;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            read = accessibleTexts(app->process().processId(), QStringLiteral("Quillmot status"));
-            const QString all = read.join(u'\n');
-            return read.contains(QStringLiteral("Data file set aside"))
-                && all.contains(QStringLiteral("settings.json: it did not read as settings ("))
-                && all.contains(
-                    QStringLiteral("so the default settings took its place. Moved to ") + invalid + QLatin1Char('.'));
-        },
-        20000))
-        << read.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(test::statusPanelTells(app->process().processId(), QStringLiteral("Data file set aside"),
+        { QStringLiteral("settings.json: it did not read as settings ("),
+            QStringLiteral("so the default settings took its place. Moved to ") + invalid + QLatin1Char('.') },
+        20000));
     EXPECT_EQ(readFile(invalid), broken);
     EXPECT_EQ(QDir(app->configFolder() + QStringLiteral("/helpers")).entryList(QDir::Files), QStringList({ "fix.md" }));
 }
@@ -327,16 +313,10 @@ TEST_F(DataFileNoticeE2ETest, ANoticeWaitingBehindAKeptRecordingsOfferShowsOnceT
     ASSERT_TRUE(accessiblePress(pid, panel, QStringLiteral("Dismiss")));
 
     QStringList read;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            read = accessibleTexts(pid, panel);
-            const QString all = read.join(u'\n');
-            return read.contains(QStringLiteral("Data file set aside"))
-                && all.contains(UsageStatisticsIndexStore::fileName() + QStringLiteral(": it is a symbolic link"))
-                && all.contains(QStringLiteral("Moved to ") + index + QStringLiteral(".set-aside."));
-        },
-        int(std::max<qint64>(0, 20000 - sinceStart.elapsed()))))
-        << read.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(test::statusPanelTells(pid, QStringLiteral("Data file set aside"),
+        { UsageStatisticsIndexStore::fileName() + QStringLiteral(": it is a symbolic link"),
+            QStringLiteral("Moved to ") + index + QStringLiteral(".set-aside.") },
+        int(std::max<qint64>(0, 20000 - sinceStart.elapsed())), &read));
     std::printf("[measure] start to the notice read over the bus, the offer dismissed: %lld ms\n",
         static_cast<long long>(sinceStart.elapsed()));
     EXPECT_FALSE(read.contains(QStringLiteral("Recording can be retried")));
@@ -382,17 +362,8 @@ TEST_F(DataFileNoticeE2ETest, AFileSetAsideByAKilledLaunchIsToldByTheNext)
         SetAsideFiles::encodeRecord({ { history, history + QStringLiteral(".set-aside"),
             QStringLiteral("it is a FIFO, not a regular file") } }));
     const auto noticeShows = [&] {
-        QStringList read;
-        const bool shown = waitUntil(
-            [&] {
-                read = accessibleTexts(app->process().processId(), QStringLiteral("Quillmot status"));
-                return read.contains(QStringLiteral("Data file set aside"))
-                    && read.join(u'\n').contains(LogHistoryStore::fileName() + QStringLiteral(": it is a FIFO"));
-            },
-            20000);
-        if (!shown)
-            std::fprintf(stderr, "the status panel reads: %s\n", qPrintable(read.join(QStringLiteral(" | "))));
-        return shown;
+        return test::statusPanelTells(app->process().processId(), QStringLiteral("Data file set aside"),
+            { LogHistoryStore::fileName() + QStringLiteral(": it is a FIFO") }, 20000);
     };
 
     app->start(server.url());

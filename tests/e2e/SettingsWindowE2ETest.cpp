@@ -8,6 +8,7 @@
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/DesktopWindows.h"
+#include "e2e/support/StatusPanelNotice.h"
 #include "e2e/support/SpeakingMicrophone.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -1100,15 +1101,8 @@ TEST_F(SettingsWindowE2ETest, AChangeRefusedForAnOutsideWriteIsSavedOntoTheFileO
                       .toInt(),
             7)
             << readFile(settings).toStdString();
-        QStringList status;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                status = accessibleTexts(pid, QStringLiteral("Quillmot status"));
-                return status.contains(QStringLiteral("Data file set aside"))
-                    && status.join(u'\n').contains(QStringLiteral("so the settings last read stay in effect"));
-            },
-            5000))
-            << status.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(statusPanelTells(pid, QStringLiteral("Data file set aside"),
+            { QStringLiteral("so the settings last read stay in effect") }, 5000));
     }
     EXPECT_EQ(readFile(app->configFolder() + QStringLiteral("/invalid.settings.json")).toStdString(),
         halfWritten.toStdString());

@@ -5,6 +5,7 @@
 #include "core/AppRuntimeMetadata.h"
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
+#include "e2e/support/StatusPanelNotice.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "storage/LogHistoryStore.h"
 #include "storage/StorageTestSupport.h"
@@ -482,16 +483,8 @@ TEST_F(UserFilesE2ETest, ASettingsFileThatStaysBrokenIsSetAsideAndTheSettingsLas
     EXPECT_EQ(readFile(invalid), broken);
     EXPECT_TRUE(waitUntil([&] { return bool(holdsMadeSettings(settings)); }, 2000))
         << holdsMadeSettings(settings).message();
-    QStringList read;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            read = accessibleTexts(app.processId(), QStringLiteral("Quillmot status"));
-            const QString all = read.join(u'\n');
-            return read.contains(QStringLiteral("Data file set aside"))
-                && all.contains(QStringLiteral("settings.json: it did not read as settings ("))
-                && all.contains(
-                    QStringLiteral("so the settings last read stay in effect. Moved to ") + invalid + QLatin1Char('.'));
-        },
-        10000))
-        << read.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(test::statusPanelTells(app.processId(), QStringLiteral("Data file set aside"),
+        { QStringLiteral("settings.json: it did not read as settings ("),
+            QStringLiteral("so the settings last read stay in effect. Moved to ") + invalid + QLatin1Char('.') },
+        10000));
 }

@@ -80,6 +80,51 @@ protected:
     QQuickWindow *quickWindow() { return static_cast<QuickPanelWindow &>(controller->window()).quickWindow(); }
     QQuickItem *item(const QString &name) { return findItem(quickWindow()->contentItem(), name); }
 
+    // The editor's notice `noticeName` in both appearances: read as an alert with `title` and
+    // `detail`, the keyboard and the bus finding nothing amiss, the prompt's scrolling field below
+    // it and within the panel. Each appearance is kept for review as `shot`-light/-dark.
+    void expectNoticeAboveTheForm(
+        const QString &noticeName, const QString &title, const QString &detail, const QString &shot)
+    {
+        QQuickItem *prompt = item(QStringLiteral("promptInput"));
+        ASSERT_NE(prompt, nullptr);
+        const auto sceneRect
+            = [](QQuickItem *inner) { return inner->mapRectToScene(QRectF(0, 0, inner->width(), inner->height())); };
+        for (const bool dark : { false, true }) {
+            SCOPED_TRACE(dark ? "dark" : "light");
+            Theme::instance()->setDark(dark);
+            QQuickItem *notice = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (notice = item(noticeName)) && notice->isVisible(); }, test::eventualMs))
+                << "the editor shows no " << noticeName.toStdString();
+            QTest::qWait(50);
+            EXPECT_EQ(test::accessibilityFaults(quickWindow(), { .pressablesTakeTabFocus = false })
+                          .join(u'\n')
+                          .toStdString(),
+                "");
+            {
+                test::AccessibilityOn on;
+                const std::optional<test::AccessibleNode> alert
+                    = test::findAccessible(quickWindow(), title, QAccessible::AlertMessage);
+                ASSERT_TRUE(alert) << "no alert on the bus";
+                EXPECT_EQ(alert->description, detail);
+            }
+            const QRectF box = sceneRect(prompt->parentItem()->parentItem());
+            EXPECT_GE(box.top(), sceneRect(notice).bottom());
+            EXPECT_LE(box.bottom(), quickWindow()->height());
+            test::grabForReview(quickWindow(), shot + (dark ? u"-dark"_qs : u"-light"_qs));
+        }
+        Theme::instance()->setDark(false);
+    }
+
+    // Its close mark, pressed as a screen reader does, takes the notice away.
+    void closeNotice(const QString &noticeName)
+    {
+        test::AccessibilityOn on;
+        ASSERT_TRUE(test::pressAccessible(quickWindow(), QStringLiteral("Close")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !item(noticeName)->isVisible(); }, test::eventualMs));
+    }
+
     test::QmlWarnings qmlWarnings;
     QStringList calls;
     QList<Helper> helpers;
@@ -320,42 +365,11 @@ TEST_F(HelpersPanelViewTest, TheEditorSaysWhyItsEditWasNotSavedAboveTheTextItKep
                                         "create the file again on its own; to keep the helper, create it anew.");
     controller->model().setEditProblem(HelperSaveProblem::saveFailed(gone));
 
-    QQuickItem *prompt = item(QStringLiteral("promptInput"));
-    ASSERT_NE(prompt, nullptr);
-    const auto sceneRect
-        = [](QQuickItem *inner) { return inner->mapRectToScene(QRectF(0, 0, inner->width(), inner->height())); };
-    for (const bool dark : { false, true }) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        Theme::instance()->setDark(dark);
-        QQuickItem *notice = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (notice = item(QStringLiteral("editProblem"))) && notice->isVisible(); }, test::eventualMs))
-            << "the editor does not say why";
-        QTest::qWait(50);
-        EXPECT_EQ(
-            test::accessibilityFaults(quickWindow(), { .pressablesTakeTabFocus = false }).join(u'\n').toStdString(),
-            "");
-        {
-            test::AccessibilityOn on;
-            const std::optional<test::AccessibleNode> alert = test::findAccessible(
-                quickWindow(), QStringLiteral("Could not save helper"), QAccessible::AlertMessage);
-            ASSERT_TRUE(alert) << "no alert on the bus";
-            EXPECT_EQ(alert->description, gone);
-        }
-        EXPECT_EQ(name->property("text").toString(), QString("Summarize typed"));
-        // The prompt's scrolling field lies below the notice and ends within the panel.
-        const QRectF box = sceneRect(prompt->parentItem()->parentItem());
-        EXPECT_GE(box.top(), sceneRect(notice).bottom());
-        EXPECT_LE(box.bottom(), quickWindow()->height());
-        test::grabForReview(
-            quickWindow(), QStringLiteral("helpers-editor-not-saved-%1").arg(dark ? u"dark"_qs : u"light"_qs));
-    }
-    Theme::instance()->setDark(false);
-
-    test::AccessibilityOn on;
-    ASSERT_TRUE(test::pressAccessible(quickWindow(), QStringLiteral("Close")));
+    ASSERT_NO_FATAL_FAILURE(expectNoticeAboveTheForm(QStringLiteral("editProblem"),
+        QStringLiteral("Could not save helper"), gone, QStringLiteral("helpers-editor-not-saved")));
+    EXPECT_EQ(name->property("text").toString(), QString("Summarize typed"));
+    ASSERT_NO_FATAL_FAILURE(closeNotice(QStringLiteral("editProblem")));
     EXPECT_FALSE(controller->model().hasEditProblem());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !item(QStringLiteral("editProblem"))->isVisible(); }, test::eventualMs));
     EXPECT_EQ(controller->model().editDraftSession()->name(), QString("Summarize typed"));
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
@@ -387,38 +401,10 @@ TEST_F(HelpersPanelViewTest, AnEditorKeptOnWhatItSavedShowsItWithWhatTheSaveTold
     EXPECT_TRUE(QTest::qWaitFor([&] { return prompt->property("text").toString() == stored.prompt; }, test::eventualMs))
         << "the form does not show what was stored: " << prompt->property("text").toString().toStdString();
     EXPECT_EQ(name->property("text").toString(), stored.name);
-    const auto sceneRect
-        = [](QQuickItem *inner) { return inner->mapRectToScene(QRectF(0, 0, inner->width(), inner->height())); };
-    for (const bool dark : { false, true }) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        Theme::instance()->setDark(dark);
-        QQuickItem *notice = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (notice = item(QStringLiteral("editNotice"))) && notice->isVisible(); }, test::eventualMs))
-            << "the editor does not tell what the save did";
-        QTest::qWait(50);
-        EXPECT_EQ(
-            test::accessibilityFaults(quickWindow(), { .pressablesTakeTabFocus = false }).join(u'\n').toStdString(),
-            "");
-        {
-            test::AccessibilityOn on;
-            const std::optional<test::AccessibleNode> alert
-                = test::findAccessible(quickWindow(), told.title, QAccessible::AlertMessage);
-            ASSERT_TRUE(alert) << "no alert on the bus";
-            EXPECT_EQ(alert->description, told.detail);
-        }
-        const QRectF box = sceneRect(prompt->parentItem()->parentItem());
-        EXPECT_GE(box.top(), sceneRect(notice).bottom());
-        EXPECT_LE(box.bottom(), quickWindow()->height());
-        test::grabForReview(
-            quickWindow(), QStringLiteral("helpers-editor-saved-with-notice-%1").arg(dark ? u"dark"_qs : u"light"_qs));
-    }
-    Theme::instance()->setDark(false);
-
-    test::AccessibilityOn on;
-    ASSERT_TRUE(test::pressAccessible(quickWindow(), QStringLiteral("Close")));
+    ASSERT_NO_FATAL_FAILURE(expectNoticeAboveTheForm(
+        QStringLiteral("editNotice"), told.title, told.detail, QStringLiteral("helpers-editor-saved-with-notice")));
+    ASSERT_NO_FATAL_FAILURE(closeNotice(QStringLiteral("editNotice")));
     EXPECT_FALSE(controller->model().hasEditNotice());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !item(QStringLiteral("editNotice"))->isVisible(); }, test::eventualMs));
     EXPECT_TRUE(qmlWarnings.list().isEmpty()) << qmlWarnings.list().join(QLatin1Char('\n')).toStdString();
 }
 
