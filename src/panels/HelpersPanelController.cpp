@@ -136,6 +136,7 @@ void HelpersPanelController::configureWindow()
         if (m_keyboardHold && !m_showing)
             takeOverKeyboardHold();
     };
+    m_window->mayTakeKeyboard = [this] { return mayTakeKeyboard(); };
 
     HelpersPanelModel &model = *m_model;
     model.viewRunEntry
@@ -217,6 +218,7 @@ void HelpersPanelController::show(
         if (m_keyboardHold)
             dropKeyboardHold(QStringLiteral("replaced"));
         m_keyboardHold = std::move(keyboardHold);
+        m_personWentOn = false;
     }
     DebugLogger::log(QStringLiteral("helpers panel controller show: visibleBefore=%1, shouldFocusSearch=%2, "
                                     "hasCompletion=%3")
@@ -299,6 +301,9 @@ void HelpersPanelController::show(
 
 void HelpersPanelController::takeOverKeyboardHold()
 {
+    // The window manager gave the keyboard to a panel the person no longer waited for.
+    if (!mayTakeKeyboard())
+        return;
     if (m_keyboardHoldTimer)
         m_clock.cancel(std::exchange(m_keyboardHoldTimer, 0));
     const std::shared_ptr<KeyboardHold> hold = std::exchange(m_keyboardHold, nullptr);
@@ -327,6 +332,23 @@ void HelpersPanelController::dropKeyboardHold(const QString &reason)
     DebugLogger::log(QStringLiteral("helpers panel keyboard hold let go without the panel: reason=%1, keysDropped=%2")
                          .arg(reason)
                          .arg(dropped));
+}
+
+bool HelpersPanelController::mayTakeKeyboard()
+{
+    if (m_personWentOn)
+        return false;
+    if (!m_keyboardHold || !m_keyboardHold->personWentOn())
+        return true;
+    // They typed on, or went to another window, once the keyboard was theirs again: the keys
+    // kept for the panel, and the panel itself, would land in the middle of what they do now.
+    m_personWentOn = true;
+    dropKeyboardHold(QStringLiteral("personWentOn"));
+    later(0ms, [this] {
+        DebugLogger::log(QStringLiteral("helpers panel closes: the person went on before it had the keyboard"));
+        call(m_callbacks.onClose);
+    });
+    return false;
 }
 
 void HelpersPanelController::hide()

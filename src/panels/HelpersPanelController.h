@@ -90,7 +90,9 @@ public:
     // keyboard (fading in when it was hidden); the completion runs once it is shown. A keyboard
     // hold (taken by the shortcut that asked for the panel) is let go once the panel has the
     // keyboard, and the keys typed meanwhile act in the panel, in order; when the panel does not
-    // get the keyboard in time, or hides first, it is let go and those keys go nowhere.
+    // get the keyboard in time, or hides first, it is let go and those keys go nowhere. When the
+    // person went on before the panel had the keyboard (the hold had let it go), the panel neither
+    // comes up nor takes the keyboard: it closes.
     void show(
         bool shouldFocusSearch, std::function<void()> completion, std::shared_ptr<KeyboardHold> keyboardHold = {});
     void show() { show(true, {}); }
@@ -204,6 +206,9 @@ private:
     void takeOverKeyboardHold();
     // The hold goes without the panel having the keyboard; what was typed under it goes nowhere.
     void dropKeyboardHold(const QString &reason);
+    // Whether the panel may come up and ask for the keyboard now. Not once the person went on
+    // while it was on its way: it drops the hold and closes instead.
+    bool mayTakeKeyboard();
 
     void rememberWindowInFront();
     void handFocusBack();
@@ -245,6 +250,7 @@ private:
     std::shared_ptr<KeyboardHold> m_keyboardHold;
     Clock::TimerId m_keyboardHoldTimer = 0;
     bool m_showing = false; // inside show(): the keyboard is taken over at its end
+    bool m_personWentOn = false; // since this opening: the panel closes without the keyboard
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 

@@ -93,6 +93,9 @@ public:
     std::function<void(bool resized)> onFrameChange;
     // The window got the keyboard focus.
     std::function<void()> onBecameKey;
+    // For a panel that takes the keyboard: asked before the window appears and before each
+    // request for the keyboard; when it answers false, the window neither appears nor asks.
+    std::function<bool()> mayTakeKeyboard;
 };
 
 } // namespace quillmot

@@ -238,6 +238,9 @@ void QuickPanelWindow::orderFrontRegardless()
         m_view->raise();
         return;
     }
+    // Asked once the content is built, which may have taken a while.
+    if (mayTakeKeyboard && !mayTakeKeyboard())
+        return;
     // Timed from before the content was built: the first show's figure includes loading it.
     m_firstShow = firstShow;
     m_view->timeNextExpose(timer);
@@ -337,6 +340,8 @@ bool QuickPanelWindow::isKeyWindow() const
 void QuickPanelWindow::makeKey()
 {
     if (!m_view || !m_view->isVisible() || m_kind != Kind::keyCapable)
+        return;
+    if (mayTakeKeyboard && !mayTakeKeyboard())
         return;
     m_view->raise();
     m_view->requestActivate();

@@ -41,7 +41,8 @@ public:
     // `holdsKeyboard`, the press holds it instead (a KeyboardHold, for a window on its way), the
     // application in front keeping its focus all the same; the hold is taken and ends at its
     // limit without this thread. What it kept stays for the handler when this thread takes up the
-    // press within the limit; a press this thread takes up only after it (a stall) is not told:
+    // press within the limit, until the person goes on (KeyboardHold::personWentOn); a press this
+    // thread takes up only after it (a stall) is not told:
     // whoever typed on meanwhile is not interrupted by what it would open.
     virtual std::unique_ptr<Registration> registerHotKey(
         quint32 keyCode, quint32 carbonModifiers, bool holdsKeyboard, EventHandler onEvent, int &status)

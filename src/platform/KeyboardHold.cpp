@@ -18,7 +18,8 @@ HeldKeys::HeldKeys(quint32 shortcutKeyCode, quint64 pressTime, std::chrono::mill
 
 bool HeldKeys::inTime(quint64 timestamp) const
 {
-    return quint32(quint32(timestamp) - m_pressTime) <= quint32(m_limit.count());
+    const qint32 sincePress = xTimeDifference(timestamp, m_pressTime);
+    return sincePress >= 0 && sincePress <= m_limit.count();
 }
 
 bool HeldKeys::add(const HeldKey &key, bool typing)

@@ -31,6 +31,23 @@ struct HeldKey {
 // system's clock: keys typed later are the desktop's.
 inline constexpr std::chrono::milliseconds keyboardHoldLimit { 1500 };
 
+// How many milliseconds X time `later` is after `earlier`; negative when it is before. X times are
+// 32 bits of milliseconds that wrap some 49 days into the server's uptime, so they are compared by
+// their signed difference, never as plain numbers.
+constexpr qint32 xTimeDifference(quint64 later, quint64 earlier)
+{
+    return qint32(quint32(later) - quint32(earlier));
+}
+
+// How long ago, by the server's clock read `now`, a press stamped `pressTime` was made. A press
+// stamped a little after the reading (the clock read a few milliseconds behind the event times)
+// is a press of now.
+constexpr std::chrono::milliseconds pressedAgo(quint64 now, quint64 pressTime)
+{
+    const qint32 ago = xTimeDifference(now, pressTime);
+    return std::chrono::milliseconds(ago > 0 ? ago : 0);
+}
+
 // What a hold keeps of the keys that reach it, judged by the window system's own times (a
 // process that reads them late does not make them the hold's): keys typed within the limit of
 // the press, in order. Not kept: a key's auto-repeat (the shortcut's own key included, whatever
@@ -60,8 +77,8 @@ private:
 // press of the shortcut that asked for it, the keys typed go to no other application; they are
 // kept, in order, for the window that takes the keyboard (as HeldKeys says). The hold ends at
 // its limit by itself, whatever this process is doing. What it kept is still the window's when
-// this process took up the press within the limit (the window was merely slow to come); else it
-// goes nowhere.
+// this process took up the press within the limit (the window was merely slow to come) and the
+// person has not gone on since the keyboard went back to them; else it goes nowhere.
 class KeyboardHold {
 public:
     // Keys handed over after letGo() had stopped waiting for them, on the main thread.
@@ -70,12 +87,18 @@ public:
     // Lets go of the keyboard if it is still held; the keys kept are dropped.
     virtual ~KeyboardHold() = default;
 
-    // Lets go of the keyboard (once) and hands over the keys typed while it was held, in order.
-    // Keys typed from now on go wherever the desktop's focus is. Keys that could not be had in
-    // time come later through `late`, when given; they are never dropped for being late.
+    // Lets go of the keyboard (once) and hands over the keys typed while it was held, in order
+    // (none when the person went on). Keys typed from now on go wherever the desktop's focus is.
+    // Keys that could not be had in time come later through `late`, when given; they are never
+    // dropped for being late.
     virtual QList<HeldKey> letGo(LateKeys late = {}) = 0;
     // Still held: neither let go nor ended (its limit, another shortcut, the connection lost).
     virtual bool isHeld() const = 0;
+    // The hold let the keyboard go at its limit while its window was still on its way, and the
+    // person has gone on since: pressed a key (anywhere; not a release, nor a repeat of a key
+    // already down) or moved the focus to another window. What it kept, and the keyboard, are no
+    // longer the window's: the window must not take the keyboard now.
+    virtual bool personWentOn() const = 0;
 };
 
 // Delivers held keys to a window of ours as typed keys are delivered (the application's key

@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 namespace quillmot {
 
 // Synthetic key strokes sent to whatever window has the keyboard focus.
@@ -18,9 +20,9 @@ public:
     // A keyboard hold of ours is on (a window of ours on its way): a stroke posted now would come
     // back to it instead of reaching the window in front.
     virtual bool keyboardHeld() const = 0;
-    // A window of this process has the keyboard focus (a panel of ours took it): a stroke posted
-    // now would land there, not in the application it was meant for.
-    virtual bool ownWindowHasKeyboard() const = 0;
+    // The window of this process that has the keyboard focus, when one has: a stroke posted now
+    // would land there, not in another application.
+    virtual std::optional<quint64> ownWindowWithKeyboard() const = 0;
     // Posts one key (a virtual key code of the key table, or 114 for Insert) down and up with
     // exactly `modifiers`, resolved through the active keyboard layout; false when the stroke
     // cannot be made. Modifier keys the user still holds are let go first (they would ride along)

@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QUuid>
 
+#include <utility>
+
 namespace quillmot {
 namespace {
 
@@ -213,6 +215,7 @@ QCoro::Task<QString> AutoPasteService::captureSelectedTextAtInvocation(
     const QString name = toString(trigger);
     DebugLogger::log(QStringLiteral("Selection capture at invocation started: trigger=%1").arg(name));
     m_lateCopyGuard.disarm(QStringLiteral("new-selection-read"));
+    m_selectionWindow = m_keyboard.ownWindowWithKeyboard();
     auto endEmpty = [&](const QString &result) {
         DebugLogger::log(QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=%2")
                              .arg(ms(started), result));
@@ -745,9 +748,11 @@ QCoro::Task<void> AutoPasteService::pasteClipboardContents(
         DebugLogger::log(QStringLiteral("Paste not sent: the keyboard is held for the helpers panel"));
         throw Error(Error::Kind::keyboardHeld);
     }
-    // Nor into a window of ours: the helpers panel opened while the answer was on its way has the
-    // keyboard now, and Ctrl+V would type the answer into its search.
-    if (m_keyboard.ownWindowHasKeyboard()) {
+    // Nor into a window of ours that took the keyboard after the run began: the helpers panel
+    // opened while the answer was on its way would get the answer typed into its search. The
+    // window of ours the selection was read from, still with the keyboard, takes its answer.
+    const std::optional<quint64> selectionWindow = std::exchange(m_selectionWindow, std::nullopt);
+    if (const std::optional<quint64> ours = m_keyboard.ownWindowWithKeyboard(); ours && ours != selectionWindow) {
         DebugLogger::log(QStringLiteral("Paste not sent: a window of Quillmot has the keyboard"));
         throw Error(Error::Kind::ownWindowHasKeyboard);
     }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace quillmot {
 
@@ -118,7 +119,8 @@ public:
     QCoro::Task<SelectedTextProbeResult> primarySelectionProbe();
 
     // Puts the text on the clipboard and pastes it into the window in front (120 ms before the
-    // key stroke, 350 ms after it). The clipboard keeps the text. A terminal gets the text as the
+    // key stroke, 350 ms after it). Into a window of ours only when it is the one the last
+    // selection read at invocation came from. The clipboard keeps the text. A terminal gets the text as the
     // primary selection too, and Shift+Insert. Throws Error or CancellationError; nothing is pasted
     // when the clipboard did not take the text (the key stroke would paste what it held before).
     QCoro::Task<void> pasteText(QString text, std::function<void()> onDispatch = {}, CancellationToken token = {});
@@ -168,6 +170,9 @@ private:
     Clock &m_clock;
     ClipboardService m_clipboard;
     LateCopyGuard m_lateCopyGuard { m_clipboard, m_clock };
+    // The window of ours that had the keyboard when the last selection was read at invocation,
+    // until a paste uses it: that paste may go there, where the run began.
+    std::optional<quint64> m_selectionWindow;
 };
 
 // Turns the desktop's accessibility support on (the Linux counterpart of opening the privacy

@@ -67,6 +67,32 @@ bool mainThreadAsleep(pid_t pid)
     return number == "230" || number == "35";
 }
 
+// Whether any client holds the keyboard now: a grab of the test's own is granted (and let go at
+// once) only when none does.
+bool keyboardFree()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const int status
+        = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess)
+        XUngrabKeyboard(display, CurrentTime);
+    XCloseDisplay(display);
+    return status == GrabSuccess;
+}
+
+// Whether a process runs rather than stands stopped (by a signal, or for a debugger).
+bool running(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromLatin1(status.readAll());
+    const QString state = QRegularExpression(QStringLiteral("State:\\s*(\\S)")).match(text).captured(1);
+    return !state.isEmpty() && state != QLatin1String("t") && state != QLatin1String("T");
+}
+
 class HelpersPanelE2ETest : public TempHomeTest {
 protected:
     void SetUp() override
@@ -733,6 +759,77 @@ TEST_F(HelpersPanelE2ETest, ADigitTypedWithTheShortcutActsInThePanelHoweverLongI
     }
     // The point of it: at least one first show outlasted the hold.
     EXPECT_GT(slowShows, 0) << "no first show took longer than the hold here";
+}
+
+// The panel's show held up past the hold's limit (a debugger stops the main thread for 4 s where
+// the panel starts to show), with "1" typed with the shortcut: the hold lets the keyboard go at
+// its limit and keeps the digit for the panel on its way. A person who types on in the field once
+// the keyboard is theirs again has gone on without the panel: every letter stays in the field as
+// typed, nothing runs, and the panel, if it comes at all, takes no keyboard. A person who waits
+// gets the panel with the keyboard, and the digit runs its row, as ever.
+TEST_F(HelpersPanelE2ETest, ALatePanelTakesNothingFromAPersonWhoTypedOnAndRunsTheRowForOneWhoWaited)
+{
+    launch();
+    const pid_t pid = static_cast<pid_t>(app.processId());
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxy").repeated(2);
+    for (const bool typesOn : { true, false }) {
+        SCOPED_TRACE(typesOn ? "the person types on" : "the person waits");
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("ALPHA BETA")));
+        target.reset();
+        openFieldInFront(QStringLiteral("alpha beta"));
+        const qsizetype requests = server.requests().size();
+        const int runs = int(log().count(QStringLiteral("] helper run requested: ")));
+        // gdb stops the main thread for 4 s at the panel's show, the other threads running on; it
+        // says when it lets the process go on to that point.
+        const QString letGo = home.path() + QStringLiteral("/gdb-continues");
+        QFile::remove(letGo);
+        QProcess debugger;
+        debugger.start(QStringLiteral("gdb"),
+            { QStringLiteral("-nx"), QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(pid),
+                QStringLiteral("-iex"), QStringLiteral("set auto-load off"), QStringLiteral("-ex"),
+                QStringLiteral("break quillmot::HelpersPanelController::show"), QStringLiteral("-ex"),
+                QStringLiteral("shell touch ") + letGo, QStringLiteral("-ex"), QStringLiteral("continue"),
+                QStringLiteral("-ex"), QStringLiteral("call (unsigned int)sleep(4)"), QStringLiteral("-ex"),
+                QStringLiteral("detach") });
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(letGo) && running(pid); }, 30000))
+            << "gdb did not let the process go on\n"
+            << debugger.readAll().toStdString();
+        xdotool({ "keydown", "super", "keydown", "shift", "keydown", "h", "keyup", "h", "keyup", "shift", "keyup",
+            "super", "sleep", "0.03", "key", "1" });
+        ASSERT_TRUE(waitUntil([&] { return mainThreadAsleep(pid); }, 10000)) << "the panel's show was not reached\n"
+                                                                             << debugger.readAll().toStdString();
+        QElapsedTimer stalled;
+        stalled.start();
+        if (typesOn) {
+            // The keyboard is theirs again at the hold's limit, by the X server's time.
+            ASSERT_TRUE(waitUntil([] { return keyboardFree(); }, 5000)) << "the keyboard stayed held";
+            xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), letters });
+            EXPECT_LT(stalled.elapsed(), 3800) << "the letters were typed after the stall";
+        }
+        ASSERT_TRUE(waitUntil([&] { return debugger.state() == QProcess::NotRunning; }, 30000));
+        if (typesOn) {
+            pump(2500);
+            // For whoever reads the test's output: what became of the hold and the panel.
+            for (const QString &line : log().split(QLatin1Char('\n'))) {
+                if (line.contains(QLatin1String("] keyboard hold"))
+                    || line.contains(QLatin1String("helpers panel closes"))
+                    || line.contains(QLatin1String("helpers panel keyboard hold")))
+                    std::cout << line.toStdString() << '\n';
+            }
+            EXPECT_EQ(target->text().toStdString(), letters.toStdString())
+                << "the letters did not all stay in the field as typed\n--- log:\n"
+                << log().toStdString();
+            EXPECT_EQ(server.requests().size(), requests) << "a helper ran";
+            EXPECT_EQ(log().count(QStringLiteral("] helper run requested: ")), runs) << "a helper ran";
+            EXPECT_EQ(activeWindow(), target->window()) << "the late panel took the keyboard";
+            continue;
+        }
+        EXPECT_TRUE(target->waitForText(QStringLiteral("ALPHA BETA"), 20000))
+            << "field: " << target->text().toStdString() << "\n--- log:\n"
+            << log().toStdString();
+        EXPECT_EQ(server.requests().size(), requests + 1);
+        EXPECT_TRUE(waitForLog(QStringLiteral("] delivery: text auto-paste succeeded; ")));
+    }
 }
 
 // A helper's answer due while the helpers panel has the keyboard (the person opened it meanwhile)

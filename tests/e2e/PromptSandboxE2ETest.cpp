@@ -160,6 +160,29 @@ TEST_F(PromptSandboxE2ETest, TheTrayRowOpensItOnTheFirstTemplateAndEscapeKeepsIt
     EXPECT_TRUE(responsesRequests().isEmpty()) << "opening the window asked the model";
 }
 
+// Fix run by its shortcut on words selected in the sandbox's source: the source is the window the
+// run began in, and it still has the keyboard, so the answer replaces the words there, as it would
+// in any other application's field.
+TEST_F(PromptSandboxE2ETest, FixRunOnTheSelectedSourcePastesItsAnswerIntoTheSource)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openFromTray());
+    ASSERT_NO_FATAL_FAILURE(replaceEditorText(QStringLiteral("Source"), QStringLiteral("this sentense has erors")));
+    ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
+    const QString answer = QStringLiteral("This sentence has no errors.");
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(answer));
+    ASSERT_TRUE(
+        keys({ QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("keydown"), QStringLiteral("shift"),
+            QStringLiteral("keydown"), QStringLiteral("g"), QStringLiteral("keyup"), QStringLiteral("g"),
+            QStringLiteral("keyup"), QStringLiteral("shift"), QStringLiteral("keyup"), QStringLiteral("super") }));
+    EXPECT_TRUE(waitUntil([&] { return editorText(QStringLiteral("Source")) == answer; }, 20000))
+        << "the source holds \"" << editorText(QStringLiteral("Source")).value_or(QString()).toStdString() << "\"";
+    const QList<RecordedRequest> asked = responsesRequests();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.constFirst().inputText(1).contains(QStringLiteral("this sentense has erors")));
+    EXPECT_EQ(activeWindow(), sandboxE2EWindow());
+}
+
 // A run on a typed source: "Running" while the fake server takes its time, then its answer in the
 // result, the trimmed source and prompt in the request, and a "Prompt Sandbox" / "Prompt Library"
 // entry in the Activity Log on the disk. Then a blank source: "The selected input was empty", no

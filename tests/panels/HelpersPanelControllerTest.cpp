@@ -393,6 +393,62 @@ TEST_F(HelpersPanelControllerTest, TheShortcutsKeyboardHoldIsLetGoOnEveryPath)
     EXPECT_EQ(state->letGoCalls, 1);
 }
 
+// The hold let the keyboard go at its limit while the panel was on its way, and the person typed
+// on (or went to another window) before the panel had the keyboard: the keys it kept, the digit
+// typed with the shortcut among them, run nothing, and the panel takes no keyboard: it does not
+// come up, or closes, however the keyboard would have reached it. Nobody having gone on, it acts
+// on them as ever.
+TEST_F(HelpersPanelControllerTest, APanelThePersonWentOnFromTakesNoKeyboardAndClosesRunningNothing)
+{
+    list({ "Fix", "Summarize" });
+    const QList<HeldKey> typed = {
+        HeldKey { true, 10, 0, '1', 7, Qt::Key_1, 0, QStringLiteral("1") },
+        HeldKey { false, 10, 0, '1', 9, Qt::Key_1, 0, QStringLiteral("1") },
+    };
+    struct Case {
+        const char *when;
+        bool duringFirstShow; // they went on while the content was being built, before it appeared
+        bool wentOn;
+        bool appears;
+    };
+    const Case cases[] = {
+        { "while its first show took long", true, true, false },
+        { "once it was on screen, before the keyboard came", false, true, true },
+        { "nobody went on", false, false, true },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.when);
+        controller->hide();
+        calls.clear();
+        window->deliveredKeys.clear();
+        window->keyWhenTold = true;
+        auto hold = std::make_unique<FakeKeyboardHold>();
+        const std::shared_ptr<FakeKeyboardHold::State> state = hold->state();
+        state->keys = typed;
+        window->whileAppearing = [&] {
+            wait(2s);
+            state->wentOn = test.wentOn && test.duringFirstShow;
+        };
+        controller->show(true, {}, std::move(hold));
+        EXPECT_EQ(window->visible, test.appears);
+        state->wentOn = test.wentOn;
+        // The window manager hands it the keyboard all the same, a late answer to a request made
+        // before the person went on; then comes the panel's own second request, after its fade.
+        static_cast<FakePanelWindow &>(controller->window()).becomeKey();
+        wait(300ms);
+        EXPECT_FALSE(state->held) << "the keyboard is still held";
+        if (test.wentOn) {
+            EXPECT_TRUE(window->deliveredKeys.isEmpty()) << "the kept digit acted in the panel";
+            EXPECT_EQ(calls, QStringList { "close" });
+            EXPECT_TRUE(log().contains(
+                QStringLiteral("helpers panel keyboard hold let go without the panel: reason=personWentOn")));
+        } else {
+            EXPECT_EQ(window->deliveredKeys, typed);
+            EXPECT_TRUE(calls.isEmpty()) << calls.join(u',').toStdString();
+        }
+    }
+}
+
 TEST_F(HelpersPanelControllerTest, CtrlReturnEditsTheSelectedRowAndRunsNothingEvenWhileBusy)
 {
     list({ "Fix", "Summarize" }, true);

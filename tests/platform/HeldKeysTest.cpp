@@ -86,4 +86,28 @@ TEST(HeldKeysTest, JudgesTimeAcrossTheServerClocksWrap)
     EXPECT_FALSE(keys.inTime(justBeforeWrap - 1)) << "a key typed before the press is not the hold's";
 }
 
+// How long ago a press was made, by the server's clock as the keeper reads it: that clock may be
+// read a few milliseconds behind the times the events carry, and it wraps.
+TEST(HeldKeysTest, APressIsAsOldAsTheSignedDifferenceOfTheServersTimesSays)
+{
+    const struct {
+        const char *name;
+        quint64 clock;
+        quint64 pressed;
+        qint64 agoMs;
+    } cases[] = {
+        { "pressed just now", 100000, 100000, 0 },
+        { "pressed 200 ms before the reading", 100000, 99800, 200 },
+        { "stamped 5 ms after the reading", 100000, 100005, 0 },
+        { "pressed 20 ms before the clock wrapped", 4, 0xffffffffull - 15, 20 },
+        { "stamped 5 ms after a reading just before the wrap", 0xffffffffull - 2, 2, 0 },
+        { "pressed 10 s before the reading", 100000, 90000, 10000 },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(pressedAgo(row.clock, row.pressed).count(), row.agoMs);
+    }
+    EXPECT_LE(pressedAgo(100000, 100005), keyboardHoldLimit) << "a press of now is within its hold";
+}
+
 } // namespace

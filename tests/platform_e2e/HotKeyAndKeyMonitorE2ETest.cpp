@@ -150,25 +150,51 @@ TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGoOrIt
     EXPECT_TRUE(target.waitForText(QStringLiteral("wordx"))) << target.text().toStdString();
 
     // Taken up, never let go, this thread standing still past the limit (a slow first show):
-    // the field takes what is typed then, and what was typed within the limit waits for us.
-    hold.reset();
-    ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
-    ASSERT_TRUE(waitUntil([&] { return hold != nullptr; }, 3000));
-    ASSERT_TRUE(xdotool({ "key", "a", "sleep", "1.6", "key", "b" }));
-    EXPECT_TRUE(target.waitForText(QStringLiteral("wordxb"))) << target.text().toStdString();
-    EXPECT_FALSE(hold->isHeld());
-    kept.clear();
-    for (const HeldKey &key : hold->letGo())
-        kept << (key.press ? QStringLiteral("+") : QStringLiteral("-")) + key.text;
-    EXPECT_EQ(kept.join(u' ').toStdString(), "+a -a") << "what was typed for a window slow to come was lost";
-    EXPECT_TRUE(hold->letGo().isEmpty()) << "handed over twice";
+    // what was typed within the limit waits for us while the person waits too. Once they type on
+    // after the limit (into the field, which has the keyboard again), or go to another window,
+    // they went on without the window on its way: what was kept is dropped.
+    enum class After { waits, typesOn, goesElsewhere };
+    for (const After after : { After::waits, After::typesOn, After::goesElsewhere }) {
+        SCOPED_TRACE(int(after));
+        hold.reset();
+        const QString before = target.text();
+        ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
+        ASSERT_TRUE(waitUntil([&] { return hold != nullptr; }, 3000));
+        ASSERT_TRUE(xdotool({ "key", "a", "sleep", "1.6" }));
+        std::unique_ptr<TargetApplication> elsewhere;
+        if (after == After::typesOn) {
+            ASSERT_TRUE(xdotool({ "key", "b" }));
+            EXPECT_TRUE(target.waitForText(before + QStringLiteral("b"))) << target.text().toStdString();
+            EXPECT_TRUE(waitUntil([&] { return hold->personWentOn(); }, 3000)) << "the key pressed went unseen";
+        } else if (after == After::goesElsewhere) {
+            elsewhere = std::make_unique<TargetApplication>(
+                TargetApplication::Options { QStringLiteral("other"), 0, 0, true, TargetApplication::Kind::gtkEntry });
+            ASSERT_TRUE(elsewhere->waitUntilReady()) << elsewhere->output().toStdString();
+            EXPECT_TRUE(hold->personWentOn()) << "the focus went to another window unseen";
+        } else {
+            pump(300);
+            EXPECT_FALSE(hold->personWentOn());
+        }
+        EXPECT_FALSE(hold->isHeld());
+        kept.clear();
+        for (const HeldKey &key : hold->letGo())
+            kept << (key.press ? QStringLiteral("+") : QStringLiteral("-")) + key.text;
+        EXPECT_EQ(kept.join(u' ').toStdString(), after == After::waits ? "+a -a" : "")
+            << "what was typed for a window slow to come was lost, or kept past the person going on";
+        EXPECT_TRUE(hold->letGo().isEmpty()) << "handed over twice";
+        if (elsewhere) {
+            elsewhere.reset();
+            ASSERT_TRUE(xdotool({ "windowactivate", "--sync", QString::number(target.window()) }));
+        }
+    }
+    EXPECT_EQ(target.text(), QStringLiteral("wordxb"));
 
     // Pressed while this thread stands still past the limit (a stall): the press is taken up
     // late, and dropped; what was typed went to the field.
     hold.reset();
     ASSERT_TRUE(xdotool({ "key", "super+shift+h", "key", "c", "sleep", "1.6", "key", "d" }));
     pump(300);
-    EXPECT_EQ(presses, 2) << "a press taken up after its limit was told";
+    EXPECT_EQ(presses, 4) << "a press taken up after its limit was told";
     EXPECT_EQ(hold, nullptr);
     EXPECT_TRUE(target.waitForText(QStringLiteral("wordxbd"))) << target.text().toStdString();
 
@@ -176,7 +202,7 @@ TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGoOrIt
     takesHold = false;
     hold.reset();
     ASSERT_TRUE(xdotool({ "key", "super+shift+h" }));
-    ASSERT_TRUE(waitUntil([&] { return presses == 3; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return presses == 5; }, 3000));
     ASSERT_TRUE(xdotool({ "key", "y" }));
     EXPECT_TRUE(target.waitForText(QStringLiteral("wordxbdy"))) << target.text().toStdString();
 }

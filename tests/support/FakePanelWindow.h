@@ -66,9 +66,11 @@ public:
     {
         if (m_record->visible)
             return;
-        ++m_record->shows;
         if (m_record->whileAppearing)
             m_record->whileAppearing();
+        if (mayTakeKeyboard && !mayTakeKeyboard())
+            return;
+        ++m_record->shows;
         m_record->visible = true;
     }
     void orderOut() override
@@ -95,7 +97,8 @@ public:
     bool isKeyWindow() const override { return m_record->key; }
     void makeKey() override
     {
-        if (m_kind == Kind::keyCapable && m_record->visible && !m_record->keyWhenTold)
+        if (m_kind == Kind::keyCapable && m_record->visible && !m_record->keyWhenTold
+            && (!mayTakeKeyboard || mayTakeKeyboard()))
             becomeKey();
     }
     // The window manager gives the window the keyboard.

@@ -371,22 +371,27 @@ TEST_F(AutoPasteServiceTest, PasteFailuresAndCancellation)
 // gone by the time of the stroke stops nothing.
 TEST_F(AutoPasteServiceTest, APasteDueWhileTheKeyboardIsHeldOrOurPanelHasItIsToldAsNotPasted)
 {
+    constexpr quint64 panel = 0x1a00003;
     qint64 busyUntil = 0;
     const auto busy = [&] { return clock.elapsedMs() < busyUntil; };
     const struct {
         const char *name;
-        std::function<bool()> FakeKeyboardSynthesizer::*has;
+        std::function<void()> arrange;
         ErrorKind told;
     } cases[] = {
-        { "the keyboard held", &FakeKeyboardSynthesizer::held, ErrorKind::keyboardHeld },
-        { "a panel of ours with the keyboard", &FakeKeyboardSynthesizer::ownWindowFocused,
+        { "the keyboard held", [&] { keyboard.held = busy; }, ErrorKind::keyboardHeld },
+        { "a panel of ours with the keyboard",
+            [&] {
+                keyboard.ownWindowFocused
+                    = [&]() -> std::optional<quint64> { return busy() ? std::optional<quint64>(panel) : std::nullopt; };
+            },
             ErrorKind::ownWindowHasKeyboard },
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
         keyboard.held = nullptr;
         keyboard.ownWindowFocused = nullptr;
-        keyboard.*test.has = busy;
+        test.arrange();
         keyboard.strokes.clear();
         busyUntil = clock.elapsedMs() + 100;
         auto over = start(service.pasteText(QStringLiteral("first")));
@@ -403,6 +408,48 @@ TEST_F(AutoPasteServiceTest, APasteDueWhileTheKeyboardIsHeldOrOurPanelHasItIsTol
         EXPECT_TRUE(keyboard.strokes.isEmpty()) << "a stroke was sent";
         EXPECT_FALSE(dispatched) << "the paste was reported as sent";
         EXPECT_EQ(pasteboard.readString(), QStringLiteral("second")) << "the result stays on the clipboard";
+    }
+}
+
+// A helper run on text selected in a window of ours (the Prompt Sandbox's source) pastes its
+// answer back there, where the keyboard still is; a window of ours that took the keyboard after
+// the selection was read (the helpers panel) gets nothing, nor does one a paste without a read of
+// its own comes to (a retry pressed in the Activity Log).
+TEST_F(AutoPasteServiceTest, AWindowOfOursTakesAPasteOnlyWhenTheRunsSelectionWasReadThere)
+{
+    constexpr quint64 sandbox = 0x1a00010, panel = 0x1a00020;
+    accessibility.focusTextField(QStringLiteral("a sentence with errors"));
+    std::optional<quint64> focused;
+    keyboard.ownWindowFocused = [&] { return focused; };
+    const struct {
+        const char *name;
+        bool read; // a selection was read at invocation just before the paste
+        std::optional<quint64> readIn; // the window of ours it was read in; none: another application's
+        std::optional<quint64> pasteInto; // the window of ours with the keyboard at the paste
+        bool pasted;
+    } cases[] = {
+        { "read in the sandbox, pasted there", true, sandbox, sandbox, true },
+        // The read before was the last paste's.
+        { "no read since the last paste, the same window of ours in front", false, std::nullopt, sandbox, false },
+        { "read in the sandbox, the panel took the keyboard", true, sandbox, panel, false },
+        { "read in another application, our panel took the keyboard", true, std::nullopt, panel, false },
+        { "read in another application, pasted there", true, std::nullopt, std::nullopt, true },
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.read) {
+            focused = test.readIn;
+            auto read = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
+            runUntilDone(read);
+            ASSERT_EQ(read->value, QStringLiteral("a sentence with errors"));
+        }
+        focused = test.pasteInto;
+        keyboard.strokes.clear();
+        auto paste = start(service.pasteText(QStringLiteral("A sentence without errors.")));
+        runUntilDone(paste);
+        EXPECT_EQ(keyboard.strokes.size(), test.pasted ? 1 : 0);
+        EXPECT_EQ(errorKind(paste->error),
+            test.pasted ? std::nullopt : std::optional<ErrorKind>(ErrorKind::ownWindowHasKeyboard));
     }
 }
 

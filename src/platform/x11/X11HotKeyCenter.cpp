@@ -23,6 +23,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyTable.h"
 #include "platform/x11/X11KeyboardHoldKeeper.h"
+#include "platform/x11/X11OwnWindows.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -63,9 +64,10 @@ struct Grab {
 // A hold the keeper took for a press, as the press's handler keeps it.
 class X11KeyboardHold final : public KeyboardHold {
 public:
-    X11KeyboardHold(std::shared_ptr<X11KeyboardHoldKeeper> keeper, quint64 hold)
+    X11KeyboardHold(std::shared_ptr<X11KeyboardHoldKeeper> keeper, quint64 hold, std::shared_ptr<X11Connection> x)
         : m_keeper(std::move(keeper))
         , m_hold(hold)
+        , m_x(std::move(x))
     {
     }
 
@@ -82,14 +84,30 @@ public:
                         application, [late, keys] { late(keys); }, Qt::QueuedConnection);
             };
         }
-        return m_keeper->letGo(std::exchange(m_hold, 0), true, std::move(onKeeperThread));
+        // Kept for a window the person went on without: nobody's.
+        const bool handedOver = !personWentOn();
+        return m_keeper->letGo(std::exchange(m_hold, 0), handedOver, std::move(onKeeperThread));
     }
 
     bool isHeld() const override { return m_keeper->isHolding(m_hold); }
 
+    bool personWentOn() const override
+    {
+        if (m_keeper->personWentOn(m_hold))
+            return true;
+        // The keeper sees every key pressed; the focus moved by the pointer it does not follow:
+        // asked now, a window neither the person's of then nor ours has it.
+        const std::optional<unsigned long> focusThen = m_keeper->focusWhenKept(m_hold);
+        if (!focusThen || !m_x)
+            return false;
+        const unsigned long focusNow = keyboardFocus(*m_x);
+        return focusNow != *focusThen && !isOwnWindow(*m_x, focusNow);
+    }
+
 private:
     std::shared_ptr<X11KeyboardHoldKeeper> m_keeper;
     quint64 m_hold;
+    std::shared_ptr<X11Connection> m_x;
 };
 
 class X11HotKeyCenter final : public QObject, public HotKeyCenter {
@@ -337,8 +355,10 @@ private:
             }
             if (grab.modifiers != notice.shortcut.modifiers)
                 continue;
-            // Its key is down still: once the keyboard is back, its repeats come to us.
-            if (m_rawKeys)
+            // Its key is down still: once the keyboard is back, its repeats come to us. A holding
+            // shortcut's come to the keeper, whose thread lets the key go at its release even
+            // while this one is stalled.
+            if (m_rawKeys && !grab.holdsKeyboard)
                 swallowRepeats(grab.keycode);
             press(grab, std::move(hold));
             return;
@@ -356,7 +376,7 @@ private:
             // A hold another shortcut ended comes along over, as one the handler is too late for.
             late = m_keeper->takeUp(notice.hold) == X11KeyboardHoldKeeper::TakeUp::late;
             if (!late)
-                hold = std::make_unique<X11KeyboardHold>(m_keeper, notice.hold);
+                hold = std::make_unique<X11KeyboardHold>(m_keeper, notice.hold, m_x);
         }
         if (late) {
             DebugLogger::log(QStringLiteral("Hot key press dropped: taken up after its keyboard hold's limit of %1 ms "

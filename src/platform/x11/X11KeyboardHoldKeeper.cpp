@@ -46,11 +46,12 @@ constexpr milliseconds quitWait { 1000 };
 
 // What became of a hold, as the keeper's thread and the main thread both see it. One word per
 // hold, changed only by compare-and-swap: neither thread ever waits on the other for it (a
-// debugger may stop the main thread anywhere, with anything held).
-enum class Fate : quint64 { held, takenUp, expired, ended };
+// debugger may stop the main thread anywhere, with anything held). `wentOn`: taken up in time and
+// kept past its limit, then the person pressed a key before the window took the keyboard.
+enum class Fate : quint64 { held, takenUp, expired, ended, wentOn };
 constexpr quint64 fateWord(quint64 hold, Fate fate)
 {
-    return hold << 2 | quint64(fate);
+    return hold << 3 | quint64(fate);
 }
 
 // An answer of the keeper's thread to a waiting caller, or to nobody when the caller stopped
@@ -203,13 +204,18 @@ public:
             }
             done << state;
         }
+        m_grabbedStates[keycode] += done;
         return 0;
     }
 
     void ungrab(unsigned int keycode, const QList<unsigned int> &states)
     {
-        for (unsigned int state : states)
+        for (unsigned int state : states) {
             XUngrabKey(m_display, int(keycode), state, m_root);
+            m_grabbedStates[keycode].removeAll(state);
+        }
+        if (m_grabbedStates[keycode].isEmpty())
+            m_grabbedStates.erase(keycode);
         XFlush(m_display);
     }
 
@@ -245,6 +251,8 @@ public:
     }
 
     std::atomic<quint64> &fate(quint64 hold) { return m_fates[hold % m_fates.size()]; }
+    // The window that had the focus when the hold let the keyboard go with its keys kept.
+    std::atomic<quint64> &focusWhenKept(quint64 hold) { return m_keptFocus[hold % m_keptFocus.size()]; }
 
     std::atomic<quint64> holding { 0 }; // the hold on now; 0 when none
     std::atomic<bool> finished { false };
@@ -252,6 +260,7 @@ public:
 private:
     struct Hold {
         quint64 id = 0;
+        unsigned int shortcutKey = 0;
         HeldKeys keys;
         SteadyClock::time_point since;
         SteadyClock::time_point deadline;
@@ -325,6 +334,9 @@ private:
             && XIQueryVersion(m_display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2))) {
             unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
             XISetMask(bits, XI_RawKeyRelease);
+            // Presses too: a person who types on once a hold has let go, before its slow window
+            // came, has gone on without it.
+            XISetMask(bits, XI_RawKeyPress);
             XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
             XISelectEvents(m_display, m_root, &mask, 1);
         } else {
@@ -394,8 +406,11 @@ private:
             break;
         case GenericEvent:
             if (event.xcookie.extension == m_xiOpcode && XGetEventData(m_display, &event.xcookie)) {
+                const auto *raw = static_cast<const XIRawEvent *>(event.xcookie.data);
                 if (event.xcookie.evtype == XI_RawKeyRelease)
-                    keyWentUp(unsigned(static_cast<const XIRawEvent *>(event.xcookie.data)->detail));
+                    keyWentUp(unsigned(raw->detail));
+                else if (event.xcookie.evtype == XI_RawKeyPress && !(raw->flags & XIKeyRepeat))
+                    keyWentDownAnywhere(unsigned(raw->detail));
                 XFreeEventData(m_display, &event.xcookie);
             }
             break;
@@ -447,9 +462,27 @@ private:
         tell({ KeeperNotice::Kind::pressed, *shortcut, hold, late });
     }
 
+    // A key pressed wherever the keyboard is. Once a hold taken up in time has let the keyboard
+    // go, a fresh press (not a key still down from before, whose repeat this is) before its window
+    // has the keyboard means the person went on: what was kept is dropped, and the window takes no
+    // keyboard. While a hold is on, its own presses are the kept ones.
+    void keyWentDownAnywhere(unsigned int keycode)
+    {
+        if (m_hold || !m_kept || m_keysDown.count(keycode))
+            return;
+        const quint64 hold = m_kept->hold;
+        quint64 takenUp = fateWord(hold, Fate::takenUp);
+        if (!fate(hold).compare_exchange_strong(takenUp, fateWord(hold, Fate::wentOn)))
+            return;
+        DebugLogger::log(QStringLiteral("keyboard hold's kept keys dropped: a key was pressed after the hold let go, "
+                                        "keysDropped=%1")
+                             .arg(std::exchange(m_kept, std::nullopt)->keys.size()));
+    }
+
     void keyWentUp(unsigned int keycode)
     {
         m_keysDown.erase(keycode);
+        stopSwallowing(keycode);
         const auto told = m_toldDown.find(keycode);
         if (told == m_toldDown.end())
             return;
@@ -507,7 +540,7 @@ private:
                 DebugLogger::log(QStringLiteral("keyboard hold not taken: the display's clock could not be read"));
                 return 0;
             }
-            pressedMsAgo = *now - quint32(key.time);
+            pressedMsAgo = quint32(pressedAgo(*now, key.time).count());
         }
         if (pressedMsAgo > quint32(keyboardHoldLimit.count())) {
             giveBackThePress();
@@ -537,8 +570,8 @@ private:
         }
         const auto now = SteadyClock::now();
         const quint64 id = ++m_lastHold;
-        m_hold.emplace(
-            Hold { id, HeldKeys(key.keycode, key.time), now, now + keyboardHoldLimit - milliseconds(pressedMsAgo) });
+        m_hold.emplace(Hold { id, key.keycode, HeldKeys(key.keycode, key.time), now,
+            now + keyboardHoldLimit - milliseconds(pressedMsAgo) });
         fate(id).store(fateWord(id, Fate::held));
         holding.store(id);
         ++holdsOn;
@@ -564,6 +597,14 @@ private:
         const quint64 id = m_hold->id;
         quint64 unclaimed = fateWord(id, Fate::held);
         const bool takenUp = !fate(id).compare_exchange_strong(unclaimed, fateWord(id, Fate::expired));
+        if (takenUp) {
+            // The person's window: the focus leaving it before ours takes the keyboard means they
+            // went on. The hold moved no focus, so it is the one it was taken on.
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(m_display, &focus, &revert);
+            focusWhenKept(id).store(focus == PointerRoot ? 0 : quint64(focus));
+        }
         QList<HeldKey> keys = endHold(Ending::expired);
         if (takenUp) {
             DebugLogger::log(QStringLiteral("keyboard hold let go by itself after %1 ms: keysKept=%2")
@@ -577,6 +618,39 @@ private:
         DebugLogger::log(QStringLiteral("keyboard hold let go by itself after %1 ms: keysDropped=%2")
                              .arg(keyboardHoldLimit.count())
                              .arg(keys.size()));
+    }
+
+    // A hold ended with its shortcut's key still down: the key's auto-repeat would type into
+    // whatever has the keyboard now (the panel's search, or the application). Until the key goes
+    // up it is grabbed here in every state, and each repeat comes to this thread, which answers
+    // at once, however the main thread fares: a press of the key after its release is the
+    // person's again.
+    void swallowRepeats(unsigned int keycode)
+    {
+        if (m_xiOpcode < 0 || !m_keysDown.count(keycode) || !m_swallowing.insert(keycode).second)
+            return;
+        const int refused = checkedRequests(m_display,
+            [&] { XGrabKey(m_display, int(keycode), AnyModifier, m_root, False, GrabModeAsync, GrabModeAsync); });
+        if (refused != 0) {
+            m_swallowing.erase(keycode);
+            DebugLogger::log(QStringLiteral("keyboard hold: the repeats of key %1 cannot be caught (X error %2)")
+                                 .arg(keycode)
+                                 .arg(refused));
+        }
+    }
+
+    // Giving back every state of the key gives back the shortcuts' own grabs of it too: they are
+    // taken again.
+    void stopSwallowing(unsigned int keycode)
+    {
+        if (!m_swallowing.erase(keycode))
+            return;
+        XUngrabKey(m_display, int(keycode), AnyModifier, m_root);
+        if (const auto grabbed = m_grabbedStates.find(keycode); grabbed != m_grabbedStates.end()) {
+            for (unsigned int state : grabbed->second)
+                XGrabKey(m_display, int(keycode), state, m_root, False, GrabModeAsync, GrabModeAsync);
+        }
+        XFlush(m_display);
     }
 
     // Ends the hold and gives what it kept. A hold replaced by a new one keeps the grab for it.
@@ -599,6 +673,8 @@ private:
         QList<HeldKey> keys = m_hold->keys.take();
         if (ending != Ending::expired)
             fate(m_hold->id).store(fateWord(m_hold->id, Fate::ended));
+        if (ending != Ending::replaced)
+            swallowRepeats(m_hold->shortcutKey);
         m_hold.reset();
         // Without raw events a key let go from now on is not seen going up.
         if (m_xiOpcode < 0 && ending != Ending::replaced)
@@ -617,6 +693,7 @@ private:
     std::deque<std::function<void()>> m_commands; // guarded by m_mutex
     std::binary_semaphore m_ended { 0 }; // released as the thread ends
     std::array<std::atomic<quint64>, 16> m_fates {}; // by hold id, a ring: both threads'
+    std::array<std::atomic<quint64>, 16> m_keptFocus {}; // the same ring: written here, read by both
     // Everything below is the thread's alone.
     bool m_stopping = false;
     bool m_broken = false;
@@ -626,6 +703,8 @@ private:
     unsigned int m_ignoredModifiers = 0;
     unsigned int m_relevantModifiers = 0;
     std::set<unsigned int> m_keysDown; // as far as the keeper has seen
+    std::map<unsigned int, QList<unsigned int>> m_grabbedStates; // the holding shortcuts' grabs, by key
+    std::set<unsigned int> m_swallowing; // keys grabbed in every state until they go up
     std::map<unsigned int, KeeperShortcut> m_toldDown; // shortcuts told pressed, until their key goes up
     std::optional<Hold> m_hold;
     std::optional<Kept> m_kept;
@@ -708,6 +787,20 @@ X11KeyboardHoldKeeper::TakeUp X11KeyboardHoldKeeper::takeUp(quint64 hold)
 bool X11KeyboardHoldKeeper::isHolding(quint64 hold) const
 {
     return hold != 0 && m_thread->holding.load() == hold;
+}
+
+std::optional<unsigned long> X11KeyboardHoldKeeper::focusWhenKept(quint64 hold) const
+{
+    // Taken up and no longer holding: it ended at its limit with its keys kept, and the focus
+    // was written before it stopped holding.
+    if (hold == 0 || isHolding(hold) || m_thread->fate(hold).load() != fateWord(hold, Fate::takenUp))
+        return std::nullopt;
+    return (unsigned long)m_thread->focusWhenKept(hold).load();
+}
+
+bool X11KeyboardHoldKeeper::personWentOn(quint64 hold) const
+{
+    return hold != 0 && m_thread->fate(hold).load() == fateWord(hold, Fate::wentOn);
 }
 
 QList<HeldKey> X11KeyboardHoldKeeper::letGo(

@@ -10,7 +10,9 @@
 // limit by itself, whatever the main thread does. The main thread hears of the press afterwards,
 // takes it up, and lets the hold go when its window has the keyboard. What the hold kept is that
 // window's when the press was taken up within the limit, however long the window then takes to
-// come; a press taken up after the limit (the main thread was stalled) hands over nothing. Keys
+// come, unless the person goes on once the keyboard is back with them: a key pressed anywhere (as
+// the raw events tell) drops it, and the window must then take no keyboard. A press taken up
+// after the limit (the main thread was stalled) hands over nothing. Keys
 // are judged by the X server's own times: a press read late (the process was stopped) takes no
 // hold when its limit has passed. No wait of the thread depends on another client, and nothing
 // the main thread does makes it wait: it only posts commands and compares-and-swaps.
@@ -25,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillmot::x11 {
@@ -81,6 +84,13 @@ public:
     enum class TakeUp { inTime, late, over };
     TakeUp takeUp(quint64 hold);
     bool isHolding(quint64 hold) const;
+    // A hold taken up in time that let the keyboard go at its limit, its keys kept for the window
+    // on its way: the window that had the focus then (0 for none). None while it holds, once it
+    // was let go, or once the person went on.
+    std::optional<unsigned long> focusWhenKept(quint64 hold) const;
+    // Kept past its limit, the person pressed a key before its window took the keyboard: what it
+    // kept went nowhere, and the window must not take the keyboard.
+    bool personWentOn(quint64 hold) const;
     // Ends the hold when it is still on and, when `handedOver`, gives the keys it kept (or kept
     // past its end for a press taken up in time), in order; otherwise they go nowhere. Nothing
     // when it ended already with nothing kept. Keys the keeper answers with too late to wait for

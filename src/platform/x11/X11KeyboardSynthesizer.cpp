@@ -2,14 +2,11 @@
 #include "platform/KeyboardSynthesizer.h"
 #include "platform/x11/X11Platform.h"
 
-// Qt before Xlib, whose macros clash with Qt's names.
-#include <QGuiApplication>
-#include <QWindow>
-
 #include "core/DebugLogger.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyTable.h"
 #include "platform/x11/X11KeyboardHoldKeeper.h"
+#include "platform/x11/X11OwnWindows.h"
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -31,21 +28,14 @@ public:
     bool nonModifierKeyDown() const override { return m_x && m_x->nonModifierKeyDown(); }
     bool keyboardHeld() const override { return X11KeyboardHoldKeeper::anyHoldOn(); }
 
-    // Asked of the server, not of Qt: the focus may have moved to a panel of ours whose focus
-    // event Qt has not read yet.
-    bool ownWindowHasKeyboard() const override
+    std::optional<quint64> ownWindowWithKeyboard() const override
     {
-        if (!m_x || !m_x->isAlive())
-            return false;
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus(m_x->display(), &focus, &revert);
-        if (focus == None || focus == PointerRoot)
-            return false;
-        // Every window of ours is made on Qt's connection: one client.
-        const QWindowList windows = QGuiApplication::allWindows();
-        return std::any_of(windows.cbegin(), windows.cend(),
-            [&](const QWindow *window) { return window->handle() && m_x->sameClient(focus, window->winId()); });
+        if (!m_x)
+            return std::nullopt;
+        const unsigned long focus = keyboardFocus(*m_x);
+        if (!isOwnWindow(*m_x, focus))
+            return std::nullopt;
+        return focus;
     }
 
     bool postKeyStroke(quint16 keyCode, ModifierFlags modifiers) override

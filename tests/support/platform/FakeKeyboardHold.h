@@ -18,6 +18,7 @@ public:
         LateKeys late; // what letGo() was given for keys that come late
         bool held = true;
         bool droppedHeld = false; // destroyed while still held (its keys dropped)
+        bool wentOn = false; // the person went on after the hold let the keyboard go
     };
 
     explicit FakeKeyboardHold(std::shared_ptr<State> state = std::make_shared<State>())
@@ -41,6 +42,7 @@ public:
         return m_state->keys;
     }
     bool isHeld() const override { return m_state->held; }
+    bool personWentOn() const override { return m_state->wentOn; }
 
     const std::shared_ptr<State> &state() const { return m_state; }
 

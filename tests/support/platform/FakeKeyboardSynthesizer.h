@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace quillmot::test {
 
@@ -20,14 +21,17 @@ public:
     ModifierFlags physicalModifiers() const override { return modifiers; }
     bool nonModifierKeyDown() const override { return keyDown && keyDown(); }
     bool keyboardHeld() const override { return held && held(); }
-    bool ownWindowHasKeyboard() const override { return ownWindowFocused && ownWindowFocused(); }
+    std::optional<quint64> ownWindowWithKeyboard() const override
+    {
+        return ownWindowFocused ? ownWindowFocused() : std::nullopt;
+    }
     bool postKeyStroke(quint16 keyCode, ModifierFlags strokeModifiers) override;
 
     QList<Stroke> strokes;
     ModifierFlags modifiers;
     std::function<bool()> keyDown; // a key other than a modifier is held while it says so
     std::function<bool()> held; // a keyboard hold of ours is on while it says so
-    std::function<bool()> ownWindowFocused; // a window of ours has the keyboard while it says so
+    std::function<std::optional<quint64>()> ownWindowFocused; // the window of ours with the keyboard, if any
     bool failStrokes = false;
     std::function<qint64()> now; // stamps strokes when set
     std::function<void(const Stroke &)> onStroke; // runs after a stroke was recorded
