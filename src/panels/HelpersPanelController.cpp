@@ -137,6 +137,12 @@ void HelpersPanelController::configureWindow()
             takeOverKeyboardHold();
     };
     m_window->mayTakeKeyboard = [this] { return mayTakeKeyboard(); };
+    // On a busy desktop the window may reach the screen long after it was shown: the wait for the
+    // keyboard starts again from there.
+    m_window->onMapped = [this] {
+        if (m_keyboardHold && m_keyboardHoldTimer)
+            waitForKeyboard();
+    };
 
     HelpersPanelModel &model = *m_model;
     model.viewRunEntry
@@ -288,6 +294,11 @@ void HelpersPanelController::show(
     // Counted from here, once the panel is on screen: a first show that took long (a busy
     // machine, many helpers) does not use up the wait for the window manager's answer. The keys
     // kept for the panel are still the panel's then.
+    waitForKeyboard();
+}
+
+void HelpersPanelController::waitForKeyboard()
+{
     if (m_keyboardHoldTimer)
         m_clock.cancel(m_keyboardHoldTimer);
     m_keyboardHoldTimer = m_clock.schedule(keyboardHoldWait, [this, alive = std::weak_ptr<char>(m_alive)] {

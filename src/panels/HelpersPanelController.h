@@ -204,6 +204,8 @@ private:
 
     // The panel has the keyboard: the hold goes, and what was typed under it acts here.
     void takeOverKeyboardHold();
+    // (Again) from now, the hold waits `keyboardHoldWait` for the panel to get the keyboard.
+    void waitForKeyboard();
     // The hold goes without the panel having the keyboard; what was typed under it goes nowhere.
     void dropKeyboardHold(const QString &reason);
     // Whether the panel may come up and ask for the keyboard now. Not once the person went on

@@ -93,6 +93,8 @@ public:
     std::function<void(bool resized)> onFrameChange;
     // The window got the keyboard focus.
     std::function<void()> onBecameKey;
+    // The window is on screen: its first frame after it was shown is drawn.
+    std::function<void()> onMapped;
     // For a panel that takes the keyboard: asked before the window appears and before each
     // request for the keyboard; when it answers false, the window neither appears nor asks.
     std::function<bool()> mayTakeKeyboard;

@@ -186,6 +186,8 @@ void QuickPanelWindow::mapped(double ms)
             line += QString::asprintf(" residentMiB=%.1f", *resident);
     }
     DebugLogger::log(line);
+    if (onMapped)
+        onMapped();
     // A request for the keyboard made before the window manager knew the window is lost: it is
     // made again once the window is on screen.
     if (m_kind == Kind::keyCapable && m_view->isVisible() && !m_view->isActive())

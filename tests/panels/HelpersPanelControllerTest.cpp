@@ -346,6 +346,15 @@ TEST_F(HelpersPanelControllerTest, TheShortcutsKeyboardHoldIsLetGoOnEveryPath)
                 static_cast<FakePanelWindow &>(controller->window()).becomeKey();
             },
             true },
+        { "on screen long after it was shown, key a moment later", false,
+            [&] {
+                auto &panel = static_cast<FakePanelWindow &>(controller->window());
+                wait(HelpersPanelController::keyboardHoldWait - 100ms);
+                panel.becomeMapped();
+                wait(HelpersPanelController::keyboardHoldWait - 100ms);
+                panel.becomeKey();
+            },
+            true },
         { "key only after the wait", false,
             [&] {
                 wait(HelpersPanelController::keyboardHoldWait - 1ms);

@@ -101,6 +101,12 @@ public:
             && (!mayTakeKeyboard || mayTakeKeyboard()))
             becomeKey();
     }
+    // The window reaches the screen (a busy desktop draws it long after it was shown).
+    void becomeMapped()
+    {
+        if (onMapped)
+            onMapped();
+    }
     // The window manager gives the window the keyboard.
     void becomeKey()
     {
