@@ -245,3 +245,81 @@ TEST_F(DictionaryEditorRoutingTest, ACopyAnotherProgramMadeUnderAWordsIDStaysThr
     EXPECT_EQ(words(), "Papaw");
     EXPECT_EQ(editor().entries().size(), 1);
 }
+
+// Another program copies a word, id and all, respells the copy and puts it above the word or below
+// it; the person then respells the word in the window or deletes it, before the app has read the
+// copy or after. The copy stays, with its text under an id of its own, and the person's change goes
+// to the word the window showed.
+TEST_F(DictionaryEditorRoutingTest, ACopyAnotherProgramPutAboveOrBelowAWordStaysThroughTheWordsEditAndDelete)
+{
+    const QString papayaID = QStringLiteral("6f1c7c1e-0d7b-4f55-9a51-2f0c6a9d1e01");
+    const auto stored = [this] {
+        QStringList words;
+        QSet<QString> ids;
+        for (const QJsonValue &entry : storedEntries()) {
+            words << entry.toObject().value(QStringLiteral("preferred")).toString();
+            ids.insert(entry.toObject().value(QStringLiteral("id")).toString());
+        }
+        return (words.join(QStringLiteral(", ")) + (ids.size() == words.size() ? QString() : " (an id twice)"))
+            .toStdString();
+    };
+    const struct {
+        const char *name;
+        bool copyAbove;
+        bool readFirst;
+        bool deleted;
+        const char *stored;
+    } cases[] = {
+        { "above, read first, respelled", true, true, false, "Papaw, Pawpaw" },
+        { "above, not read yet, respelled", true, false, false, "Papaw, Pawpaw" },
+        { "above, read first, deleted", true, true, true, "Papaw" },
+        { "above, not read yet, deleted", true, false, true, "Papaw" },
+        { "below, read first, respelled", false, true, false, "Pawpaw, Papaw" },
+        { "below, not read yet, deleted", false, false, true, "Papaw" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case begins from the one word, as read.
+        clock.advance(3s);
+        int before = clock.pendingTimers();
+        const QJsonObject original { { QStringLiteral("id"), papayaID }, { QStringLiteral("preferred"), "Papaya" } };
+        editOutside(settingsFile(),
+            QJsonDocument(QJsonObject { { QStringLiteral("askHelperMigrationCompleted"), true },
+                              { QStringLiteral("dictionary"),
+                                  QJsonObject { { QStringLiteral("entries"), QJsonArray { original } } } } })
+                .toJson());
+        ASSERT_TRUE(waitForFileEvent(before));
+        clock.advance(3s);
+        ASSERT_EQ(editor().entries().size(), 1);
+        const DictionaryEntry papaya = editor().entries()[0];
+        if (c.deleted) {
+            editor().armDelete(papayaID);
+        } else {
+            editor().presentEditSheet(papaya);
+            editor().setDraftPreferredText(QStringLiteral("Pawpaw"));
+        }
+
+        QJsonObject copy = original;
+        copy.insert(QStringLiteral("preferred"), QStringLiteral("Papaw"));
+        before = clock.pendingTimers();
+        editOutside(settingsFile(),
+            QJsonDocument(
+                QJsonObject { { QStringLiteral("askHelperMigrationCompleted"), true },
+                    { QStringLiteral("dictionary"),
+                        QJsonObject { { QStringLiteral("entries"),
+                            c.copyAbove ? QJsonArray { copy, original } : QJsonArray { original, copy } } } } })
+                .toJson());
+        if (c.readFirst) {
+            ASSERT_TRUE(waitForFileEvent(before));
+            clock.advance(500ms);
+            ASSERT_EQ(editor().entries().size(), 2) << "the copy was not read";
+            EXPECT_EQ(editor().armedDeleteEntryID(), c.deleted ? papayaID : QString());
+        }
+        if (c.deleted)
+            editor().deleteEntry(papayaID);
+        else
+            editor().submitSheet();
+        EXPECT_EQ(stored(), c.stored);
+        EXPECT_EQ(editor().entries(), delegate->shell.config.dictionary.entries);
+    }
+}
