@@ -133,10 +133,13 @@ void AppDelegate::reloadConfiguration(InvalidSettingsFile invalidSettings)
     configureHoldShortcutMonitor();
     rebuildStatusItemMenu();
     refreshPanels(true);
+    configureFileMonitoring(loaded);
+    // The file reads: the saves that waited for it go onto it now, before the windows take the
+    // configuration, so that none of them shows the file without its own change.
+    saveChangesWaitingForRead();
     bringWindowCopiesUpToDate();
     if (windows.dictionary)
         windows.dictionary->model().setEntries(shell.config.dictionary.entries);
-    configureFileMonitoring(loaded);
     if (registrationError)
         std::rethrow_exception(registrationError);
 }

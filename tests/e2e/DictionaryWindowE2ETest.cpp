@@ -7,6 +7,7 @@
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/SpeakingMicrophone.h"
+#include "e2e/support/WriterPausingHalfWay.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
@@ -14,6 +15,8 @@
 #include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -533,5 +539,81 @@ TEST_F(DictionaryWindowE2ETest, ACopyAnotherProgramPutsAboveAWordStaysWhenTheWor
             [&] { return accessibleTexts(pid, title).contains(QStringLiteral("%1 of 30 words").arg(c.stored.size())); },
             5000))
             << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+// Another program writes settings.json in place and pauses 0.9 s half way through, its own word and
+// the status's time in what it writes; meanwhile the person adds a word in the window and presses
+// Return. Once the other program has finished, settings.json holds its write and the person's word
+// beside it, whether the app runs on or is ended (SIGTERM, as at a log-out) half a second into the
+// pause.
+TEST_F(DictionaryWindowE2ETest, AWordAddedWhileAnotherProgramPausesHalfWayThroughTheSettingsFileIsInItOnceFinished)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString window = openDictionaryFromSettings();
+    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Dictionary");
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    const QString saveBegins = QStringLiteral("] settings: app save begin ");
+    const struct {
+        const char *name;
+        bool sigterm;
+        QString word;
+        QString theirs;
+        int dismissAfter;
+    } cases[] = {
+        { "the app runs on", false, QStringLiteral("Kiwi"), QStringLiteral("Theirs"), 8 },
+        // Last: the app is gone after it.
+        { "SIGTERM during the pause", true, QStringLiteral("Mango"), QStringLiteral("Others"), 9 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pump(2500); // the quiet time after the last save is over
+        ASSERT_TRUE(accessiblePress(pid, title, QStringLiteral("Add word")));
+        ASSERT_TRUE(focusReaches(QStringLiteral("Desired word")))
+            << focused.value_or(QStringLiteral("(none)")).toStdString();
+        keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), c.word });
+
+        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
+        QJsonObject dictionary = theirs.value(QStringLiteral("dictionary")).toObject();
+        QJsonArray entries = dictionary.value(QStringLiteral("entries")).toArray();
+        entries.append(QJsonObject { { QStringLiteral("preferred"), c.theirs } });
+        dictionary.insert(QStringLiteral("entries"), entries);
+        theirs.insert(QStringLiteral("dictionary"), dictionary);
+        theirs.insert(QStringLiteral("statusAutoDismissSeconds"), c.dismissAfter);
+        QStringList expected = storedWords() << c.theirs << c.word;
+
+        WriterPausingHalfWay writer(settings, QJsonDocument(theirs).toJson(), std::chrono::milliseconds(900));
+        const qsizetype saves = app->logSinceStart().count(saveBegins);
+        ASSERT_TRUE(writer.start());
+        QElapsedTimer sinceHalf;
+        sinceHalf.start();
+        keys({ QStringLiteral("key"), QStringLiteral("Return") });
+        ASSERT_TRUE(waitUntil([&] { return app->logSinceStart().count(saveBegins) > saves; }, 5000))
+            << "Return saved nothing";
+        if (c.sigterm) {
+            pump(int(std::max<qint64>(0, 500 - sinceHalf.elapsed())));
+            ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+            ASSERT_TRUE(app->process().waitForFinished(10000)) << "the application did not end";
+            EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+        }
+        ASSERT_TRUE(writer.waitUntilFinished());
+        EXPECT_TRUE(waitUntil([&] { return storedWords() == expected; }, 5000))
+            << storedWords().join(", ").toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(settings))
+                      .object()
+                      .value(QStringLiteral("statusAutoDismissSeconds"))
+                      .toInt(),
+            c.dismissAfter)
+            << readFile(settings).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(app->configFolder() + QStringLiteral("/invalid.settings.json")))
+            << "the other program's file was set aside";
+        std::printf("[measure] %s: the word in settings.json %lld ms after the other program's first half\n", c.name,
+            static_cast<long long>(sinceHalf.elapsed()));
+        if (!c.sigterm)
+            EXPECT_TRUE(waitUntil([&] { return accessibleTexts(pid, title).contains(c.word); }, 5000))
+                << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
     }
 }
