@@ -467,11 +467,28 @@ std::unique_ptr<DictionaryWindowController> AppDelegate::makeDictionaryWindowCon
     setup.entries = shell.config.dictionary.entries;
     // The editor lives no longer than this controller, which owns it. A save that throws leaves the
     // document as it was. The editor shows the configuration's list, so that is what its change is
-    // made on; the save puts it onto the settings file as another program may have left it.
-    setup.callbacks.onSave = [this](const QList<DictionaryEntry> &entries) {
+    // made on; the save puts it onto the settings file as another program may have left it, and
+    // one refused while that file does not read is made once it has been read.
+    setup.callbacks.onSave = [this](const QList<DictionaryEntry> &entries) -> DictionaryStoring {
         AppConfig config = shell.config;
         config.dictionary.entries = entries;
-        saveConfiguration(config);
+        const std::weak_ptr<char> alive = m_alive;
+        const std::optional<QString> waits = saveConfigurationOrWait(config, std::nullopt,
+            QStringLiteral("the dictionary"), [this, alive](const std::optional<QString> &failure) {
+                if (!alive.lock())
+                    return;
+                if (windows.dictionary)
+                    windows.dictionary->model().waitingChangeDone(shell.config.dictionary.entries, failure);
+                // A window no longer on screen, or going with the quit, tells nobody: the Activity
+                // Log keeps it.
+                if (failure
+                    && (shell.isTerminatingApplication
+                        || !(windows.dictionary && windows.dictionary->isWindowVisible())))
+                    setErrorStatus(QStringLiteral("Could not save the dictionary"), *failure,
+                        StatusPanelTerminalAction::openActivityLog(), true);
+            });
+        if (waits)
+            return { entries, waits };
         return shell.config.dictionary.entries;
     };
     setup.callbacks.beep = [this] { beep(); };

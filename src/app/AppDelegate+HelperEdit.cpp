@@ -367,7 +367,8 @@ HelperDraftSave AppDelegate::saveHelperDraft(const Helper &baseline, const Helpe
             return { saveHelperFromEditWindow(draft, false), std::nullopt, std::nullopt };
         bool promptLinesClashed = false;
         const Helper merged = configchanges::applied(began, typed, *current, promptLinesClashed);
-        const std::optional<HelperSaveProblem> problem = saveHelperFromEditWindow(merged, false);
+        bool waits = false;
+        const std::optional<HelperSaveProblem> problem = saveEditedHelper(merged, &waits);
         if (problem && problem->isFileChangedOnDisk() && mayReadAgain) {
             DebugLogger::log(
                 QStringLiteral("helper draft save reads the changed files first helperID=") + idText(draft.id));
@@ -385,7 +386,9 @@ HelperDraftSave AppDelegate::saveHelperDraft(const Helper &baseline, const Helpe
         if (problem)
             return { problem, std::nullopt, std::nullopt };
         HelperDraftSave saved;
-        saved.stored = helperWithID(draft.id);
+        // A save waiting for the settings file to read is made then: meanwhile the editor and the
+        // list have the helper as it will be stored.
+        saved.stored = waits ? std::optional(HelperMarkdownParser::readBack(merged)) : helperWithID(draft.id);
         if (promptLinesClashed) {
             // Only now that the person's lines are written over theirs is the other version
             // kept: a refused save leaves it in the file.

@@ -151,8 +151,10 @@ std::optional<std::pair<AppConfig, Helper>> withEditedHelper(const AppConfig &co
 
 } // namespace
 
-std::optional<HelperSaveProblem> AppDelegate::saveEditedHelper(const Helper &edited)
+std::optional<HelperSaveProblem> AppDelegate::saveEditedHelper(const Helper &edited, bool *waitsForSettingsFile)
 {
+    if (waitsForSettingsFile)
+        *waitsForSettingsFile = false;
     const auto candidate = withEditedHelper(shell.config, edited);
     if (!candidate)
         return std::nullopt;
@@ -160,7 +162,17 @@ std::optional<HelperSaveProblem> AppDelegate::saveEditedHelper(const Helper &edi
     if (const std::optional<ShortcutRecordingIssue> issue = shortcutIssue(updated, saved.id, saved))
         return HelperSaveProblem::shortcut(*issue);
     try {
-        saveConfiguration(updated, saved.id);
+        // A settings file that does not read yet keeps the edit waiting for the read on its way,
+        // whether the editor stays or goes; only a save that fails then is told.
+        const std::weak_ptr<char> alive = m_alive;
+        const std::optional<QString> waits
+            = saveConfigurationOrWait(updated, saved.id, QStringLiteral("helper \u201c%1\u201d").arg(saved.name),
+                [this, alive](const std::optional<QString> &failure) {
+                    if (alive.lock() && failure)
+                        reportHelperEditFlushRefused(HelperSaveProblem::saveFailed(*failure));
+                });
+        if (waits && waitsForSettingsFile)
+            *waitsForSettingsFile = true;
     } catch (const std::exception &error) {
         const QString description = QString::fromUtf8(error.what());
         DebugLogger::log(QStringLiteral("helper edit save failed helperID=%1 error=%2 type=%3")

@@ -11,6 +11,7 @@
 #include "model/ConfigLoader.h"
 #include "model/HelperIdentity.h"
 #include "model/InvalidSettingsFileError.h"
+#include "model/TranscriptionDictionarySettings.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "openai/OpenAIClient.h"
 #include "panels/ResultViewerWindow/FloatingPanelManager.h"
@@ -99,6 +100,11 @@ void AppDelegate::reloadConfiguration(InvalidSettingsFile invalidSettings)
     AppConfig config = loaded.config;
     if (sameHelpersFolder(shell.config, shell.configURL, loaded.helpersDirectoryURL))
         keepHelperIdentities(config.helpers, shell.config.helpers);
+    // A word another program copied, id and all, is that program's word wherever it put it: the
+    // word read before keeps its id, so the dictionary window's change goes to it.
+    if (shell.configURL)
+        config.dictionary.entries = TranscriptionDictionarySettings::withDistinctIDs(
+            config.dictionary.entries, shell.config.dictionary.entries);
     shell.config = std::move(config);
     applyAppearancePreference(shell.config.appearancePreference);
     shell.configURL = loaded.url;
@@ -127,10 +133,13 @@ void AppDelegate::reloadConfiguration(InvalidSettingsFile invalidSettings)
     configureHoldShortcutMonitor();
     rebuildStatusItemMenu();
     refreshPanels(true);
+    configureFileMonitoring(loaded);
+    // The file reads: the saves that waited for it go onto it now, before the windows take the
+    // configuration, so that none of them shows the file without its own change.
+    saveChangesWaitingForRead();
     bringWindowCopiesUpToDate();
     if (windows.dictionary)
         windows.dictionary->model().setEntries(shell.config.dictionary.entries);
-    configureFileMonitoring(loaded);
     if (registrationError)
         std::rethrow_exception(registrationError);
 }

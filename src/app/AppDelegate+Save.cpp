@@ -182,6 +182,39 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
         QStringLiteral("settings: app save end durationMs=") + ms(total) + QStringLiteral(" helpers=") + helperCount);
 }
 
+std::optional<QString> AppDelegate::saveConfigurationOrWait(const AppConfig &newConfig,
+    const std::optional<QUuid> &savingHelperID, const QString &what,
+    std::function<void(const std::optional<QString> &failure)> done)
+{
+    SavesWaitingForRead &waiting = shell.savesWaitingForRead;
+    // The saves already waiting go first, so a later change of the same thing stays the later.
+    // With the read on its way they are made there; without one (it failed), they are tried now.
+    if (!waiting.isEmpty() && !shell.pendingAutoReloadTask.isActive())
+        saveChangesWaitingForRead();
+    if (!waiting.isEmpty()) {
+        waiting.add({ shell.config, newConfig, savingHelperID, what, std::move(done) }, waiting.why());
+        return waiting.why();
+    }
+    try {
+        saveConfiguration(newConfig, savingHelperID);
+    } catch (const SettingsFileChangedError &refusal) {
+        // Nothing was written and nothing changed in memory: the change is kept as made on the
+        // configuration in force, for the read that saveConfiguration asked for.
+        waiting.add(
+            { shell.config, newConfig, savingHelperID, what, std::move(done) }, refusal.messageForAWaitingChange());
+        return refusal.messageForAWaitingChange();
+    }
+    return std::nullopt;
+}
+
+void AppDelegate::saveChangesWaitingForRead()
+{
+    shell.savesWaitingForRead.saveAgain([this] { return shell.config; },
+        [this](const AppConfig &config, const std::optional<QUuid> &savingHelperID) {
+            saveConfiguration(config, savingHelperID);
+        });
+}
+
 void AppDelegate::readChangedFilesNow()
 {
     // The other version on disk wins; it is read at once, even within the time our own saves'

@@ -9,6 +9,8 @@
 
 #include "core/DebugLogger.h"
 #include "core/FileSystemMonitor.h"
+#include "model/ConfigLoader.h"
+#include "model/InvalidSettingsFileError.h"
 #include "storage/LogHistoryStore.h"
 #include "storage/LogHistoryWriter.h"
 #include "system/GlobalKeyMonitor.h"
@@ -18,6 +20,7 @@
 #include "windows/WindowControllers.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <utility>
 
@@ -59,6 +62,7 @@ void AppDelegate::applicationWillTerminate()
     if (panels.helpersPanelController)
         panels.helpersPanelController->letGoOfKeyboardAtQuit();
     writeWindowsWaitingChanges(*this);
+    saveChangesWaitingForReadBeforeQuit();
     // From here on no queued work of ours runs: a deferred menu rebuild, a cancelled run's
     // continuation or a late timer finds the flag gone. The quit may spin the event loop
     // (closing a sound output does) while the stores those would read are being torn down.
@@ -112,6 +116,47 @@ void AppDelegate::applicationWillTerminate()
     panels.floatingPanelManager.reset();
     finishRunHistoryWrites(*this);
     DebugLogger::flush();
+}
+
+void AppDelegate::saveChangesWaitingForReadBeforeQuit()
+{
+    // Settings keeps its own refused change and makes it again once it has the configuration as
+    // read; every other window's waits here.
+    const auto somethingWaits = [this] {
+        return !shell.savesWaitingForRead.isEmpty() || (windows.settings && windows.settings->model().isSavePending());
+    };
+    if (!somethingWaits())
+        return;
+    const std::chrono::milliseconds settle = ConfigLoader::invalidSettingsSettle;
+    DebugLogger::log(QStringLiteral("quit: changes wait for the settings file to read; waiting at most %1 ms")
+                         .arg(settle.count() * ConfigLoader::invalidSettingsRereads));
+    // The read on its way is made here, on the reload's rhythm: the quit cannot wait for its timer.
+    shell.pendingAutoReloadTask.cancel();
+    QString notSaved = QStringLiteral("Quillmot quit before the settings file could be read.");
+    for (int reread = 0;; ++reread) {
+        const bool lastRead = reread >= ConfigLoader::invalidSettingsRereads;
+        try {
+            reloadConfiguration(lastRead ? InvalidSettingsFile::setAside : InvalidSettingsFile::leaveForAReread);
+            if (windows.settings)
+                windows.settings->writeWaitingChanges();
+        } catch (const InvalidSettingsFileError &) {
+            DebugLogger::log(QStringLiteral("quit: the settings file does not read yet (read %1 of %2)")
+                                 .arg(reread + 1)
+                                 .arg(ConfigLoader::invalidSettingsRereads + 1));
+        } catch (const std::exception &error) {
+            DebugLogger::log(error, QStringLiteral("quit: reading the settings file for the waiting changes failed"));
+            notSaved = QString::fromUtf8(error.what());
+            break;
+        }
+        if (!somethingWaits() || lastRead)
+            break;
+        if (m_services.pauseAtQuit)
+            m_services.pauseAtQuit(settle);
+        else
+            QThread::msleep(static_cast<unsigned long>(settle.count()));
+    }
+    // Told in the log: the person has quit, and the windows that would have shown it are going.
+    shell.savesWaitingForRead.giveUp(notSaved);
 }
 
 void AppDelegate::persistInterruptedWorkflowSnapshotIfNeeded()

@@ -185,6 +185,9 @@ public:
         // the sound server's.
         std::optional<VoiceAudioServices> voiceAudio;
         std::shared_ptr<OutputVolume> outputVolume;
+        // Holds the main thread for a moment, at the quit only, while a change waits for a settings
+        // file another program is writing; default: the thread sleeps.
+        std::function<void(std::chrono::milliseconds)> pauseAtQuit;
     };
 
     explicit AppDelegate(Services services, QObject *parent = nullptr);
@@ -283,6 +286,20 @@ public:
     void applySavedConfiguration(const AppConfig &saved, const AppConfig &previousConfig);
     // A save found a file changed on disk and wrote nothing over it: the files are read at once.
     void readChangedFilesNow();
+    // A window's save, as saveConfiguration makes it; one refused because the settings file does
+    // not read yet (another program is writing it) waits for the read on its way and is then made
+    // onto the file as read, the window open or not (SavesWaitingForRead), after the saves already
+    // waiting; `done` is told how it went then. Returns why the change waits (the person's words),
+    // none when it was saved. Throws every other refusal, with nothing saved.
+    std::optional<QString> saveConfigurationOrWait(const AppConfig &newConfig,
+        const std::optional<QUuid> &savingHelperID, const QString &what,
+        std::function<void(const std::optional<QString> &failure)> done = {});
+    // Makes the saves waiting for the settings file again, onto the configuration as now read.
+    void saveChangesWaitingForRead();
+    // The quit: what waits for the settings file is saved once it reads, waiting at most the
+    // settle a reload gives such a file; a file that still does not read is set aside as a reload
+    // sets it aside, and the changes go onto the settings last read.
+    void saveChangesWaitingForReadBeforeQuit();
     // The windows that hold a copy of what is saved (Settings, kept while the process lives, and
     // an open Edit Helper) take the configuration as it now is, each keeping its edits not yet
     // saved. Every save and every reload ends here.
@@ -496,8 +513,10 @@ public:
     std::unique_ptr<HelpersPanelController> makeHelpersPanelController();
     // Replaces the configured helper with the same id and saves; none when saved (or when no
     // helper has that id). A shortcut the settings refuse comes back as its issue, a save that
-    // fails as a write failure; either way nothing is saved.
-    std::optional<HelperSaveProblem> saveEditedHelper(const Helper &helper);
+    // fails as a write failure; either way nothing is saved. A save refused because the settings
+    // file does not read yet is no problem: it waits for the read and is made then
+    // (saveConfigurationOrWait), which `waitsForSettingsFile` tells.
+    std::optional<HelperSaveProblem> saveEditedHelper(const Helper &helper, bool *waitsForSettingsFile = nullptr);
     // The shortcut check of saveEditedHelper without the save.
     std::optional<ShortcutRecordingIssue> validateEditedHelperShortcut(const Helper &helper);
     // Why the settings would refuse `candidate`, as a shortcut recorder shows it; none when they

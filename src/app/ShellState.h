@@ -10,6 +10,7 @@
 #include "model/AppConfig.h"
 #include "model/ConfigFilesSnapshot.h"
 #include "model/Helper.h"
+#include "model/SavesWaitingForRead.h"
 #include "model/SkippedHelperFiles.h"
 #include "platform/KeyEventMonitor.h"
 
@@ -59,6 +60,8 @@ struct ShellState {
     QSet<QString> monitoredConfigPaths;
     // The files as last read or written by us; none when that failed (the next event reloads).
     std::optional<ConfigFilesSnapshot> configFilesOnDisk;
+    // Windows' saves refused while the settings file did not read: made at the next read.
+    SavesWaitingForRead savesWaitingForRead;
     // The helper files the last load skipped, and which of them the user has been told about.
     SkippedHelperFilesNotice skippedHelperFiles;
 

@@ -167,9 +167,11 @@ AppConfig applied(const AppConfig &base, const AppConfig &edited, const AppConfi
 QList<DictionaryEntry> applied(
     const QList<DictionaryEntry> &base, const QList<DictionaryEntry> &edited, const QList<DictionaryEntry> &current)
 {
+    // The window's words are the ones it read: a copy another program put under one of their ids,
+    // above the word or below it, is a word of its own.
     const QList<DictionaryEntry> was = TranscriptionDictionarySettings::withDistinctIDs(base);
-    const QList<DictionaryEntry> is = TranscriptionDictionarySettings::withDistinctIDs(edited);
-    const QList<DictionaryEntry> now = TranscriptionDictionarySettings::withDistinctIDs(current);
+    const QList<DictionaryEntry> is = TranscriptionDictionarySettings::withDistinctIDs(edited, was);
+    const QList<DictionaryEntry> now = TranscriptionDictionarySettings::withDistinctIDs(current, was);
     const QHash<QUuid, DictionaryEntry> before = byID(was);
     const QHash<QUuid, DictionaryEntry> after = byID(is);
 
@@ -215,8 +217,8 @@ QStringList dictionaryClashes(
     const QList<DictionaryEntry> &base, const QList<DictionaryEntry> &edited, const QList<DictionaryEntry> &current)
 {
     const QList<DictionaryEntry> was = TranscriptionDictionarySettings::withDistinctIDs(base);
-    const QHash<QUuid, DictionaryEntry> after = byID(TranscriptionDictionarySettings::withDistinctIDs(edited));
-    const QHash<QUuid, DictionaryEntry> now = byID(TranscriptionDictionarySettings::withDistinctIDs(current));
+    const QHash<QUuid, DictionaryEntry> after = byID(TranscriptionDictionarySettings::withDistinctIDs(edited, was));
+    const QHash<QUuid, DictionaryEntry> now = byID(TranscriptionDictionarySettings::withDistinctIDs(current, was));
     QStringList clashes;
     for (const DictionaryEntry &entry : was) {
         const auto here = after.constFind(entry.id);

@@ -26,8 +26,9 @@ Helper applied(const Helper &base, const Helper &edited, const Helper &current, 
 // goes, one it changed takes the window's texts, also where another program changed or removed it
 // meanwhile (put back at its place in the window's list); one added elsewhere stays, and one
 // removed elsewhere that the window did not change stays removed. An id held twice in a list is
-// first made distinct (TranscriptionDictionarySettings::withDistinctIDs), so a copy another
-// program made is an entry of its own, never touched by a change of the original.
+// first made distinct (TranscriptionDictionarySettings::withDistinctIDs), the entry with the words
+// `base` holds under it keeping it, so a copy another program made, above the original or below,
+// is an entry of its own, never touched by a change of the original.
 QList<DictionaryEntry> applied(
     const QList<DictionaryEntry> &base, const QList<DictionaryEntry> &edited, const QList<DictionaryEntry> &current);
 

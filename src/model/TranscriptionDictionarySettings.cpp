@@ -2,6 +2,7 @@
 
 #include "model/JsonCoding.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -151,6 +152,37 @@ QList<DictionaryEntry> TranscriptionDictionarySettings::withDistinctIDs(QList<Di
         entry.id = idOfCopy(entry.id, occurrence);
         taken.insert(entry.id);
         seen.insert(entry.id);
+    }
+    return entries;
+}
+
+QList<DictionaryEntry> TranscriptionDictionarySettings::withDistinctIDs(
+    QList<DictionaryEntry> entries, const QList<DictionaryEntry> &read)
+{
+    entries = withDistinctIDs(std::move(entries));
+    const auto sameWords = [](const DictionaryEntry &a, const DictionaryEntry &b) {
+        return a.preferred == b.preferred && a.recognized == b.recognized;
+    };
+    QHash<QUuid, qsizetype> position;
+    for (qsizetype index = 0; index < entries.size(); ++index)
+        position.insert(entries[index].id, index);
+    for (const DictionaryEntry &known : withDistinctIDs(read)) {
+        const auto holder = position.constFind(known.id);
+        if (holder == position.cend() || sameWords(entries[*holder], known))
+            continue;
+        // The first entry with the id kept it; the word read under it may be one of the later
+        // ones, which were given the ids of copies.
+        for (int occurrence = 1; occurrence <= entries.size(); ++occurrence) {
+            const auto copy = position.constFind(idOfCopy(known.id, occurrence));
+            if (copy == position.cend() || !sameWords(entries[*copy], known))
+                continue;
+            const qsizetype original = *copy;
+            const qsizetype other = *holder;
+            std::swap(entries[original].id, entries[other].id);
+            position.insert(entries[original].id, original);
+            position.insert(entries[other].id, other);
+            break;
+        }
     }
     return entries;
 }

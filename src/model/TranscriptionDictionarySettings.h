@@ -48,6 +48,12 @@ struct TranscriptionDictionarySettings {
     // the entries before it, so the same list always gets the same ids and a merge by id never
     // takes the copy for the original. A list whose ids are distinct comes back as it is.
     static QList<DictionaryEntry> withDistinctIDs(QList<DictionaryEntry> entries);
+    // The same, where the entries the app read (`read`) keep their ids: of the entries that carry
+    // one id (another program copied a word, id and all, above or below it), or that carry the id
+    // an earlier read gave a copy of it, the one with the same words as the entry `read` holds
+    // under that id keeps it, wherever it stands; every other one is another program's word and
+    // has an id of its own. So a change made on what was read goes to the word it was made on.
+    static QList<DictionaryEntry> withDistinctIDs(QList<DictionaryEntry> entries, const QList<DictionaryEntry> &read);
 };
 
 } // namespace quillmot

@@ -152,6 +152,11 @@ protected:
         };
         services.voiceAudio = VoiceAudioServices { microphones, FakeAudioRecorder::factory(recorder), &clock };
         services.outputVolume = outputVolume;
+        services.pauseAtQuit = [this](std::chrono::milliseconds pause) {
+            pausesAtQuit << pause;
+            if (whilePausingAtQuit)
+                whilePausingAtQuit();
+        };
         delegate = std::make_unique<AppDelegate>(services);
         delegate->panels.makeStatusPanelWindow = [this] { return std::make_unique<FakePanelWindow>(statusWindow); };
         delegate->panels.makeHelpersPanelWindow
@@ -270,6 +275,10 @@ protected:
     QList<QUrl> openedURLs;
     QStringList shownResultFiles;
     int terminateRequests = 0;
+    // The quit's pauses while a change waits for a settings file another program is writing, and
+    // what that program does during each (the test's own time stands still).
+    QList<std::chrono::milliseconds> pausesAtQuit;
+    std::function<void()> whilePausingAtQuit;
     // Where the status panel's window was put and whether it shows.
     std::shared_ptr<FakePanelWindow::Record> statusWindow = std::make_shared<FakePanelWindow::Record>();
     std::shared_ptr<FakePanelWindow::Record> helpersWindow = std::make_shared<FakePanelWindow::Record>();

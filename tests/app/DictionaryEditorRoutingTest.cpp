@@ -2,6 +2,7 @@
 // and Settings' copy of the document, or, when the save fails, nowhere at all.
 #include "app/ControllerFixture.h"
 
+#include "model/ConfigLoader.h"
 #include "windows/WindowControllers.h"
 
 #include <QDir>
@@ -244,4 +245,181 @@ TEST_F(DictionaryEditorRoutingTest, ACopyAnotherProgramMadeUnderAWordsIDStaysThr
     editor().deleteEntry(papaya.id.toString(QUuid::WithoutBraces));
     EXPECT_EQ(words(), "Papaw");
     EXPECT_EQ(editor().entries().size(), 1);
+}
+
+// Another program copies a word, id and all, respells the copy and puts it above the word or below
+// it; the person then respells the word in the window or deletes it, before the app has read the
+// copy or after. The copy stays, with its text under an id of its own, and the person's change goes
+// to the word the window showed.
+TEST_F(DictionaryEditorRoutingTest, ACopyAnotherProgramPutAboveOrBelowAWordStaysThroughTheWordsEditAndDelete)
+{
+    const QString papayaID = QStringLiteral("6f1c7c1e-0d7b-4f55-9a51-2f0c6a9d1e01");
+    const auto stored = [this] {
+        QStringList words;
+        QSet<QString> ids;
+        for (const QJsonValue &entry : storedEntries()) {
+            words << entry.toObject().value(QStringLiteral("preferred")).toString();
+            ids.insert(entry.toObject().value(QStringLiteral("id")).toString());
+        }
+        return (words.join(QStringLiteral(", ")) + (ids.size() == words.size() ? QString() : " (an id twice)"))
+            .toStdString();
+    };
+    const struct {
+        const char *name;
+        bool copyAbove;
+        bool readFirst;
+        bool deleted;
+        const char *stored;
+    } cases[] = {
+        { "above, read first, respelled", true, true, false, "Papaw, Pawpaw" },
+        { "above, not read yet, respelled", true, false, false, "Papaw, Pawpaw" },
+        { "above, read first, deleted", true, true, true, "Papaw" },
+        { "above, not read yet, deleted", true, false, true, "Papaw" },
+        { "below, read first, respelled", false, true, false, "Pawpaw, Papaw" },
+        { "below, not read yet, deleted", false, false, true, "Papaw" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case begins from the one word, as read.
+        clock.advance(3s);
+        int before = clock.pendingTimers();
+        const QJsonObject original { { QStringLiteral("id"), papayaID }, { QStringLiteral("preferred"), "Papaya" } };
+        editOutside(settingsFile(),
+            QJsonDocument(QJsonObject { { QStringLiteral("askHelperMigrationCompleted"), true },
+                              { QStringLiteral("dictionary"),
+                                  QJsonObject { { QStringLiteral("entries"), QJsonArray { original } } } } })
+                .toJson());
+        ASSERT_TRUE(waitForFileEvent(before));
+        clock.advance(3s);
+        ASSERT_EQ(editor().entries().size(), 1);
+        const DictionaryEntry papaya = editor().entries()[0];
+        if (c.deleted) {
+            editor().armDelete(papayaID);
+        } else {
+            editor().presentEditSheet(papaya);
+            editor().setDraftPreferredText(QStringLiteral("Pawpaw"));
+        }
+
+        QJsonObject copy = original;
+        copy.insert(QStringLiteral("preferred"), QStringLiteral("Papaw"));
+        before = clock.pendingTimers();
+        editOutside(settingsFile(),
+            QJsonDocument(
+                QJsonObject { { QStringLiteral("askHelperMigrationCompleted"), true },
+                    { QStringLiteral("dictionary"),
+                        QJsonObject { { QStringLiteral("entries"),
+                            c.copyAbove ? QJsonArray { copy, original } : QJsonArray { original, copy } } } } })
+                .toJson());
+        if (c.readFirst) {
+            ASSERT_TRUE(waitForFileEvent(before));
+            clock.advance(500ms);
+            ASSERT_EQ(editor().entries().size(), 2) << "the copy was not read";
+            EXPECT_EQ(editor().armedDeleteEntryID(), c.deleted ? papayaID : QString());
+        }
+        if (c.deleted)
+            editor().deleteEntry(papayaID);
+        else
+            editor().submitSheet();
+        EXPECT_EQ(stored(), c.stored);
+        EXPECT_EQ(editor().entries(), delegate->shell.config.dictionary.entries);
+    }
+}
+
+// Another program writes settings.json in place and is half way through it when the person adds a
+// word. The save is refused, and the word waits, listed, with the window saying so; once the file
+// reads, the word goes onto it beside the other program's write and the window says no more. The
+// same when the window was closed meanwhile; a file that stays half written is set aside after
+// the settle and the word goes onto the settings last read; and a quit during the pause waits for
+// the file, at most as long as the settle.
+TEST_F(DictionaryEditorRoutingTest, AWordAddedWhileAnotherProgramIsHalfWayThroughTheSettingsFileIsSavedOntoIt)
+{
+    const auto theirs = [](int dismissAfter) {
+        return QStringLiteral(R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": %1,
+            "dictionary": {"entries": [{"id": "6f1c7c1e-0d7b-4f55-9a51-2f0c6a9d1e01", "preferred": "Papaya"},
+            {"id": "0b7c2a9e-5d41-4f3a-8e6b-1c2d3e4f5a6b", "preferred": "Theirs"}]}})")
+            .arg(dismissAfter)
+            .toUtf8();
+    };
+    const auto words = [this] {
+        QStringList words;
+        for (const QJsonValue &entry : storedEntries())
+            words << entry.toObject().value(QStringLiteral("preferred")).toString();
+        return words.join(QStringLiteral(", ")).toStdString();
+    };
+    const auto dismissAfter = [this] {
+        return QJsonDocument::fromJson(readFile(settingsFile()))
+            .object()
+            .value(QStringLiteral("statusAutoDismissSeconds"))
+            .toInt();
+    };
+    enum class Then { finished, finishedWithTheWindowClosed, neverFinished, quit };
+    const struct {
+        const char *name;
+        Then then;
+        QString word;
+        int dismissAfter; // what the other program writes
+        const char *stored;
+        int storedDismissAfter;
+    } cases[] = {
+        { "finished 0.5 s later", Then::finished, QStringLiteral("Kiwi"), 8, "Papaya, Theirs, Kiwi", 8 },
+        // The other program's file has no Kiwi: it removed it.
+        { "finished once the window closed", Then::finishedWithTheWindowClosed, QStringLiteral("Mango"), 9,
+            "Papaya, Theirs, Mango", 9 },
+        // Set aside: the word goes onto the settings last read, the second case's.
+        { "never finished", Then::neverFinished, QStringLiteral("Lime"), 10, "Papaya, Theirs, Mango, Lime", 9 },
+        // Last: nothing runs after the quit.
+        { "the app quits before it is finished", Then::quit, QStringLiteral("Guava"), 11, "Papaya, Theirs, Guava", 11 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(3s);
+        if (!delegate->windows.dictionary->isWindowVisible())
+            delegate->openDictionaryEditor();
+        const QByteArray finished = theirs(c.dismissAfter);
+        const QByteArray half = finished.left(finished.size() / 2);
+        int before = clock.pendingTimers();
+        writeFile(settingsFile(), half);
+        ASSERT_TRUE(waitForFileEvent(before));
+
+        addWord(c.word, c.word.toLower());
+        EXPECT_FALSE(editor().sheetVisible());
+        EXPECT_EQ(editor().entries().last().preferred.toStdString(), c.word.toStdString());
+        EXPECT_EQ(editor().bannerTitle().toStdString(), "Dictionary not saved yet");
+        EXPECT_TRUE(editor().bannerDetail().endsWith(QStringLiteral("then saves your change onto it.")))
+            << editor().bannerDetail().toStdString();
+        EXPECT_EQ(readFile(settingsFile()), half);
+
+        switch (c.then) {
+        case Then::finishedWithTheWindowClosed:
+            delegate->windows.dictionary->closeWindow();
+            [[fallthrough]];
+        case Then::finished:
+            clock.advance(500ms);
+            before = clock.pendingTimers();
+            writeFile(settingsFile(), finished);
+            ASSERT_TRUE(waitForFileEvent(before));
+            clock.advance(3s);
+            break;
+        case Then::neverFinished:
+            clock.advance(3s);
+            EXPECT_EQ(readFile(configFolder() + QStringLiteral("/invalid.settings.json")), half);
+            break;
+        case Then::quit:
+            whilePausingAtQuit = [&] {
+                if (pausesAtQuit.size() == 2)
+                    writeFile(settingsFile(), finished);
+            };
+            delegate->applicationWillTerminate();
+            whilePausingAtQuit = nullptr;
+            EXPECT_EQ(pausesAtQuit, QList<std::chrono::milliseconds>(2, ConfigLoader::invalidSettingsSettle));
+            break;
+        }
+        EXPECT_EQ(words(), c.stored);
+        EXPECT_EQ(dismissAfter(), c.storedDismissAfter);
+        if (c.then == Then::quit)
+            continue;
+        EXPECT_EQ(editor().entries(), delegate->shell.config.dictionary.entries);
+        EXPECT_FALSE(editor().bannerVisible()) << editor().bannerTitle().toStdString();
+        EXPECT_EQ(beeps(), 0);
+    }
 }

@@ -411,4 +411,66 @@ TEST_F(HelperEditRoutingTest, AHelperFileDeletedElsewhereIsToldInTheWindowAndNot
     EXPECT_TRUE(log().contains(QStringLiteral("helper edit save skipped reason=deletedInWindow helperID=")));
 }
 
+// Another program writes settings.json in place and is half way through it when the person closes
+// Edit Helper with the helper's name changed, or quits with the window open and the change still
+// waiting. The name waits for the file and goes into the helper's file once settings.json reads,
+// beside the other program's write; the quit waits for it, at most as long as the settle. Nothing
+// went wrong, so nothing is said.
+TEST_F(HelperEditRoutingTest, ANameChangedWhileAnotherProgramIsHalfWayThroughTheSettingsFileIsSavedOnceItReads)
+{
+    const QString fixFile = helpersFolder() + QStringLiteral("/fix.md");
+    const QUuid fix = named(QStringLiteral("Fix")).id;
+    const struct {
+        const char *name;
+        bool quit;
+        QString typed;
+        int dismissAfter; // what the other program writes
+    } cases[] = {
+        { "the window closed", false, QStringLiteral("Fixer"), 8 },
+        // Last: nothing runs after the quit.
+        { "the app quits", true, QStringLiteral("Fixest"), 9 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(3s);
+        const auto helper = delegate->helperWithID(fix);
+        ASSERT_TRUE(helper);
+        delegate->openHelperEditWindow(HelperEditTarget::custom(*helper), false);
+        editWindow()->model()->editName(c.typed);
+        clock.advance(100ms);
+        const QByteArray finished
+            = QStringLiteral(R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": %1})")
+                  .arg(c.dismissAfter)
+                  .toUtf8();
+        int before = clock.pendingTimers();
+        writeFile(settingsFile(), finished.left(finished.size() / 2));
+        ASSERT_TRUE(waitForFileEvent(before));
+
+        if (c.quit) {
+            whilePausingAtQuit = [&] {
+                if (pausesAtQuit.size() == 1)
+                    writeFile(settingsFile(), finished);
+            };
+            delegate->applicationWillTerminate();
+            whilePausingAtQuit = nullptr;
+        } else {
+            editWindow()->closeWindow();
+            processEvents(); // the closed window's controller is let go on the next turn
+            EXPECT_FALSE(editWindow());
+            EXPECT_FALSE(readFile(fixFile).contains("name: " + c.typed.toUtf8() + "\n"));
+            clock.advance(500ms);
+            before = clock.pendingTimers();
+            writeFile(settingsFile(), finished);
+            ASSERT_TRUE(waitForFileEvent(before));
+            clock.advance(3s);
+            EXPECT_EQ(delegate->helperWithID(fix)->name.toStdString(), c.typed.toStdString());
+            EXPECT_FALSE(delegate->panels.statusPanelController && delegate->panels.statusPanelController->isVisible())
+                << status().title.toStdString();
+        }
+        EXPECT_TRUE(readFile(fixFile).contains("name: " + c.typed.toUtf8() + "\n")) << readFile(fixFile).toStdString();
+        EXPECT_TRUE(readFile(fixFile).contains("Fix it.")) << readFile(fixFile).toStdString();
+        EXPECT_EQ(storedSettings().value(QStringLiteral("statusAutoDismissSeconds")).toInt(), c.dismissAfter);
+    }
+}
+
 } // namespace quillmot::test

@@ -8,6 +8,8 @@
 #include "panels/StatusPanelController.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace std::chrono_literals;
 
@@ -505,6 +507,73 @@ TEST_F(HelpersPanelCommandsTest, ALineChangedInThePanelsEditorAndElsewhereIsTheP
         delegate->dismissStatusPanel(QStringLiteral("test"));
     }
     EXPECT_EQ(names(), (QStringList { "Fix:0", "Sum:1", "Tr:2" })) << "a kept version was read as a helper";
+}
+
+// Another program writes settings.json in place and is half way through it when the person, with a
+// name typed in the panel's editor, closes the panel with its shortcut or quits. The name waits for
+// the file and goes into the helper's file once settings.json reads, beside the other program's
+// write; the quit waits for it, at most as long as the settle. Nothing went wrong, so nothing is
+// said, and the list shows the name at once.
+TEST_F(HelpersPanelCommandsTest, ANameTypedInThePanelsEditorWhileAnotherProgramIsHalfWayThroughTheSettingsFileIsSaved)
+{
+    const QUuid tr = named(QStringLiteral("Tr")).id;
+    const struct {
+        const char *way;
+        bool quit;
+        int dismissAfter; // what the other program writes
+    } cases[] = {
+        { "its own shortcut", false, 8 },
+        // Last: nothing runs after the quit.
+        { "the quit", true, 9 },
+    };
+    int typed = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        clock.advance(3s);
+        HelperEditDraftSession *draft = openPanelEditor(tr);
+        ASSERT_TRUE(draft);
+        const QString name = QStringLiteral("Tr typed %1").arg(++typed);
+        draft->setName(name);
+        const QByteArray finished
+            = QStringLiteral(R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": %1})")
+                  .arg(c.dismissAfter)
+                  .toUtf8();
+        int before = clock.pendingTimers();
+        writeFile(settingsFile(), finished.left(finished.size() / 2));
+        ASSERT_TRUE(waitForFileEvent(before));
+
+        if (c.quit) {
+            whilePausingAtQuit = [&] {
+                if (pausesAtQuit.size() == 1)
+                    writeFile(settingsFile(), finished);
+            };
+            delegate->applicationWillTerminate();
+            whilePausingAtQuit = nullptr;
+        } else {
+            press(keyH, superShift);
+            EXPECT_FALSE(panel().isVisible());
+            EXPECT_FALSE(readFile(helperFile(QStringLiteral("tr.md"))).contains(name.toUtf8()));
+            const auto listed = std::find_if(panel().model().helpers().cbegin(), panel().model().helpers().cend(),
+                [&](const Helper &helper) { return helper.id == tr; });
+            ASSERT_NE(listed, panel().model().helpers().cend());
+            EXPECT_EQ(listed->name.toStdString(), name.toStdString());
+            clock.advance(500ms);
+            before = clock.pendingTimers();
+            writeFile(settingsFile(), finished);
+            ASSERT_TRUE(waitForFileEvent(before));
+            clock.advance(3s);
+            EXPECT_EQ(named(name).prompt.toStdString(), "Translate.");
+            EXPECT_NE(status().phase, StatusPanelPhase::error) << status().title.toStdString();
+        }
+        EXPECT_TRUE(readFile(helperFile(QStringLiteral("tr.md"))).contains("name: " + name.toUtf8() + "\n"))
+            << readFile(helperFile(QStringLiteral("tr.md"))).toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(settingsFile()))
+                      .object()
+                      .value(QStringLiteral("statusAutoDismissSeconds"))
+                      .toInt(),
+            c.dismissAfter)
+            << readFile(settingsFile()).toStdString();
+    }
 }
 
 } // namespace quillmot::test

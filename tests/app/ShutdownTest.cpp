@@ -290,3 +290,55 @@ TEST_F(ShutdownTest, TheDictionaryButtonWritesTheWaitingEditClosesSettingsAndSho
     EXPECT_EQ(delegate->windows.dictionary->model().entries(), delegate->shell.config.dictionary.entries);
     EXPECT_EQ(logCount(QStringLiteral("settings: flush pending save")), 1);
 }
+
+// A Settings change refused because another program is half way through writing settings.json
+// waits in the window; a quit before the file is finished waits for it, at most as long as the
+// settle a reload gives such a file, and saves the change onto the file as finished. A file still
+// unfinished after that is set aside, and the change goes onto the settings last read.
+TEST_F(ShutdownTest, AQuitWaitsForAHalfWrittenSettingsFileAtMostTheSettleAndSavesSettingsChangeOntoIt)
+{
+    const struct {
+        const char *name;
+        double delay; // the change made in Settings
+        std::optional<int> finishedAtPause; // the pause during which the other program finishes
+        qsizetype pauses;
+    } cases[] = {
+        { "finished during the second pause", 0.8, 2, 2 },
+        // The settings last read are the first case's, the other program's time among them.
+        { "never finished", 0.7, std::nullopt, 4 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!delegate) {
+            make();
+            launch();
+        }
+        delegate->openSettings();
+        SettingsModel &settings = delegate->windows.settings->model();
+        clock.advance(3s);
+        settings.edit([&](AppConfig &config) { config.voice.holdActivationDelaySeconds = c.delay; });
+        const QByteArray finished = R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 9})";
+        const QByteArray half = finished.left(finished.size() / 2);
+        const int before = clock.pendingTimers();
+        writeFile(settingsFile(), half);
+        ASSERT_TRUE(waitForFileEvent(before));
+        clock.advance(SettingsModel::saveDebounce);
+        ASSERT_TRUE(settings.isSavePending()) << "the save was not refused";
+
+        pausesAtQuit.clear();
+        whilePausingAtQuit = [&] {
+            if (c.finishedAtPause && pausesAtQuit.size() == *c.finishedAtPause)
+                writeFile(settingsFile(), finished);
+        };
+        delegate->applicationWillTerminate();
+        whilePausingAtQuit = nullptr;
+        EXPECT_EQ(pausesAtQuit.size(), c.pauses);
+        const AppConfig stored = AppConfig::fromJsonData(readFile(settingsFile()));
+        EXPECT_DOUBLE_EQ(stored.voice.holdActivationDelaySeconds, c.delay) << readFile(settingsFile()).toStdString();
+        EXPECT_EQ(stored.statusAutoDismissSeconds, 9);
+        if (!c.finishedAtPause)
+            EXPECT_EQ(
+                readFile(configFolder() + QStringLiteral("/invalid.settings.json")).toStdString(), half.toStdString());
+        delegate.reset();
+    }
+}

@@ -7,6 +7,7 @@
 #include "e2e/support/AccessibleTexts.h"
 #include "e2e/support/ApplicationUnderTest.h"
 #include "e2e/support/SpeakingMicrophone.h"
+#include "e2e/support/WriterPausingHalfWay.h"
 #include "platform_e2e/DesktopSupport.h"
 #include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
@@ -14,16 +15,22 @@
 #include "support/TestPaths.h"
 #include "support/VirtualClock.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -419,5 +426,194 @@ TEST_F(DictionaryWindowE2ETest, AWordEditedWhileAnotherProgramDeletesItIsStoredW
             << storedWords().join(", ").toStdString();
         EXPECT_TRUE(waitUntil([&] { return accessibleTexts(pid, title).contains(c.typed); }, 5000))
             << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+// Another program copies a word, id and all, respells the copy and puts it above the word in
+// settings.json (written beside and renamed over it), while the person has the word's sheet open
+// with a new spelling, or its delete armed. The person presses Return at once, before the app has
+// read the copy, or a second and a half later, when the list shows it (the word's delete still the
+// armed one). Either way the copy stays, under an id of its own, and the person's change goes to the
+// word they chose.
+TEST_F(DictionaryWindowE2ETest, ACopyAnotherProgramPutsAboveAWordStaysWhenTheWordIsEditedOrDeleted)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString window = openDictionaryFromSettings();
+    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Dictionary");
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    const QJsonObject quillmot { { QStringLiteral("id"), QStringLiteral("00000000-0000-0000-0000-000000000011") },
+        { QStringLiteral("preferred"), QStringLiteral("Quillmot") },
+        { QStringLiteral("recognized"), QStringLiteral("quill mot") } };
+    const QJsonObject papaya { { QStringLiteral("id"), QStringLiteral("6f1c7c1e-0d7b-4f55-9a51-2f0c6a9d1e01") },
+        { QStringLiteral("preferred"), QStringLiteral("Papaya") } };
+    const QJsonObject openAI { { QStringLiteral("id"), QStringLiteral("0b7c2a9e-5d41-4f3a-8e6b-1c2d3e4f5a6b") },
+        { QStringLiteral("preferred"), QStringLiteral("OpenAI") },
+        { QStringLiteral("recognized"), QStringLiteral("open a i") } };
+    QJsonObject copy = papaya;
+    copy.insert(QStringLiteral("preferred"), QStringLiteral("PapayaCopy"));
+    const auto distinctIDs = [&] {
+        QSet<QString> ids;
+        const QJsonArray entries = QJsonDocument::fromJson(readFile(settings))
+                                       .object()
+                                       .value(QStringLiteral("dictionary"))
+                                       .toObject()
+                                       .value(QStringLiteral("entries"))
+                                       .toArray();
+        for (const QJsonValue &entry : entries)
+            ids.insert(entry.toObject().value(QStringLiteral("id")).toString());
+        return ids.size() == entries.size();
+    };
+    const struct {
+        const char *name;
+        bool deleted;
+        int returnAfterMs;
+        QStringList stored;
+    } cases[] = {
+        { "respelled, Return at once", false, 0,
+            { QStringLiteral("quill mot → Quillmot"), QStringLiteral("PapayaCopy"), QStringLiteral("Pawpaw"),
+                QStringLiteral("open a i → OpenAI") } },
+        { "respelled, Return once the copy is read", false, 1500,
+            { QStringLiteral("quill mot → Quillmot"), QStringLiteral("PapayaCopy"), QStringLiteral("Pawpaw"),
+                QStringLiteral("open a i → OpenAI") } },
+        { "deleted, Return at once", true, 0,
+            { QStringLiteral("quill mot → Quillmot"), QStringLiteral("PapayaCopy"),
+                QStringLiteral("open a i → OpenAI") } },
+        { "deleted, Return once the copy is read", true, 1500,
+            { QStringLiteral("quill mot → Quillmot"), QStringLiteral("PapayaCopy"),
+                QStringLiteral("open a i → OpenAI") } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case begins from the three words, as another program saves them, ids and all.
+        ASSERT_NO_FATAL_FAILURE(changeWordsElsewhere([&](QJsonArray &entries) {
+            entries = QJsonArray { quillmot, papaya, openAI };
+        }));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QStringList shown = accessibleTexts(pid, title);
+                return shown.contains(QStringLiteral("3 of 30 words")) && shown.contains(QStringLiteral("Papaya"))
+                    && !shown.contains(QStringLiteral("PapayaCopy"));
+            },
+            8000))
+            << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+        pump(1500); // whatever the app read is read, and the quiet time after its saves is over
+        if (c.deleted) {
+            ASSERT_TRUE(accessibleFocus(pid, title, QStringLiteral("Papaya")));
+            keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") });
+            ASSERT_TRUE(focusReaches(QStringLiteral("Delete word")))
+                << focused.value_or(QStringLiteral("(none)")).toStdString();
+            keys({ QStringLiteral("key"), QStringLiteral("Return") });
+            ASSERT_TRUE(focusReaches(QStringLiteral("Click again to delete")))
+                << focused.value_or(QStringLiteral("(none)")).toStdString();
+        } else {
+            ASSERT_TRUE(accessiblePress(pid, title, QStringLiteral("Papaya")));
+            ASSERT_TRUE(focusReaches(QStringLiteral("Desired word")))
+                << focused.value_or(QStringLiteral("(none)")).toStdString();
+            keys({ QStringLiteral("key"), QStringLiteral("ctrl+a") });
+            keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Pawpaw") });
+        }
+        ASSERT_NO_FATAL_FAILURE(changeWordsElsewhere([&](QJsonArray &entries) {
+            entries = QJsonArray { quillmot, copy, papaya, openAI };
+        }));
+        if (c.returnAfterMs > 0) {
+            pump(c.returnAfterMs);
+            ASSERT_TRUE(accessibleTexts(pid, title).contains(QStringLiteral("4 of 30 words")))
+                << "the copy was not read: " << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+        }
+        if (c.deleted && c.returnAfterMs > 0) {
+            // The list was laid out anew with the copy, the keyboard with it: back to the word's
+            // delete, which is still the armed one.
+            ASSERT_TRUE(accessibleFocus(pid, title, QStringLiteral("Papaya")));
+            keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") });
+            EXPECT_TRUE(focusReaches(QStringLiteral("Click again to delete")))
+                << focused.value_or(QStringLiteral("(none)")).toStdString();
+        }
+        keys({ QStringLiteral("key"), QStringLiteral("Return") });
+        EXPECT_TRUE(waitUntil([&] { return storedWords() == c.stored; }, 5000))
+            << storedWords().join(", ").toStdString();
+        EXPECT_TRUE(distinctIDs()) << readFile(settings).toStdString();
+        EXPECT_TRUE(waitUntil(
+            [&] { return accessibleTexts(pid, title).contains(QStringLiteral("%1 of 30 words").arg(c.stored.size())); },
+            5000))
+            << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+// Another program writes settings.json in place and pauses 0.9 s half way through, its own word and
+// the status's time in what it writes; meanwhile the person adds a word in the window and presses
+// Return. Once the other program has finished, settings.json holds its write and the person's word
+// beside it, whether the app runs on or is ended (SIGTERM, as at a log-out) half a second into the
+// pause.
+TEST_F(DictionaryWindowE2ETest, AWordAddedWhileAnotherProgramPausesHalfWayThroughTheSettingsFileIsInItOnceFinished)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString window = openDictionaryFromSettings();
+    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
+    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    const qint64 pid = app->process().processId();
+    const QString title = QStringLiteral("Dictionary");
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    const QString saveBegins = QStringLiteral("] settings: app save begin ");
+    const struct {
+        const char *name;
+        bool sigterm;
+        QString word;
+        QString theirs;
+        int dismissAfter;
+    } cases[] = {
+        { "the app runs on", false, QStringLiteral("Kiwi"), QStringLiteral("Theirs"), 8 },
+        // Last: the app is gone after it.
+        { "SIGTERM during the pause", true, QStringLiteral("Mango"), QStringLiteral("Others"), 9 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pump(2500); // the quiet time after the last save is over
+        ASSERT_TRUE(accessiblePress(pid, title, QStringLiteral("Add word")));
+        ASSERT_TRUE(focusReaches(QStringLiteral("Desired word")))
+            << focused.value_or(QStringLiteral("(none)")).toStdString();
+        keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), c.word });
+
+        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
+        QJsonObject dictionary = theirs.value(QStringLiteral("dictionary")).toObject();
+        QJsonArray entries = dictionary.value(QStringLiteral("entries")).toArray();
+        entries.append(QJsonObject { { QStringLiteral("preferred"), c.theirs } });
+        dictionary.insert(QStringLiteral("entries"), entries);
+        theirs.insert(QStringLiteral("dictionary"), dictionary);
+        theirs.insert(QStringLiteral("statusAutoDismissSeconds"), c.dismissAfter);
+        QStringList expected = storedWords() << c.theirs << c.word;
+
+        WriterPausingHalfWay writer(settings, QJsonDocument(theirs).toJson(), std::chrono::milliseconds(900));
+        const qsizetype saves = app->logSinceStart().count(saveBegins);
+        ASSERT_TRUE(writer.start());
+        QElapsedTimer sinceHalf;
+        sinceHalf.start();
+        keys({ QStringLiteral("key"), QStringLiteral("Return") });
+        ASSERT_TRUE(waitUntil([&] { return app->logSinceStart().count(saveBegins) > saves; }, 5000))
+            << "Return saved nothing";
+        if (c.sigterm) {
+            pump(int(std::max<qint64>(0, 500 - sinceHalf.elapsed())));
+            ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+            ASSERT_TRUE(app->process().waitForFinished(10000)) << "the application did not end";
+            EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+        }
+        ASSERT_TRUE(writer.waitUntilFinished());
+        EXPECT_TRUE(waitUntil([&] { return storedWords() == expected; }, 5000))
+            << storedWords().join(", ").toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(settings))
+                      .object()
+                      .value(QStringLiteral("statusAutoDismissSeconds"))
+                      .toInt(),
+            c.dismissAfter)
+            << readFile(settings).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(app->configFolder() + QStringLiteral("/invalid.settings.json")))
+            << "the other program's file was set aside";
+        std::printf("[measure] %s: the word in settings.json %lld ms after the other program's first half\n", c.name,
+            static_cast<long long>(sinceHalf.elapsed()));
+        if (!c.sigterm)
+            EXPECT_TRUE(waitUntil([&] { return accessibleTexts(pid, title).contains(c.word); }, 5000))
+                << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
     }
 }

@@ -10,6 +10,7 @@
 #include "e2e/support/ImmutableFolder.h"
 #include "e2e/support/TrayMenu.h"
 #include "e2e/support/WindowE2ETest.h"
+#include "e2e/support/WriterPausingHalfWay.h"
 #include "model/HelperFileChangedError.h"
 #include "model/HelperMarkdownParser.h"
 #include "platform_e2e/DesktopSupport.h"
@@ -1288,4 +1289,63 @@ TEST_F(HelperEditWindowE2ETest, APromptChangedInItsFileWhileThePersonTypesKeepsB
         << accessibleReadableTexts(pid(), editE2ETitle).join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(storedHelper(QStringLiteral("fix.md")).name, QStringLiteral("Fix")) << "no second Fix was read";
     EXPECT_EQ(helperFiles(), QStringList({ QStringLiteral("fix.md"), QStringLiteral("summarize.md") }));
+}
+
+// Another program writes settings.json in place and pauses 0.9 s half way through, the status's time
+// changed in what it writes; meanwhile the person types " Mine" at the end of Fix's name and closes
+// the window with Escape, or the app is ended (SIGTERM, as at a log-out) half a second into the
+// pause with the window open. Once the other program has finished, Fix's file has the name and
+// settings.json the other program's write, nothing set aside.
+TEST_F(HelperEditWindowE2ETest, ANameChangedWhileAnotherProgramPausesHalfWayThroughTheSettingsFileIsSavedOnceFinished)
+{
+    const QString fix = helperFile(QStringLiteral("fix.md"));
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    const QByteArray named = QByteArray(editE2EFixFile).replace("name: Fix\n", "name: Fix Mine\n");
+    const struct {
+        const char *name;
+        bool sigterm;
+        int dismissAfter; // what the other program writes
+    } cases[] = { { "Escape", false, 8 }, { "SIGTERM during the pause", true, 9 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(fix, editE2EFixFile);
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NO_FATAL_FAILURE(editFixByKeyboard());
+        ASSERT_TRUE(clickElement(QStringLiteral("Name")));
+        ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Name"); }, 5000));
+        ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("End") }));
+        pump(2500); // the quiet time after the launch's own writes is over
+
+        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
+        theirs.insert(QStringLiteral("statusAutoDismissSeconds"), c.dismissAfter);
+        WriterPausingHalfWay writer(settings, QJsonDocument(theirs).toJson(), std::chrono::milliseconds(900));
+        ASSERT_TRUE(writer.start());
+        QElapsedTimer sinceHalf;
+        sinceHalf.start();
+        ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Mine") }));
+        if (c.sigterm) {
+            pump(int(std::max<qint64>(0, 500 - sinceHalf.elapsed())));
+            ASSERT_EQ(::kill(static_cast<pid_t>(pid()), SIGTERM), 0);
+            ASSERT_TRUE(app->process().waitForFinished(10000)) << "the application did not end";
+            EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+        } else {
+            ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
+            ASSERT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000))
+                << "Escape left the window open";
+        }
+        ASSERT_TRUE(writer.waitUntilFinished());
+        EXPECT_TRUE(waitUntil([&] { return readFile(fix) == named; }, 5000)) << readFile(fix).toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(settings))
+                      .object()
+                      .value(QStringLiteral("statusAutoDismissSeconds"))
+                      .toInt(),
+            c.dismissAfter)
+            << readFile(settings).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(app->configFolder() + QStringLiteral("/invalid.settings.json")))
+            << "the other program's file was set aside";
+        std::printf("[measure] %s: the name in Fix's file %lld ms after the other program's first half\n", c.name,
+            static_cast<long long>(sinceHalf.elapsed()));
+        if (!c.sigterm)
+            app->stop();
+    }
 }

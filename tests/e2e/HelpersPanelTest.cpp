@@ -944,3 +944,155 @@ TEST_F(HelpersPanelE2ETest, TabInTheEmptySearchRunsNothing)
     EXPECT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Summarize, ")));
     EXPECT_TRUE(target->waitForText(QStringLiteral("A summary."), 20000)) << "field: " << target->text().toStdString();
 }
+
+#include "e2e/support/WriterPausingHalfWay.h"
+#include "platform_e2e/DockedTrayIcon.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+// Another program writes settings.json in place and pauses 0.9 s half way through, the status's time
+// changed in what it writes; meanwhile the person types on the name of a helper in the panel's
+// editor (one "Save as Helper" has just made in the Prompt Sandbox, its editor opened in the panel
+// with the keyboard in its name) and closes the panel with its shortcut, or the app is ended
+// (SIGTERM, as at a log-out) half a second into the pause with the editor open. Once the other
+// program has finished, the helper's file has the name and settings.json the other program's
+// write, nothing set aside.
+TEST_F(HelpersPanelE2ETest, ANameTypedInThePanelsEditorWhileAnotherProgramPausesHalfWayThroughTheSettingsFileIsSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString sandboxTitle = QStringLiteral("Quillmot Prompt Sandbox");
+    const QString panelTitle = QStringLiteral("Quillmot helpers");
+    const QString settings = configFolder() + QStringLiteral("/settings.json");
+    const qint64 pid = app.processId();
+    const auto windowNamed = [](const QString &title) {
+        return output(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QLatin1Char('^') + title + QLatin1Char('$') })
+            .section(QLatin1Char('\n'), 0, 0)
+            .toUInt();
+    };
+    const auto nameOnBus
+        = [&] { return accessibleEditorText(pid, panelTitle, QStringLiteral("Name")).value_or(QString()); };
+    const auto nameInFile = [](const QString &file) {
+        return QRegularExpression(QStringLiteral("^name: (.*)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(readFile(file)))
+            .captured(1);
+    };
+
+    // The tray menu's "Prompt Sandbox", fifth row from its bottom in a new home.
+    std::optional<QRect> icon;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            icon = dockedIconGeometry();
+            return icon && icon->x() >= 0 && icon->y() >= 0;
+        },
+        15000))
+        << "the tray icon never docked";
+    const QString rebuilt = QStringLiteral("perf: status menu rebuild end");
+    const qsizetype menus = log().count(rebuilt);
+    ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("mousemove"), QString::number(icon->center().x()),
+        QString::number(icon->center().y()), QStringLiteral("click"), QStringLiteral("3") }));
+    ASSERT_TRUE(waitUntil([&] { return log().count(rebuilt) > menus; }, 5000)) << "the tray menu did not open";
+    pump(300);
+    ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"),
+        QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"),
+        QStringLiteral("Return") }));
+    ASSERT_TRUE(waitUntil([&] { return windowNamed(sandboxTitle) != 0; }, 10000)) << "no Prompt Sandbox";
+    ASSERT_TRUE(
+        waitUntil([&] { return accessibleEditorText(pid, sandboxTitle, QStringLiteral("Prompt")).has_value(); }, 5000));
+
+    // "Save as Helper" from the sandbox's keyboard: the new helper's editor, its name to type on.
+    static const QRegularExpression saved(QStringLiteral("create helper: saved helperID=(\\S+) name=(.+) order="));
+    qsizetype made = 0;
+    const auto editNewHelper = [&](QString &file, QString &name) {
+        const quint32 sandbox = windowNamed(sandboxTitle);
+        if (activeWindow() != sandbox)
+            ASSERT_NO_FATAL_FAILURE(
+                xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(sandbox) }));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == sandbox; }, 5000));
+        const auto sandboxFocus
+            = [&] { return accessibleFocusedName(pid, sandboxTitle).value_or(QStringLiteral("(none)")); };
+        for (int tab = 0; tab < 30 && sandboxFocus() != QStringLiteral("Save as Helper"); ++tab) {
+            ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
+            waitUntil([&] { return sandboxFocus() == QStringLiteral("Save as Helper"); }, 300);
+        }
+        ASSERT_EQ(sandboxFocus(), QStringLiteral("Save as Helper"));
+        const QStringList before
+            = QDir(configFolder() + QStringLiteral("/helpers")).entryList({ QStringLiteral("*.md") }, QDir::Files);
+        ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+        QList<QRegularExpressionMatch> all;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                all.clear();
+                for (auto it = saved.globalMatch(log()); it.hasNext();)
+                    all << it.next();
+                return all.size() > made;
+            },
+            10000))
+            << "no helper saved";
+        made = all.size();
+        name = all.constLast().captured(2);
+        ASSERT_TRUE(waitForLog(QStringLiteral("[enter-complete]: mode=edit(%1)").arg(all.constLast().captured(1))))
+            << "the helpers panel did not open the new helper's editor";
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == windowNamed(panelTitle); }, 5000))
+            << "the helpers panel did not get the keyboard";
+        ASSERT_TRUE(waitUntil([&] { return nameOnBus() == name; }, 5000)) << nameOnBus().toStdString();
+        QStringList created
+            = QDir(configFolder() + QStringLiteral("/helpers")).entryList({ QStringLiteral("*.md") }, QDir::Files);
+        created.removeIf([&](const QString &each) { return before.contains(each); });
+        ASSERT_EQ(created.size(), 1) << created.join(' ').toStdString();
+        file = helperFile(created.constFirst());
+        ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("key"), QStringLiteral("End") }));
+    };
+
+    const struct {
+        const char *name;
+        bool sigterm;
+        int dismissAfter; // what the other program writes
+    } cases[] = {
+        { "the panel's shortcut", false, 8 },
+        // Last: the app is gone after it.
+        { "SIGTERM during the pause", true, 9 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString file;
+        QString name;
+        ASSERT_NO_FATAL_FAILURE(editNewHelper(file, name));
+        pump(2500); // the quiet time after the helper's save is over
+        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
+        theirs.insert(QStringLiteral("statusAutoDismissSeconds"), c.dismissAfter);
+        WriterPausingHalfWay writer(settings, QJsonDocument(theirs).toJson(), std::chrono::milliseconds(900));
+        ASSERT_TRUE(writer.start());
+        QElapsedTimer sinceHalf;
+        sinceHalf.start();
+        ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("type"), QStringLiteral(" typed") }));
+        ASSERT_TRUE(waitUntil([&] { return nameOnBus() == name + QStringLiteral(" typed"); }, 5000))
+            << nameOnBus().toStdString();
+        if (c.sigterm) {
+            pump(int(std::max<qint64>(0, 500 - sinceHalf.elapsed())));
+            ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+            ASSERT_TRUE(app.waitForFinished(10000)) << "the application did not end";
+            EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+h") }));
+            ASSERT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000)) << "the shortcut did not close the panel";
+        }
+        ASSERT_TRUE(writer.waitUntilFinished());
+        EXPECT_TRUE(waitUntil([&] { return nameInFile(file) == name + QStringLiteral(" typed"); }, 5000))
+            << readFile(file).toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(settings))
+                      .object()
+                      .value(QStringLiteral("statusAutoDismissSeconds"))
+                      .toInt(),
+            c.dismissAfter)
+            << readFile(settings).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(configFolder() + QStringLiteral("/invalid.settings.json")))
+            << "the other program's file was set aside";
+        std::printf("[measure] %s: the name in the helper's file %lld ms after the other program's first half\n",
+            c.name, static_cast<long long>(sinceHalf.elapsed()));
+    }
+}

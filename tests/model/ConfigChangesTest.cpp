@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <algorithm>
 #include <functional>
+#include <random>
 
 using namespace quillmot;
 
@@ -273,4 +277,132 @@ TEST(ConfigChangesTest, AHelperKeepsTheFileItIsStoredInNow)
     const Helper result = configchanges::applied(base, edited, current);
     EXPECT_EQ(result.name, QStringLiteral("Fixer"));
     EXPECT_EQ(result.storageFileName, QStringLiteral("fix-2.md"));
+}
+
+namespace {
+
+// "id: recognized → preferred" per entry, for a failure's message.
+std::string listed(const QList<DictionaryEntry> &entries)
+{
+    QStringList words;
+    for (const DictionaryEntry &entry : entries)
+        words << entry.id.toString(QUuid::WithoutBraces).left(8) + QStringLiteral(": ")
+                + (entry.recognized ? *entry.recognized + QStringLiteral(" → ") : QString()) + entry.preferred;
+    return words.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
+
+// Another program copies a word, id and all, respells the copy and puts it anywhere in the list,
+// above the word or below it, sometimes with a word of its own; the window meanwhile respells or
+// deletes that word, changes another, adds one or changes nothing. Whatever the order, the word
+// the window changes is the one it read, and the copy keeps its text once, under an id of its own;
+// nothing counts as changed on both sides. Random rounds from a fixed seed; the other program's
+// list is given as written (one id twice) and as the app reads it (the copy given an id).
+TEST(ConfigChangesTest, ACopyOfAWordAnywhereInTheListKeepsItsTextWhateverTheWindowDoesToTheWord)
+{
+    std::mt19937 random(20261216);
+    const auto pick = [&](qsizetype count) { return std::uniform_int_distribution<qsizetype>(0, count - 1)(random); };
+    const auto asTheAppReads = [](const QList<DictionaryEntry> &entries) {
+        return TranscriptionDictionarySettings::fromJson(TranscriptionDictionarySettings { entries }.toJson())->entries;
+    };
+    const auto count = [](const QList<DictionaryEntry> &entries, const QString &preferred) {
+        return std::count_if(entries.cbegin(), entries.cend(),
+            [&](const DictionaryEntry &entry) { return entry.preferred == preferred; });
+    };
+    enum WindowChange { respellTheWord, deleteTheWord, respellAnother, addOne, nothingAtAll, windowChanges };
+    int rounds = 0;
+    int copiesAbove = 0;
+    int wrongAbove = 0;
+    int copiesLost = 0;
+    QStringList failures;
+    for (int round = 0; round < 2000; ++round) {
+        const qsizetype size = 1 + pick(6);
+        QList<DictionaryEntry> base;
+        for (qsizetype index = 0; index < size; ++index)
+            base << DictionaryEntry(QUuid::createUuid(), QStringLiteral("Word%1").arg(index),
+                pick(2) ? std::optional(QStringLiteral("word %1").arg(index)) : std::nullopt);
+        const qsizetype wordAt = pick(size);
+        const DictionaryEntry word = base[wordAt];
+
+        QList<DictionaryEntry> theirs = base;
+        const DictionaryEntry copy(word.id, word.preferred + QStringLiteral("Copy"), word.recognized);
+        const qsizetype copyAt = pick(size + 1);
+        theirs.insert(copyAt, copy);
+        if (pick(3) == 0)
+            theirs.insert(pick(theirs.size() + 1), DictionaryEntry(QUuid::createUuid(), QStringLiteral("Theirs")));
+
+        QList<DictionaryEntry> edited = base;
+        std::optional<QString> wordAfter = word.preferred;
+        std::optional<std::pair<QUuid, QString>> otherAfter;
+        switch (WindowChange(pick(windowChanges))) {
+        case respellTheWord:
+            edited[wordAt].preferred = QStringLiteral("Mine");
+            wordAfter = QStringLiteral("Mine");
+            break;
+        case deleteTheWord:
+            edited.removeAt(wordAt);
+            wordAfter.reset();
+            break;
+        case respellAnother:
+            edited[(wordAt + 1) % size].preferred = QStringLiteral("AnotherMine");
+            otherAfter = std::pair(edited[(wordAt + 1) % size].id, edited[(wordAt + 1) % size].preferred);
+            if (size == 1)
+                wordAfter = otherAfter->second;
+            break;
+        case addOne:
+            edited.append(DictionaryEntry(QUuid::createUuid(), QStringLiteral("Added")));
+            break;
+        case nothingAtAll:
+        case windowChanges:
+            break;
+        }
+
+        for (const bool read : { false, true }) {
+            ++rounds;
+            copiesAbove += copyAt <= wordAt ? 1 : 0;
+            const QList<DictionaryEntry> current = read ? asTheAppReads(theirs) : theirs;
+            const QList<DictionaryEntry> result = configchanges::applied(base, edited, current);
+            QStringList wrong;
+            const auto copies = std::find_if(result.cbegin(), result.cend(),
+                [&](const DictionaryEntry &entry) { return entry.preferred == copy.preferred; });
+            if (count(result, copy.preferred) != 1 || copies->id == word.id)
+                wrong << QStringLiteral("the copy is not there once under an id of its own");
+            const auto held = std::find_if(
+                result.cbegin(), result.cend(), [&](const DictionaryEntry &entry) { return entry.id == word.id; });
+            if (wordAfter ? held == result.cend() || held->preferred != *wordAfter : held != result.cend())
+                wrong << QStringLiteral("the word is not as the window left it");
+            if (count(result, word.preferred) != (wordAfter == word.preferred ? 1 : 0))
+                wrong << QStringLiteral("the word's old text is there %1 times").arg(count(result, word.preferred));
+            if (otherAfter && otherAfter->first != word.id
+                && std::none_of(result.cbegin(), result.cend(), [&](const DictionaryEntry &entry) {
+                       return entry.id == otherAfter->first && entry.preferred == otherAfter->second;
+                   }))
+                wrong << QStringLiteral("another word the window changed is not as it left it");
+            if (count(result, QStringLiteral("Theirs")) != count(theirs, QStringLiteral("Theirs"))
+                || count(result, QStringLiteral("Added")) != count(edited, QStringLiteral("Added")))
+                wrong << QStringLiteral("a word added on one side is missing");
+            QSet<QUuid> ids;
+            for (const DictionaryEntry &entry : result)
+                ids.insert(entry.id);
+            if (ids.size() != result.size())
+                wrong << QStringLiteral("an id is held twice");
+            if (!configchanges::dictionaryClashes(base, edited, current).isEmpty())
+                wrong << QStringLiteral("clashes named: ")
+                        + configchanges::dictionaryClashes(base, edited, current).join(QStringLiteral("; "));
+            if (wrong.isEmpty())
+                continue;
+            wrongAbove += copyAt <= wordAt ? 1 : 0;
+            copiesLost += count(result, copy.preferred) == 0 ? 1 : 0;
+            failures << QStringLiteral("%1 (%2)\n  base: %3\n  edited: %4\n  current: %5\n  result: %6")
+                            .arg(wrong.join(QStringLiteral("; ")),
+                                read ? QStringLiteral("as read") : QStringLiteral("as written"),
+                                QString::fromStdString(listed(base)), QString::fromStdString(listed(edited)),
+                                QString::fromStdString(listed(current)), QString::fromStdString(listed(result)));
+        }
+    }
+    EXPECT_GT(copiesAbove, rounds / 4) << "too few rounds put the copy above the word";
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << rounds << " rounds went wrong (" << wrongAbove
+                                    << " of them with the copy above the word; the copy's text lost in " << copiesLost
+                                    << "); the first: " << failures.value(0).toStdString();
 }

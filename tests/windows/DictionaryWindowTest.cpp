@@ -52,7 +52,9 @@ protected:
         DictionaryWindowController::Setup setup;
         setup.entries = std::move(entries);
         // As the application saves: the whole document, validated, into settings.json.
-        setup.callbacks.onSave = [this](const QList<DictionaryEntry> &list) {
+        setup.callbacks.onSave = [this](const QList<DictionaryEntry> &list) -> DictionaryStoring {
+            if (waitsBecause)
+                return { list, waitsBecause };
             AppConfig config;
             config.dictionary.entries = list;
             config.validate();
@@ -108,6 +110,8 @@ protected:
     int beeps = 0;
     std::optional<QString> importChoice;
     std::optional<QString> exportChoice;
+    // Set: the settings file does not read, and a change waits for it to be read.
+    std::optional<QString> waitsBecause;
     QStringList proposedExportNames;
 };
 
@@ -322,6 +326,45 @@ TEST_F(DictionaryWindowTest, ASaveThatFailsChangesNothingAndSaysWhy)
     EXPECT_EQ(model().entries(), words);
     EXPECT_EQ(model().bannerTitle(), QString("Save failed"));
     EXPECT_EQ(beeps, 3);
+    EXPECT_EQ(saves, 0);
+}
+
+// A change that waits for the settings file (another program is writing it) is no failure: the
+// sheet closes, the list shows the word, and the banner says why it is not stored yet, without a
+// beep. Stored later, the list is the one stored and the banner goes; failed later, the list is the
+// one stored and the banner says why, with a beep.
+TEST_F(DictionaryWindowTest, AChangeThatWaitsForTheSettingsFileIsListedAndToldUntilItIsStoredOrFails)
+{
+    const QList<DictionaryEntry> words { word("Quillmot", "quill mot"), word("Papaya") };
+    make(words);
+    waitsBecause = QStringLiteral("The settings file cannot be read yet.");
+    const struct {
+        const char *name;
+        std::optional<QString> failure;
+        const char *banner;
+        int beeps;
+    } cases[] = {
+        { "stored then", std::nullopt, "", 0 },
+        { "failed then", QStringLiteral("The disk is full."), "Save failed", 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        addThroughSheet(QStringLiteral("Mango"));
+        EXPECT_FALSE(model().sheetVisible());
+        ASSERT_EQ(model().entries().size(), 3);
+        EXPECT_EQ(model().entries().last().preferred.toStdString(), "Mango");
+        EXPECT_EQ(model().bannerTitle().toStdString(), "Dictionary not saved yet");
+        EXPECT_EQ(model().bannerDetail().toStdString(), waitsBecause->toStdString());
+        EXPECT_EQ(beeps, 0);
+
+        const QList<DictionaryEntry> stored = c.failure ? words : model().entries();
+        model().waitingChangeDone(stored, c.failure);
+        EXPECT_EQ(model().entries(), stored);
+        EXPECT_EQ(model().bannerTitle().toStdString(), c.banner);
+        EXPECT_EQ(model().bannerDetail().toStdString(), c.failure.value_or(QString()).toStdString());
+        EXPECT_EQ(beeps, c.beeps);
+        model().setEntries(words);
+    }
     EXPECT_EQ(saves, 0);
 }
 

@@ -77,7 +77,7 @@ bool DictionaryEditorModel::canAddEntry() const
 
 bool DictionaryEditorModel::persistEntries(const QList<DictionaryEntry> &entries)
 {
-    QList<DictionaryEntry> stored;
+    DictionaryStoring stored;
     try {
         if (!m_callbacks.onSave)
             throw Error(QStringLiteral("The dictionary has nowhere to be saved."));
@@ -87,8 +87,27 @@ bool DictionaryEditorModel::persistEntries(const QList<DictionaryEntry> &entries
         return false;
     }
     // A word another program added meanwhile is stored beside this change, and shown with it.
-    setEntries(stored);
+    setEntries(stored.entries);
+    if (stored.waitsBecause) {
+        // Not a failure: the change is the person's and will be stored, so it is listed, and the
+        // banner says why it is not stored yet.
+        dictionaryLog(QStringLiteral("change waits for the settings file: ") + *stored.waitsBecause);
+        showBanner(QStringLiteral("Dictionary not saved yet"), *stored.waitsBecause);
+        m_waitingBanner = m_banner->token;
+    }
     return true;
+}
+
+void DictionaryEditorModel::waitingChangeDone(
+    const QList<DictionaryEntry> &stored, const std::optional<QString> &failure)
+{
+    setEntries(stored);
+    if (failure) {
+        showFailure(QStringLiteral("Save failed"), *failure);
+        return;
+    }
+    if (m_banner && m_banner->token == m_waitingBanner)
+        dismissBanner();
 }
 
 // ---- Delete in two clicks ----

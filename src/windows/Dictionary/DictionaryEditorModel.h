@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace quillmot {
 
@@ -30,11 +31,33 @@ struct DictionaryBannerMessage {
     friend bool operator==(const DictionaryBannerMessage &, const DictionaryBannerMessage &) = default;
 };
 
+// What became of a change of the list handed to the store.
+struct DictionaryStoring {
+    DictionaryStoring() = default;
+    // Stored: the list as it is stored now.
+    DictionaryStoring(QList<DictionaryEntry> stored)
+        : entries(std::move(stored))
+    {
+    }
+    DictionaryStoring(QList<DictionaryEntry> listed, std::optional<QString> waitsBecause)
+        : entries(std::move(listed))
+        , waitsBecause(std::move(waitsBecause))
+    {
+    }
+
+    // The list as stored; while the change waits, the list with the change.
+    QList<DictionaryEntry> entries;
+    // Why the change is not stored yet: the settings file does not read now (another program is
+    // writing it), and the change goes onto it once it has been read. None when stored.
+    std::optional<QString> waitsBecause;
+};
+
 // The dictionary editor's state: the words as listed, the word sheet with its draft, the banner and
 // the row whose delete waits for its confirming click. Every change of the list is stored at once
 // through `onSave`; a change that cannot be stored is not made (the list stays as it was and the
-// banner says why). It outlives the window, so an open sheet or banner is still there when the
-// window is shown again. Main thread only.
+// banner says why), and one that waits for the settings file to be read is listed, with a banner
+// saying so until it is stored. It outlives the window, so an open sheet or banner is still there
+// when the window is shown again. Main thread only.
 class DictionaryEditorModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -96,8 +119,9 @@ public:
 
     struct Callbacks {
         // Stores the list's change in the settings document, onto the entries it holds now (another
-        // program's among them); returns the list as stored, or throws what stopped it.
-        std::function<QList<DictionaryEntry>(const QList<DictionaryEntry> &)> onSave;
+        // program's among them), or keeps it to be stored once the settings file reads; throws
+        // what stopped it. A change that waits ends in waitingChangeDone().
+        std::function<DictionaryStoring(const QList<DictionaryEntry> &)> onSave;
         std::function<void()> beep;
         // The import file the user picked (a modal open dialog); none when cancelled.
         std::function<std::optional<QString>()> chooseImportFile;
@@ -114,6 +138,9 @@ public:
     // The configured list, when the window is opened again or the settings file changed; the
     // sheet, the banner and the armed row stay as they were.
     void setEntries(const QList<DictionaryEntry> &entries);
+    // A change that waited for the settings file is stored now (`failure` none), or could not be:
+    // the list becomes `stored`, and the banner that said it waits goes, or says why it failed.
+    void waitingChangeDone(const QList<DictionaryEntry> &stored, const std::optional<QString> &failure);
     ValueListModelBase *entryList() const { return m_entryList; }
     int entryCount() const { return int(m_entries.size()); }
     QString entryCountLabel() const;
@@ -220,6 +247,8 @@ private:
     };
     std::optional<RefusedSubmission> m_refusedSubmission;
     std::optional<DictionaryBannerMessage> m_banner;
+    // The banner that says a change waits for the settings file, while it is up.
+    std::optional<QUuid> m_waitingBanner;
 };
 
 } // namespace quillmot
