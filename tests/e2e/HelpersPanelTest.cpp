@@ -6,10 +6,12 @@
 #include "core/AppRuntimeMetadata.h"
 #include "e2e/support/AccessibleStates.h"
 #include "e2e/support/AccessibleTexts.h"
+#include "e2e/support/WriterPausingHalfWay.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/KeyboardHold.h"
 #include "platform/UserDefaults.h"
 #include "platform_e2e/DesktopSupport.h"
+#include "platform_e2e/DockedTrayIcon.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TempHome.h"
 #include "support/TestPaths.h"
@@ -24,6 +26,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -35,6 +39,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <sys/resource.h>
@@ -945,13 +950,6 @@ TEST_F(HelpersPanelE2ETest, TabInTheEmptySearchRunsNothing)
     EXPECT_TRUE(target->waitForText(QStringLiteral("A summary."), 20000)) << "field: " << target->text().toStdString();
 }
 
-#include "e2e/support/WriterPausingHalfWay.h"
-#include "platform_e2e/DockedTrayIcon.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cstdio>
 
 // Another program writes settings.json in place and pauses 0.9 s half way through, the status's time
 // changed in what it writes; meanwhile the person types on the name of a helper in the panel's
