@@ -103,8 +103,11 @@ protected:
         // The launch checks for updates: against a feed of our own, never the real host.
         serveFeed({});
         qputenv("QUILLMOT_UPDATE_FEED_URL", (feedServer.url().toString() + QStringLiteral("/feed.xml")).toUtf8());
-        // A file an earlier test set aside is no news to this one.
+        // A file an earlier test set aside is no news to this one, whether its notice was still to
+        // come or on the screen: taking the untold ones puts them with those a notice shows, and a
+        // record kept now would keep those too.
         SetAsideFiles::takeUntold();
+        SetAsideFiles::keepRecordIn(QString());
     }
 
     ~ControllerFixture() override

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -121,7 +120,10 @@ TEST(CancellableTask, AlreadyCancelledTokenStopsBeforeSleeping)
     EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
-TEST(CancellableTask, CancelDuringRequestClosesTheConnectionWithin50ms)
+// Cancelling needs neither an answer nor time to pass: the turn of the event loop after the
+// cancel ends the task, however late a busy machine runs that turn, and the server then sees the
+// connection closed.
+TEST(CancellableTask, CancelDuringRequestEndsTheTaskOnTheNextTurnAndClosesTheConnection)
 {
     SilentServer server;
     QNetworkAccessManager network;
@@ -136,11 +138,11 @@ TEST(CancellableTask, CancelDuringRequestClosesTheConnectionWithin50ms)
         outcome.recorder());
     ASSERT_TRUE(waitUntil([&] { return server.requestArrived(); }, 5000));
 
-    QElapsedTimer sinceCancel;
-    sinceCancel.start();
     slot.cancel();
-    ASSERT_TRUE(waitUntil([&] { return outcome.finished; }, 2000));
-    EXPECT_LT(sinceCancel.elapsed(), 50);
+    // Only what is due now runs: nothing waits for time to pass or for the network.
+    for (int turn = 0; turn < 10 && !outcome.finished; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(outcome.finished) << "the task waited for more than its posted abort";
     EXPECT_TRUE(quillmot::isCancellation(outcome.error)) << quillmot::describeError(outcome.error).toStdString();
     EXPECT_TRUE(outcome.onMainThread);
     ASSERT_TRUE(reply);

@@ -631,6 +631,11 @@ TEST_F(HelpersPanelE2ETest, AStalledAppKeepsTheKeyboardNoLongerThanTheHoldAndTak
         stalled.start();
         xdotool({ "keydown", "super", "keydown", "shift", "keydown", "h", "keyup", "h", "keyup", "shift", "keyup",
             "super" });
+        // The hold's limit runs from the press as the X server stamped it, which lies behind once
+        // xdotool has ended, however long a busy machine took to start xdotool: counted from here,
+        // the limit has passed by the server's clock too.
+        QElapsedTimer sincePress;
+        sincePress.start();
         xdotool({ "type", "--delay", "40", "2 ap" });
         if (stall == Stall::processStopped) {
             EXPECT_TRUE(target->waitForText(QStringLiteral("2 ap"), 1000))
@@ -638,7 +643,7 @@ TEST_F(HelpersPanelE2ETest, AStalledAppKeepsTheKeyboardNoLongerThanTheHoldAndTak
         }
         // Past the hold's limit the keyboard is the desktop's, however long the stall lasts.
         const qint64 limitMs = keyboardHoldLimit.count();
-        waitUntil([&] { return stalled.elapsed() > limitMs + 150; }, int(limitMs) + 500);
+        waitUntil([&] { return sincePress.elapsed() > limitMs + 150; }, int(limitMs) + 500);
         xdotool({ "type", "--delay", "40", "ples" });
         const QString expected = stall == Stall::processStopped ? QStringLiteral("2 apples") : QStringLiteral("ples");
         EXPECT_TRUE(target->waitForText(expected, 1500)) << "field: " << target->text().toStdString();

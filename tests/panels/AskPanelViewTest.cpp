@@ -140,10 +140,21 @@ protected:
                 QTest::qWait(80);
             }
         }
-        // The input area cross-fades and the thumbnail decodes off the main thread.
-        QTest::qWait(300);
+        // Looked at once the input area's cross-fade is over and the thumbnail is in, however long
+        // a busy machine takes to play the fade.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000))
+            << state.name << ": the input area is still fading or the thumbnail loading";
         QCoreApplication::processEvents();
         return test::grabForReview(quick, name);
+    }
+
+    // The input of the mode on is drawn whole and the other is gone; a thumbnail is not loading.
+    bool settled()
+    {
+        const QQuickItem *editor = item(QStringLiteral("instructionEditor"));
+        const QQuickItem *thumbnail = item(QStringLiteral("captureImage"));
+        const bool fadeOver = editor && editor->opacity() == (model.isKeyboardInput() ? 1.0 : 0.0);
+        return fadeOver && !(thumbnail && thumbnail->property("status").toInt() == 2); // Image.Loading
     }
 
     test::QmlWarnings qmlWarnings;

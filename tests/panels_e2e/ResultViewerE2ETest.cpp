@@ -346,13 +346,15 @@ TEST_F(ResultViewerE2ETest, EditsReachTheFileAfter700MillisecondsAndAtClose)
         return evaluate(id, QStringLiteral("document.activeElement.id")).toString() == QStringLiteral("editor");
     }));
     evaluate(id, QStringLiteral("editor.setSelectionRange(editor.value.length, editor.value.length)"));
+    // The delay runs from the page's last change to the file's write, both by the wall clock: the
+    // viewer's own, however late a busy machine brings it the keys or lets this test look.
+    evaluate(id, QStringLiteral("document.addEventListener('input', () => { window.lastEditAt = Date.now(); }, true)"));
 
     run(QStringLiteral("xdotool"),
         { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral(" typed") });
-    QElapsedTimer sinceLastKey;
-    sinceLastKey.start();
     ASSERT_TRUE(waitUntil([&] { return readFile(path) == "start typed"; }, 5000)) << readFile(path).constData();
-    const qint64 delay = sinceLastKey.elapsed();
+    const qint64 written = QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+    const qint64 delay = written - qint64(evaluate(id, QStringLiteral("window.lastEditAt")).toDouble());
     RecordProperty("saveDelayMs", int(delay));
     EXPECT_GE(delay, 600);
     EXPECT_LE(delay, 1500);

@@ -165,10 +165,14 @@ TEST_F(KeyboardFocusViewTest, AWindowThatOpensWithNothingFocusedGivesTheKeyboard
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(show(c.qml));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return focusedName() == c.focused; }, 1000)) << focusedName();
+        // Held by the control itself, not merely kept for it while it is dimmed.
+        const auto holdsIt = [&] { return !view->keyboardKeptFor() && focusedName() == c.focused; };
+        if (!QTest::qWaitFor(holdsIt, 5000)) {
+            ADD_FAILURE() << focusedName() << (view->keyboardKeptFor() ? ", kept for it" : "");
+            continue;
+        }
         QTest::qWait(50);
-        EXPECT_EQ(focusedName(), c.focused);
-        EXPECT_EQ(view->keyboardKeptFor(), nullptr) << "the control named has the keyboard itself by now";
+        EXPECT_TRUE(holdsIt()) << focusedName() << ": the keyboard moved on";
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
