@@ -224,6 +224,41 @@ protected:
         return ::testing::AssertionFailure() << "no file event seen";
     }
 
+    // What another program writes to settings.json: the migration done and a status time of its own.
+    static QByteArray theirSettings(int dismissAfterSeconds)
+    {
+        return QStringLiteral(R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": %1})")
+            .arg(dismissAfterSeconds)
+            .toUtf8();
+    }
+    // Another program writing settings.json in place, stopped half way through `finished`; the
+    // app has seen the half-written file.
+    ::testing::AssertionResult writeSettingsHalfWay(const QByteArray &finished)
+    {
+        const int before = clock.pendingTimers();
+        writeFile(settingsFile(), finished.left(finished.size() / 2));
+        return waitForFileEvent(before);
+    }
+    // The same program finishing the file half a second later.
+    ::testing::AssertionResult finishSettingsAfterAPause(const QByteArray &finished)
+    {
+        clock.advance(std::chrono::milliseconds(500));
+        const int before = clock.pendingTimers();
+        writeFile(settingsFile(), finished);
+        return waitForFileEvent(before);
+    }
+    // The app quits while that program is half way; it finishes the file during the quit's pause
+    // number `atPause` (never, without one).
+    void quitWhileSettingsAreFinishedAtPause(const QByteArray &finished, std::optional<qsizetype> atPause)
+    {
+        whilePausingAtQuit = [&] {
+            if (atPause && pausesAtQuit.size() == *atPause)
+                writeFile(settingsFile(), finished);
+        };
+        delegate->applicationWillTerminate();
+        whilePausingAtQuit = nullptr;
+    }
+
     // An outside edit, saved atomically as most editors do (a new file renamed over the old).
     void editOutside(const QString &path, const QByteArray &contents)
     {

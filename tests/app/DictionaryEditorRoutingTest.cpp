@@ -377,9 +377,7 @@ TEST_F(DictionaryEditorRoutingTest, AWordAddedWhileAnotherProgramIsHalfWayThroug
             delegate->openDictionaryEditor();
         const QByteArray finished = theirs(c.dismissAfter);
         const QByteArray half = finished.left(finished.size() / 2);
-        int before = clock.pendingTimers();
-        writeFile(settingsFile(), half);
-        ASSERT_TRUE(waitForFileEvent(before));
+        ASSERT_TRUE(writeSettingsHalfWay(finished));
 
         addWord(c.word, c.word.toLower());
         EXPECT_FALSE(editor().sheetVisible());
@@ -394,10 +392,7 @@ TEST_F(DictionaryEditorRoutingTest, AWordAddedWhileAnotherProgramIsHalfWayThroug
             delegate->windows.dictionary->closeWindow();
             [[fallthrough]];
         case Then::finished:
-            clock.advance(500ms);
-            before = clock.pendingTimers();
-            writeFile(settingsFile(), finished);
-            ASSERT_TRUE(waitForFileEvent(before));
+            ASSERT_TRUE(finishSettingsAfterAPause(finished));
             clock.advance(3s);
             break;
         case Then::neverFinished:
@@ -405,12 +400,7 @@ TEST_F(DictionaryEditorRoutingTest, AWordAddedWhileAnotherProgramIsHalfWayThroug
             EXPECT_EQ(readFile(configFolder() + QStringLiteral("/invalid.settings.json")), half);
             break;
         case Then::quit:
-            whilePausingAtQuit = [&] {
-                if (pausesAtQuit.size() == 2)
-                    writeFile(settingsFile(), finished);
-            };
-            delegate->applicationWillTerminate();
-            whilePausingAtQuit = nullptr;
+            quitWhileSettingsAreFinishedAtPause(finished, 2);
             EXPECT_EQ(pausesAtQuit, QList<std::chrono::milliseconds>(2, ConfigLoader::invalidSettingsSettle));
             break;
         }

@@ -438,30 +438,17 @@ TEST_F(HelperEditRoutingTest, ANameChangedWhileAnotherProgramIsHalfWayThroughThe
         delegate->openHelperEditWindow(HelperEditTarget::custom(*helper), false);
         editWindow()->model()->editName(c.typed);
         clock.advance(100ms);
-        const QByteArray finished
-            = QStringLiteral(R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": %1})")
-                  .arg(c.dismissAfter)
-                  .toUtf8();
-        int before = clock.pendingTimers();
-        writeFile(settingsFile(), finished.left(finished.size() / 2));
-        ASSERT_TRUE(waitForFileEvent(before));
+        const QByteArray finished = theirSettings(c.dismissAfter);
+        ASSERT_TRUE(writeSettingsHalfWay(finished));
 
         if (c.quit) {
-            whilePausingAtQuit = [&] {
-                if (pausesAtQuit.size() == 1)
-                    writeFile(settingsFile(), finished);
-            };
-            delegate->applicationWillTerminate();
-            whilePausingAtQuit = nullptr;
+            quitWhileSettingsAreFinishedAtPause(finished, 1);
         } else {
             editWindow()->closeWindow();
             processEvents(); // the closed window's controller is let go on the next turn
             EXPECT_FALSE(editWindow());
             EXPECT_FALSE(readFile(fixFile).contains("name: " + c.typed.toUtf8() + "\n"));
-            clock.advance(500ms);
-            before = clock.pendingTimers();
-            writeFile(settingsFile(), finished);
-            ASSERT_TRUE(waitForFileEvent(before));
+            ASSERT_TRUE(finishSettingsAfterAPause(finished));
             clock.advance(3s);
             EXPECT_EQ(delegate->helperWithID(fix)->name.toStdString(), c.typed.toStdString());
             EXPECT_FALSE(delegate->panels.statusPanelController && delegate->panels.statusPanelController->isVisible())

@@ -534,21 +534,11 @@ TEST_F(HelpersPanelCommandsTest, ANameTypedInThePanelsEditorWhileAnotherProgramI
         ASSERT_TRUE(draft);
         const QString name = QStringLiteral("Tr typed %1").arg(++typed);
         draft->setName(name);
-        const QByteArray finished
-            = QStringLiteral(R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": %1})")
-                  .arg(c.dismissAfter)
-                  .toUtf8();
-        int before = clock.pendingTimers();
-        writeFile(settingsFile(), finished.left(finished.size() / 2));
-        ASSERT_TRUE(waitForFileEvent(before));
+        const QByteArray finished = theirSettings(c.dismissAfter);
+        ASSERT_TRUE(writeSettingsHalfWay(finished));
 
         if (c.quit) {
-            whilePausingAtQuit = [&] {
-                if (pausesAtQuit.size() == 1)
-                    writeFile(settingsFile(), finished);
-            };
-            delegate->applicationWillTerminate();
-            whilePausingAtQuit = nullptr;
+            quitWhileSettingsAreFinishedAtPause(finished, 1);
         } else {
             press(keyH, superShift);
             EXPECT_FALSE(panel().isVisible());
@@ -557,10 +547,7 @@ TEST_F(HelpersPanelCommandsTest, ANameTypedInThePanelsEditorWhileAnotherProgramI
                 [&](const Helper &helper) { return helper.id == tr; });
             ASSERT_NE(listed, panel().model().helpers().cend());
             EXPECT_EQ(listed->name.toStdString(), name.toStdString());
-            clock.advance(500ms);
-            before = clock.pendingTimers();
-            writeFile(settingsFile(), finished);
-            ASSERT_TRUE(waitForFileEvent(before));
+            ASSERT_TRUE(finishSettingsAfterAPause(finished));
             clock.advance(3s);
             EXPECT_EQ(named(name).prompt.toStdString(), "Translate.");
             EXPECT_NE(status().phase, StatusPanelPhase::error) << status().title.toStdString();

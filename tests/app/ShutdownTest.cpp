@@ -317,21 +317,14 @@ TEST_F(ShutdownTest, AQuitWaitsForAHalfWrittenSettingsFileAtMostTheSettleAndSave
         SettingsModel &settings = delegate->windows.settings->model();
         clock.advance(3s);
         settings.edit([&](AppConfig &config) { config.voice.holdActivationDelaySeconds = c.delay; });
-        const QByteArray finished = R"({"askHelperMigrationCompleted": true, "statusAutoDismissSeconds": 9})";
+        const QByteArray finished = theirSettings(9);
         const QByteArray half = finished.left(finished.size() / 2);
-        const int before = clock.pendingTimers();
-        writeFile(settingsFile(), half);
-        ASSERT_TRUE(waitForFileEvent(before));
+        ASSERT_TRUE(writeSettingsHalfWay(finished));
         clock.advance(SettingsModel::saveDebounce);
         ASSERT_TRUE(settings.isSavePending()) << "the save was not refused";
 
         pausesAtQuit.clear();
-        whilePausingAtQuit = [&] {
-            if (c.finishedAtPause && pausesAtQuit.size() == *c.finishedAtPause)
-                writeFile(settingsFile(), finished);
-        };
-        delegate->applicationWillTerminate();
-        whilePausingAtQuit = nullptr;
+        quitWhileSettingsAreFinishedAtPause(finished, c.finishedAtPause);
         EXPECT_EQ(pausesAtQuit.size(), c.pauses);
         const AppConfig stored = AppConfig::fromJsonData(readFile(settingsFile()));
         EXPECT_DOUBLE_EQ(stored.voice.holdActivationDelaySeconds, c.delay) << readFile(settingsFile()).toStdString();

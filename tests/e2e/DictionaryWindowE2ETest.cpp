@@ -98,6 +98,15 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return app->log().contains(QStringLiteral("status dismiss reset")); }, 10000));
     }
 
+    // Launched, with the dictionary window opened from Settings in front; its id in `window`.
+    void launchWithTheDictionaryInFront(QString &window)
+    {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        window = openDictionaryFromSettings();
+        ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
+        keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    }
+
     // Settings from the tray menu's "Settings" row, then its Dictionary section's button; the
     // dictionary window's id, empty when it did not show.
     QString openDictionaryFromSettings()
@@ -142,13 +151,18 @@ protected:
     }
 
     // The dictionary as settings.json holds it now: "recognized → preferred" (or the word alone).
-    QStringList storedWords() const
+    // The dictionary's entries in settings.json as it is on the disk.
+    QJsonArray storedEntries() const
     {
         const QJsonObject document
             = QJsonDocument::fromJson(readFile(app->configFolder() + QStringLiteral("/settings.json"))).object();
+        return document.value(QStringLiteral("dictionary")).toObject().value(QStringLiteral("entries")).toArray();
+    }
+
+    QStringList storedWords() const
+    {
         QStringList words;
-        for (const QJsonValue &value :
-            document.value(QStringLiteral("dictionary")).toObject().value(QStringLiteral("entries")).toArray()) {
+        for (const QJsonValue &value : storedEntries()) {
             const QJsonObject entry = value.toObject();
             const QString recognized = entry.value(QStringLiteral("recognized")).toString();
             const QString preferred = entry.value(QStringLiteral("preferred")).toString();
@@ -265,10 +279,8 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedWithTheKeyboardCorrectsTheNextDictatio
 // follows is on the bus at each step, and each word's row can be focused and pressed there.
 TEST_F(DictionaryWindowE2ETest, AWordIsDeletedWithTheKeyboardAlone)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    const QString window = openDictionaryFromSettings();
-    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
-    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(launchWithTheDictionaryInFront(window));
     const qint64 pid = app->process().processId();
     ASSERT_TRUE(focusReaches(QStringLiteral("Add word"))) << focused.value_or(QStringLiteral("(none)")).toStdString();
 
@@ -323,10 +335,8 @@ TEST_F(DictionaryWindowE2ETest, AWordIsDeletedWithTheKeyboardAlone)
 // deleted, and the window shows the list as stored.
 TEST_F(DictionaryWindowE2ETest, AWordAddedElsewhereStaysBesideTheWordsTheWindowAddsAndDeletes)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    const QString window = openDictionaryFromSettings();
-    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
-    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(launchWithTheDictionaryInFront(window));
     const qint64 pid = app->process().processId();
     const QString title = QStringLiteral("Dictionary");
     const auto addElsewhere = [&](const QString &word) {
@@ -382,10 +392,8 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedElsewhereStaysBesideTheWordsTheWindowA
 // in settings.json with the person's text, and the window lists it.
 TEST_F(DictionaryWindowE2ETest, AWordEditedWhileAnotherProgramDeletesItIsStoredWithThePersonsText)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    const QString window = openDictionaryFromSettings();
-    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
-    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(launchWithTheDictionaryInFront(window));
     const qint64 pid = app->process().processId();
     const QString title = QStringLiteral("Dictionary");
     const auto removeElsewhere = [&](const QString &word) {
@@ -437,10 +445,8 @@ TEST_F(DictionaryWindowE2ETest, AWordEditedWhileAnotherProgramDeletesItIsStoredW
 // word they chose.
 TEST_F(DictionaryWindowE2ETest, ACopyAnotherProgramPutsAboveAWordStaysWhenTheWordIsEditedOrDeleted)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    const QString window = openDictionaryFromSettings();
-    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
-    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(launchWithTheDictionaryInFront(window));
     const qint64 pid = app->process().processId();
     const QString title = QStringLiteral("Dictionary");
     const QString settings = app->configFolder() + QStringLiteral("/settings.json");
@@ -456,12 +462,7 @@ TEST_F(DictionaryWindowE2ETest, ACopyAnotherProgramPutsAboveAWordStaysWhenTheWor
     copy.insert(QStringLiteral("preferred"), QStringLiteral("PapayaCopy"));
     const auto distinctIDs = [&] {
         QSet<QString> ids;
-        const QJsonArray entries = QJsonDocument::fromJson(readFile(settings))
-                                       .object()
-                                       .value(QStringLiteral("dictionary"))
-                                       .toObject()
-                                       .value(QStringLiteral("entries"))
-                                       .toArray();
+        const QJsonArray entries = storedEntries();
         for (const QJsonValue &entry : entries)
             ids.insert(entry.toObject().value(QStringLiteral("id")).toString());
         return ids.size() == entries.size();
@@ -549,10 +550,8 @@ TEST_F(DictionaryWindowE2ETest, ACopyAnotherProgramPutsAboveAWordStaysWhenTheWor
 // pause.
 TEST_F(DictionaryWindowE2ETest, AWordAddedWhileAnotherProgramPausesHalfWayThroughTheSettingsFileIsInItOnceFinished)
 {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    const QString window = openDictionaryFromSettings();
-    ASSERT_FALSE(window.isEmpty()) << "\"Edit dictionary\" did not open the dictionary window";
-    keys({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(launchWithTheDictionaryInFront(window));
     const qint64 pid = app->process().processId();
     const QString title = QStringLiteral("Dictionary");
     const QString settings = app->configFolder() + QStringLiteral("/settings.json");
@@ -576,16 +575,16 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedWhileAnotherProgramPausesHalfWayThroug
             << focused.value_or(QStringLiteral("(none)")).toStdString();
         keys({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), c.word });
 
-        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
-        QJsonObject dictionary = theirs.value(QStringLiteral("dictionary")).toObject();
-        QJsonArray entries = dictionary.value(QStringLiteral("entries")).toArray();
-        entries.append(QJsonObject { { QStringLiteral("preferred"), c.theirs } });
-        dictionary.insert(QStringLiteral("entries"), entries);
-        theirs.insert(QStringLiteral("dictionary"), dictionary);
-        theirs.insert(QStringLiteral("statusAutoDismissSeconds"), c.dismissAfter);
+        const QByteArray theirs = settingsWithTheirStatusTime(settings, c.dismissAfter, [&](QJsonObject &file) {
+            QJsonObject dictionary = file.value(QStringLiteral("dictionary")).toObject();
+            QJsonArray entries = dictionary.value(QStringLiteral("entries")).toArray();
+            entries.append(QJsonObject { { QStringLiteral("preferred"), c.theirs } });
+            dictionary.insert(QStringLiteral("entries"), entries);
+            file.insert(QStringLiteral("dictionary"), dictionary);
+        });
         QStringList expected = storedWords() << c.theirs << c.word;
 
-        WriterPausingHalfWay writer(settings, QJsonDocument(theirs).toJson(), std::chrono::milliseconds(900));
+        WriterPausingHalfWay writer(settings, theirs, std::chrono::milliseconds(900));
         const qsizetype saves = app->logSinceStart().count(saveBegins);
         ASSERT_TRUE(writer.start());
         QElapsedTimer sinceHalf;
@@ -593,23 +592,12 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedWhileAnotherProgramPausesHalfWayThroug
         keys({ QStringLiteral("key"), QStringLiteral("Return") });
         ASSERT_TRUE(waitUntil([&] { return app->logSinceStart().count(saveBegins) > saves; }, 5000))
             << "Return saved nothing";
-        if (c.sigterm) {
-            pump(int(std::max<qint64>(0, 500 - sinceHalf.elapsed())));
-            ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
-            ASSERT_TRUE(app->process().waitForFinished(10000)) << "the application did not end";
-            EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
-        }
+        if (c.sigterm)
+            ASSERT_TRUE(endedHalfASecondIntoThePause(app->process(), sinceHalf));
         ASSERT_TRUE(writer.waitUntilFinished());
         EXPECT_TRUE(waitUntil([&] { return storedWords() == expected; }, 5000))
             << storedWords().join(", ").toStdString();
-        EXPECT_EQ(QJsonDocument::fromJson(readFile(settings))
-                      .object()
-                      .value(QStringLiteral("statusAutoDismissSeconds"))
-                      .toInt(),
-            c.dismissAfter)
-            << readFile(settings).toStdString();
-        EXPECT_FALSE(QFileInfo::exists(app->configFolder() + QStringLiteral("/invalid.settings.json")))
-            << "the other program's file was set aside";
+        EXPECT_TRUE(theirWriteStayed(settings, c.dismissAfter));
         std::printf("[measure] %s: the word in settings.json %lld ms after the other program's first half\n", c.name,
             static_cast<long long>(sinceHalf.elapsed()));
         if (!c.sigterm)

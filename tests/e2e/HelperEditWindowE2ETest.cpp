@@ -1316,18 +1316,14 @@ TEST_F(HelperEditWindowE2ETest, ANameChangedWhileAnotherProgramPausesHalfWayThro
         ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("End") }));
         pump(2500); // the quiet time after the launch's own writes is over
 
-        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
-        theirs.insert(QStringLiteral("statusAutoDismissSeconds"), c.dismissAfter);
-        WriterPausingHalfWay writer(settings, QJsonDocument(theirs).toJson(), std::chrono::milliseconds(900));
+        WriterPausingHalfWay writer(
+            settings, settingsWithTheirStatusTime(settings, c.dismissAfter), std::chrono::milliseconds(900));
         ASSERT_TRUE(writer.start());
         QElapsedTimer sinceHalf;
         sinceHalf.start();
         ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Mine") }));
         if (c.sigterm) {
-            pump(int(std::max<qint64>(0, 500 - sinceHalf.elapsed())));
-            ASSERT_EQ(::kill(static_cast<pid_t>(pid()), SIGTERM), 0);
-            ASSERT_TRUE(app->process().waitForFinished(10000)) << "the application did not end";
-            EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+            ASSERT_TRUE(endedHalfASecondIntoThePause(app->process(), sinceHalf));
         } else {
             ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
             ASSERT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000))
@@ -1335,14 +1331,7 @@ TEST_F(HelperEditWindowE2ETest, ANameChangedWhileAnotherProgramPausesHalfWayThro
         }
         ASSERT_TRUE(writer.waitUntilFinished());
         EXPECT_TRUE(waitUntil([&] { return readFile(fix) == named; }, 5000)) << readFile(fix).toStdString();
-        EXPECT_EQ(QJsonDocument::fromJson(readFile(settings))
-                      .object()
-                      .value(QStringLiteral("statusAutoDismissSeconds"))
-                      .toInt(),
-            c.dismissAfter)
-            << readFile(settings).toStdString();
-        EXPECT_FALSE(QFileInfo::exists(app->configFolder() + QStringLiteral("/invalid.settings.json")))
-            << "the other program's file was set aside";
+        EXPECT_TRUE(theirWriteStayed(settings, c.dismissAfter));
         std::printf("[measure] %s: the name in Fix's file %lld ms after the other program's first half\n", c.name,
             static_cast<long long>(sinceHalf.elapsed()));
         if (!c.sigterm)

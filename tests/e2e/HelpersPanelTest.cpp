@@ -955,7 +955,6 @@ TEST_F(HelpersPanelE2ETest, TabInTheEmptySearchRunsNothing)
     EXPECT_TRUE(target->waitForText(QStringLiteral("A summary."), 20000)) << "field: " << target->text().toStdString();
 }
 
-
 // Another program writes settings.json in place and pauses 0.9 s half way through, the status's time
 // changed in what it writes; meanwhile the person types on the name of a helper in the panel's
 // editor (one "Save as Helper" has just made in the Prompt Sandbox, its editor opened in the panel
@@ -1066,9 +1065,8 @@ TEST_F(HelpersPanelE2ETest, ANameTypedInThePanelsEditorWhileAnotherProgramPauses
         QString name;
         ASSERT_NO_FATAL_FAILURE(editNewHelper(file, name));
         pump(2500); // the quiet time after the helper's save is over
-        QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
-        theirs.insert(QStringLiteral("statusAutoDismissSeconds"), c.dismissAfter);
-        WriterPausingHalfWay writer(settings, QJsonDocument(theirs).toJson(), std::chrono::milliseconds(900));
+        WriterPausingHalfWay writer(
+            settings, settingsWithTheirStatusTime(settings, c.dismissAfter), std::chrono::milliseconds(900));
         ASSERT_TRUE(writer.start());
         QElapsedTimer sinceHalf;
         sinceHalf.start();
@@ -1076,10 +1074,7 @@ TEST_F(HelpersPanelE2ETest, ANameTypedInThePanelsEditorWhileAnotherProgramPauses
         ASSERT_TRUE(waitUntil([&] { return nameOnBus() == name + QStringLiteral(" typed"); }, 5000))
             << nameOnBus().toStdString();
         if (c.sigterm) {
-            pump(int(std::max<qint64>(0, 500 - sinceHalf.elapsed())));
-            ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
-            ASSERT_TRUE(app.waitForFinished(10000)) << "the application did not end";
-            EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+            ASSERT_TRUE(endedHalfASecondIntoThePause(app, sinceHalf));
         } else {
             ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+h") }));
             ASSERT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000)) << "the shortcut did not close the panel";
@@ -1087,14 +1082,7 @@ TEST_F(HelpersPanelE2ETest, ANameTypedInThePanelsEditorWhileAnotherProgramPauses
         ASSERT_TRUE(writer.waitUntilFinished());
         EXPECT_TRUE(waitUntil([&] { return nameInFile(file) == name + QStringLiteral(" typed"); }, 5000))
             << readFile(file).toStdString();
-        EXPECT_EQ(QJsonDocument::fromJson(readFile(settings))
-                      .object()
-                      .value(QStringLiteral("statusAutoDismissSeconds"))
-                      .toInt(),
-            c.dismissAfter)
-            << readFile(settings).toStdString();
-        EXPECT_FALSE(QFileInfo::exists(configFolder() + QStringLiteral("/invalid.settings.json")))
-            << "the other program's file was set aside";
+        EXPECT_TRUE(theirWriteStayed(settings, c.dismissAfter));
         std::printf("[measure] %s: the name in the helper's file %lld ms after the other program's first half\n",
             c.name, static_cast<long long>(sinceHalf.elapsed()));
     }

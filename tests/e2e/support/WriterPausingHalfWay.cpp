@@ -1,7 +1,14 @@
 #include "e2e/support/WriterPausingHalfWay.h"
 
-#include <QElapsedTimer>
+#include "platform_e2e/DesktopSupport.h"
+#include "support/TempHome.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <csignal>
 #include <utility>
 
 namespace quillmot::test {
@@ -49,6 +56,40 @@ bool WriterPausingHalfWay::waitUntilFinished(int timeoutMs)
 {
     return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::NormalExit
         && m_process.exitCode() == 0;
+}
+
+QByteArray settingsWithTheirStatusTime(
+    const QString &settings, int dismissAfterSeconds, const std::function<void(QJsonObject &)> &change)
+{
+    QJsonObject theirs = QJsonDocument::fromJson(readFile(settings)).object();
+    theirs.insert(QStringLiteral("statusAutoDismissSeconds"), dismissAfterSeconds);
+    if (change)
+        change(theirs);
+    return QJsonDocument(theirs).toJson();
+}
+
+::testing::AssertionResult endedHalfASecondIntoThePause(QProcess &application, const QElapsedTimer &sinceHalf)
+{
+    pump(int(std::max<qint64>(0, 500 - sinceHalf.elapsed())));
+    if (::kill(static_cast<pid_t>(application.processId()), SIGTERM) != 0)
+        return ::testing::AssertionFailure() << "SIGTERM could not be sent";
+    if (!application.waitForFinished(10000))
+        return ::testing::AssertionFailure() << "the application did not end";
+    if (application.exitStatus() != QProcess::NormalExit)
+        return ::testing::AssertionFailure() << "the application crashed";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult theirWriteStayed(const QString &settings, int dismissAfterSeconds)
+{
+    const QByteArray stored = readFile(settings);
+    const int dismissAfter
+        = QJsonDocument::fromJson(stored).object().value(QStringLiteral("statusAutoDismissSeconds")).toInt();
+    if (dismissAfter != dismissAfterSeconds)
+        return ::testing::AssertionFailure() << "their status time is not in settings.json: " << stored.toStdString();
+    if (QFileInfo::exists(QFileInfo(settings).absolutePath() + QStringLiteral("/invalid.settings.json")))
+        return ::testing::AssertionFailure() << "the other program's file was set aside";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace quillmot::test

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace quillmot::test {
 
@@ -30,5 +35,15 @@ private:
     std::chrono::milliseconds m_pause;
     QProcess m_process;
 };
+
+// What another program writes over `settings` (settings.json): the file as it is, with a status
+// time of its own and whatever `change` does besides.
+QByteArray settingsWithTheirStatusTime(
+    const QString &settings, int dismissAfterSeconds, const std::function<void(QJsonObject &)> &change = {});
+// The application ended as at a log-out (SIGTERM), half a second into the other program's pause
+// (`sinceHalf` started once the first half was written); it ends normally.
+::testing::AssertionResult endedHalfASecondIntoThePause(QProcess &application, const QElapsedTimer &sinceHalf);
+// The other program's write stayed: settings.json has its status time, and nothing was set aside.
+::testing::AssertionResult theirWriteStayed(const QString &settings, int dismissAfterSeconds);
 
 } // namespace quillmot::test
