@@ -56,7 +56,7 @@ protected:
         setup.entries = std::move(entries);
         setup.callbacks.onSave = [this](const QList<DictionaryEntry> &list) {
             saved << list;
-            return list;
+            return DictionaryStoring(list, waitsBecause);
         };
         setup.callbacks.beep = [this] { ++beeps; };
         setup.makeWindow = &DictionaryWindowController::makeQuickWindow;
@@ -119,6 +119,8 @@ protected:
     std::unique_ptr<DictionaryWindowController> controller;
     QuickAppWindow *quick = nullptr;
     QList<QList<DictionaryEntry>> saved;
+    // Why a save waits (settings.json half written by another program), when it does.
+    std::optional<QString> waitsBecause;
     int beeps = 0;
 };
 
@@ -211,6 +213,24 @@ TEST_F(DictionaryViewTest, TheListTheKeyboardsSheetAndTheBannerInBothAppearances
         QTest::qWait(20);
         EXPECT_FALSE(model().bannerVisible());
         EXPECT_FALSE(item("banner")->isVisible());
+
+        // A word whose save waits for a settings file another program is half way through: listed,
+        // with the banner saying why over the list, and no beep.
+        waitsBecause = QStringLiteral("The settings file '/home/ada/Documents/Quillmot/settings.json' was changed on "
+                                      "disk and cannot be read (unterminated object), so it was not overwritten. "
+                                      "Quillmot reads it again, then saves your change onto it.");
+        QMetaObject::invokeMethod(item("addWordButton"), "forceActiveFocus");
+        press(Qt::Key_Space);
+        type(QStringLiteral("guava"));
+        press(Qt::Key_Return);
+        waitsBecause.reset();
+        EXPECT_FALSE(model().sheetVisible());
+        EXPECT_EQ(beeps, 1) << "a waiting save beeped";
+        texts = shown();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Dictionary not saved yet"))) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("5 of 30 words"))) << texts.join(" | ").toStdString();
+        ASSERT_TRUE(item("banner")->isVisible());
+        picture(QStringLiteral("banner-waiting"), dark);
 
         controller->appWindow()->close();
     }
