@@ -220,11 +220,12 @@ void HelpersPanelController::show(
     t0.start();
     const bool wasVisible = m_window->isVisible();
     m_showing = true;
+    // A new opening: whoever went on from an earlier one asked for this one.
+    m_personWentOn = false;
     if (keyboardHold) {
         if (m_keyboardHold)
             dropKeyboardHold(QStringLiteral("replaced"));
         m_keyboardHold = std::move(keyboardHold);
-        m_personWentOn = false;
     }
     DebugLogger::log(QStringLiteral("helpers panel controller show: visibleBefore=%1, shouldFocusSearch=%2, "
                                     "hasCompletion=%3")

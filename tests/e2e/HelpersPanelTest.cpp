@@ -233,6 +233,28 @@ protected:
         return window;
     }
 
+    // Opens the tray menu with a right click on the docked icon, as a person does, and picks a row
+    // with `keys` (arrow keys, then Return).
+    void chooseTrayRow(const QStringList &keys)
+    {
+        std::optional<QRect> icon;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                icon = dockedIconGeometry();
+                return icon && icon->x() >= 0 && icon->y() >= 0;
+            },
+            15000))
+            << "the tray icon never docked";
+        const QString rebuilt = QStringLiteral("perf: status menu rebuild end");
+        const qsizetype menus = log().count(rebuilt);
+        ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("mousemove"), QString::number(icon->center().x()),
+            QString::number(icon->center().y()), QStringLiteral("click"), QStringLiteral("3") }));
+        ASSERT_TRUE(waitUntil([&] { return log().count(rebuilt) > menus; }, 5000)) << "the tray menu did not open";
+        pump(300);
+        ASSERT_NO_FATAL_FAILURE(
+            xdotool(QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60") } + keys));
+    }
+
     FakeOpenAIServer server;
     QProcess app;
     std::unique_ptr<TargetApplication> target;
@@ -775,8 +797,9 @@ TEST_F(HelpersPanelE2ETest, ADigitTypedWithTheShortcutActsInThePanelHoweverLongI
 // the panel starts to show), with "1" typed with the shortcut: the hold lets the keyboard go at
 // its limit and keeps the digit for the panel on its way. A person who types on in the field once
 // the keyboard is theirs again has gone on without the panel: every letter stays in the field as
-// typed, nothing runs, and the panel, if it comes at all, takes no keyboard. A person who waits
-// gets the panel with the keyboard, and the digit runs its row, as ever.
+// typed, nothing runs, and the panel, if it comes at all, takes no keyboard; asked for afresh
+// (the tray menu), it comes with the keyboard. A person who waits gets the panel with the
+// keyboard, and the digit runs its row, as ever.
 TEST_F(HelpersPanelE2ETest, ALatePanelTakesNothingFromAPersonWhoTypedOnAndRunsTheRowForOneWhoWaited)
 {
     launch();
@@ -832,6 +855,14 @@ TEST_F(HelpersPanelE2ETest, ALatePanelTakesNothingFromAPersonWhoTypedOnAndRunsTh
             EXPECT_EQ(server.requests().size(), requests) << "a helper ran";
             EXPECT_EQ(log().count(QStringLiteral("] helper run requested: ")), runs) << "a helper ran";
             EXPECT_EQ(activeWindow(), target->window()) << "the late panel took the keyboard";
+            // The panel asked for afresh, from the tray menu's first row, comes with the keyboard.
+            ASSERT_NO_FATAL_FAILURE(chooseTrayRow({ QStringLiteral("Down"), QStringLiteral("Return") }));
+            const quint32 panel = panelWindow();
+            ASSERT_NE(panel, 0u) << "the tray menu's row opened no panel";
+            EXPECT_TRUE(waitUntil([&] { return activeWindow() == panel; }, 5000))
+                << "the panel asked for afresh did not get the keyboard";
+            xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+            ASSERT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
             continue;
         }
         EXPECT_TRUE(target->waitForText(QStringLiteral("ALPHA BETA"), 20000))
@@ -985,23 +1016,8 @@ TEST_F(HelpersPanelE2ETest, ANameTypedInThePanelsEditorWhileAnotherProgramPauses
     };
 
     // The tray menu's "Prompt Sandbox", fifth row from its bottom in a new home.
-    std::optional<QRect> icon;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            icon = dockedIconGeometry();
-            return icon && icon->x() >= 0 && icon->y() >= 0;
-        },
-        15000))
-        << "the tray icon never docked";
-    const QString rebuilt = QStringLiteral("perf: status menu rebuild end");
-    const qsizetype menus = log().count(rebuilt);
-    ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("mousemove"), QString::number(icon->center().x()),
-        QString::number(icon->center().y()), QStringLiteral("click"), QStringLiteral("3") }));
-    ASSERT_TRUE(waitUntil([&] { return log().count(rebuilt) > menus; }, 5000)) << "the tray menu did not open";
-    pump(300);
-    ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"),
-        QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"),
-        QStringLiteral("Return") }));
+    ASSERT_NO_FATAL_FAILURE(chooseTrayRow({ QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"),
+        QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return") }));
     ASSERT_TRUE(waitUntil([&] { return windowNamed(sandboxTitle) != 0; }, 10000)) << "no Prompt Sandbox";
     ASSERT_TRUE(
         waitUntil([&] { return accessibleEditorText(pid, sandboxTitle, QStringLiteral("Prompt")).has_value(); }, 5000));

@@ -456,6 +456,20 @@ TEST_F(HelpersPanelControllerTest, APanelThePersonWentOnFromTakesNoKeyboardAndCl
             EXPECT_TRUE(calls.isEmpty()) << calls.join(u',').toStdString();
         }
     }
+
+    // The opening after one the person went on from is theirs, also one that holds no keyboard
+    // (the tray menu's row): it comes up with the keyboard.
+    controller->hide();
+    window->whileAppearing = {};
+    auto hold = std::make_unique<FakeKeyboardHold>();
+    hold->state()->wentOn = true;
+    controller->show(true, {}, std::move(hold));
+    wait(300ms);
+    controller->hide();
+    window->keyWhenTold = false;
+    controller->show();
+    EXPECT_TRUE(window->visible);
+    EXPECT_TRUE(window->key);
 }
 
 TEST_F(HelpersPanelControllerTest, CtrlReturnEditsTheSelectedRowAndRunsNothingEvenWhileBusy)

@@ -170,7 +170,8 @@ TEST_F(HotKeyE2E, AHoldingShortcutKeepsWhatIsTypedFromItsPressUntilItIsLetGoOrIt
             elsewhere = std::make_unique<TargetApplication>(
                 TargetApplication::Options { QStringLiteral("other"), 0, 0, true, TargetApplication::Kind::gtkEntry });
             ASSERT_TRUE(elsewhere->waitUntilReady()) << elsewhere->output().toStdString();
-            EXPECT_TRUE(hold->personWentOn()) << "the focus went to another window unseen";
+            EXPECT_TRUE(waitUntil([&] { return hold->personWentOn(); }, 3000))
+                << "the focus went to another window unseen";
         } else {
             pump(300);
             EXPECT_FALSE(hold->personWentOn());
