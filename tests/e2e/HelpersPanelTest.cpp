@@ -161,14 +161,15 @@ protected:
         ASSERT_TRUE(waitForLog(QStringLiteral("registrations=") + registrations + QLatin1Char('\n')));
     }
 
-    // A GTK 3 entry in front holding the keyboard, with `text` in it, all of it selected.
-    void openFieldInFront(const QString &text)
+    // A GTK 3 entry in front holding the keyboard, with `text` in it, `selected` of it selected
+    // (all of it when not given).
+    void openFieldInFront(const QString &text, const QString &selected = {})
     {
         TargetApplication::Options options;
         options.kind = TargetApplication::Kind::gtkEntry;
         options.text = text;
-        options.selectStart = 0;
-        options.selectLength = int(text.size());
+        options.selectStart = selected.isEmpty() ? 0 : int(text.indexOf(selected));
+        options.selectLength = int(selected.isEmpty() ? text.size() : selected.size());
         target = std::make_unique<TargetApplication>(options);
         ASSERT_TRUE(target->waitUntilReady()) << target->output().toStdString();
         ASSERT_EQ(activeWindow(), target->window());
@@ -231,6 +232,26 @@ protected:
             [&] { return log().count(QStringLiteral("] helpers panel controller show complete: ")) > shown; }, 5000));
         EXPECT_TRUE(waitUntil([&] { return activeWindow() == window; }, 5000)) << "the panel did not get the keyboard";
         return window;
+    }
+
+    // gdb stops the main thread for `seconds` where the panel starts to show, the other threads
+    // running on; returns once the process runs on towards that point. Wait for mainThreadAsleep
+    // to know the stall has begun.
+    void stallThePanelsShow(QProcess &debugger, int seconds)
+    {
+        const pid_t pid = static_cast<pid_t>(app.processId());
+        const QString letGo = home.path() + QStringLiteral("/gdb-continues");
+        QFile::remove(letGo);
+        debugger.start(QStringLiteral("gdb"),
+            { QStringLiteral("-nx"), QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(pid),
+                QStringLiteral("-iex"), QStringLiteral("set auto-load off"), QStringLiteral("-ex"),
+                QStringLiteral("break quillmot::HelpersPanelController::show"), QStringLiteral("-ex"),
+                QStringLiteral("shell touch ") + letGo, QStringLiteral("-ex"), QStringLiteral("continue"),
+                QStringLiteral("-ex"), QStringLiteral("call (unsigned int)sleep(%1)").arg(seconds),
+                QStringLiteral("-ex"), QStringLiteral("detach") });
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(letGo) && running(pid); }, 30000))
+            << "gdb did not let the process go on\n"
+            << debugger.readAll().toStdString();
     }
 
     // Opens the tray menu with a right click on the docked icon, as a person does, and picks a row
@@ -410,6 +431,75 @@ TEST_F(HelpersPanelE2ETest, ItsShortcutsLetterHeldDownNeverFillsTheSearchField)
     xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
     ASSERT_TRUE(waitForLog(QStringLiteral("] helper run requested: helper=Summarize, ")));
     EXPECT_TRUE(target->waitForText(QStringLiteral("A fox jumps."), 20000)) << target->text().toStdString();
+}
+
+// The panel's letter held down past the hold, Super and Shift let go first, while a helper has the
+// same letter with other modifiers (Super+Alt+H: a grab of our own, as another program's would be):
+// its auto-repeat reaches neither the word selected in the field in front nor the panel's search,
+// whether the panel's show is stalled past the hold or not. Once the letter is up it is the
+// person's again, and the helper's shortcut on it still runs.
+TEST_F(HelpersPanelE2ETest, ItsLetterHeldWhileAnotherShortcutHasTheSameLetterRepeatsIntoNothing)
+{
+    writeFile(helperFile(QStringLiteral("shout.md")),
+        "---\nname: Shout\nsource: selectedText\noutputMode: autoPaste\nhotkeyMode: press\n"
+        "pressHotkey: command + option + h\norder: 2\n---\nShout it.\n");
+    launch(QStringLiteral("helper:Shout=Super+Alt+H; window:helpersPanel=Super+Shift+H"));
+    const pid_t pid = static_cast<pid_t>(app.processId());
+    const QStringList heldLetter = { "keydown", "super", "keydown", "shift", "keydown", "h", "sleep", "0.1", "keyup",
+        "shift", "keyup", "super", "sleep", "2.5", "keyup", "h" };
+    for (const bool stalled : { true, false }) {
+        SCOPED_TRACE(stalled ? "the panel's show stalled past the hold" : "the panel shows at once");
+        target.reset();
+        openFieldInFront(QStringLiteral("alpha beta omega"), QStringLiteral("beta"));
+        const int shown = int(log().count(QStringLiteral("] helpers panel controller show complete: ")));
+        if (stalled) {
+            QProcess debugger;
+            ASSERT_NO_FATAL_FAILURE(stallThePanelsShow(debugger, 4));
+            const auto keys = startXdotool(heldLetter);
+            ASSERT_TRUE(waitUntil([&] { return mainThreadAsleep(pid); }, 10000)) << "the panel's show was not reached";
+            ASSERT_TRUE(waitUntil([&] { return keys->state() == QProcess::NotRunning; }, 10000));
+            // Up, the letter is the person's: it replaces the selected word. Typing it is going on
+            // without the panel, which then never comes.
+            xdotool({ QStringLiteral("type"), QStringLiteral("h") });
+            EXPECT_TRUE(target->waitForText(QStringLiteral("alpha h omega"), 3000))
+                << "field: " << target->text().toStdString();
+            ASSERT_TRUE(waitUntil([&] { return debugger.state() == QProcess::NotRunning; }, 30000));
+            pump(1500);
+            EXPECT_EQ(target->text().toStdString(), "alpha h omega");
+            EXPECT_FALSE(panelVisible());
+            continue;
+        }
+        xdotool(heldLetter);
+        const quint32 panel = panelWindow();
+        ASSERT_NE(panel, 0u) << log().toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] { return log().count(QStringLiteral("] helpers panel controller show complete: ")) > shown; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == panel; }, 5000));
+        pump(300);
+        EXPECT_EQ(accessibleEditorText(pid, QStringLiteral("Quillmot helpers"), QStringLiteral("Search helpers"))
+                      .value_or("(none)")
+                      .toStdString(),
+            "")
+            << "the letter's repeats reached the search";
+        xdotool({ QStringLiteral("type"), QStringLiteral("h") });
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return accessibleEditorText(pid, QStringLiteral("Quillmot helpers"), QStringLiteral("Search helpers"))
+                    == QStringLiteral("h");
+            },
+            3000))
+            << "the letter typed after its release did not reach the search";
+        xdotool({ QStringLiteral("key"), QStringLiteral("BackSpace"), QStringLiteral("Escape") });
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == target->window(); }, 5000));
+        EXPECT_EQ(target->text().toStdString(), "alpha beta omega");
+    }
+    // The helper's own shortcut on the letter runs as ever.
+    const int runs = int(log().count(QStringLiteral("] helper run requested: helper=Shout, ")));
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("OMEGA")));
+    xdotool({ QStringLiteral("key"), QStringLiteral("super+alt+h") });
+    EXPECT_TRUE(
+        waitUntil([&] { return log().count(QStringLiteral("] helper run requested: helper=Shout, ")) > runs; }, 10000))
+        << log().toStdString();
 }
 
 TEST_F(HelpersPanelE2ETest, AClickOutsideClosesIt)
@@ -812,21 +902,8 @@ TEST_F(HelpersPanelE2ETest, ALatePanelTakesNothingFromAPersonWhoTypedOnAndRunsTh
         openFieldInFront(QStringLiteral("alpha beta"));
         const qsizetype requests = server.requests().size();
         const int runs = int(log().count(QStringLiteral("] helper run requested: ")));
-        // gdb stops the main thread for 4 s at the panel's show, the other threads running on; it
-        // says when it lets the process go on to that point.
-        const QString letGo = home.path() + QStringLiteral("/gdb-continues");
-        QFile::remove(letGo);
         QProcess debugger;
-        debugger.start(QStringLiteral("gdb"),
-            { QStringLiteral("-nx"), QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(pid),
-                QStringLiteral("-iex"), QStringLiteral("set auto-load off"), QStringLiteral("-ex"),
-                QStringLiteral("break quillmot::HelpersPanelController::show"), QStringLiteral("-ex"),
-                QStringLiteral("shell touch ") + letGo, QStringLiteral("-ex"), QStringLiteral("continue"),
-                QStringLiteral("-ex"), QStringLiteral("call (unsigned int)sleep(4)"), QStringLiteral("-ex"),
-                QStringLiteral("detach") });
-        ASSERT_TRUE(waitUntil([&] { return QFile::exists(letGo) && running(pid); }, 30000))
-            << "gdb did not let the process go on\n"
-            << debugger.readAll().toStdString();
+        ASSERT_NO_FATAL_FAILURE(stallThePanelsShow(debugger, 4));
         xdotool({ "keydown", "super", "keydown", "shift", "keydown", "h", "keyup", "h", "keyup", "shift", "keyup",
             "super", "sleep", "0.03", "key", "1" });
         ASSERT_TRUE(waitUntil([&] { return mainThreadAsleep(pid); }, 10000)) << "the panel's show was not reached\n"

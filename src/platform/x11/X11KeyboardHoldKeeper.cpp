@@ -43,6 +43,10 @@ using std::chrono::milliseconds;
 constexpr milliseconds answerWait { 500 };
 // How long a quit waits for the keeper's thread to end.
 constexpr milliseconds quitWait { 1000 };
+// The eight modifier bits of a key event's state, all set: every state a key can come in is at
+// most this.
+constexpr unsigned int everyModifier
+    = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
 // What became of a hold, as the keeper's thread and the main thread both see it. One word per
 // hold, changed only by compare-and-swap: neither thread ever waits on the other for it (a
@@ -624,23 +628,43 @@ private:
     // whatever has the keyboard now (the panel's search, or the application). Until the key goes
     // up it is grabbed here in every state, and each repeat comes to this thread, which answers
     // at once, however the main thread fares: a press of the key after its release is the
-    // person's again.
+    // person's again. The server refuses a grab of every state as a whole when another client
+    // holds one combination of the key (another program, or our main connection for a shortcut
+    // on the same letter): the states are then grabbed one by one, and those another client
+    // holds stay its own.
     void swallowRepeats(unsigned int keycode)
     {
         if (m_xiOpcode < 0 || !m_keysDown.count(keycode) || !m_swallowing.insert(keycode).second)
             return;
         const int refused = checkedRequests(m_display,
             [&] { XGrabKey(m_display, int(keycode), AnyModifier, m_root, False, GrabModeAsync, GrabModeAsync); });
-        if (refused != 0) {
-            m_swallowing.erase(keycode);
-            DebugLogger::log(QStringLiteral("keyboard hold: the repeats of key %1 cannot be caught (X error %2)")
-                                 .arg(keycode)
-                                 .arg(refused));
+        if (refused == 0)
+            return;
+        int othersStates = 0;
+        if (refused == BadAccess) {
+            for (unsigned int state = 0; state <= everyModifier; ++state) {
+                const int error = checkedRequests(m_display,
+                    [&] { XGrabKey(m_display, int(keycode), state, m_root, False, GrabModeAsync, GrabModeAsync); });
+                if (error != 0)
+                    ++othersStates;
+            }
+            if (othersStates <= int(everyModifier)) {
+                DebugLogger::log(QStringLiteral("keyboard hold: the repeats of key %1 are caught state by state; "
+                                                "%2 of its %3 states are another client's")
+                                     .arg(keycode)
+                                     .arg(othersStates)
+                                     .arg(everyModifier + 1));
+                return;
+            }
         }
+        m_swallowing.erase(keycode);
+        DebugLogger::log(QStringLiteral("keyboard hold: the repeats of key %1 cannot be caught (X error %2)")
+                             .arg(keycode)
+                             .arg(refused));
     }
 
-    // Giving back every state of the key gives back the shortcuts' own grabs of it too: they are
-    // taken again.
+    // Giving back every state of the key (all of ours, however they were taken) gives back the
+    // shortcuts' own grabs of it too: they are taken again.
     void stopSwallowing(unsigned int keycode)
     {
         if (!m_swallowing.erase(keycode))
