@@ -167,8 +167,9 @@ void BM_PressToSelectedText(benchmark::State &state, Path path, ReleaseOrder ord
     double elapsedMs = 0;
     StallMeter stalls;
     auto capture = [&]() -> QCoro::Task<void> {
-        text = co_await desktop.service.captureSelectedTextAtInvocation(
-            AutoPasteService::SelectedTextProbeTrigger::helperPress);
+        text = (co_await desktop.service.captureSelectedTextAtInvocation(
+                    AutoPasteService::SelectedTextProbeTrigger::helperPress))
+                   .text;
         elapsedMs = double(timer.nsecsElapsed()) / 1e6;
         stalls.stop();
         done = true;

@@ -165,12 +165,15 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
         // The selection is read before the panel shows, while the application in front still
         // holds it; a retried Ask brings its own.
         QString selection;
+        std::optional<quint64> selectionWindow;
         if (frozenSelection) {
             selection = frozenSelection->trimmed();
         } else {
             try {
-                selection = co_await self->resolveInvocationSelectedText(
+                AutoPasteService::InvocationSelection read = co_await self->resolveInvocationSelectedText(
                     AutoPasteService::SelectedTextProbeTrigger::askPanelOpen, false);
+                selection = std::move(read.text);
+                selectionWindow = read.ownWindow;
             } catch (const std::exception &error) {
                 DebugLogger::log(error, QStringLiteral("ask panel selection read failed"));
             }
@@ -185,7 +188,7 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
             DebugLogger::log(QStringLiteral("ask panel open superseded by a newer request"));
             co_return;
         }
-        self->m_askCaptureRuns->setFrozenSelection(selection);
+        self->m_askCaptureRuns->setFrozenSelection(selection, selectionWindow);
         if (panel)
             panel->model().setSelectedTextState(
                 selection.isEmpty() ? AskSelectedTextState::none() : AskSelectedTextState::found(int(selection.size())),
@@ -736,7 +739,7 @@ QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFin
             throw OpenAIClientError::emptyOutput();
         const std::optional<QString> file = filing.saveText(trimmed);
         record(trimmed, file, file ? QStringList { *file } : QStringList());
-        co_await m_askDelivery->deliverText(trimmed, context.outputMode, file, context.name);
+        co_await m_askDelivery->deliverText(trimmed, context.outputMode, file, context.name, request.selectionWindow);
         co_return;
     }
     if (const auto *image = std::get_if<OpenAIPromptResult::Image>(&result.value)) {
@@ -745,8 +748,8 @@ QCoro::Task<void> AppDelegate::finishAskResult(OpenAIPromptResult result, AskFin
             = filing.saveImages(std::nullopt, { OpenAIImageResult { image->data, image->mimeType, extension } });
         const std::optional<QString> file = saved ? std::optional(saved->markdownFilePath) : std::nullopt;
         record(file.value_or(QStringLiteral("[Image output]")), file, AskCaptureRules::imageArtifactPaths(saved));
-        co_await m_askDelivery->deliverImage(
-            ClipboardImage { image->data, image->mimeType, extension }, context.outputMode, file, context.name);
+        co_await m_askDelivery->deliverImage(ClipboardImage { image->data, image->mimeType, extension },
+            context.outputMode, file, context.name, request.selectionWindow);
         co_return;
     }
     const auto &multimodal = std::get<OpenAIPromptResult::Multimodal>(result.value);

@@ -54,7 +54,8 @@ QString pasteTargetDescription(const VoicePasteTargetSnapshot &target)
 } // namespace
 
 QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Helper helper, OutputSource source,
-    QString inputText, QString prompt, std::optional<double> audioDurationSeconds, std::optional<QUuid> historyEntryID)
+    QString inputText, QString prompt, std::optional<double> audioDurationSeconds, std::optional<QUuid> historyEntryID,
+    std::optional<quint64> selectionWindow)
 {
     std::weak_ptr<char> alive = m_alive;
     const AnswerFiling filing { history.outputStore(), source, helper.name, shell.config.openAI.model, helper.prompt,
@@ -101,7 +102,7 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
             return file;
         };
         if (mode != Helper::OutputMode::popupWindow) {
-            co_await deliverTextResult(trimmed, helper, std::nullopt, writeRecords);
+            co_await deliverTextResult(trimmed, helper, std::nullopt, writeRecords, selectionWindow);
             co_return;
         }
         const std::optional<QString> file = writeRecords();
@@ -129,7 +130,7 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
         logDecision(QStringLiteral("nil"), QString::number(image->data.size()), QStringLiteral("nil"));
         if (mode != Helper::OutputMode::popupWindow) {
             const ClipboardImage pasted { image->data, image->mimeType, extension };
-            co_await deliverImageResult(pasted, helper, file);
+            co_await deliverImageResult(pasted, helper, file, {}, selectionWindow);
             co_return;
         }
         if (!file) {
@@ -154,12 +155,15 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
         throw OpenAIClientError::emptyOutput();
     if (multimodal.images.isEmpty() && mode != Helper::OutputMode::popupWindow) {
         const QString text = multimodal.text.value_or(QString());
-        co_await deliverTextResult(text, helper, std::nullopt, [&] {
-            const std::optional<QString> textFile = filing.saveText(text);
-            record(trimmedText, textFile);
-            logDecision(QString::number(text.size()), QStringLiteral("nil"), QStringLiteral("0"));
-            return textFile;
-        });
+        co_await deliverTextResult(
+            text, helper, std::nullopt,
+            [&] {
+                const std::optional<QString> textFile = filing.saveText(text);
+                record(trimmedText, textFile);
+                logDecision(QString::number(text.size()), QStringLiteral("nil"), QStringLiteral("0"));
+                return textFile;
+            },
+            selectionWindow);
         co_return;
     }
     const MixedAnswerFiles files = fileMixedAnswer(filing, multimodal);
@@ -175,15 +179,18 @@ QCoro::Task<void> AppDelegate::finishHelperResult(OpenAIPromptResult result, Hel
                 // The first image is pasted as ever; the status then warns of the rest, as the
                 // other modes do, instead of announcing the image alone.
                 co_await deliverImageResult(
-                    pasted, helper, std::nullopt, [&](AskCaptureRules::UnsavedFirstImage where) {
+                    pasted, helper, std::nullopt,
+                    [&](AskCaptureRules::UnsavedFirstImage where) {
                         endWithUnsavedImages(filing, multimodal, files, where, unsavedImagesOutlet());
-                    });
+                    },
+                    selectionWindow);
                 co_return;
             }
-            co_await deliverImageResult(pasted, helper, files.imagesLost ? std::nullopt : files.file);
+            co_await deliverImageResult(
+                pasted, helper, files.imagesLost ? std::nullopt : files.file, {}, selectionWindow);
         } else {
             const QString pasted = multimodal.text.value_or(QString());
-            co_await deliverTextResult(pasted, helper, files.file);
+            co_await deliverTextResult(pasted, helper, files.file, {}, selectionWindow);
         }
         co_return;
     }
@@ -236,7 +243,7 @@ void AppDelegate::showCopyFailureWarning(const Helper &helper)
 }
 
 QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile,
-    std::function<std::optional<QString>()> writeRecords)
+    std::function<std::optional<QString>()> writeRecords, std::optional<quint64> selectionWindow)
 {
     std::weak_ptr<char> alive = m_alive;
     const Helper::OutputMode mode = helper.outputMode;
@@ -317,7 +324,7 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
             playSound();
             ensureRecords();
         };
-        paste.emplace(autoPaste->pasteText(text, onDispatch));
+        paste.emplace(autoPaste->pasteText(text, onDispatch, {}, selectionWindow));
     }
     if (!externalVoiceDelivery && mode == Helper::OutputMode::automatic) {
         bool editable = false;
@@ -389,7 +396,8 @@ QCoro::Task<void> AppDelegate::deliverTextResult(QString text, Helper helper, st
 }
 
 QCoro::Task<void> AppDelegate::deliverImageResult(ClipboardImage image, Helper helper,
-    std::optional<QString> outputFile, std::function<void(AskCaptureRules::UnsavedFirstImage)> endWithUnsaved)
+    std::optional<QString> outputFile, std::function<void(AskCaptureRules::UnsavedFirstImage)> endWithUnsaved,
+    std::optional<quint64> selectionWindow)
 {
     std::weak_ptr<char> alive = m_alive;
     const qsizetype bytes = image.data.size();
@@ -409,7 +417,7 @@ QCoro::Task<void> AppDelegate::deliverImageResult(ClipboardImage image, Helper h
         AutoPasteService *autoPaste = trustedAutoPaste();
         if (!autoPaste)
             throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
-        co_await autoPaste->pasteImage(image.data, image.mimeType, onDispatch);
+        co_await autoPaste->pasteImage(image.data, image.mimeType, onDispatch, {}, selectionWindow);
     } catch (...) {
         failure = std::current_exception();
     }

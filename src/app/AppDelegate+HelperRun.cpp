@@ -47,10 +47,12 @@ void AppDelegate::runSelectionFirstHelper(const Helper &helper, VoiceTrigger tri
 
 std::optional<QString> AppDelegate::consumeHelpersPanelFrozenSelectionIfAvailable()
 {
-    return m_helperRuns->consumeFrozenSelection();
+    if (auto frozen = m_helperRuns->consumeFrozenSelection())
+        return std::move(frozen->text);
+    return std::nullopt;
 }
 
-QCoro::Task<QString> AppDelegate::resolveInvocationSelectedText(
+QCoro::Task<AutoPasteService::InvocationSelection> AppDelegate::resolveInvocationSelectedText(
     AutoPasteService::SelectedTextProbeTrigger trigger, bool required, CancellationToken token)
 {
     return m_helperRuns->readSelectionAtInvocation(trigger, required, std::move(token));

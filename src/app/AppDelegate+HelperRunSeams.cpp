@@ -24,18 +24,18 @@ void AppDelegate::showHelpersPanelAfterSelectionProbe(
         DebugLogger::log(QStringLiteral("perf: helpers panel show selection-capture begin"));
         QElapsedTimer capture;
         capture.start();
-        QString text;
+        AutoPasteService::InvocationSelection selection;
         if (self->m_autoPaste)
-            text = co_await self->m_autoPaste->captureSelectedTextAtInvocation(
+            selection = co_await self->m_autoPaste->captureSelectedTextAtInvocation(
                 AutoPasteService::SelectedTextProbeTrigger::helpersPanelOpen);
         if (!alive.lock())
             co_return;
         DebugLogger::log(QStringLiteral("perf: helpers panel show selection-capture end durationMs=%1 chars=%2")
                              .arg(QString::asprintf("%.1f", double(capture.nsecsElapsed()) / 1e6))
-                             .arg(text.size()));
-        self->m_helperRuns->freezeSelection(text);
-        DebugLogger::log(
-            QStringLiteral("helpers panel frozen selection captured before panel show: chars=%1").arg(text.size()));
+                             .arg(selection.text.size()));
+        self->m_helperRuns->freezeSelection(selection.text, selection.ownWindow);
+        DebugLogger::log(QStringLiteral("helpers panel frozen selection captured before panel show: chars=%1")
+                             .arg(selection.text.size()));
         self->panels.suppressHelpersPanelExternalActivationHideUntil = self->clock().now().addMSecs(1000);
         if (!self->panels.helpersPanelController)
             co_return;

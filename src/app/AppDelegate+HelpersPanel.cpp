@@ -292,15 +292,15 @@ void AppDelegate::openCustomHelperEditorInHelpersPanel(const QUuid &helperID)
     // The selection is read while the user's application is still in front, before the panel
     // takes the keyboard.
     [](AppDelegate *self, std::weak_ptr<char> alive, std::function<void()> enterEditing) -> QCoro::Task<void> {
-        QString text;
+        AutoPasteService::InvocationSelection selection;
         if (self->m_autoPaste)
-            text = co_await self->m_autoPaste->captureSelectedTextAtInvocation(
+            selection = co_await self->m_autoPaste->captureSelectedTextAtInvocation(
                 AutoPasteService::SelectedTextProbeTrigger::helpersPanelOpen);
         if (!alive.lock())
             co_return;
-        self->m_helperRuns->freezeSelection(text);
+        self->m_helperRuns->freezeSelection(selection.text, selection.ownWindow);
         DebugLogger::log(QStringLiteral("helpers panel open-for-edit: frozen selection captured before show chars=%1")
-                             .arg(text.size()));
+                             .arg(selection.text.size()));
         self->panels.suppressHelpersPanelExternalActivationHideUntil = self->clock().now().addMSecs(1000);
         if (self->panels.helpersPanelController)
             self->panels.helpersPanelController->show(false, enterEditing);

@@ -802,22 +802,27 @@ public:
     void startVoiceRecording(
         const Helper &helper, VoiceTrigger trigger, const std::optional<VoicePromptContext> &promptContext);
     std::optional<QString> consumeHelpersPanelFrozenSelectionIfAvailable();
-    // The trimmed selection; throws AutoPasteService::Error (copyTimedOut) when `required` and empty.
-    QCoro::Task<QString> resolveInvocationSelectedText(
+    // The selection, its text trimmed; throws AutoPasteService::Error (copyTimedOut) when `required`
+    // and empty.
+    QCoro::Task<AutoPasteService::InvocationSelection> resolveInvocationSelectedText(
         AutoPasteService::SelectedTextProbeTrigger trigger, bool required, CancellationToken token = {});
     // Saves, records and delivers an answer; throws OpenAIClientError (emptyOutput) for an empty one.
+    // `selectionWindow`: the window of ours the run read its selection in, the one window of ours
+    // its paste may go into.
     QCoro::Task<void> finishHelperResult(OpenAIPromptResult result, Helper helper, OutputSource source,
         QString inputText, QString prompt, std::optional<double> audioDurationSeconds,
-        std::optional<QUuid> historyEntryID);
+        std::optional<QUuid> historyEntryID, std::optional<quint64> selectionWindow = std::nullopt);
     // `writeRecords`, when given, writes the output file and the Activity Log entry and gives the
     // file; it runs once, when the paste has been sent (or, without a paste, when the text was
     // copied), so that nothing is recorded as delivered before it was.
     QCoro::Task<void> deliverTextResult(QString text, Helper helper, std::optional<QString> outputFile,
-        std::function<std::optional<QString>()> writeRecords = {});
+        std::function<std::optional<QString>()> writeRecords = {},
+        std::optional<quint64> selectionWindow = std::nullopt);
     // `endWithUnsaved`, when given, ends the run instead of the image's own status, told where the
     // image went: for an answer of which the image is only a part, the rest of it unsaved.
     QCoro::Task<void> deliverImageResult(ClipboardImage image, Helper helper, std::optional<QString> outputFile,
-        std::function<void(AskCaptureRules::UnsavedFirstImage)> endWithUnsaved = {});
+        std::function<void(AskCaptureRules::UnsavedFirstImage)> endWithUnsaved = {},
+        std::optional<quint64> selectionWindow = std::nullopt);
     void showFallbackOutputPanel(const QString &filePath, const QString &helperName);
     // The status panel's "View": the result viewer for the file, labelled with the status's helper.
     void openResultFromStatusPanel(const QUrl &fileURL);

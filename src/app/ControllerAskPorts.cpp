@@ -124,14 +124,14 @@ QCoro::Task<bool> ControllerAskPorts::focusedEditableTargetAvailable()
     co_return co_await m_app.m_autoPaste->focusedEditablePasteTargetAvailable();
 }
 
-QCoro::Task<void> ControllerAskPorts::pasteText(QString text)
+QCoro::Task<void> ControllerAskPorts::pasteText(QString text, std::optional<quint64> selectionWindow)
 {
     AutoPasteService *autoPaste = m_app.trustedAutoPaste();
     if (!autoPaste)
         throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
     // Named, not a temporary: GCC 12 destroys a temporary argument of a coroutine call twice.
     const std::function<void()> onDispatch = m_app.completionSoundAtDispatch();
-    co_await autoPaste->pasteText(text, onDispatch);
+    co_await autoPaste->pasteText(text, onDispatch, {}, selectionWindow);
 }
 
 bool ControllerAskPorts::copyText(const QString &text)
@@ -139,13 +139,13 @@ bool ControllerAskPorts::copyText(const QString &text)
     return m_app.copyResultText(text);
 }
 
-QCoro::Task<void> ControllerAskPorts::pasteImage(ClipboardImage image)
+QCoro::Task<void> ControllerAskPorts::pasteImage(ClipboardImage image, std::optional<quint64> selectionWindow)
 {
     AutoPasteService *autoPaste = m_app.trustedAutoPaste();
     if (!autoPaste)
         throw AutoPasteService::Error(AutoPasteService::Error::Kind::accessibilityPermissionRequired);
     const std::function<void()> onDispatch = m_app.completionSoundAtDispatch();
-    co_await autoPaste->pasteImage(image.data, image.mimeType, onDispatch);
+    co_await autoPaste->pasteImage(image.data, image.mimeType, onDispatch, {}, selectionWindow);
 }
 
 bool ControllerAskPorts::copyImage(const ClipboardImage &image)

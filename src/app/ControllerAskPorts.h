@@ -46,9 +46,9 @@ public:
 
     // AskDeliveryPorts
     QCoro::Task<bool> focusedEditableTargetAvailable() override;
-    QCoro::Task<void> pasteText(QString text) override;
+    QCoro::Task<void> pasteText(QString text, std::optional<quint64> selectionWindow) override;
     bool copyText(const QString &text) override;
-    QCoro::Task<void> pasteImage(ClipboardImage image) override;
+    QCoro::Task<void> pasteImage(ClipboardImage image, std::optional<quint64> selectionWindow) override;
     bool copyImage(const ClipboardImage &image) override;
     void showResult(const QString &filePath) override;
     void applying(const QString &helperName) override;

@@ -96,10 +96,10 @@ RunHistoryEntry ControllerWorkflowPorts::recordCancelled(const CancelledRunRecor
 }
 
 QCoro::Task<void> ControllerWorkflowPorts::deliver(OpenAIPromptResult result, Helper helper, OutputSource source,
-    QString inputText, QString prompt, std::optional<QUuid> historyEntryID)
+    QString inputText, QString prompt, std::optional<QUuid> historyEntryID, std::optional<quint64> selectionWindow)
 {
     co_await m_app.finishHelperResult(std::move(result), std::move(helper), source, std::move(inputText),
-        std::move(prompt), std::nullopt, historyEntryID);
+        std::move(prompt), std::nullopt, historyEntryID, selectionWindow);
 }
 
 void ControllerWorkflowPorts::appendQuietly(const RunHistoryEntry &entry)

@@ -49,7 +49,7 @@ public:
 
     // ResultSink
     QCoro::Task<void> deliver(OpenAIPromptResult result, Helper helper, OutputSource source, QString inputText,
-        QString prompt, std::optional<QUuid> historyEntryID) override;
+        QString prompt, std::optional<QUuid> historyEntryID, std::optional<quint64> selectionWindow) override;
 
     // VoiceRunStatusPanel
     void recording(double elapsedSeconds) override;

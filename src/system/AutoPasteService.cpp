@@ -201,13 +201,27 @@ QCoro::Task<AutoPasteService::SelectedTextProbeResult> AutoPasteService::primary
     co_return SelectedTextProbeResult { SelectedTextProbeResult::Kind::text, text };
 }
 
+std::optional<quint64> AutoPasteService::ownWindowWithKeyboard() const
+{
+    return m_keyboard.ownWindowWithKeyboard();
+}
+
 bool AutoPasteService::frontIsTerminal()
 {
     const auto front = m_workspace.frontmostApplication();
     return front && isTerminalApplication(*front);
 }
 
-QCoro::Task<QString> AutoPasteService::captureSelectedTextAtInvocation(
+QCoro::Task<AutoPasteService::InvocationSelection> AutoPasteService::captureSelectedTextAtInvocation(
+    SelectedTextProbeTrigger trigger, CancellationToken token)
+{
+    // Before the read: the keyboard is where the person selected the text.
+    const std::optional<quint64> ownWindow = ownWindowWithKeyboard();
+    QString text = co_await readSelectedTextAtInvocation(trigger, std::move(token));
+    co_return InvocationSelection { std::move(text), ownWindow };
+}
+
+QCoro::Task<QString> AutoPasteService::readSelectedTextAtInvocation(
     SelectedTextProbeTrigger trigger, CancellationToken token)
 {
     QElapsedTimer started;
@@ -215,7 +229,6 @@ QCoro::Task<QString> AutoPasteService::captureSelectedTextAtInvocation(
     const QString name = toString(trigger);
     DebugLogger::log(QStringLiteral("Selection capture at invocation started: trigger=%1").arg(name));
     m_lateCopyGuard.disarm(QStringLiteral("new-selection-read"));
-    m_selectionWindow = m_keyboard.ownWindowWithKeyboard();
     auto endEmpty = [&](const QString &result) {
         DebugLogger::log(QStringLiteral("perf: selection capture at invocation end durationMs=%1 result=%2")
                              .arg(ms(started), result));
@@ -667,7 +680,8 @@ QCoro::Task<QString> AutoPasteService::copySelectedTextWithClipboardMarker(
     co_return *copied;
 }
 
-QCoro::Task<void> AutoPasteService::pasteText(QString text, std::function<void()> onDispatch, CancellationToken token)
+QCoro::Task<void> AutoPasteService::pasteText(
+    QString text, std::function<void()> onDispatch, CancellationToken token, std::optional<quint64> selectionWindow)
 {
     QElapsedTimer started;
     started.start();
@@ -701,12 +715,12 @@ QCoro::Task<void> AutoPasteService::pasteText(QString text, std::function<void()
     DebugLogger::log(QStringLiteral("perf: auto-paste text clipboard-write durationMs=%1 changeCount=%2")
                          .arg(ms(write))
                          .arg(m_pasteboard.changeCount()));
-    co_await pasteClipboardContents(std::move(onDispatch), terminal, token);
+    co_await pasteClipboardContents(std::move(onDispatch), terminal, selectionWindow, token);
     DebugLogger::log(QStringLiteral("perf: auto-paste text end durationMs=%1").arg(ms(started)));
 }
 
-QCoro::Task<void> AutoPasteService::pasteImage(
-    QByteArray data, QString mimeType, std::function<void()> onDispatch, CancellationToken token)
+QCoro::Task<void> AutoPasteService::pasteImage(QByteArray data, QString mimeType, std::function<void()> onDispatch,
+    CancellationToken token, std::optional<quint64> selectionWindow)
 {
     if (!m_accessibility.isProcessTrusted())
         throw Error(Error::Kind::accessibilityPermissionRequired);
@@ -721,11 +735,11 @@ QCoro::Task<void> AutoPasteService::pasteImage(
                                         "clipboard"));
         throw Error(Error::Kind::imageIntoTerminal);
     }
-    co_await pasteClipboardContents(std::move(onDispatch), false, token);
+    co_await pasteClipboardContents(std::move(onDispatch), false, selectionWindow, token);
 }
 
 QCoro::Task<void> AutoPasteService::pasteClipboardContents(
-    std::function<void()> onDispatch, bool terminal, CancellationToken token)
+    std::function<void()> onDispatch, bool terminal, std::optional<quint64> selectionWindow, CancellationToken token)
 {
     QElapsedTimer started;
     started.start();
@@ -750,8 +764,7 @@ QCoro::Task<void> AutoPasteService::pasteClipboardContents(
     }
     // Nor into a window of ours that took the keyboard after the run began: the helpers panel
     // opened while the answer was on its way would get the answer typed into its search. The
-    // window of ours the selection was read from, still with the keyboard, takes its answer.
-    const std::optional<quint64> selectionWindow = std::exchange(m_selectionWindow, std::nullopt);
+    // window of ours the run's selection was read in, still with the keyboard, takes its answer.
     if (const std::optional<quint64> ours = m_keyboard.ownWindowWithKeyboard(); ours && ours != selectionWindow) {
         DebugLogger::log(QStringLiteral("Paste not sent: a window of Quillmot has the keyboard"));
         throw Error(Error::Kind::ownWindowHasKeyboard);

@@ -60,6 +60,15 @@ public:
         Kind m_kind;
     };
 
+    // What a run read at its invocation: the trimmed selection ("" when there is none or it could
+    // not be read), and the window of ours the keyboard was in as it was read (none: another
+    // application's). That window is the run's own: its answer may be pasted there, into no other
+    // window of ours, and no other run or opening lends it.
+    struct InvocationSelection {
+        QString text;
+        std::optional<quint64> ownWindow;
+    };
+
     // The probe marker's prefix; a marker is this, a new upper-case UUID and "__".
     static constexpr const char *probeMarkerPrefix = "__QUILLMOT_SELECTION_PROBE_";
     static constexpr quint16 keyCodeC = 8;
@@ -99,11 +108,11 @@ public:
     static Confirmation confirmPrimarySelection(
         const QString &primary, const QString &copied, SelectedTextProbeResult::Kind accessibility);
 
-    // The trimmed selection, or "" when there is none or it could not be read. Never throws.
-    // Accessibility first. In a terminal, then its primary selection. Anywhere else the primary
-    // selection only hints: a copy through a marker confirms it (an application copies nothing
-    // when nothing is selected); without a hint, a synthetic copy. The helpers panel never copies.
-    QCoro::Task<QString> captureSelectedTextAtInvocation(
+    // The selection, and the window of ours it was read in. Never throws. Accessibility first. In a terminal, then its
+    // primary selection. Anywhere else the primary selection only hints: a copy through a marker confirms it (an
+    // application copies nothing when nothing is selected); without a hint, a synthetic copy. The helpers panel never
+    // copies.
+    QCoro::Task<InvocationSelection> captureSelectedTextAtInvocation(
         SelectedTextProbeTrigger trigger, CancellationToken token = {});
     // Copies through the clipboard with a probe marker and always puts the user's clipboard back.
     // The copied text, untrimmed; throws Error (copyTimedOut when no text came) or CancellationError.
@@ -119,28 +128,36 @@ public:
     QCoro::Task<SelectedTextProbeResult> primarySelectionProbe();
 
     // Puts the text on the clipboard and pastes it into the window in front (120 ms before the
-    // key stroke, 350 ms after it). Into a window of ours only when it is the one the last
-    // selection read at invocation came from. The clipboard keeps the text. A terminal gets the text as the
+    // key stroke, 350 ms after it). Into a window of ours only when it is `selectionWindow`, the
+    // one the run's own selection was read in (InvocationSelection::ownWindow), still holding the
+    // keyboard. The clipboard keeps the text. A terminal gets the text as the
     // primary selection too, and Shift+Insert. Throws Error or CancellationError; nothing is pasted
     // when the clipboard did not take the text (the key stroke would paste what it held before).
-    QCoro::Task<void> pasteText(QString text, std::function<void()> onDispatch = {}, CancellationToken token = {});
+    QCoro::Task<void> pasteText(QString text, std::function<void()> onDispatch = {}, CancellationToken token = {},
+        std::optional<quint64> selectionWindow = std::nullopt);
     // Puts the image on the clipboard and pastes it; a terminal takes no image (imageIntoTerminal,
     // the image stays on the clipboard). Like the text, never pasted when the write failed.
-    QCoro::Task<void> pasteImage(
-        QByteArray data, QString mimeType, std::function<void()> onDispatch = {}, CancellationToken token = {});
+    QCoro::Task<void> pasteImage(QByteArray data, QString mimeType, std::function<void()> onDispatch = {},
+        CancellationToken token = {}, std::optional<quint64> selectionWindow = std::nullopt);
     // Whether the focused element takes a paste. Where the accessibility bus has no answer for
     // the window in front (terminals, programs without accessibility) the paste is allowed.
     QCoro::Task<bool> focusedEditablePasteTargetAvailable();
+
+    // The window of ours that has the keyboard now; none when another application's has it.
+    std::optional<quint64> ownWindowWithKeyboard() const;
 
     ClipboardService &clipboard() { return m_clipboard; }
     const LateCopyGuard &lateCopyGuard() const { return m_lateCopyGuard; }
 
 private:
+    // The trimmed selection, or "" when there is none or it could not be read.
+    QCoro::Task<QString> readSelectedTextAtInvocation(SelectedTextProbeTrigger trigger, CancellationToken token);
     QCoro::Task<SelectedTextProbeResult> accessibilitySelectionProbe();
     QCoro::Task<void> waitForModifiersToSettle(const QString &logPrefix);
     // Until no key but a modifier is down, at most `keyReleaseDeadline`.
     QCoro::Task<void> waitForKeysToGoUp(CancellationToken token);
-    QCoro::Task<void> pasteClipboardContents(std::function<void()> onDispatch, bool terminal, CancellationToken token);
+    QCoro::Task<void> pasteClipboardContents(std::function<void()> onDispatch, bool terminal,
+        std::optional<quint64> selectionWindow, CancellationToken token);
     bool frontIsTerminal();
     // Waits until the clipboard moves past `seenCount` or `tick` passes, whichever is first.
     QCoro::Task<void> waitForClipboardChange(
@@ -170,9 +187,6 @@ private:
     Clock &m_clock;
     ClipboardService m_clipboard;
     LateCopyGuard m_lateCopyGuard { m_clipboard, m_clock };
-    // The window of ours that had the keyboard when the last selection was read at invocation,
-    // until a paste uses it: that paste may go there, where the run began.
-    std::optional<quint64> m_selectionWindow;
 };
 
 // Turns the desktop's accessibility support on (the Linux counterpart of opening the privacy

@@ -53,10 +53,11 @@ class ResultSink {
 public:
     virtual ~ResultSink() = default;
     // Saves, records (completing `historyEntryID`) and delivers the answer by the helper's output
-    // mode: paste, copy or the result window. Throws OpenAIClientError (emptyOutput) for an empty
-    // answer.
+    // mode: paste, copy or the result window. A paste goes into a window of ours only when it is
+    // `selectionWindow`, the one the run read its selection in. Throws OpenAIClientError
+    // (emptyOutput) for an empty answer.
     virtual QCoro::Task<void> deliver(OpenAIPromptResult result, Helper helper, OutputSource source, QString inputText,
-        QString prompt, std::optional<QUuid> historyEntryID)
+        QString prompt, std::optional<QUuid> historyEntryID, std::optional<quint64> selectionWindow)
         = 0;
 };
 

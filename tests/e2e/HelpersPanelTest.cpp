@@ -981,6 +981,73 @@ TEST_F(HelpersPanelE2ETest, AnAnswerDueWhileThePanelHasTheKeyboardNeverReachesTh
     EXPECT_EQ(target->text(), QStringLiteral("word"));
 }
 
+// A pasting helper's answer is due while the person is in the Activity Log, where they opened the
+// helpers panel and closed it again. The panel read the selection there as it opened; that read is
+// the panel's, not the run's, whose selection was read in the field: the answer is not typed into
+// the Activity Log's search, it is told as not pasted and waits on the clipboard. The same run with
+// the person staying in the field pastes there.
+TEST_F(HelpersPanelE2ETest, AnAnswerDueInAWindowOfOursThePanelWasOpenedOverIsNotPastedThere)
+{
+    writeFile(configFolder() + QStringLiteral("/settings.json"), R"({"askHelperMigrationCompleted": true,
+        "windowHotkeys": {"activityLog": {"key": "l", "modifiers": ["command", "shift"], "enabled": true}}})");
+    writeFile(helperFile(QStringLiteral("shout.md")),
+        "---\nname: Shout\nsource: selectedText\noutputMode: autoPaste\nhotkeyMode: press\n"
+        "pressHotkey: command + shift + g\norder: 2\n---\nShout it.\n");
+    launch(QStringLiteral(
+        "helper:Shout=Super+Shift+G; window:helpersPanel=Super+Shift+H; window:activityLog=Super+Shift+L"));
+    const qint64 pid = app.processId();
+    const QString activityLog = QStringLiteral("Quillmot Activity Log");
+    for (const bool staysInTheField : { true, false }) {
+        SCOPED_TRACE(staysInTheField ? "the person stays in the field" : "the person goes to the Activity Log");
+        target.reset();
+        openFieldInFront(QStringLiteral("word"));
+        server.enqueue(QStringLiteral("/v1/responses"),
+            FakeReply::responsesText(QStringLiteral("REPLACED")).withDelay(staysInTheField ? 500 : 6000));
+        const qsizetype attempts = log().count(QStringLiteral("] delivery: text auto-paste "));
+        const qsizetype started = log().count(QStringLiteral("] OpenAI request started: "));
+        xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+g") });
+        ASSERT_TRUE(
+            waitUntil([&] { return log().count(QStringLiteral("] OpenAI request started: ")) > started; }, 10000));
+        if (staysInTheField) {
+            EXPECT_TRUE(target->waitForText(QStringLiteral("REPLACED"), 15000))
+                << "field: " << target->text().toStdString();
+            ASSERT_TRUE(waitUntil(
+                [&] { return log().count(QStringLiteral("] delivery: text auto-paste succeeded; helper=Shout")) == 1; },
+                5000));
+            continue;
+        }
+        xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+l") });
+        QString window;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                window = output(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^Quillmot Activity Log$") })
+                             .section(QLatin1Char('\n'), 0, 0);
+                return !window.isEmpty() && activeWindow() == window.toUInt();
+            },
+            10000))
+            << "the Activity Log did not come up with the keyboard";
+        ASSERT_NE(showPanel(), 0u);
+        xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+h") });
+        ASSERT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window.toUInt(); }, 5000))
+            << "the Activity Log did not get the keyboard back";
+        ASSERT_TRUE(
+            waitUntil([&] { return log().count(QStringLiteral("] delivery: text auto-paste ")) > attempts; }, 15000));
+        pump(500);
+        EXPECT_EQ(accessibleEditorText(pid, activityLog, QStringLiteral("Search")).value_or("(none)").toStdString(), "")
+            << "the answer was typed into the Activity Log";
+        EXPECT_EQ(log().count(QStringLiteral("] delivery: text auto-paste succeeded; helper=Shout")), 1)
+            << "the paste was reported as done";
+        EXPECT_TRUE(
+            log().contains(QStringLiteral("error=A Quillmot window had the keyboard, so the result was not pasted.")))
+            << log().toStdString();
+        EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("REPLACED"));
+        EXPECT_EQ(target->text().toStdString(), "word");
+    }
+}
+
 // Another client can change or destroy any window of ours and its properties: nothing of that may
 // leave the keyboard's thread waiting. The shortcut still opens the panel, and a quit (a log-out's
 // SIGTERM) ends the application at once.

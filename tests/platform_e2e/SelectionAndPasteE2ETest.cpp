@@ -34,6 +34,7 @@
 using namespace quillmot;
 using namespace quillmot::test;
 using Trigger = AutoPasteService::SelectedTextProbeTrigger;
+using Selection = AutoPasteService::InvocationSelection;
 using Kind = TargetApplication::Kind;
 
 namespace {
@@ -113,7 +114,7 @@ protected:
         QElapsedTimer timer;
         const qsizetype logStart = debugLog().size();
         auto run = [&]() -> QCoro::Task<void> {
-            capture.text = co_await service->captureSelectedTextAtInvocation(trigger);
+            capture.text = (co_await service->captureSelectedTextAtInvocation(trigger)).text;
             capture.ms = double(timer.nsecsElapsed()) / 1e6;
             done = true;
         };
@@ -327,11 +328,14 @@ TEST_F(SelectionE2E, MultiLineGtkSelectionsArriveWithLineFeedsOnEveryPath)
     {
         TargetApplication target({ text, 0, int(text.size()), true, Kind::gtkTextView });
         ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
-        EXPECT_EQ(await(service->captureSelectedTextAtInvocation(Trigger::helperHold)), text) << "accessibility";
+        EXPECT_EQ(
+            await(service->captureSelectedTextAtInvocation(Trigger::helperHold)).value_or(Selection {}).text, text)
+            << "accessibility";
     }
     TargetApplication target({ text, 0, int(text.size()), false, Kind::gtkTextView });
     ASSERT_TRUE(target.waitUntilReady()) << target.output().toStdString();
-    EXPECT_EQ(await(service->captureSelectedTextAtInvocation(Trigger::helperHold)), text) << "primary selection";
+    EXPECT_EQ(await(service->captureSelectedTextAtInvocation(Trigger::helperHold)).value_or(Selection {}).text, text)
+        << "primary selection";
     EXPECT_EQ(await(service->copySelectedTextWithClipboardMarker(false)), text) << "GTK's own copy";
 }
 
@@ -376,7 +380,10 @@ TEST_F(SelectionE2E, AClipboardOwnerThatNeverAnswersCostsLittleAndTheEventLoopRu
     const qint64 askedTwice = ClipboardService::snapshotListTimeout.count() + ClipboardService::snapshotBudget.count();
     const Read reads[] = {
         // The plain copy never clears the clipboard: it goes on once the owner had its chance.
-        { "capture at invocation", [&] { return service->captureSelectedTextAtInvocation(Trigger::helperHold); },
+        { "capture at invocation",
+            [&]() -> QCoro::Task<QString> {
+                co_return (co_await service->captureSelectedTextAtInvocation(Trigger::helperHold)).text;
+            },
             QStringLiteral("hello"), "posted synthetic Cmd+C", AutoPasteService::copyTimeout.count() },
         // The marker would take a clipboard it could not give back: it leaves it to its owner.
         { "marker copy", [&] { return service->copySelectedTextWithClipboardMarker(false); }, std::nullopt,

@@ -85,7 +85,7 @@ TEST_F(AutoPasteServiceTest, AccessibilitySelectionIsUsedFirstAndTheClipboardIsN
         { Trigger::askPanelOpen, Trigger::helpersPanelOpen, Trigger::helperPress, Trigger::helperHold }) {
         auto outcome = start(service.captureSelectedTextAtInvocation(trigger));
         runUntilDone(outcome);
-        EXPECT_EQ(outcome->value, QStringLiteral("hello world"));
+        EXPECT_EQ(outcome->value->text, QStringLiteral("hello world"));
     }
     EXPECT_TRUE(keyboard.strokes.isEmpty());
     EXPECT_EQ(pasteboard.readFormats(), userClipboard);
@@ -98,7 +98,7 @@ TEST_F(AutoPasteServiceTest, BlankAccessibilitySelectionMeansNothingSelectedForE
         { Trigger::askPanelOpen, Trigger::helpersPanelOpen, Trigger::helperPress, Trigger::helperHold }) {
         auto outcome = start(service.captureSelectedTextAtInvocation(trigger));
         runUntilDone(outcome);
-        EXPECT_EQ(outcome->value, QString());
+        EXPECT_EQ(outcome->value->text, QString());
     }
     EXPECT_TRUE(keyboard.strokes.isEmpty());
     EXPECT_EQ(pasteboard.readFormats(), userClipboard);
@@ -110,7 +110,7 @@ TEST_F(AutoPasteServiceTest, HelpersPanelNeverCopies)
     applicationCopies(QStringLiteral("hello"));
     auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::helpersPanelOpen));
     runUntilDone(outcome);
-    EXPECT_EQ(outcome->value, QString());
+    EXPECT_EQ(outcome->value->text, QString());
     EXPECT_TRUE(keyboard.strokes.isEmpty());
     EXPECT_EQ(pasteboard.readFormats(), userClipboard);
 }
@@ -121,7 +121,7 @@ TEST_F(AutoPasteServiceTest, UnreadableSelectionFallsBackToASyntheticCopyWhoseTe
     applicationCopies(QStringLiteral("  hello  "));
     auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
     runUntilDone(outcome);
-    EXPECT_EQ(outcome->value, QStringLiteral("hello"));
+    EXPECT_EQ(outcome->value->text, QStringLiteral("hello"));
     ASSERT_EQ(keyboard.strokes.size(), 1);
     EXPECT_EQ(keyboard.strokes[0].keyCode, AutoPasteService::keyCodeC);
     EXPECT_EQ(keyboard.strokes[0].modifiers, ModifierFlags(ModifierFlag::control));
@@ -210,7 +210,7 @@ TEST_F(AutoPasteServiceTest, CaptureTurnsEveryCopyFailureIntoAnEmptySelection)
     accessibility.trusted = false;
     auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::askPanelOpen));
     runUntilDone(outcome);
-    EXPECT_EQ(outcome->value, QString());
+    EXPECT_EQ(outcome->value->text, QString());
     EXPECT_TRUE(keyboard.strokes.isEmpty());
     EXPECT_EQ(pasteboard.readFormats(), userClipboard);
 }
@@ -412,40 +412,52 @@ TEST_F(AutoPasteServiceTest, APasteDueWhileTheKeyboardIsHeldOrOurPanelHasItIsTol
 }
 
 // A helper run on text selected in a window of ours (the Prompt Sandbox's source) pastes its
-// answer back there, where the keyboard still is; a window of ours that took the keyboard after
-// the selection was read (the helpers panel) gets nothing, nor does one a paste without a read of
-// its own comes to (a retry pressed in the Activity Log).
+// answer back there, where the keyboard still is. The read names the window; the run carries it to
+// its paste. A window of ours that took the keyboard after the selection was read (the helpers
+// panel) gets nothing, nor does one a paste without a read of its own comes to (a retry pressed in
+// the Activity Log), whatever another opening read there meanwhile.
 TEST_F(AutoPasteServiceTest, AWindowOfOursTakesAPasteOnlyWhenTheRunsSelectionWasReadThere)
 {
-    constexpr quint64 sandbox = 0x1a00010, panel = 0x1a00020;
+    constexpr quint64 sandbox = 0x1a00010, panel = 0x1a00020, log = 0x1a00030;
     accessibility.focusTextField(QStringLiteral("a sentence with errors"));
     std::optional<quint64> focused;
     keyboard.ownWindowFocused = [&] { return focused; };
     const struct {
         const char *name;
-        bool read; // a selection was read at invocation just before the paste
-        std::optional<quint64> readIn; // the window of ours it was read in; none: another application's
+        std::optional<quint64> readIn; // the window of ours the run's selection was read in
+        bool read; // false: the run read nothing (a retry)
+        std::optional<quint64> otherReadIn; // another opening's read between the run's read and its paste
         std::optional<quint64> pasteInto; // the window of ours with the keyboard at the paste
         bool pasted;
     } cases[] = {
-        { "read in the sandbox, pasted there", true, sandbox, sandbox, true },
-        // The read before was the last paste's.
-        { "no read since the last paste, the same window of ours in front", false, std::nullopt, sandbox, false },
-        { "read in the sandbox, the panel took the keyboard", true, sandbox, panel, false },
-        { "read in another application, our panel took the keyboard", true, std::nullopt, panel, false },
-        { "read in another application, pasted there", true, std::nullopt, std::nullopt, true },
+        { "read in the sandbox, pasted there", sandbox, true, std::nullopt, sandbox, true },
+        { "read in the sandbox, the panel took the keyboard", sandbox, true, std::nullopt, panel, false },
+        { "read in another application, our panel took the keyboard", std::nullopt, true, std::nullopt, panel, false },
+        { "read in another application, pasted there", std::nullopt, true, std::nullopt, std::nullopt, true },
+        { "read in another application, the panel read over the Activity Log meanwhile", std::nullopt, true, log, log,
+            false },
+        { "read in the sandbox, the panel read over the Activity Log meanwhile", sandbox, true, log, log, false },
+        { "no read of its own, the Activity Log in front", std::nullopt, false, std::nullopt, log, false },
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
+        std::optional<quint64> runsWindow;
         if (test.read) {
             focused = test.readIn;
             auto read = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
             runUntilDone(read);
-            ASSERT_EQ(read->value, QStringLiteral("a sentence with errors"));
+            ASSERT_EQ(read->value->text, QStringLiteral("a sentence with errors"));
+            EXPECT_EQ(read->value->ownWindow, test.readIn);
+            runsWindow = read->value->ownWindow;
+        }
+        if (test.otherReadIn) {
+            focused = test.otherReadIn;
+            auto other = start(service.captureSelectedTextAtInvocation(Trigger::helpersPanelOpen));
+            runUntilDone(other);
         }
         focused = test.pasteInto;
         keyboard.strokes.clear();
-        auto paste = start(service.pasteText(QStringLiteral("A sentence without errors.")));
+        auto paste = start(service.pasteText(QStringLiteral("A sentence without errors."), {}, {}, runsWindow));
         runUntilDone(paste);
         EXPECT_EQ(keyboard.strokes.size(), test.pasted ? 1 : 0);
         EXPECT_EQ(errorKind(paste->error),
@@ -505,7 +517,7 @@ TEST_F(AutoPasteServiceTest, APrimarySelectionIsTakenOnlyWhenACopyConfirmsIt)
             applicationCopies(*c.copies, c.copyAfter);
         auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
         runUntilDone(outcome);
-        EXPECT_EQ(outcome->value, c.expected);
+        EXPECT_EQ(outcome->value->text, c.expected);
         EXPECT_EQ(keyboard.strokes.size(), c.strokes);
         if (c.clipboardIsTheUsers)
             EXPECT_EQ(pasteboard.readFormats(), userClipboard);
@@ -518,7 +530,7 @@ TEST_F(AutoPasteServiceTest, APrimarySelectionIsTakenOnlyWhenACopyConfirmsIt)
     pasteboard.selectInOtherProgram(QStringLiteral("panel"), 501, 0x400007);
     auto panel = start(service.captureSelectedTextAtInvocation(Trigger::helpersPanelOpen));
     runUntilDone(panel);
-    EXPECT_EQ(panel->value, QString());
+    EXPECT_EQ(panel->value->text, QString());
     EXPECT_TRUE(keyboard.strokes.isEmpty());
 }
 
@@ -551,7 +563,7 @@ TEST_F(AutoPasteServiceTest, ACopyThatArrivesAfterTheTimeOutDoesNotReplaceTheUse
         const int restoredBefore = service.lateCopyGuard().restoredCount();
         auto outcome = start(service.captureSelectedTextAtInvocation(Trigger::helperHold));
         runUntilDone(outcome);
-        EXPECT_EQ(outcome->value, QString());
+        EXPECT_EQ(outcome->value->text, QString());
         EXPECT_EQ(pasteboard.readFormats(), userClipboard) << "nothing replaced it yet";
         clock.advance(c.copyAfter + 100ms);
         EXPECT_EQ(
@@ -584,19 +596,19 @@ TEST_F(AutoPasteServiceTest, EveryPathHandsOverLineEndsAsLineFeeds)
     accessibility.focusTextField(crlf);
     auto viaAccessibility = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
     runUntilDone(viaAccessibility);
-    EXPECT_EQ(viaAccessibility->value, lf);
+    EXPECT_EQ(viaAccessibility->value->text, lf);
 
     accessibility.makeUnavailable();
     pasteboard.selectInOtherProgram(crlf, 501, 0x400007);
     applicationCopies(crlf);
     auto viaPrimary = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
     runUntilDone(viaPrimary);
-    EXPECT_EQ(viaPrimary->value, lf);
+    EXPECT_EQ(viaPrimary->value->text, lf);
 
     pasteboard.primaryText.reset();
     auto viaCopy = start(service.captureSelectedTextAtInvocation(Trigger::helperHold));
     runUntilDone(viaCopy);
-    EXPECT_EQ(viaCopy->value, lf);
+    EXPECT_EQ(viaCopy->value->text, lf);
     auto viaMarker = start(service.copySelectedTextWithClipboardMarker(false));
     runUntilDone(viaMarker);
     EXPECT_EQ(viaMarker->value, lf);
@@ -632,7 +644,7 @@ TEST_F(AutoPasteServiceTest, AClipboardOwnerThatNeverAnswersCostsTheListingWaitO
         << "the copy goes on once the owner has had its chance to list its formats";
     EXPECT_EQ(clock.elapsedMs(), ClipboardService::snapshotListTimeout.count() + AutoPasteService::copyTimeout.count());
     EXPECT_LE(clock.elapsedMs() - keyboard.strokes[0].atMs, AutoPasteService::copyTimeout.count());
-    EXPECT_EQ(outcome->value, QString());
+    EXPECT_EQ(outcome->value->text, QString());
 
     // With the modifiers still down, the listing wait runs alongside the settle wait.
     keyboard.strokes.clear();
@@ -710,7 +722,7 @@ TEST_F(AutoPasteServiceTest, TerminalsAreReadThroughThePrimarySelectionAndPasted
     pasteboard.selectInOtherProgram(QStringLiteral("ls -la"), 777, 0x600001);
     auto read = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
     runUntilDone(read);
-    EXPECT_EQ(read->value, QStringLiteral("ls -la"));
+    EXPECT_EQ(read->value->text, QStringLiteral("ls -la"));
     auto marker = start(service.copySelectedTextWithClipboardMarker(true));
     runUntilDone(marker);
     EXPECT_EQ(marker->value, QStringLiteral("ls -la"));
@@ -718,7 +730,7 @@ TEST_F(AutoPasteServiceTest, TerminalsAreReadThroughThePrimarySelectionAndPasted
     pasteboard.primaryText.reset();
     auto nothing = start(service.captureSelectedTextAtInvocation(Trigger::helperPress));
     runUntilDone(nothing);
-    EXPECT_EQ(nothing->value, QString());
+    EXPECT_EQ(nothing->value->text, QString());
     auto nothingMarked = start(service.copySelectedTextWithClipboardMarker(true));
     runUntilDone(nothingMarked);
     EXPECT_EQ(errorKind(nothingMarked->error), ErrorKind::copyTimedOut);

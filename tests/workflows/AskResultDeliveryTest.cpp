@@ -26,7 +26,7 @@ struct FakeAskDesk final : AskDeliveryPorts {
         calls << QStringLiteral("probe");
         co_return editable;
     }
-    QCoro::Task<void> pasteText(QString text) override
+    QCoro::Task<void> pasteText(QString text, std::optional<quint64>) override
     {
         calls << "paste:" + text;
         if (pasteFails)
@@ -38,7 +38,7 @@ struct FakeAskDesk final : AskDeliveryPorts {
         calls << "copy:" + text;
         return copyWorks;
     }
-    QCoro::Task<void> pasteImage(ClipboardImage) override
+    QCoro::Task<void> pasteImage(ClipboardImage, std::optional<quint64>) override
     {
         calls << QStringLiteral("pasteImage");
         if (pasteFails)

@@ -26,6 +26,7 @@ struct RecordingPorts final : StatusSink, HistorySink, ResultSink {
     QStringList said; // "progress:…", "warning:…", "error:…", "cancelled", "clear"
     QList<RunHistoryEntry> entries;
     QList<QString> delivered;
+    QList<std::optional<quint64>> deliveredFor; // the window of ours each delivery may paste into
 
     void progress(const QString &title, const QString &, const QString &) override
     {
@@ -67,10 +68,11 @@ struct RecordingPorts final : StatusSink, HistorySink, ResultSink {
         entries << entry;
         return entry;
     }
-    QCoro::Task<void> deliver(
-        OpenAIPromptResult result, Helper, OutputSource, QString, QString, std::optional<QUuid> historyEntryID) override
+    QCoro::Task<void> deliver(OpenAIPromptResult result, Helper, OutputSource, QString, QString,
+        std::optional<QUuid> historyEntryID, std::optional<quint64> selectionWindow) override
     {
         delivered << std::get<OpenAIPromptResult::Text>(result.value).text;
+        deliveredFor << selectionWindow;
         update(historyEntryID, { RunHistoryEntry::EntryKind::workflow, State::completed });
         co_return;
     }
@@ -255,6 +257,58 @@ TEST_F(HelperRunWorkflowTest, TheUsersCancelRecordsACancelledRunAndTheQuitMarksT
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(ports.said, QStringList { QStringLiteral("progress:Applying Fix") }) << "nothing shown after the quit";
+}
+
+// The one window of ours a run's answer may be pasted into is the one its own selection was read
+// in: the window with the keyboard at its read, or the one the helpers panel's frozen selection
+// was read in. The panel opened over another window of ours while the answer is on its way reads
+// there too, and lends the run nothing.
+TEST_F(HelperRunWorkflowTest, TheRunHandsItsAnswerTheWindowOfOursItsOwnSelectionWasReadIn)
+{
+    constexpr quint64 sandbox = 0x1a00010, activityLog = 0x1a00030;
+    std::optional<quint64> keyboardIn;
+    keyboard.ownWindowFocused = [&] { return keyboardIn; };
+    accessibility.focusTextField(QStringLiteral("teh words"));
+    const struct {
+        const char *name;
+        std::optional<quint64> readIn; // where the keyboard is as the run starts
+        bool frozen; // the helpers panel read the selection (in `readIn`) and the run takes it from there
+        std::optional<quint64> panelOpenedOver; // a window of ours the panel is opened over while the answer waits
+        std::optional<quint64> expected;
+    } cases[] = {
+        { "read in the sandbox", sandbox, false, std::nullopt, sandbox },
+        { "read in another application", std::nullopt, false, std::nullopt, std::nullopt },
+        { "frozen by the panel over the sandbox", sandbox, true, std::nullopt, sandbox },
+        { "read in another application, the panel opened over the Activity Log meanwhile", std::nullopt, false,
+            activityLog, std::nullopt },
+        { "read in the sandbox, the panel opened over the Activity Log meanwhile", sandbox, false, activityLog,
+            sandbox },
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        ports = RecordingPorts();
+        model.enqueue(FakeReply::responsesText(QStringLiteral("The words.")).withDelay(300));
+        keyboardIn = test.readIn;
+        if (test.frozen)
+            runs->freezeSelection(QStringLiteral("teh words"), test.readIn);
+        const int requests = model.requestCount();
+        ASSERT_TRUE(runs->start(
+            helper(QStringLiteral("Fix")), VoiceTrigger::press, HelperRunWorkflow::SelectionSource::required));
+        ASSERT_TRUE(drive([&] { return model.requestCount() > requests; }));
+        if (test.panelOpenedOver) {
+            keyboardIn = test.panelOpenedOver;
+            std::optional<AutoPasteService::InvocationSelection> read;
+            autoPaste.captureSelectedTextAtInvocation(AutoPasteService::SelectedTextProbeTrigger::helpersPanelOpen)
+                .then([&](AutoPasteService::InvocationSelection selection) { read = std::move(selection); });
+            ASSERT_TRUE(drive([&] { return read.has_value(); }));
+            EXPECT_EQ(read->ownWindow, test.panelOpenedOver);
+            runs->freezeSelection(read->text, read->ownWindow);
+        }
+        ASSERT_TRUE(finish());
+        ASSERT_EQ(ports.deliveredFor.size(), 1);
+        EXPECT_EQ(ports.deliveredFor.first(), test.expected);
+        runs->dropFrozenSelection();
+    }
 }
 
 } // namespace

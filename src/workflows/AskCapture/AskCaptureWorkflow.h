@@ -85,9 +85,15 @@ public:
     // The action the open panel runs (none: the built-in Ask action).
     const std::optional<AskPanelContext> &activePanelContext() const { return m_activePanelContext; }
     void setActivePanelContext(std::optional<AskPanelContext> context) { m_activePanelContext = std::move(context); }
-    // The selection in front when the panel opened; an Ask run without a text of its own works on it.
+    // The selection in front when the panel opened; an Ask run without a text of its own works on
+    // it, and may paste into the window of ours it was read in.
     const QString &frozenSelection() const { return m_frozenSelection; }
-    void setFrozenSelection(QString text) { m_frozenSelection = std::move(text); }
+    const std::optional<quint64> &frozenSelectionWindow() const { return m_frozenSelectionWindow; }
+    void setFrozenSelection(QString text, std::optional<quint64> ownWindow = std::nullopt)
+    {
+        m_frozenSelection = std::move(text);
+        m_frozenSelectionWindow = ownWindow;
+    }
 
     // ---- An instruction dictated into the Ask panel ----
     // The recording while it runs, and the recovery entry it left once stopped.
@@ -145,6 +151,7 @@ private:
     std::shared_ptr<AskCaptureInstructionPanelController> m_instructionPanel;
     std::optional<AskPanelContext> m_activePanelContext;
     QString m_frozenSelection;
+    std::optional<quint64> m_frozenSelectionWindow;
     std::shared_ptr<VoiceRecordingSession> m_instructionRecording;
     std::optional<QUuid> m_instructionRecordingEntryID;
     std::optional<InterruptedWorkflowSnapshot> m_interruptedSnapshot;

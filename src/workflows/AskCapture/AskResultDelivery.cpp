@@ -27,15 +27,15 @@ QString askTextDeliveryPlan(Helper::OutputMode mode)
 
 } // namespace
 
-QCoro::Task<void> AskResultDelivery::deliverText(
-    QString text, Helper::OutputMode mode, std::optional<QString> outputFile, QString helperName)
+QCoro::Task<void> AskResultDelivery::deliverText(QString text, Helper::OutputMode mode,
+    std::optional<QString> outputFile, QString helperName, std::optional<quint64> selectionWindow)
 {
     DebugLogger::log(QStringLiteral("ask delivery decision: helper=%1, outputMode=%2, textChars=%3, deliveryPlan=%4")
                          .arg(helperName, toString(mode))
                          .arg(text.size())
                          .arg(askTextDeliveryPlan(mode)));
     if (mode != Helper::OutputMode::popupWindow) {
-        co_await pasteText(std::move(text), mode, std::move(outputFile), std::move(helperName));
+        co_await pasteText(std::move(text), mode, std::move(outputFile), std::move(helperName), selectionWindow);
         co_return;
     }
     m_ports.success(helperName + QStringLiteral(" completed"), QStringLiteral("Result ready"), helperName, true);
@@ -47,8 +47,8 @@ QCoro::Task<void> AskResultDelivery::deliverText(
     }
 }
 
-QCoro::Task<void> AskResultDelivery::pasteText(
-    QString text, Helper::OutputMode mode, std::optional<QString> outputFile, QString helperName)
+QCoro::Task<void> AskResultDelivery::pasteText(QString text, Helper::OutputMode mode, std::optional<QString> outputFile,
+    QString helperName, std::optional<quint64> selectionWindow)
 {
     m_ports.applying(helperName);
     const bool smartWindowPlanned
@@ -60,7 +60,7 @@ QCoro::Task<void> AskResultDelivery::pasteText(
             .arg(toString(mode), boolText(smartWindowPlanned)));
     std::exception_ptr failure;
     try {
-        co_await m_ports.pasteText(text);
+        co_await m_ports.pasteText(text, selectionWindow);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -109,8 +109,8 @@ QCoro::Task<void> AskResultDelivery::pasteText(
     m_ports.resultAvailable(helperName, *outputFile, !didPaste);
 }
 
-QCoro::Task<void> AskResultDelivery::deliverImage(
-    ClipboardImage image, Helper::OutputMode mode, std::optional<QString> outputFile, QString helperName)
+QCoro::Task<void> AskResultDelivery::deliverImage(ClipboardImage image, Helper::OutputMode mode,
+    std::optional<QString> outputFile, QString helperName, std::optional<quint64> selectionWindow)
 {
     const qsizetype bytes = image.data.size();
     DebugLogger::log(
@@ -140,7 +140,7 @@ QCoro::Task<void> AskResultDelivery::deliverImage(
     m_ports.applying(helperName);
     std::exception_ptr failure;
     try {
-        co_await m_ports.pasteImage(image);
+        co_await m_ports.pasteImage(image, selectionWindow);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -27,13 +27,14 @@ public:
     // Whether the focused element takes a paste.
     virtual QCoro::Task<bool> focusedEditableTargetAvailable() = 0;
     // Puts the text on the clipboard and pastes it; the completion sound goes with the key
-    // stroke. Throws when nothing was pasted.
-    virtual QCoro::Task<void> pasteText(QString text) = 0;
+    // stroke. Into a window of ours only when it is `selectionWindow`, the one the run read its
+    // selection in. Throws when nothing was pasted.
+    virtual QCoro::Task<void> pasteText(QString text, std::optional<quint64> selectionWindow) = 0;
     // Replaces the clipboard's contents with the text; whether the clipboard took it.
     virtual bool copyText(const QString &text) = 0;
     // The same for an image; throws without the desktop's keyboard access or when the clipboard
     // did not take the image.
-    virtual QCoro::Task<void> pasteImage(ClipboardImage image) = 0;
+    virtual QCoro::Task<void> pasteImage(ClipboardImage image, std::optional<quint64> selectionWindow) = 0;
     virtual bool copyImage(const ClipboardImage &image) = 0;
     // A new result viewer on the saved file.
     virtual void showResult(const QString &filePath) = 0;
@@ -61,15 +62,17 @@ public:
     {
     }
 
-    // `outputFile`: the saved Markdown file, none when saving failed. Never throws.
-    QCoro::Task<void> deliverText(
-        QString text, Helper::OutputMode mode, std::optional<QString> outputFile, QString helperName);
-    QCoro::Task<void> deliverImage(
-        ClipboardImage image, Helper::OutputMode mode, std::optional<QString> outputFile, QString helperName);
+    // `outputFile`: the saved Markdown file, none when saving failed. `selectionWindow`: the window
+    // of ours the run read its selection in, the one window of ours a paste may go into. Never
+    // throws.
+    QCoro::Task<void> deliverText(QString text, Helper::OutputMode mode, std::optional<QString> outputFile,
+        QString helperName, std::optional<quint64> selectionWindow = std::nullopt);
+    QCoro::Task<void> deliverImage(ClipboardImage image, Helper::OutputMode mode, std::optional<QString> outputFile,
+        QString helperName, std::optional<quint64> selectionWindow = std::nullopt);
 
 private:
-    QCoro::Task<void> pasteText(
-        QString text, Helper::OutputMode mode, std::optional<QString> outputFile, QString helperName);
+    QCoro::Task<void> pasteText(QString text, Helper::OutputMode mode, std::optional<QString> outputFile,
+        QString helperName, std::optional<quint64> selectionWindow);
 
     AskDeliveryPorts &m_ports;
 };

@@ -82,6 +82,9 @@ bool AskRun::start(const QString &instruction, const std::optional<AskPanelConte
     values.instruction = trimmedInstruction;
     values.prompt = AskCaptureRules::askPrompt(trimmedInstruction, context.baselinePrompt);
     values.selection = frozenSelection.value_or(m_env.family->frozenSelection()).trimmed();
+    // A text brought along (a retry) was read in no window of this opening's.
+    if (!frozenSelection)
+        values.selectionWindow = m_env.family->frozenSelectionWindow();
 
     m_env.family->setInterruptedWorkflowSnapshot(InterruptedWorkflowSnapshot {
         context.name, context.name, trimmedInstruction, trimmedInstruction, values.prompt });
@@ -158,6 +161,7 @@ QCoro::Task<void> AskRun::runTask(Values values, std::shared_ptr<OpenAIClient> c
         if (!values.selection.isEmpty())
             request.sourceContext = values.selection;
         request.prompt = values.prompt;
+        request.selectionWindow = values.selectionWindow;
         co_await m_env.host->finishAskResult(std::move(result), std::move(request));
         if (!alive.lock())
             co_return;

@@ -63,6 +63,7 @@ public:
         AskPanelContext context;
         QString instruction; // trimmed
         QString selection; // trimmed; empty: no selection
+        std::optional<quint64> selectionWindow; // the window of ours it was read in
         QString prompt;
         QUuid entryID; // the run's own entry, whatever a newer run holds later
         QString sourceLabel() const;

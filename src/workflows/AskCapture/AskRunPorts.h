@@ -32,6 +32,8 @@ struct AskFinishRequest {
     // The image a Screenshot run sent for this action, kept beside the outputs.
     std::optional<QString> sourceImageFilePath;
     std::optional<QString> sourceImageDisplayDetail;
+    // The window of ours the run's selection was read in: its answer may be pasted there.
+    std::optional<quint64> selectionWindow;
 };
 
 class AskRunHost {

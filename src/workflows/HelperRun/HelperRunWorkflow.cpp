@@ -86,32 +86,34 @@ void HelperRunWorkflow::markInterruptedAtQuit()
     m_alive = std::make_shared<char>();
 }
 
-std::optional<QString> HelperRunWorkflow::consumeFrozenSelection()
+std::optional<AutoPasteService::InvocationSelection> HelperRunWorkflow::consumeFrozenSelection()
 {
     if (!m_frozenSelection)
         return std::nullopt;
-    const QString text = std::exchange(m_frozenSelection, std::nullopt)->trimmed();
-    if (text.isEmpty())
+    AutoPasteService::InvocationSelection frozen = *std::exchange(m_frozenSelection, std::nullopt);
+    frozen.text = frozen.text.trimmed();
+    if (frozen.text.isEmpty())
         return std::nullopt;
-    return text;
+    return frozen;
 }
 
-QCoro::Task<QString> HelperRunWorkflow::readSelectionAtInvocation(
+QCoro::Task<AutoPasteService::InvocationSelection> HelperRunWorkflow::readSelectionAtInvocation(
     AutoPasteService::SelectedTextProbeTrigger trigger, bool required, CancellationToken token)
 {
-    if (const auto frozen = consumeFrozenSelection()) {
+    if (auto frozen = consumeFrozenSelection()) {
         DebugLogger::log(QStringLiteral("invocation using overlay session frozen selection: trigger=%1, chars=%2")
                              .arg(AutoPasteService::toString(trigger))
-                             .arg(frozen->size()));
-        co_return *frozen;
+                             .arg(frozen->text.size()));
+        co_return std::move(*frozen);
     }
-    QString captured;
+    AutoPasteService::InvocationSelection captured;
     if (AutoPasteService *autoPaste = m_env.autoPaste())
         captured = co_await autoPaste->captureSelectedTextAtInvocation(trigger, token);
     // The capture gives up quietly when cancelled; an empty text here would read as "nothing
     // selected" and warn a user who had only pressed Escape.
     token.throwIfCancelled();
-    co_return resolveInvocationSelection(captured, required);
+    captured.text = resolveInvocationSelection(captured.text, required);
+    co_return captured;
 }
 
 bool HelperRunWorkflow::checkPreconditions(const Helper &helper, SelectionSource source)
@@ -177,17 +179,21 @@ bool HelperRunWorkflow::start(const Helper &helper, VoiceTrigger trigger, Select
     return true;
 }
 
-QCoro::Task<QString> HelperRunWorkflow::readSelection(
+QCoro::Task<AutoPasteService::InvocationSelection> HelperRunWorkflow::readSelection(
     SelectionSource source, VoiceTrigger trigger, CancellationToken token)
 {
     if (source == SelectionSource::required)
         co_return co_await readSelectionAtInvocation(probeTrigger(trigger), true, token);
-    if (const auto frozen = consumeFrozenSelection()) {
-        DebugLogger::log(
-            QStringLiteral("universal helper using overlay session frozen selection: chars=%1").arg(frozen->size()));
-        co_return *frozen;
+    if (auto frozen = consumeFrozenSelection()) {
+        DebugLogger::log(QStringLiteral("universal helper using overlay session frozen selection: chars=%1")
+                             .arg(frozen->text.size()));
+        co_return std::move(*frozen);
     }
-    co_return co_await m_env.autoPaste()->copySelectedTextWithClipboardMarker(trigger == VoiceTrigger::press, token);
+    // Copied where the keyboard is: a window of ours there is the run's to paste into.
+    AutoPasteService *autoPaste = m_env.autoPaste();
+    const std::optional<quint64> ownWindow = autoPaste->ownWindowWithKeyboard();
+    QString text = co_await autoPaste->copySelectedTextWithClipboardMarker(trigger == VoiceTrigger::press, token);
+    co_return AutoPasteService::InvocationSelection { std::move(text), ownWindow };
 }
 
 void HelperRunWorkflow::writeEntry(const Helper &helper, const QString &inputText, const QString &outputText,
@@ -216,10 +222,10 @@ QCoro::Task<void> HelperRunWorkflow::runTask(Helper helper, VoiceTrigger trigger
     const bool universal = source == SelectionSource::optional;
     Outcome outcome; // this run's own text and entry, whatever a newer run holds later
     try {
-        const QString text = co_await readSelection(source, trigger, token);
+        const AutoPasteService::InvocationSelection selection = co_await readSelection(source, trigger, token);
         if (!alive.lock())
             co_return;
-        outcome.selectedText = resolveInvocationSelection(text, true);
+        outcome.selectedText = resolveInvocationSelection(selection.text, true);
         const QString &selectedText = outcome.selectedText;
         writeEntry(helper, selectedText, QStringLiteral("Reading selected text."), runId, outcome.entryID);
         m_env.history->update(outcome.entryID,
@@ -249,8 +255,8 @@ QCoro::Task<void> HelperRunWorkflow::runTask(Helper helper, VoiceTrigger trigger
         if (!std::holds_alternative<OpenAIPromptResult::Text>(result.value))
             throw OpenAIClientError::unexpectedImageOutput();
         token.throwIfCancelled();
-        co_await m_env.results->deliver(
-            result, helper, OutputSource::selectionTransform, selectedText, helper.prompt, outcome.entryID);
+        co_await m_env.results->deliver(result, helper, OutputSource::selectionTransform, selectedText, helper.prompt,
+            outcome.entryID, selection.ownWindow);
     } catch (const AutoPasteService::Error &error) {
         if (universal && error.kind() == AutoPasteService::Error::Kind::copyTimedOut)
             outcome.noSelection = true;

@@ -66,15 +66,19 @@ public:
     // False when refused (a status says why, or another run is in flight).
     bool start(const Helper &helper, VoiceTrigger trigger, SelectionSource source);
 
-    // The helpers panel read the selection before it took the keyboard: the next run works on it.
-    void freezeSelection(const QString &text) { m_frozenSelection = text; }
+    // The helpers panel read the selection before it took the keyboard: the next run works on it,
+    // and may paste into `ownWindow`, the window of ours it was read in.
+    void freezeSelection(const QString &text, std::optional<quint64> ownWindow = std::nullopt)
+    {
+        m_frozenSelection = AutoPasteService::InvocationSelection { text, ownWindow };
+    }
     bool hasFrozenSelection() const { return m_frozenSelection.has_value(); }
     void dropFrozenSelection() { m_frozenSelection.reset(); }
-    // The frozen selection, trimmed, once; none when nothing (or only blanks) was frozen.
-    std::optional<QString> consumeFrozenSelection();
-    // The trimmed selection: the frozen one, else read at the invocation; throws
+    // The frozen selection, its text trimmed, once; none when nothing (or only blanks) was frozen.
+    std::optional<AutoPasteService::InvocationSelection> consumeFrozenSelection();
+    // The selection, its text trimmed: the frozen one, else read at the invocation; throws
     // AutoPasteService::Error (copyTimedOut) when `required` and empty.
-    QCoro::Task<QString> readSelectionAtInvocation(
+    QCoro::Task<AutoPasteService::InvocationSelection> readSelectionAtInvocation(
         AutoPasteService::SelectedTextProbeTrigger trigger, bool required, CancellationToken token);
 
     // The Activity Log entry of the run in flight (none before its selection was read).
@@ -109,7 +113,8 @@ private:
     bool checkPreconditions(const Helper &helper, SelectionSource source);
     QCoro::Task<void> runTask(Helper helper, VoiceTrigger trigger, SelectionSource source,
         std::shared_ptr<OpenAIClient> client, quint64 runId, CancellationToken token);
-    QCoro::Task<QString> readSelection(SelectionSource source, VoiceTrigger trigger, CancellationToken token);
+    QCoro::Task<AutoPasteService::InvocationSelection> readSelection(
+        SelectionSource source, VoiceTrigger trigger, CancellationToken token);
     void writeEntry(const Helper &helper, const QString &inputText, const QString &outputText, quint64 runId,
         std::optional<QUuid> &entryID);
     void handleFailure(const Outcome &outcome, const Helper &helper, SelectionSource source, quint64 runId,
@@ -123,7 +128,7 @@ private:
     Environment m_env;
     Callbacks m_callbacks;
     std::optional<Run> m_run;
-    std::optional<QString> m_frozenSelection;
+    std::optional<AutoPasteService::InvocationSelection> m_frozenSelection;
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
