@@ -493,6 +493,11 @@ TEST_F(HelpersPanelE2ETest, ItsLetterHeldWhileAnotherShortcutHasTheSameLetterRep
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == target->window(); }, 5000));
         EXPECT_EQ(target->text().toStdString(), "alpha beta omega");
     }
+    // For whoever reads the test's output: how the letter's repeats were caught.
+    for (const QString &line : log().split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("] keyboard hold: the repeats of key")))
+            std::cout << line.toStdString() << '\n';
+    }
     // The helper's own shortcut on the letter runs as ever.
     const int runs = int(log().count(QStringLiteral("] helper run requested: helper=Shout, ")));
     server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("OMEGA")));

@@ -642,6 +642,7 @@ private:
             return;
         int othersStates = 0;
         if (refused == BadAccess) {
+            const auto started = SteadyClock::now();
             for (unsigned int state = 0; state <= everyModifier; ++state) {
                 const int error = checkedRequests(m_display,
                     [&] { XGrabKey(m_display, int(keycode), state, m_root, False, GrabModeAsync, GrabModeAsync); });
@@ -650,10 +651,11 @@ private:
             }
             if (othersStates <= int(everyModifier)) {
                 DebugLogger::log(QStringLiteral("keyboard hold: the repeats of key %1 are caught state by state; "
-                                                "%2 of its %3 states are another client's")
+                                                "%2 of its %3 states are another client's, durationMs=%4")
                                      .arg(keycode)
                                      .arg(othersStates)
-                                     .arg(everyModifier + 1));
+                                     .arg(everyModifier + 1)
+                                     .arg(msSince(started)));
                 return;
             }
         }
