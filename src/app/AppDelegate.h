@@ -296,9 +296,10 @@ public:
         std::function<void(const std::optional<QString> &failure)> done = {});
     // Makes the saves waiting for the settings file again, onto the configuration as now read.
     void saveChangesWaitingForRead();
-    // The quit: what waits for the settings file is saved once it reads, waiting at most the
-    // settle a reload gives such a file; a file that still does not read is set aside as a reload
-    // sets it aside, and the changes go onto the settings last read.
+    // The quit: what waits for the settings file is saved once it reads, waiting as long as the
+    // running app would have (the reload on its way settles from its own first read); a file that
+    // still does not read is set aside as a reload sets it aside, and the changes go onto the
+    // settings last read.
     void saveChangesWaitingForReadBeforeQuit();
     // The windows that hold a copy of what is saved (Settings, kept while the process lives, and
     // an open Edit Helper) take the configuration as it now is, each keeping its edits not yet

@@ -330,7 +330,7 @@ TEST_F(DictionaryEditorRoutingTest, ACopyAnotherProgramPutAboveOrBelowAWordStays
 // reads, the word goes onto it beside the other program's write and the window says no more. The
 // same when the window was closed meanwhile; a file that stays half written is set aside after
 // the settle and the word goes onto the settings last read; and a quit during the pause waits for
-// the file, at most as long as the settle.
+// the file, as long as the running app would.
 TEST_F(DictionaryEditorRoutingTest, AWordAddedWhileAnotherProgramIsHalfWayThroughTheSettingsFileIsSavedOntoIt)
 {
     const auto theirs = [](int dismissAfter) {

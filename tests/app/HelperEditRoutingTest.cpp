@@ -414,8 +414,8 @@ TEST_F(HelperEditRoutingTest, AHelperFileDeletedElsewhereIsToldInTheWindowAndNot
 // Another program writes settings.json in place and is half way through it when the person closes
 // Edit Helper with the helper's name changed, or quits with the window open and the change still
 // waiting. The name waits for the file and goes into the helper's file once settings.json reads,
-// beside the other program's write; the quit waits for it, at most as long as the settle. Nothing
-// went wrong, so nothing is said.
+// beside the other program's write; the quit waits for it, as long as the running app would.
+// Nothing went wrong, so nothing is said.
 TEST_F(HelperEditRoutingTest, ANameChangedWhileAnotherProgramIsHalfWayThroughTheSettingsFileIsSavedOnceItReads)
 {
     const QString fixFile = helpersFolder() + QStringLiteral("/fix.md");

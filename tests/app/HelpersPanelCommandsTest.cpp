@@ -512,8 +512,8 @@ TEST_F(HelpersPanelCommandsTest, ALineChangedInThePanelsEditorAndElsewhereIsTheP
 // Another program writes settings.json in place and is half way through it when the person, with a
 // name typed in the panel's editor, closes the panel with its shortcut or quits. The name waits for
 // the file and goes into the helper's file once settings.json reads, beside the other program's
-// write; the quit waits for it, at most as long as the settle. Nothing went wrong, so nothing is
-// said, and the list shows the name at once.
+// write; the quit waits for it, as long as the running app would. Nothing went wrong, so nothing
+// is said, and the list shows the name at once.
 TEST_F(HelpersPanelCommandsTest, ANameTypedInThePanelsEditorWhileAnotherProgramIsHalfWayThroughTheSettingsFileIsSaved)
 {
     const QUuid tr = named(QStringLiteral("Tr")).id;

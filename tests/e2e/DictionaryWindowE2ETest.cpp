@@ -593,7 +593,7 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedWhileAnotherProgramPausesHalfWayThroug
         ASSERT_TRUE(waitUntil([&] { return app->logSinceStart().count(saveBegins) > saves; }, 5000))
             << "Return saved nothing";
         if (c.sigterm)
-            ASSERT_TRUE(endedHalfASecondIntoThePause(app->process(), sinceHalf));
+            ASSERT_TRUE(endedIntoThePause(app->process(), sinceHalf, std::chrono::milliseconds(500)));
         ASSERT_TRUE(writer.waitUntilFinished());
         EXPECT_TRUE(waitUntil([&] { return storedWords() == expected; }, 5000))
             << storedWords().join(", ").toStdString();

@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <utility>
 
 using namespace quillmot;
@@ -1293,9 +1294,9 @@ TEST_F(HelperEditWindowE2ETest, APromptChangedInItsFileWhileThePersonTypesKeepsB
 
 // Another program writes settings.json in place and pauses 0.9 s half way through, the status's time
 // changed in what it writes; meanwhile the person types " Mine" at the end of Fix's name and closes
-// the window with Escape, or the app is ended (SIGTERM, as at a log-out) half a second into the
-// pause with the window open. Once the other program has finished, Fix's file has the name and
-// settings.json the other program's write, nothing set aside.
+// the window with Escape, or the app is ended (SIGTERM, as at a log-out) with the window open, half
+// a second or only 0.2 s into the pause. Once the other program has finished, Fix's file has the
+// name and settings.json the other program's write, nothing set aside.
 TEST_F(HelperEditWindowE2ETest, ANameChangedWhileAnotherProgramPausesHalfWayThroughTheSettingsFileIsSavedOnceFinished)
 {
     const QString fix = helperFile(QStringLiteral("fix.md"));
@@ -1303,9 +1304,13 @@ TEST_F(HelperEditWindowE2ETest, ANameChangedWhileAnotherProgramPausesHalfWayThro
     const QByteArray named = QByteArray(editE2EFixFile).replace("name: Fix\n", "name: Fix Mine\n");
     const struct {
         const char *name;
-        bool sigterm;
+        std::optional<std::chrono::milliseconds> sigterm; // into the pause; else Escape
         int dismissAfter; // what the other program writes
-    } cases[] = { { "Escape", false, 8 }, { "SIGTERM during the pause", true, 9 } };
+    } cases[] = {
+        { "Escape", std::nullopt, 8 },
+        { "SIGTERM half a second into the pause", std::chrono::milliseconds(500), 9 },
+        { "SIGTERM 0.2 s into the pause", std::chrono::milliseconds(200), 11 },
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(fix, editE2EFixFile);
@@ -1323,7 +1328,7 @@ TEST_F(HelperEditWindowE2ETest, ANameChangedWhileAnotherProgramPausesHalfWayThro
         sinceHalf.start();
         ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Mine") }));
         if (c.sigterm) {
-            ASSERT_TRUE(endedHalfASecondIntoThePause(app->process(), sinceHalf));
+            ASSERT_TRUE(endedIntoThePause(app->process(), sinceHalf, *c.sigterm));
         } else {
             ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
             ASSERT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000))
