@@ -468,12 +468,16 @@ std::unique_ptr<DictionaryWindowController> AppDelegate::makeDictionaryWindowCon
     // The editor lives no longer than this controller, which owns it. A save that throws leaves the
     // document as it was. The editor shows the configuration's list, so that is what its change is
     // made on; the save puts it onto the settings file as another program may have left it, and
-    // one refused while that file does not read is made once it has been read.
-    setup.callbacks.onSave = [this](const QList<DictionaryEntry> &entries) -> DictionaryStoring {
+    // one refused while that file does not read is made once it has been read, as the change from
+    // the list the editor showed (its words still waiting among them).
+    setup.callbacks.onSave
+        = [this](const QList<DictionaryEntry> &shown, const QList<DictionaryEntry> &entries) -> DictionaryStoring {
+        AppConfig before = shell.config;
+        before.dictionary.entries = shown;
         AppConfig config = shell.config;
         config.dictionary.entries = entries;
         const std::weak_ptr<char> alive = m_alive;
-        const std::optional<QString> waits = saveConfigurationOrWait(config, std::nullopt,
+        const std::optional<QString> waits = saveConfigurationOrWait(before, config, std::nullopt,
             QStringLiteral("the dictionary"), [this, alive](const std::optional<QString> &failure) {
                 if (!alive.lock())
                     return;

@@ -123,11 +123,11 @@ std::unique_ptr<HelperEditWindowController> AppDelegate::makeHelperEditWindowCon
     // The window's own Delete: the save of what waited, which follows as the window closes, then
     // has nothing to write and nothing to tell.
     const auto deletedInWindow = std::make_shared<bool>(false);
-    callbacks.onSaveHelper
-        = [this, alive, gone, deletedInWindow](const Helper &helper) -> std::optional<HelperSaveProblem> {
+    callbacks.onSaveHelper = [this, alive, gone, deletedInWindow](
+                                 const Helper &lastSaved, const Helper &helper) -> std::optional<HelperSaveProblem> {
         if (!alive.lock())
             return HelperSaveProblem::shortcut(gone());
-        return saveHelperFromEditWindow(helper, *deletedInWindow);
+        return saveHelperFromEditWindow(lastSaved, helper, *deletedInWindow);
     };
     callbacks.onValidateHelperShortcut
         = [this, alive, gone](const Helper &helper) -> std::optional<ShortcutRecordingIssue> {
@@ -335,10 +335,11 @@ void AppDelegate::saveCaptureWindowActionSettings(const CaptureWindowActionSetti
     }
 }
 
-std::optional<HelperSaveProblem> AppDelegate::saveHelperFromEditWindow(const Helper &helper, bool deletedInWindow)
+std::optional<HelperSaveProblem> AppDelegate::saveHelperFromEditWindow(
+    const Helper &lastSaved, const Helper &helper, bool deletedInWindow)
 {
     if (helperWithID(helper.id))
-        return saveEditedHelper(helper);
+        return saveEditedHelper(lastSaved, helper);
     if (deletedInWindow) {
         DebugLogger::log(
             QStringLiteral("helper edit save skipped reason=deletedInWindow helperID=") + idText(helper.id));
@@ -364,11 +365,13 @@ HelperDraftSave AppDelegate::saveHelperDraft(const Helper &baseline, const Helpe
     for (bool mayReadAgain = true;; mayReadAgain = false) {
         const std::optional<Helper> current = helperWithID(draft.id);
         if (!current)
-            return { saveHelperFromEditWindow(draft, false), std::nullopt, std::nullopt };
+            return { saveHelperFromEditWindow(baseline, draft, false), std::nullopt, std::nullopt };
         bool promptLinesClashed = false;
         const Helper merged = configchanges::applied(began, typed, *current, promptLinesClashed);
         bool waits = false;
-        const std::optional<HelperSaveProblem> problem = saveEditedHelper(merged, &waits);
+        // The editor began from `began`: a save that waits keeps what differs from it, so an edit
+        // of a helper whose last edit still waits goes on top of that one.
+        const std::optional<HelperSaveProblem> problem = saveEditedHelper(began, merged, &waits);
         if (problem && problem->isFileChangedOnDisk() && mayReadAgain) {
             DebugLogger::log(
                 QStringLiteral("helper draft save reads the changed files first helperID=") + idText(draft.id));

@@ -151,7 +151,8 @@ std::optional<std::pair<AppConfig, Helper>> withEditedHelper(const AppConfig &co
 
 } // namespace
 
-std::optional<HelperSaveProblem> AppDelegate::saveEditedHelper(const Helper &edited, bool *waitsForSettingsFile)
+std::optional<HelperSaveProblem> AppDelegate::saveEditedHelper(
+    const Helper &shown, const Helper &edited, bool *waitsForSettingsFile)
 {
     if (waitsForSettingsFile)
         *waitsForSettingsFile = false;
@@ -165,12 +166,13 @@ std::optional<HelperSaveProblem> AppDelegate::saveEditedHelper(const Helper &edi
         // A settings file that does not read yet keeps the edit waiting for the read on its way,
         // whether the editor stays or goes; only a save that fails then is told.
         const std::weak_ptr<char> alive = m_alive;
-        const std::optional<QString> waits
-            = saveConfigurationOrWait(updated, saved.id, QStringLiteral("helper \u201c%1\u201d").arg(saved.name),
-                [this, alive](const std::optional<QString> &failure) {
-                    if (alive.lock() && failure)
-                        reportHelperEditFlushRefused(HelperSaveProblem::saveFailed(*failure));
-                });
+        const auto before = withEditedHelper(shell.config, shown);
+        const std::optional<QString> waits = saveConfigurationOrWait(before ? before->first : shell.config, updated,
+            saved.id, QStringLiteral("helper \u201c%1\u201d").arg(saved.name),
+            [this, alive](const std::optional<QString> &failure) {
+                if (alive.lock() && failure)
+                    reportHelperEditFlushRefused(HelperSaveProblem::saveFailed(*failure));
+            });
         if (waits && waitsForSettingsFile)
             *waitsForSettingsFile = true;
     } catch (const std::exception &error) {

@@ -234,6 +234,7 @@ void AppDelegate::scheduleAutoReload()
         return;
     }
     shell.pendingAutoReloadTask.cancel();
+    shell.pendingAutoReloadFirstReadMs = uptime + autoReloadDelay.count();
     std::weak_ptr<char> alive = m_alive;
     Clock *clockRef = &clock();
     shell.pendingAutoReloadTask.start([this, alive, clockRef](CancellationToken token) -> QCoro::Task<void> {
@@ -263,6 +264,8 @@ void AppDelegate::scheduleAutoReload()
                 reloadConfiguration(lastRead ? InvalidSettingsFile::setAside : InvalidSettingsFile::leaveForAReread);
                 break;
             } catch (const InvalidSettingsFileError &) {
+                if (reread == 0)
+                    shell.pendingAutoReloadFirstReadMs = clockRef->elapsedMs();
                 DebugLogger::log(QStringLiteral("auto reload: the settings file does not read yet; reading it again "
                                                 "in %1 ms (reread %2 of %3)")
                                      .arg(ConfigLoader::invalidSettingsSettle.count())

@@ -182,7 +182,7 @@ void AppDelegate::saveConfiguration(const AppConfig &newConfig, const std::optio
         QStringLiteral("settings: app save end durationMs=") + ms(total) + QStringLiteral(" helpers=") + helperCount);
 }
 
-std::optional<QString> AppDelegate::saveConfigurationOrWait(const AppConfig &newConfig,
+std::optional<QString> AppDelegate::saveConfigurationOrWait(const AppConfig &shown, const AppConfig &newConfig,
     const std::optional<QUuid> &savingHelperID, const QString &what,
     std::function<void(const std::optional<QString> &failure)> done)
 {
@@ -192,16 +192,15 @@ std::optional<QString> AppDelegate::saveConfigurationOrWait(const AppConfig &new
     if (!waiting.isEmpty() && !shell.pendingAutoReloadTask.isActive())
         saveChangesWaitingForRead();
     if (!waiting.isEmpty()) {
-        waiting.add({ shell.config, newConfig, savingHelperID, what, std::move(done) }, waiting.why());
+        waiting.add({ shown, newConfig, savingHelperID, what, std::move(done) }, waiting.why());
         return waiting.why();
     }
     try {
         saveConfiguration(newConfig, savingHelperID);
     } catch (const SettingsFileChangedError &refusal) {
-        // Nothing was written and nothing changed in memory: the change is kept as made on the
-        // configuration in force, for the read that saveConfiguration asked for.
-        waiting.add(
-            { shell.config, newConfig, savingHelperID, what, std::move(done) }, refusal.messageForAWaitingChange());
+        // Nothing was written and nothing changed in memory: the change is kept as the window made
+        // it, for the read that saveConfiguration asked for.
+        waiting.add({ shown, newConfig, savingHelperID, what, std::move(done) }, refusal.messageForAWaitingChange());
         return refusal.messageForAWaitingChange();
     }
     return std::nullopt;

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <utility>
 
 namespace quillmot {
@@ -128,13 +129,21 @@ void AppDelegate::saveChangesWaitingForReadBeforeQuit()
     if (!somethingWaits())
         return;
     const std::chrono::milliseconds settle = ConfigLoader::invalidSettingsSettle;
-    DebugLogger::log(QStringLiteral("quit: changes wait for the settings file to read; waiting at most %1 ms")
-                         .arg(settle.count() * ConfigLoader::invalidSettingsRereads));
+    // The file is given as long as the running app would have given it: the reload on its way
+    // settles from its own first read, which may not have come yet, and never less than a settle
+    // from now.
+    const qint64 now = clock().elapsedMs();
+    const qint64 settleFrom
+        = shell.pendingAutoReloadTask.isActive() ? std::max(now, shell.pendingAutoReloadFirstReadMs) : now;
+    const qint64 waitMs = settleFrom - now + settle.count() * ConfigLoader::invalidSettingsRereads;
+    const int rereads = int((waitMs + settle.count() - 1) / settle.count());
+    DebugLogger::log(
+        QStringLiteral("quit: changes wait for the settings file to read; waiting at most %1 ms").arg(waitMs));
     // The read on its way is made here, on the reload's rhythm: the quit cannot wait for its timer.
     shell.pendingAutoReloadTask.cancel();
     QString notSaved = QStringLiteral("Quillmot quit before the settings file could be read.");
     for (int reread = 0;; ++reread) {
-        const bool lastRead = reread >= ConfigLoader::invalidSettingsRereads;
+        const bool lastRead = reread >= rereads;
         try {
             reloadConfiguration(lastRead ? InvalidSettingsFile::setAside : InvalidSettingsFile::leaveForAReread);
             if (windows.settings)
@@ -142,7 +151,7 @@ void AppDelegate::saveChangesWaitingForReadBeforeQuit()
         } catch (const InvalidSettingsFileError &) {
             DebugLogger::log(QStringLiteral("quit: the settings file does not read yet (read %1 of %2)")
                                  .arg(reread + 1)
-                                 .arg(ConfigLoader::invalidSettingsRereads + 1));
+                                 .arg(rereads + 1));
         } catch (const std::exception &error) {
             DebugLogger::log(error, QStringLiteral("quit: reading the settings file for the waiting changes failed"));
             notSaved = QString::fromUtf8(error.what());

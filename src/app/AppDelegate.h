@@ -289,16 +289,21 @@ public:
     // A window's save, as saveConfiguration makes it; one refused because the settings file does
     // not read yet (another program is writing it) waits for the read on its way and is then made
     // onto the file as read, the window open or not (SavesWaitingForRead), after the saves already
-    // waiting; `done` is told how it went then. Returns why the change waits (the person's words),
-    // none when it was saved. Throws every other refusal, with nothing saved.
-    std::optional<QString> saveConfigurationOrWait(const AppConfig &newConfig,
+    // waiting; `done` is told how it went then. `shown` is the configuration as the window showed
+    // it before this change, its own changes still waiting among them: a change that waits is what
+    // differs from it, so a later change of the same window goes on top of its waiting one (a word
+    // added and deleted again stays deleted), and what the window never showed is not taken back.
+    // Returns why the change waits (the person's words), none when it was saved. Throws every other
+    // refusal, with nothing saved.
+    std::optional<QString> saveConfigurationOrWait(const AppConfig &shown, const AppConfig &newConfig,
         const std::optional<QUuid> &savingHelperID, const QString &what,
         std::function<void(const std::optional<QString> &failure)> done = {});
     // Makes the saves waiting for the settings file again, onto the configuration as now read.
     void saveChangesWaitingForRead();
-    // The quit: what waits for the settings file is saved once it reads, waiting at most the
-    // settle a reload gives such a file; a file that still does not read is set aside as a reload
-    // sets it aside, and the changes go onto the settings last read.
+    // The quit: what waits for the settings file is saved once it reads, waiting as long as the
+    // running app would have (the reload on its way settles from its own first read); a file that
+    // still does not read is set aside as a reload sets it aside, and the changes go onto the
+    // settings last read.
     void saveChangesWaitingForReadBeforeQuit();
     // The windows that hold a copy of what is saved (Settings, kept while the process lives, and
     // an open Edit Helper) take the configuration as it now is, each keeping its edits not yet
@@ -511,12 +516,14 @@ public:
     // ---- The helpers panel's commands (AppDelegate+HelpersPanel.cpp) ----
     // The panel with its callbacks wired; made once by ensurePanels().
     std::unique_ptr<HelpersPanelController> makeHelpersPanelController();
-    // Replaces the configured helper with the same id and saves; none when saved (or when no
-    // helper has that id). A shortcut the settings refuse comes back as its issue, a save that
-    // fails as a write failure; either way nothing is saved. A save refused because the settings
-    // file does not read yet is no problem: it waits for the read and is made then
-    // (saveConfigurationOrWait), which `waitsForSettingsFile` tells.
-    std::optional<HelperSaveProblem> saveEditedHelper(const Helper &helper, bool *waitsForSettingsFile = nullptr);
+    // Replaces the configured helper with the same id by `edited` and saves; none when saved (or
+    // when no helper has that id). A shortcut the settings refuse comes back as its issue, a save
+    // that fails as a write failure; either way nothing is saved. A save refused because the
+    // settings file does not read yet is no problem: it waits for the read and is made then
+    // (saveConfigurationOrWait), as the change from `shown` (the helper as the editor showed it),
+    // which `waitsForSettingsFile` tells.
+    std::optional<HelperSaveProblem> saveEditedHelper(
+        const Helper &shown, const Helper &edited, bool *waitsForSettingsFile = nullptr);
     // The shortcut check of saveEditedHelper without the save.
     std::optional<ShortcutRecordingIssue> validateEditedHelperShortcut(const Helper &helper);
     // Why the settings would refuse `candidate`, as a shortcut recorder shows it; none when they
@@ -572,7 +579,8 @@ public:
     // The edit window's save. A helper no longer configured saves nothing: when the window
     // deleted it itself that is no problem; otherwise its file went from the disk, which the
     // window is told as a failed save naming the file (never written again unasked).
-    std::optional<HelperSaveProblem> saveHelperFromEditWindow(const Helper &helper, bool deletedInWindow);
+    std::optional<HelperSaveProblem> saveHelperFromEditWindow(
+        const Helper &lastSaved, const Helper &helper, bool deletedInWindow);
     // An editor's draft saved as saveHelperFromEditWindow saves: only what differs between
     // `baseline` (the helper as the editor began from it) and `draft` goes onto the helper as it
     // is stored now, the prompt merged line by line. Where both changed the same lines, the

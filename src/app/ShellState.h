@@ -51,6 +51,9 @@ struct ShellState {
     static constexpr std::chrono::milliseconds autoReloadSuppressionRelease { 700 };
     static constexpr std::chrono::milliseconds autoReloadQuietAfterSave { 2000 };
     TaskSlot pendingAutoReloadTask;
+    // When that reload reads the settings file first, or read it and found it did not read: its
+    // settle counts from there, and a quit meanwhile waits for the file at least as long.
+    qint64 pendingAutoReloadFirstReadMs = 0;
     bool suppressAutoReload = false;
     qint64 ignoreAutoReloadUntilMs = 0;
     quint64 autoReloadSuppressionGeneration = 0;

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -56,6 +57,27 @@ std::optional<QString> refusedPath(const QString &path)
     return std::nullopt;
 }
 
+// "invalid.settings" and "json" of "/c/settings.json": an earlier invalid file's name is made of
+// them around its time.
+std::pair<QString, QString> invalidNameParts(const QString &path)
+{
+    const QFileInfo file(path);
+    return { file.absolutePath() + QStringLiteral("/invalid.") + file.completeBaseName(), file.suffix() };
+}
+
+// Things are only ever moved to a name beside their own: "<name>.set-aside…" for what is not a
+// regular file, "invalid.<name>" or its dated form for content that does not read.
+bool isSetAsideNameBeside(const QString &path, const QString &movedTo)
+{
+    if (movedTo.startsWith(path + QStringLiteral(".set-aside")) || movedTo == invalidFilePath(path))
+        return true;
+    const auto [stem, suffix] = invalidNameParts(path);
+    static const QString time = QStringLiteral(R"(\.\d{4}-\d{2}-\d{2}T\d{2}-\d{2}-\d{2}(-\d+)?)");
+    const QRegularExpression dated(QRegularExpression::anchoredPattern(QRegularExpression::escape(stem) + time
+        + (suffix.isEmpty() ? QString() : QRegularExpression::escape(QLatin1Char('.') + suffix))));
+    return dated.match(movedTo).hasMatch();
+}
+
 std::optional<QString> refusedEntry(const SetAsideFile &file)
 {
     if (const auto why = refusedPath(file.path))
@@ -63,8 +85,7 @@ std::optional<QString> refusedEntry(const SetAsideFile &file)
     if (file.movedTo) {
         if (const auto why = refusedPath(*file.movedTo))
             return QStringLiteral("where it went: ") + *why;
-        // Things are only ever moved to a name beside their own.
-        if (!file.movedTo->startsWith(file.path + QStringLiteral(".set-aside")))
+        if (!isSetAsideNameBeside(file.path, *file.movedTo))
             return QStringLiteral("where it went is not a set-aside name beside it");
     }
     if (file.reason.trimmed().isEmpty())
@@ -257,6 +278,20 @@ QList<SetAsideFile> decodeRecord(const QByteArray &bytes, QStringList &leftOut)
             addUnlessKept(files, file);
     }
     return files;
+}
+
+QString invalidFilePath(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.absolutePath() + QStringLiteral("/invalid.") + file.fileName();
+}
+
+QString earlierInvalidFilePath(const QString &path, const QDateTime &lastChanged, int counter)
+{
+    const auto [stem, suffix] = invalidNameParts(path);
+    return stem + QLatin1Char('.') + lastChanged.toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss"))
+        + (counter > 1 ? QLatin1Char('-') + QString::number(counter) : QString())
+        + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
 QString title(const QList<SetAsideFile> &files)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,10 +53,18 @@ void keepRecordIn(const QString &recordPath);
 QByteArray encodeRecord(const QList<SetAsideFile> &files);
 // Reads a record as encodeRecord writes it. The record lies beside the user's data, where anyone
 // may have written anything: an entry that is not one the app would write (no absolute path, a
-// control character, an overlong text) is left out and said in `leftOut`; at most
+// control character, an overlong text, a file said to have gone anywhere but to a name the app
+// sets files aside under beside it) is left out and said in `leftOut`; at most
 // `maximumRecordedFiles` are read. Throws Error when the whole is not such a record.
 QList<SetAsideFile> decodeRecord(const QByteArray &bytes, QStringList &leftOut);
 inline constexpr qsizetype maximumRecordedFiles = 100;
+
+// Where a file of the app's whose content does not read is set aside: "invalid.<its name>" beside it
+// ("invalid.settings.json").
+QString invalidFilePath(const QString &path);
+// Where a file set aside there earlier goes when a newer one takes that name: after the time it was
+// last changed, with "-2", "-3" … from `counter` 2 on ("invalid.settings.2026-12-12T07-15-03.json").
+QString earlierInvalidFilePath(const QString &path, const QDateTime &lastChanged, int counter);
 
 // "Data file set aside", "<n> data files set aside", "Data file not used" (nothing was moved) …
 QString title(const QList<SetAsideFile> &files);

@@ -23,7 +23,6 @@ namespace files = configfiles;
 namespace {
 
 const QString settingsFileName = QStringLiteral("settings.json");
-const QString invalidSettingsFileName = QStringLiteral("invalid.settings.json");
 
 QString parentFolder(const QString &filePath)
 {
@@ -46,14 +45,11 @@ QString fileSizeText(const QString &path)
 
 // "invalid.settings.2026-12-12T07-15-03.json" for a file last changed at that local time; a
 // counter follows when that name is taken.
-QString timedInvalidSettingsName(const QString &folder, const QDateTime &modified)
+QString timedInvalidSettingsName(const QString &settingsFilePath, const QDateTime &modified)
 {
-    const QString stamp = (modified.isValid() ? modified : QDateTime::currentDateTime())
-                              .toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss"));
+    const QDateTime changed = modified.isValid() ? modified : QDateTime::currentDateTime();
     for (int counter = 1;; ++counter) {
-        const QString name = QStringLiteral("invalid.settings.") + stamp
-            + (counter == 1 ? QString() : QLatin1Char('-') + QString::number(counter)) + QStringLiteral(".json");
-        const QString path = folder + QLatin1Char('/') + name;
+        const QString path = SetAsideFiles::earlierInvalidFilePath(settingsFilePath, changed, counter);
         if (!files::entryExists(path))
             return path;
     }
@@ -139,12 +135,13 @@ QString ConfigLoader::resolveHelpersDirectoryURL(const AppConfig &config, const 
 
 QString ConfigLoader::replaceInvalidSettingsFile(const QString &settingsFilePath)
 {
-    const QString folder = parentFolder(settingsFilePath);
-    const QString target = folder + QLatin1Char('/') + invalidSettingsFileName;
+    // Named as the record of set-aside files expects, so that a launch ending before it tells
+    // where the file went leaves that to the next one.
+    const QString target = SetAsideFiles::invalidFilePath(settingsFilePath);
     // The newest unreadable file takes the plain name; an earlier one keeps its content under a
     // name that tells when it was last changed. It may be all the user has of older settings.
     if (files::entryExists(target)) {
-        const QString earlier = timedInvalidSettingsName(folder, QFileInfo(target).lastModified());
+        const QString earlier = timedInvalidSettingsName(settingsFilePath, QFileInfo(target).lastModified());
         files::moveFile(target, earlier);
         DebugLogger::log(QStringLiteral("config kept earlier invalid settings as ") + earlier);
     }

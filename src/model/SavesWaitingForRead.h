@@ -14,9 +14,10 @@ namespace quillmot {
 // Saves refused because settings.json did not read as settings when they were made (another
 // program half way through writing it), or had just moved the helpers elsewhere. Each waits here
 // for the read already on its way and is then made onto the file as read, whether the window that
-// made it is still open or not. A change is kept as the configuration it was made on and that
-// configuration with the change, so only what it changed goes onto what the file holds by then
-// (configchanges::applied): the other program's write stays beside it. Main thread only.
+// made it is still open or not. A change is kept as the configuration the window showed (its own
+// changes still waiting among them) and that configuration with the change, so only what it changed
+// goes onto what the file holds by then (configchanges::applied): the other program's write stays
+// beside it, and a window's later change goes on top of its earlier one. Main thread only.
 class SavesWaitingForRead {
 public:
     struct Save {

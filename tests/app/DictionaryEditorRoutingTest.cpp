@@ -330,7 +330,7 @@ TEST_F(DictionaryEditorRoutingTest, ACopyAnotherProgramPutAboveOrBelowAWordStays
 // reads, the word goes onto it beside the other program's write and the window says no more. The
 // same when the window was closed meanwhile; a file that stays half written is set aside after
 // the settle and the word goes onto the settings last read; and a quit during the pause waits for
-// the file, at most as long as the settle.
+// the file, as long as the running app would.
 TEST_F(DictionaryEditorRoutingTest, AWordAddedWhileAnotherProgramIsHalfWayThroughTheSettingsFileIsSavedOntoIt)
 {
     const auto theirs = [](int dismissAfter) {
@@ -411,5 +411,72 @@ TEST_F(DictionaryEditorRoutingTest, AWordAddedWhileAnotherProgramIsHalfWayThroug
         EXPECT_EQ(editor().entries(), delegate->shell.config.dictionary.entries);
         EXPECT_FALSE(editor().bannerVisible()) << editor().bannerTitle().toStdString();
         EXPECT_EQ(beeps(), 0);
+    }
+}
+
+// While another program is half way through writing settings.json (a word of its own in what it
+// writes), the person adds a word, which waits, and then changes their mind about it before the
+// file reads: deletes it, respells it, or adds another beside it. Once the file reads it holds what
+// the window showed then, the other program's word beside it.
+TEST_F(DictionaryEditorRoutingTest, AChangeMadeWhileAWordWaitsForTheSettingsFileIsMadeOnTopOfIt)
+{
+    const auto words = [](const QList<DictionaryEntry> &entries) {
+        QStringList words;
+        for (const DictionaryEntry &entry : entries)
+            words << entry.preferred;
+        return words.join(QStringLiteral(", ")).toStdString();
+    };
+    const auto stored
+        = [this, &words] { return words(AppConfig::fromJsonData(readFile(settingsFile())).dictionary.entries); };
+    const auto idOf = [this](const QString &word) {
+        for (const DictionaryEntry &entry : editor().entries()) {
+            if (entry.preferred == word)
+                return entry.id.toString(QUuid::WithoutBraces);
+        }
+        return QString();
+    };
+    const struct {
+        const char *name;
+        QString word; // added first
+        std::function<void()> thenChange;
+        const char *stored; // once the file reads, as the window then shows it
+    } cases[] = {
+        { "deleted again", QStringLiteral("Reo1"),
+            [&] {
+                editor().armDelete(idOf(QStringLiteral("Reo1")));
+                editor().deleteEntry(idOf(QStringLiteral("Reo1")));
+            },
+            "Papaya, Theirs1" },
+        { "respelled", QStringLiteral("Reo2"),
+            [&] {
+                editor().presentEditSheet(idOf(QStringLiteral("Reo2")));
+                editor().setDraftPreferredText(QStringLiteral("Reo2x"));
+                editor().submitSheet();
+            },
+            "Papaya, Theirs1, Theirs2, Reo2x" },
+        { "another word beside it", QStringLiteral("Reo3"),
+            [&] { addWord(QStringLiteral("Reo4"), QStringLiteral("ray oh four")); },
+            "Papaya, Theirs1, Theirs2, Reo2x, Theirs3, Reo3, Reo4" },
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(3s);
+        QJsonObject theirs = QJsonDocument::fromJson(readFile(settingsFile())).object();
+        QJsonArray entries = storedEntries();
+        entries.append(QJsonObject { { QStringLiteral("preferred"), QStringLiteral("Theirs%1").arg(++round) } });
+        theirs.insert(QStringLiteral("dictionary"), QJsonObject { { QStringLiteral("entries"), entries } });
+        const QByteArray finished = QJsonDocument(theirs).toJson();
+        ASSERT_TRUE(writeSettingsHalfWay(finished));
+
+        addWord(c.word, c.word.toLower());
+        ASSERT_EQ(editor().bannerTitle().toStdString(), "Dictionary not saved yet");
+        c.thenChange();
+        EXPECT_EQ(editor().bannerTitle().toStdString(), "Dictionary not saved yet");
+        ASSERT_TRUE(finishSettingsAfterAPause(finished));
+        clock.advance(3s);
+        EXPECT_EQ(stored(), c.stored);
+        EXPECT_EQ(words(editor().entries()), c.stored);
+        EXPECT_FALSE(editor().bannerVisible()) << editor().bannerTitle().toStdString();
     }
 }

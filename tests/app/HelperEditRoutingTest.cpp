@@ -414,8 +414,8 @@ TEST_F(HelperEditRoutingTest, AHelperFileDeletedElsewhereIsToldInTheWindowAndNot
 // Another program writes settings.json in place and is half way through it when the person closes
 // Edit Helper with the helper's name changed, or quits with the window open and the change still
 // waiting. The name waits for the file and goes into the helper's file once settings.json reads,
-// beside the other program's write; the quit waits for it, at most as long as the settle. Nothing
-// went wrong, so nothing is said.
+// beside the other program's write; the quit waits for it, as long as the running app would.
+// Nothing went wrong, so nothing is said.
 TEST_F(HelperEditRoutingTest, ANameChangedWhileAnotherProgramIsHalfWayThroughTheSettingsFileIsSavedOnceItReads)
 {
     const QString fixFile = helpersFolder() + QStringLiteral("/fix.md");
@@ -457,6 +457,56 @@ TEST_F(HelperEditRoutingTest, ANameChangedWhileAnotherProgramIsHalfWayThroughThe
         EXPECT_TRUE(readFile(fixFile).contains("name: " + c.typed.toUtf8() + "\n")) << readFile(fixFile).toStdString();
         EXPECT_TRUE(readFile(fixFile).contains("Fix it.")) << readFile(fixFile).toStdString();
         EXPECT_EQ(storedSettings().value(QStringLiteral("statusAutoDismissSeconds")).toInt(), c.dismissAfter);
+    }
+}
+
+// While another program is half way through writing settings.json, the person changes Fix's name
+// or prompt in Edit Helper, the change waits, and they change their mind before the file reads:
+// the name or the line typed is taken back, or the name typed on. Once the file reads, Fix's file
+// holds what the window shows, the other program's write beside it.
+TEST_F(HelperEditRoutingTest, AChangeMadeWhileTheOneBeforeItWaitsForTheSettingsFileIsMadeOnTopOfIt)
+{
+    const QString fixFile = helpersFolder() + QStringLiteral("/fix.md");
+    const QUuid fix = named(QStringLiteral("Fix")).id;
+    const struct {
+        const char *name;
+        std::function<void(HelperEditFormModel &)> first;
+        std::function<void(HelperEditFormModel &)> then;
+        const char *stored; // Fix's name and prompt
+    } cases[] = {
+        { "a name taken back", [](HelperEditFormModel &form) { form.editName(QStringLiteral("Fix typed")); },
+            [](HelperEditFormModel &form) { form.editName(QStringLiteral("Fix")); }, "Fix: Fix it." },
+        { "a prompt line taken back",
+            [](HelperEditFormModel &form) { form.editPrompt(QStringLiteral("Fix it.\nA line typed.")); },
+            [](HelperEditFormModel &form) { form.editPrompt(QStringLiteral("Fix it.")); }, "Fix: Fix it." },
+        { "a name typed on", [](HelperEditFormModel &form) { form.editName(QStringLiteral("Fix again")); },
+            [](HelperEditFormModel &form) { form.editName(QStringLiteral("Fix again and on")); },
+            "Fix again and on: Fix it." },
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(3s);
+        const auto helper = delegate->helperWithID(fix);
+        ASSERT_TRUE(helper);
+        delegate->openHelperEditWindow(HelperEditTarget::custom(*helper), false);
+        const QByteArray finished = theirSettings(7 + ++round);
+        ASSERT_TRUE(writeSettingsHalfWay(finished));
+        const QString waits = QStringLiteral(" waits for the settings file to be read (");
+        const int waited = logCount(waits);
+        c.first(*editWindow()->model());
+        clock.advance(HelperEditSaveMachine::saveDelay);
+        ASSERT_EQ(logCount(waits), waited + 1) << "the first change did not wait";
+        c.then(*editWindow()->model());
+        editWindow()->closeWindow(); // saves it at once
+        processEvents();
+
+        ASSERT_TRUE(finishSettingsAfterAPause(finished));
+        clock.advance(3s);
+        const Helper stored = *delegate->helperWithID(fix);
+        EXPECT_EQ((stored.name + QStringLiteral(": ") + stored.prompt).toStdString(), c.stored)
+            << readFile(fixFile).toStdString();
+        EXPECT_EQ(storedSettings().value(QStringLiteral("statusAutoDismissSeconds")).toInt(), 7 + round);
     }
 }
 

@@ -2,6 +2,7 @@
 // the run started from it, saving an edited helper into its file, reordering and deleting.
 #include "ControllerFixture.h"
 
+#include "model/HelperEditDraftSession.h"
 #include "model/HelperFileChangedError.h"
 #include "model/HelperMarkdownParser.h"
 #include "panels/HelpersPanelController.h"
@@ -124,7 +125,7 @@ TEST_F(HelpersPanelCommandsTest, AnEditedHelperIsSavedIntoItsFileUnlessItsShortc
 {
     Helper fix = named(QStringLiteral("Fix"));
     fix.prompt = QStringLiteral("  Fix the spelling only.\n");
-    EXPECT_EQ(delegate->saveEditedHelper(fix), std::nullopt);
+    EXPECT_EQ(delegate->saveEditedHelper(named(QStringLiteral("Fix")), fix), std::nullopt);
     EXPECT_TRUE(readFile(helperFile(QStringLiteral("fix.md"))).trimmed().endsWith("---\nFix the spelling only."));
     EXPECT_EQ(named(QStringLiteral("Fix")).prompt, QString("Fix the spelling only."));
 
@@ -133,14 +134,14 @@ TEST_F(HelpersPanelCommandsTest, AnEditedHelperIsSavedIntoItsFileUnlessItsShortc
     clash.pressKey = QStringLiteral("s");
     clash.pressModifiers = { HotkeyModifier::option, HotkeyModifier::control };
     clash.prompt = QStringLiteral("Never saved.");
-    const auto issue = delegate->saveEditedHelper(clash);
+    const auto issue = delegate->saveEditedHelper(named(QStringLiteral("Fix")), clash);
     ASSERT_TRUE(issue);
     EXPECT_EQ(issue->title(), QString("Alt+Ctrl+S is already used by Sum"));
     EXPECT_EQ(readFile(helperFile(QStringLiteral("fix.md"))), saved);
 
     Helper unknown = fix;
     unknown.id = QUuid::createUuid();
-    EXPECT_EQ(delegate->saveEditedHelper(unknown), std::nullopt);
+    EXPECT_EQ(delegate->saveEditedHelper(unknown, unknown), std::nullopt);
     EXPECT_EQ(names(), (QStringList { "Fix:0", "Sum:1", "Tr:2" }));
 }
 
@@ -190,7 +191,8 @@ TEST_F(HelpersPanelCommandsTest, ARefusedShortcutIsAnIssueAndAFailedWriteAFailed
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(delegate->validateEditedHelperShortcut(c.edited), c.issue);
-        const std::optional<HelperSaveProblem> problem = delegate->saveEditedHelper(c.edited);
+        const std::optional<HelperSaveProblem> problem
+            = delegate->saveEditedHelper(delegate->helperWithID(c.edited.id).value_or(c.edited), c.edited);
         EXPECT_EQ(problem, c.issue ? std::optional(HelperSaveProblem::shortcut(*c.issue)) : std::nullopt);
         EXPECT_EQ(readFile(helperFile(QStringLiteral("fix.md"))), fixFile);
         EXPECT_EQ(readFile(helperFile(QStringLiteral("tr.md"))), trFile);
@@ -204,7 +206,7 @@ TEST_F(HelpersPanelCommandsTest, ARefusedShortcutIsAnIssueAndAFailedWriteAFailed
     Helper fix = named(QStringLiteral("Fix"));
     fix.prompt = QStringLiteral("Fix the spelling only.");
     EXPECT_EQ(delegate->validateEditedHelperShortcut(fix), std::nullopt);
-    const std::optional<HelperSaveProblem> problem = delegate->saveEditedHelper(fix);
+    const std::optional<HelperSaveProblem> problem = delegate->saveEditedHelper(named(QStringLiteral("Fix")), fix);
     ASSERT_TRUE(problem);
     EXPECT_FALSE(problem->isShortcutIssue()) << "a folder that refused the write is not a refused shortcut";
     EXPECT_EQ(problem->title(), QString("Could not save helper"));
@@ -512,8 +514,8 @@ TEST_F(HelpersPanelCommandsTest, ALineChangedInThePanelsEditorAndElsewhereIsTheP
 // Another program writes settings.json in place and is half way through it when the person, with a
 // name typed in the panel's editor, closes the panel with its shortcut or quits. The name waits for
 // the file and goes into the helper's file once settings.json reads, beside the other program's
-// write; the quit waits for it, at most as long as the settle. Nothing went wrong, so nothing is
-// said, and the list shows the name at once.
+// write; the quit waits for it, as long as the running app would. Nothing went wrong, so nothing
+// is said, and the list shows the name at once.
 TEST_F(HelpersPanelCommandsTest, ANameTypedInThePanelsEditorWhileAnotherProgramIsHalfWayThroughTheSettingsFileIsSaved)
 {
     const QUuid tr = named(QStringLiteral("Tr")).id;
@@ -560,6 +562,49 @@ TEST_F(HelpersPanelCommandsTest, ANameTypedInThePanelsEditorWhileAnotherProgramI
                       .toInt(),
             c.dismissAfter)
             << readFile(settingsFile()).toStdString();
+    }
+}
+
+// While another program is half way through writing settings.json, the panel's editor saves Tr
+// with a new name, which waits; the editor then stays on the helper as it will be stored (as after
+// a save with a notice) and saves it again, the name taken back or typed on. Once the file reads,
+// Tr's file holds the name the editor showed last.
+TEST_F(HelpersPanelCommandsTest, AnEditOfAHelperWhoseLastEditWaitsForTheSettingsFileIsMadeOnTopOfIt)
+{
+    const QUuid tr = named(QStringLiteral("Tr")).id;
+    const struct {
+        const char *name;
+        QString then;
+    } cases[] = {
+        { "taken back", QStringLiteral("Tr") },
+        { "typed on", QStringLiteral("Tr typed on") },
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(3s);
+        const QByteArray finished = theirSettings(7 + ++round);
+        ASSERT_TRUE(writeSettingsHalfWay(finished));
+        Helper shown = *delegate->helperWithID(tr);
+        for (const QString &name : { QStringLiteral("Tr typed %1").arg(round), c.then }) {
+            Helper draft = shown;
+            draft.name = name;
+            const HelperDraftSave saved = delegate->saveHelperDraft(shown, draft);
+            ASSERT_FALSE(saved.problem) << saved.problem->detail().toStdString();
+            ASSERT_TRUE(saved.stored);
+            EXPECT_EQ(saved.stored->name.toStdString(), name.toStdString());
+            shown = *saved.stored;
+        }
+        ASSERT_TRUE(finishSettingsAfterAPause(finished));
+        clock.advance(3s);
+        EXPECT_TRUE(readFile(helperFile(QStringLiteral("tr.md"))).contains("name: " + c.then.toUtf8() + "\n"))
+            << readFile(helperFile(QStringLiteral("tr.md"))).toStdString();
+        EXPECT_EQ(delegate->helperWithID(tr)->name.toStdString(), c.then.toStdString());
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(settingsFile()))
+                      .object()
+                      .value(QStringLiteral("statusAutoDismissSeconds"))
+                      .toInt(),
+            7 + round);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "voice/VoiceRecoveryStore.h"
 #include "windows/WindowControllers.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -292,20 +293,25 @@ TEST_F(ShutdownTest, TheDictionaryButtonWritesTheWaitingEditClosesSettingsAndSho
 }
 
 // A Settings change refused because another program is half way through writing settings.json
-// waits in the window; a quit before the file is finished waits for it, at most as long as the
-// settle a reload gives such a file, and saves the change onto the file as finished. A file still
-// unfinished after that is set aside, and the change goes onto the settings last read.
-TEST_F(ShutdownTest, AQuitWaitsForAHalfWrittenSettingsFileAtMostTheSettleAndSavesSettingsChangeOntoIt)
+// waits in the window; a quit before the file is finished waits for it as long as the running app
+// would have: the refusal asked for a read 0.3 s later, whose settle then counts 0.6 s. The change
+// is saved onto the file as finished. A file still unfinished after that is set aside, and the
+// change goes onto the settings last read.
+TEST_F(ShutdownTest, AQuitWaitsForAHalfWrittenSettingsFileAsLongAsTheRunningAppAndSavesSettingsChangeOntoIt)
 {
     const struct {
         const char *name;
         double delay; // the change made in Settings
+        int theirs; // the status time the other program writes
         std::optional<int> finishedAtPause; // the pause during which the other program finishes
         qsizetype pauses;
+        int stored; // the status time settings.json ends with
     } cases[] = {
-        { "finished during the second pause", 0.8, 2, 2 },
-        // The settings last read are the first case's, the other program's time among them.
-        { "never finished", 0.7, std::nullopt, 4 },
+        { "finished during the second pause", 0.8, 9, 2, 2, 9 },
+        // Later than a settle counted from the quit itself would wait.
+        { "finished during the fifth pause", 0.6, 10, 5, 5, 10 },
+        // The settings last read are the second case's, the other program's time among them.
+        { "never finished", 0.7, 11, std::nullopt, 6, 10 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,7 +323,7 @@ TEST_F(ShutdownTest, AQuitWaitsForAHalfWrittenSettingsFileAtMostTheSettleAndSave
         SettingsModel &settings = delegate->windows.settings->model();
         clock.advance(3s);
         settings.edit([&](AppConfig &config) { config.voice.holdActivationDelaySeconds = c.delay; });
-        const QByteArray finished = theirSettings(9);
+        const QByteArray finished = theirSettings(c.theirs);
         const QByteArray half = finished.left(finished.size() / 2);
         ASSERT_TRUE(writeSettingsHalfWay(finished));
         clock.advance(SettingsModel::saveDebounce);
@@ -328,7 +334,8 @@ TEST_F(ShutdownTest, AQuitWaitsForAHalfWrittenSettingsFileAtMostTheSettleAndSave
         EXPECT_EQ(pausesAtQuit.size(), c.pauses);
         const AppConfig stored = AppConfig::fromJsonData(readFile(settingsFile()));
         EXPECT_DOUBLE_EQ(stored.voice.holdActivationDelaySeconds, c.delay) << readFile(settingsFile()).toStdString();
-        EXPECT_EQ(stored.statusAutoDismissSeconds, 9);
+        EXPECT_EQ(stored.statusAutoDismissSeconds, c.stored);
+        EXPECT_EQ(QFileInfo::exists(configFolder() + QStringLiteral("/invalid.settings.json")), !c.finishedAtPause);
         if (!c.finishedAtPause)
             EXPECT_EQ(
                 readFile(configFolder() + QStringLiteral("/invalid.settings.json")).toStdString(), half.toStdString());

@@ -42,6 +42,14 @@ protected:
         QStringLiteral("it is a device, not a regular file") };
     const SetAsideFile preferences { QStringLiteral("/p/defaults.conf"), std::nullopt,
         QStringLiteral("it is a folder, so the preferences are not kept") };
+    // A settings file that did not read goes to "invalid.settings.json"; an earlier one there is
+    // renamed after the time it was last changed.
+    const SetAsideFile settings { QStringLiteral("/c/settings.json"), QStringLiteral("/c/invalid.settings.json"),
+        QStringLiteral("it did not read as settings (unterminated object), so the settings last read stay in "
+                       "effect") };
+    const SetAsideFile earlierSettings { QStringLiteral("/c/settings.json"),
+        QStringLiteral("/c/invalid.settings.2026-12-12T07-15-03-2.json"),
+        QStringLiteral("it did not read as settings (unterminated object), so the default settings took its place") };
 };
 
 // Only what was moved is told, each move once, whichever thread made it; the app's own file, a
@@ -145,11 +153,11 @@ TEST_F(SetAsideFilesTest, WhatALaunchDidNotTellIsToldByTheNext)
 TEST_F(SetAsideFilesTest, ARecordWrittenReadsBackAsItWas)
 {
     QStringList leftOut;
-    for (const QList<SetAsideFile> &files :
-        { QList<SetAsideFile> {}, QList<SetAsideFile> { history }, QList<SetAsideFile> { preferences, key } }) {
+    for (const QList<SetAsideFile> &files : { QList<SetAsideFile> {}, QList<SetAsideFile> { history },
+             QList<SetAsideFile> { preferences, key }, QList<SetAsideFile> { settings, earlierSettings } }) {
         EXPECT_EQ(SetAsideFiles::decodeRecord(SetAsideFiles::encodeRecord(files), leftOut), files);
     }
-    EXPECT_TRUE(leftOut.isEmpty());
+    EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(u'\n').toStdString();
 }
 
 // The record lies beside the user's data, where anything may stand or be written. What is not
@@ -187,7 +195,11 @@ TEST_F(SetAsideFilesTest, ABadOrHostileRecordIsSaidInTheLogAndLosesNothing)
         { "bad entries among good ones",
             R"({"files": [42, {"path": "relative/x", "reason": "r"}, {"path": "/c/a\nb", "reason": "r"},
                {"path": "/c/x", "movedTo": "/home/user/.ssh/id_rsa", "reason": "r"},
-               {"path": "/c/x", "reason": ""}, {"path": "/c/x", "reason": ["r"]}, )"
+               {"path": "/c/x", "reason": ""}, {"path": "/c/x", "reason": ["r"]},
+               {"path": "/c/settings.json", "movedTo": "/d/invalid.settings.json", "reason": "r"},
+               {"path": "/c/settings.json", "movedTo": "/c/invalid.settings.json/../../etc/passwd", "reason": "r"},
+               {"path": "/c/settings.json", "movedTo": "/c/invalid.settings.yesterday.json", "reason": "r"},
+               {"path": "/c/settings.json", "movedTo": "/c/invalid.secrets.json", "reason": "r"}, )"
                 + entry + "]}",
             { history }, "entry 4 is left out: where it went is not a set-aside name beside it" },
         { "more entries than launches make", many, firstHundred, "entries after the first 100 are left out" },
@@ -212,7 +224,11 @@ TEST_F(SetAsideFilesTest, ABadOrHostileRecordIsSaidInTheLogAndLosesNothing)
              "entry 2 is left out: its path: it is "
              "not an absolute path",
              "entry 3 is left out: its path: it holds a control character", "entry 5 is left out: it gives no reason",
-             "entry 6 is left out: it is not an object" })
+             "entry 6 is left out: it is not an object",
+             "entry 7 is left out: where it went is not a set-aside name beside it",
+             "entry 8 is left out: where it went is not a set-aside name beside it",
+             "entry 9 is left out: where it went is not a set-aside name beside it",
+             "entry 10 is left out: where it went is not a set-aside name beside it" })
         EXPECT_TRUE(logLines().contains(QString::fromUtf8(reason))) << reason;
 
     // A link or a FIFO at the record's name is moved aside like one at any file of the app's, and

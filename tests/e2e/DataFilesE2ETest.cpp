@@ -349,9 +349,10 @@ TEST_F(DataFileNoticeE2ETest, AFolderAtThePreferencesIsToldWhyTheSetupAsksAgain)
     EXPECT_EQ(readFile(preferences + QStringLiteral("/mine.txt")), QByteArray("my notes\n"));
 }
 
-// A launch killed after it set a file aside and before the user read of it leaves the record of
-// it: killed while the notice shows, within a second of it, the next launch tells the file again,
-// and the record goes once that notice has counted down.
+// A launch killed after it set files aside and before the user read of them leaves the record of
+// them: the history an earlier launch left untold, and a settings.json this launch found broken.
+// Killed while the notice shows, within a second of it, the next launch tells both files again,
+// where each went among them, and the record goes once that notice has counted down.
 TEST_F(DataFileNoticeE2ETest, AFileSetAsideByAKilledLaunchIsToldByTheNext)
 {
     app = std::make_unique<ApplicationUnderTest>(home.documents());
@@ -361,9 +362,13 @@ TEST_F(DataFileNoticeE2ETest, AFileSetAsideByAKilledLaunchIsToldByTheNext)
     writeFile(record,
         SetAsideFiles::encodeRecord({ { history, history + QStringLiteral(".set-aside"),
             QStringLiteral("it is a FIFO, not a regular file") } }));
+    writeFile(app->configFolder() + QStringLiteral("/settings.json"), R"({"statusAutoDismissSeconds": 7, "dict)");
     const auto noticeShows = [&] {
-        return test::statusPanelTells(app->process().processId(), QStringLiteral("Data file set aside"),
-            { LogHistoryStore::fileName() + QStringLiteral(": it is a FIFO") }, 20000);
+        return test::statusPanelTells(app->process().processId(), QStringLiteral("2 data files set aside"),
+            { LogHistoryStore::fileName() + QStringLiteral(": it is a FIFO"),
+                QStringLiteral("settings.json: it did not read as settings ("),
+                QStringLiteral("Moved to ") + app->configFolder() + QStringLiteral("/invalid.settings.json.") },
+            20000);
     };
 
     app->start(server.url());

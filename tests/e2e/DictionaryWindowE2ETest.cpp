@@ -543,11 +543,12 @@ TEST_F(DictionaryWindowE2ETest, ACopyAnotherProgramPutsAboveAWordStaysWhenTheWor
     }
 }
 
-// Another program writes settings.json in place and pauses 0.9 s half way through, its own word and
-// the status's time in what it writes; meanwhile the person adds a word in the window and presses
-// Return. Once the other program has finished, settings.json holds its write and the person's word
-// beside it, whether the app runs on or is ended (SIGTERM, as at a log-out) half a second into the
-// pause.
+// Another program writes settings.json in place and pauses 0.9 s half way through, the three words
+// of the launch, one of its own and the status's time in what it writes; meanwhile the person adds
+// a word in the window and presses Return, and may change their mind while it waits: delete it
+// again, or respell it. Once the other program has finished, settings.json holds its write and the
+// person's word as the window shows it, whether the app runs on or is ended (SIGTERM, as at a
+// log-out) half a second into the pause.
 TEST_F(DictionaryWindowE2ETest, AWordAddedWhileAnotherProgramPausesHalfWayThroughTheSettingsFileIsInItOnceFinished)
 {
     QString window;
@@ -556,17 +557,25 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedWhileAnotherProgramPausesHalfWayThroug
     const QString title = QStringLiteral("Dictionary");
     const QString settings = app->configFolder() + QStringLiteral("/settings.json");
     const QString saveBegins = QStringLiteral("] settings: app save begin ");
+    const QString waits = QStringLiteral(" waits for the settings file to be read (");
+    enum class Then { nothing, deleted, respelled };
     const struct {
         const char *name;
         bool sigterm;
+        Then then; // done with the word while it waits
         QString word;
         QString theirs;
         int dismissAfter;
     } cases[] = {
-        { "the app runs on", false, QStringLiteral("Kiwi"), QStringLiteral("Theirs"), 8 },
+        // First: a word the window lists below its fifth is not on the bus until scrolled to.
+        { "deleted again while it waits", false, Then::deleted, QStringLiteral("Reo1"), QStringLiteral("Third"), 10 },
+        { "respelled while it waits", false, Then::respelled, QStringLiteral("Reo2"), QStringLiteral("Fourth"), 11 },
+        { "the app runs on", false, Then::nothing, QStringLiteral("Kiwi"), QStringLiteral("Theirs"), 8 },
         // Last: the app is gone after it.
-        { "SIGTERM during the pause", true, QStringLiteral("Mango"), QStringLiteral("Others"), 9 },
+        { "SIGTERM during the pause", true, Then::nothing, QStringLiteral("Mango"), QStringLiteral("Others"), 9 },
     };
+    const QJsonArray launched = storedEntries();
+    const QStringList launchedWords = storedWords();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         pump(2500); // the quiet time after the last save is over
@@ -577,31 +586,70 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedWhileAnotherProgramPausesHalfWayThroug
 
         const QByteArray theirs = settingsWithTheirStatusTime(settings, c.dismissAfter, [&](QJsonObject &file) {
             QJsonObject dictionary = file.value(QStringLiteral("dictionary")).toObject();
-            QJsonArray entries = dictionary.value(QStringLiteral("entries")).toArray();
+            QJsonArray entries = launched;
             entries.append(QJsonObject { { QStringLiteral("preferred"), c.theirs } });
             dictionary.insert(QStringLiteral("entries"), entries);
             file.insert(QStringLiteral("dictionary"), dictionary);
         });
-        QStringList expected = storedWords() << c.theirs << c.word;
+        const QString shown = c.then == Then::respelled ? c.word + QStringLiteral("x") : c.word;
+        QStringList expected = launchedWords;
+        expected << c.theirs;
+        if (c.then != Then::deleted)
+            expected << shown;
 
         WriterPausingHalfWay writer(settings, theirs, std::chrono::milliseconds(900));
         const qsizetype saves = app->logSinceStart().count(saveBegins);
+        const qsizetype waited = app->logSinceStart().count(waits);
         ASSERT_TRUE(writer.start());
         QElapsedTimer sinceHalf;
         sinceHalf.start();
         keys({ QStringLiteral("key"), QStringLiteral("Return") });
         ASSERT_TRUE(waitUntil([&] { return app->logSinceStart().count(saveBegins) > saves; }, 5000))
             << "Return saved nothing";
+        if (c.then == Then::deleted) {
+            ASSERT_TRUE(waitUntil([&] { return accessibleFocus(pid, title, c.word); }, 2000))
+                << "the window does not list the word";
+            keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") });
+            ASSERT_TRUE(focusReaches(QStringLiteral("Delete word")))
+                << focused.value_or(QStringLiteral("(none)")).toStdString();
+            keys({ QStringLiteral("key"), QStringLiteral("Return") });
+            ASSERT_TRUE(focusReaches(QStringLiteral("Click again to delete")))
+                << focused.value_or(QStringLiteral("(none)")).toStdString();
+            keys({ QStringLiteral("key"), QStringLiteral("Return") });
+        } else if (c.then == Then::respelled) {
+            ASSERT_TRUE(accessiblePress(pid, title, c.word));
+            ASSERT_TRUE(focusReaches(QStringLiteral("Desired word")))
+                << focused.value_or(QStringLiteral("(none)")).toStdString();
+            keys({ QStringLiteral("key"), QStringLiteral("End") });
+            keys({ QStringLiteral("type"), QStringLiteral("x") });
+            keys({ QStringLiteral("key"), QStringLiteral("Return") });
+        }
+        if (c.then != Then::nothing) {
+            ASSERT_TRUE(waitUntil([&] { return app->logSinceStart().count(waits) == waited + 2; }, 2000))
+                << "the change did not wait behind the word's: " << sinceHalf.elapsed() << " ms into the pause";
+            std::printf("[measure] %s: the change made %lld ms into the pause\n", c.name,
+                static_cast<long long>(sinceHalf.elapsed()));
+        }
         if (c.sigterm)
-            ASSERT_TRUE(endedHalfASecondIntoThePause(app->process(), sinceHalf));
+            ASSERT_TRUE(endedIntoThePause(app->process(), sinceHalf, std::chrono::milliseconds(500)));
         ASSERT_TRUE(writer.waitUntilFinished());
+        // A word deleted again leaves the words as the other program wrote them: they are looked at
+        // once the app has saved onto its write.
+        EXPECT_TRUE(waitUntil([&] { return readFile(settings) != theirs; }, 5000))
+            << "nothing was saved onto the other program's write";
         EXPECT_TRUE(waitUntil([&] { return storedWords() == expected; }, 5000))
             << storedWords().join(", ").toStdString();
         EXPECT_TRUE(theirWriteStayed(settings, c.dismissAfter));
         std::printf("[measure] %s: the word in settings.json %lld ms after the other program's first half\n", c.name,
             static_cast<long long>(sinceHalf.elapsed()));
         if (!c.sigterm)
-            EXPECT_TRUE(waitUntil([&] { return accessibleTexts(pid, title).contains(c.word); }, 5000))
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    const QStringList texts = accessibleTexts(pid, title);
+                    return texts.contains(QStringLiteral("%1 of 30 words").arg(expected.size()))
+                        && texts.contains(shown) == (c.then != Then::deleted);
+                },
+                5000))
                 << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
     }
 }

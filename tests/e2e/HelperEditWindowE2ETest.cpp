@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <utility>
 
 using namespace quillmot;
@@ -1293,19 +1295,27 @@ TEST_F(HelperEditWindowE2ETest, APromptChangedInItsFileWhileThePersonTypesKeepsB
 
 // Another program writes settings.json in place and pauses 0.9 s half way through, the status's time
 // changed in what it writes; meanwhile the person types " Mine" at the end of Fix's name and closes
-// the window with Escape, or the app is ended (SIGTERM, as at a log-out) half a second into the
-// pause with the window open. Once the other program has finished, Fix's file has the name and
-// settings.json the other program's write, nothing set aside.
+// the window with Escape, or takes the name back once its save waits and then closes the window,
+// or the app is ended (SIGTERM, as at a log-out) with the window open, half a second or only 0.2 s
+// into the pause. Once the other program has finished, Fix's file has the name the window showed
+// last and settings.json the other program's write, nothing set aside.
 TEST_F(HelperEditWindowE2ETest, ANameChangedWhileAnotherProgramPausesHalfWayThroughTheSettingsFileIsSavedOnceFinished)
 {
     const QString fix = helperFile(QStringLiteral("fix.md"));
     const QString settings = app->configFolder() + QStringLiteral("/settings.json");
     const QByteArray named = QByteArray(editE2EFixFile).replace("name: Fix\n", "name: Fix Mine\n");
+    const QString waits = QStringLiteral(" waits for the settings file to be read (");
     const struct {
         const char *name;
-        bool sigterm;
+        std::optional<std::chrono::milliseconds> sigterm; // into the pause; else Escape
+        bool takenBack; // the name, once its save waits
         int dismissAfter; // what the other program writes
-    } cases[] = { { "Escape", false, 8 }, { "SIGTERM during the pause", true, 9 } };
+    } cases[] = {
+        { "Escape", std::nullopt, false, 8 },
+        { "taken back, Escape", std::nullopt, true, 10 },
+        { "SIGTERM half a second into the pause", std::chrono::milliseconds(500), false, 9 },
+        { "SIGTERM 0.2 s into the pause", std::chrono::milliseconds(200), false, 11 },
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(fix, editE2EFixFile);
@@ -1318,19 +1328,37 @@ TEST_F(HelperEditWindowE2ETest, ANameChangedWhileAnotherProgramPausesHalfWayThro
 
         WriterPausingHalfWay writer(
             settings, settingsWithTheirStatusTime(settings, c.dismissAfter), std::chrono::milliseconds(900));
+        const qsizetype waited = app->logSinceStart().count(waits);
+        const QDateTime writtenBefore = QFileInfo(fix).lastModified();
         ASSERT_TRUE(writer.start());
         QElapsedTimer sinceHalf;
         sinceHalf.start();
         ASSERT_TRUE(keys({ QStringLiteral("type"), QStringLiteral(" Mine") }));
+        if (c.takenBack) {
+            // The name's save comes 450 ms after its last key, and waits.
+            ASSERT_TRUE(waitUntil([&] { return app->logSinceStart().count(waits) == waited + 1; }, 2000))
+                << "the name's save did not wait";
+            ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("--repeat"), QStringLiteral("5"),
+                QStringLiteral("BackSpace") }));
+        }
         if (c.sigterm) {
-            ASSERT_TRUE(endedHalfASecondIntoThePause(app->process(), sinceHalf));
+            ASSERT_TRUE(endedIntoThePause(app->process(), sinceHalf, *c.sigterm));
         } else {
             ASSERT_TRUE(keys({ QStringLiteral("key"), QStringLiteral("Escape") }));
             ASSERT_TRUE(waitUntil([&] { return visibleWindowTitled(editE2ETitle).isEmpty(); }, 5000))
                 << "Escape left the window open";
         }
+        if (c.takenBack)
+            ASSERT_TRUE(waitUntil([&] { return app->logSinceStart().count(waits) == waited + 2; }, 2000))
+                << "the name taken back did not wait behind its change: " << sinceHalf.elapsed()
+                << " ms into the pause";
         ASSERT_TRUE(writer.waitUntilFinished());
-        EXPECT_TRUE(waitUntil([&] { return readFile(fix) == named; }, 5000)) << readFile(fix).toStdString();
+        // A name taken back leaves the file as it was: it is looked at once the saves have been made.
+        if (c.takenBack)
+            EXPECT_TRUE(waitUntil([&] { return QFileInfo(fix).lastModified() != writtenBefore; }, 5000))
+                << "Fix's file was not written";
+        const QByteArray expected = c.takenBack ? editE2EFixFile : named;
+        EXPECT_TRUE(waitUntil([&] { return readFile(fix) == expected; }, 5000)) << readFile(fix).toStdString();
         EXPECT_TRUE(theirWriteStayed(settings, c.dismissAfter));
         std::printf("[measure] %s: the name in Fix's file %lld ms after the other program's first half\n", c.name,
             static_cast<long long>(sinceHalf.elapsed()));

@@ -1239,7 +1239,7 @@ TEST_F(HelpersPanelE2ETest, ANameTypedInThePanelsEditorWhileAnotherProgramPauses
         ASSERT_TRUE(waitUntil([&] { return nameOnBus() == name + QStringLiteral(" typed"); }, 5000))
             << nameOnBus().toStdString();
         if (c.sigterm) {
-            ASSERT_TRUE(endedHalfASecondIntoThePause(app, sinceHalf));
+            ASSERT_TRUE(endedIntoThePause(app, sinceHalf, std::chrono::milliseconds(500)));
         } else {
             ASSERT_NO_FATAL_FAILURE(xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+h") }));
             ASSERT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000)) << "the shortcut did not close the panel";

@@ -183,6 +183,10 @@ TEST_F(ConfigLoaderTest, UnreadableSettingsAreSetAsideAndReplacedByDefaults)
     EXPECT_EQ(told[0].movedTo, invalidFile);
     EXPECT_TRUE(told[0].reason.endsWith(QStringLiteral("so the default settings took its place")))
         << told[0].reason.toStdString();
+    // Also by the next launch, should this one end before telling it.
+    QStringList leftOut;
+    EXPECT_EQ(SetAsideFiles::decodeRecord(SetAsideFiles::encodeRecord(told), leftOut), told)
+        << leftOut.join(u'\n').toStdString();
 
     const QString log = debugLog();
     EXPECT_TRUE(log.contains(QStringLiteral("config load failed settingsURL=") + settingsFile()

@@ -54,7 +54,7 @@ protected:
     {
         DictionaryWindowController::Setup setup;
         setup.entries = std::move(entries);
-        setup.callbacks.onSave = [this](const QList<DictionaryEntry> &list) {
+        setup.callbacks.onSave = [this](const QList<DictionaryEntry> &, const QList<DictionaryEntry> &list) {
             saved << list;
             return DictionaryStoring(list, waitsBecause);
         };

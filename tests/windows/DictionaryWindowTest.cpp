@@ -52,7 +52,8 @@ protected:
         DictionaryWindowController::Setup setup;
         setup.entries = std::move(entries);
         // As the application saves: the whole document, validated, into settings.json.
-        setup.callbacks.onSave = [this](const QList<DictionaryEntry> &list) -> DictionaryStoring {
+        setup.callbacks.onSave
+            = [this](const QList<DictionaryEntry> &, const QList<DictionaryEntry> &list) -> DictionaryStoring {
             if (waitsBecause)
                 return { list, waitsBecause };
             AppConfig config;

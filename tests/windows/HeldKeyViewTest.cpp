@@ -126,7 +126,7 @@ public:
         DictionaryWindowController::Setup setup;
         setup.entries = { DictionaryEntry(QUuid::createUuid(), QStringLiteral("Quillmot"), QStringLiteral("quill mot")),
             DictionaryEntry(QUuid::createUuid(), QStringLiteral("Dana"), std::nullopt) };
-        setup.callbacks.onSave = [this](const QList<DictionaryEntry> &list) {
+        setup.callbacks.onSave = [this](const QList<DictionaryEntry> &, const QList<DictionaryEntry> &list) {
             ++done;
             return list;
         };
@@ -203,7 +203,8 @@ public:
         fields.symbolName = QStringLiteral("globe");
         HelperEditWindowController::Setup setup;
         setup.target = HelperEditTarget::custom(Helper(fields));
-        setup.callbacks.form.onSaveHelper = [](const Helper &) { return std::optional<HelperSaveProblem>(); };
+        setup.callbacks.form.onSaveHelper
+            = [](const Helper &, const Helper &) { return std::optional<HelperSaveProblem>(); };
         setup.callbacks.form.onDeleteHelper = [this](const QUuid &) { ++done; };
         setup.environment.clock = &clock;
         setup.environment.keyEventMonitor = &keys;

@@ -48,7 +48,7 @@ public:
         if (const auto *custom = std::get_if<HelperEditTarget::Custom>(&target.value))
             form = custom->helper;
         HelperEditSaveMachine::Callbacks callbacks;
-        callbacks.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
+        callbacks.onSaveHelper = [this](const Helper &, const Helper &helper) -> std::optional<HelperSaveProblem> {
             savedHelpers.push_back(helper);
             clock.spend(3ms);
             if (saveAnswers.empty())

@@ -54,7 +54,7 @@ protected:
     HelperEditFormModel::Callbacks callbacks()
     {
         HelperEditFormModel::Callbacks made;
-        made.onSaveHelper = [this](const Helper &helper) {
+        made.onSaveHelper = [this](const Helper &, const Helper &helper) {
             events << QStringLiteral("save:") + helper.prompt;
             return saveAnswer;
         };
@@ -227,7 +227,7 @@ TEST_F(HelperEditFormTest, AClearedNameIsShownBlankButNeverSaved)
 {
     QStringList savedNames;
     HelperEditFormModel::Callbacks made = callbacks();
-    made.onSaveHelper = [&savedNames](const Helper &helper) -> std::optional<HelperSaveProblem> {
+    made.onSaveHelper = [&savedNames](const Helper &, const Helper &helper) -> std::optional<HelperSaveProblem> {
         savedNames << helper.name;
         return std::nullopt;
     };
@@ -302,7 +302,8 @@ protected:
     {
         HelperEditWindowController::Setup setup;
         setup.target = target;
-        setup.callbacks.form.onSaveHelper = [this](const Helper &helper) -> std::optional<HelperSaveProblem> {
+        setup.callbacks.form.onSaveHelper
+            = [this](const Helper &, const Helper &helper) -> std::optional<HelperSaveProblem> {
             events << QStringLiteral("save:") + helper.prompt;
             return std::nullopt;
         };
@@ -377,7 +378,7 @@ protected:
     {
         HelperEditWindowController::Setup setup;
         setup.target = target;
-        setup.callbacks.form.onSaveHelper = [this](const Helper &) { return saveAnswer; };
+        setup.callbacks.form.onSaveHelper = [this](const Helper &, const Helper &) { return saveAnswer; };
         setup.callbacks.form.keepOtherPromptVersion = [](const Helper &) {
             return KeptPromptVersion { QStringLiteral("/home/me/.config/quillmot/helpers/translate.other-version.txt"),
                 {} };

@@ -81,7 +81,7 @@ bool DictionaryEditorModel::persistEntries(const QList<DictionaryEntry> &entries
     try {
         if (!m_callbacks.onSave)
             throw Error(QStringLiteral("The dictionary has nowhere to be saved."));
-        stored = m_callbacks.onSave(entries);
+        stored = m_callbacks.onSave(m_entries, entries);
     } catch (const std::exception &error) {
         showFailure(QStringLiteral("Save failed"), QString::fromUtf8(error.what()));
         return false;

@@ -118,10 +118,12 @@ public:
     static constexpr qint64 importFileSizeLimit = 1024 * 1024;
 
     struct Callbacks {
-        // Stores the list's change in the settings document, onto the entries it holds now (another
-        // program's among them), or keeps it to be stored once the settings file reads; throws
-        // what stopped it. A change that waits ends in waitingChangeDone().
-        std::function<DictionaryStoring(const QList<DictionaryEntry> &)> onSave;
+        // Stores the list's change from `shown` (as the window lists it) to `changed` in the
+        // settings document, onto the entries it holds now (another program's among them), or
+        // keeps it to be stored once the settings file reads; throws what stopped it. A change that
+        // waits ends in waitingChangeDone().
+        std::function<DictionaryStoring(const QList<DictionaryEntry> &shown, const QList<DictionaryEntry> &changed)>
+            onSave;
         std::function<void()> beep;
         // The import file the user picked (a modal open dialog); none when cancelled.
         std::function<std::optional<QString>()> chooseImportFile;

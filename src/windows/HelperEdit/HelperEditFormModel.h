@@ -74,8 +74,9 @@ public:
     static constexpr std::chrono::milliseconds promptHighlightTime { 520 };
 
     struct Callbacks {
-        // No problem: saved (or no helper has that id any more).
-        std::function<std::optional<HelperSaveProblem>(const Helper &)> onSaveHelper;
+        // Saves `edited`, changed from `lastSaved` (HelperEditSaveMachine). No problem: saved (or no
+        // helper has that id any more).
+        std::function<std::optional<HelperSaveProblem>(const Helper &lastSaved, const Helper &edited)> onSaveHelper;
         std::function<std::optional<ShortcutRecordingIssue>(const Helper &)> onValidateHelperShortcut;
         std::function<void(const QUuid &)> onDeleteHelper;
         std::function<void(const AskWindowActionSettings &)> onSaveAsk;

@@ -389,7 +389,7 @@ std::optional<HelperSaveProblem> HelperEditSaveMachine::saveHelper(const Helper 
     m_savingHelper = true;
     std::optional<HelperSaveProblem> problem;
     try {
-        problem = m_callbacks.onSaveHelper(helper);
+        problem = m_callbacks.onSaveHelper(m_lastSavedHelper, helper);
     } catch (...) {
         m_savingHelper = false;
         throw;

@@ -41,9 +41,10 @@ public:
     static constexpr std::chrono::milliseconds saveDelay { 450 };
 
     struct Callbacks {
-        // No problem: saved (or the window's own Delete removed the helper). A helper whose file
-        // went elsewhere comes back as a problem.
-        std::function<std::optional<HelperSaveProblem>(const Helper &)> onSaveHelper;
+        // Saves `edited`; `lastSaved` is the helper as the form last saved or read it, so a save that
+        // has to wait keeps only what differs from it. No problem: saved (or the window's own Delete
+        // removed the helper). A helper whose file went elsewhere comes back as a problem.
+        std::function<std::optional<HelperSaveProblem>(const Helper &lastSaved, const Helper &edited)> onSaveHelper;
         std::function<std::optional<ShortcutRecordingIssue>(const Helper &)> onValidateHelperShortcut;
         std::function<void(const AskWindowActionSettings &)> onSaveAsk;
         std::function<void(const CaptureWindowActionSettings &)> onSaveCapture;

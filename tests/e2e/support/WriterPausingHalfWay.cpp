@@ -68,9 +68,10 @@ QByteArray settingsWithTheirStatusTime(
     return QJsonDocument(theirs).toJson();
 }
 
-::testing::AssertionResult endedHalfASecondIntoThePause(QProcess &application, const QElapsedTimer &sinceHalf)
+::testing::AssertionResult endedIntoThePause(
+    QProcess &application, const QElapsedTimer &sinceHalf, std::chrono::milliseconds into)
 {
-    pump(int(std::max<qint64>(0, 500 - sinceHalf.elapsed())));
+    pump(int(std::max<qint64>(0, into.count() - sinceHalf.elapsed())));
     if (::kill(static_cast<pid_t>(application.processId()), SIGTERM) != 0)
         return ::testing::AssertionFailure() << "SIGTERM could not be sent";
     if (!application.waitForFinished(10000))

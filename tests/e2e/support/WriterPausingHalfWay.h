@@ -40,9 +40,10 @@ private:
 // time of its own and whatever `change` does besides.
 QByteArray settingsWithTheirStatusTime(
     const QString &settings, int dismissAfterSeconds, const std::function<void(QJsonObject &)> &change = {});
-// The application ended as at a log-out (SIGTERM), half a second into the other program's pause
-// (`sinceHalf` started once the first half was written); it ends normally.
-::testing::AssertionResult endedHalfASecondIntoThePause(QProcess &application, const QElapsedTimer &sinceHalf);
+// The application ended as at a log-out (SIGTERM), `into` the other program's pause (`sinceHalf`
+// started once the first half was written); it ends normally.
+::testing::AssertionResult endedIntoThePause(
+    QProcess &application, const QElapsedTimer &sinceHalf, std::chrono::milliseconds into);
 // The other program's write stayed: settings.json has its status time, and nothing was set aside.
 ::testing::AssertionResult theirWriteStayed(const QString &settings, int dismissAfterSeconds);
 
