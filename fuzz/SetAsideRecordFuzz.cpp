@@ -10,10 +10,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace quillmot;
+    // The folders the corpus's records speak of.
+    const QStringList dataFolders { QStringLiteral("/c"), QStringLiteral("/home/user/Documents/Quillmot"),
+        QStringLiteral("/home/user/.config/Quillmot") };
     QStringList leftOut;
     QList<SetAsideFile> files;
     try {
-        files = SetAsideFiles::decodeRecord(fuzz::bytes(data, size), leftOut);
+        files = SetAsideFiles::decodeRecord(fuzz::bytes(data, size), dataFolders, leftOut);
     } catch (const Error &error) {
         fuzz::checkRefusal(error);
         return 0;
@@ -23,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::check(!why.trimmed().isEmpty(), "an entry left out says why");
 
     QStringList again;
-    const QList<SetAsideFile> reread = SetAsideFiles::decodeRecord(SetAsideFiles::encodeRecord(files), again);
+    const QList<SetAsideFile> reread
+        = SetAsideFiles::decodeRecord(SetAsideFiles::encodeRecord(files), dataFolders, again);
     fuzz::check(reread == files && again.isEmpty(), "a record written and read again holds the same files");
 
     if (!files.isEmpty()) {

@@ -91,7 +91,7 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     // The store touches nothing until it is asked for the key.
     const QString configFolder = m_services.configDirectoryOverride
         ? QDir::cleanPath(QDir(*m_services.configDirectoryOverride).absolutePath())
-        : AppRuntimeMetadata::documentsDirectory() + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName();
+        : AppRuntimeMetadata::configurationDirectory();
     openAI.apiKeyStore = m_services.apiKeyStore ? m_services.apiKeyStore : OpenAIAPIKeyStores::production(configFolder);
     openAI.apiKeyValidator = std::make_shared<OpenAIAPIKeyValidator>(shell.networkSession);
     // Nothing is read or installed here: that waits for the launch.

@@ -4,7 +4,6 @@
 #include "system/LaunchAtLoginService.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 namespace quillmot {
 namespace {
@@ -74,8 +73,7 @@ CommandLineRequest readCommandLine(const QStringList &arguments)
 QString commandLineHelp()
 {
     const QString name = AppRuntimeMetadata::appName();
-    const QString configFolder
-        = QDir::cleanPath(AppRuntimeMetadata::documentsDirectory() + u'/' + AppRuntimeMetadata::dataDirectoryName());
+    const QString configFolder = AppRuntimeMetadata::configurationDirectory();
     const QString readme
         = AppRuntimeMetadata::provider().infoValue(QStringLiteral("QuillmotSourceDirectory")).toString();
     QString text;
@@ -99,8 +97,7 @@ QString commandLineHelp()
                 .arg(QDir::cleanPath(AppRuntimeMetadata::applicationSupportDirectory()));
     // UserDefaults::standard() would create the file: its path is spelled out here.
     text += QStringLiteral("  %1\n      window positions and other remembered choices\n")
-                .arg(QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/'
-                    + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf")));
+                .arg(AppRuntimeMetadata::preferencesDirectory() + QStringLiteral("/defaults.conf"));
     text += QStringLiteral("  %1\n      there while \"Start on login\" is on\n")
                 .arg(QDir::cleanPath(LaunchAtLoginService::autostartFilePath()));
     if (!readme.isEmpty())

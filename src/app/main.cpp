@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/SystemTrayStatusItem.h"
 #include "core/AppRuntimeMetadata.h"
+#include "core/DebugLogSink.h"
 #include "core/DebugLogger.h"
 #include "core/SetAsideFiles.h"
 #include "core/SingleInstanceGuard.h"
@@ -154,8 +155,11 @@ int main(int argc, char **argv)
     // Before any file of the app's is opened (the preferences are, as the controller is made): a
     // file set aside by this launch is told at the next one should this one end before telling
     // it, and what an earlier launch set aside and never told is told now.
+    const QString configurationFolder = AppRuntimeMetadata::configurationDirectory();
     quillmot::SetAsideFiles::keepRecordIn(
-        AppRuntimeMetadata::applicationSupportDirectory() + QStringLiteral("/set-aside-files.json"));
+        AppRuntimeMetadata::applicationSupportDirectory() + QStringLiteral("/set-aside-files.json"),
+        { configurationFolder, quillmot::DebugLogSink::logsFolder(configurationFolder),
+            AppRuntimeMetadata::applicationSupportDirectory(), AppRuntimeMetadata::preferencesDirectory() });
     // A tray application: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);

@@ -153,10 +153,21 @@ QString AppRuntimeMetadata::documentsDirectory()
     return QDir::homePath() + QStringLiteral("/Documents");
 }
 
+QString AppRuntimeMetadata::configurationDirectory()
+{
+    return QDir::cleanPath(QDir(documentsDirectory()).absolutePath() + QLatin1Char('/') + dataDirectoryName());
+}
+
 QString AppRuntimeMetadata::applicationSupportDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
         + dataDirectoryName();
+}
+
+QString AppRuntimeMetadata::preferencesDirectory()
+{
+    return QDir::cleanPath(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + dataDirectoryName());
 }
 
 QString AppRuntimeMetadata::logSummary()

@@ -49,14 +49,19 @@ public:
     // The user's Documents folder (XDG user dirs), else "$HOME/Documents". Every per-user
     // folder of the system hangs from here or from the application-support folder below.
     static QString documentsDirectory();
+    // "<Documents>/<dataDirectoryName>": the configuration folder (settings, helpers, history, the
+    // log) when none is given.
+    static QString configurationDirectory();
     // "<XDG data home>/<dataDirectoryName>": where the sealing key lives, per build.
     static QString applicationSupportDirectory();
+    // "<XDG config home>/<dataDirectoryName>": the preferences' folder.
+    static QString preferencesDirectory();
 
     static QString feedbackAddress();
     static QString logSummary();
     static QString launchIdentitySummary();
-    static QUrl feedbackMailtoURL(const QString &subject, const QString &intro,
-                                  const std::optional<QString> &context = std::nullopt);
+    static QUrl feedbackMailtoURL(
+        const QString &subject, const QString &intro, const std::optional<QString> &context = std::nullopt);
 
     static const RuntimeInfoProvider &provider();
     // Replaces the provider (tests); nullptr restores the default one.

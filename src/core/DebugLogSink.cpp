@@ -115,13 +115,18 @@ QString DebugLogSink::maskCredentials(const QString &text)
     return masked;
 }
 
+QString DebugLogSink::logsFolder(const QString &logDirectory)
+{
+    return QDir::cleanPath(QDir(logDirectory).absolutePath()) + QLatin1Char('/') + logsFolderName;
+}
+
 void DebugLogSink::configure(const QString &logDirectory)
 {
     const QString root = QDir::cleanPath(QDir(logDirectory).absolutePath());
     if (!m_configuredRoot.isEmpty() && m_configuredRoot == root && !m_logFilePath.isEmpty())
         return;
 
-    const QString logsFolder = root + QLatin1Char('/') + logsFolderName;
+    const QString logsFolder = DebugLogSink::logsFolder(root);
     const QString logFile = logsFolder + QLatin1Char('/') + logFileName;
     const QString previousLogFile = logsFolder + QLatin1Char('/') + previousLogFileName;
 

@@ -26,6 +26,8 @@ public:
 
     // Points the log at "<folder>/logs/quillmot.log", rotating the file of the run before.
     void configure(const QString &logDirectory);
+    // The folder below `logDirectory` that the log files are written in.
+    static QString logsFolder(const QString &logDirectory);
     // Formats, masks and writes one message (or buffers it while no folder is known).
     void log(const QString &message);
 

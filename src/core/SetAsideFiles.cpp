@@ -6,6 +6,7 @@
 #include "core/PrivateFolders.h"
 #include "core/RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -32,6 +33,7 @@ struct Untold {
     // Taken for a notice that is not read yet: no longer given, still recorded.
     QList<SetAsideFile> showing;
     QString recordPath;
+    QStringList dataFolders;
 };
 
 Untold &untold()
@@ -78,10 +80,14 @@ bool isSetAsideNameBeside(const QString &path, const QString &movedTo)
     return dated.match(movedTo).hasMatch();
 }
 
-std::optional<QString> refusedEntry(const SetAsideFile &file)
+std::optional<QString> refusedEntry(const SetAsideFile &file, const QStringList &dataFolders)
 {
     if (const auto why = refusedPath(file.path))
         return QStringLiteral("its path: ") + *why;
+    // Only the app's own files are ever set aside: an entry about anything else is not one of
+    // ours, whatever it says. The folder is compared as written, so ".." leads nowhere.
+    if (!dataFolders.contains(QFileInfo(file.path).path()))
+        return QStringLiteral("its path: it is not a file of the app's own data folders");
     if (file.movedTo) {
         if (const auto why = refusedPath(*file.movedTo))
             return QStringLiteral("where it went: ") + *why;
@@ -129,7 +135,7 @@ void writeRecord(const Untold &board)
 
 // What an earlier launch recorded and never told; a record that cannot be read is left as it is
 // (said in the log) until a new one replaces it.
-QList<SetAsideFile> readRecord(const QString &path)
+QList<SetAsideFile> readRecord(const QString &path, const QStringList &dataFolders)
 {
     QByteArray bytes;
     if (const auto failure = readRegularFile(path, bytes, maximumRecordBytes)) {
@@ -139,7 +145,7 @@ QList<SetAsideFile> readRecord(const QString &path)
     QStringList leftOut;
     QList<SetAsideFile> files;
     try {
-        files = decodeRecord(bytes, leftOut);
+        files = decodeRecord(bytes, dataFolders, leftOut);
     } catch (const Error &error) {
         DebugLogger::log(QStringLiteral("The record of data files set aside %1 was not read: %2; nothing of it is told")
                              .arg(path, error.message()));
@@ -206,11 +212,14 @@ void told(const QList<SetAsideFile> &files)
         writeRecord(board);
 }
 
-void keepRecordIn(const QString &recordPath)
+void keepRecordIn(const QString &recordPath, const QStringList &dataFolders)
 {
     Untold &board = untold();
     const QMutexLocker lock(&board.mutex);
     board.recordPath = recordPath;
+    board.dataFolders.clear();
+    for (const QString &folder : dataFolders)
+        board.dataFolders.append(QDir::cleanPath(folder));
     if (recordPath.isEmpty()) {
         // Without a record, what a notice shows is kept for nothing.
         board.showing.clear();
@@ -222,7 +231,7 @@ void keepRecordIn(const QString &recordPath)
     if (const std::optional<QString> movedTo = irregular ? setAsideIrregularEntry(recordPath) : std::nullopt)
         files.append({ recordPath, *movedTo, *irregular });
     else if (QFileInfo::exists(recordPath))
-        files = readRecord(recordPath);
+        files = readRecord(recordPath, board.dataFolders);
     // A record that could not be read stays as it is until there is something to write.
     if (files.isEmpty() && board.files.isEmpty() && board.showing.isEmpty())
         return;
@@ -230,6 +239,34 @@ void keepRecordIn(const QString &recordPath)
         addUnlessKept(files, file);
     board.files = files;
     writeRecord(board);
+}
+
+void followMove(const QString &from, const QString &to)
+{
+    Untold &board = untold();
+    const QMutexLocker lock(&board.mutex);
+    bool followed = false;
+    for (SetAsideFile &file : board.files) {
+        if (file.movedTo == from) {
+            file.movedTo = to;
+            followed = true;
+        }
+    }
+    // The notice on the screen names where the file was: it waits to be told again, where it is.
+    for (qsizetype i = 0; i < board.showing.size();) {
+        if (board.showing.at(i).movedTo != from) {
+            ++i;
+            continue;
+        }
+        SetAsideFile file = board.showing.takeAt(i);
+        file.movedTo = to;
+        addUnlessKept(board.files, file);
+        followed = true;
+    }
+    if (followed) {
+        DebugLogger::log(QStringLiteral("The record of data files set aside follows %1 to %2").arg(from, to));
+        writeRecord(board);
+    }
 }
 
 QByteArray encodeRecord(const QList<SetAsideFile> &files)
@@ -244,7 +281,7 @@ QByteArray encodeRecord(const QList<SetAsideFile> &files)
     return QJsonDocument(QJsonObject { { QStringLiteral("files"), entries } }).toJson(QJsonDocument::Indented);
 }
 
-QList<SetAsideFile> decodeRecord(const QByteArray &bytes, QStringList &leftOut)
+QList<SetAsideFile> decodeRecord(const QByteArray &bytes, const QStringList &dataFolders, QStringList &leftOut)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -271,7 +308,7 @@ QList<SetAsideFile> decodeRecord(const QByteArray &bytes, QStringList &leftOut)
             movedTo.isString() ? std::optional(movedTo.toString()) : std::nullopt,
             entry.value(QStringLiteral("reason")).toString() };
         if (!why)
-            why = refusedEntry(file);
+            why = refusedEntry(file, dataFolders);
         if (why)
             leftOut.append(QStringLiteral("entry %1 is left out: %2").arg(number).arg(*why));
         else

@@ -45,18 +45,24 @@ void told(const QList<SetAsideFile> &files);
 
 // From now on what waits to be told is also written to `recordPath`, so that a launch killed
 // before the user read of it (the notice not shown yet, or still on the screen) leaves it to the
-// next one; what an earlier launch left there is taken up now, to be told first. The record goes
-// once everything in it was told. An empty path stops the record (tests).
-void keepRecordIn(const QString &recordPath);
+// next one; what an earlier launch left there is taken up now, to be told first, as far as it
+// speaks of files kept directly in `dataFolders` (the folders of the app's own data files). The
+// record goes once everything in it was told. An empty path stops the record (tests).
+void keepRecordIn(const QString &recordPath, const QStringList &dataFolders = {});
+// The app moved a file it set aside earlier from `from` to `to` (an older "invalid.settings.json"
+// making way for a newer one): what waits to be told of it, or shows now, tells `to` from now
+// on. One on the screen is told again, so that the last word names where the file is.
+void followMove(const QString &from, const QString &to);
 
 // The record's content: JSON, an object with a "files" array of {"path", "movedTo", "reason"}.
 QByteArray encodeRecord(const QList<SetAsideFile> &files);
 // Reads a record as encodeRecord writes it. The record lies beside the user's data, where anyone
 // may have written anything: an entry that is not one the app would write (no absolute path, a
-// control character, an overlong text, a file said to have gone anywhere but to a name the app
-// sets files aside under beside it) is left out and said in `leftOut`; at most
-// `maximumRecordedFiles` are read. Throws Error when the whole is not such a record.
-QList<SetAsideFile> decodeRecord(const QByteArray &bytes, QStringList &leftOut);
+// control character, an overlong text, a file that is not kept directly in one of `dataFolders`,
+// a file said to have gone anywhere but to a name the app sets files aside under beside it) is
+// left out and said in `leftOut`; at most `maximumRecordedFiles` are read. Throws Error when the
+// whole is not such a record.
+QList<SetAsideFile> decodeRecord(const QByteArray &bytes, const QStringList &dataFolders, QStringList &leftOut);
 inline constexpr qsizetype maximumRecordedFiles = 100;
 
 // Where a file of the app's whose content does not read is set aside: "invalid.<its name>" beside it

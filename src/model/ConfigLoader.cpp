@@ -143,6 +143,8 @@ QString ConfigLoader::replaceInvalidSettingsFile(const QString &settingsFilePath
     if (files::entryExists(target)) {
         const QString earlier = timedInvalidSettingsName(settingsFilePath, QFileInfo(target).lastModified());
         files::moveFile(target, earlier);
+        // A notice of it still to come names where it is now.
+        SetAsideFiles::followMove(target, earlier);
         DebugLogger::log(QStringLiteral("config kept earlier invalid settings as ") + earlier);
     }
     files::moveFile(settingsFilePath, target);

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -144,8 +143,7 @@ bool UserDefaults::readsAsOwnDefaults(const QByteArray &bytes)
 
 UserDefaults &UserDefaults::standard()
 {
-    static UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QLatin1Char('/') + AppRuntimeMetadata::dataDirectoryName() + QStringLiteral("/defaults.conf"));
+    static UserDefaults defaults(AppRuntimeMetadata::preferencesDirectory() + QStringLiteral("/defaults.conf"));
     return defaults;
 }
 

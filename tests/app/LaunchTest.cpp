@@ -275,10 +275,10 @@ TEST_F(LaunchTest, DataFilesSetAsideAreToldOnceTheWarningBeforeThemHasGone)
 TEST_F(LaunchTest, TheRecordOfFilesSetAsideKeepsThemUntilTheirNoticeWasRead)
 {
     const QString record = home.file(QStringLiteral("support/set-aside-files.json"));
-    SetAsideFiles::keepRecordIn(record);
+    SetAsideFiles::keepRecordIn(record, { configFolder() });
     const auto recorded = [&] {
         QStringList leftOut;
-        return QFileInfo::exists(record) ? SetAsideFiles::decodeRecord(readFile(record), leftOut)
+        return QFileInfo::exists(record) ? SetAsideFiles::decodeRecord(readFile(record), { configFolder() }, leftOut)
                                          : QList<SetAsideFile>();
     };
     defaults.setBoolean(QStringLiteral("Quillmot.Onboarding.CompletedOnce"), true);

@@ -36,6 +36,8 @@ protected:
     }
     void logToHome() { DebugLogger::configure(home.path() + QStringLiteral("/Log")); }
 
+    // Where the app keeps its data files, in these tests.
+    const QStringList dataFolders { QStringLiteral("/c"), QStringLiteral("/p") };
     const SetAsideFile history { QStringLiteral("/c/log-history.json"), QStringLiteral("/c/log-history.json.set-aside"),
         QStringLiteral("it is a FIFO, not a regular file") };
     const SetAsideFile key { QStringLiteral("/c/secrets.json"), QStringLiteral("/c/secrets.json.set-aside-2"),
@@ -110,7 +112,7 @@ TEST_F(SetAsideFilesTest, WhatALaunchDidNotTellIsToldByTheNext)
 {
     const QString record = home.path() + QStringLiteral("/share/Quillmot/set-aside-files.json");
     const QString nextLaunchRecord = home.file(QStringLiteral("next/set-aside-files.json"));
-    SetAsideFiles::keepRecordIn(record);
+    SetAsideFiles::keepRecordIn(record, dataFolders);
     EXPECT_FALSE(QFileInfo::exists(record)) << "nothing to tell, no record";
     SetAsideFiles::keep(history);
     std::thread worker([&] { SetAsideFiles::keep(preferences); });
@@ -120,7 +122,8 @@ TEST_F(SetAsideFilesTest, WhatALaunchDidNotTellIsToldByTheNext)
     EXPECT_EQ(permissionsOf(record), 0600u);
     EXPECT_EQ(permissionsOf(QFileInfo(record).absolutePath()), 0700u);
     QStringList leftOut;
-    EXPECT_EQ(SetAsideFiles::decodeRecord(readFile(record), leftOut), QList<SetAsideFile>({ history, preferences }));
+    EXPECT_EQ(SetAsideFiles::decodeRecord(readFile(record), dataFolders, leftOut),
+        QList<SetAsideFile>({ history, preferences }));
     EXPECT_TRUE(leftOut.isEmpty());
 
     // Killed here: the record is all the next launch has. It sets aside a file of its own (the
@@ -130,24 +133,57 @@ TEST_F(SetAsideFilesTest, WhatALaunchDidNotTellIsToldByTheNext)
     SetAsideFiles::takeUntold();
     SetAsideFiles::keep(preferences);
     SetAsideFiles::keep(key);
-    SetAsideFiles::keepRecordIn(nextLaunchRecord);
+    SetAsideFiles::keepRecordIn(nextLaunchRecord, dataFolders);
     EXPECT_TRUE(SetAsideFiles::hasUntold());
     const QList<SetAsideFile> taken = SetAsideFiles::takeUntold();
     EXPECT_EQ(taken, QList<SetAsideFile>({ history, preferences, key }));
     EXPECT_FALSE(SetAsideFiles::hasUntold());
     // Killed while the notice shows: the record still holds all it names.
     ASSERT_TRUE(QFileInfo::exists(nextLaunchRecord)) << "the notice shows, not read yet";
-    EXPECT_EQ(SetAsideFiles::decodeRecord(readFile(nextLaunchRecord), leftOut), taken);
+    EXPECT_EQ(SetAsideFiles::decodeRecord(readFile(nextLaunchRecord), dataFolders, leftOut), taken);
     SetAsideFiles::told({ history });
-    EXPECT_EQ(
-        SetAsideFiles::decodeRecord(readFile(nextLaunchRecord), leftOut), QList<SetAsideFile>({ preferences, key }));
+    EXPECT_EQ(SetAsideFiles::decodeRecord(readFile(nextLaunchRecord), dataFolders, leftOut),
+        QList<SetAsideFile>({ preferences, key }));
     SetAsideFiles::told(taken);
     EXPECT_FALSE(QFileInfo::exists(nextLaunchRecord)) << "told: the record goes";
 
     // Told, nothing is left for the launch after.
     SetAsideFiles::keepRecordIn(QString());
-    SetAsideFiles::keepRecordIn(nextLaunchRecord);
+    SetAsideFiles::keepRecordIn(nextLaunchRecord, dataFolders);
     EXPECT_FALSE(SetAsideFiles::hasUntold());
+}
+
+// A settings file set aside earlier makes way for a newer one under a dated name: what is still to
+// be told of it, or shows now, says where it went next, and the record with it; a notice already
+// on the screen names the old place, so the file is told again.
+TEST_F(SetAsideFilesTest, AnEntryFollowsItsFileWhereTheAppMovesItNext)
+{
+    const QString record = home.file(QStringLiteral("share/Quillmot/set-aside-files.json"));
+    const QString dated = QStringLiteral("/c/invalid.settings.2026-12-12T07-15-03.json");
+    SetAsideFile newer = settings;
+    newer.reason = QStringLiteral("it did not read as settings (garbage at the end)");
+    const auto recorded = [&] {
+        QStringList leftOut;
+        return SetAsideFiles::decodeRecord(readFile(record), dataFolders, leftOut);
+    };
+    for (const bool showing : { false, true }) {
+        SCOPED_TRACE(showing ? "its notice shows" : "not told yet");
+        SetAsideFiles::keepRecordIn(record, dataFolders);
+        SetAsideFiles::keep(settings);
+        SetAsideFiles::keep(history);
+        const QList<SetAsideFile> shown = showing ? SetAsideFiles::takeUntold() : QList<SetAsideFile>();
+        SetAsideFiles::followMove(*settings.movedTo, dated);
+        SetAsideFiles::keep(newer);
+        SetAsideFile followed = settings;
+        followed.movedTo = dated;
+        SetAsideFiles::told(shown);
+        const QList<SetAsideFile> expected
+            = showing ? QList<SetAsideFile> { followed, newer } : QList<SetAsideFile> { followed, history, newer };
+        EXPECT_EQ(recorded(), expected);
+        EXPECT_EQ(SetAsideFiles::takeUntold(), expected);
+        SetAsideFiles::keepRecordIn(QString());
+        QFile::remove(record);
+    }
 }
 
 TEST_F(SetAsideFilesTest, ARecordWrittenReadsBackAsItWas)
@@ -155,7 +191,7 @@ TEST_F(SetAsideFilesTest, ARecordWrittenReadsBackAsItWas)
     QStringList leftOut;
     for (const QList<SetAsideFile> &files : { QList<SetAsideFile> {}, QList<SetAsideFile> { history },
              QList<SetAsideFile> { preferences, key }, QList<SetAsideFile> { settings, earlierSettings } }) {
-        EXPECT_EQ(SetAsideFiles::decodeRecord(SetAsideFiles::encodeRecord(files), leftOut), files);
+        EXPECT_EQ(SetAsideFiles::decodeRecord(SetAsideFiles::encodeRecord(files), dataFolders, leftOut), files);
     }
     EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(u'\n').toStdString();
 }
@@ -199,7 +235,11 @@ TEST_F(SetAsideFilesTest, ABadOrHostileRecordIsSaidInTheLogAndLosesNothing)
                {"path": "/c/settings.json", "movedTo": "/d/invalid.settings.json", "reason": "r"},
                {"path": "/c/settings.json", "movedTo": "/c/invalid.settings.json/../../etc/passwd", "reason": "r"},
                {"path": "/c/settings.json", "movedTo": "/c/invalid.settings.yesterday.json", "reason": "r"},
-               {"path": "/c/settings.json", "movedTo": "/c/invalid.secrets.json", "reason": "r"}, )"
+               {"path": "/c/settings.json", "movedTo": "/c/invalid.secrets.json", "reason": "r"},
+               {"path": "/d/settings.json", "movedTo": "/d/invalid.settings.json", "reason": "r"},
+               {"path": "/etc/passwd", "movedTo": "/etc/invalid.passwd", "reason": "r"},
+               {"path": "/c/../etc/settings.json", "movedTo": "/c/../etc/invalid.settings.json", "reason": "r"},
+               {"path": "/c/helpers/fix.md", "movedTo": "/c/helpers/fix.md.set-aside", "reason": "r"}, )"
                 + entry + "]}",
             { history }, "entry 4 is left out: where it went is not a set-aside name beside it" },
         { "more entries than launches make", many, firstHundred, "entries after the first 100 are left out" },
@@ -212,7 +252,7 @@ TEST_F(SetAsideFilesTest, ABadOrHostileRecordIsSaidInTheLogAndLosesNothing)
             ASSERT_TRUE(QDir().mkpath(record));
         else
             writeFile(record, c.bytes);
-        SetAsideFiles::keepRecordIn(record);
+        SetAsideFiles::keepRecordIn(record, dataFolders);
         EXPECT_EQ(SetAsideFiles::takeUntold(), c.told);
         SetAsideFiles::keepRecordIn(QString());
         EXPECT_TRUE(logLines().contains(QString::fromUtf8(c.logged))) << logLines().toStdString();
@@ -228,7 +268,11 @@ TEST_F(SetAsideFilesTest, ABadOrHostileRecordIsSaidInTheLogAndLosesNothing)
              "entry 7 is left out: where it went is not a set-aside name beside it",
              "entry 8 is left out: where it went is not a set-aside name beside it",
              "entry 9 is left out: where it went is not a set-aside name beside it",
-             "entry 10 is left out: where it went is not a set-aside name beside it" })
+             "entry 10 is left out: where it went is not a set-aside name beside it",
+             "entry 11 is left out: its path: it is not a file of the app's own data folders",
+             "entry 12 is left out: its path: it is not a file of the app's own data folders",
+             "entry 13 is left out: its path: it is not a file of the app's own data folders",
+             "entry 14 is left out: its path: it is not a file of the app's own data folders" })
         EXPECT_TRUE(logLines().contains(QString::fromUtf8(reason))) << reason;
 
     // A link or a FIFO at the record's name is moved aside like one at any file of the app's, and
@@ -244,7 +288,7 @@ TEST_F(SetAsideFilesTest, ABadOrHostileRecordIsSaidInTheLogAndLosesNothing)
             ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
         else
             ASSERT_TRUE(QFile::link(notes, record));
-        SetAsideFiles::keepRecordIn(record);
+        SetAsideFiles::keepRecordIn(record, dataFolders);
         const QList<SetAsideFile> told = SetAsideFiles::takeUntold();
         SetAsideFiles::told(told);
         SetAsideFiles::keepRecordIn(QString());

@@ -352,7 +352,9 @@ TEST_F(DataFileNoticeE2ETest, AFolderAtThePreferencesIsToldWhyTheSetupAsksAgain)
 // A launch killed after it set files aside and before the user read of them leaves the record of
 // them: the history an earlier launch left untold, and a settings.json this launch found broken.
 // Killed while the notice shows, within a second of it, the next launch tells both files again,
-// where each went among them, and the record goes once that notice has counted down.
+// where each went among them, and the record goes once that notice has counted down. Another
+// program half way through settings.json again before that launch: the first broken file makes
+// way for the second under a dated name, and the notice names each file where it is.
 TEST_F(DataFileNoticeE2ETest, AFileSetAsideByAKilledLaunchIsToldByTheNext)
 {
     app = std::make_unique<ApplicationUnderTest>(home.documents());
@@ -379,9 +381,23 @@ TEST_F(DataFileNoticeE2ETest, AFileSetAsideByAKilledLaunchIsToldByTheNext)
     ASSERT_TRUE(app->process().waitForFinished(5000));
     ASSERT_TRUE(QFileInfo::exists(record)) << "killed while the notice showed";
 
+    const QString settings = app->configFolder() + QStringLiteral("/settings.json");
+    const QString invalid = app->configFolder() + QStringLiteral("/invalid.settings.json");
+    const QByteArray firstWrite = readFile(invalid);
+    ASSERT_FALSE(firstWrite.isEmpty());
+    const QString dated = SetAsideFiles::earlierInvalidFilePath(settings, QFileInfo(invalid).lastModified(), 1);
+    const QByteArray secondWrite = R"({"statusAutoDismissSeconds": 5, "windowHot)";
+    writeFile(settings, secondWrite);
     app->start(server.url());
     ASSERT_TRUE(app->waitUntilReady());
-    EXPECT_TRUE(noticeShows()) << "the next launch tells it again";
+    EXPECT_TRUE(test::statusPanelTells(app->process().processId(), QStringLiteral("3 data files set aside"),
+        { LogHistoryStore::fileName() + QStringLiteral(": it is a FIFO"),
+            QStringLiteral("settings.json: it did not read as settings ("), QStringLiteral("Moved to ") + dated + u'.',
+            QStringLiteral("Moved to ") + invalid + u'.' },
+        20000))
+        << "the next launch tells each file where it is now";
+    EXPECT_EQ(readFile(dated), firstWrite);
+    EXPECT_EQ(readFile(invalid), secondWrite);
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(record); }, 15000)) << "counted down: the record goes";
 }
 

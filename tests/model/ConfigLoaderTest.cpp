@@ -68,6 +68,12 @@ private:
 
 class ConfigLoaderTest : public ConfigFolderTest {
 protected:
+    void TearDown() override
+    {
+        SetAsideFiles::keepRecordIn(QString());
+        ConfigFolderTest::TearDown();
+    }
+
     QString configFolder() const { return home.path() + QStringLiteral("/config"); }
     QString settingsFile() const { return configFolder() + QStringLiteral("/settings.json"); }
     QString helpersFolder() const { return configFolder() + QStringLiteral("/helpers"); }
@@ -185,7 +191,7 @@ TEST_F(ConfigLoaderTest, UnreadableSettingsAreSetAsideAndReplacedByDefaults)
         << told[0].reason.toStdString();
     // Also by the next launch, should this one end before telling it.
     QStringList leftOut;
-    EXPECT_EQ(SetAsideFiles::decodeRecord(SetAsideFiles::encodeRecord(told), leftOut), told)
+    EXPECT_EQ(SetAsideFiles::decodeRecord(SetAsideFiles::encodeRecord(told), { configFolder() }, leftOut), told)
         << leftOut.join(u'\n').toStdString();
 
     const QString log = debugLog();
@@ -235,11 +241,15 @@ TEST_F(ConfigLoaderTest, AnUnreadableSettingsFileIsLeftForARereadOrReplacedByThe
 
 // Every set-aside copy is kept: the newest under the plain name, the earlier ones named after the
 // time they were last changed. A folder standing where the settings file belongs is set aside
-// like broken content, again and again.
+// like broken content, again and again. Each is told where it is now, also by the record a launch
+// that ends before its notice leaves to the next.
 TEST_F(ConfigLoaderTest, EarlierSetAsideSettingsAreKept)
 {
     const QString invalidFile = configFolder() + QStringLiteral("/invalid.settings.json");
     const QDateTime firstChanged(QDate(2026, 12, 12), QTime(7, 15, 3));
+    SetAsideFiles::takeUntold();
+    const QString record = home.file(QStringLiteral("support/set-aside-files.json"));
+    SetAsideFiles::keepRecordIn(record, { configFolder() });
 
     ASSERT_TRUE(QDir().mkpath(settingsFile()));
     writeFile(settingsFile() + QStringLiteral("/inside.txt"), "kept");
@@ -261,6 +271,23 @@ TEST_F(ConfigLoaderTest, EarlierSetAsideSettingsAreKept)
     QStringList setAside = entries(configFolder()).filter(QStringLiteral("invalid.settings."));
     EXPECT_EQ(setAside.size(), 3) << setAside.join(u' ').toStdString();
     EXPECT_TRUE(debugLog().contains(QStringLiteral("config kept earlier invalid settings as ") + first));
+
+    const QString second = configFolder() + u'/' + setAside.at(1);
+    ASSERT_NE(second, first);
+    ASSERT_NE(second, invalidFile);
+    QStringList leftOut;
+    const QList<SetAsideFile> recorded = SetAsideFiles::decodeRecord(readFile(record), { configFolder() }, leftOut);
+    SetAsideFiles::keepRecordIn(QString());
+    const QList<SetAsideFile> told = SetAsideFiles::takeUntold();
+    EXPECT_EQ(recorded, told) << leftOut.join(u'\n').toStdString();
+    QStringList places;
+    for (const SetAsideFile &file : told)
+        places.append(file.movedTo.value_or(QStringLiteral("(none)")));
+    EXPECT_EQ(places.join(u'\n').toStdString(), QStringList({ first, second, invalidFile }).join(u'\n').toStdString());
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_TRUE(told[2].reason.startsWith(QStringLiteral("it did not read as settings (")))
+        << told[2].reason.toStdString();
+    EXPECT_TRUE(QFileInfo(second).isDir()) << "the second folder set aside is where it is told to be";
 }
 
 // A settings file the program may not read is not broken: it is reported and left where it is,
