@@ -115,7 +115,7 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
 }
 
 void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction, const std::optional<Helper> &helper,
-    const std::optional<QString> &frozenSelection)
+    const std::optional<AutoPasteService::InvocationSelection> &frozenSelection)
 {
     DebugLogger::log(QStringLiteral("ask panel open requested: helper=%1 instruction=%2 selection=%3")
                          .arg(helper ? helper->name : QStringLiteral("nil"),
@@ -160,14 +160,15 @@ void AppDelegate::openAskPanel(const std::optional<QString> &initialInstruction,
         panel->model().setSelectedTextState(AskSelectedTextState::checking(), QString());
 
     [](AppDelegate *self, std::weak_ptr<char> alive, AskPanelContext context, std::optional<QString> instruction,
-        RuntimeInputMode inputMode, bool compact, std::optional<QString> frozenSelection,
+        RuntimeInputMode inputMode, bool compact, std::optional<AutoPasteService::InvocationSelection> frozenSelection,
         quint64 request) -> QCoro::Task<void> {
         // The selection is read before the panel shows, while the application in front still
-        // holds it; a retried Ask brings its own.
+        // holds it; a retried Ask, or one started from the helpers panel, brings its own.
         QString selection;
         std::optional<quint64> selectionWindow;
         if (frozenSelection) {
-            selection = frozenSelection->trimmed();
+            selection = frozenSelection->text.trimmed();
+            selectionWindow = frozenSelection->ownWindow;
         } else {
             try {
                 AutoPasteService::InvocationSelection read = co_await self->resolveInvocationSelectedText(

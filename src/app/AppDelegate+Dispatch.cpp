@@ -142,13 +142,13 @@ bool AppDelegate::shouldAcceptHotkeyTrigger(const Helper &helper)
 void AppDelegate::runHelper(const Helper &helper)
 {
     const bool isAssistant = helper.source == Helper::Source::assistant;
+    // A run started from the panel, or by a shortcut pressed over it, works on what the panel read
+    // as it opened; it is this run's alone, and goes with it when the run is refused.
+    std::optional<AutoPasteService::InvocationSelection> panelSelection
+        = consumeHelpersPanelFrozenSelectionIfAvailable();
     if (panels.helpersPanelController && panels.helpersPanelController->isVisible()
-        && (!isAssistant || helper.isUniversal)) {
-        // The panel's frozen selection is what a selection run from the panel works on.
-        const bool keepsSelection = (helper.source == Helper::Source::selectedText || helper.isUniversal)
-            && m_helperRuns->hasFrozenSelection();
-        hideHelpersPanel(false, keepsSelection);
-    }
+        && (!isAssistant || helper.isUniversal))
+        hideHelpersPanel(false, false);
 
     const std::shared_ptr<AskCaptureInstructionPanelController> &askPanel = m_askCaptureRuns->instructionPanel();
     const std::optional<AskPanelContext> &askContext = m_askCaptureRuns->activePanelContext();
@@ -200,7 +200,7 @@ void AppDelegate::runHelper(const Helper &helper)
             StatusPanelTerminalAction::openActivityLog(), true);
         return;
     }
-    runHelper(helper, VoiceTrigger::press);
+    runHelper(helper, VoiceTrigger::press, std::move(panelSelection));
 }
 
 QString AppDelegate::windowActionTitle(WindowHotkeyTarget target)
@@ -257,7 +257,8 @@ void AppDelegate::toggleAskPanel()
         askPanel->submitFromHotkey();
         return;
     }
-    openAskPanel(std::nullopt, std::nullopt);
+    // Pressed over the helpers panel, the Ask action works on what the panel read.
+    openAskPanel(std::nullopt, std::nullopt, consumeHelpersPanelFrozenSelectionIfAvailable());
 }
 
 void AppDelegate::showHelpersPanel(std::shared_ptr<KeyboardHold> keyboardHold)

@@ -96,7 +96,8 @@ void AppDelegate::openHelperEditWindow(const HelperEditTarget &target, bool retu
         + boolText(inferredReturn) + QStringLiteral(", shouldReturn=") + boolText(shouldReturn));
     if (shouldReturn) {
         DebugLogger::log(QStringLiteral("helper edit opening: hiding helpers panel session=") + logID);
-        // Only the panel goes: its remembered visibility and the frozen selection stay.
+        // Only the panel goes: its remembered visibility stays. What it read is no run's while it is
+        // gone (a shortcut meanwhile reads its own), and it reads again when it comes back.
         if (panels.helpersPanelController)
             panels.helpersPanelController->hide();
     }

@@ -4,6 +4,7 @@
 #include "workflows/VoiceRun/VoiceRunWorkflow.h"
 
 #include "core/DebugLogger.h"
+#include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
 #include "system/AutoPasteService.h"
 #include "voice/MicrophonePermissionService.h"
@@ -16,27 +17,29 @@
 
 namespace quillmot {
 
-void AppDelegate::runHelper(const Helper &helper, VoiceTrigger trigger)
+void AppDelegate::runHelper(
+    const Helper &helper, VoiceTrigger trigger, std::optional<AutoPasteService::InvocationSelection> panelSelection)
 {
-    runSelectionFirstHelper(helper, trigger);
+    runSelectionFirstHelper(helper, trigger, std::move(panelSelection));
 }
 
-void AppDelegate::runSelectionFirstHelper(const Helper &helper, VoiceTrigger trigger)
+void AppDelegate::runSelectionFirstHelper(
+    const Helper &helper, VoiceTrigger trigger, std::optional<AutoPasteService::InvocationSelection> panelSelection)
 {
     DebugLogger::log(QStringLiteral("helper run: helper=%1 trigger=%2").arg(helper.name, toString(trigger)));
     if (helper.isUniversal) {
-        runUniversalHelper(helper, trigger);
+        runUniversalHelper(helper, trigger, std::move(panelSelection));
         return;
     }
     switch (helper.source) {
     case Helper::Source::selectedText:
-        runTransformHelper(helper, trigger);
+        runTransformHelper(helper, trigger, std::move(panelSelection));
         return;
     case Helper::Source::voice:
         runDictateHelper(helper, trigger);
         return;
     case Helper::Source::assistant:
-        openAskPanel(std::nullopt, std::optional<Helper>(helper));
+        openAskPanel(std::nullopt, std::optional<Helper>(helper), std::move(panelSelection));
         return;
     case Helper::Source::screenshot:
         setErrorStatus(QStringLiteral("Screenshot helpers are not supported"),
@@ -45,10 +48,13 @@ void AppDelegate::runSelectionFirstHelper(const Helper &helper, VoiceTrigger tri
     }
 }
 
-std::optional<QString> AppDelegate::consumeHelpersPanelFrozenSelectionIfAvailable()
+std::optional<AutoPasteService::InvocationSelection> AppDelegate::consumeHelpersPanelFrozenSelectionIfAvailable()
 {
-    if (auto frozen = m_helperRuns->consumeFrozenSelection())
-        return std::move(frozen->text);
+    if (panels.helpersPanelController && panels.helpersPanelController->isVisible())
+        return m_helperRuns->takeFrozenSelection();
+    // Read for a panel that is gone (closed, or hidden for the edit window): whatever window is in
+    // front now, that text is not what the person selected there.
+    m_helperRuns->dropFrozenSelection();
     return std::nullopt;
 }
 
@@ -58,14 +64,16 @@ QCoro::Task<AutoPasteService::InvocationSelection> AppDelegate::resolveInvocatio
     return m_helperRuns->readSelectionAtInvocation(trigger, required, std::move(token));
 }
 
-void AppDelegate::runTransformHelper(const Helper &helper, VoiceTrigger trigger)
+void AppDelegate::runTransformHelper(
+    const Helper &helper, VoiceTrigger trigger, std::optional<AutoPasteService::InvocationSelection> panelSelection)
 {
-    m_helperRuns->start(helper, trigger, HelperRunWorkflow::SelectionSource::required);
+    m_helperRuns->start(helper, trigger, HelperRunWorkflow::SelectionSource::required, std::move(panelSelection));
 }
 
-void AppDelegate::runUniversalHelper(const Helper &helper, VoiceTrigger trigger)
+void AppDelegate::runUniversalHelper(
+    const Helper &helper, VoiceTrigger trigger, std::optional<AutoPasteService::InvocationSelection> panelSelection)
 {
-    m_helperRuns->start(helper, trigger, HelperRunWorkflow::SelectionSource::optional);
+    m_helperRuns->start(helper, trigger, HelperRunWorkflow::SelectionSource::optional, std::move(panelSelection));
 }
 
 void AppDelegate::runDictateHelper(const Helper &helper, VoiceTrigger trigger)

@@ -43,7 +43,7 @@ std::unique_ptr<HelpersPanelController> AppDelegate::makeHelpersPanelController(
     };
     callbacks.onOpenAsk = [this, alive](const std::optional<QString> &instruction) {
         if (alive.lock())
-            openAskPanel(instruction, std::nullopt);
+            openAskPanel(instruction, std::nullopt, consumeHelpersPanelFrozenSelectionIfAvailable());
     };
     callbacks.onOpenCapture = guarded([this] { startCaptureWorkflow(std::nullopt); });
     callbacks.onEditAsk = guarded([this] { openHelperEditWindow(askHelperEditTarget(), true); });

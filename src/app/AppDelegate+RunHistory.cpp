@@ -373,7 +373,8 @@ void AppDelegate::retryInterruptedHistoryEntry(const RunHistoryEntry &entry)
     DebugLogger::log(QStringLiteral("activity-log retry interrupted Ask instructionChars=%1 frozenSelectionChars=%2")
                          .arg(instruction.size())
                          .arg(frozenSelection.size()));
-    openAskPanel(instruction, askHelper, frozenSelection);
+    // It was read long ago: no window of ours takes its answer.
+    openAskPanel(instruction, askHelper, AutoPasteService::InvocationSelection { frozenSelection, std::nullopt });
 }
 
 void AppDelegate::runPromptFromHistory(const RunHistoryEntry &entry, const RunPromptOption &option)

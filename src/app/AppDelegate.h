@@ -701,18 +701,21 @@ public:
     void playCompletionSound(CompletionSoundID id);
 
     // ---- The run entry points and the helpers panel's selection probe (AppDelegate+HelperRunSeams.cpp) ----
-    // The run itself, routed by the helper's universal flag and source.
-    void runHelper(const Helper &helper, VoiceTrigger trigger);
+    // The run itself, routed by the helper's universal flag and source. `panelSelection`: what the
+    // helpers panel read, for a run started from it.
+    void runHelper(const Helper &helper, VoiceTrigger trigger,
+        std::optional<AutoPasteService::InvocationSelection> panelSelection = std::nullopt);
     void setRecordingBlockedNotice(const QString &requestedHelperName);
     void dismissStaleStatusPanelIfNeeded();
     // The second half of showing the helpers panel: freeze the selection in front, then show.
     void showHelpersPanelAfterSelectionProbe(qint64 showRequestedAtMs, std::shared_ptr<KeyboardHold> keyboardHold);
     // ---- Seams to the Ask and capture workflows (AppDelegate+AskCaptureSeams.cpp) ----
     void openAskPanel(const std::optional<QString> &initialInstruction, const std::optional<Helper> &helper);
-    // As above, with the selection already known (a retried Ask keeps the one it was given): the
-    // front application is not read again.
+    // As above, with the selection already known (a retried Ask keeps the one it was given, an Ask
+    // started from the helpers panel takes the one the panel read): the front application is not
+    // read again.
     void openAskPanel(const std::optional<QString> &initialInstruction, const std::optional<Helper> &helper,
-        const std::optional<QString> &frozenSelection);
+        const std::optional<AutoPasteService::InvocationSelection> &frozenSelection);
     // The Ask panel with its callbacks wired; made once by ensurePanels().
     std::shared_ptr<AskPanelController> makeAskPanelController();
     // The Ask panel, when it is the desktop's (tests may give the runs a plain stand-in).
@@ -803,13 +806,19 @@ public:
     void hideAskCaptureInstructionPanel();
 
     // ---- Helper runs ----
-    void runSelectionFirstHelper(const Helper &helper, VoiceTrigger trigger);
-    void runTransformHelper(const Helper &helper, VoiceTrigger trigger);
-    void runUniversalHelper(const Helper &helper, VoiceTrigger trigger);
+    void runSelectionFirstHelper(const Helper &helper, VoiceTrigger trigger,
+        std::optional<AutoPasteService::InvocationSelection> panelSelection = std::nullopt);
+    void runTransformHelper(const Helper &helper, VoiceTrigger trigger,
+        std::optional<AutoPasteService::InvocationSelection> panelSelection = std::nullopt);
+    void runUniversalHelper(const Helper &helper, VoiceTrigger trigger,
+        std::optional<AutoPasteService::InvocationSelection> panelSelection = std::nullopt);
     void runDictateHelper(const Helper &helper, VoiceTrigger trigger);
     void startVoiceRecording(
         const Helper &helper, VoiceTrigger trigger, const std::optional<VoicePromptContext> &promptContext);
-    std::optional<QString> consumeHelpersPanelFrozenSelectionIfAvailable();
+    // What the helpers panel read as it opened, for a run started now: the panel's while it is up
+    // (a press in it, or a shortcut pressed over it), taken once. With the panel gone it belongs
+    // to no run: it is dropped and the run reads its own selection.
+    std::optional<AutoPasteService::InvocationSelection> consumeHelpersPanelFrozenSelectionIfAvailable();
     // The selection, its text trimmed; throws AutoPasteService::Error (copyTimedOut) when `required`
     // and empty.
     QCoro::Task<AutoPasteService::InvocationSelection> resolveInvocationSelectedText(

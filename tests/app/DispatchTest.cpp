@@ -239,31 +239,30 @@ TEST_F(DispatchTest, ScreenshotAndAssistantHelpersTakeTheirOwnRoutes)
     EXPECT_EQ(logCount(QStringLiteral("ask panel: submit from hotkey\n")), 1);
 }
 
-TEST_F(DispatchTest, ARunFromTheHelpersPanelKeepsItsFrozenSelectionOnlyForSelectionRuns)
+// Whatever runs from the panel takes what it read with it (a run that does not read a selection
+// lets it go), and the panel closes: nothing of the selection is left for a later run.
+TEST_F(DispatchTest, ARunFromTheHelpersPanelTakesItsFrozenSelectionAndThePanelCloses)
 {
-    struct Case {
-        const char *name;
-        Helper helper;
-        bool panelStays, selectionKept;
-    };
     Helper universal = pressHelper(QStringLiteral("Any"), QStringLiteral("u"), Helper::Source::voice);
     universal.isUniversal = true;
-    const Case cases[] = {
-        { "transform", fix, false, true },
-        { "universal", universal, false, true },
-        { "dictation", dictate, false, false },
+    const struct {
+        const char *name;
+        Helper helper;
+    } cases[] = {
+        { "transform", fix },
+        { "universal", universal },
+        { "dictation", dictate },
         // The Ask panel opens on the selection the helpers panel froze, and the helpers panel closes.
-        { "assistant", pressHelper(QStringLiteral("Asker"), QStringLiteral("a"), Helper::Source::assistant), false,
-            false },
+        { "assistant", pressHelper(QStringLiteral("Asker"), QStringLiteral("a"), Helper::Source::assistant) },
     };
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         delegate->ensurePanels();
         delegate->panels.helpersPanelController->show();
         delegate->helperRuns().freezeSelection(QStringLiteral("selected words"));
         delegate->runHelper(c.helper);
-        EXPECT_EQ(delegate->panels.helpersPanelController->isVisible(), c.panelStays);
-        EXPECT_EQ(delegate->helperRuns().hasFrozenSelection(), c.selectionKept);
+        EXPECT_FALSE(delegate->panels.helpersPanelController->isVisible());
+        EXPECT_FALSE(delegate->helperRuns().hasFrozenSelection());
     }
 }
 

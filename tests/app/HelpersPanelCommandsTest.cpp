@@ -7,6 +7,8 @@
 #include "model/HelperMarkdownParser.h"
 #include "panels/HelpersPanelController.h"
 #include "panels/StatusPanelController.h"
+#include "windows/HelperEdit/HelperEditFormModel.h"
+#include "windows/WindowControllers.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -119,6 +121,73 @@ TEST_F(HelpersPanelCommandsTest, TheSelectionInFrontIsFrozenBeforeThePanelShowsA
     EXPECT_FALSE(delegate->panels.helpersPanelController->isVisible());
     EXPECT_EQ(workspace.activated, QList<quint32> { 0x2a00007 }) << "the keyboard went back before the paste";
     EXPECT_FALSE(delegate->helperRuns().hasFrozenSelection()) << "used once";
+}
+
+// What the panel read as it opened belongs to the run started from it, and to no run after: once
+// a start from the panel was refused, or the edit window opened from a row, a helper or Ask run by
+// its own shortcut in another window works on what is selected there. A helper's shortcut pressed
+// over the panel still takes what the panel read.
+TEST_F(HelpersPanelCommandsTest, ThePanelsSelectionGoesOnlyToARunStartedFromThePanel)
+{
+    Helper blank = named(QStringLiteral("Tr"));
+    blank.prompt.clear();
+    Helper asker = named(QStringLiteral("Sum"));
+    asker.source = Helper::Source::assistant;
+    delegate->windows.makeHelperEditWindow = [this](HelperEditFormModel &) {
+        return std::make_unique<FakeAppWindow>(clock, std::make_shared<FakeAppWindow::Record>());
+    };
+    const struct {
+        const char *name;
+        std::function<void()> leaveThePanel; // none: the shortcut is pressed over the panel
+        bool ask; // Ask by its own shortcut, else Fix's shortcut
+        const char *worksOn;
+    } cases[] = {
+        { "Fix's shortcut over the panel", {}, false, "WORD" },
+        { "a start refused from the panel, then Fix's shortcut elsewhere",
+            [&] {
+                delegate->runHelper(blank);
+                EXPECT_EQ(status().title, QStringLiteral("Tr needs a prompt"));
+            },
+            false, "THIRD" },
+        { "a start refused from the panel, then Ask's shortcut elsewhere", [&] { delegate->runHelper(blank); }, true,
+            "THIRD" },
+        // Last: the edit window stays.
+        { "the edit window opened from a row, then Fix's shortcut elsewhere",
+            [&] {
+                delegate->openHelperEditWindow(HelperEditTarget::custom(named(QStringLiteral("Fix"))), true);
+                EXPECT_FALSE(panel().isVisible());
+            },
+            false, "THIRD" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace.bringToFront(100, QStringLiteral("Gedit"), 0x2a00007);
+        accessibility.focusTextField(QStringLiteral("WORD"));
+        delegate->handleWindowHotkey(WindowHotkeyTarget::helpersPanel);
+        ASSERT_TRUE(drive([&] { return panel().isVisible(); }));
+        accessibility.focusTextField(QString()); // the panel has the keyboard
+        if (c.leaveThePanel) {
+            c.leaveThePanel();
+            workspace.bringToFront(200, QStringLiteral("Mousepad"), 0x3c00009);
+            accessibility.focusTextField(QStringLiteral("THIRD"));
+        }
+        if (c.ask) {
+            delegate->askCaptureRuns().setFrozenSelection(QString());
+            delegate->runHelper(asker);
+            ASSERT_TRUE(drive([&] { return !delegate->askCaptureRuns().frozenSelection().isEmpty(); }));
+            EXPECT_EQ(delegate->askCaptureRuns().frozenSelection(), QString::fromUtf8(c.worksOn));
+            delegate->hideAskCaptureInstructionPanel();
+            continue;
+        }
+        const int requests = model.requestCount();
+        model.enqueue(FakeReply::responsesText(QStringLiteral("Fixed.")));
+        clock.advance(1s); // past the shortcut's debounce
+        press(keyG, superShift);
+        ASSERT_TRUE(drive([&] { return model.requestCount() > requests && !delegate->isWorkflowActive(); }));
+        const QByteArray sent = model.requests().constLast().body;
+        EXPECT_TRUE(sent.contains(c.worksOn)) << sent.toStdString();
+        EXPECT_EQ(sent.contains("WORD") + sent.contains("THIRD"), 1) << sent.toStdString();
+    }
 }
 
 TEST_F(HelpersPanelCommandsTest, AnEditedHelperIsSavedIntoItsFileUnlessItsShortcutIsTaken)

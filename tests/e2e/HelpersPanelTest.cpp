@@ -6,6 +6,7 @@
 #include "core/AppRuntimeMetadata.h"
 #include "e2e/support/AccessibleStates.h"
 #include "e2e/support/AccessibleTexts.h"
+#include "e2e/support/StatusPanelNotice.h"
 #include "e2e/support/WriterPausingHalfWay.h"
 #include "openai/OpenAIAPIKeyStore.h"
 #include "platform/KeyboardHold.h"
@@ -165,14 +166,18 @@ protected:
     // (all of it when not given).
     void openFieldInFront(const QString &text, const QString &selected = {})
     {
+        ASSERT_NO_FATAL_FAILURE(openField(target, text, selected));
+    }
+    void openField(std::unique_ptr<TargetApplication> &field, const QString &text, const QString &selected = {})
+    {
         TargetApplication::Options options;
         options.kind = TargetApplication::Kind::gtkEntry;
         options.text = text;
         options.selectStart = selected.isEmpty() ? 0 : int(text.indexOf(selected));
         options.selectLength = int(selected.isEmpty() ? text.size() : selected.size());
-        target = std::make_unique<TargetApplication>(options);
-        ASSERT_TRUE(target->waitUntilReady()) << target->output().toStdString();
-        ASSERT_EQ(activeWindow(), target->window());
+        field = std::make_unique<TargetApplication>(options);
+        ASSERT_TRUE(field->waitUntilReady()) << field->output().toStdString();
+        ASSERT_EQ(activeWindow(), field->window());
     }
 
     // xdotool in a process of its own; our event loop (and the fake server) keep running.
@@ -198,6 +203,23 @@ protected:
             },
             timeoutMs);
         return id.section(QLatin1Char('\n'), 0, 0).toUInt();
+    }
+
+    // The visible window titled `title` once it holds the keyboard; 0 when it did not in time.
+    quint32 windowWithTheKeyboard(const QString &title, int timeoutMs = 10000)
+    {
+        quint32 window = 0;
+        const bool holds = waitUntil(
+            [&] {
+                window = output(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QLatin1Char('^') + title + QLatin1Char('$') })
+                             .section(QLatin1Char('\n'), 0, 0)
+                             .toUInt();
+                return window != 0 && activeWindow() == window;
+            },
+            timeoutMs);
+        return holds ? window : 0;
     }
 
     bool panelVisible()
@@ -1022,21 +1044,12 @@ TEST_F(HelpersPanelE2ETest, AnAnswerDueInAWindowOfOursThePanelWasOpenedOverIsNot
             continue;
         }
         xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+l") });
-        QString window;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                window = output(QStringLiteral("xdotool"),
-                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("^Quillmot Activity Log$") })
-                             .section(QLatin1Char('\n'), 0, 0);
-                return !window.isEmpty() && activeWindow() == window.toUInt();
-            },
-            10000))
-            << "the Activity Log did not come up with the keyboard";
+        const quint32 window = windowWithTheKeyboard(QStringLiteral("Quillmot Activity Log"));
+        ASSERT_NE(window, 0u) << "the Activity Log did not come up with the keyboard";
         ASSERT_NE(showPanel(), 0u);
         xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+h") });
         ASSERT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window.toUInt(); }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }, 5000))
             << "the Activity Log did not get the keyboard back";
         ASSERT_TRUE(
             waitUntil([&] { return log().count(QStringLiteral("] delivery: text auto-paste ")) > attempts; }, 15000));
@@ -1051,6 +1064,83 @@ TEST_F(HelpersPanelE2ETest, AnAnswerDueInAWindowOfOursThePanelWasOpenedOverIsNot
         EXPECT_EQ(xclipRead(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("REPLACED"));
         EXPECT_EQ(target->text().toStdString(), "word");
     }
+}
+
+// What the panel read as it opened is for the run started from it, and for no run after. A start
+// from the panel that is refused (a helper without a prompt), or Edit Helper opened from a row,
+// leaves nothing behind: a helper or an Ask helper run by its own shortcut in another field sends
+// what is selected there and its answer replaces that, the first field untouched. A run from the
+// panel over the first field still works on its selection and replaces it.
+TEST_F(HelpersPanelE2ETest, WhatThePanelReadGoesOnlyToARunStartedFromIt)
+{
+    writeFile(helperFile(QStringLiteral("shout.md")),
+        "---\nname: Shout\nsource: selectedText\noutputMode: autoPaste\nhotkeyMode: press\n"
+        "pressHotkey: command + option + j\norder: 2\n---\nShout it.\n");
+    writeFile(helperFile(QStringLiteral("blank.md")), "---\nname: Blank\nsource: selectedText\norder: 3\n---\n");
+    writeFile(helperFile(QStringLiteral("asker.md")),
+        "---\nname: Asker\nsource: assistant\noutputMode: autoPaste\naskLastInputMode: keyboard\nhotkeyMode: press\n"
+        "pressHotkey: command + option + k\norder: 4\n---\nAnswer it.\n");
+    launch(QStringLiteral("helper:Shout=Super+Alt+J; helper:Asker=Super+Alt+K; window:helpersPanel=Super+Shift+H"));
+    const qint64 pid = app.processId();
+    const QString first = QStringLiteral("alpha WORD omega");
+    std::unique_ptr<TargetApplication> other;
+    const struct {
+        const char *name;
+        bool refused; // Return on Blank, else Ctrl+Return (Edit) on Shout
+        bool ask; // Asker's shortcut in the other field, else Shout's
+    } cases[] = {
+        { "a start refused from the panel, then Shout's shortcut", true, false },
+        { "Edit Helper opened from a row, then Shout's shortcut", false, false },
+        { "Edit Helper opened from a row, then Asker's shortcut", false, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        other.reset();
+        target.reset();
+        ASSERT_NO_FATAL_FAILURE(openFieldInFront(first, QStringLiteral("WORD")));
+        ASSERT_NE(showPanel(), 0u);
+        const qsizetype edits = log().count(QStringLiteral("] helper edit shown: session="));
+        xdotool({ QStringLiteral("type"), c.refused ? QStringLiteral("blank") : QStringLiteral("shout") });
+        xdotool({ QStringLiteral("key"), c.refused ? QStringLiteral("Return") : QStringLiteral("ctrl+Return") });
+        if (c.refused)
+            ASSERT_TRUE(test::statusPanelTells(pid, QStringLiteral("Blank needs a prompt"), {}, 10000));
+        else
+            ASSERT_TRUE(
+                waitUntil([&] { return log().count(QStringLiteral("] helper edit shown: session=")) > edits; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !panelVisible(); }, 5000));
+
+        ASSERT_NO_FATAL_FAILURE(openField(other, QStringLiteral("gamma THIRD delta"), QStringLiteral("THIRD")));
+        server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("REPLACED")));
+        const qsizetype requests = server.requests().size();
+        if (c.ask) {
+            xdotool({ QStringLiteral("key"), QStringLiteral("super+alt+k") });
+            ASSERT_NE(windowWithTheKeyboard(QStringLiteral("Quillmot Assistant")), 0u)
+                << "the Ask panel did not come up with the keyboard";
+            xdotool({ QStringLiteral("type"), QStringLiteral("go") });
+            xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+        } else {
+            xdotool({ QStringLiteral("key"), QStringLiteral("super+alt+j") });
+        }
+        ASSERT_TRUE(waitUntil([&] { return server.requests().size() > requests; }, 10000)) << "nothing was sent";
+        const QByteArray sent = server.requests().constLast().body;
+        EXPECT_TRUE(sent.contains("THIRD")) << sent.toStdString();
+        EXPECT_FALSE(sent.contains("WORD")) << "the panel's old selection was sent";
+        EXPECT_TRUE(other->waitForText(QStringLiteral("gamma REPLACED delta"), 15000))
+            << "other field: " << other->text().toStdString();
+        EXPECT_EQ(target->text(), first);
+    }
+
+    // From the panel over the first field, the run works on its selection and replaces it there.
+    other.reset();
+    target.reset();
+    ASSERT_NO_FATAL_FAILURE(openFieldInFront(first, QStringLiteral("WORD")));
+    ASSERT_NE(showPanel(), 0u);
+    server.enqueue(QStringLiteral("/v1/responses"), FakeReply::responsesText(QStringLiteral("REPLACED")));
+    xdotool({ QStringLiteral("type"), QStringLiteral("shout") });
+    xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+    EXPECT_TRUE(target->waitForText(QStringLiteral("alpha REPLACED omega"), 15000))
+        << "field: " << target->text().toStdString();
+    EXPECT_TRUE(server.requests().constLast().body.contains("WORD"));
 }
 
 // Another client can change or destroy any window of ours and its properties: nothing of that may

@@ -272,7 +272,7 @@ TEST_F(HelperRunWorkflowTest, TheRunHandsItsAnswerTheWindowOfOursItsOwnSelection
     const struct {
         const char *name;
         std::optional<quint64> readIn; // where the keyboard is as the run starts
-        bool frozen; // the helpers panel read the selection (in `readIn`) and the run takes it from there
+        bool frozen; // the helpers panel read the selection (in `readIn`) and lends it to the run
         std::optional<quint64> panelOpenedOver; // a window of ours the panel is opened over while the answer waits
         std::optional<quint64> expected;
     } cases[] = {
@@ -289,11 +289,12 @@ TEST_F(HelperRunWorkflowTest, TheRunHandsItsAnswerTheWindowOfOursItsOwnSelection
         ports = RecordingPorts();
         model.enqueue(FakeReply::responsesText(QStringLiteral("The words.")).withDelay(300));
         keyboardIn = test.readIn;
+        std::optional<AutoPasteService::InvocationSelection> panelSelection;
         if (test.frozen)
-            runs->freezeSelection(QStringLiteral("teh words"), test.readIn);
+            panelSelection = AutoPasteService::InvocationSelection { QStringLiteral("teh words"), test.readIn };
         const int requests = model.requestCount();
-        ASSERT_TRUE(runs->start(
-            helper(QStringLiteral("Fix")), VoiceTrigger::press, HelperRunWorkflow::SelectionSource::required));
+        ASSERT_TRUE(runs->start(helper(QStringLiteral("Fix")), VoiceTrigger::press,
+            HelperRunWorkflow::SelectionSource::required, panelSelection));
         ASSERT_TRUE(drive([&] { return model.requestCount() > requests; }));
         if (test.panelOpenedOver) {
             keyboardIn = test.panelOpenedOver;

@@ -86,7 +86,7 @@ void HelperRunWorkflow::markInterruptedAtQuit()
     m_alive = std::make_shared<char>();
 }
 
-std::optional<AutoPasteService::InvocationSelection> HelperRunWorkflow::consumeFrozenSelection()
+std::optional<AutoPasteService::InvocationSelection> HelperRunWorkflow::takeFrozenSelection()
 {
     if (!m_frozenSelection)
         return std::nullopt;
@@ -100,12 +100,6 @@ std::optional<AutoPasteService::InvocationSelection> HelperRunWorkflow::consumeF
 QCoro::Task<AutoPasteService::InvocationSelection> HelperRunWorkflow::readSelectionAtInvocation(
     AutoPasteService::SelectedTextProbeTrigger trigger, bool required, CancellationToken token)
 {
-    if (auto frozen = consumeFrozenSelection()) {
-        DebugLogger::log(QStringLiteral("invocation using overlay session frozen selection: trigger=%1, chars=%2")
-                             .arg(AutoPasteService::toString(trigger))
-                             .arg(frozen->text.size()));
-        co_return std::move(*frozen);
-    }
     AutoPasteService::InvocationSelection captured;
     if (AutoPasteService *autoPaste = m_env.autoPaste())
         captured = co_await autoPaste->captureSelectedTextAtInvocation(trigger, token);
@@ -140,7 +134,8 @@ bool HelperRunWorkflow::checkPreconditions(const Helper &helper, SelectionSource
     return true;
 }
 
-bool HelperRunWorkflow::start(const Helper &helper, VoiceTrigger trigger, SelectionSource source)
+bool HelperRunWorkflow::start(const Helper &helper, VoiceTrigger trigger, SelectionSource source,
+    std::optional<AutoPasteService::InvocationSelection> panelSelection)
 {
     if (m_env.coordinator->refusesStart(QStringLiteral("helper run ") + helper.name))
         return false;
@@ -161,8 +156,8 @@ bool HelperRunWorkflow::start(const Helper &helper, VoiceTrigger trigger, Select
     }
     const std::shared_ptr<OpenAIClient> client = m_env.client();
     std::weak_ptr<char> alive = m_alive;
-    const auto task = m_env.coordinator->startProcessing(
-        workflowName(), [this, alive, helper, trigger, source, client](CancellationToken token) -> QCoro::Task<void> {
+    const auto task = m_env.coordinator->startProcessing(workflowName(),
+        [this, alive, helper, trigger, source, panelSelection, client](CancellationToken token) -> QCoro::Task<void> {
             if (!alive.lock())
                 co_return;
             // The body starts at once, inside start(), where the slot already holds this run: its
@@ -170,7 +165,7 @@ bool HelperRunWorkflow::start(const Helper &helper, VoiceTrigger trigger, Select
             TaskSlot &slot = m_env.coordinator->processingTask();
             const quint64 runId = slot.currentRunId().value_or(0);
             m_run = Run { helper, trigger, source, runId, slot.current(), std::nullopt };
-            co_await runTask(helper, trigger, source, client, runId, token);
+            co_await runTask(helper, trigger, source, panelSelection, client, runId, token);
         });
     if (!task)
         return false;
@@ -179,16 +174,24 @@ bool HelperRunWorkflow::start(const Helper &helper, VoiceTrigger trigger, Select
     return true;
 }
 
-QCoro::Task<AutoPasteService::InvocationSelection> HelperRunWorkflow::readSelection(
-    SelectionSource source, VoiceTrigger trigger, CancellationToken token)
+QCoro::Task<AutoPasteService::InvocationSelection> HelperRunWorkflow::readSelection(SelectionSource source,
+    VoiceTrigger trigger, std::optional<AutoPasteService::InvocationSelection> panelSelection, CancellationToken token)
 {
+    if (panelSelection)
+        panelSelection->text = panelSelection->text.trimmed();
+    if (panelSelection && !panelSelection->text.isEmpty()) {
+        if (source == SelectionSource::required) {
+            DebugLogger::log(QStringLiteral("invocation using overlay session frozen selection: trigger=%1, chars=%2")
+                                 .arg(AutoPasteService::toString(probeTrigger(trigger)))
+                                 .arg(panelSelection->text.size()));
+        } else {
+            DebugLogger::log(QStringLiteral("universal helper using overlay session frozen selection: chars=%1")
+                                 .arg(panelSelection->text.size()));
+        }
+        co_return std::move(*panelSelection);
+    }
     if (source == SelectionSource::required)
         co_return co_await readSelectionAtInvocation(probeTrigger(trigger), true, token);
-    if (auto frozen = consumeFrozenSelection()) {
-        DebugLogger::log(QStringLiteral("universal helper using overlay session frozen selection: chars=%1")
-                             .arg(frozen->text.size()));
-        co_return std::move(*frozen);
-    }
     // Copied where the keyboard is: a window of ours there is the run's to paste into.
     AutoPasteService *autoPaste = m_env.autoPaste();
     const std::optional<quint64> ownWindow = autoPaste->ownWindowWithKeyboard();
@@ -216,13 +219,15 @@ void HelperRunWorkflow::writeEntry(const Helper &helper, const QString &inputTex
 }
 
 QCoro::Task<void> HelperRunWorkflow::runTask(Helper helper, VoiceTrigger trigger, SelectionSource source,
-    std::shared_ptr<OpenAIClient> client, quint64 runId, CancellationToken token)
+    std::optional<AutoPasteService::InvocationSelection> panelSelection, std::shared_ptr<OpenAIClient> client,
+    quint64 runId, CancellationToken token)
 {
     std::weak_ptr<char> alive = m_alive;
     const bool universal = source == SelectionSource::optional;
     Outcome outcome; // this run's own text and entry, whatever a newer run holds later
     try {
-        const AutoPasteService::InvocationSelection selection = co_await readSelection(source, trigger, token);
+        const AutoPasteService::InvocationSelection selection
+            = co_await readSelection(source, trigger, std::move(panelSelection), token);
         if (!alive.lock())
             co_return;
         outcome.selectedText = resolveInvocationSelection(selection.text, true);

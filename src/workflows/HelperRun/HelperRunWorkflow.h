@@ -63,11 +63,15 @@ public:
     ~HelperRunWorkflow() override;
 
     // Checks the client, the prompt and the desktop, then starts the run as the processing task.
-    // False when refused (a status says why, or another run is in flight).
-    bool start(const Helper &helper, VoiceTrigger trigger, SelectionSource source);
+    // False when refused (a status says why, or another run is in flight). `panelSelection`: what
+    // the helpers panel read as it opened, lent to a run started from that panel; the run works
+    // on it (and may paste into its window) instead of reading the selection itself. A refused
+    // start lets it go with the rest.
+    bool start(const Helper &helper, VoiceTrigger trigger, SelectionSource source,
+        std::optional<AutoPasteService::InvocationSelection> panelSelection = std::nullopt);
 
-    // The helpers panel read the selection before it took the keyboard: the next run works on it,
-    // and may paste into `ownWindow`, the window of ours it was read in.
+    // The helpers panel read the selection before it took the keyboard, in `ownWindow` when that
+    // is a window of ours. It waits here for a run started from the panel; nothing else takes it.
     void freezeSelection(const QString &text, std::optional<quint64> ownWindow = std::nullopt)
     {
         m_frozenSelection = AutoPasteService::InvocationSelection { text, ownWindow };
@@ -75,9 +79,9 @@ public:
     bool hasFrozenSelection() const { return m_frozenSelection.has_value(); }
     void dropFrozenSelection() { m_frozenSelection.reset(); }
     // The frozen selection, its text trimmed, once; none when nothing (or only blanks) was frozen.
-    std::optional<AutoPasteService::InvocationSelection> consumeFrozenSelection();
-    // The selection, its text trimmed: the frozen one, else read at the invocation; throws
-    // AutoPasteService::Error (copyTimedOut) when `required` and empty.
+    std::optional<AutoPasteService::InvocationSelection> takeFrozenSelection();
+    // The selection of the window in front, its text trimmed; throws AutoPasteService::Error
+    // (copyTimedOut) when `required` and empty.
     QCoro::Task<AutoPasteService::InvocationSelection> readSelectionAtInvocation(
         AutoPasteService::SelectedTextProbeTrigger trigger, bool required, CancellationToken token);
 
@@ -112,9 +116,10 @@ private:
 
     bool checkPreconditions(const Helper &helper, SelectionSource source);
     QCoro::Task<void> runTask(Helper helper, VoiceTrigger trigger, SelectionSource source,
-        std::shared_ptr<OpenAIClient> client, quint64 runId, CancellationToken token);
-    QCoro::Task<AutoPasteService::InvocationSelection> readSelection(
-        SelectionSource source, VoiceTrigger trigger, CancellationToken token);
+        std::optional<AutoPasteService::InvocationSelection> panelSelection, std::shared_ptr<OpenAIClient> client,
+        quint64 runId, CancellationToken token);
+    QCoro::Task<AutoPasteService::InvocationSelection> readSelection(SelectionSource source, VoiceTrigger trigger,
+        std::optional<AutoPasteService::InvocationSelection> panelSelection, CancellationToken token);
     void writeEntry(const Helper &helper, const QString &inputText, const QString &outputText, quint64 runId,
         std::optional<QUuid> &entryID);
     void handleFailure(const Outcome &outcome, const Helper &helper, SelectionSource source, quint64 runId,
