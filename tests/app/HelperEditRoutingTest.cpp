@@ -47,6 +47,16 @@ protected:
         return found == delegate->shell.helpers.cend() ? Helper() : *found;
     }
 
+    // Edit Helper opened on the helper as it is stored now, once the quiet time after the last
+    // save is over.
+    void openStoredHelperForEditing(const QUuid &id)
+    {
+        clock.advance(3s);
+        const auto helper = delegate->helperWithID(id);
+        ASSERT_TRUE(helper);
+        delegate->openHelperEditWindow(HelperEditTarget::custom(*helper), false);
+    }
+
     bool panelVisible() const
     {
         return delegate->panels.helpersPanelController && delegate->panels.helpersPanelController->isVisible();
@@ -432,10 +442,7 @@ TEST_F(HelperEditRoutingTest, ANameChangedWhileAnotherProgramIsHalfWayThroughThe
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        clock.advance(3s);
-        const auto helper = delegate->helperWithID(fix);
-        ASSERT_TRUE(helper);
-        delegate->openHelperEditWindow(HelperEditTarget::custom(*helper), false);
+        ASSERT_NO_FATAL_FAILURE(openStoredHelperForEditing(fix));
         editWindow()->model()->editName(c.typed);
         clock.advance(100ms);
         const QByteArray finished = theirSettings(c.dismissAfter);
@@ -486,10 +493,7 @@ TEST_F(HelperEditRoutingTest, AChangeMadeWhileTheOneBeforeItWaitsForTheSettingsF
     int round = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        clock.advance(3s);
-        const auto helper = delegate->helperWithID(fix);
-        ASSERT_TRUE(helper);
-        delegate->openHelperEditWindow(HelperEditTarget::custom(*helper), false);
+        ASSERT_NO_FATAL_FAILURE(openStoredHelperForEditing(fix));
         const QByteArray finished = theirSettings(7 + ++round);
         ASSERT_TRUE(writeSettingsHalfWay(finished));
         const QString waits = QStringLiteral(" waits for the settings file to be read (");

@@ -183,6 +183,21 @@ protected:
             5000);
     }
 
+    // From the word's row, Tab twice to its Delete button and Return: the button then asks for the
+    // second press, which deletes.
+    void armDeleteFromTheRowOf(const QString &word)
+    {
+        const qint64 pid = app->process().processId();
+        ASSERT_TRUE(waitUntil([&] { return accessibleFocus(pid, QStringLiteral("Dictionary"), word); }, 2000))
+            << "the window does not list " << word.toStdString();
+        keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") });
+        ASSERT_TRUE(focusReaches(QStringLiteral("Delete word")))
+            << focused.value_or(QStringLiteral("(none)")).toStdString();
+        keys({ QStringLiteral("key"), QStringLiteral("Return") });
+        ASSERT_TRUE(focusReaches(QStringLiteral("Click again to delete")))
+            << focused.value_or(QStringLiteral("(none)")).toStdString();
+    }
+
     // Another program's change of the dictionary's words in settings.json, written beside the file
     // and renamed over it, as editors save.
     void changeWordsElsewhere(const std::function<void(QJsonArray &entries)> &change)
@@ -369,13 +384,7 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedElsewhereStaysBesideTheWordsTheWindowA
     EXPECT_TRUE(windowShows(QStringLiteral("6 of 30 words")))
         << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
 
-    ASSERT_TRUE(accessibleFocus(pid, title, QStringLiteral("Alpha")));
-    keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") });
-    ASSERT_TRUE(focusReaches(QStringLiteral("Delete word")))
-        << focused.value_or(QStringLiteral("(none)")).toStdString();
-    keys({ QStringLiteral("key"), QStringLiteral("Return") });
-    ASSERT_TRUE(focusReaches(QStringLiteral("Click again to delete")))
-        << focused.value_or(QStringLiteral("(none)")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(armDeleteFromTheRowOf(QStringLiteral("Alpha")));
     ASSERT_NO_FATAL_FAILURE(addElsewhere(QStringLiteral("Secondword")));
     keys({ QStringLiteral("key"), QStringLiteral("Return") });
     words.removeAll(QStringLiteral("Alpha"));
@@ -502,13 +511,7 @@ TEST_F(DictionaryWindowE2ETest, ACopyAnotherProgramPutsAboveAWordStaysWhenTheWor
             << accessibleTexts(pid, title).join(QStringLiteral(" | ")).toStdString();
         pump(1500); // whatever the app read is read, and the quiet time after its saves is over
         if (c.deleted) {
-            ASSERT_TRUE(accessibleFocus(pid, title, QStringLiteral("Papaya")));
-            keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") });
-            ASSERT_TRUE(focusReaches(QStringLiteral("Delete word")))
-                << focused.value_or(QStringLiteral("(none)")).toStdString();
-            keys({ QStringLiteral("key"), QStringLiteral("Return") });
-            ASSERT_TRUE(focusReaches(QStringLiteral("Click again to delete")))
-                << focused.value_or(QStringLiteral("(none)")).toStdString();
+            ASSERT_NO_FATAL_FAILURE(armDeleteFromTheRowOf(QStringLiteral("Papaya")));
         } else {
             ASSERT_TRUE(accessiblePress(pid, title, QStringLiteral("Papaya")));
             ASSERT_TRUE(focusReaches(QStringLiteral("Desired word")))
@@ -607,14 +610,7 @@ TEST_F(DictionaryWindowE2ETest, AWordAddedWhileAnotherProgramPausesHalfWayThroug
         ASSERT_TRUE(waitUntil([&] { return app->logSinceStart().count(saveBegins) > saves; }, 5000))
             << "Return saved nothing";
         if (c.then == Then::deleted) {
-            ASSERT_TRUE(waitUntil([&] { return accessibleFocus(pid, title, c.word); }, 2000))
-                << "the window does not list the word";
-            keys({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") });
-            ASSERT_TRUE(focusReaches(QStringLiteral("Delete word")))
-                << focused.value_or(QStringLiteral("(none)")).toStdString();
-            keys({ QStringLiteral("key"), QStringLiteral("Return") });
-            ASSERT_TRUE(focusReaches(QStringLiteral("Click again to delete")))
-                << focused.value_or(QStringLiteral("(none)")).toStdString();
+            ASSERT_NO_FATAL_FAILURE(armDeleteFromTheRowOf(c.word));
             keys({ QStringLiteral("key"), QStringLiteral("Return") });
         } else if (c.then == Then::respelled) {
             ASSERT_TRUE(accessiblePress(pid, title, c.word));
