@@ -156,10 +156,10 @@ int main(int argc, char **argv)
     // file set aside by this launch is told at the next one should this one end before telling
     // it, and what an earlier launch set aside and never told is told now.
     const QString configurationFolder = AppRuntimeMetadata::configurationDirectory();
-    quillmot::SetAsideFiles::keepRecordIn(
-        AppRuntimeMetadata::applicationSupportDirectory() + QStringLiteral("/set-aside-files.json"),
-        { configurationFolder, quillmot::DebugLogSink::logsFolder(configurationFolder),
-            AppRuntimeMetadata::applicationSupportDirectory(), AppRuntimeMetadata::preferencesDirectory() });
+    const QString supportFolder = AppRuntimeMetadata::applicationSupportDirectory();
+    quillmot::SetAsideFiles::keepRecordIn(supportFolder + QStringLiteral("/set-aside-files.json"),
+        { configurationFolder, quillmot::DebugLogSink::logsFolder(configurationFolder), supportFolder,
+            AppRuntimeMetadata::preferencesDirectory() });
     // A tray application: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);

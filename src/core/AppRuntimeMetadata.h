@@ -60,8 +60,8 @@ public:
     static QString feedbackAddress();
     static QString logSummary();
     static QString launchIdentitySummary();
-    static QUrl feedbackMailtoURL(
-        const QString &subject, const QString &intro, const std::optional<QString> &context = std::nullopt);
+    static QUrl feedbackMailtoURL(const QString &subject, const QString &intro,
+                                  const std::optional<QString> &context = std::nullopt);
 
     static const RuntimeInfoProvider &provider();
     // Replaces the provider (tests); nullptr restores the default one.

@@ -109,11 +109,10 @@ QString ConfigLoader::resolveConfigDirectory() const
         return folder;
     }
 
-    const QString folderName = AppRuntimeMetadata::dataDirectoryName();
-    const QString documents = AppRuntimeMetadata::documentsDirectory();
-    if (documents.isEmpty())
-        throw ConfigError::settingsNotFound(folderName);
-    const QString folder = QDir::cleanPath(QDir(documents).absolutePath() + QLatin1Char('/') + folderName);
+    if (AppRuntimeMetadata::documentsDirectory().isEmpty())
+        throw ConfigError::settingsNotFound(AppRuntimeMetadata::dataDirectoryName());
+    // The same folder the record of set-aside files takes as the app's own.
+    const QString folder = AppRuntimeMetadata::configurationDirectory();
     files::createDirectories(folder);
     return folder;
 }
